@@ -1,0 +1,5 @@
+// Version of the core library.
+const char* SCA_GetPelcoreVersion()
+{
+    return "1.0.0";
+}

@@ -1,0 +1,111 @@
+#include "SCA_Report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <syslog.h>
+
+namespace {
+
+struct Receiver {
+    std::mutex lock;
+    SCA_ErrorCallback callback = nullptr;
+    void* context = nullptr;
+};
+
+Receiver& receiver()
+{
+    static Receiver r;
+    return r;
+}
+
+thread_local const char* t_source = "";
+thread_local int t_line = 0;
+
+void report(SCA_ULONG level, const char* format, ...)
+{
+    char stackbuf[1024];
+    std::string heapbuf;
+    const char* text = stackbuf;
+
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(stackbuf, sizeof stackbuf, format, args);
+    va_end(args);
+    if (n >= static_cast<int>(sizeof stackbuf)) {
+        heapbuf.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(heapbuf.data(), heapbuf.size(), format, copy);
+        text = heapbuf.c_str();
+    } else if (n < 0) {
+        text = format;
+    }
+    va_end(copy);
+
+    tagSCA_ERROR_DESCR d{};
+    d.level = level;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(d.date, sizeof d.date, "%Y-%m-%d", &tm);
+    std::strftime(d.time, sizeof d.time, "%H:%M:%S", &tm);
+    d.source = t_source ? t_source : "";
+    d.line = t_line;
+    d.text = text;
+
+    Receiver& r = receiver();
+    SCA_ErrorCallback cb;
+    void* ctx;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        cb = r.callback;
+        ctx = r.context;
+    }
+    if (cb) {
+        cb(&d, ctx);
+        return;
+    }
+    if (level >= SCA_LEVEL_WARNING)
+        std::fprintf(stderr, "%s %s %s %s\n", level == SCA_LEVEL_WARNING ? " W " : "ERR", d.date, d.time, text);
+}
+
+} // namespace
+
+int SCA_InitSystem(SCA_ULONG)
+{
+    receiver();
+    return 1;
+}
+
+SCA_ReportFunc SCA_GetReportFunction(const char* source, int line)
+{
+    t_source = source;
+    t_line = line;
+    return &report;
+}
+
+void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context)
+{
+    Receiver& r = receiver();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.callback = callback;
+    r.context = context;
+}
+
+void SCA_SystemLog(SCA_ULONG level, const char* format, ...)
+{
+    int priority = LOG_INFO;
+    switch (level) {
+    case SCA_LEVEL_DEBUG: priority = LOG_DEBUG; break;
+    case SCA_LEVEL_INFO: priority = LOG_INFO; break;
+    case SCA_LEVEL_WARNING: priority = LOG_WARNING; break;
+    default: priority = LOG_ERR; break;
+    }
+    va_list args;
+    va_start(args, format);
+    vsyslog(LOG_DAEMON | priority, format, args);
+    va_end(args);
+}

@@ -1,0 +1,44 @@
+// Reporting: the report function handed out per source file, the receiver a
+// program installs, and the system log.
+//
+// A report is a level (2 debug, 3 information, 4 warning, 5 error) and a
+// printf-style text that begins with "Class::Operation: ". With no receiver
+// installed, warnings and errors go to stderr so that a program's failures are
+// seen; debug and information reports are dropped.
+#pragma once
+
+#include "SCA_Types.h"
+
+// What a receiver gets for one report.
+struct tagSCA_ERROR_DESCR {
+    SCA_ULONG level;
+    char date[12];   // "YYYY-MM-DD"
+    char time[12];   // "HH:MM:SS"
+    const char* source;  // source file the report function was handed out for
+    int line;
+    const char* text;    // the formatted message
+};
+
+// Receiver of reports; the result is ignored. Called on the reporting thread.
+typedef int (*SCA_ErrorCallback)(tagSCA_ERROR_DESCR* descr, void* context);
+
+// Report function: level and printf-style text.
+typedef void (*SCA_ReportFunc)(SCA_ULONG level, const char* format, ...);
+
+// Initialises the platform library (the argument selects subsystems; -1 all).
+// Returns 1 on success.
+int SCA_InitSystem(SCA_ULONG flags);
+
+// Hands out the report function for a source file and line. The source and
+// line are kept per thread until the returned function is called.
+SCA_ReportFunc SCA_GetReportFunction(const char* source, int line = 0);
+
+// Installs a receiver with its context; (nullptr, nullptr) removes it.
+void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context);
+
+// Writes a message to the system log (syslog) with a report level.
+void SCA_SystemLog(SCA_ULONG level, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Reports through the report function of the current source file.
+#define SCA_REPORT(level, ...) SCA_GetReportFunction(__FILE__, __LINE__)(level, __VA_ARGS__)
