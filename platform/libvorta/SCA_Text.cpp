@@ -109,7 +109,8 @@ int SCA_StrnCpy(char* dst, const char* src, SCA_ULONG size)
         return 0;
     std::string_view s = src ? std::string_view(src) : std::string_view();
     const std::size_t keep = SCA_Utf8CutLength(s, size - 1);
-    std::memmove(dst, s.data(), keep);
+    if (keep)
+        std::memmove(dst, s.data(), keep);
     dst[keep] = '\0';
     return keep == s.size() ? 1 : 0;
 }

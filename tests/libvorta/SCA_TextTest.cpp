@@ -1,3 +1,4 @@
+#include "SCA_Env.h"
 #include "SCA_Text.h"
 #include "SCA_Token.h"
 #include "SCA_Utf8.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -344,6 +346,39 @@ TEST(SCA_Token, SplitAndTrim)
     EXPECT_EQ(SCA_SplitText("a,,b,", ',', 1), (Tokens{"a", "", "b", ""}));
     EXPECT_EQ(SCA_SplitText(" a , b ,  ", ',', 0, 1), (Tokens{"a", "b"}));
     EXPECT_EQ(SCA_SplitText("", ',', 1), (Tokens{""}));
+}
+
+} // namespace
+
+namespace {
+
+// --- environment references ------------------------------------------------------
+
+TEST(SCA_Env, ExpandsKnownReferencesOnly)
+{
+    setenv("PELMR_TEST_DIR", "/srv/data", 1);
+    unsetenv("PELMR_TEST_UNSET");
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"%PELMR_TEST_DIR%/photos", "/srv/data/photos"},
+        {"/a/%PELMR_TEST_DIR%%PELMR_TEST_DIR%", "/a//srv/data/srv/data"},
+        {"%PELMR_TEST_UNSET%/x", "%PELMR_TEST_UNSET%/x"},
+        {"50% of %PELMR_TEST_DIR%", "50% of /srv/data"},
+        {"100%", "100%"},
+        {"%%", "%%"},
+        {"no references", "no references"},
+    };
+    for (const Case& c : cases) {
+        char buf[4096];
+        EXPECT_EQ(SCA_ExpandEnvStrings(c.in, buf, sizeof buf), 1);
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+    char small[8];
+    EXPECT_EQ(SCA_ExpandEnvStrings("%PELMR_TEST_DIR%/photos", small, sizeof small), 0);
+    EXPECT_STREQ(small, "/srv/da");
+    unsetenv("PELMR_TEST_DIR");
 }
 
 } // namespace
