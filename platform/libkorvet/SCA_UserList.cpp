@@ -65,6 +65,8 @@ int SCA_UserList::ClearAll()
 
 int SCA_UserList::SetContent(const SCA_UserList* other)
 {
+    if (other == this)
+        return 1;
     ClearAll();
     if (!other)
         return 0;

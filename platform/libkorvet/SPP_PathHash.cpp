@@ -97,6 +97,8 @@ int SPP_PathHash::ClearAll()
 
 int SPP_PathHash::SetContent(const SPP_PathHash* other)
 {
+    if (other == this)
+        return 1;
     ClearAll();
     if (!other)
         return 0;
