@@ -21,7 +21,12 @@ public:
             m_mutex.lock();
             return SCA_WAIT_OK;
         }
-        return m_mutex.try_lock_for(std::chrono::milliseconds(timeoutMs)) ? SCA_WAIT_OK : SCA_WAIT_TIMEOUT;
+        if (timeoutMs == 0)
+            return m_mutex.try_lock() ? SCA_WAIT_OK : SCA_WAIT_TIMEOUT;
+        // The system clock form maps onto pthread_mutex_timedlock, which every
+        // sanitizer understands.
+        auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(timeoutMs);
+        return m_mutex.try_lock_until(deadline) ? SCA_WAIT_OK : SCA_WAIT_TIMEOUT;
     }
     int Unlock() override
     {
@@ -50,20 +55,32 @@ public:
     SCA_ULONG Wait(SCA_ULONG timeoutMs) override
     {
         std::unique_lock<std::mutex> lk(m_mutex);
-        if (!waitFor(m_cv, lk, timeoutMs, [this] { return m_count > 0; }))
-            return SCA_WAIT_TIMEOUT;
+        if (m_count == 0) {
+            if (timeoutMs == 0)
+                return SCA_WAIT_TIMEOUT;
+            ++m_waiters;
+            bool got = waitFor(m_cv, lk, timeoutMs, [this] { return m_count > 0; });
+            --m_waiters;
+            if (!got)
+                return SCA_WAIT_TIMEOUT;
+        }
         --m_count;
         return SCA_WAIT_OK;
     }
     int Release() override
     {
+        bool wake;
         {
             std::lock_guard<std::mutex> g(m_mutex);
             if (m_count >= m_max)
                 return 0;
             ++m_count;
+            wake = m_waiters > 0;
         }
-        m_cv.notify_one();
+        // Producers on a busy queue release far more often than the consumer
+        // sleeps; waking only a sleeping waiter saves a system call per unit.
+        if (wake)
+            m_cv.notify_one();
         return 1;
     }
     SCA_ULONG GetCount() override
@@ -77,6 +94,7 @@ private:
     std::condition_variable m_cv;
     SCA_ULONG m_count;
     SCA_ULONG m_max;
+    SCA_ULONG m_waiters = 0;
 };
 
 class PosixEvent final : public SCA_VirtualEvent {

@@ -1,0 +1,933 @@
+#include "SCA_ConfigObj.h"
+
+#include "SCA_Report.h"
+#include "SCA_StringStor.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#define CFG_REPORT(level, ...) SCA_GetReportFunction("SCA_ConfigObj.h", __LINE__)(level, __VA_ARGS__)
+
+namespace {
+
+constexpr char kMagic[] = "PELMR-CONFIG";
+constexpr unsigned kFormatVersion = 1;
+// Deeper trees are refused when read: no file or message needs them, and a
+// hostile one must not exhaust the stack of the code that walks trees.
+constexpr std::size_t kMaxDepth = 256;
+
+constexpr char kRecObject = 'O';
+constexpr char kRecField = 'F';
+constexpr char kRecNoValue = 'N';
+
+// Reads a whole decimal text as an integer of `bits` bits, accepting both
+// the signed and the unsigned range of that width; the result is the bits.
+bool ParseInteger(const char* text, std::size_t length, unsigned bits, std::uint64_t* out)
+{
+    if (!text || length == 0 || std::memchr(text, 0, length))
+        return false;
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    if (p < end && *p == '+')
+        ++p;
+    bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    if (p == end)
+        return false;
+    std::uint64_t magnitude = 0;
+    auto [stop, ec] = std::from_chars(p, end, magnitude);
+    if (ec != std::errc() || stop != end)
+        return false;
+    std::uint64_t maxUnsigned = bits == 64 ? UINT64_MAX : (std::uint64_t(1) << bits) - 1;
+    std::uint64_t maxNegative = std::uint64_t(1) << (bits - 1);
+    if (negative) {
+        if (magnitude > maxNegative)
+            return false;
+        *out = (0 - magnitude) & maxUnsigned;
+    } else {
+        if (magnitude > maxUnsigned)
+            return false;
+        *out = magnitude;
+    }
+    return true;
+}
+
+bool ParseDouble(const char* text, std::size_t length, double* out)
+{
+    if (!text || length == 0 || std::memchr(text, 0, length))
+        return false;
+    char* stop = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &stop);
+    if (stop == text)
+        return false;
+    while (*stop == ' ' || *stop == '\t')
+        ++stop;
+    // Underflow still gives the nearest double; overflow gives no number.
+    if (*stop != 0 || (errno == ERANGE && std::fabs(v) == HUGE_VAL))
+        return false;
+    *out = v;
+    return true;
+}
+
+// Shortest decimal text that reads back as exactly the same double.
+std::size_t FormatDouble(double value, char* buffer, std::size_t size)
+{
+    auto [end, ec] = std::to_chars(buffer, buffer + size, value);
+    if (ec != std::errc())
+        return static_cast<std::size_t>(std::snprintf(buffer, size, "%.17g", value));
+    return static_cast<std::size_t>(end - buffer);
+}
+
+bool ParseCount(const char* text, std::size_t length, SCA_ULONG* out)
+{
+    if (length == 0 || length > 10)
+        return false;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    if (v > UINT32_MAX)
+        return false;
+    *out = static_cast<SCA_ULONG>(v);
+    return true;
+}
+
+const char* StoreErrorText(const SCA_StringStor& store)
+{
+    switch (store.GetError()) {
+    case SCA_STOR_ERR_FORMAT:
+        return "a string is cut or badly escaped";
+    case SCA_STOR_ERR_IO:
+        return std::strerror(store.GetErrno());
+    default:
+        return "the file ends before the configuration does";
+    }
+}
+
+} // namespace
+
+SCA_ConfigObj::SCA_ConfigObj(const char* name)
+    : SCA_Field(name, nullptr)
+{
+    m_type = SCA_FIELD_TYPE_OBJECT;
+}
+
+SCA_ConfigObj::~SCA_ConfigObj() = default;
+
+// ---------------------------------------------------------------- entry slots
+
+SCA_ULONG SCA_ConfigObj::GetDataSize()
+{
+    SCA_ULONG size = m_nameSize + 11;
+    for (SCA_Field* f = m_fields.GetHead(); f; f = f->GetNext())
+        size += f->GetDataSize();
+    return size;
+}
+
+int SCA_ConfigObj::FindConfigObj(const char* name, SCA_ConfigObj** obj)
+{
+    if (obj)
+        *obj = nullptr;
+    if (!name)
+        return 0;
+    for (SCA_Field* f = m_fields.GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj() && f->GetName()[0] == name[0] && std::strcmp(f->GetName(), name) == 0) {
+            if (obj)
+                *obj = static_cast<SCA_ConfigObj*>(f);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int SCA_ConfigObj::FindField(const char* name, SCA_Field** field)
+{
+    SCA_Field* f = m_fields.GetListItem(name);
+    if (field)
+        *field = f;
+    return f ? 1 : 0;
+}
+
+SCA_ULONG SCA_ConfigObj::GetTotalFieldCount()
+{
+    SCA_ULONG count = 1;
+    for (SCA_Field* f = m_fields.GetHead(); f; f = f->GetNext())
+        count += f->GetTotalFieldCount();
+    return count;
+}
+
+int SCA_ConfigObj::CopyFrom(SCA_Field* src)
+{
+    if (!src || !src->IsConfigObj())
+        return 0;
+    if (src == this)
+        return 1;
+    std::string name = src->GetName();
+    if (!SetContent(static_cast<SCA_ConfigObj*>(src)))
+        return 0;
+    return SetName(name.c_str());
+}
+
+int SCA_ConfigObj::WriteText(char*, SCA_ULONG, SCA_ULONG*)
+{
+    return 0;
+}
+
+int SCA_ConfigObj::ReadText(const char*, SCA_ULONG*, SCA_ConfigObj*)
+{
+    return 0;
+}
+
+int SCA_ConfigObj::IsEqual(SCA_Field* other)
+{
+    if (!other)
+        return 0;
+    if (!other->IsConfigObj()) {
+        CFG_REPORT(SCA_LEVEL_DEBUG, "Different field type");
+        return 0;
+    }
+    if (std::strcmp(GetName(), other->GetName()) != 0) {
+        CFG_REPORT(SCA_LEVEL_DEBUG, "Different field name");
+        return 0;
+    }
+    return IsEqualTree(static_cast<SCA_ConfigObj*>(other));
+}
+
+SCA_Field* SCA_ConfigObj::Clone()
+{
+    return CloneObj();
+}
+
+// --------------------------------------------------------------------- adding
+
+int SCA_ConfigObj::IsDuplicate(const char* name, int reportNumber)
+{
+    if (!m_fields.GetListItem(name))
+        return 0;
+    CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::AddField(%d): Duplicate field name - %s", reportNumber, name);
+    return 1;
+}
+
+// An entry joins one list at a time, and an object never goes below itself.
+int SCA_ConfigObj::CanTake(SCA_Field* field)
+{
+    if (!field)
+        return 0;
+    // A lone entry has no neighbours; its parent's head tells it apart.
+    bool linked = field->m_next || field->m_prev
+        || (field->m_parent && field->m_parent->m_fields.GetHead() == field);
+    if (linked) {
+        CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::AddField: Field is already in an object - %s", field->GetName());
+        return 0;
+    }
+    for (SCA_Field* up = this; up; up = up->m_parent) {
+        if (up == field) {
+            CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::AddField: Object cannot hold itself - %s", field->GetName());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_ConfigObj::AddField(SCA_Field* field)
+{
+    if (!CanTake(field))
+        return 0;
+    field->m_parent = this;
+    return m_fields.AddItemToTail(field);
+}
+
+int SCA_ConfigObj::AddField(SCA_Field* field, int check)
+{
+    if (!CanTake(field))
+        return 0;
+    if (check && field->GetName()[0] && IsDuplicate(field->GetName(), 13))
+        return 0;
+    field->m_parent = this;
+    return m_fields.AddItemToTail(field);
+}
+
+int SCA_ConfigObj::AddField(SCA_Field* field, int check, int setParent)
+{
+    if (!CanTake(field))
+        return 0;
+    if (check && field->GetName()[0] && IsDuplicate(field->GetName(), 14))
+        return 0;
+    if (setParent)
+        field->m_parent = this;
+    return m_fields.AddItemToTail(field);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_Field* field, int check)
+{
+    if (!CanTake(field))
+        return 0;
+    if (check && name && IsDuplicate(name, 12))
+        return 0;
+    if (name && !field->SetName(name))
+        return 0;
+    field->m_parent = this;
+    return m_fields.AddItemToTail(field);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_Field** field, int atTail, int check)
+{
+    if (check) {
+        if (!name || !name[0]) {
+            CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::AddField: Invalid field name.");
+            return 0;
+        }
+        if (IsDuplicate(name, 15))
+            return 0;
+    }
+    SCA_Field* f = new (std::nothrow) SCA_Field(name, this);
+    if (!f || f->GetStatus() == 0) {
+        delete f;
+        CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::AddField : Cannot create field object");
+        return 0;
+    }
+    if (atTail)
+        m_fields.AddItemToTail(f);
+    else
+        m_fields.AddItemToHead(f);
+    if (field)
+        *field = f;
+    return 1;
+}
+
+int SCA_ConfigObj::AddNewField(const char* name, const void* bytes, std::size_t length, int check)
+{
+    SCA_Field* f = nullptr;
+    if (!AddField(name, &f, 1, check))
+        return 0;
+    if (!f->SetValue(bytes, static_cast<SCA_ULONG>(length))) {
+        m_fields.DeleteListItem(f);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_ConfigObj::AddField(const char* name, const char* text, int check)
+{
+    if (!text)
+        return AddNewField(name, nullptr, 0, check);
+    return AddNewField(name, text, std::strlen(text), check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_LONG value, int check)
+{
+    char text[16];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_L, value);
+    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_ULONG value, int check)
+{
+    char text[16];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_UL, value);
+    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_USHORT value, int check)
+{
+    return AddField(name, static_cast<SCA_ULONG>(value), check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_SHORT value, int check)
+{
+    return AddField(name, static_cast<SCA_LONG>(value), check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_UINT64 value, int check)
+{
+    char text[24];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_U64, value);
+    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, SCA_INT64 value, int check)
+{
+    char text[24];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_I64, value);
+    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, double value, int check)
+{
+    char text[64];
+    std::size_t n = FormatDouble(value, text, sizeof text);
+    return AddNewField(name, text, n, check);
+}
+
+int SCA_ConfigObj::AddField(const char* name, const void* bytes, SCA_ULONG length, int check)
+{
+    if (!bytes && length)
+        return 0;
+    return AddNewField(name, bytes ? bytes : "", length, check);
+}
+
+SCA_ConfigObj* SCA_ConfigObj::AddConfigObj(const char* name)
+{
+    if (!name)
+        return nullptr;
+    SCA_ConfigObj* obj = new (std::nothrow) SCA_ConfigObj(name);
+    if (!obj || obj->GetStatus() == 0) {
+        delete obj;
+        CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::AddConfigObj: Cannot create object %s", name);
+        return nullptr;
+    }
+    obj->m_parent = this;
+    m_fields.AddItemToTail(obj);
+    return obj;
+}
+
+// -------------------------------------------------------------------- reading
+
+SCA_Field* SCA_ConfigObj::FindPlainField(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (SCA_Field* f = m_fields.GetHead(); f; f = f->GetNext())
+        if (!f->IsConfigObj() && f->GetName()[0] == name[0] && std::strcmp(f->GetName(), name) == 0)
+            return f;
+    return nullptr;
+}
+
+const char* SCA_ConfigObj::ValueOf(const char* name, std::size_t* length)
+{
+    SCA_Field* f = FindPlainField(name);
+    if (!f)
+        return nullptr;
+    *length = f->GetValueLength();
+    return f->GetValue() ? f->GetValue() : "";
+}
+
+int SCA_ConfigObj::GetField(const char* name, char* buffer, SCA_ULONG size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    if (!v)
+        return 0;
+    std::size_t copy = len;
+    if (copy > size - 1) {
+        copy = size - 1;
+        while (copy > 0 && (static_cast<unsigned char>(v[copy]) & 0xC0) == 0x80)
+            --copy;
+    }
+    std::memcpy(buffer, v, copy);
+    buffer[copy] = 0;
+    return 1;
+}
+
+const char* SCA_ConfigObj::GetFieldText(const char* name)
+{
+    std::size_t len;
+    return ValueOf(name, &len);
+}
+
+int SCA_ConfigObj::GetField(const char* name, std::string* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    if (!v || !value)
+        return 0;
+    value->assign(v, len);
+    return 1;
+}
+
+namespace {
+
+template <typename T>
+int ReadInteger(const char* text, std::size_t len, unsigned bits, T* value)
+{
+    std::uint64_t raw;
+    if (!value || !ParseInteger(text, len, bits, &raw))
+        return 0;
+    *value = static_cast<T>(raw);
+    return 1;
+}
+
+} // namespace
+
+int SCA_ConfigObj::GetField(const char* name, SCA_ULONG* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    return v ? ReadInteger(v, len, 32, value) : 0;
+}
+
+int SCA_ConfigObj::GetField(const char* name, SCA_LONG* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    return v ? ReadInteger(v, len, 32, value) : 0;
+}
+
+int SCA_ConfigObj::GetField(const char* name, SCA_USHORT* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    return v ? ReadInteger(v, len, 16, value) : 0;
+}
+
+int SCA_ConfigObj::GetField(const char* name, SCA_SHORT* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    return v ? ReadInteger(v, len, 16, value) : 0;
+}
+
+int SCA_ConfigObj::GetField(const char* name, SCA_UINT64* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    return v ? ReadInteger(v, len, 64, value) : 0;
+}
+
+int SCA_ConfigObj::GetField(const char* name, SCA_INT64* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    return v ? ReadInteger(v, len, 64, value) : 0;
+}
+
+int SCA_ConfigObj::GetField(const char* name, double* value)
+{
+    std::size_t len;
+    const char* v = ValueOf(name, &len);
+    if (!v || !value)
+        return 0;
+    return ParseDouble(v, len, value) ? 1 : 0;
+}
+
+int SCA_ConfigObj::GetField(const char* name, SCA_ConfigObj** obj)
+{
+    return FindConfigObj(name, obj);
+}
+
+int SCA_ConfigObj::GetFieldByName(const char* name, SCA_Field** field)
+{
+    return FindField(name, field);
+}
+
+int SCA_ConfigObj::GetFieldById(SCA_ULONG id, SCA_Field** field)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, SCA_FMT_UL, id);
+    return GetFieldByName(name, field);
+}
+
+int SCA_ConfigObj::GetFieldByIndex(SCA_ULONG pos, SCA_Field** field)
+{
+    return m_fields.GetItemByPos(pos, field);
+}
+
+int SCA_ConfigObj::DeleteFieldByIndex(SCA_ULONG pos)
+{
+    return m_fields.DeleteItemByPos(pos);
+}
+
+int SCA_ConfigObj::IsFieldExists(const char* name)
+{
+    SCA_Field* f;
+    return FindField(name, &f);
+}
+
+// ------------------------------------------------------------------- changing
+
+int SCA_ConfigObj::SetNewValue(const char* name, const void* bytes, std::size_t length)
+{
+    SCA_Field* f = FindPlainField(name);
+    if (!f)
+        return AddNewField(name, bytes, length, 0);
+    return f->SetValue(bytes, static_cast<SCA_ULONG>(length));
+}
+
+int SCA_ConfigObj::SetField(const char* name, const char* text)
+{
+    if (!text)
+        return SetNewValue(name, nullptr, 0);
+    return SetNewValue(name, text, std::strlen(text));
+}
+
+int SCA_ConfigObj::SetField(const char* name, SCA_LONG value)
+{
+    char text[16];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_L, value);
+    return SetNewValue(name, text, static_cast<std::size_t>(n));
+}
+
+int SCA_ConfigObj::SetField(const char* name, SCA_ULONG value)
+{
+    char text[16];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_UL, value);
+    return SetNewValue(name, text, static_cast<std::size_t>(n));
+}
+
+int SCA_ConfigObj::SetField(const char* name, SCA_USHORT value)
+{
+    return SetField(name, static_cast<SCA_ULONG>(value));
+}
+
+int SCA_ConfigObj::SetField(const char* name, SCA_SHORT value)
+{
+    return SetField(name, static_cast<SCA_LONG>(value));
+}
+
+int SCA_ConfigObj::SetField(const char* name, SCA_UINT64 value)
+{
+    char text[24];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_U64, value);
+    return SetNewValue(name, text, static_cast<std::size_t>(n));
+}
+
+int SCA_ConfigObj::SetField(const char* name, SCA_INT64 value)
+{
+    char text[24];
+    int n = std::snprintf(text, sizeof text, SCA_FMT_I64, value);
+    return SetNewValue(name, text, static_cast<std::size_t>(n));
+}
+
+int SCA_ConfigObj::SetField(const char* name, double value)
+{
+    char text[64];
+    std::size_t n = FormatDouble(value, text, sizeof text);
+    return SetNewValue(name, text, n);
+}
+
+int SCA_ConfigObj::SetField(const char* name, const void* bytes, SCA_ULONG length)
+{
+    if (!bytes && length)
+        return 0;
+    return SetNewValue(name, bytes ? bytes : "", length);
+}
+
+int SCA_ConfigObj::RemoveField(const char* name)
+{
+    SCA_Field* f = m_fields.GetListItem(name);
+    if (!f || !m_fields.RemoveListItem(f))
+        return 0;
+    f->m_parent = nullptr;
+    return 1;
+}
+
+int SCA_ConfigObj::DeleteField(const char* name)
+{
+    return m_fields.DeleteItem(name);
+}
+
+int SCA_ConfigObj::Clear()
+{
+    return m_fields.Clear();
+}
+
+// ----------------------------------------------------------------- deep copies
+
+int SCA_ConfigObj::CloneEntries(SCA_ConfigObj* src, SCA_FieldList* into)
+{
+    for (SCA_Field* f = src->m_fields.GetHead(); f; f = f->GetNext()) {
+        SCA_Field* copy = f->Clone();
+        if (!copy)
+            return 0;
+        into->AddItemToTail(copy);
+    }
+    return 1;
+}
+
+void SCA_ConfigObj::TakeEntries(SCA_FieldList& from)
+{
+    for (SCA_Field* f = from.GetHead(); f; f = f->GetNext())
+        f->m_parent = this;
+    m_fields.TakeAll(from);
+}
+
+int SCA_ConfigObj::SetContent(SCA_ConfigObj* src)
+{
+    if (!src)
+        return 0;
+    if (src == this)
+        return 1;
+    // Copy first: src may lie inside this object.
+    SCA_FieldList copies;
+    if (!CloneEntries(src, &copies))
+        return 0;
+    Clear();
+    TakeEntries(copies);
+    return 1;
+}
+
+SCA_ConfigObj* SCA_ConfigObj::CloneObj()
+{
+    SCA_ConfigObj* obj = new (std::nothrow) SCA_ConfigObj(GetName());
+    if (!obj)
+        return nullptr;
+    if (obj->GetStatus() == 0 || !obj->SetContent(this)) {
+        delete obj;
+        return nullptr;
+    }
+    return obj;
+}
+
+int SCA_ConfigObj::IsEqualTree(SCA_ConfigObj* other)
+{
+    if (!other)
+        return 0;
+    if (GetFieldCount() != other->GetFieldCount()) {
+        CFG_REPORT(SCA_LEVEL_DEBUG, "Different field count");
+        return 0;
+    }
+    SCA_Field* a = m_fields.GetHead();
+    SCA_Field* b = other->m_fields.GetHead();
+    for (; a && b; a = a->GetNext(), b = b->GetNext()) {
+        if (a->IsConfigObj() != b->IsConfigObj()) {
+            CFG_REPORT(SCA_LEVEL_DEBUG, "Different field type");
+            return 0;
+        }
+        if (!a->IsEqual(b))
+            return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- line store
+
+int SCA_ConfigObj::SerializeTree(SCA_StringStor* store, std::string& scratch)
+{
+    char count[16];
+    int n = std::snprintf(count, sizeof count, SCA_FMT_UL, GetFieldCount());
+    scratch.assign(1, kRecObject);
+    scratch.append(GetName());
+    scratch.push_back('\0');
+    scratch.append(count, static_cast<std::size_t>(n));
+    if (!store->WriteRaw(scratch.data(), scratch.size()))
+        return 0;
+    for (SCA_Field* f = m_fields.GetHead(); f; f = f->GetNext()) {
+        if (f->IsConfigObj()) {
+            if (!static_cast<SCA_ConfigObj*>(f)->SerializeTree(store, scratch))
+                return 0;
+            continue;
+        }
+        if (f->GetValue()) {
+            scratch.assign(1, kRecField);
+            scratch.append(f->GetName());
+            scratch.push_back('\0');
+            scratch.append(f->GetValue(), f->GetValueLength());
+        } else {
+            scratch.assign(1, kRecNoValue);
+            scratch.append(f->GetName());
+        }
+        if (!store->WriteRaw(scratch.data(), scratch.size()))
+            return 0;
+    }
+    return 1;
+}
+
+int SCA_ConfigObj::Serialize(SCA_StringStor* store)
+{
+    if (!store)
+        return 0;
+    std::string scratch;
+    return SerializeTree(store, scratch);
+}
+
+int SCA_ConfigObj::Deserialize(SCA_StringStor* store)
+{
+    Clear();
+    if (!store)
+        return 0;
+
+    std::size_t len;
+    const char* s = store->GetNextString(&len);
+    if (!s || len < 2 || s[0] != kRecObject)
+        return 0;
+    std::size_t nameLen = strnlen(s + 1, len - 1);
+    SCA_ULONG rootCount;
+    if (nameLen + 1 >= len
+        || !ParseCount(s + nameLen + 2, len - nameLen - 2, &rootCount))
+        return 0;
+
+    // The tree is built aside and only taken over once it is whole.
+    SCA_ConfigObj built;
+    struct Level {
+        SCA_ConfigObj* obj;
+        SCA_ULONG left;
+    };
+    std::vector<Level> stack;
+    stack.push_back({&built, rootCount});
+    while (!stack.empty()) {
+        if (stack.back().left == 0) {
+            stack.pop_back();
+            continue;
+        }
+        --stack.back().left;
+        SCA_ConfigObj* parent = stack.back().obj;
+
+        s = store->GetNextString(&len);
+        if (!s || len == 0)
+            return 0;
+        nameLen = strnlen(s + 1, len - 1);
+        SCA_Field* entry = nullptr;
+        if (s[0] == kRecField) {
+            if (nameLen + 1 >= len)
+                return 0;
+            entry = new (std::nothrow) SCA_Field(s + 1, parent);
+            if (entry && !entry->SetValue(s + nameLen + 2, static_cast<SCA_ULONG>(len - nameLen - 2))) {
+                delete entry;
+                entry = nullptr;
+            }
+        } else if (s[0] == kRecNoValue) {
+            if (nameLen + 1 != len)
+                return 0;
+            entry = new (std::nothrow) SCA_Field(s + 1, parent);
+        } else if (s[0] == kRecObject) {
+            SCA_ULONG count;
+            if (nameLen + 1 >= len || !ParseCount(s + nameLen + 2, len - nameLen - 2, &count))
+                return 0;
+            if (stack.size() >= kMaxDepth) {
+                CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::Deserialize: Objects nested deeper than %zu", kMaxDepth);
+                return 0;
+            }
+            SCA_ConfigObj* obj = new (std::nothrow) SCA_ConfigObj(s + 1);
+            if (obj) {
+                obj->m_parent = parent;
+                stack.push_back({obj, count});
+            }
+            entry = obj;
+        } else {
+            return 0;
+        }
+        if (!entry || entry->GetStatus() == 0) {
+            delete entry;
+            return 0;
+        }
+        parent->m_fields.AddItemToTail(entry);
+    }
+    TakeEntries(built.m_fields);
+    return 1;
+}
+
+// ---------------------------------------------------------------------- files
+
+int SCA_ConfigObj::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error)
+{
+    return SaveFile(path, fileType, version, error, m_hasFileMode ? &m_fileMode : nullptr);
+}
+
+int SCA_ConfigObj::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error, mode_t mode)
+{
+    return SaveFile(path, fileType, version, error, &mode);
+}
+
+int SCA_ConfigObj::SaveFile(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error,
+    const mode_t* mode)
+{
+    if (error)
+        *error = SCA_CFG_ERR_NONE;
+    SCA_StringStor store;
+    if (mode)
+        store.SetFileMode(*mode);
+    // The store reports its own failures with the path and the cause.
+    if (!path || !store.Create(path)
+        || !store.WriteString("%s %u " SCA_FMT_UL " " SCA_FMT_UL, kMagic, kFormatVersion, fileType, version)
+        || !Serialize(&store) || !store.Close()) {
+        if (error)
+            *error = SCA_CFG_ERR_IO;
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_ConfigObj::Load(const char* path, SCA_ULONG* error)
+{
+    return LoadFile(path, nullptr, error);
+}
+
+int SCA_ConfigObj::Load(const char* path, SCA_ULONG expectedFileType, SCA_ULONG* error)
+{
+    return LoadFile(path, &expectedFileType, error);
+}
+
+int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType, SCA_ULONG* error)
+{
+    Clear();
+    m_fileType = 0;
+    m_fileVersion = 0;
+    if (error)
+        *error = SCA_CFG_ERR_NONE;
+    auto fail = [error](SCA_ULONG code) {
+        if (error)
+            *error = code;
+        return 0;
+    };
+    if (!path)
+        return fail(SCA_CFG_ERR_NOT_FOUND);
+
+    SCA_StringStor store;
+    if (!store.Open(path))
+        return fail(store.GetError() == SCA_STOR_ERR_NOT_FOUND ? SCA_CFG_ERR_NOT_FOUND : SCA_CFG_ERR_IO);
+
+    const char* reason = nullptr;
+    std::size_t len;
+    const char* header = store.GetNextString(&len);
+    unsigned format = 0;
+    SCA_ULONG fileType = 0;
+    SCA_ULONG version = 0;
+    int used = 0;
+    if (!header) {
+        reason = store.GetError() == SCA_STOR_OK ? "the file is empty" : StoreErrorText(store);
+    } else if (std::sscanf(header, "PELMR-CONFIG %u " SCA_FMT_UL " " SCA_FMT_UL "%n", &format, &fileType, &version,
+                   &used) != 3
+        || static_cast<std::size_t>(used) != len || std::strncmp(header, kMagic, sizeof kMagic - 1) != 0) {
+        reason = "it is not a configuration file";
+    } else if (format != kFormatVersion) {
+        reason = "its format is unknown";
+    } else if (expectedFileType && fileType != *expectedFileType) {
+        CFG_REPORT(SCA_LEVEL_ERROR,
+            "SCA_ConfigObj::Load: Configuration file %s has file type " SCA_FMT_UL ", expected " SCA_FMT_UL, path,
+            fileType, *expectedFileType);
+        return fail(SCA_CFG_ERR_FILE_TYPE);
+    } else if (!Deserialize(&store)) {
+        reason = StoreErrorText(store);
+    } else if (store.GetNextString(&len) || store.GetError() != SCA_STOR_OK) {
+        Clear();
+        reason = store.GetError() == SCA_STOR_OK ? "there is data after the configuration" : StoreErrorText(store);
+    }
+
+    if (store.GetError() == SCA_STOR_ERR_IO) {
+        Clear();
+        CFG_REPORT(SCA_LEVEL_ERROR, "SCA_ConfigObj::Load: Cannot read configuration file %s: %s", path,
+            std::strerror(store.GetErrno()));
+        return fail(SCA_CFG_ERR_IO);
+    }
+    if (reason) {
+        store.Close();
+        std::string aside = std::string(path) + ".bad";
+        if (std::rename(path, aside.c_str()) == 0)
+            CFG_REPORT(SCA_LEVEL_ERROR, "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); kept as %s", path,
+                reason, aside.c_str());
+        else
+            CFG_REPORT(SCA_LEVEL_ERROR,
+                "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); cannot keep it as %s: %s", path, reason,
+                aside.c_str(), std::strerror(errno));
+        return fail(SCA_CFG_ERR_FORMAT);
+    }
+    m_fileType = fileType;
+    m_fileVersion = version;
+    return 1;
+}

@@ -1,0 +1,219 @@
+#include "SCA_Escape.h"
+
+#include "SCA_Utf8.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct StringSink {
+    std::string& out;
+    bool Put(std::string_view piece)
+    {
+        out.append(piece);
+        return true;
+    }
+};
+
+// Writes whole pieces only, so an escape sequence or a character is never cut.
+struct BufferSink {
+    char* buffer;
+    std::size_t room;
+    std::size_t used = 0;
+    bool Put(std::string_view piece)
+    {
+        if (piece.size() > room - used)
+            return false;
+        std::memcpy(buffer + used, piece.data(), piece.size());
+        used += piece.size();
+        return true;
+    }
+};
+
+// Walks the text character by character; map gives the output of one well-
+// formed character (the raw bytes are passed for the common case of "as is").
+template <typename Sink, typename Map>
+bool EscapeText(std::string_view text, Sink& sink, Map map)
+{
+    std::string scratch;
+    while (!text.empty()) {
+        char32_t cp;
+        bool valid;
+        const std::size_t n = SCA_Utf8Decode(text, &cp, &valid);
+        const std::string_view piece = valid ? map(cp, text.substr(0, n), scratch) : SCA_UTF8_REPLACEMENT;
+        if (!sink.Put(piece))
+            return false;
+        text.remove_prefix(n);
+    }
+    return true;
+}
+
+std::string_view JsonChar(char32_t cp, std::string_view raw, std::string& scratch)
+{
+    switch (cp) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case 0x2028: return "\\u2028";
+    case 0x2029: return "\\u2029";
+    default: break;
+    }
+    if (cp < 0x20) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(cp));
+        scratch.assign(hex);
+        return scratch;
+    }
+    return raw;
+}
+
+std::string_view XmlChar(char32_t cp, std::string_view raw, std::string&)
+{
+    switch (cp) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&apos;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    case 0xFFFE:
+    case 0xFFFF: return SCA_UTF8_REPLACEMENT;
+    default: break;
+    }
+    return cp < 0x20 ? SCA_UTF8_REPLACEMENT : raw;
+}
+
+std::string_view HtmlChar(char32_t cp, std::string_view raw, std::string&)
+{
+    switch (cp) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    case '\t':
+    case '\n':
+    case '\r': return raw;
+    default: break;
+    }
+    return cp < 0x20 ? SCA_UTF8_REPLACEMENT : raw;
+}
+
+std::string_view CsvChar(char32_t cp, std::string_view raw, std::string&)
+{
+    return cp == '"' ? std::string_view("\"\"") : raw;
+}
+
+bool CsvNeedsQuotes(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    if (text.front() == ' ' || text.back() == ' ')
+        return true;
+    return text.find_first_of("\",;\t\r\n") != std::string_view::npos;
+}
+
+std::string JsonKeyForm(std::string_view text)
+{
+    std::string key(text);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c == ' ')
+            c = '_';
+    }
+    return key;
+}
+
+template <typename Map>
+int FormatInto(const char* text, char* buffer, SCA_ULONG size, Map map)
+{
+    if (!buffer || size == 0)
+        return 0;
+    BufferSink sink{buffer, size - 1};
+    const bool whole = EscapeText(text ? std::string_view(text) : std::string_view(), sink, map);
+    buffer[sink.used] = '\0';
+    return whole ? 1 : 0;
+}
+
+} // namespace
+
+void SCA_AppendCsvField(std::string& out, std::string_view text)
+{
+    StringSink sink{out};
+    const bool quoted = CsvNeedsQuotes(text);
+    if (quoted)
+        out.push_back('"');
+    EscapeText(text, sink, CsvChar);
+    if (quoted)
+        out.push_back('"');
+}
+
+void SCA_AppendJsonValue(std::string& out, std::string_view text)
+{
+    StringSink sink{out};
+    EscapeText(text, sink, JsonChar);
+}
+
+void SCA_AppendJsonName(std::string& out, std::string_view text)
+{
+    SCA_AppendJsonValue(out, JsonKeyForm(text));
+}
+
+void SCA_AppendXmlString(std::string& out, std::string_view text)
+{
+    StringSink sink{out};
+    EscapeText(text, sink, XmlChar);
+}
+
+void SCA_AppendHtmlString(std::string& out, std::string_view text)
+{
+    StringSink sink{out};
+    EscapeText(text, sink, HtmlChar);
+}
+
+int SCA_FormatCsvName(const char* text, char* buffer, SCA_ULONG size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    const std::string_view value = text ? std::string_view(text) : std::string_view();
+    if (!CsvNeedsQuotes(value))
+        return FormatInto(text, buffer, size, CsvChar);
+    if (size < 3) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    // Room for the opening and the closing quotation mark is set aside first.
+    buffer[0] = '"';
+    BufferSink sink{buffer + 1, size - 3};
+    const bool whole = EscapeText(value, sink, CsvChar);
+    buffer[1 + sink.used] = '"';
+    buffer[2 + sink.used] = '\0';
+    return whole ? 1 : 0;
+}
+
+int SCA_FormatJsonValue(const char* text, char* buffer, SCA_ULONG size)
+{
+    return FormatInto(text, buffer, size, JsonChar);
+}
+
+int SCA_FormatJsonName(const char* text, char* buffer, SCA_ULONG size)
+{
+    const std::string key = JsonKeyForm(text ? std::string_view(text) : std::string_view());
+    return FormatInto(key.c_str(), buffer, size, JsonChar);
+}
+
+int SCA_FormatXmlString(const char* text, char* buffer, SCA_ULONG size)
+{
+    return FormatInto(text, buffer, size, XmlChar);
+}
+
+int SCA_FormatHtmlString(const char* text, char* buffer, SCA_ULONG size)
+{
+    return FormatInto(text, buffer, size, HtmlChar);
+}

@@ -1,0 +1,42 @@
+// Escaping of values written into CSV, JSON, XML and HTML output.
+//
+// Every form replaces ill-formed UTF-8 with U+FFFD, so its output is valid
+// UTF-8 whatever bytes a file name holds. Each format has a form that appends
+// to a std::string and one that writes into a caller's buffer of size bytes;
+// the buffer form stops before the first escaped character that does not fit
+// (it never cuts an escape sequence or a character), always terminates, and
+// returns 1 when the whole value fitted, 0 when it was cut.
+//
+// - CSV (RFC 4180): a field holding a quotation mark, a comma, a semicolon, a
+//   tab, a line end or a leading or trailing blank is enclosed in quotation
+//   marks with inner ones doubled; either usual delimiter is therefore safe.
+//   A cut quoted field keeps its closing quotation mark.
+// - JSON string contents: \" \\ \n \r \t, other control characters as \u00XX,
+//   U+2028 and U+2029 as \u2028 and \u2029. Member names take the key form
+//   first: A-Z in lower case and blanks as '_' ("Total Dirs" -> "total_dirs").
+// - XML character data and attribute values: &amp; &lt; &gt; &quot; &apos;;
+//   tab, line feed and carriage return as character references (so they
+//   survive attribute normalisation); other control characters and U+FFFE,
+//   U+FFFF, which XML 1.0 forbids, become U+FFFD. "]]>" cannot survive as
+//   such since '>' is always escaped.
+// - HTML text and quoted attribute values: &amp; &lt; &gt; &quot; &#39;;
+//   control characters other than tab, line feed and carriage return become
+//   U+FFFD.
+#pragma once
+
+#include "SCA_Types.h"
+
+#include <string>
+#include <string_view>
+
+void SCA_AppendCsvField(std::string& out, std::string_view text);
+void SCA_AppendJsonValue(std::string& out, std::string_view text);
+void SCA_AppendJsonName(std::string& out, std::string_view text);
+void SCA_AppendXmlString(std::string& out, std::string_view text);
+void SCA_AppendHtmlString(std::string& out, std::string_view text);
+
+int SCA_FormatCsvName(const char* text, char* buffer, SCA_ULONG size);
+int SCA_FormatJsonValue(const char* text, char* buffer, SCA_ULONG size);
+int SCA_FormatJsonName(const char* text, char* buffer, SCA_ULONG size);
+int SCA_FormatXmlString(const char* text, char* buffer, SCA_ULONG size);
+int SCA_FormatHtmlString(const char* text, char* buffer, SCA_ULONG size);

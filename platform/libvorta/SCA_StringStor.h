@@ -1,0 +1,103 @@
+// The line store: a sequence of byte strings written one at a time and read
+// back in the same order, in a file or in memory.
+//
+// File form: one string per line. A string may hold any bytes; the backslash,
+// line feed, carriage return and zero byte are written as the escapes "\\",
+// "\n", "\r" and "\0", so every line end in the file ends a string. A last
+// line without its line end is a cut file and is refused, never returned.
+//
+// A store created on a path is written to a temporary file beside it; Close
+// flushes it to disk and renames it over the path, so the path holds either
+// the old file or the whole new one. A store destroyed without Close leaves
+// the path as it was and no temporary file behind.
+#pragma once
+
+#include "SCA_Object.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+// What went wrong with a store (GetError).
+constexpr SCA_ULONG SCA_STOR_OK = 0;
+constexpr SCA_ULONG SCA_STOR_ERR_NOT_FOUND = 1;  // Open: no such file
+constexpr SCA_ULONG SCA_STOR_ERR_IO = 2;         // a system call failed (errno in GetErrno)
+constexpr SCA_ULONG SCA_STOR_ERR_FORMAT = 3;     // a cut last string or a bad escape
+constexpr SCA_ULONG SCA_STOR_ERR_STATE = 4;      // call that does not fit the store's mode
+
+class SCA_StringStor : public SCA_Object {
+public:
+    SCA_StringStor();
+    ~SCA_StringStor() override;
+
+    SCA_StringStor(const SCA_StringStor&) = delete;
+    SCA_StringStor& operator=(const SCA_StringStor&) = delete;
+
+    // Mode of the next file that Create makes. Without it a new file gets
+    // 0666 less the umask and a replaced file keeps its mode.
+    void SetFileMode(mode_t mode);
+
+    // Starts writing the store file at path (see above). 1 or 0.
+    int Create(const char* path);
+    int Create(const char* path, mode_t mode);
+    // Opens a store file for reading. 1 or 0 (GetError tells why).
+    int Open(const char* path);
+
+    // In-memory stores: written into GetMemory, or read from a copy of data.
+    int CreateMemory();
+    int OpenMemory(const char* data, std::size_t length);
+    const std::string& GetMemory() const { return m_out; }
+
+    // Appends one string, printf-style. 1 or 0.
+    int WriteString(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Appends one string of exactly these bytes. 1 or 0.
+    int WriteRaw(const char* bytes, std::size_t length);
+
+    // The next string, or nullptr at the end of the store or on an error
+    // (GetError). The text stays valid until the next call on the store and
+    // is zero-terminated; length (when asked) counts its bytes, since a
+    // string may itself hold zero bytes.
+    const char* GetNextString(std::size_t* length = nullptr);
+    // Copies the next string into buffer. A string longer than size - 1 bytes
+    // is cut on a UTF-8 character boundary and that is reported. 1, or 0 at
+    // the end of the store or on an error.
+    int GetNextString(char* buffer, SCA_ULONG size);
+
+    // Writing: flushes, syncs and renames the file into place. Reading:
+    // releases the file. 1, or 0 when the written file could not be put in
+    // place (the old file at the path is then untouched).
+    int Close();
+
+    SCA_ULONG GetError() const { return m_error; }
+    int GetErrno() const { return m_errno; }
+    const char* GetPath() const { return m_path.c_str(); }
+    int IsWriting() const { return m_mode == Mode::FileWrite || m_mode == Mode::MemoryWrite; }
+
+private:
+    enum class Mode { None, FileWrite, FileRead, MemoryWrite, MemoryRead };
+
+    void Reset();
+    void Discard();
+    int Fail(SCA_ULONG error, int err);
+    int FlushOut();
+    int AppendEscaped(const char* bytes, std::size_t length);
+    // Makes sure a whole line starts at m_pos; false at the end or on error.
+    bool FillLine(char** lineEnd);
+
+    Mode m_mode = Mode::None;
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_tempPath;
+    mode_t m_fileMode = 0;
+    bool m_hasFileMode = false;
+
+    std::string m_out;      // write buffer, or the whole store in memory
+    char* m_in = nullptr;   // read buffer
+    std::size_t m_inCap = 0;
+    std::size_t m_inLen = 0;
+    std::size_t m_pos = 0;
+    bool m_eof = false;
+
+    SCA_ULONG m_error = SCA_STOR_OK;
+    int m_errno = 0;
+};

@@ -1,0 +1,43 @@
+// UTF-8 primitives: decoding, validity, replacement of invalid sequences for
+// display, and cutting a text to a byte limit on a character boundary.
+//
+// Texts are UTF-8 bytes. File names may hold bytes that are not valid UTF-8;
+// they are shown with U+FFFD but kept as they are wherever they are acted on,
+// so the copy and cut functions here never change bytes, they only choose
+// where to stop.
+#pragma once
+
+#include "SCA_Types.h"
+
+#include <string>
+#include <string_view>
+
+// The replacement character U+FFFD as UTF-8.
+inline constexpr std::string_view SCA_UTF8_REPLACEMENT = "\xEF\xBF\xBD";
+
+// Decodes the character at the start of text. Returns the number of bytes it
+// takes (at least 1 for a non-empty text, 0 for an empty one). A well-formed
+// character sets *codePoint and *valid = true. An ill-formed sequence sets
+// *codePoint to U+FFFD and *valid = false and returns the length of its
+// maximal ill-formed part, so that each bad sequence becomes one replacement.
+std::size_t SCA_Utf8Decode(std::string_view text, char32_t* codePoint, bool* valid);
+
+// Appends the UTF-8 form of a code point (U+FFFD for one that has none).
+void SCA_Utf8Append(std::string& out, char32_t codePoint);
+
+// Bytes the UTF-8 form of a code point takes (3 for one that has none).
+std::size_t SCA_Utf8Length(char32_t codePoint);
+
+// 1 when the whole text is well-formed UTF-8 (no overlong forms, surrogates
+// or code points above U+10FFFF).
+int SCA_IsValidUtf8(std::string_view text);
+
+// The text with every ill-formed sequence replaced by U+FFFD.
+std::string SCA_Utf8ForDisplay(std::string_view text);
+
+// The longest prefix of text that takes at most maxBytes bytes and ends on a
+// character boundary. Ill-formed bytes count as characters of their own.
+std::size_t SCA_Utf8CutLength(std::string_view text, std::size_t maxBytes);
+
+// Number of characters (ill-formed sequences count one each).
+std::size_t SCA_Utf8CharCount(std::string_view text);

@@ -1,0 +1,191 @@
+#include "SCA_Escape.h"
+#include "SCA_Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Test names stay on one line and in ASCII.
+std::string Bytes(const char* s)
+{
+    if (!s)
+        return "null";
+    if (!*s)
+        return "empty";
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
+        char hex[8];
+        if (*p > 0x20 && *p < 0x7F) {
+            out.push_back(static_cast<char>(*p));
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+            out.append(hex);
+        }
+    }
+    return out;
+}
+
+#define REPL "\xEF\xBF\xBD"
+
+struct EscapeCase {
+    const char* in;
+    const char* csv;
+    const char* json;
+    const char* xml;
+    const char* html;
+};
+
+// clang-format off
+const EscapeCase kCases[] = {
+    {"plain text", "plain text", "plain text", "plain text", "plain text"},
+    {"", "", "", "", ""},
+    {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+    {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \\\"hi\\\"", "say &quot;hi&quot;", "say &quot;hi&quot;"},
+    {"a,b", "\"a,b\"", "a,b", "a,b", "a,b"},
+    {"a;b", "\"a;b\"", "a;b", "a;b", "a;b"},
+    {"line1\nline2\r", "\"line1\nline2\r\"", "line1\\nline2\\r", "line1&#10;line2&#13;", "line1\nline2\r"},
+    {"tab\there", "\"tab\there\"", "tab\\there", "tab&#9;here", "tab\there"},
+    {" lead", "\" lead\"", " lead", " lead", " lead"},
+    {"<script>alert('x')</script>", "<script>alert('x')</script>", "<script>alert('x')</script>",
+     "&lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
+    {"a]]>b", "a]]>b", "a]]>b", "a]]&gt;b", "a]]&gt;b"},
+    {"Tom & Jerry", "Tom & Jerry", "Tom & Jerry", "Tom &amp; Jerry", "Tom &amp; Jerry"},
+    {"back\\slash", "back\\slash", "back\\\\slash", "back\\slash", "back\\slash"},
+    {"x\x01y\x1Fz", "x\x01y\x1Fz", "x\\u0001y\\u001fz", "x" REPL "y" REPL "z", "x" REPL "y" REPL "z"},
+    {"bad\xFF\xC3(", "bad" REPL REPL "(", "bad" REPL REPL "(", "bad" REPL REPL "(", "bad" REPL REPL "("},
+    {"\xE2\x80\xA8", "\xE2\x80\xA8", "\\u2028", "\xE2\x80\xA8", "\xE2\x80\xA8"},
+    {"\xEF\xBF\xBE", "\xEF\xBF\xBE", "\xEF\xBF\xBE", REPL, "\xEF\xBF\xBE"},
+};
+// clang-format on
+
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << Bytes(c.in);
+}
+
+class Escaping : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(Escaping, AppendForms)
+{
+    const EscapeCase& c = GetParam();
+    std::string csv, json, xml, html;
+    SCA_AppendCsvField(csv, c.in);
+    SCA_AppendJsonValue(json, c.in);
+    SCA_AppendXmlString(xml, c.in);
+    SCA_AppendHtmlString(html, c.in);
+    EXPECT_EQ(csv, c.csv);
+    EXPECT_EQ(json, c.json);
+    EXPECT_EQ(xml, c.xml);
+    EXPECT_EQ(html, c.html);
+    for (const std::string* out : {&csv, &json, &xml, &html})
+        EXPECT_EQ(SCA_IsValidUtf8(*out), 1) << *out;
+}
+
+TEST_P(Escaping, BufferFormsEqualAppendFormsWhenRoomy)
+{
+    const EscapeCase& c = GetParam();
+    char buf[260];
+    EXPECT_EQ(SCA_FormatCsvName(c.in, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, c.csv);
+    EXPECT_EQ(SCA_FormatJsonValue(c.in, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, c.json);
+    EXPECT_EQ(SCA_FormatXmlString(c.in, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, c.xml);
+    EXPECT_EQ(SCA_FormatHtmlString(c.in, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, c.html);
+}
+
+INSTANTIATE_TEST_SUITE_P(SCA_Escape, Escaping, testing::ValuesIn(kCases));
+
+// XML output of any input holds '&' only as the start of a reference and no
+// '<', '>', quotes or forbidden control characters.
+TEST(SCA_Escape, XmlOutputIsSafeForAnyByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    std::string xml;
+    SCA_AppendXmlString(xml, all);
+    EXPECT_EQ(SCA_IsValidUtf8(xml), 1);
+    EXPECT_EQ(xml.find_first_of("<>\"'"), std::string::npos);
+    for (unsigned char ch : xml)
+        EXPECT_FALSE(ch < 0x20) << "control character " << int(ch);
+    for (std::size_t at = xml.find('&'); at != std::string::npos; at = xml.find('&', at + 1)) {
+        const std::size_t semi = xml.find(';', at);
+        ASSERT_NE(semi, std::string::npos);
+        const std::string ref = xml.substr(at, semi - at + 1);
+        EXPECT_TRUE(ref == "&amp;" || ref == "&lt;" || ref == "&gt;" || ref == "&quot;" || ref == "&apos;" ||
+                    ref == "&#9;" || ref == "&#10;" || ref == "&#13;")
+            << ref;
+    }
+
+    std::string json;
+    SCA_AppendJsonValue(json, all);
+    EXPECT_EQ(SCA_IsValidUtf8(json), 1);
+    for (unsigned char ch : json)
+        EXPECT_FALSE(ch < 0x20);
+}
+
+TEST(SCA_Escape, JsonNamesTakeTheKeyForm)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Total Dirs", "total_dirs"},
+        {"Process Time", "process_time"},
+        {"Say \"Hi\"", "say_\\\"hi\\\""},
+        {"\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        char buf[260];
+        EXPECT_EQ(SCA_FormatJsonName(c.in, buf, sizeof buf), 1);
+        EXPECT_STREQ(buf, c.out);
+        std::string s;
+        SCA_AppendJsonName(s, c.in);
+        EXPECT_EQ(s, c.out);
+    }
+}
+
+TEST(SCA_Escape, SmallBuffersNeverCutAnEscapeOrACharacter)
+{
+    struct Case {
+        int (*fn)(const char*, char*, SCA_ULONG);
+        const char* in;
+        SCA_ULONG size;
+        const char* out;
+        int whole;
+    } cases[] = {
+        {SCA_FormatXmlString, "a&b", 4, "a", 0},
+        {SCA_FormatXmlString, "a&b", 7, "a&amp;", 0},
+        {SCA_FormatXmlString, "a&b", 8, "a&amp;b", 1},
+        {SCA_FormatXmlString, "\xC3\xA9\xC3\xA9", 4, "\xC3\xA9", 0},
+        {SCA_FormatJsonValue, "\x01", 6, "", 0},
+        {SCA_FormatJsonValue, "\x01", 7, "\\u0001", 1},
+        {SCA_FormatJsonValue, "a\"", 3, "a", 0},
+        {SCA_FormatHtmlString, "<b>", 5, "&lt;", 0},
+        // A quoted CSV field keeps both quotation marks.
+        {SCA_FormatCsvName, "a,b,c", 5, "\"a,\"", 0},
+        {SCA_FormatCsvName, "a\"b", 5, "\"a\"", 0},
+        {SCA_FormatCsvName, "a,b", 6, "\"a,b\"", 1},
+        {SCA_FormatCsvName, "a,b", 2, "", 0},
+        {SCA_FormatCsvName, "abc", 3, "ab", 0},
+    };
+    for (const auto& c : cases) {
+        char buf[64];
+        EXPECT_EQ(c.fn(c.in, buf, c.size), c.whole) << c.in << " in " << c.size;
+        EXPECT_STREQ(buf, c.out) << c.in << " in " << c.size;
+    }
+    char one[1] = {'x'};
+    EXPECT_EQ(SCA_FormatXmlString("a", one, 1), 0);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(SCA_FormatXmlString("a", nullptr, 0), 0);
+    char buf[8];
+    EXPECT_EQ(SCA_FormatXmlString(nullptr, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "");
+}
+
+} // namespace
