@@ -1,11 +1,11 @@
 #include "SCA_CrashLog.h"
 
+#include "SCA_DataRoot.h"
 #include "SCA_Report.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -15,32 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The data root as every part of the system finds it: $PELMR_HOME, else
-// $XDG_DATA_HOME/pelmr, else ~/.local/share/pelmr.
-std::string DataRoot()
-{
-    const char* home = std::getenv("PELMR_HOME");
-    if (home && *home)
-        return home;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg)
-        return std::string(xdg) + "/pelmr";
-    const char* user = std::getenv("HOME");
-    return std::string(user && *user ? user : ".") + "/.local/share/pelmr";
-}
-
-int MakeDirs(const std::string& dir)
-{
-    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/')
-            continue;
-        std::string part = dir.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return 0;
-    }
-    return 1;
-}
 
 int WriteAll(int fd, const char* data, std::size_t len)
 {
@@ -67,15 +41,12 @@ SCA_CrashLog::~SCA_CrashLog()
 int SCA_CrashLog::Init(SPP_Config* /*productConfig*/, SPP_ConfigUser* /*userConfig*/)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    std::string root = DataRoot();
+    std::string root = SCA_GetDataRootPath();
+    if (root.empty())
+        return 0;  // reported by the data root
     std::string path = root + "/" + SCA_CRASH_LOG_FILE_NAME;
     if (path.size() >= sizeof(m_path)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CrashLog::Init: Path too long - %s", path.c_str());
-        return 0;
-    }
-    if (!MakeDirs(root)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CrashLog::Init: Cannot create directory %s - %s", root.c_str(),
-                   std::strerror(errno));
         return 0;
     }
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);

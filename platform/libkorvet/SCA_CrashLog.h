@@ -15,7 +15,7 @@
 class SPP_Config;
 class SPP_ConfigUser;
 
-// Name of the crash log in the data root.
+// Name of the crash log in the data root (SCA_GetDataRoot).
 constexpr const char* SCA_CRASH_LOG_FILE_NAME = "crash.log";
 
 class SCA_CrashLog : public SCA_Object {
