@@ -396,3 +396,45 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
         *error = 0;
     return 1;
 }
+
+// The task forms build with the file task record where the library has it.
+#if defined(SCA_HAVE_FILE_TASK)
+#include "SCA_FileTask.h"
+
+int SCA_FileSig::CalcCRC(SCA_FileTask* task, SCA_ULONG* error)
+{
+    if (!task)
+        return Fail("CalcCRC", nullptr, EINVAL, nullptr, error);
+    SCA_FileSigResult r;
+    if (!CalcCRC(task->GetFullName(), task->GetSize(), &r, error))
+        return 0;
+    task->SetCrc(r.crc);
+    task->SetHardLinks(r.hardLinks);
+    return 1;
+}
+
+int SCA_FileSig::CalcSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error)
+{
+    if (!task)
+        return Fail("CalcSignature", nullptr, EINVAL, nullptr, error);
+    SCA_FileSigResult r;
+    if (!CalcSignature(signatureType, task->GetFullName(), task->GetSize(), &r, error))
+        return 0;
+    task->SetSignature(r.signature, r.sigLength);
+    task->SetHardLinks(r.hardLinks);
+    return 1;
+}
+
+int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error)
+{
+    if (!task)
+        return Fail("CalcCRCSignature", nullptr, EINVAL, nullptr, error);
+    SCA_FileSigResult r;
+    if (!CalcCRCSignature(signatureType, task->GetFullName(), task->GetSize(), &r, error))
+        return 0;
+    task->SetCrc(r.crc);
+    task->SetSignature(r.signature, r.sigLength);
+    task->SetHardLinks(r.hardLinks);
+    return 1;
+}
+#endif

@@ -109,6 +109,29 @@ public:
     int CalcCRCBlake2B(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2B, p, s, r, e); }
     int CalcCRCSHA512(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA512, p, s, r, e); }
 
+    // Forms over a file task record, as the hashing workers call them: the
+    // path is the task's full name and the expected size its size. On
+    // success the CRC (CRC forms; 0 is a valid CRC), the signature bytes
+    // (signature forms) and the hard-link count are written into the task;
+    // the task's status is left to the caller. On failure the task is not
+    // changed.
+    int CalcCRC(SCA_FileTask* task, SCA_ULONG* error);
+    int CalcSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error);
+    int CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error);
+
+    int CalcSHA256(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA256, t, e); }
+    int CalcSHA1(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA1, t, e); }
+    int CalcMD5(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_MD5, t, e); }
+    int CalcBlake2S(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2S, t, e); }
+    int CalcBlake2B(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2B, t, e); }
+    int CalcSHA512(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA512, t, e); }
+    int CalcCRCSHA256(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA256, t, e); }
+    int CalcCRCSHA1(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA1, t, e); }
+    int CalcCRCMD5(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_MD5, t, e); }
+    int CalcCRCBlake2S(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2S, t, e); }
+    int CalcCRCBlake2B(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2B, t, e); }
+    int CalcCRCSHA512(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA512, t, e); }
+
     // Signature length in bytes of a type (32, 20, 16, 32, 64, 64), 0 when
     // the type is unknown.
     static SCA_ULONG GetSignatureLength(SCA_ULONG signatureType);

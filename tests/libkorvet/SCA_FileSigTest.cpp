@@ -429,3 +429,46 @@ TEST_F(FileSigTest, ParallelWorkersAgreeWithSequentialResults)
         th.join();
     EXPECT_EQ(got, expected);
 }
+
+#if defined(SCA_HAVE_FILE_TASK)
+#include "SCA_FileTask.h"
+
+TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
+{
+    const std::string data = Pattern(5000);
+    auto path = WriteFile("task", data);
+    ASSERT_EQ(link(path.c_str(), Path("task2").c_str()), 0);
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    SCA_FileSigResult ref;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(sig.CalcCRCSignature(SCA_SIGNATURE_MD5, path.c_str(), data.size(), &ref, &err), 1);
+
+    SCA_FileTask task(1);
+    task.SetFullName(path.c_str());
+    task.SetSize(data.size());
+    ASSERT_EQ(sig.CalcCRC(&task, &err), 1);
+    EXPECT_EQ(task.GetCrc(), ref.crc);
+    EXPECT_EQ(task.GetHardLinks(), 2u);
+    EXPECT_EQ(task.GetSigLength(), 0u);
+
+    task.SetCrc(77);  // a signature step keeps the CRC it was given
+    ASSERT_EQ(sig.CalcMD5(&task, &err), 1);
+    EXPECT_EQ(task.GetCrc(), 77u);
+    ASSERT_EQ(task.GetSigLength(), 16u);
+    EXPECT_EQ(std::memcmp(task.GetSignature(), ref.signature, 16), 0);
+
+    SCA_FileTask both(1);
+    both.SetFullName(path.c_str());
+    both.SetSize(data.size());
+    ASSERT_EQ(sig.CalcCRCSHA512(&both, &err), 1);
+    EXPECT_EQ(both.GetCrc(), ref.crc);
+    EXPECT_EQ(both.GetSigLength(), 64u);
+
+    // A failed step leaves the record as it was.
+    both.SetSize(data.size() + 1);
+    EXPECT_EQ(sig.CalcCRCSHA256(&both, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+    EXPECT_EQ(both.GetCrc(), ref.crc);
+    EXPECT_EQ(both.GetSigLength(), 64u);
+}
+#endif
