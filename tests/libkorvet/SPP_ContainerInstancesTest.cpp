@@ -167,7 +167,7 @@ TEST(ContainerInstances, RecordsHoldingThemLiveAndDie)
         new SCA_ClsModuleList, new SCA_SizeActionList, new SCA_UserList, new SCA_PdfStatusFrame,
         new SCA_PdfDocument, new SCA_PdfTable, new SCA_PdfPieChart, new SCA_PdfLineChart, new SCA_XmlParser,
         new SCA_XmlElement, new SCA_ZipFile, new SCA_FileList, new SCA_SqlInterface, new SCA_SqlReportInfo,
-        new SCA_FileSig, new SCA_SearchFilePool, new SCA_CatExporter, new SCA_MemPool2, new SPP_PathHash,
+        new SCA_FileSig(nullptr, 1024, 0, 100), new SCA_SearchFilePool, new SCA_CatExporter, new SCA_MemPool2, new SPP_PathHash,
     };
     for (SCA_Object* h : holders) {
         EXPECT_EQ(h->GetStatus(), 1u);
