@@ -723,6 +723,10 @@ int SCA_DupSet::Deserialize(SCA_ConfigObj* object)
         }
         if (taken < 7)
             return 0;
+        // Everything but the three times is a 32-bit value.
+        for (int i : {0, 1, 5, 6, 7})
+            if (numbers[i] > 0xFFFFFFFFull)
+                return 0;
         const char* name = field->GetName();
         if (*name && !SCA_DupReport::IsSafeFileName(name)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSet::Deserialize: invalid file name in set " SCA_FMT_UL, m_setId);
