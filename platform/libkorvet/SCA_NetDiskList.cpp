@@ -2,7 +2,7 @@
 
 #include "SPP_CfgList.h"
 
-#include <strings.h>
+#include "SCA_Text.h"
 
 SCA_NetDiskList::~SCA_NetDiskList()
 {
@@ -14,7 +14,7 @@ int SCA_NetDiskList::GetDiskNoCase(const char* shareName, SCA_NetDisk** disk) co
     if (!shareName)
         return 0;
     for (auto* it = GetHead(); it; it = it->next) {
-        if (it->element && strcasecmp(it->element->GetShareName(), shareName) == 0) {
+        if (it->element && SCA_StrCompareNoCase(it->element->GetShareName(), shareName) == 0) {
             if (disk)
                 *disk = it->element;
             return 1;
