@@ -34,7 +34,14 @@ inline int spp_parse_item_id(const char* name, SCA_ULONG* id)
 template <class R, class WriteFn>
 int spp_write_list(SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
 {
-    if (!obj || !obj->AddField("NextId", list.GetNextItemId()))
+    if (!obj)
+        return 0;
+    // Never below an id in use, whether or not the list handed it out.
+    SCA_ULONG nextId = list.GetNextItemId();
+    for (auto* it = list.GetHead(); it; it = it->next)
+        if (it->id != SCA_NONE && it->id >= nextId)
+            nextId = it->id + 1;
+    if (!obj->AddField("NextId", nextId))
         return 0;
     for (auto* it = list.GetHead(); it; it = it->next) {
         char name[16];
