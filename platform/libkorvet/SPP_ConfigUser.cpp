@@ -54,6 +54,7 @@ SPP_ConfigUser::SPP_ConfigUser(SPP_Config* config, SCA_ConfigObj* settings) : m_
 SPP_ConfigUser::~SPP_ConfigUser()
 {
     ClearShortcuts();
+    spp_clear_list(m_pluginList);
     OPENSSL_cleanse(m_emailPassword, sizeof(m_emailPassword));
     OPENSSL_cleanse(m_odbcPassword, sizeof(m_odbcPassword));
     OPENSSL_cleanse(m_serverPassword, sizeof(m_serverPassword));
@@ -152,6 +153,8 @@ void SPP_ConfigUser::InitBaseDefaults()
     for (const auto& t : kExifTags)
         m_exifTags.AddField(t.name, t.tag);
     m_excludeDirs.Clear();
+    spp_clear_list(m_pluginList);
+    m_inputStats.ClearAll();
     m_userList.ClearAll();
     m_netDisks.ClearAll();
     spp_set_text(m_serverUserName, user);
@@ -251,6 +254,9 @@ int SPP_ConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
     if (!CopyChild(obj, "AdvancedOptions", &m_advancedOptions) || !CopyChild(obj, "ExifTags", &m_exifTags)
         || !CopyChild(obj, "ExcludeDirs", &m_excludeDirs))
         return 0;
+    SCA_ConfigObj* stats = obj->AddConfigObj("InputStats");
+    if (!stats || !m_inputStats.Serialize(stats))
+        return 0;
     SCA_ConfigObj* users = obj->AddConfigObj("UserList");
     if (!users || !m_userList.Serialize(users, secretForm))
         return 0;
@@ -289,6 +295,10 @@ int SPP_ConfigUser::Deserialize(SCA_ConfigObj* obj, SCA_ULONG)
         return 0;
     if (obj->GetField("ExcludeDirs", &c) && !m_excludeDirs.SetContent(c))
         return 0;
+    if (obj->GetField("InputStats", &c) && !m_inputStats.Deserialize(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Deserialize: cannot read the input statistics");
+        return 0;
+    }
     if (obj->GetField("UserList", &c) && !m_userList.Deserialize(c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Deserialize: cannot read the user list");
         return 0;

@@ -10,8 +10,10 @@
 #pragma once
 
 #include "SCA_ConfigObj.h"
+#include "SCA_ClsModuleList.h"
 #include "SCA_CrashLog.h"
 #include "SCA_EmailOptions.h"
+#include "SCA_InputStats.h"
 #include "SCA_KeyCommand.h"
 #include "SCA_List.h"
 #include "SCA_LogOptions.h"
@@ -93,6 +95,9 @@ public:
     // Name of the EXIF tag with that number, "Unknown" when none.
     const char* GetExifTagDescription(SCA_ULONG tag);
     SCA_ConfigObj* GetExcludeDirs() { return &m_excludeDirs; }
+    // Installed classification modules; the configuration owns them.
+    SCA_ClsModuleList* GetPluginList() { return &m_pluginList; }
+    SCA_InputStats* GetInputStats() { return &m_inputStats; }
     SCA_SppUserList* GetUserList() { return &m_userList; }
     SCA_NetDiskList* GetNetDisks() { return &m_netDisks; }
     SCA_CrashLog* GetCrashLog() { return &m_crashLog; }
@@ -448,8 +453,10 @@ private:
     SCA_ULONG m_currentCommandId = 0;
     SCA_List<SCA_KeyCommand*> m_shortcuts;
     SCA_ConfigObj m_advancedOptions{"AdvancedOptions"};
+    SCA_ClsModuleList m_pluginList;
     SCA_ConfigObj m_exifTags{"ExifTags"};
     SCA_ConfigObj m_excludeDirs{"ExcludeDirs"};
+    SCA_InputStats m_inputStats;
     SCA_SppUserList m_userList;
     SCA_NetDiskList m_netDisks;
     char m_serverUserName[SCA_NAME_SIZE] = {};
