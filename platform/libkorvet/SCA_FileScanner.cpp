@@ -2,11 +2,14 @@
 
 #include "SCA_ErrorDescr.h"
 #include "SCA_FileTask.h"
+#include "SCA_KorvetText.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 #include "SCA_Time.h"
+#include "SPP_Command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +100,7 @@ SCA_FileScannerW::~SCA_FileScannerW()
 
 int SCA_FileScannerW::Start()
 {
-    if (m_thread.joinable())
+    if (!m_scanner || m_thread.joinable())
         return 0;
     try {
         m_thread = std::thread(&SCA_FileScanner::ThreadMain, m_scanner, this);
@@ -115,11 +118,23 @@ void SCA_FileScannerW::Join()
         m_thread.join();
 }
 
-SCA_FileScanner::SCA_FileScanner(SPP_ConfigUser* userConfig, SCA_ProcessLog* processLog)
-    : m_userConfig(userConfig)
-    , m_processLog(processLog)
+SCA_FileScanner::SCA_FileScanner(SPP_ConfigUser* user, SCA_ULONG taskQueueCapacity)
+    : m_taskQueue(taskQueueCapacity)
+    , m_user(user)
 {
+    m_currentDir[0] = 0;
+    m_scanDescription[0] = 0;
     m_status = 1;
+}
+
+SCA_ULONG SCA_FileScanner::GetFileDelay() const
+{
+    return m_command ? m_command->GetFileDelay() : 0;
+}
+
+void SCA_FileScanner::SetScanDescription(const char* text)
+{
+    SCA_KorvetCopyText(m_scanDescription, text, sizeof(m_scanDescription));
 }
 
 SCA_FileScanner::~SCA_FileScanner()
@@ -163,18 +178,19 @@ int SCA_FileScanner::AddInputs(const SCA_List<SCA_ULONG>* inputs)
     return 1;
 }
 
-SCA_ULONG SCA_FileScanner::GetTaskCount() const
+SCA_ULONG SCA_FileScanner::GetTaskCount()
 {
-    SCA_ULONG count = 0;
+    SCA_ULONG total = 0;
     for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next)
-        count += it->element->GetTaskCount();
-    return count;
+        if (it->element)
+            total += it->element->GetTaskCount();
+    return total;
 }
 
-void SCA_FileScanner::SetCurrentDir(const char* path)
+void SCA_FileScanner::SetCurrentDir(const char* text)
 {
     std::lock_guard<std::mutex> guard(m_currentDirLock);
-    SCA_StrnCpy(m_currentDir, path, sizeof(m_currentDir));
+    SCA_KorvetCopyText(m_currentDir, text, sizeof(m_currentDir));
 }
 
 int SCA_FileScanner::StartProcess()
@@ -218,6 +234,7 @@ int SCA_FileScanner::StartProcess()
             delete worker;
             break;
         }
+        m_ownWorkers.push_back(worker);
         {
             std::lock_guard<std::mutex> guard(m_workLock);
             ++m_runningThreads;
@@ -250,8 +267,8 @@ int SCA_FileScanner::StopAll()
         std::lock_guard<std::mutex> guard(m_workLock);
         m_workReady.notify_all();
     }
-    for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next)
-        it->element->Join();
+    for (SCA_FileScannerW* worker : m_ownWorkers)
+        worker->Join();
     if (GetProcessStatus() == SCA_STATUS_RUNNING)
         SetProcessStatus(SCA_STATUS_COMPLETED);
     return 1;
@@ -260,11 +277,18 @@ int SCA_FileScanner::StopAll()
 int SCA_FileScanner::ClearWorkingData()
 {
     StopAll();
-    for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    if (!m_ownWorkers.empty()) {
+        std::vector<SCA_FileScannerW*> others;
+        for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next)
+            if (std::find(m_ownWorkers.begin(), m_ownWorkers.end(), it->element) == m_ownWorkers.end())
+                others.push_back(it->element);
+        m_scannerList.Clear();
+        for (SCA_FileScannerW* worker : others)
+            m_scannerList.AddItemToTail(worker);
+        for (SCA_FileScannerW* worker : m_ownWorkers)
+            delete worker;
+        m_ownWorkers.clear();
     }
-    m_scannerList.Clear();
     m_stop.store(false, std::memory_order_relaxed);
     m_pendingWork.clear();
     m_visitedDirs.clear();
@@ -276,7 +300,7 @@ int SCA_FileScanner::ClearWorkingData()
     m_inputsFailed = 0;
     m_firstInputError = 0;
     m_totalDirs = 0;
-    m_excludedDirs = 0;
+    m_excludedDirCount = 0;
     m_scanErrors = 0;
     m_totalFiles = 0;
     m_aborted = 0;

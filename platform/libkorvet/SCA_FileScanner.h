@@ -24,6 +24,7 @@
 // scan errors; the scan goes on.
 #pragma once
 
+#include "SCA_DataQueue.h"
 #include "SCA_ExcludeDirs.h"
 #include "SCA_FastDataQueue.h"
 #include "SCA_FileScanTask.h"
@@ -46,9 +47,12 @@ class SCA_ProcessLog;
 class SPP_Command;
 class SPP_ConfigUser;
 
+// Called for a scan task with a code and the context given with it.
+typedef int (*SCA_ScanTaskCallback)(SCA_FileScanTask* task, SCA_ULONG code, void* context);
+
 class SCA_FileScanner : public SCA_Object {
 public:
-    SCA_FileScanner(SPP_ConfigUser* userConfig = nullptr, SCA_ProcessLog* processLog = nullptr);
+    explicit SCA_FileScanner(SPP_ConfigUser* user = nullptr, SCA_ULONG taskQueueCapacity = 4096);
     ~SCA_FileScanner() override;
 
     // Inputs. A relative path is taken from the current directory; paths are
@@ -57,50 +61,83 @@ public:
     // Every item of an input list (name = path, element = input type); 0 at
     // the first refused one.
     int AddInputs(const SCA_List<SCA_ULONG>* inputs);
+
+    // The inputs, one scan task each.
     SCA_List<SCA_FileScanTask*>* GetTaskList() { return &m_taskList; }
+    SCA_DataQueue<SCA_FileScanTask*>* GetTaskQueue() { return &m_taskQueue; }
+    // The scanner threads of the current or last scan; a caller may also
+    // list workers of its own, which the scanner then neither starts nor
+    // deletes.
     SCA_List<SCA_FileScannerW*>* GetScannerList() { return &m_scannerList; }
     SCA_ExcludeDirs* GetExcludeDirs() { return &m_excludeDirs; }
-
+    SCA_ULONG GetExcludedDirs() const { return m_excludedDirCount.load(std::memory_order_relaxed); }
+    void AddExcludedDir() { m_excludedDirCount.fetch_add(1, std::memory_order_relaxed); }
+    SCA_ULONG GetTotalSubTasks() const { return m_totalSubTasks; }
+    void SetTotalSubTasks(SCA_ULONG v) { m_totalSubTasks = v; }
+    SCA_ULONG GetPendingSubTasks() const { return m_pendingSubTasks; }
+    void SetPendingSubTasks(SCA_ULONG v) { m_pendingSubTasks = v; }
+    SCA_ULONG GetMaxPendingSubTasks() const { return m_maxPendingSubTasks; }
+    void SetMaxPendingSubTasks(SCA_ULONG v) { m_maxPendingSubTasks = v; }
     SCA_FastDataQueue<SCA_FileTask*>* GetInputQueue() const { return m_inputQueue; }
-    void SetInputQueue(SCA_FastDataQueue<SCA_FileTask*>* queue) { m_inputQueue = queue; }
+    void SetInputQueue(SCA_FastDataQueue<SCA_FileTask*>* q) { m_inputQueue = q; }
     SCA_FastDataQueue<SCA_FileTask*>* GetOutputQueue() const { return m_outputQueue; }
-    void SetOutputQueue(SCA_FastDataQueue<SCA_FileTask*>* queue) { m_outputQueue = queue; }
-    SPP_ConfigUser* GetUserConfig() const { return m_userConfig; }
+    void SetOutputQueue(SCA_FastDataQueue<SCA_FileTask*>* q) { m_outputQueue = q; }
+    SPP_ConfigUser* GetUserConfig() const { return m_user; }
     SCA_ConfigObj* GetParams() const { return m_params; }
-    void SetParams(SCA_ConfigObj* params) { m_params = params; }
+    void SetParams(SCA_ConfigObj* p) { m_params = p; }
     SPP_Command* GetCommand() const { return m_command; }
-    void SetCommand(SPP_Command* command) { m_command = command; }
+    void SetCommand(SPP_Command* c) { m_command = c; }
+    // The attached command's file delay; 0 without a command.
+    SCA_ULONG GetFileDelay() const;
+    // Directories and single-file inputs that cannot be read are logged here.
     SCA_ProcessLog* GetProcessLog() const { return m_processLog; }
     void SetProcessLog(SCA_ProcessLog* log) { m_processLog = log; }
-    SCA_RECORD_VALUE(SCA_ULONG, DirScanThreads, m_dirScanThreads)
-    SCA_RECORD_VALUE(SCA_ULONG, DirScanMode, m_dirScanMode)
-    SCA_RECORD_VALUE(SCA_ULONG, ParseDirFlags, m_parseDirFlags)
-
+    void SetProcessStatus(SCA_ULONG v) { m_processStatus.store(v, std::memory_order_release); }
     SCA_ULONG GetProcessStatus() const { return m_processStatus.load(std::memory_order_acquire); }
-    void SetProcessStatus(SCA_ULONG status) { m_processStatus.store(status, std::memory_order_release); }
+    SCA_ULONG GetDirScanThreads() const { return m_dirScanThreads; }
+    void SetDirScanThreads(SCA_ULONG v) { m_dirScanThreads = v; }
+    SCA_ULONG GetDirScanMode() const { return m_dirScanMode; }
+    void SetDirScanMode(SCA_ULONG v) { m_dirScanMode = v; }
+    SCA_ULONG GetParseDirFlags() const { return m_parseDirFlags; }
+    void SetParseDirFlags(SCA_ULONG v) { m_parseDirFlags = v; }
+    SCA_ULONG GetProgress() const { return m_progress; }
+    SCA_ULONG GetScanTasks() const { return m_scanTasks; }
+    SCA_ULONG GetErrorTasks() const { return m_errorTasks; }
+    SCA_ULONG GetScanErrors() const { return m_scanErrors.load(std::memory_order_relaxed); }
+    void AddScanError() { m_scanErrors.fetch_add(1, std::memory_order_relaxed); }
+    // Directories met by the scan, the excluded ones included.
+    SCA_ULONG GetTotalDirs() const { return m_totalDirs.load(std::memory_order_relaxed); }
+    void SetTotalDirs(SCA_ULONG v) { m_totalDirs.store(v, std::memory_order_relaxed); }
+    void AddTotalDirs() { m_totalDirs.fetch_add(1, std::memory_order_relaxed); }
     int IsAborted() const { return m_aborted; }
     SCA_ULONG GetAbortStatusCode() const { return m_abortStatusCode; }
     // The error code of a failed scan (as GetAbortStatusCode).
     SCA_ULONG GetErrorCode() const { return m_abortStatusCode; }
-
-    // Counters of the current scan; total directories include the excluded
-    // ones.
-    SCA_ULONG GetTotalDirs() const { return m_totalDirs.load(std::memory_order_relaxed); }
-    void SetTotalDirs(SCA_ULONG count) { m_totalDirs.store(count, std::memory_order_relaxed); }
-    void AddTotalDirs() { m_totalDirs.fetch_add(1, std::memory_order_relaxed); }
-    SCA_ULONG GetExcludedDirs() const { return m_excludedDirs.load(std::memory_order_relaxed); }
-    void AddExcludedDir() { m_excludedDirs.fetch_add(1, std::memory_order_relaxed); }
-    SCA_ULONG GetScanErrors() const { return m_scanErrors.load(std::memory_order_relaxed); }
-    void AddScanError() { m_scanErrors.fetch_add(1, std::memory_order_relaxed); }
-    // Regular files delivered into the output queue.
-    SCA_ULONG GetTotalFiles() const { return m_totalFiles.load(std::memory_order_relaxed); }
-    // Sum of the directories read by each scanner thread.
-    SCA_ULONG GetTaskCount() const;
-
+    int GetSubmitDirs() const { return m_submitDirs; }
+    void SetSubmitDirs(int v) { m_submitDirs = v; }
+    int GetSubmitDirsComp() const { return m_submitDirsComp; }
+    void SetSubmitDirsComp(int v) { m_submitDirsComp = v; }
+    int GetUpdateSizeOnDisk() const { return m_updateSizeOnDisk; }
+    void SetUpdateSizeOnDisk(int v) { m_updateSizeOnDisk = v; }
+    int GetUpdateUserNames() const { return m_updateUserNames; }
+    void SetUpdateUserNames(int v) { m_updateUserNames = v; }
+    int GetUpdateDirUserNames() const { return m_updateDirUserNames; }
+    void SetUpdateDirUserNames(int v) { m_updateDirUserNames = v; }
     // The directory being read now; a poller may see it while it changes.
     const char* GetCurrentDir() const { return m_currentDir; }
-    void SetCurrentDir(const char* path);
-    SCA_RECORD_TEXT(ScanDescription, m_scanDescription)
+    void SetCurrentDir(const char* text);
+    const char* GetScanDescription() const { return m_scanDescription; }
+    void SetScanDescription(const char* text);
+    void SetTaskCallback(SCA_ScanTaskCallback func, void* context)
+    {
+        m_taskCallback = func;
+        m_taskCallbackContext = context;
+    }
+
+    // Sum of the workers' own task counts, in list order.
+    SCA_ULONG GetTaskCount();
+    // Regular files delivered into the output queue by the current scan.
+    SCA_ULONG GetTotalFiles() const { return m_totalFiles.load(std::memory_order_relaxed); }
 
     // Starts the scan threads; 1, or 0 when the queues are missing, a scan is
     // active or no thread can be started.
@@ -155,27 +192,46 @@ private:
     void PushWork(std::vector<WorkItem>* items);
     bool Stopping() const { return m_stop.load(std::memory_order_relaxed); }
 
-    SCA_List<SCA_FileScanTask*> m_taskList;
-    SCA_List<SCA_FileScannerW*> m_scannerList;
-    SCA_ExcludeDirs m_excludeDirs;
-    SCA_FastDataQueue<SCA_FileTask*>* m_inputQueue = nullptr;
-    SCA_FastDataQueue<SCA_FileTask*>* m_outputQueue = nullptr;
-    SPP_ConfigUser* m_userConfig;
-    SCA_ConfigObj* m_params = nullptr;
-    SPP_Command* m_command = nullptr;
-    SCA_ProcessLog* m_processLog;
-    std::atomic<SCA_ULONG> m_processStatus{10};
-    SCA_ULONG m_dirScanThreads = 2;
-    SCA_ULONG m_dirScanMode = 0;
-    SCA_ULONG m_parseDirFlags = 0;
-    std::atomic<SCA_ULONG> m_totalDirs{0};
-    std::atomic<SCA_ULONG> m_excludedDirs{0};
-    std::atomic<SCA_ULONG> m_scanErrors{0};
-    std::atomic<SCA_ULONG> m_totalFiles{0};
+protected:
+    SCA_ULONG m_progress = 0;
+    SCA_ULONG m_scanTasks = 0;
+    SCA_ULONG m_errorTasks = 0;
     int m_aborted = 0;
     SCA_ULONG m_abortStatusCode = 0;
-    char m_currentDir[4096] = {};
-    char m_scanDescription[260] = {};
+    SCA_ScanTaskCallback m_taskCallback = nullptr;
+    void* m_taskCallbackContext = nullptr;
+
+private:
+    SCA_List<SCA_FileScanTask*> m_taskList;
+    SCA_DataQueue<SCA_FileScanTask*> m_taskQueue;
+    SCA_List<SCA_FileScannerW*> m_scannerList;
+    SCA_ExcludeDirs m_excludeDirs;
+    std::atomic<SCA_ULONG> m_excludedDirCount{0};
+    SCA_ULONG m_totalSubTasks = 0;
+    SCA_ULONG m_pendingSubTasks = 0;
+    SCA_ULONG m_maxPendingSubTasks = 0;
+    SCA_FastDataQueue<SCA_FileTask*>* m_inputQueue = nullptr;
+    SCA_FastDataQueue<SCA_FileTask*>* m_outputQueue = nullptr;
+    SPP_ConfigUser* m_user;
+    SCA_ConfigObj* m_params = nullptr;
+    SPP_Command* m_command = nullptr;
+    SCA_ProcessLog* m_processLog = nullptr;
+    std::atomic<SCA_ULONG> m_processStatus{10};
+    SCA_ULONG m_dirScanThreads = 1;
+    SCA_ULONG m_dirScanMode = 0;
+    SCA_ULONG m_parseDirFlags = 0;
+    std::atomic<SCA_ULONG> m_scanErrors{0};
+    std::atomic<SCA_ULONG> m_totalDirs{0};
+    int m_submitDirs = 0;
+    int m_submitDirsComp = 0;
+    int m_updateSizeOnDisk = 0;
+    int m_updateUserNames = 0;
+    int m_updateDirUserNames = 0;
+    char m_currentDir[SCA_PATH_SIZE];
+    char m_scanDescription[SCA_NAME_SIZE];
+    std::atomic<SCA_ULONG> m_totalFiles{0};
+    // The scanner threads this scanner started (and deletes).
+    std::vector<SCA_FileScannerW*> m_ownWorkers;
 
     // Work of a running scan, under m_workLock: directories waiting to be
     // read, how many threads are reading one now, and the directories (and

@@ -85,11 +85,6 @@ int SCA_SearchRuleText::SetValue(const char* value)
     return 1;
 }
 
-void SCA_SearchRuleText::SetOperator(SCA_ULONG op)
-{
-    SCA_SearchRule::SetOperator(op);
-}
-
 int SCA_SearchRuleText::CompilePattern(const char* pattern, char* message, SCA_ULONG size)
 {
     int code = 0;

@@ -22,7 +22,6 @@ public:
     const char* GetValue() const { return m_value ? m_value : ""; }
     // Stores a heap copy (none for an empty value); 0 when memory is short.
     int SetValue(const char* value);
-    void SetOperator(SCA_ULONG op) override;
 
     int Init(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params) override;
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;

@@ -38,8 +38,8 @@ public:
     explicit ScanRig(SCA_ULONG records = 8, SCA_ProcessLog* log = nullptr)
         : m_free(64)
         , m_output(64)
-        , m_scanner(nullptr, log)
     {
+        m_scanner.SetProcessLog(log);
         for (SCA_ULONG i = 0; i < records; ++i) {
             m_records.emplace_back(new SCA_FileTask(SCA_TASK_SCAN));
             m_free.Put(m_records.back().get());
