@@ -11,14 +11,6 @@ int SCA_IsLinkFile(const char* path)
     return S_ISLNK(st.st_mode) ? 1 : 0;
 }
 
-int SCA_IsPathExists(const char* path)
-{
-    struct stat st;
-    if (!path || !*path)
-        return 0;
-    return lstat(path, &st) == 0 ? 1 : 0;
-}
-
 int SCA_GetFileIdentity(const char* path, SCA_UINT64* device, SCA_UINT64* inode, SCA_ULONG* linkCount,
                         SCA_ULONG* error)
 {

@@ -8,10 +8,6 @@
 // 1 when the path names a symbolic link.
 int SCA_IsLinkFile(const char* path);
 
-// 1 when something exists under the path (a dangling symbolic link counts:
-// the link itself exists).
-int SCA_IsPathExists(const char* path);
-
 // Identity of the file a path names: its device and inode, and its link
 // count when linkCount is not null. Two paths with equal identity are names
 // of one file. 1, or 0 with an errno value in *error (when not null).
