@@ -1,12 +1,12 @@
 #include "SCA_FileScanner.h"
 
-#include "SCA_ErrorDescr.h"
+#include "SCA_AbsTime.h"
+#include "SCA_FileInformation.h"
 #include "SCA_FileTask.h"
 #include "SCA_KorvetText.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
-#include "SCA_Text.h"
-#include "SCA_Time.h"
+#include "SCA_System.h"
 #include "SPP_Command.h"
 
 #include <algorithm>
@@ -46,23 +46,7 @@ struct LinuxDirent64 {
 
 SCA_UINT64 UnixToAbs(const struct statx_timestamp& ts)
 {
-    constexpr SCA_INT64 epochSeconds = static_cast<SCA_INT64>(SCA_TIME_UNIX_EPOCH / SCA_TIME_UNITS_PER_SECOND);
-    if (ts.tv_sec < -epochSeconds)
-        return 0;
-    return static_cast<SCA_UINT64>(ts.tv_sec + epochSeconds) * SCA_TIME_UNITS_PER_SECOND + ts.tv_nsec / 100u;
-}
-
-// Windows-style attribute bits of a regular file: read-only when the owner
-// may not write it, hidden when its name begins with a dot, normal when
-// neither holds.
-SCA_ULONG FileAttributes(const char* name, SCA_ULONG mode)
-{
-    SCA_ULONG attrs = 0;
-    if (!(mode & S_IWUSR))
-        attrs |= 0x1;
-    if (name[0] == '.')
-        attrs |= 0x2;
-    return attrs ? attrs : 0x80;
+    return SCA_UnixTimeToAbs(ts.tv_sec, ts.tv_nsec);
 }
 
 bool IsDotName(const char* name)
@@ -455,7 +439,7 @@ void SCA_FileScanner::ScanFileInput(const std::string& path)
     SCA_UINT64 mtime = UnixToAbs(stx.stx_mtime);
     task->SetFileDate((stx.stx_mask & STATX_BTIME) ? UnixToAbs(stx.stx_btime) : mtime, mtime,
                       UnixToAbs(stx.stx_atime));
-    task->SetAttributes(FileAttributes(name, stx.stx_mode));
+    task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
     task->SetHardLinks(stx.stx_nlink);
     Deliver(task);
 }
@@ -577,7 +561,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
             SCA_UINT64 mtime = UnixToAbs(stx.stx_mtime);
             task->SetFileDate((stx.stx_mask & STATX_BTIME) ? UnixToAbs(stx.stx_btime) : mtime, mtime,
                               UnixToAbs(stx.stx_atime));
-            task->SetAttributes(FileAttributes(name, stx.stx_mode));
+            task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
             task->SetHardLinks(stx.stx_nlink);
             Deliver(task);
         }
