@@ -36,6 +36,20 @@ constexpr std::size_t kDirBufferSize = 64 * 1024;
 // batches of this size, so that a wide directory feeds them early.
 constexpr std::size_t kPushBatch = 64;
 
+// Spinning for a free record before sleeping on it: tries, and pauses
+// between tries.
+constexpr int kTakeSpins = 64;
+constexpr int kSpinPauses = 16;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 struct LinuxDirent64 {
     ino64_t d_ino;
     off64_t d_off;
@@ -395,6 +409,14 @@ void SCA_FileScanner::LogError(const char* object, const char* what, int code)
 SCA_FileTask* SCA_FileScanner::TakeRecord()
 {
     SCA_FileTask* task = nullptr;
+    // The engine hands records back within microseconds while it keeps up;
+    // a short spin saves it the wake-up call of a sleeping scanner.
+    for (int spin = 0; spin < kTakeSpins; ++spin) {
+        if (m_inputQueue->Get(&task, 0) && task)
+            return task;
+        for (int k = 0; k < kSpinPauses; ++k)
+            CpuRelax();
+    }
     while (!Stopping()) {
         if (m_inputQueue->Get(&task, 100) && task)
             return task;
