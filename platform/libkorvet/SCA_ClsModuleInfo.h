@@ -1,0 +1,38 @@
+// Description of a classification plug-in module.
+#pragma once
+
+#include "SCA_Object.h"
+#include "SCA_RecordText.h"
+
+class SCA_ClsModuleInfo : public SCA_Object {
+public:
+    SCA_ClsModuleInfo() { m_status = 1; }
+
+    SCA_RECORD_VALUE(SCA_ULONG, MatchCount, m_matchCount)
+    SCA_RECORD_TEXT(ModuleName, m_moduleName)
+    SCA_RECORD_TEXT(ModuleVersion, m_moduleVersion)
+    SCA_RECORD_TEXT(ModuleDate, m_moduleDate)
+    SCA_RECORD_TEXT(ModuleTime, m_moduleTime)
+    SCA_RECORD_TEXT(ModuleStatus, m_moduleStatus)
+    SCA_RECORD_TEXT(ModuleAuthor, m_moduleAuthor)
+    SCA_RECORD_TEXT(IconName, m_iconName)
+    SCA_RECORD_TEXT(FileName, m_fileName)
+    int IsProtected() const { return m_protected; }
+    void SetProtected(int flag) { m_protected = flag; }
+    SCA_RECORD_VALUE(SCA_ULONG, Mode, m_mode)
+    SCA_RECORD_VALUE(SCA_ULONG, ModuleId, m_moduleId)
+
+private:
+    SCA_ULONG m_matchCount = 0;
+    char m_moduleName[SCA_NAME_SIZE] = {};
+    char m_moduleVersion[SCA_NAME_SIZE] = {};
+    char m_moduleDate[SCA_NAME_SIZE] = {};
+    char m_moduleTime[SCA_NAME_SIZE] = {};
+    char m_moduleStatus[SCA_NAME_SIZE] = {};
+    char m_moduleAuthor[SCA_NAME_SIZE] = {};
+    char m_iconName[SCA_NAME_SIZE] = {};
+    char m_fileName[SCA_NAME_SIZE] = {};
+    int m_protected = 0;
+    SCA_ULONG m_mode = 0;
+    SCA_ULONG m_moduleId = SCA_NONE;
+};

@@ -1,0 +1,438 @@
+#include "SCA_FileSig.h"
+
+#include "SCA_Report.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Large sequential reads keep the disk streaming; one buffer per thread,
+// allocated on the thread's first file.
+constexpr std::size_t kBlockSize = 1024 * 1024;
+
+struct Digest {
+    SCA_ULONG type;
+    const char* name;
+    SCA_ULONG length;
+};
+
+constexpr Digest kDigests[] = {
+    {SCA_SIGNATURE_SHA256, "SHA2-256", 32},
+    {SCA_SIGNATURE_SHA1, "SHA1", 20},
+    {SCA_SIGNATURE_MD5, "MD5", 16},
+    {SCA_SIGNATURE_BLAKE2S, "BLAKE2S-256", 32},
+    {SCA_SIGNATURE_BLAKE2B, "BLAKE2B-512", 64},
+    {SCA_SIGNATURE_SHA512, "SHA2-512", 64},
+};
+
+const Digest* FindDigest(SCA_ULONG type)
+{
+    for (const Digest& d : kDigests)
+        if (d.type == type)
+            return &d;
+    return nullptr;
+}
+
+// The digest implementations, fetched once for the process: an implicit fetch
+// per file would look the algorithm up in the provider tables every time.
+class DigestTable {
+public:
+    DigestTable()
+    {
+        for (std::size_t i = 0; i < std::size(kDigests); ++i)
+            m_md[i] = EVP_MD_fetch(nullptr, kDigests[i].name, nullptr);
+    }
+    ~DigestTable()
+    {
+        for (EVP_MD* md : m_md)
+            EVP_MD_free(md);
+    }
+    const EVP_MD* Get(const Digest* d) const { return m_md[d - kDigests]; }
+
+private:
+    EVP_MD* m_md[std::size(kDigests)] = {};
+};
+
+const DigestTable& Digests()
+{
+    static const DigestTable table;
+    return table;
+}
+
+struct ThreadState {
+    std::unique_ptr<unsigned char[]> buffer;
+    EVP_MD_CTX* ctx = nullptr;
+    ~ThreadState() { EVP_MD_CTX_free(ctx); }
+};
+
+ThreadState& State()
+{
+    thread_local ThreadState state;
+    return state;
+}
+
+unsigned char* Buffer()
+{
+    ThreadState& s = State();
+    if (!s.buffer)
+        s.buffer.reset(new (std::nothrow) unsigned char[kBlockSize]);
+    return s.buffer.get();
+}
+
+class FileHandle {
+public:
+    ~FileHandle()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd = -1;
+};
+
+// Opens a regular file for reading without following a symbolic link and
+// without opening anything else: the type is checked before the open, so a
+// device is never opened, and again on the open descriptor, so a name swapped
+// in between is caught (O_NONBLOCK keeps a FIFO from blocking that open).
+// Returns 0 or an errno value.
+int OpenRegular(const char* path, FileHandle* file, struct stat* st)
+{
+    struct stat pre;
+    if (lstat(path, &pre) != 0)
+        return errno;
+    if (S_ISLNK(pre.st_mode))
+        return ELOOP;
+    if (S_ISDIR(pre.st_mode))
+        return EISDIR;
+    if (!S_ISREG(pre.st_mode))
+        return EINVAL;
+
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // Reading for a signature must not change what a later scan reports.
+    int fd = open(path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(path, flags);
+    if (fd < 0)
+        return errno;
+    file->fd = fd;
+    if (fstat(fd, st) != 0)
+        return errno;
+    if (S_ISDIR(st->st_mode))
+        return EISDIR;
+    if (!S_ISREG(st->st_mode))
+        return EINVAL;
+    return 0;
+}
+
+// Reads up to len bytes at offset; returns the count, or -1 with errno set.
+ssize_t ReadAt(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset)
+{
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t n = pread(fd, buf + done, len - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+void ClearResult(SCA_FileSigResult* r)
+{
+    if (r)
+        std::memset(r, 0, sizeof(*r));
+}
+
+int IsStopped(SCA_VirtualEvent* ev)
+{
+    return ev && ev->IsSet();
+}
+
+} // namespace
+
+SCA_FileSig::SCA_FileSig(SCA_VirtualEvent* stopEvent, SCA_ULONG length, SCA_ULONG signatureMode,
+                         SCA_ULONG sigThreshold, int showErrors, SCA_ULONG /*reserved*/)
+    : m_stopEvent(stopEvent),
+      m_length(length ? length : SCA_FILESIG_DEFAULT_LENGTH),
+      m_signatureMode(signatureMode),
+      m_sigThreshold(sigThreshold),
+      m_showErrors(showErrors)
+{
+    SetStatus(1);
+}
+
+SCA_ULONG SCA_FileSig::GetSignatureLength(SCA_ULONG signatureType)
+{
+    const Digest* d = FindDigest(signatureType);
+    return d ? d->length : 0;
+}
+
+void SCA_FileSig::FormatSignature(const unsigned char* bytes, SCA_ULONG length, char* text, SCA_ULONG size)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    if (!text || size == 0)
+        return;
+    SCA_ULONG out = 0;
+    for (SCA_ULONG i = 0; i < length && out + 2 < size; ++i) {
+        text[out++] = kHex[bytes[i] >> 4];
+        text[out++] = kHex[bytes[i] & 0x0F];
+    }
+    text[out] = 0;
+}
+
+int SCA_FileSig::Fail(const char* op, const char* path, int code, SCA_FileSigResult* result, SCA_ULONG* error)
+{
+    ClearResult(result);
+    if (error)
+        *error = static_cast<SCA_ULONG>(code);
+    if (m_showErrors) {
+        if (code == EBUSY)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileSig::%s: File changed while being read - %s", op, path ? path : "");
+        else
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileSig::%s: Cannot read file %s - %s", op, path ? path : "",
+                       std::strerror(code));
+    }
+    return 0;
+}
+
+int SCA_FileSig::CalcCRC(const char* path, SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error)
+{
+    static const char* const op = "CalcCRC";
+    if (!path || !result)
+        return Fail(op, path, EINVAL, result, error);
+    if (IsStopped(m_stopEvent))
+        return Fail(op, path, ECANCELED, result, error);
+
+    FileHandle file;
+    struct stat st;
+    int rc = OpenRegular(path, &file, &st);
+    if (rc != 0)
+        return Fail(op, path, rc, result, error);
+    const SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
+    if (expectedSize != SCA_FILESIG_ANY_SIZE && size != expectedSize)
+        return Fail(op, path, EBUSY, result, error);
+
+    unsigned char* buf = Buffer();
+    if (!buf)
+        return Fail(op, path, ENOMEM, result, error);
+
+    const SCA_UINT64 l = m_length;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (size <= 2 * l) {
+        // Whole file; one byte more than expected shows that it grew.
+        std::size_t want = static_cast<std::size_t>(size) + 1;
+        if (want > kBlockSize)
+            want = kBlockSize;
+        SCA_UINT64 done = 0;
+        for (;;) {
+            ssize_t n = ReadAt(file.fd, buf, want, done);
+            if (n < 0)
+                return Fail(op, path, errno, result, error);
+            if (n == 0)
+                break;
+            crc = crc32(crc, buf, static_cast<uInt>(n));
+            done += static_cast<SCA_UINT64>(n);
+            if (done > size)
+                return Fail(op, path, EBUSY, result, error);
+        }
+        if (done != size)
+            return Fail(op, path, EBUSY, result, error);
+    } else {
+        const SCA_UINT64 offsets[2] = {0, size - l};
+        for (SCA_UINT64 off : offsets) {
+            SCA_UINT64 left = l;
+            SCA_UINT64 pos = off;
+            while (left > 0) {
+                std::size_t chunk = left < kBlockSize ? static_cast<std::size_t>(left) : kBlockSize;
+                ssize_t n = ReadAt(file.fd, buf, chunk, pos);
+                if (n < 0)
+                    return Fail(op, path, errno, result, error);
+                if (static_cast<std::size_t>(n) != chunk)
+                    return Fail(op, path, EBUSY, result, error);
+                crc = crc32(crc, buf, static_cast<uInt>(n));
+                pos += chunk;
+                left -= chunk;
+            }
+        }
+        struct stat after;
+        if (fstat(file.fd, &after) != 0)
+            return Fail(op, path, errno, result, error);
+        if (static_cast<SCA_UINT64>(after.st_size) != size)
+            return Fail(op, path, EBUSY, result, error);
+    }
+
+    ClearResult(result);
+    result->size = size;
+    result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
+    result->crcValid = 1;
+    result->crc = static_cast<SCA_ULONG>(crc);
+    if (error)
+        *error = 0;
+    return 1;
+}
+
+int SCA_FileSig::CalcSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
+                               SCA_FileSigResult* result, SCA_ULONG* error)
+{
+    return Stream("CalcSignature", signatureType, 0, path, expectedSize, result, error);
+}
+
+int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
+                                  SCA_FileSigResult* result, SCA_ULONG* error)
+{
+    return Stream("CalcCRCSignature", signatureType, 1, path, expectedSize, result, error);
+}
+
+int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path,
+                        SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error)
+{
+    if (!path || !result)
+        return Fail(op, path, EINVAL, result, error);
+    const Digest* digest = FindDigest(signatureType);
+    if (!digest)
+        return Fail(op, path, ENOTSUP, result, error);
+    const EVP_MD* md = Digests().Get(digest);
+    if (!md)
+        return Fail(op, path, ENOTSUP, result, error);
+    if (IsStopped(m_stopEvent))
+        return Fail(op, path, ECANCELED, result, error);
+
+    FileHandle file;
+    struct stat st;
+    int rc = OpenRegular(path, &file, &st);
+    if (rc != 0)
+        return Fail(op, path, rc, result, error);
+    const SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
+    if (expectedSize != SCA_FILESIG_ANY_SIZE && size != expectedSize)
+        return Fail(op, path, EBUSY, result, error);
+
+    unsigned char* buf = Buffer();
+    ThreadState& ts = State();
+    if (!ts.ctx)
+        ts.ctx = EVP_MD_CTX_new();
+    if (!buf || !ts.ctx)
+        return Fail(op, path, ENOMEM, result, error);
+    if (EVP_DigestInit_ex2(ts.ctx, md, nullptr) != 1)
+        return Fail(op, path, EIO, result, error);
+
+    if (size > kBlockSize)
+        posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    // The CRC covers [0, l) and [size - l, size), or the whole file when the
+    // two would meet; as blocks pass in order each range is fed in order.
+    const SCA_UINT64 l = m_length;
+    const int wholeCrc = size <= 2 * l;
+    const SCA_UINT64 tailStart = wholeCrc ? 0 : size - l;
+    uLong crc = crc32(0L, Z_NULL, 0);
+
+    SCA_UINT64 done = 0;
+    for (;;) {
+        if (IsStopped(m_stopEvent))
+            return Fail(op, path, ECANCELED, result, error);
+        ssize_t n;
+        do {
+            n = read(file.fd, buf, kBlockSize);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return Fail(op, path, errno, result, error);
+        if (n == 0)
+            break;
+        const SCA_UINT64 start = done;
+        const SCA_UINT64 end = done + static_cast<SCA_UINT64>(n);
+        if (end > size)
+            return Fail(op, path, EBUSY, result, error);
+        if (EVP_DigestUpdate(ts.ctx, buf, static_cast<std::size_t>(n)) != 1)
+            return Fail(op, path, EIO, result, error);
+        if (withCrc) {
+            if (wholeCrc) {
+                crc = crc32(crc, buf, static_cast<uInt>(n));
+            } else {
+                if (start < l) {
+                    SCA_UINT64 stop = end < l ? end : l;
+                    crc = crc32(crc, buf, static_cast<uInt>(stop - start));
+                }
+                if (end > tailStart) {
+                    SCA_UINT64 from = start > tailStart ? start : tailStart;
+                    crc = crc32(crc, buf + (from - start), static_cast<uInt>(end - from));
+                }
+            }
+        }
+        done = end;
+        if (m_progress)
+            m_progress(size, done, static_cast<SCA_UINT64>(n), m_progressData);
+    }
+    if (done != size)
+        return Fail(op, path, EBUSY, result, error);
+
+    unsigned char sig[EVP_MAX_MD_SIZE];
+    unsigned int sigLen = 0;
+    if (EVP_DigestFinal_ex(ts.ctx, sig, &sigLen) != 1 || sigLen != digest->length)
+        return Fail(op, path, EIO, result, error);
+
+    ClearResult(result);
+    result->size = size;
+    result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
+    result->crcValid = withCrc;
+    result->crc = withCrc ? static_cast<SCA_ULONG>(crc) : 0;
+    result->sigLength = sigLen;
+    std::memcpy(result->signature, sig, sigLen);
+    FormatSignature(sig, sigLen, result->sigText, sizeof(result->sigText));
+    if (error)
+        *error = 0;
+    return 1;
+}
+
+// The task forms build with the file task record where the library has it.
+#include "SCA_FileTask.h"
+
+int SCA_FileSig::CalcCRC(SCA_FileTask* task, SCA_ULONG* error)
+{
+    if (!task)
+        return Fail("CalcCRC", nullptr, EINVAL, nullptr, error);
+    SCA_FileSigResult r;
+    if (!CalcCRC(task->GetFullName(), task->GetSize(), &r, error))
+        return 0;
+    task->SetCrc(r.crc);
+    task->SetHardLinks(r.hardLinks);
+    return 1;
+}
+
+int SCA_FileSig::CalcSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error)
+{
+    if (!task)
+        return Fail("CalcSignature", nullptr, EINVAL, nullptr, error);
+    SCA_FileSigResult r;
+    if (!CalcSignature(signatureType, task->GetFullName(), task->GetSize(), &r, error))
+        return 0;
+    task->SetSignature(r.signature, r.sigLength);
+    task->SetHardLinks(r.hardLinks);
+    return 1;
+}
+
+int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error)
+{
+    if (!task)
+        return Fail("CalcCRCSignature", nullptr, EINVAL, nullptr, error);
+    SCA_FileSigResult r;
+    if (!CalcCRCSignature(signatureType, task->GetFullName(), task->GetSize(), &r, error))
+        return 0;
+    task->SetCrc(r.crc);
+    task->SetSignature(r.signature, r.sigLength);
+    task->SetHardLinks(r.hardLinks);
+    return 1;
+}

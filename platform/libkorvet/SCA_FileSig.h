@@ -1,0 +1,157 @@
+// CRC and content signatures of files for the duplicate search.
+//
+// Two stages, each reading a file at most once:
+// - the CRC stage reads at most the first and the last "l" bytes (the length
+//   setting) and gives the zlib CRC-32 of the first l bytes followed by the
+//   last l bytes, or of the whole file when it is not longer than 2 l;
+// - the signature stage hashes the whole file in large sequential reads with
+//   one of the standard digests; the one-pass forms give the CRC of the first
+//   and last l bytes from the same reads.
+// A CRC of 0 is a valid result like any other; whether a step succeeded is
+// told by its result (1 or 0), never by the CRC value.
+//
+// Only regular files are read: symbolic links, FIFOs, sockets and devices are
+// refused without being opened for reading (a FIFO never blocks a worker), and
+// a file whose size differs from the expected one or changes while it is read
+// is refused. Error codes are errno values:
+//   ECANCELED  the stop event was signalled before or during the read
+//   EBUSY      the file's size is not the expected one or changed while read
+//   EISDIR     a directory; EINVAL another file that is not a regular file
+//   ELOOP      a symbolic link
+//   ENOTSUP    an unknown signature type
+// plus what open and read give (ENOENT, EACCES, EIO ...).
+//
+// One object may be used for many files but by one thread at a time; several
+// objects work in parallel. The read buffer and digest contexts are kept per
+// thread, so making an object per file costs nothing.
+#pragma once
+
+#include "SCA_Object.h"
+#include "SCA_Sync.h"
+
+class SCA_FileTask;
+
+// Signature type codes.
+constexpr SCA_ULONG SCA_SIGNATURE_SHA256 = 0;
+constexpr SCA_ULONG SCA_SIGNATURE_SHA1 = 1;
+constexpr SCA_ULONG SCA_SIGNATURE_MD5 = 2;
+constexpr SCA_ULONG SCA_SIGNATURE_BLAKE2S = 5;
+constexpr SCA_ULONG SCA_SIGNATURE_BLAKE2B = 6;
+constexpr SCA_ULONG SCA_SIGNATURE_SHA512 = 7;
+
+// Longest signature in bytes, and its text with the terminating zero.
+constexpr SCA_ULONG SCA_SIGNATURE_MAX_LENGTH = 64;
+constexpr SCA_ULONG SCA_SIGNATURE_TEXT_SIZE = 2 * SCA_SIGNATURE_MAX_LENGTH + 1;
+
+// Default of the length setting "l".
+constexpr SCA_ULONG SCA_FILESIG_DEFAULT_LENGTH = 1024;
+
+// Expected size meaning "do not compare".
+constexpr SCA_UINT64 SCA_FILESIG_ANY_SIZE = ~static_cast<SCA_UINT64>(0);
+
+// Progress of the signature stage: the file's size, the bytes hashed so far
+// and the bytes hashed just now, with the user data. The result is ignored.
+typedef int (*SCA_FileSigProgressCallback)(SCA_UINT64 total, SCA_UINT64 done, SCA_UINT64 delta, void* userData);
+
+// What one step found out about a file.
+struct SCA_FileSigResult {
+    SCA_UINT64 size;          // bytes read (the file's size)
+    SCA_ULONG hardLinks;      // link count of the file when it was opened
+    int crcValid;             // 1 when the step computed the CRC
+    SCA_ULONG crc;            // 0 is a valid CRC
+    SCA_ULONG sigLength;      // 0 when the step computed no signature
+    unsigned char signature[SCA_SIGNATURE_MAX_LENGTH];
+    char sigText[SCA_SIGNATURE_TEXT_SIZE];  // upper-case hexadecimal, two digits a byte
+};
+
+class SCA_FileSig : public SCA_Object {
+public:
+    // stopEvent: tested before a file is opened and between blocks (may be
+    // null). length: the length setting "l"; 0 takes the default 1024.
+    // signatureMode and sigThreshold are kept for the caller; every signature
+    // is computed over the whole file whatever they say, so two files are
+    // only ever called equal on their full content. showErrors: 1 reports
+    // failures at level 5 (ShowErrors); reserved: must be 0.
+    SCA_FileSig(SCA_VirtualEvent* stopEvent, SCA_ULONG length, SCA_ULONG signatureMode, SCA_ULONG sigThreshold,
+                int showErrors = 0, SCA_ULONG reserved = 0);
+    ~SCA_FileSig() override = default;
+
+    int GetShowErrors() const { return m_showErrors; }
+    void SetShowErrors(int show) { m_showErrors = show; }
+    void SetProgressCallback(SCA_FileSigProgressCallback callback, void* userData)
+    {
+        m_progress = callback;
+        m_progressData = userData;
+    }
+    SCA_ULONG GetLength() const { return m_length; }
+    SCA_ULONG GetSignatureMode() const { return m_signatureMode; }
+    SCA_ULONG GetSigThreshold() const { return m_sigThreshold; }
+
+    // Core forms over a path. expectedSize is the size the caller saw when it
+    // listed the file (SCA_FILESIG_ANY_SIZE: no comparison). Each returns 1 and
+    // fills the result, or 0 with an error code (the result is then cleared).
+    int CalcCRC(const char* path, SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
+    int CalcSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
+                      SCA_FileSigResult* result, SCA_ULONG* error);
+    int CalcCRCSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
+                         SCA_FileSigResult* result, SCA_ULONG* error);
+
+    int CalcSHA256(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA256, p, s, r, e); }
+    int CalcSHA1(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA1, p, s, r, e); }
+    int CalcMD5(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_MD5, p, s, r, e); }
+    int CalcBlake2S(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2S, p, s, r, e); }
+    int CalcBlake2B(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2B, p, s, r, e); }
+    int CalcSHA512(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA512, p, s, r, e); }
+    int CalcCRCSHA256(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA256, p, s, r, e); }
+    int CalcCRCSHA1(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA1, p, s, r, e); }
+    int CalcCRCMD5(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_MD5, p, s, r, e); }
+    int CalcCRCBlake2S(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2S, p, s, r, e); }
+    int CalcCRCBlake2B(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2B, p, s, r, e); }
+    int CalcCRCSHA512(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA512, p, s, r, e); }
+
+    // Forms over a file task record, as the hashing workers call them: the
+    // path is the task's full name and the expected size its size. On
+    // success the CRC (CRC forms; 0 is a valid CRC), the signature bytes
+    // (signature forms) and the hard-link count are written into the task;
+    // the task's status is left to the caller. On failure the task is not
+    // changed.
+    int CalcCRC(SCA_FileTask* task, SCA_ULONG* error);
+    int CalcSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error);
+    int CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error);
+
+    int CalcSHA256(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA256, t, e); }
+    int CalcSHA1(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA1, t, e); }
+    int CalcMD5(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_MD5, t, e); }
+    int CalcBlake2S(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2S, t, e); }
+    int CalcBlake2B(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2B, t, e); }
+    int CalcSHA512(SCA_FileTask* t, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA512, t, e); }
+    int CalcCRCSHA256(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA256, t, e); }
+    int CalcCRCSHA1(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA1, t, e); }
+    int CalcCRCMD5(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_MD5, t, e); }
+    int CalcCRCBlake2S(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2S, t, e); }
+    int CalcCRCBlake2B(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2B, t, e); }
+    int CalcCRCSHA512(SCA_FileTask* t, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA512, t, e); }
+
+    // Signature length in bytes of a type (32, 20, 16, 32, 64, 64), 0 when
+    // the type is unknown.
+    static SCA_ULONG GetSignatureLength(SCA_ULONG signatureType);
+    // Writes bytes as upper-case hexadecimal ("%.2X" a byte) into text;
+    // truncates to whole bytes when size is too small.
+    static void FormatSignature(const unsigned char* bytes, SCA_ULONG length, char* text, SCA_ULONG size);
+
+private:
+    SCA_FileSig(const SCA_FileSig&) = delete;
+    SCA_FileSig& operator=(const SCA_FileSig&) = delete;
+
+    int Fail(const char* op, const char* path, int code, SCA_FileSigResult* result, SCA_ULONG* error);
+    int Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path, SCA_UINT64 expectedSize,
+               SCA_FileSigResult* result, SCA_ULONG* error);
+
+    SCA_VirtualEvent* m_stopEvent;
+    SCA_ULONG m_length;
+    SCA_ULONG m_signatureMode;
+    SCA_ULONG m_sigThreshold;
+    int m_showErrors;
+    SCA_FileSigProgressCallback m_progress = nullptr;
+    void* m_progressData = nullptr;
+};

@@ -1,0 +1,13 @@
+#include "SCA_InputStatsShare.h"
+
+#include "SPP_RecordFields.h"
+
+int SCA_InputStatsShare::Serialize(SCA_ConfigObj* obj) const
+{
+    return spp_write_fields(const_cast<SCA_InputStatsShare*>(this), obj);
+}
+
+int SCA_InputStatsShare::Deserialize(SCA_ConfigObj* obj)
+{
+    return spp_read_fields(this, obj);
+}

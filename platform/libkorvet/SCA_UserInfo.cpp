@@ -1,0 +1,13 @@
+#include "SCA_UserInfo.h"
+
+#include "SPP_RecordFields.h"
+
+int SCA_UserInfo::Serialize(SCA_ConfigObj* obj) const
+{
+    return spp_write_fields(const_cast<SCA_UserInfo*>(this), obj);
+}
+
+int SCA_UserInfo::Deserialize(SCA_ConfigObj* obj)
+{
+    return spp_read_fields(this, obj);
+}

@@ -1,0 +1,184 @@
+#include "SCA_UserList.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_Report.h"
+#include "SCA_StringStor.h"
+#include "SPP_LineText.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+int SCA_UserList::AddUser(const char* name, SCA_UserInfo** out)
+{
+    if (!name)
+        return 0;
+    SCA_UserInfo* info = nullptr;
+    if (!GetItem(name, &info)) {
+        info = new (std::nothrow) SCA_UserInfo(name);
+        SCA_ULONG id = SCA_NONE;
+        if (!info || !AddItemToTail(info, name, &id)) {
+            delete info;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::AddUser: cannot add user - %s", name);
+            return 0;
+        }
+        info->SetUserId(id);
+    }
+    if (out)
+        *out = info;
+    return 1;
+}
+
+int SCA_UserList::AddUserInfo(SCA_UserInfo* info)
+{
+    if (!info)
+        return 0;
+    SCA_ULONG id = info->GetUserId();
+    int added;
+    if (id == SCA_NONE) {
+        added = AddItemToTail(info, info->GetUserName(), &id);
+        if (added)
+            info->SetUserId(id);
+    } else {
+        added = AddItemToTail(info, info->GetUserName(), id);
+        if (added && id >= GetNextItemId())
+            SetNextItemId(id + 1);
+    }
+    return added;
+}
+
+const char* SCA_UserList::GetUserName(SCA_ULONG id) const
+{
+    SCA_UserInfo* info = nullptr;
+    return GetItem(id, &info) ? info->GetUserName() : nullptr;
+}
+
+int SCA_UserList::ClearAll()
+{
+    for (Item* it = GetHead(); it; it = it->next) {
+        delete it->element;
+        it->element = nullptr;
+    }
+    Clear();
+    return 1;
+}
+
+int SCA_UserList::SetContent(const SCA_UserList* other)
+{
+    if (other == this)
+        return 1;
+    ClearAll();
+    if (!other)
+        return 0;
+    m_reportId = other->m_reportId;
+    for (Item* it = other->GetHead(); it; it = it->next) {
+        SCA_UserInfo* copy = new (std::nothrow) SCA_UserInfo(*it->element);
+        if (!copy || !AddItemToTail(copy, it->name, it->id)) {
+            delete copy;
+            ClearAll();
+            return 0;
+        }
+    }
+    SetNextItemId(other->GetNextItemId());
+    return 1;
+}
+
+SCA_UserList* SCA_UserList::Clone() const
+{
+    SCA_UserList* copy = new (std::nothrow) SCA_UserList;
+    if (copy && !copy->SetContent(this)) {
+        delete copy;
+        copy = nullptr;
+    }
+    if (!copy)
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Clone: cannot copy user list");
+    return copy;
+}
+
+int SCA_UserList::Serialize(SCA_ConfigObj* obj) const
+{
+    if (!obj || !obj->AddField("ReportId", m_reportId))
+        return 0;
+    char idText[16];
+    for (Item* it = GetHead(); it; it = it->next) {
+        std::snprintf(idText, sizeof idText, SCA_FMT_UL, it->id);
+        SCA_ConfigObj* child = obj->AddConfigObj(idText);
+        if (!child || !it->element->Serialize(child)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Serialize: cannot store user - %s", idText);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_UserList::Deserialize(SCA_ConfigObj* obj)
+{
+    ClearAll();
+    if (!obj)
+        return 0;
+    obj->GetField("ReportId", &m_reportId);
+    for (SCA_Field* field = obj->GetHead(); field; field = field->GetNext()) {
+        if (!field->IsConfigObj())
+            continue;
+        SCA_UserInfo* info = new (std::nothrow) SCA_UserInfo;
+        if (!info || !info->Deserialize(static_cast<SCA_ConfigObj*>(field)) || !AddUserInfo(info)) {
+            delete info;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Deserialize: cannot read user - %s",
+                       field->GetName() ? field->GetName() : "");
+            ClearAll();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_UserList::Serialize(SCA_StringStor* stor) const
+{
+    if (!stor || !stor->WriteString(SCA_FMT_UL " " SCA_FMT_UL, Count(), m_reportId))
+        return 0;
+    for (Item* it = GetHead(); it; it = it->next) {
+        const SCA_UserInfo* u = it->element;
+        std::string name = spp_escape_line_text(u->GetUserName());
+        if (!stor->WriteString(SCA_FMT_UL " " SCA_FMT_UL " " SCA_FMT_U64 " %s", it->id, u->GetTotalFiles(),
+                               u->GetTotalSpace(), name.c_str()))
+            return 0;
+    }
+    return 1;
+}
+
+int SCA_UserList::Deserialize(SCA_StringStor* stor)
+{
+    ClearAll();
+    if (!stor)
+        return 0;
+    const char* text = stor->GetNextString();
+    const char* end = nullptr;
+    SCA_ULONG count = 0;
+    if (!spp_parse_ulong(text, &end, &count) || *end != ' ' || !spp_parse_ulong(end + 1, &end, &m_reportId) ||
+        *end) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Deserialize: invalid user count");
+        return 0;
+    }
+    std::string name;
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        text = stor->GetNextString();
+        SCA_ULONG id = 0, files = 0;
+        SCA_UINT64 space = 0;
+        bool ok = spp_parse_ulong(text, &end, &id) && *end == ' ' && spp_parse_ulong(end + 1, &end, &files) &&
+                  *end == ' ' && spp_parse_number(end + 1, &end, &space) && *end == ' ' &&
+                  spp_unescape_line_text(end + 1, &name);
+        SCA_UserInfo* info = ok ? new (std::nothrow) SCA_UserInfo(name.c_str()) : nullptr;
+        if (info) {
+            info->SetUserId(id);
+            info->SetTotalFiles(files);
+            info->SetTotalSpace(space);
+        }
+        if (!info || !AddUserInfo(info)) {
+            delete info;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Deserialize: invalid user line " SCA_FMT_UL, i);
+            ClearAll();
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,55 @@
+// The owners of one report: one item per user, the item id being the user id
+// and the item name the user name. The list owns its SCA_UserInfo records.
+//
+// Ids are handed out 0, 1, 2 ... in order of first sight by AddUser; a stored
+// list read back keeps them, since the files of the report refer to them.
+#pragma once
+
+#include "SCA_List.h"
+#include "SCA_UserInfo.h"
+
+class SCA_ConfigObj;
+class SCA_StringStor;
+
+class SCA_UserList : public SCA_List<SCA_UserInfo*> {
+public:
+    SCA_UserList() = default;
+    ~SCA_UserList() override { ClearAll(); }
+
+    SCA_ULONG GetReportId() const { return m_reportId; }
+    void SetReportId(SCA_ULONG id) { m_reportId = id; }
+
+    // The record of the user of that name, created under the next id when
+    // new. out may be null. 0 for a null name or when memory is short.
+    int AddUser(const char* name, SCA_UserInfo** out);
+    // Stores a user record under its own id (reading a stored list back); the
+    // list takes ownership. Moves the next id above the record's id.
+    int AddUserInfo(SCA_UserInfo* info);
+
+    int GetUserInfo(SCA_ULONG id, SCA_UserInfo** out) const { return GetItem(id, out); }
+    int GetUserInfo(const char* name, SCA_UserInfo** out) const { return GetItem(name, out); }
+    // Name of a user id, null when the id is unknown.
+    const char* GetUserName(SCA_ULONG id) const;
+    int IsUserExists(const char* name) const { return GetListItem(name) ? 1 : 0; }
+    // A list worth keeping: it holds at least one user.
+    int IsValid() const { return Count() > 0 ? 1 : 0; }
+
+    // Deletes every user; the next id goes back to 0. Always 1.
+    int ClearAll();
+    // Makes this list a copy of another (users, ids, report id). 1 or 0.
+    int SetContent(const SCA_UserList* other);
+    // A new copy, null when memory is short.
+    SCA_UserList* Clone() const;
+
+    // Configuration form: "ReportId" then one child per user, named by its
+    // id, holding SCA_UserInfo's fields. Line-store form: a count line, then
+    // one line per user "<id> <files> <space> <name>" (line ends and
+    // backslashes in the name escaped).
+    int Serialize(SCA_ConfigObj* obj) const;
+    int Deserialize(SCA_ConfigObj* obj);
+    int Serialize(SCA_StringStor* stor) const;
+    int Deserialize(SCA_StringStor* stor);
+
+private:
+    SCA_ULONG m_reportId = SCA_NONE;
+};

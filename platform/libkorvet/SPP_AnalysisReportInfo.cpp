@@ -1,0 +1,13 @@
+#include "SPP_AnalysisReportInfo.h"
+
+#include "SPP_RecordFields.h"
+
+int SPP_AnalysisReportInfo::Serialize(SCA_ConfigObj* obj) const
+{
+    return spp_write_fields(const_cast<SPP_AnalysisReportInfo*>(this), obj);
+}
+
+int SPP_AnalysisReportInfo::Deserialize(SCA_ConfigObj* obj)
+{
+    return spp_read_fields(this, obj);
+}

@@ -1,0 +1,51 @@
+// Bounded copies into the fixed text buffers of records.
+//
+// The buffers of the records are limits in bytes; a text that does not fit is
+// cut at the last whole UTF-8 character so that a record never holds half a
+// character and never overflows.
+#pragma once
+
+#include "SCA_Types.h"
+
+#include <cstddef>
+#include <cstring>
+
+// Copies text into buffer of size bytes (terminator included); a null text
+// empties the buffer. Returns 1 when the text was copied whole.
+inline int sca_set_record_text(char* buffer, std::size_t size, const char* text)
+{
+    if (!buffer || size == 0)
+        return 0;
+    if (!text) {
+        buffer[0] = 0;
+        return 1;
+    }
+    std::size_t len = std::strlen(text);
+    if (len < size) {
+        std::memmove(buffer, text, len + 1);
+        return 1;
+    }
+    std::size_t cut = size - 1;
+    // Step back over continuation bytes to the start of the cut character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::memmove(buffer, text, cut);
+    buffer[cut] = 0;
+    return 0;
+}
+
+template <std::size_t N>
+inline int sca_set_record_text(char (&buffer)[N], const char* text)
+{
+    return sca_set_record_text(buffer, N, text);
+}
+
+// Get/Set accessors of one record member: a value, or a fixed text buffer
+// whose setter makes a bounded copy.
+#define SCA_RECORD_VALUE(Type, Name, member) \
+    Type Get##Name() const { return member; } \
+    void Set##Name(Type value) { member = value; }
+
+#define SCA_RECORD_TEXT(Name, member) \
+    const char* Get##Name() const { return member; } \
+    void Set##Name(const char* text) { sca_set_record_text(member, text); }

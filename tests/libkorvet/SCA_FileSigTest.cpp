@@ -1,0 +1,472 @@
+#include "SCA_FileSig.h"
+
+#include "TestSandbox.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pelmr_test;
+
+namespace {
+
+// Bitwise CRC-32 (the zlib polynomial), independent of the code under test.
+SCA_ULONG RefCrc(const std::string& data)
+{
+    SCA_ULONG crc = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::string Pattern(std::size_t size, unsigned seed = 1)
+{
+    std::string s(size, '\0');
+    unsigned v = seed * 2654435761u + 12345u;
+    for (std::size_t i = 0; i < size; ++i) {
+        v = v * 1103515245u + 12345u;
+        s[i] = static_cast<char>(v >> 16);
+    }
+    return s;
+}
+
+std::string Hex(const SCA_FileSigResult& r)
+{
+    return r.sigText;
+}
+
+struct KnownDigest {
+    SCA_ULONG type;
+    SCA_ULONG length;
+    const char* abc;
+    int (SCA_FileSig::*sig)(const char*, SCA_UINT64, SCA_FileSigResult*, SCA_ULONG*);
+    int (SCA_FileSig::*crcSig)(const char*, SCA_UINT64, SCA_FileSigResult*, SCA_ULONG*);
+};
+
+const KnownDigest kKnown[] = {
+    {SCA_SIGNATURE_SHA256, 32, "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
+     &SCA_FileSig::CalcSHA256, &SCA_FileSig::CalcCRCSHA256},
+    {SCA_SIGNATURE_SHA1, 20, "A9993E364706816ABA3E25717850C26C9CD0D89D", &SCA_FileSig::CalcSHA1,
+     &SCA_FileSig::CalcCRCSHA1},
+    {SCA_SIGNATURE_MD5, 16, "900150983CD24FB0D6963F7D28E17F72", &SCA_FileSig::CalcMD5, &SCA_FileSig::CalcCRCMD5},
+    {SCA_SIGNATURE_BLAKE2S, 32, "508C5E8C327C14E2E1A72BA34EEB452F37458B209ED63A294D999B4C86675982",
+     &SCA_FileSig::CalcBlake2S, &SCA_FileSig::CalcCRCBlake2S},
+    {SCA_SIGNATURE_BLAKE2B, 64,
+     "BA80A53F981C4D0D6A2797B69F12F6E94C212F14685AC4B74B12BB6FDBFFA2D17D87C5392AAB792DC252D5DE4533CC9518D38AA8DBF1925AB92386EDD4009923",
+     &SCA_FileSig::CalcBlake2B, &SCA_FileSig::CalcCRCBlake2B},
+    {SCA_SIGNATURE_SHA512, 64,
+     "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F",
+     &SCA_FileSig::CalcSHA512, &SCA_FileSig::CalcCRCSHA512},
+};
+
+void PrintTo(const KnownDigest& k, std::ostream* os)
+{
+    *os << "signature type " << k.type;
+}
+
+class FileSigDigest : public Sandbox, public testing::WithParamInterface<KnownDigest> {};
+
+} // namespace
+
+TEST_P(FileSigDigest, KnownDigestOfAbcAsBytesAndUpperCaseHex)
+{
+    const KnownDigest& k = GetParam();
+    auto path = WriteFile("abc.txt", "abc");
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+
+    SCA_FileSigResult r;
+    SCA_ULONG err = 99;
+    ASSERT_EQ((sig.*k.sig)(path.c_str(), 3, &r, &err), 1);
+    EXPECT_EQ(err, 0u);
+    EXPECT_EQ(r.sigLength, k.length);
+    EXPECT_EQ(SCA_FileSig::GetSignatureLength(k.type), k.length);
+    EXPECT_EQ(Hex(r), k.abc);
+    EXPECT_EQ(std::strlen(r.sigText), 2u * k.length);
+    EXPECT_EQ(r.crcValid, 0);
+    EXPECT_EQ(r.size, 3u);
+    // The bytes and the text say the same.
+    char text[SCA_SIGNATURE_TEXT_SIZE];
+    SCA_FileSig::FormatSignature(r.signature, r.sigLength, text, sizeof(text));
+    EXPECT_STREQ(text, k.abc);
+
+    SCA_FileSigResult both;
+    ASSERT_EQ((sig.*k.crcSig)(path.c_str(), 3, &both, &err), 1);
+    EXPECT_EQ(Hex(both), k.abc);
+    EXPECT_EQ(both.crcValid, 1);
+    EXPECT_EQ(both.crc, 0x352441C2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, FileSigDigest, testing::ValuesIn(kKnown),
+                         [](const testing::TestParamInfo<KnownDigest>& i) { return "Type" + std::to_string(i.param.type); });
+
+class FileSigTest : public Sandbox {};
+
+TEST_F(FileSigTest, UnknownSignatureTypesAreRefused)
+{
+    auto path = WriteFile("f", "abc");
+    SCA_FileSig sig(nullptr, 0, 0, 0, 0, 0);
+    for (SCA_ULONG type : {3u, 4u, 8u, 0xFFFFFFFFu}) {
+        SCA_FileSigResult r;
+        SCA_ULONG err = 0;
+        EXPECT_EQ(sig.CalcSignature(type, path.c_str(), 3, &r, &err), 0);
+        EXPECT_EQ(err, static_cast<SCA_ULONG>(ENOTSUP));
+        EXPECT_EQ(sig.CalcCRCSignature(type, path.c_str(), 3, &r, &err), 0);
+        EXPECT_EQ(SCA_FileSig::GetSignatureLength(type), 0u);
+    }
+}
+
+TEST_F(FileSigTest, EmptyFileHasValidZeroCrcAndEmptyDigest)
+{
+    auto path = WriteFile("empty", "");
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    SCA_FileSigResult r;
+    SCA_ULONG err = 99;
+    ASSERT_EQ(sig.CalcCRC(path.c_str(), 0, &r, &err), 1);
+    EXPECT_EQ(r.crcValid, 1);
+    EXPECT_EQ(r.crc, 0u);  // a valid CRC, told apart from a failure by the result
+    ASSERT_EQ(sig.CalcCRCSHA256(path.c_str(), 0, &r, &err), 1);
+    EXPECT_EQ(r.crc, 0u);
+    EXPECT_STREQ(r.sigText, "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
+}
+
+// The CRC stage sees the first and the last l bytes only.
+TEST_F(FileSigTest, CrcCoversFirstAndLastLengthBytes)
+{
+    const SCA_ULONG l = 16;
+    const std::size_t size = 100;
+    const std::string base = Pattern(size);
+    auto variant = [&](std::size_t pos) {
+        std::string s = base;
+        s[pos] = static_cast<char>(s[pos] ^ 0x5A);
+        return s;
+    };
+    auto pBase = WriteFile("base", base);
+    SCA_FileSig sig(nullptr, l, 0, 100, 0, 0);
+    SCA_FileSigResult rb, rs;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(sig.CalcCRC(pBase.c_str(), size, &rb, &err), 1);
+    EXPECT_EQ(rb.crc, RefCrc(base.substr(0, l) + base.substr(size - l)));
+    ASSERT_EQ(sig.CalcSHA256(pBase.c_str(), size, &rs, &err), 1);
+
+    struct Case {
+        std::size_t pos;
+        bool crcDiffers;
+    };
+    // Just inside and just outside both ranges.
+    const Case cases[] = {{0, true}, {l - 1, true}, {l, false}, {size / 2, false},
+                          {size - l - 1, false}, {size - l, true}, {size - 1, true}};
+    for (const Case& c : cases) {
+        auto p = WriteFile("v" + std::to_string(c.pos), variant(c.pos));
+        SCA_FileSigResult rv, sv;
+        ASSERT_EQ(sig.CalcCRC(p.c_str(), size, &rv, &err), 1);
+        EXPECT_EQ(rv.crc != rb.crc, c.crcDiffers) << "changed byte " << c.pos;
+        ASSERT_EQ(sig.CalcSHA256(p.c_str(), size, &sv, &err), 1);
+        EXPECT_NE(std::memcmp(sv.signature, rs.signature, 32), 0) << "changed byte " << c.pos;
+    }
+}
+
+// One pass over the file gives the CRC of the CRC stage and the signature of
+// the signature stage, including where the tail range spans two read blocks.
+TEST_F(FileSigTest, OnePassEqualsTwoSteps)
+{
+    const std::size_t mib = 1024 * 1024;
+    const std::size_t sizes[] = {1, 31, 32, 33, 2047, 2048, 2049, 100000, 2 * mib + 500, 3 * mib};
+    for (SCA_ULONG l : {16u, 1024u}) {
+        SCA_FileSig sig(nullptr, l, 0, 100, 0, 0);
+        for (std::size_t size : sizes) {
+            const std::string data = Pattern(size, static_cast<unsigned>(size));
+            auto p = WriteFile("f" + std::to_string(size), data);
+            for (const KnownDigest& k : kKnown) {
+                SCA_FileSigResult crc, s, both;
+                SCA_ULONG err = 0;
+                ASSERT_EQ(sig.CalcCRC(p.c_str(), size, &crc, &err), 1);
+                ASSERT_EQ(sig.CalcSignature(k.type, p.c_str(), size, &s, &err), 1);
+                ASSERT_EQ(sig.CalcCRCSignature(k.type, p.c_str(), size, &both, &err), 1);
+                EXPECT_EQ(both.crc, crc.crc) << "l " << l << " size " << size;
+                EXPECT_STREQ(both.sigText, s.sigText) << "l " << l << " size " << size;
+                EXPECT_EQ(both.sigLength, k.length);
+            }
+            SCA_FileSigResult crc;
+            SCA_ULONG err = 0;
+            ASSERT_EQ(sig.CalcCRC(p.c_str(), size, &crc, &err), 1);
+            const std::string covered = size <= 2 * l ? data : data.substr(0, l) + data.substr(size - l);
+            EXPECT_EQ(crc.crc, RefCrc(covered)) << "l " << l << " size " << size;
+        }
+    }
+}
+
+TEST_F(FileSigTest, ZeroLengthSettingTakesTheDefault)
+{
+    SCA_FileSig sig(nullptr, 0, 0, 100, 0, 0);
+    EXPECT_EQ(sig.GetLength(), SCA_FILESIG_DEFAULT_LENGTH);
+}
+
+TEST_F(FileSigTest, NonRegularFilesAreRefused)
+{
+    auto target = WriteFile("target", "abc");
+    auto link = Path("link");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    auto dir = Path("dir");
+    fs::create_directories(dir);
+
+    struct Case {
+        fs::path path;
+        int code;
+    };
+    const Case cases[] = {{link, ELOOP}, {dir, EISDIR}, {Path("missing"), ENOENT}, {"/dev/null", EINVAL}};
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    for (const Case& c : cases) {
+        SCA_FileSigResult r;
+        SCA_ULONG err = 0;
+        EXPECT_EQ(sig.CalcCRC(c.path.c_str(), SCA_FILESIG_ANY_SIZE, &r, &err), 0) << c.path;
+        EXPECT_EQ(err, static_cast<SCA_ULONG>(c.code)) << c.path;
+        EXPECT_EQ(sig.CalcCRCSHA1(c.path.c_str(), SCA_FILESIG_ANY_SIZE, &r, &err), 0) << c.path;
+        EXPECT_EQ(err, static_cast<SCA_ULONG>(c.code)) << c.path;
+    }
+}
+
+TEST_F(FileSigTest, FifoIsRefusedWithoutBlocking)
+{
+    auto fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto run = std::async(std::launch::async, [&] {
+        SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+        SCA_FileSigResult r;
+        SCA_ULONG e1 = 0, e2 = 0;
+        int a = sig.CalcCRC(fifo.c_str(), SCA_FILESIG_ANY_SIZE, &r, &e1);
+        int b = sig.CalcSHA256(fifo.c_str(), SCA_FILESIG_ANY_SIZE, &r, &e2);
+        return std::make_pair(a + b, e1 == EINVAL && e2 == EINVAL);
+    });
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Release the blocked reader before failing.
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+        FAIL() << "hashing a FIFO blocked";
+    }
+    auto [ok, codes] = run.get();
+    EXPECT_EQ(ok, 0);
+    EXPECT_TRUE(codes);
+}
+
+TEST_F(FileSigTest, StopEventSetBeforeTheCallAborts)
+{
+    auto path = WriteFile("f", Pattern(5000));
+    SCA_Event stop(1, 1);
+    SCA_FileSig sig(&stop, 1024, 0, 100, 0, 0);
+    SCA_FileSigResult r;
+    SCA_ULONG err = 0;
+    EXPECT_EQ(sig.CalcCRC(path.c_str(), 5000, &r, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ECANCELED));
+    EXPECT_EQ(sig.CalcSHA512(path.c_str(), 5000, &r, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ECANCELED));
+    EXPECT_EQ(sig.CalcCRCMD5(path.c_str(), 5000, &r, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ECANCELED));
+    stop.Reset();
+    EXPECT_EQ(sig.CalcCRCMD5(path.c_str(), 5000, &r, &err), 1);
+}
+
+namespace {
+
+struct ProgressLog {
+    std::vector<SCA_UINT64> totals, dones, deltas;
+    SCA_Event* stopAfterFirst = nullptr;
+    std::string resizePath;
+    off_t resizeTo = -1;
+};
+
+int LogProgress(SCA_UINT64 total, SCA_UINT64 done, SCA_UINT64 delta, void* user)
+{
+    auto* log = static_cast<ProgressLog*>(user);
+    log->totals.push_back(total);
+    log->dones.push_back(done);
+    log->deltas.push_back(delta);
+    if (log->stopAfterFirst)
+        log->stopAfterFirst->Set();
+    if (log->resizeTo >= 0 && log->dones.size() == 1) {
+        EXPECT_EQ(truncate(log->resizePath.c_str(), log->resizeTo), 0);
+    }
+    return 1;
+}
+
+} // namespace
+
+TEST_F(FileSigTest, ProgressReportsEveryBlockOfTheSignatureStage)
+{
+    const std::size_t size = 3 * 1024 * 1024 + 123;
+    auto path = WriteFile("big", Pattern(size));
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    ProgressLog log;
+    sig.SetProgressCallback(&LogProgress, &log);
+
+    SCA_FileSigResult r;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(sig.CalcCRC(path.c_str(), size, &r, &err), 1);
+    EXPECT_TRUE(log.deltas.empty());  // the CRC stage reports no progress
+
+    ASSERT_EQ(sig.CalcCRCBlake2B(path.c_str(), size, &r, &err), 1);
+    ASSERT_GE(log.deltas.size(), 2u);
+    SCA_UINT64 sum = 0;
+    for (std::size_t i = 0; i < log.deltas.size(); ++i) {
+        sum += log.deltas[i];
+        EXPECT_EQ(log.totals[i], size);
+        EXPECT_EQ(log.dones[i], sum);
+    }
+    EXPECT_EQ(sum, size);
+}
+
+TEST_F(FileSigTest, StopEventBetweenBlocksAborts)
+{
+    const std::size_t size = 3 * 1024 * 1024;
+    auto path = WriteFile("big", Pattern(size));
+    SCA_Event stop(1, 0);
+    SCA_FileSig sig(&stop, 1024, 0, 100, 0, 0);
+    ProgressLog log;
+    log.stopAfterFirst = &stop;
+    sig.SetProgressCallback(&LogProgress, &log);
+    SCA_FileSigResult r;
+    SCA_ULONG err = 0;
+    EXPECT_EQ(sig.CalcSHA256(path.c_str(), size, &r, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ECANCELED));
+    EXPECT_EQ(log.deltas.size(), 1u);
+    EXPECT_EQ(r.sigLength, 0u);
+}
+
+TEST_F(FileSigTest, FileOfAnotherSizeOrChangingWhileReadIsRefused)
+{
+    const std::size_t size = 3 * 1024 * 1024;
+    auto path = WriteFile("big", Pattern(size));
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    SCA_FileSigResult r;
+    SCA_ULONG err = 0;
+    EXPECT_EQ(sig.CalcCRC(path.c_str(), size + 1, &r, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+    EXPECT_EQ(sig.CalcSHA1(path.c_str(), size - 1, &r, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+
+    for (off_t newSize : {static_cast<off_t>(size / 2), static_cast<off_t>(size + 4096)}) {
+        WriteFile("big", Pattern(size));
+        ProgressLog log;
+        log.resizePath = path.string();
+        log.resizeTo = newSize;
+        sig.SetProgressCallback(&LogProgress, &log);
+        EXPECT_EQ(sig.CalcCRCSHA256(path.c_str(), size, &r, &err), 0) << newSize;
+        EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY)) << newSize;
+    }
+}
+
+TEST_F(FileSigTest, HardLinkCountIsReported)
+{
+    auto path = WriteFile("a", "content");
+    ASSERT_EQ(link(path.c_str(), Path("b").c_str()), 0);
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    SCA_FileSigResult r;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(sig.CalcCRC(path.c_str(), 7, &r, &err), 1);
+    EXPECT_EQ(r.hardLinks, 2u);
+    ASSERT_EQ(sig.CalcCRCSHA256(path.c_str(), 7, &r, &err), 1);
+    EXPECT_EQ(r.hardLinks, 2u);
+}
+
+TEST_F(FileSigTest, ShowErrorsReportsFailures)
+{
+    ReportCatcher reports;
+    auto missing = Path("missing");
+    SCA_FileSigResult r;
+    SCA_ULONG err = 0;
+    SCA_FileSig quiet(nullptr, 1024, 0, 100, 0, 0);
+    EXPECT_EQ(quiet.CalcSHA256(missing.c_str(), 1, &r, &err), 0);
+    EXPECT_TRUE(reports.Entries().empty());
+
+    SCA_FileSig loud(nullptr, 1024, 0, 100, 1, 0);
+    EXPECT_EQ(loud.GetShowErrors(), 1);
+    EXPECT_EQ(loud.CalcSHA256(missing.c_str(), 1, &r, &err), 0);
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "SCA_FileSig::"));
+    EXPECT_TRUE(reports.HasText(missing.string()));
+}
+
+// Objects on several threads at once give the results of one thread alone.
+TEST_F(FileSigTest, ParallelWorkersAgreeWithSequentialResults)
+{
+    std::vector<fs::path> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back(WriteFile("p" + std::to_string(i), Pattern(1024 * 1024 + 1000 * i, i + 7)));
+    std::vector<std::string> expected;
+    {
+        SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+        for (const auto& f : files) {
+            SCA_FileSigResult r;
+            SCA_ULONG err = 0;
+            EXPECT_EQ(sig.CalcCRCSHA512(f.c_str(), SCA_FILESIG_ANY_SIZE, &r, &err), 1);
+            expected.push_back(std::to_string(r.crc) + r.sigText);
+        }
+    }
+    std::vector<std::string> got(files.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = t; i < files.size(); i += 4) {
+                    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+                    SCA_FileSigResult r;
+                    SCA_ULONG err = 0;
+                    if (sig.CalcCRCSHA512(files[i].c_str(), SCA_FILESIG_ANY_SIZE, &r, &err))
+                        got[i] = std::to_string(r.crc) + r.sigText;
+                }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(got, expected);
+}
+
+#include "SCA_FileTask.h"
+
+TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
+{
+    const std::string data = Pattern(5000);
+    auto path = WriteFile("task", data);
+    ASSERT_EQ(link(path.c_str(), Path("task2").c_str()), 0);
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    SCA_FileSigResult ref;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(sig.CalcCRCSignature(SCA_SIGNATURE_MD5, path.c_str(), data.size(), &ref, &err), 1);
+
+    SCA_FileTask task(1);
+    task.SetFullName(path.c_str());
+    task.SetSize(data.size());
+    ASSERT_EQ(sig.CalcCRC(&task, &err), 1);
+    EXPECT_EQ(task.GetCrc(), ref.crc);
+    EXPECT_EQ(task.GetHardLinks(), 2u);
+    EXPECT_EQ(task.GetSigLength(), 0u);
+
+    task.SetCrc(77);  // a signature step keeps the CRC it was given
+    ASSERT_EQ(sig.CalcMD5(&task, &err), 1);
+    EXPECT_EQ(task.GetCrc(), 77u);
+    ASSERT_EQ(task.GetSigLength(), 16u);
+    EXPECT_EQ(std::memcmp(task.GetSignature(), ref.signature, 16), 0);
+
+    SCA_FileTask both(1);
+    both.SetFullName(path.c_str());
+    both.SetSize(data.size());
+    ASSERT_EQ(sig.CalcCRCSHA512(&both, &err), 1);
+    EXPECT_EQ(both.GetCrc(), ref.crc);
+    EXPECT_EQ(both.GetSigLength(), 64u);
+
+    // A failed step leaves the record as it was.
+    both.SetSize(data.size() + 1);
+    EXPECT_EQ(sig.CalcCRCSHA256(&both, &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+    EXPECT_EQ(both.GetCrc(), ref.crc);
+    EXPECT_EQ(both.GetSigLength(), 64u);
+}
