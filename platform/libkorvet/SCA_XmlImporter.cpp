@@ -100,7 +100,7 @@ int SCA_XmlImporter::StoreText(const char* text, char* buffer, SCA_ULONG size, c
     }
     if (def)
         SCA_KorvetCopyText(buffer, def, size);
-    return 0;
+    return def && !(text && *text) ? 1 : 0;
 }
 
 int SCA_XmlImporter::StoreEnum(const char* text, const char* what, const tagSCA_XML_ENUM* table, SCA_ULONG* value,

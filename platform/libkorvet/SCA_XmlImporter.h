@@ -2,10 +2,14 @@
 //
 // A property is an attribute of the element; a value is the text of the
 // named child element, or of the element itself when no name is given.
-// Every getter answers 1 when the property or value is there and usable.
-// Otherwise it answers 0 and, when a default is given, stores the default;
-// a text getter without a default (null) leaves the buffer as it was.
 // An empty text counts as absent.
+//
+// Text getters: 1 when the text was copied, or when it is absent and the
+// default (not null) was copied instead; 0 when it is absent without a
+// default (the buffer stays as it was) or longer than the buffer (the
+// default, when given, is stored: a cut path would name another directory).
+// Number, boolean and named-value getters: 1 when the value is there and
+// valid, else 0 with the default stored.
 //
 // Numbers are unsigned 32-bit decimals (blanks around them allowed);
 // booleans "yes"/"no", "true"/"false", "on"/"off" or "1"/"0", any case;
@@ -27,8 +31,6 @@ class SCA_XmlImporter : public SCA_Object {
 public:
     SCA_XmlImporter() { m_status = 1; }
 
-    // Texts longer than the buffer (size bytes with the terminator) are
-    // refused rather than cut: a cut path names another directory.
     int GetStringProperty(SCA_XmlElement* element, const char* name, char* buffer, SCA_ULONG size,
                           const char* def);
     int GetNumProperty(SCA_XmlElement* element, const char* name, SCA_ULONG* value, SCA_ULONG def);
