@@ -1,16 +1,13 @@
 #include "SCA_DupReport.h"
 
 #include "SCA_Format.h"
+#include "SCA_ProgressObj.h"
 #include "SCA_Report.h"
 #include "SCA_StringStor.h"
 #include "SCA_Text.h"
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 
-#if __has_include("SCA_ProgressObj.h")
-#include "SCA_ProgressObj.h"
-#define SCA_DUPREPORT_HAS_PROGRESS 1
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -264,7 +261,6 @@ SCA_ULONG SCA_DupReport::CalcCurrentDupFileCount() const
 void SCA_DupReport::AddProcessFile()
 {
     ++m_processedFiles;
-#ifdef SCA_DUPREPORT_HAS_PROGRESS
     // "DupFiles" counts the files beyond the first of each set, so a full
     // pass goes past it: the percentage stops at 100. Without duplicates
     // there is nothing to measure against.
@@ -272,7 +268,6 @@ void SCA_DupReport::AddProcessFile()
         SCA_UINT64 percent = static_cast<SCA_UINT64>(m_processedFiles) * 100 / m_dupFiles;
         m_progress->SetProgress(static_cast<SCA_ULONG>(percent > 100 ? 100 : percent));
     }
-#endif
 }
 
 int SCA_DupReport::BuildActionList(SCA_MemPool* pool, tagSCA_DUP_ACTION_LIST* list)
