@@ -398,7 +398,6 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
 }
 
 // The task forms build with the file task record where the library has it.
-#if defined(SCA_HAVE_FILE_TASK)
 #include "SCA_FileTask.h"
 
 int SCA_FileSig::CalcCRC(SCA_FileTask* task, SCA_ULONG* error)
@@ -437,4 +436,3 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
     task->SetHardLinks(r.hardLinks);
     return 1;
 }
-#endif

@@ -430,7 +430,6 @@ TEST_F(FileSigTest, ParallelWorkersAgreeWithSequentialResults)
     EXPECT_EQ(got, expected);
 }
 
-#if defined(SCA_HAVE_FILE_TASK)
 #include "SCA_FileTask.h"
 
 TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
@@ -471,4 +470,3 @@ TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
     EXPECT_EQ(both.GetCrc(), ref.crc);
     EXPECT_EQ(both.GetSigLength(), 64u);
 }
-#endif

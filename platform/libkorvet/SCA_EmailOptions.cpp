@@ -1,0 +1,39 @@
+#include "SCA_EmailOptions.h"
+
+#include "SPP_CfgFields.h"
+
+void SCA_EmailOptions::SetSubject(const char* text)
+{
+    spp_set_text(m_subject, text);
+}
+
+int SCA_EmailOptions::Serialize(SCA_ConfigObj* parent, const char* name)
+{
+    if (!parent || !name)
+        return 0;
+    SCA_ConfigObj* child = parent->AddConfigObj(name);
+    return child ? Serialize(child, SPP_SECRET_SEALED) : 0;
+}
+
+int SCA_EmailOptions::Deserialize(SCA_ConfigObj* parent, const char* name)
+{
+    SCA_ConfigObj* child = nullptr;
+    if (!parent || !name || !parent->GetField(name, &child))
+        return 0;
+    return Deserialize(child);
+}
+
+int SCA_EmailOptions::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
+{
+    return spp_write_fields(this, obj, secretForm);
+}
+
+int SCA_EmailOptions::Deserialize(SCA_ConfigObj* obj)
+{
+    return spp_read_fields(this, obj, "SCA_EmailOptions::Deserialize");
+}
+
+int SCA_EmailOptions::SetContent(SCA_EmailOptions* other)
+{
+    return spp_copy_record(this, other);
+}

@@ -1,0 +1,38 @@
+// Directories a scan leaves out, each with everything below it. Paths are
+// absolute and kept in a normal form ('/' separators, no '.' or '..'
+// components, no trailing '/'); they compare byte for byte, as Linux names
+// do.
+#pragma once
+
+#include "SCA_Object.h"
+
+#include <string>
+#include <vector>
+
+class SCA_ConfigObj;
+
+class SCA_ExcludeDirs : public SCA_Object {
+public:
+    SCA_ExcludeDirs();
+    ~SCA_ExcludeDirs() override;
+
+    // Adds a directory; 1 also when it is there already. A relative or
+    // empty path is refused (0).
+    int AddExcludeDir(const char* path);
+    // Adds the directories a command keeps: one field per directory, the
+    // field name being the path. 0 at the first refused one.
+    int AddExcludeDirs(SCA_ConfigObj* obj);
+    int RemoveExcludeDir(const char* path);
+    int ClearAll();
+    SCA_ULONG GetCount() const { return static_cast<SCA_ULONG>(m_dirs.size()); }
+    const char* GetExcludeDir(SCA_ULONG index) const;
+
+    // 1 when the directory is one of the excluded ones or lies below one.
+    int IsExcluded(const char* dirPath) const;
+
+    // The normal form of an absolute path; 0 for a relative or empty one.
+    static int NormalizePath(const char* path, std::string* out);
+
+private:
+    std::vector<std::string> m_dirs;
+};

@@ -1,0 +1,113 @@
+#include "SCA_FileTask.h"
+
+#include "SCA_KorvetText.h"
+
+#include <cstring>
+
+SCA_FileTask::SCA_FileTask(SCA_ULONG taskType)
+{
+    m_id = 0;
+    m_workerId = 0;
+    m_workerTaskId = 0;
+    m_sessionId = 0;
+    Reset(taskType);
+    m_status = 1;
+}
+
+void SCA_FileTask::ResetFileInfo(tagSPP_FILE_INFO* info)
+{
+    info->FullName[0] = 0;
+    info->FileName[0] = 0;
+    info->DirName[0] = 0;
+    info->FileExt[0] = 0;
+    info->Signature[0] = 0;
+    info->SigLength = 0;
+    info->Reserved = 0;
+    info->Size = 0;
+    info->Date = tagSCA_FILE_DATE{};
+}
+
+void SCA_FileTask::Reset(SCA_ULONG taskType)
+{
+    m_taskType = taskType;
+    m_taskStatus = 10;
+    m_statusCode = 1;
+    m_hardLinks = 1;
+    m_actionId = SCA_NONE;
+
+    m_scanMode = 0;
+    m_matchCount = 0;
+    m_crc = 0;
+    m_attributes = 0;
+    m_lastFileInDir = 0;
+    m_linkFile = 0;
+    m_compressedFile = 0;
+    m_directScan = 0;
+    m_destError = 0;
+    m_userData = nullptr;
+    m_sizeOnDisk = 0;
+    m_dirAttributes = 0;
+    m_dirDate = tagSCA_FILE_DATE{};
+
+    m_scanRoot[0] = 0;
+    m_destFileName[0] = 0;
+    m_sourceSignature[0] = 0;
+    m_errorObjectName[0] = 0;
+    m_errorDescription[0] = 0;
+    m_userName[0] = 0;
+    m_dirUserName[0] = 0;
+
+    ResetFileInfo(&m_info);
+    ResetFileInfo(&m_refInfo);
+}
+
+const char* SCA_FileTask::FindExtension(const char* fileName)
+{
+    if (!fileName)
+        return "";
+    const char* dot = std::strrchr(fileName, '.');
+    if (!dot || dot == fileName)
+        return "";
+    return dot + 1;
+}
+
+int SCA_FileTask::ExtractFileExtension()
+{
+    SCA_KorvetCopyText(m_info.FileExt, FindExtension(m_info.FileName), sizeof(m_info.FileExt));
+    return 1;
+}
+
+const char* SCA_FileTask::GetTaskDescr() const
+{
+    switch (m_taskType) {
+    case SCA_TASK_CANCEL: return "CANCEL";
+    case SCA_TASK_SCAN: return "SCAN";
+    case SCA_TASK_CRC: return "CRC";
+    case SCA_TASK_SIG: return "SIG";
+    case SCA_TASK_DIR: return "DIR";
+    default: return "ERR";
+    }
+}
+
+static void StoreSignature(tagSPP_FILE_INFO* info, const void* bytes, SCA_ULONG length)
+{
+    if (length > SCA_SIGNATURE_SIZE)
+        length = SCA_SIGNATURE_SIZE;
+    if (length && bytes)
+        std::memcpy(info->Signature, bytes, length);
+    info->SigLength = bytes ? length : 0;
+}
+
+void SCA_FileTask::SetSignature(const void* bytes, SCA_ULONG length) { StoreSignature(&m_info, bytes, length); }
+void SCA_FileTask::SetRefSignature(const void* bytes, SCA_ULONG length) { StoreSignature(&m_refInfo, bytes, length); }
+
+void SCA_FileTask::SetFullName(const char* t) { SCA_KorvetCopyText(m_info.FullName, t, sizeof(m_info.FullName)); }
+void SCA_FileTask::SetFileName(const char* t) { SCA_KorvetCopyText(m_info.FileName, t, sizeof(m_info.FileName)); }
+void SCA_FileTask::SetDirName(const char* t) { SCA_KorvetCopyText(m_info.DirName, t, sizeof(m_info.DirName)); }
+void SCA_FileTask::SetFileExt(const char* t) { SCA_KorvetCopyText(m_info.FileExt, t, sizeof(m_info.FileExt)); }
+void SCA_FileTask::SetScanRoot(const char* t) { SCA_KorvetCopyText(m_scanRoot, t, sizeof(m_scanRoot)); }
+void SCA_FileTask::SetDestFileName(const char* t) { SCA_KorvetCopyText(m_destFileName, t, sizeof(m_destFileName)); }
+void SCA_FileTask::SetSourceSignature(const char* t) { SCA_KorvetCopyText(m_sourceSignature, t, sizeof(m_sourceSignature)); }
+void SCA_FileTask::SetErrorObjectName(const char* t) { SCA_KorvetCopyText(m_errorObjectName, t, sizeof(m_errorObjectName)); }
+void SCA_FileTask::SetUserName(const char* t) { SCA_KorvetCopyText(m_userName, t, sizeof(m_userName)); }
+void SCA_FileTask::SetDirUserName(const char* t) { SCA_KorvetCopyText(m_dirUserName, t, sizeof(m_dirUserName)); }

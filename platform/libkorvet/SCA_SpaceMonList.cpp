@@ -1,0 +1,118 @@
+#include "SCA_SpaceMonList.h"
+
+#include "SPP_CfgList.h"
+
+#include <cstdio>
+
+SCA_SpaceMonList::SCA_SpaceMonList() : m_ready(1, 0)
+{
+}
+
+SCA_SpaceMonList::~SCA_SpaceMonList()
+{
+    ClearAll();
+}
+
+int SCA_SpaceMonList::AddMonitor(SCA_SpaceMon* mon)
+{
+    if (!mon)
+        return 0;
+    SCA_ULONG id = SCA_NONE;
+    if (!AddItemToTail(mon, mon->GetPath(), &id))
+        return 0;
+    mon->SetMonitorId(id);
+    UpdateMonitorsStatus();
+    return 1;
+}
+
+int SCA_SpaceMonList::AddMonitorA(SCA_ConfigObj* obj, SCA_ULONG* id)
+{
+    if (!obj)
+        return 0;
+    auto* mon = new SCA_SpaceMon();
+    if (!mon->Deserialize(obj) || !AddMonitor(mon)) {
+        delete mon;
+        return 0;
+    }
+    if (id)
+        *id = mon->GetMonitorId();
+    return 1;
+}
+
+int SCA_SpaceMonList::SetMonitor(SCA_ULONG id, SCA_ConfigObj* obj)
+{
+    SCA_ListItem<SCA_SpaceMon*>* it = GetListItem(id);
+    if (!it || !it->element || !obj)
+        return 0;
+    SCA_SpaceMon fresh;
+    if (!fresh.SetContent(it->element) || !fresh.Deserialize(obj))
+        return 0;
+    fresh.SetMonitorId(id);
+    if (!it->element->SetContent(&fresh))
+        return 0;
+    it->SetName(it->element->GetPath());
+    UpdateMonitorsStatus();
+    return 1;
+}
+
+int SCA_SpaceMonList::DeleteMonitorA(SCA_ULONG id)
+{
+    SCA_SpaceMon* mon = nullptr;
+    if (!DeleteItem(id, &mon))
+        return 0;
+    if (mon)
+        mon->Destroy();
+    UpdateMonitorsStatus();
+    return 1;
+}
+
+int SCA_SpaceMonList::ClearAll()
+{
+    spp_clear_list(*this);
+    UpdateMonitorsStatus();
+    return 1;
+}
+
+int SCA_SpaceMonList::BuildStatusList(SCA_ConfigObj* obj)
+{
+    if (!obj || !obj->AddField("MonitorsStatus", m_monitorsStatus))
+        return 0;
+    for (auto* it = GetHead(); it; it = it->next) {
+        SCA_SpaceMon* m = it->element;
+        if (!m)
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
+        SCA_ConfigObj* c = obj->AddConfigObj(name);
+        if (!c || !c->AddField("Enabled", static_cast<SCA_LONG>(m->IsEnabled()))
+            || !c->AddField("Status", m->GetStatus()) || !c->AddField("RepStatus", m->GetRepStatus())
+            || !c->AddField("StatusString", m->GetStatusString()) || !c->AddField("UpdateTime", m->GetUpdateTime())
+            || !c->AddField("TotalDiskSpace", m->GetTotalDiskSpace())
+            || !c->AddField("FreeDiskSpace", m->GetFreeDiskSpace())
+            || !c->AddField("FreeSpacePercent", m->GetFreeSpacePercent()))
+            return 0;
+    }
+    return 1;
+}
+
+int SCA_SpaceMonList::Serialize(SCA_ConfigObj* obj, int addRuntimeData)
+{
+    if (!spp_write_list(*this, obj, [addRuntimeData](SCA_SpaceMon* m, SCA_ConfigObj* c) {
+            return m->Serialize(c, addRuntimeData);
+        }))
+        return 0;
+    return addRuntimeData ? obj->AddField("MonitorsStatus", m_monitorsStatus) : 1;
+}
+
+int SCA_SpaceMonList::Deserialize(SCA_ConfigObj* obj, int)
+{
+    if (!spp_read_list(
+            *this, obj, [] { return new SCA_SpaceMon(); },
+            [](SCA_SpaceMon* m, SCA_ConfigObj* c) { return m->Deserialize(c); },
+            [](SCA_SpaceMon* m) { return m->GetPath(); }))
+        return 0;
+    SCA_ULONG status = 0;
+    if (obj->GetField("MonitorsStatus", &status))
+        m_monitorsStatus = status;
+    return 1;
+}

@@ -1,0 +1,49 @@
+// The disk-space monitors of a user configuration: item id = monitor id,
+// item name = the monitored path. The list owns its monitors.
+//
+// MonitorsStatus is a change counter that clients compare to see whether
+// the monitors changed; the ready event is set by the monitoring controller
+// when the first readings are in; the mutex guards moves in the list.
+#pragma once
+
+#include "SCA_List.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_Sync.h"
+
+class SCA_SpaceMonList : public SCA_List<SCA_SpaceMon*> {
+public:
+    SCA_SpaceMonList();
+    ~SCA_SpaceMonList() override;
+
+    SCA_ULONG GetMonitorsStatus() const { return m_monitorsStatus; }
+    void SetMonitorsStatus(SCA_ULONG v) { m_monitorsStatus = v; }
+    void UpdateMonitorsStatus() { ++m_monitorsStatus; }
+    SCA_Event* GetReady() { return &m_ready; }
+    SCA_Mutex* GetMutex() { return &m_mutex; }
+
+    int GetMonitor(SCA_ULONG id, SCA_SpaceMon** mon) const { return GetItem(id, mon); }
+    int GetMonitor(const char* path, SCA_SpaceMon** mon) const { return GetItem(path, mon); }
+    int IsMonitorExists(const char* path) const { return path && GetListItem(path) ? 1 : 0; }
+
+    // Adds a monitor read from obj under the list's next id (also its
+    // MonitorId). id (when given) receives that id.
+    int AddMonitorA(SCA_ConfigObj* obj, SCA_ULONG* id = nullptr);
+    // Adds a monitor object under the list's next id; the list owns it then.
+    int AddMonitor(SCA_SpaceMon* mon);
+    // Replaces the settings of monitor id by those of obj (the id stays).
+    int SetMonitor(SCA_ULONG id, SCA_ConfigObj* obj);
+    int DeleteMonitorA(SCA_ULONG id);
+    int ClearAll();
+
+    // One child per monitor, named by its id, with its state, reading and
+    // status text; and the change counter.
+    int BuildStatusList(SCA_ConfigObj* obj);
+
+    int Serialize(SCA_ConfigObj* obj, int addRuntimeData);
+    int Deserialize(SCA_ConfigObj* obj, int addRuntimeData = 0);
+
+private:
+    SCA_ULONG m_monitorsStatus = 0;
+    SCA_Event m_ready;
+    SCA_Mutex m_mutex;
+};

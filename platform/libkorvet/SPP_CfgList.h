@@ -1,0 +1,167 @@
+// Stored form of the record lists (SCA_List of record pointers): one child
+// object per record, named by the item id in decimal, in list order, and the
+// list's next id in "NextId" so that ids handed out later never repeat one
+// that a client or a job still refers to.
+#pragma once
+
+#include "SCA_ConfigObj.h"
+#include "SCA_List.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+// Reads a child object's name as an item id; 0 when it is not a decimal id.
+inline int spp_parse_item_id(const char* name, SCA_ULONG* id)
+{
+    if (!name || !*name)
+        return 0;
+    for (const char* p = name; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return 0;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(name, &end, 10);
+    if (errno != 0 || *end || v > 0xFFFFFFFFull)
+        return 0;
+    *id = static_cast<SCA_ULONG>(v);
+    return 1;
+}
+
+// write(record, child) -> int.
+template <class R, class WriteFn>
+int spp_write_list(SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
+{
+    if (!obj)
+        return 0;
+    // Never below an id in use, whether or not the list handed it out.
+    SCA_ULONG nextId = list.GetNextItemId();
+    for (auto* it = list.GetHead(); it; it = it->next)
+        if (it->id != SCA_NONE && it->id >= nextId)
+            nextId = it->id + 1;
+    if (!obj->AddField("NextId", nextId))
+        return 0;
+    for (auto* it = list.GetHead(); it; it = it->next) {
+        char name[16];
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
+        SCA_ConfigObj* child = obj->AddConfigObj(name);
+        if (!child || !it->element || !write(it->element, child))
+            return 0;
+    }
+    return 1;
+}
+
+// Replaces the records of list by those of obj. A record whose id the list
+// already holds is read into the existing record, so that what obj leaves
+// out (a secret sent as the placeholder, a field an older writer did not
+// know) keeps its value; records obj does not name are deleted.
+// make() -> new R*; read(record, child) -> int; nameOf(record) -> the item
+// name. A child that cannot be read ends the walk with 0; the records read
+// before it stay in the list.
+template <class R, class MakeFn, class ReadFn, class NameFn>
+int spp_read_list(SCA_List<R*>& list, SCA_ConfigObj* obj, MakeFn make, ReadFn read, NameFn nameOf)
+{
+    if (!obj)
+        return 0;
+    std::unordered_map<SCA_ULONG, R*> old;
+    std::vector<R*> spare;
+    for (auto* it = list.GetHead(); it; it = it->next)
+        if (it->element && !old.emplace(it->id, it->element).second)
+            spare.push_back(it->element);
+    list.Clear();
+    auto dropOld = [&] {
+        for (auto& kv : old)
+            kv.second->Destroy();
+        for (R* r : spare)
+            r->Destroy();
+    };
+
+    SCA_ULONG nextId = list.GetNextItemId();
+    SCA_ULONG stored = 0;
+    if (obj->GetField("NextId", &stored) && stored > nextId)
+        nextId = stored;
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_ULONG id = 0;
+        if (!spp_parse_item_id(f->GetName(), &id)) {
+            dropOld();
+            return 0;
+        }
+        R* rec = nullptr;
+        auto found = old.find(id);
+        if (found != old.end()) {
+            rec = found->second;
+            old.erase(found);
+        } else {
+            rec = make();
+        }
+        if (!rec) {
+            dropOld();
+            return 0;
+        }
+        if (!read(rec, static_cast<SCA_ConfigObj*>(f)) || !list.AddItemToTail(rec, nameOf(rec), id)) {
+            rec->Destroy();
+            dropOld();
+            return 0;
+        }
+        if (id != SCA_NONE && id >= nextId)
+            nextId = id + 1;
+    }
+    dropOld();
+    list.SetNextItemId(nextId);
+    return 1;
+}
+
+// Deletes every record of the list, then its items; the next id goes back
+// to the first id.
+template <class R>
+void spp_clear_list(SCA_List<R*>& list)
+{
+    for (auto* it = list.GetHead(); it; it = it->next)
+        if (it->element)
+            it->element->Destroy();
+    list.Clear();
+}
+
+// A list of numbers (SCA_List<SCA_ULONG>) with its ids and names: one child
+// "Item" per entry holding "Id", "Value" and, when the entry has one,
+// "Name".
+inline int spp_write_value_list(SCA_List<SCA_ULONG>& list, SCA_ConfigObj* obj)
+{
+    if (!obj)
+        return 0;
+    for (auto* it = list.GetHead(); it; it = it->next) {
+        SCA_ConfigObj* c = obj->AddConfigObj("Item");
+        if (!c || !c->AddField("Id", it->id) || !c->AddField("Value", it->element))
+            return 0;
+        if (it->name && !c->AddField("Name", it->name))
+            return 0;
+    }
+    return obj->AddField("NextId", list.GetNextItemId());
+}
+
+// Replaces the list's entries by those of obj.
+inline int spp_read_value_list(SCA_List<SCA_ULONG>& list, SCA_ConfigObj* obj)
+{
+    if (!obj)
+        return 0;
+    list.Clear();
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        auto* c = static_cast<SCA_ConfigObj*>(f);
+        SCA_ULONG id = SCA_NONE;
+        SCA_ULONG value = 0;
+        if (!c->GetField("Id", &id) || !c->GetField("Value", &value))
+            return 0;
+        if (!list.AddItemToTail(value, c->GetFieldText("Name"), id))
+            return 0;
+    }
+    SCA_ULONG next = 0;
+    if (obj->GetField("NextId", &next))
+        list.SetNextItemId(next);
+    return 1;
+}

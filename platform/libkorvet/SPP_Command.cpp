@@ -1,0 +1,120 @@
+#include "SPP_Command.h"
+
+#include "SCA_KorvetText.h"
+#include "SCA_SearchRuleFactory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void SPP_GetPerfModeDelays(SCA_ULONG mode, SCA_ULONG* fileDelay, SCA_ULONG* blockDelay)
+{
+    switch (mode) {
+    case 1: *fileDelay = 5; *blockDelay = 1; break;
+    case 2: *fileDelay = 50; *blockDelay = 20; break;
+    default: *fileDelay = 0; *blockDelay = 0; break;
+    }
+}
+
+SPP_Command::SPP_Command(SPP_ConfigUser* user) : m_user(user), m_searchRules(user)
+{
+    m_name[0] = 0;
+    m_shortcut[0] = 0;
+    m_status = 1;
+}
+
+SPP_Command::~SPP_Command() = default;
+
+void SPP_Command::SetName(const char* text) { SCA_KorvetCopyText(m_name, text, sizeof(m_name)); }
+void SPP_Command::SetShortcut(const char* text) { SCA_KorvetCopyText(m_shortcut, text, sizeof(m_shortcut)); }
+
+int SPP_Command::Serialize(SCA_ConfigObj* obj)
+{
+    if (!obj)
+        return 0;
+    obj->AddField("Id", m_id);
+    obj->AddField("Name", static_cast<const char*>(m_name));
+    obj->AddField("Shortcut", static_cast<const char*>(m_shortcut));
+    obj->AddField("DeleteCommandAfterFinish", static_cast<SCA_LONG>(m_deleteAfterFinish));
+    SCA_ConfigObj* rules = obj->AddConfigObj("SearchRules");
+    if (!rules || !m_searchRules.Serialize(rules))
+        return 0;
+    SCA_ConfigObj* exclude = obj->AddConfigObj("ExcludeDirs");
+    if (!exclude || !exclude->CopyFrom(&m_excludeDirs))
+        return 0;
+    return 1;
+}
+
+int SPP_Command::Deserialize(SCA_ConfigObj* obj)
+{
+    if (!obj)
+        return 0;
+    obj->GetField("Id", &m_id);
+    if (const char* text = obj->GetFieldText("Name"))
+        SetName(text);
+    if (const char* text = obj->GetFieldText("Shortcut"))
+        SetShortcut(text);
+    SCA_LONG flag = m_deleteAfterFinish;
+    if (obj->GetField("DeleteCommandAfterFinish", &flag))
+        m_deleteAfterFinish = flag;
+    SCA_ConfigObj* rules = nullptr;
+    if (obj->GetField("SearchRules", &rules)) {
+        SCA_SearchRuleFactory factory(m_user, 1);
+        if (!m_searchRules.Deserialize(rules, &factory))
+            return 0;
+    }
+    SCA_ConfigObj* exclude = nullptr;
+    if (obj->GetField("ExcludeDirs", &exclude)) {
+        if (!m_excludeDirs.CopyFrom(exclude))
+            return 0;
+    }
+    return 1;
+}
+
+int SPP_Command::SerializeInputs(SCA_ConfigObj* obj, SCA_List<SCA_ULONG>* inputs)
+{
+    if (!obj || !inputs)
+        return 0;
+    SCA_ConfigObj* child = obj->AddConfigObj("Inputs");
+    if (!child)
+        return 0;
+    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
+        char type[16];
+        std::snprintf(type, sizeof(type), SCA_FMT_UL, it->element);
+        if (!child->AddField(type, static_cast<const char*>(it->name ? it->name : "")))
+            return 0;
+    }
+    return 1;
+}
+
+int SPP_Command::DeserializeInputs(SCA_ConfigObj* obj, SCA_List<SCA_ULONG>* inputs)
+{
+    if (!obj || !inputs)
+        return 0;
+    SCA_ConfigObj* child = nullptr;
+    if (!obj->GetField("Inputs", &child))
+        return 1;
+    inputs->Clear();
+    for (SCA_Field* field = child->GetHead(); field; field = field->GetNext()) {
+        if (field->IsConfigObj())
+            continue;
+        char* end = nullptr;
+        unsigned long type = std::strtoul(field->GetName(), &end, 10);
+        const char* path = field->GetValue();
+        if (!end || *end || !path || !*path || type > 0xFFFFFFFFul)
+            return 0;
+        if (!inputs->AddItemToTail(static_cast<SCA_ULONG>(type), path))
+            return 0;
+    }
+    return 1;
+}
+
+int SPP_Command::IsInputExists(SCA_List<SCA_ULONG>* inputs, SCA_ULONG type, const char* path)
+{
+    if (!inputs || !path)
+        return 0;
+    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
+        if (it->element == type && it->name && std::strcmp(it->name, path) == 0)
+            return 1;
+    return 0;
+}

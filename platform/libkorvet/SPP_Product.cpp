@@ -1,0 +1,152 @@
+#include "SPP_Product.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <thread>
+
+int SPP_IsKnownProduct(SCA_ULONG productType)
+{
+    return productType == SPP_PRODUCT_DESKTOP || SPP_IsServer(productType);
+}
+
+int SPP_IsServer(SCA_ULONG productType)
+{
+    return productType == SPP_PRODUCT_SERVER || productType == SPP_PRODUCT_SERVER_ENTERPRISE ? 1 : 0;
+}
+
+SCA_USHORT SPP_GetControlPort(SCA_ULONG productType)
+{
+    return SPP_IsKnownProduct(productType) ? SPP_DEFAULT_CONTROL_PORT : 0;
+}
+
+SCA_USHORT SPP_GetWebAccessPort(SCA_ULONG productType)
+{
+    return SPP_IsKnownProduct(productType) ? SPP_DEFAULT_WEB_PORT : 0;
+}
+
+const char* SPP_GetProductName(SCA_ULONG productType)
+{
+    switch (productType) {
+    case SPP_PRODUCT_DESKTOP:
+        return "Pelimor";
+    case SPP_PRODUCT_SERVER:
+        return "Pelimor Server";
+    case SPP_PRODUCT_SERVER_ENTERPRISE:
+        return "Pelimor Enterprise Server";
+    default:
+        return "Unknown";
+    }
+}
+
+const char* SPP_GetProductSName(SCA_ULONG productType)
+{
+    return SPP_IsServer(productType) ? "pelmrs" : "pelmr";
+}
+
+const char* SPP_GetFamilyName(SCA_ULONG)
+{
+    return "Pelimor";
+}
+
+const char* SPP_GetFamilyNameEx(SCA_ULONG productType)
+{
+    return SPP_GetFamilyName(productType);
+}
+
+const char* SPP_GetProductFFamily(SCA_ULONG productType)
+{
+    return SPP_GetFamilyName(productType);
+}
+
+SCA_ULONG SPP_GetMaxProcThreads(SCA_ULONG productType)
+{
+    unsigned cpus = std::thread::hardware_concurrency();
+    SCA_ULONG limit = SPP_IsServer(productType) ? 32 : 16;
+    if (cpus == 0)
+        return 4;
+    return cpus * 2 < limit ? cpus * 2 : limit;
+}
+
+const char* SPP_GetReportFileExt(SCA_ULONG format)
+{
+    switch (format) {
+    case SPP_REPORT_HTML:
+        return "html";
+    case SPP_REPORT_TEXT:
+        return "txt";
+    case SPP_REPORT_CSV:
+        return "csv";
+    case SPP_REPORT_BKR:
+        return "bkr";
+    case SPP_REPORT_XML:
+        return "xml";
+    case SPP_REPORT_PDF:
+        return "pdf";
+    case SPP_REPORT_XLS:
+        return "xlsx";
+    case SPP_REPORT_JSON:
+        return "json";
+    default:
+        return nullptr;
+    }
+}
+
+int SPP_IsReportCompressible(SCA_ULONG format)
+{
+    switch (format) {
+    case SPP_REPORT_HTML:
+    case SPP_REPORT_TEXT:
+    case SPP_REPORT_CSV:
+    case SPP_REPORT_XML:
+    case SPP_REPORT_JSON:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title,
+                            const char* option, char* output, SCA_ULONG size, int* manage)
+{
+    const char* ext = SPP_GetReportFileExt(format);
+    if (!ext || !output || size == 0)
+        return 0;
+    output[0] = 0;
+    int written;
+    int generated = 0;
+    struct stat st;
+    if (option && *option && !(stat(option, &st) == 0 && S_ISDIR(st.st_mode))) {
+        const char* base = std::strrchr(option, '/');
+        base = base ? base + 1 : option;
+        written = std::strchr(base, '.') ? std::snprintf(output, size, "%s", option)
+                                         : std::snprintf(output, size, "%s.%s", option, ext);
+    } else {
+        std::time_t now = std::time(nullptr);
+        struct tm tmv;
+        localtime_r(&now, &tmv);
+        char stamp[32];
+        std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H-%M-%S", &tmv);
+        const char* dir = (option && *option) ? option : ".";
+        std::size_t dirLen = std::strlen(dir);
+        const char* sep = (dirLen > 0 && dir[dirLen - 1] == '/') ? "" : "/";
+        written = std::snprintf(output, size, "%s%s%s %s %s.%s", dir, sep, familyName ? familyName : "",
+                                title ? title : "", stamp, ext);
+        generated = 1;
+    }
+    if (written < 0 || static_cast<SCA_ULONG>(written) >= size) {
+        output[0] = 0;
+        return 0;
+    }
+    if (manage)
+        *manage = generated;
+    return 1;
+}
+
+int SPP_BuildReportFileNameEx(SCA_ULONG productType, SCA_ULONG format, const char* option,
+                              char* output, SCA_ULONG size, int* manage)
+{
+    return SPP_BuildReportFileName(format, SPP_GetFamilyNameEx(productType), "Duplicate Files", option,
+                                   output, size, manage);
+}

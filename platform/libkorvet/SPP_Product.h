@@ -1,0 +1,80 @@
+// Product types and what the product platform knows about each of them.
+//
+// One installation has one product configuration ("pelmr") whose product
+// type tells the programs what they are part of:
+//   133  desktop product: the GUI client and the command-line program on one
+//        machine, no server;
+//   136  server product: the server pelmrs with its clients; the default
+//        type of a new product configuration, and the type whose control
+//        port clients use when none is configured;
+//   141  server product of the same family for larger sites (the server
+//        accepts it like 136).
+// The server starts only on 136 or 141; the command-line program accepts
+// 133, 136 and 141. Codes of other products of the platform (101 to 112,
+// 137, 138 ...) are known only to the family tests of SPP_Config.
+#pragma once
+
+#include "SCA_Types.h"
+
+constexpr SCA_ULONG SPP_PRODUCT_DESKTOP = 133;
+constexpr SCA_ULONG SPP_PRODUCT_SERVER = 136;
+constexpr SCA_ULONG SPP_PRODUCT_SERVER_ENTERPRISE = 141;
+
+// Default ports of the server products.
+constexpr SCA_USHORT SPP_DEFAULT_CONTROL_PORT = 9610;
+constexpr SCA_USHORT SPP_DEFAULT_WEB_PORT = 9611;
+
+// The built-in server account, the default value of the product
+// configuration's account setting. A server whose login is still this
+// account warns at every start.
+constexpr const char SPP_BUILTIN_USER_NAME[] = "admin";
+constexpr const char SPP_BUILTIN_PASSWORD[] = "vetro";
+
+// Report format codes.
+constexpr SCA_ULONG SPP_REPORT_HTML = 0;
+constexpr SCA_ULONG SPP_REPORT_TEXT = 1;
+constexpr SCA_ULONG SPP_REPORT_CSV = 2;
+constexpr SCA_ULONG SPP_REPORT_BKR = 3;
+constexpr SCA_ULONG SPP_REPORT_SQL = 4;
+constexpr SCA_ULONG SPP_REPORT_XML = 5;
+constexpr SCA_ULONG SPP_REPORT_PDF = 6;
+constexpr SCA_ULONG SPP_REPORT_XLS = 9;
+constexpr SCA_ULONG SPP_REPORT_JSON = 14;
+
+// 1 for 133, 136 and 141.
+int SPP_IsKnownProduct(SCA_ULONG productType);
+// 1 for the server products 136 and 141.
+int SPP_IsServer(SCA_ULONG productType);
+// Default control and web ports of a product (0 for unknown products).
+SCA_USHORT SPP_GetControlPort(SCA_ULONG productType);
+SCA_USHORT SPP_GetWebAccessPort(SCA_ULONG productType);
+// "Pelimor Server", "Pelimor Enterprise Server", "Pelimor"; "Unknown" else.
+const char* SPP_GetProductName(SCA_ULONG productType);
+// Short name that starts log file names: "pelmrs" for servers, "pelmr".
+const char* SPP_GetProductSName(SCA_ULONG productType);
+// Family name, the same for every product: "Pelimor".
+const char* SPP_GetFamilyName(SCA_ULONG productType);
+const char* SPP_GetFamilyNameEx(SCA_ULONG productType);
+const char* SPP_GetProductFFamily(SCA_ULONG productType);
+// Most scanner or worker threads a command may ask for.
+SCA_ULONG SPP_GetMaxProcThreads(SCA_ULONG productType);
+
+// File extension of a report format ("html", "txt", "csv", "bkr", "xml",
+// "pdf", "xlsx", "json"); nullptr for codes that are no file format.
+const char* SPP_GetReportFileExt(SCA_ULONG format);
+// 1 for the formats that can be written into a ZIP archive (HTML, text,
+// CSV, XML, JSON).
+int SPP_IsReportCompressible(SCA_ULONG format);
+
+// Report path from a save option's text: empty text gives a generated name
+// in the current directory, a text naming an existing directory a generated
+// name in it, anything else is the file name itself (given the format's
+// extension when it has none). Generated names are
+// "<family> <title> YYYY-MM-DD HH-MM-SS.<ext>", and for them *manage is 1
+// (old reports beside it may be pruned); a given file name gives 0.
+// output receives at most size bytes. 1, or 0 for an unknown format or a
+// path that does not fit.
+int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title,
+                            const char* option, char* output, SCA_ULONG size, int* manage);
+int SPP_BuildReportFileNameEx(SCA_ULONG productType, SCA_ULONG format, const char* option,
+                              char* output, SCA_ULONG size, int* manage);
