@@ -2,6 +2,7 @@
 
 #include "SCA_Report.h"
 #include "SCA_SqlReportInfo.h"
+#include "SPP_ConfigUser.h"
 
 #include <cstdio>
 #include <cstring>
@@ -511,7 +512,8 @@ int SCA_SqlManager::IsReportExists(SCA_ULONG reportType, const char* date, const
 
 int SCA_SqlManager::ManageReports(SCA_ULONG reportType, const char* hostName, const char* inputSignature)
 {
-    return ManageReports(reportType, hostName, inputSignature, m_maxReports);
+    return ManageReports(reportType, hostName, inputSignature,
+                         m_userConfig ? m_userConfig->GetMaxReportsInDatabase() : SCA_NONE);
 }
 
 int SCA_SqlManager::ManageReports(SCA_ULONG reportType, const char* hostName, const char* inputSignature,

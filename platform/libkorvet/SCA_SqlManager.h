@@ -101,11 +101,10 @@ public:
                        SCA_ULONG* reportId);
     // Deletes the oldest complete reports of the type, host and input
     // signature until at most maxReports of them are left. The form without
-    // a maximum uses SetMaxReports (no limit by default). 1 or 0.
+    // a maximum keeps the user configuration's MaxReportsInDatabase (no limit
+    // without a user configuration). 1 or 0.
     int ManageReports(SCA_ULONG reportType, const char* hostName, const char* inputSignature);
     int ManageReports(SCA_ULONG reportType, const char* hostName, const char* inputSignature, SCA_ULONG maxReports);
-    SCA_ULONG GetMaxReports() const { return m_maxReports; }
-    void SetMaxReports(SCA_ULONG count) { m_maxReports = count; }
     // The complete reports of a type (every type for SCA_NONE), oldest
     // first, as new entries the caller deletes. 1 or 0.
     int GetReportList(SCA_ULONG reportType, std::vector<SCA_SqlReportInfo*>* out);
@@ -143,7 +142,6 @@ private:
     SCA_ULONG m_nextSetId = 0;
     SCA_ULONG m_nextDirId = 0;
     SCA_ConfigObj m_tableSchemas;
-    SCA_ULONG m_maxReports = SCA_NONE;
     SCA_ULONG m_openReportId = SCA_NONE;
     std::map<std::string, SCA_ULONG> m_prepared;
 };
