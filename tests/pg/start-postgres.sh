@@ -6,7 +6,8 @@
 #
 # Prints shell assignments to evaluate:
 #   PELMR_PG_DSN   ODBC connection string of the server's "postgres" database
-#   PELMR_PG_STOP  command that stops the server and removes the cluster
+#   PELMR_PG_DIR   the cluster directory; stop-postgres.sh with it stops the
+#                  server and removes the cluster
 # Exits non-zero when the server cannot be started.
 set -euo pipefail
 
@@ -58,6 +59,5 @@ if [ "$started" -ne 1 ]; then
     exit 1
 fi
 
-stop="$(dirname "$(readlink -f "$0")")/stop-postgres.sh $dir"
 echo "PELMR_PG_DSN='Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$port;Database=postgres;Uid=postgres'"
-echo "PELMR_PG_STOP='$stop'"
+echo "PELMR_PG_DIR='$dir'"
