@@ -1,17 +1,30 @@
 // The hashing worker pool of a search: its workers and the file-task queues
 // between the scanner and the engine.
+//
+// StartProcess starts WorkerCount threads (at least one). Each takes tasks
+// from the input queue, calls the task function with its worker id, the task,
+// the pool's stop event and the user data, and puts the task into the output
+// queue afterwards, whatever the function returned; a task taken is thus
+// always given back. Workers wait on the run event between tasks, so
+// resetting it pauses the pool. StopAll sets the stop event, lets every
+// worker finish the task in its hands and joins the threads.
 #pragma once
 
 #include "SCA_FastDataQueue.h"
 #include "SCA_FileProcWorker.h"
 #include "SCA_List.h"
 #include "SCA_RecordText.h"
+#include "SCA_Sync.h"
 
 class SCA_FileTask;
 
+typedef int (*SCA_FileProcFunction)(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* stopEvent,
+                                     void* userData);
+
 class SCA_FileProcessor : public SCA_Object {
 public:
-    SCA_FileProcessor() { m_status = 1; }
+    SCA_FileProcessor();
+    ~SCA_FileProcessor() override;
 
     SCA_List<SCA_FileProcWorker*>* GetWorkers() { return &m_workers; }
     SCA_FastDataQueue<SCA_FileTask*>* GetInputQueue() const { return m_inputQueue; }
@@ -27,11 +40,32 @@ public:
     // worker in any other status (reported). An empty pool is completed.
     SCA_ULONG GetWorkersStatus() const;
 
+    // Starts the workers; 1, or 0 when the queues or the function are
+    // missing, a run is active, or a thread cannot be started (the workers
+    // already started are stopped again). runEvent may be null (no pause).
+    int StartProcess(SCA_VirtualEvent* runEvent, SCA_FileProcFunction function, void* userData);
+    // Stops and joins every worker and deletes them; process status 1 after
+    // a run. Always 1.
+    int StopAll();
+
+    SCA_Event* GetStopEvent() { return &m_stopEvent; }
+    SCA_VirtualEvent* GetRunEvent() const { return m_runEvent; }
+    SCA_FileProcFunction GetFunction() const { return m_function; }
+    void* GetUserData() const { return m_userData; }
+
 private:
+    SCA_FileProcessor(const SCA_FileProcessor&) = delete;
+    SCA_FileProcessor& operator=(const SCA_FileProcessor&) = delete;
+
     SCA_List<SCA_FileProcWorker*> m_workers;
     SCA_FastDataQueue<SCA_FileTask*>* m_inputQueue = nullptr;
     SCA_FastDataQueue<SCA_FileTask*>* m_outputQueue = nullptr;
     SCA_ULONG m_processStatus = 10;
     SCA_ULONG m_workerCount = 0;
     SCA_ULONG m_taskCount = 0;
+    SCA_Event m_stopEvent;
+    SCA_VirtualEvent* m_runEvent = nullptr;
+    SCA_FileProcFunction m_function = nullptr;
+    void* m_userData = nullptr;
+    bool m_started = false;
 };

@@ -1,22 +1,179 @@
 #include "SCA_FileScanner.h"
 
-#include "SCA_FileScannerW.h"
+#include "SCA_AbsTime.h"
+#include "SCA_FileInformation.h"
+#include "SCA_FileTask.h"
 #include "SCA_KorvetText.h"
+#include "SCA_ProcessLog.h"
+#include "SCA_Report.h"
+#include "SCA_System.h"
 #include "SPP_Command.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Directories a walk never enters from above: kernel and runtime views, not
+// user data, and reading some of their entries can block or change state.
+const char* const kSystemDirs[] = {"/proc", "/sys", "/dev", "/run"};
+
+// Directory entries are read in blocks of this size; one block holds a few
+// hundred names.
+constexpr std::size_t kDirBufferSize = 64 * 1024;
+
+// Subdirectories found in one directory are handed to the other threads in
+// batches of this size, so that a wide directory feeds them early.
+constexpr std::size_t kPushBatch = 64;
+
+// Spinning for a free record before sleeping on it: tries, and pauses
+// between tries.
+constexpr int kTakeSpins = 64;
+constexpr int kSpinPauses = 16;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+SCA_UINT64 UnixToAbs(const struct statx_timestamp& ts)
+{
+    return SCA_UnixTimeToAbs(ts.tv_sec, ts.tv_nsec);
+}
+
+bool IsDotName(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+std::string JoinPath(const std::string& dir, const char* name)
+{
+    std::string path;
+    path.reserve(dir.size() + std::strlen(name) + 1);
+    path = dir;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_SIZE | STATX_INO | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+
+} // namespace
+
+SCA_FileScannerW::SCA_FileScannerW(SCA_FileScanner* scanner, SCA_ULONG workerId)
+    : m_scanner(scanner)
+    , m_workerId(workerId)
+{
+    m_status = 1;
+}
+
+SCA_FileScannerW::~SCA_FileScannerW()
+{
+    Join();
+}
+
+int SCA_FileScannerW::Start()
+{
+    if (!m_scanner || m_thread.joinable())
+        return 0;
+    try {
+        m_thread = std::thread(&SCA_FileScanner::ThreadMain, m_scanner, this);
+    } catch (const std::system_error& e) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileScanner: cannot start scanner thread (ERR:" SCA_FMT_UL ")",
+                   static_cast<SCA_ULONG>(e.code().value()));
+        return 0;
+    }
+    return 1;
+}
+
+void SCA_FileScannerW::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 SCA_FileScanner::SCA_FileScanner(SPP_ConfigUser* user, SCA_ULONG taskQueueCapacity)
-    : m_taskQueue(taskQueueCapacity), m_user(user)
+    : m_taskQueue(taskQueueCapacity)
+    , m_user(user)
 {
     m_currentDir[0] = 0;
     m_scanDescription[0] = 0;
     m_status = 1;
 }
 
-SCA_FileScanner::~SCA_FileScanner() = default;
-
 SCA_ULONG SCA_FileScanner::GetFileDelay() const
 {
     return m_command ? m_command->GetFileDelay() : 0;
+}
+
+void SCA_FileScanner::SetScanDescription(const char* text)
+{
+    SCA_KorvetCopyText(m_scanDescription, text, sizeof(m_scanDescription));
+}
+
+SCA_FileScanner::~SCA_FileScanner()
+{
+    ClearAll();
+}
+
+int SCA_FileScanner::AddInput(const char* path, SCA_ULONG inputType)
+{
+    if (!path || !*path || (inputType != SCA_SCAN_INPUT_DIR && inputType != SCA_SCAN_INPUT_FILE))
+        return 0;
+    std::string absolute;
+    if (path[0] == '/') {
+        absolute = path;
+    } else {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof(cwd)))
+            return 0;
+        absolute = JoinPath(cwd, path);
+    }
+    std::string norm;
+    if (!SCA_ExcludeDirs::NormalizePath(absolute.c_str(), &norm))
+        return 0;
+    SCA_FileScanTask* task = new (std::nothrow) SCA_FileScanTask(norm.c_str(), inputType);
+    if (!task)
+        return 0;
+    if (!m_taskList.AddItemToTail(task, norm.c_str())) {
+        delete task;
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_FileScanner::AddInputs(const SCA_List<SCA_ULONG>* inputs)
+{
+    if (!inputs)
+        return 0;
+    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
+        if (!AddInput(it->name, it->element))
+            return 0;
+    return 1;
 }
 
 SCA_ULONG SCA_FileScanner::GetTaskCount()
@@ -28,8 +185,408 @@ SCA_ULONG SCA_FileScanner::GetTaskCount()
     return total;
 }
 
-void SCA_FileScanner::SetCurrentDir(const char* text) { SCA_KorvetCopyText(m_currentDir, text, sizeof(m_currentDir)); }
-void SCA_FileScanner::SetScanDescription(const char* text)
+void SCA_FileScanner::SetCurrentDir(const char* text)
 {
-    SCA_KorvetCopyText(m_scanDescription, text, sizeof(m_scanDescription));
+    std::lock_guard<std::mutex> guard(m_currentDirLock);
+    SCA_KorvetCopyText(m_currentDir, text, sizeof(m_currentDir));
+}
+
+int SCA_FileScanner::StartProcess()
+{
+    if (!m_inputQueue || !m_outputQueue || GetProcessStatus() == SCA_STATUS_RUNNING) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileScanner::StartProcess: the scanner is not ready");
+        return 0;
+    }
+    ClearWorkingData();
+
+    // Single-file inputs are known before any directory is read, so that a
+    // walk meeting one of them again leaves it to its input.
+    std::vector<WorkItem> work;
+    for (SCA_ListItem<SCA_FileScanTask*>* it = m_taskList.GetHead(); it; it = it->next) {
+        SCA_FileScanTask* task = it->element;
+        if (task->GetInputType() == SCA_SCAN_INPUT_DIR) {
+            work.push_back({task->GetPath(), WORK_INPUT_DIR});
+            continue;
+        }
+        struct stat st;
+        if (lstat(task->GetPath(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (!m_fileInputs.insert({static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)})
+                     .second)
+                continue;
+        }
+        work.push_back({task->GetPath(), WORK_INPUT_FILE});
+    }
+    m_hasFileInputs.store(!m_fileInputs.empty(), std::memory_order_relaxed);
+    // The work list is a stack: inputs are taken in their list order.
+    m_pendingWork.assign(work.rbegin(), work.rend());
+
+    SetProcessStatus(SCA_STATUS_RUNNING);
+    SCA_ULONG threads = m_dirScanThreads ? m_dirScanThreads : 1;
+    {
+        std::lock_guard<std::mutex> guard(m_workLock);
+        m_runningThreads = 0;
+    }
+    for (SCA_ULONG id = 0; id < threads; ++id) {
+        SCA_FileScannerW* worker = new (std::nothrow) SCA_FileScannerW(this, id);
+        if (!worker || !m_scannerList.AddItemToTail(worker)) {
+            delete worker;
+            break;
+        }
+        m_ownWorkers.push_back(worker);
+        {
+            std::lock_guard<std::mutex> guard(m_workLock);
+            ++m_runningThreads;
+        }
+        if (!worker->Start()) {
+            std::lock_guard<std::mutex> guard(m_workLock);
+            --m_runningThreads;
+            break;
+        }
+    }
+    bool started;
+    {
+        std::lock_guard<std::mutex> guard(m_workLock);
+        started = m_runningThreads > 0;
+    }
+    if (!started) {
+        StopAll();
+        m_aborted = 1;
+        m_abortStatusCode = EAGAIN;
+        SetProcessStatus(SCA_STATUS_FAILED);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_FileScanner::StopAll()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> guard(m_workLock);
+        m_workReady.notify_all();
+    }
+    for (SCA_FileScannerW* worker : m_ownWorkers)
+        worker->Join();
+    if (GetProcessStatus() == SCA_STATUS_RUNNING)
+        SetProcessStatus(SCA_STATUS_COMPLETED);
+    return 1;
+}
+
+int SCA_FileScanner::ClearWorkingData()
+{
+    StopAll();
+    if (!m_ownWorkers.empty()) {
+        std::vector<SCA_FileScannerW*> others;
+        for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next)
+            if (std::find(m_ownWorkers.begin(), m_ownWorkers.end(), it->element) == m_ownWorkers.end())
+                others.push_back(it->element);
+        m_scannerList.Clear();
+        for (SCA_FileScannerW* worker : others)
+            m_scannerList.AddItemToTail(worker);
+        for (SCA_FileScannerW* worker : m_ownWorkers)
+            delete worker;
+        m_ownWorkers.clear();
+    }
+    m_stop.store(false, std::memory_order_relaxed);
+    m_pendingWork.clear();
+    m_visitedDirs.clear();
+    m_fileInputs.clear();
+    m_hasFileInputs.store(false, std::memory_order_relaxed);
+    m_busyThreads = 0;
+    m_runningThreads = 0;
+    m_inputsRead = 0;
+    m_inputsFailed = 0;
+    m_firstInputError = 0;
+    m_totalDirs = 0;
+    m_excludedDirCount = 0;
+    m_scanErrors = 0;
+    m_totalFiles = 0;
+    m_aborted = 0;
+    m_abortStatusCode = 0;
+    SetCurrentDir("");
+    SetProcessStatus(SCA_STATUS_IDLE);
+    return 1;
+}
+
+int SCA_FileScanner::ClearAll()
+{
+    ClearWorkingData();
+    for (SCA_ListItem<SCA_FileScanTask*>* it = m_taskList.GetHead(); it; it = it->next) {
+        delete it->element;
+        it->element = nullptr;
+    }
+    m_taskList.Clear();
+    return 1;
+}
+
+void SCA_FileScanner::ThreadMain(SCA_FileScannerW* worker)
+{
+    for (;;) {
+        WorkItem item;
+        {
+            std::unique_lock<std::mutex> lock(m_workLock);
+            m_workReady.wait(lock, [this] {
+                return Stopping() || !m_pendingWork.empty() || m_busyThreads == 0;
+            });
+            if (Stopping() || m_pendingWork.empty())
+                break;
+            item = std::move(m_pendingWork.back());
+            m_pendingWork.pop_back();
+            ++m_busyThreads;
+        }
+        if (item.kind == WORK_INPUT_FILE)
+            ScanFileInput(item.path);
+        else
+            ScanDirectory(worker, item.path, item.kind == WORK_INPUT_DIR);
+        std::lock_guard<std::mutex> guard(m_workLock);
+        --m_busyThreads;
+        if (m_busyThreads == 0 && m_pendingWork.empty())
+            m_workReady.notify_all();
+    }
+
+    std::lock_guard<std::mutex> guard(m_workLock);
+    // The walk is over for every thread: wake those still waiting.
+    m_workReady.notify_all();
+    if (--m_runningThreads == 0) {
+        if (!Stopping() && m_inputsRead == 0 && m_inputsFailed > 0) {
+            m_aborted = 1;
+            m_abortStatusCode = m_firstInputError;
+            SetProcessStatus(SCA_STATUS_FAILED);
+        } else {
+            SetProcessStatus(SCA_STATUS_COMPLETED);
+        }
+    }
+}
+
+void SCA_FileScanner::InputRead(bool ok, int code)
+{
+    std::lock_guard<std::mutex> guard(m_workLock);
+    if (ok) {
+        ++m_inputsRead;
+    } else {
+        if (m_inputsFailed++ == 0)
+            m_firstInputError = static_cast<SCA_ULONG>(code);
+    }
+}
+
+void SCA_FileScanner::PushWork(std::vector<WorkItem>* items)
+{
+    if (items->empty())
+        return;
+    std::lock_guard<std::mutex> guard(m_workLock);
+    for (WorkItem& item : *items)
+        m_pendingWork.push_back(std::move(item));
+    items->clear();
+    m_workReady.notify_all();
+}
+
+bool SCA_FileScanner::IsSkippedDir(const std::string& path) const
+{
+    for (const char* dir : kSystemDirs)
+        if (path == dir)
+            return true;
+    return m_excludeDirs.GetCount() && m_excludeDirs.IsExcluded(path.c_str());
+}
+
+bool SCA_FileScanner::MarkVisited(const Identity& id)
+{
+    std::lock_guard<std::mutex> guard(m_workLock);
+    return m_visitedDirs.insert(id).second;
+}
+
+void SCA_FileScanner::LogError(const char* object, const char* what, int code)
+{
+    AddScanError();
+    if (!m_processLog)
+        return;
+    char descr[260];
+    SCA_GetErrorDescr(static_cast<SCA_ULONG>(code), descr, sizeof(descr));
+    char text[400];
+    std::snprintf(text, sizeof(text), "%s (%s)", what, descr);
+    m_processLog->AddError(object, text);
+}
+
+SCA_FileTask* SCA_FileScanner::TakeRecord()
+{
+    SCA_FileTask* task = nullptr;
+    // The engine hands records back within microseconds while it keeps up;
+    // a short spin saves it the wake-up call of a sleeping scanner.
+    for (int spin = 0; spin < kTakeSpins; ++spin) {
+        if (m_inputQueue->Get(&task, 0) && task)
+            return task;
+        for (int k = 0; k < kSpinPauses; ++k)
+            CpuRelax();
+    }
+    while (!Stopping()) {
+        if (m_inputQueue->Get(&task, 100) && task)
+            return task;
+    }
+    return nullptr;
+}
+
+void SCA_FileScanner::Deliver(SCA_FileTask* task)
+{
+    m_totalFiles.fetch_add(1, std::memory_order_relaxed);
+    // The engine's rings have room for every record of the run, so a refusal
+    // means something is badly wrong; losing the record would hang the run.
+    while (!m_outputQueue->Put(task)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileScanner: output queue is full");
+        SCA_Sleep(10);
+    }
+}
+
+void SCA_FileScanner::ScanFileInput(const std::string& path)
+{
+    struct statx stx;
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &stx) != 0) {
+        int code = errno;
+        InputRead(false, code);
+        LogError(path.c_str(), "Cannot Read File", code);
+        return;
+    }
+    InputRead(true, 0);
+    if (!S_ISREG(stx.stx_mode))
+        return;
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const char* name = path.c_str() + slash + 1;
+    SCA_FileTask* task = TakeRecord();
+    if (!task)
+        return;
+    task->Reset(SCA_TASK_SCAN);
+    task->SetFullName(path.c_str());
+    task->SetFileName(name);
+    task->SetDirName(dir.c_str());
+    task->SetSize(stx.stx_size);
+    SCA_UINT64 mtime = UnixToAbs(stx.stx_mtime);
+    task->SetFileDate((stx.stx_mask & STATX_BTIME) ? UnixToAbs(stx.stx_btime) : mtime, mtime,
+                      UnixToAbs(stx.stx_atime));
+    task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
+    task->SetHardLinks(stx.stx_nlink);
+    Deliver(task);
+}
+
+void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string& path, bool isInput)
+{
+    // An input may itself be a link to a directory (the user named it); below
+    // an input no link is followed.
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isInput ? 0 : O_NOFOLLOW);
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) {
+        int code = errno;
+        if (isInput)
+            InputRead(false, code);
+        // A directory that vanished or was replaced by a link since it was
+        // listed is no longer part of the tree.
+        if (!isInput && (code == ENOENT || code == ELOOP || code == ENOTDIR))
+            return;
+        LogError(path.c_str(), "Cannot Open Directory", code);
+        return;
+    }
+    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { close(*f); });
+
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int code = errno;
+        if (isInput)
+            InputRead(false, code);
+        LogError(path.c_str(), "Cannot Open Directory", code);
+        return;
+    }
+    if (isInput)
+        InputRead(true, 0);
+    if (isInput && m_excludeDirs.GetCount() && m_excludeDirs.IsExcluded(path.c_str())) {
+        AddTotalDirs();
+        AddExcludedDir();
+        return;
+    }
+    if (!MarkVisited({static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)}))
+        return;
+    AddTotalDirs();
+    worker->AddTask();
+    SetCurrentDir(path.c_str());
+
+    thread_local std::unique_ptr<char[]> buffer(new char[kDirBufferSize]);
+    std::vector<WorkItem> subdirs;
+    const bool checkInputs = m_hasFileInputs.load(std::memory_order_relaxed);
+
+    for (;;) {
+        long got = syscall(SYS_getdents64, fd, buffer.get(), kDirBufferSize);
+        if (got < 0) {
+            LogError(path.c_str(), "Cannot Read Directory", errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        for (long pos = 0; pos < got;) {
+            if (Stopping())
+                return;
+            const LinuxDirent64* entry = reinterpret_cast<const LinuxDirent64*>(buffer.get() + pos);
+            pos += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (IsDotName(name))
+                continue;
+            unsigned char type = entry->d_type;
+            if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN)
+                continue;  // links, FIFOs, sockets and devices are never opened
+
+            struct statx stx;
+            if (type != DT_DIR) {
+                if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &stx) != 0) {
+                    int code = errno;
+                    if (code != ENOENT)
+                        LogError(JoinPath(path, name).c_str(), "Cannot Read File", code);
+                    continue;
+                }
+                if (S_ISDIR(stx.stx_mode))
+                    type = DT_DIR;
+                else if (!S_ISREG(stx.stx_mode))
+                    continue;
+            }
+
+            if (type == DT_DIR) {
+                std::string child = JoinPath(path, name);
+                if (IsSkippedDir(child)) {
+                    AddTotalDirs();
+                    AddExcludedDir();
+                    continue;
+                }
+                subdirs.push_back({std::move(child), WORK_DIR});
+                if (subdirs.size() >= kPushBatch)
+                    PushWork(&subdirs);
+                continue;
+            }
+
+            if (checkInputs && m_fileInputs.count({makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino}))
+                continue;  // delivered as its own input
+
+            std::size_t nameLen = std::strlen(name);
+            std::size_t dirLen = path.size();
+            bool rootDir = dirLen == 1;
+            if (dirLen + nameLen + (rootDir ? 0 : 1) >= sizeof(tagSPP_FILE_INFO::FullName)) {
+                LogError(JoinPath(path, name).c_str(), "Cannot Read File", ENAMETOOLONG);
+                continue;
+            }
+            SCA_FileTask* task = TakeRecord();
+            if (!task)
+                return;
+            task->Reset(SCA_TASK_SCAN);
+            tagSPP_FILE_INFO* info = task->GetFileInfo();
+            std::memcpy(info->FullName, path.data(), dirLen);
+            std::size_t at = dirLen;
+            if (!rootDir)
+                info->FullName[at++] = '/';
+            std::memcpy(info->FullName + at, name, nameLen + 1);
+            std::memcpy(info->DirName, path.c_str(), dirLen + 1);
+            std::memcpy(info->FileName, name, nameLen + 1);
+            task->SetSize(stx.stx_size);
+            SCA_UINT64 mtime = UnixToAbs(stx.stx_mtime);
+            task->SetFileDate((stx.stx_mask & STATX_BTIME) ? UnixToAbs(stx.stx_btime) : mtime, mtime,
+                              UnixToAbs(stx.stx_atime));
+            task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
+            task->SetHardLinks(stx.stx_nlink);
+            Deliver(task);
+        }
+    }
+    PushWork(&subdirs);
 }

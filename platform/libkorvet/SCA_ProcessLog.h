@@ -5,6 +5,8 @@
 #include "SCA_List.h"
 #include "SCA_ProcessOp.h"
 
+#include <mutex>
+
 class SCA_ProcessLog : public SCA_Object {
 public:
     SCA_ProcessLog() { m_status = 1; }
@@ -13,9 +15,16 @@ public:
     SCA_List<SCA_ProcessOp*>* GetOperationList() { return &m_operationList; }
     SCA_RECORD_VALUE(SCA_ULONG, ErrorCount, m_errorCount)
 
+    // Appends an error entry (the object it concerns and what went wrong)
+    // and raises the error count. Safe to call from several threads at once;
+    // 0 when memory is short.
+    int AddError(const char* name, const char* description);
+    int Clear() { return ClearAll(); }
+
     // Deletes every operation and zeroes the error count. Always 1.
     int ClearAll()
     {
+        std::lock_guard<std::mutex> guard(m_addLock);
         for (SCA_ListItem<SCA_ProcessOp*>* it = m_operationList.GetHead(); it; it = it->next) {
             delete it->element;
             it->element = nullptr;
@@ -28,4 +37,5 @@ public:
 private:
     SCA_List<SCA_ProcessOp*> m_operationList;
     SCA_ULONG m_errorCount = 0;
+    std::mutex m_addLock;
 };

@@ -1,0 +1,69 @@
+#include "SCA_FileProcWorker.h"
+
+#include "SCA_FileProcessor.h"
+#include "SCA_Report.h"
+
+#include <system_error>
+
+SCA_FileProcWorker::SCA_FileProcWorker(SCA_FileProcessor* pool, SCA_ULONG workerId)
+    : m_pool(pool)
+    , m_workerId(workerId)
+{
+    m_status = 1;
+}
+
+SCA_FileProcWorker::~SCA_FileProcWorker()
+{
+    Join();
+}
+
+int SCA_FileProcWorker::Start()
+{
+    if (!m_pool || m_thread.joinable())
+        return 0;
+    SetProcessStatus(SCA_STATUS_RUNNING);
+    try {
+        m_thread = std::thread(&SCA_FileProcWorker::Run, this);
+    } catch (const std::system_error& e) {
+        SetProcessStatus(SCA_STATUS_FAILED);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileProcWorker: cannot start worker thread (ERR:" SCA_FMT_UL ")",
+                   static_cast<SCA_ULONG>(e.code().value()));
+        return 0;
+    }
+    return 1;
+}
+
+void SCA_FileProcWorker::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void SCA_FileProcWorker::Run()
+{
+    SCA_Event* stop = m_pool->GetStopEvent();
+    SCA_VirtualEvent* run = m_pool->GetRunEvent();
+    SCA_FastDataQueue<SCA_FileTask*>* input = m_pool->GetInputQueue();
+    SCA_FastDataQueue<SCA_FileTask*>* output = m_pool->GetOutputQueue();
+    SCA_FileProcFunction function = m_pool->GetFunction();
+    void* userData = m_pool->GetUserData();
+
+    while (!stop->IsSet()) {
+        // A paused run holds the worker here; the time-out lets a stop through.
+        if (run && run->Wait(100) != SCA_WAIT_OK)
+            continue;
+        SCA_FileTask* task = nullptr;
+        if (!input->Get(&task, 100) || !task)
+            continue;
+        function(m_workerId, task, stop, userData);
+        m_taskCount.fetch_add(1, std::memory_order_relaxed);
+        // The rings are sized for every task of the run, so this only waits
+        // when something is badly wrong; dropping the task would hang the
+        // engine, which waits for all of them.
+        while (!output->Put(task)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileProcWorker: output queue is full");
+            SCA_Sleep(10);
+        }
+    }
+    SetProcessStatus(SCA_STATUS_COMPLETED);
+}

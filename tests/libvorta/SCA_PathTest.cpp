@@ -1,0 +1,158 @@
+#include "SCA_Path.h"
+
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+using pelmr_test::Sandbox;
+namespace fs = std::filesystem;
+
+struct NormalizeCase {
+    const char* in;
+    int resolveDots;
+    const char* out;
+};
+
+class SCA_NormalizePathTable : public testing::TestWithParam<NormalizeCase> {
+};
+
+TEST_P(SCA_NormalizePathTable, GivesTheNormalForm)
+{
+    const NormalizeCase& c = GetParam();
+    EXPECT_EQ(SCA_NormalizePath(std::string_view(c.in), c.resolveDots), c.out) << c.in;
+    char buf[SCA_PATH_SIZE];
+    EXPECT_EQ(SCA_NormalizePath(c.in, buf, sizeof(buf), c.resolveDots), 1);
+    EXPECT_STREQ(buf, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SCA_NormalizePathTable,
+    testing::Values(NormalizeCase{"/home/u/reports\\pelimor_report_000001.bkr", 1,
+                                  "/home/u/reports/pelimor_report_000001.bkr"},
+                    NormalizeCase{"/a//b///c/", 1, "/a/b/c"}, NormalizeCase{"/a/./b/.", 1, "/a/b"},
+                    NormalizeCase{"/a/b/../c", 1, "/a/c"}, NormalizeCase{"/a/b/../../..", 1, "/"},
+                    NormalizeCase{"/..", 1, "/"}, NormalizeCase{"../x/../y", 1, "../y"},
+                    NormalizeCase{"a/..", 1, "."}, NormalizeCase{"a/../..", 1, ".."},
+                    NormalizeCase{"\\\\host\\share\\dir\\f.txt", 1, "//host/share/dir/f.txt"},
+                    NormalizeCase{"//host/share/", 1, "//host/share"}, NormalizeCase{"///tmp//x", 1, "/tmp/x"},
+                    NormalizeCase{"/", 1, "/"}, NormalizeCase{"", 1, ""}, NormalizeCase{".", 1, "."},
+                    NormalizeCase{"dir\\sub\\", 1, "dir/sub"},
+                    NormalizeCase{"a//./b/../c\\", 0, "a/./b/../c"}));
+
+TEST(SCA_NormalizePath, ResultThatDoesNotFitIsRefusedNotCut)
+{
+    char buf[8];
+    EXPECT_EQ(SCA_NormalizePath("/abc/defgh", buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(SCA_NormalizePath("/abc//de", buf, sizeof(buf)), 1);
+    EXPECT_STREQ(buf, "/abc/de");
+    EXPECT_EQ(SCA_NormalizePath(nullptr, buf, sizeof(buf)), 0);
+}
+
+TEST(SCA_NormalizePath, WorksInPlace)
+{
+    char buf[SCA_PATH_SIZE];
+    std::strcpy(buf, "C\\dir\\\\x\\..\\y");
+    EXPECT_EQ(SCA_NormalizePath(buf, buf, sizeof(buf)), 1);
+    EXPECT_STREQ(buf, "C/dir/y");
+}
+
+TEST(SCA_JoinPath, JoinsWithOneSlash)
+{
+    EXPECT_EQ(SCA_JoinPath("/tmp", "a.txt"), "/tmp/a.txt");
+    EXPECT_EQ(SCA_JoinPath("/tmp/", "a.txt"), "/tmp/a.txt");
+    EXPECT_EQ(SCA_JoinPath("/", "a"), "/a");
+    EXPECT_EQ(SCA_JoinPath("", "a"), "a");
+    char small[6];
+    EXPECT_EQ(SCA_JoinPath("/tmp", "abc", small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "");
+}
+
+struct NameCase {
+    const char* name;
+    int valid;
+};
+
+class SCA_ValidateFileNameTable : public testing::TestWithParam<NameCase> {
+};
+
+TEST_P(SCA_ValidateFileNameTable, AcceptsOnlyPlainNames)
+{
+    EXPECT_EQ(SCA_ValidateFileName(GetParam().name), GetParam().valid) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SCA_ValidateFileNameTable,
+                         testing::Values(NameCase{"Default Profile", 1}, NameCase{"Fotos \xC3\xA9t\xC3\xA9", 1},
+                                         NameCase{"", 0}, NameCase{"a/b", 0}, NameCase{"a\\b", 0},
+                                         NameCase{"name.xml", 0}, NameCase{"..", 0}, NameCase{"c:", 0},
+                                         NameCase{"a*", 0}, NameCase{"a?", 0}, NameCase{"<a>", 0},
+                                         NameCase{"say \"x\"", 0}, NameCase{"tab\there", 0}));
+
+TEST(SCA_ValidateFileName, RefusesNullAndOverlongNames)
+{
+    EXPECT_EQ(SCA_ValidateFileName(nullptr), 0);
+    EXPECT_EQ(SCA_ValidateFileName(std::string(255, 'a').c_str()), 1);
+    EXPECT_EQ(SCA_ValidateFileName(std::string(256, 'a').c_str()), 0);
+}
+
+class SCA_PathFs : public Sandbox {
+};
+
+TEST_F(SCA_PathFs, ExistenceTestsDoNotFollowLinksExceptForDirectories)
+{
+    fs::path file = WriteFile("f.txt", "x");
+    fs::create_directories(Path("d"));
+    fs::create_symlink(Path("gone"), Path("dangling"));
+    fs::create_directory_symlink(Path("d"), Path("dlink"));
+
+    EXPECT_EQ(SCA_IsPathExists(file.c_str()), 1);
+    EXPECT_EQ(SCA_IsPathExists(Path("dangling").c_str()), 1);
+    EXPECT_EQ(SCA_IsPathExists(Path("gone").c_str()), 0);
+    EXPECT_EQ(SCA_IsPathExists(""), 0);
+    EXPECT_EQ(SCA_IsPathExists(nullptr), 0);
+
+    EXPECT_EQ(SCA_IsFileExists(file.c_str()), 1);
+    EXPECT_EQ(SCA_IsFileExists(Path("d").c_str()), 0);
+    EXPECT_EQ(SCA_IsFileExists(Path("gone").c_str()), 0);
+
+    EXPECT_EQ(SCA_IsDirectory(Path("d").c_str()), 1);
+    EXPECT_EQ(SCA_IsDirectory(Path("dlink").c_str()), 1);
+    EXPECT_EQ(SCA_IsDirectory(file.c_str()), 0);
+}
+
+TEST_F(SCA_PathFs, CreateDirectoryMakesEveryLevel)
+{
+    std::string deep = Path("a/b//c/d").string();
+    SCA_ULONG err = 0;
+    ASSERT_EQ(SCA_CreateDirectory(deep.c_str(), &err), 1) << err;
+    EXPECT_TRUE(fs::is_directory(Path("a/b/c/d")));
+    EXPECT_EQ(SCA_CreateDirectory(deep.c_str(), &err), 1);
+
+    fs::path file = WriteFile("plain", "x");
+    std::string under = (file / "sub").string();
+    EXPECT_EQ(SCA_CreateDirectory(under.c_str(), &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ENOTDIR));
+    EXPECT_EQ(SCA_CreateDirectory(file.c_str(), &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ENOTDIR));
+}
+
+TEST(SCA_Path, ProgramAndUserDirectories)
+{
+    char buf[SCA_PATH_SIZE];
+    SCA_ULONG err = 0;
+    ASSERT_EQ(SCA_GetExeFileName(buf, sizeof(buf), &err), 1);
+    EXPECT_EQ(buf[0], '/');
+    EXPECT_NE(std::strstr(buf, "test_libvorta"), nullptr);
+    char tiny[4];
+    EXPECT_EQ(SCA_GetExeFileName(tiny, sizeof(tiny), &err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ENAMETOOLONG));
+
+    ASSERT_EQ(SCA_GetUserDir(buf, sizeof(buf)), 1);
+    EXPECT_EQ(buf[0], '/');
+    ASSERT_EQ(SCA_GetSystemDisk(buf, sizeof(buf)), 1);
+    EXPECT_STREQ(buf, "/");
+}

@@ -1,0 +1,236 @@
+#include "SCA_ThreadObj.h"
+
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+using pelmr_test::ReportCatcher;
+
+namespace {
+
+// A worker as the engines build them: a manual run event for pausing and a
+// stop test between items.
+class CountingWorker : public SCA_ThreadObj {
+public:
+    CountingWorker() { m_status = 1; }
+    ~CountingWorker() override
+    {
+        run.Set();
+        Unlock("CountingWorker");
+    }
+
+    SCA_ULONG ThreadFunc() override
+    {
+        for (;;) {
+            run.Wait(SCA_INFINITE);
+            if (GetStopEvent()->Wait(0) == SCA_WAIT_OK)
+                return 7;
+            items.fetch_add(1);
+            SCA_Sleep(1);
+        }
+    }
+
+    SCA_Event run{1, 1};
+    std::atomic<int> items{0};
+};
+
+bool waitUntil(const std::function<bool()>& cond, int ms = 5000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond())
+            return true;
+        SCA_Sleep(1);
+    }
+    return cond();
+}
+
+} // namespace
+
+TEST(SCA_ThreadObj, StartsRunsAndStopsCooperatively)
+{
+    CountingWorker w;
+    EXPECT_EQ(w.GetThreadStatus(), SCA_STATUS_IDLE);
+    SCA_ULONG err = 0;
+    ASSERT_EQ(w.Lock(&err), 1);
+    EXPECT_EQ(w.IsRunning(), 1);
+    EXPECT_EQ(w.GetThreadStatus(), SCA_STATUS_RUNNING);
+    EXPECT_TRUE(waitUntil([&] { return w.items.load() > 3; }));
+    EXPECT_EQ(w.IsStopRequested(), 0);
+    EXPECT_EQ(w.Wait(0), SCA_WAIT_TIMEOUT);
+
+    EXPECT_EQ(w.Unlock(__FILE__), 1);
+    EXPECT_EQ(w.IsRunning(), 0);
+    EXPECT_EQ(w.IsStopRequested(), 1);
+    EXPECT_EQ(w.GetThreadStatus(), SCA_STATUS_COMPLETED);
+    EXPECT_EQ(w.GetThreadResult(), 7u);
+    EXPECT_EQ(w.Wait(0), SCA_WAIT_OK);
+    // A second stop has nothing to do.
+    EXPECT_EQ(w.Unlock(__FILE__), 1);
+}
+
+TEST(SCA_ThreadObj, PauseHoldsTheWorkerAndContinueResumesIt)
+{
+    CountingWorker w;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(w.Lock(&err), 1);
+    ASSERT_TRUE(waitUntil([&] { return w.items.load() > 0; }));
+
+    w.run.Reset();
+    SCA_Sleep(30);  // let the item in progress finish
+    int held = w.items.load();
+    SCA_Sleep(100);
+    EXPECT_EQ(w.items.load(), held);
+    EXPECT_EQ(w.IsRunning(), 1);
+
+    w.run.Set();
+    EXPECT_TRUE(waitUntil([&] { return w.items.load() > held + 3; }));
+
+    // Stopping a paused worker: the run event is set first, as the engines do.
+    w.run.Reset();
+    SCA_Sleep(10);
+    w.run.Set();
+    EXPECT_EQ(w.Unlock(__FILE__), 1);
+    EXPECT_EQ(w.IsRunning(), 0);
+}
+
+TEST(SCA_ThreadObj, WaitWithoutWaitObjectAnswersZeroAtOnce)
+{
+    CountingWorker w;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.Wait(5000), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(SCA_ThreadObj, SecondStartWhileRunningIsRefusedAndRestartAfterEndWorks)
+{
+    CountingWorker w;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(w.Lock(&err), 1);
+    err = 0;
+    EXPECT_EQ(w.Lock(&err), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+    w.Unlock(__FILE__);
+
+    int before = w.items.load();
+    ASSERT_EQ(w.Lock(&err), 1);
+    EXPECT_EQ(w.IsStopRequested(), 0);  // a start resets the stop event
+    EXPECT_TRUE(waitUntil([&] { return w.items.load() > before + 2; }));
+    w.Unlock(__FILE__);
+}
+
+namespace {
+
+// Ignores the stop request for a while, to show that a slow thread is waited
+// for, never killed.
+class SlowToStop : public SCA_ThreadObj {
+public:
+    ~SlowToStop() override { Unlock("SlowToStop"); }
+    SCA_ULONG ThreadFunc() override
+    {
+        while (GetStopEvent()->Wait(5) != SCA_WAIT_OK) {
+        }
+        SCA_Sleep(300);
+        finished = true;
+        return 1;
+    }
+    std::atomic<bool> finished{false};
+};
+
+class StopsItself : public SCA_ThreadObj {
+public:
+    ~StopsItself() override { Unlock("StopsItself"); }
+    SCA_ULONG ThreadFunc() override
+    {
+        Unlock("StopsItself");
+        return IsStopRequested() ? 1 : 0;
+    }
+};
+
+class Throws : public SCA_ThreadObj {
+public:
+    ~Throws() override { Unlock("Throws"); }
+    SCA_ULONG ThreadFunc() override { throw std::runtime_error("boom"); }
+};
+
+class Forgetful : public SCA_ThreadObj {
+public:
+    SCA_ULONG ThreadFunc() override
+    {
+        // Touches only the base, which is still alive in the base destructor.
+        while (GetStopEvent()->Wait(5) != SCA_WAIT_OK) {
+        }
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST(SCA_ThreadObj, SlowThreadIsReportedAndWaitedForNotKilled)
+{
+    ReportCatcher reports;
+    SlowToStop w;
+    w.SetThreadExitTimeout(50);
+    SCA_ULONG err = 0;
+    ASSERT_EQ(w.Lock(&err), 1);
+    EXPECT_EQ(w.Unlock("caller.cpp"), 1);
+    EXPECT_TRUE(w.finished.load());
+    EXPECT_EQ(w.IsRunning(), 0);
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_WARNING, "SCA_ThreadObj::Unlock"));
+    EXPECT_TRUE(reports.HasText("caller.cpp"));
+}
+
+TEST(SCA_ThreadObj, UnlockFromTheThreadItselfDoesNotDeadlock)
+{
+    StopsItself w;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(w.Lock(&err), 1);
+    EXPECT_EQ(w.Wait(5000), SCA_WAIT_OK);
+    EXPECT_EQ(w.GetThreadResult(), 1u);
+    EXPECT_EQ(w.Unlock(__FILE__), 1);
+}
+
+TEST(SCA_ThreadObj, ExceptionInThreadFuncIsReportedAndTheThreadEnds)
+{
+    ReportCatcher reports;
+    Throws w;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(w.Lock(&err), 1);
+    EXPECT_EQ(w.Wait(5000), SCA_WAIT_OK);
+    w.Unlock(__FILE__);
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "boom"));
+    EXPECT_EQ(w.GetThreadResult(), 0u);
+}
+
+TEST(SCA_ThreadObj, DestroyingARunningThreadObjectReportsAndJoins)
+{
+    ReportCatcher reports;
+    {
+        Forgetful w;
+        SCA_ULONG err = 0;
+        ASSERT_EQ(w.Lock(&err), 1);
+    }
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "still running"));
+}
+
+TEST(SCA_ThreadObj, AccessorsKeepTheirValues)
+{
+    SCA_ThreadObj t(1);
+    EXPECT_EQ(t.GetStatus(), 0u);
+    EXPECT_EQ(t.NeedWindowsCOM(), 1);
+    EXPECT_EQ(t.GetReportThreadErrors(), 1);
+    t.SetReportThreadErrors(0);
+    EXPECT_EQ(t.GetReportThreadErrors(), 0);
+    t.SetThreadExitTimeout(1234);
+    EXPECT_EQ(t.GetThreadExitTimeout(), 1234u);
+    t.SetThreadStatus(SCA_STATUS_PAUSED);
+    EXPECT_EQ(t.GetThreadStatus(), SCA_STATUS_PAUSED);
+    ASSERT_NE(t.GetStopEvent(), nullptr);
+    EXPECT_EQ(t.GetStopEvent()->Wait(0), SCA_WAIT_TIMEOUT);
+}
