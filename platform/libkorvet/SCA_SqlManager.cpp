@@ -76,7 +76,8 @@ void SCA_SqlManager::BuildSchemas()
     std::string num = kind == SCA_SQL_SERVER_SQLITE ? "INTEGER" : "BIGINT";
     std::string integer = "INTEGER";
     std::string text = kind == SCA_SQL_SERVER_MSSQL ? "VARCHAR(MAX)" : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT" : "TEXT";
-    std::string stamp = (kind == SCA_SQL_SERVER_MSSQL || kind == SCA_SQL_SERVER_MYSQL) ? "DATETIME" : "TIMESTAMP";
+    // SQL Server's DATETIME begins in 1753; file times may be older.
+    std::string stamp = kind == SCA_SQL_SERVER_MSSQL ? "DATETIME2(0)" : kind == SCA_SQL_SERVER_MYSQL ? "DATETIME" : "TIMESTAMP";
     std::string autoKey;
     switch (kind) {
     case SCA_SQL_SERVER_SQLITE: autoKey = "INTEGER PRIMARY KEY AUTOINCREMENT"; break;

@@ -16,8 +16,8 @@
 //
 // Column types follow the database kind: 32-bit unsigned numbers and 64-bit
 // numbers are BIGINT (INTEGER on SQLite), texts are unbounded (TEXT, or the
-// kind's long text type), times are TIMESTAMP (DATETIME on SQL Server and
-// MySQL).
+// kind's long text type), times are TIMESTAMP (DATETIME2 on SQL Server,
+// DATETIME on MySQL).
 //
 // A report is written in one transaction: CreateReport begins it and
 // CloseReport commits it; CleanupReport rolls it back and drops whatever a

@@ -96,7 +96,7 @@ private:
         conn = (db).Open((kind), (dir));               \
         if (conn.empty()) {                            \
             if (HasFailure())                          \
-                return;                                \
+                GTEST_FAIL() << "no test database";    \
             GTEST_SKIP() << "no PostgreSQL server";    \
         }                                              \
     } while (0)
