@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 
 namespace pelmr_test {
@@ -60,11 +60,17 @@ public:
             return std::string();
         }
         m_admin.DeleteSqlStatement(st);
-        std::string conn = std::regex_replace(std::string(dsn), std::regex("Database=[^;]*", std::regex::icase),
-                                              "Database=" + m_name);
-        if (conn.find("Database=" + m_name) == std::string::npos)
-            conn += ";Database=" + m_name;
-        return conn;
+        // The same server with the new database in place of the named one.
+        std::string conn;
+        std::string rest = dsn;
+        while (!rest.empty()) {
+            std::size_t end = rest.find(';');
+            std::string part = rest.substr(0, end);
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+            if (strncasecmp(part.c_str(), "Database=", 9) != 0 && !part.empty())
+                conn += part + ";";
+        }
+        return conn + "Database=" + m_name;
     }
 
     // Drops the PostgreSQL database (every connection to it must be closed
