@@ -5,6 +5,8 @@
 #include "SCA_DataQueue.h"
 #include "SCA_FastDataQueue.h"
 
+#include "AllocCounter.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,38 +14,10 @@
 #include <new>
 #include <thread>
 
-namespace {
-std::atomic<unsigned long long> g_newCalls{0};
-}
 
-void* operator new(std::size_t size)
-{
-    g_newCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_newCalls.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
 
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -78,13 +52,13 @@ Result Run(Q& queue, SCA_ULONG count)
             while (!queue.Put(dummy + (i & 0xFF)))
                 std::this_thread::yield();
     });
-    g_newCalls = 0;
+    g_allocations = 0;
     auto start = Clock::now();
     go = true;
     producer.join();
     consumer.join();
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return {count / seconds, g_newCalls.load(), received};
+    return {count / seconds, g_allocations.load(), received};
 }
 
 void Print(const char* what, SCA_ULONG count, const Result& r)
@@ -116,14 +90,14 @@ int main()
         // One thread, no contention: the cost of the queue operations alone.
         SCA_FastDataQueue<SCA_ULONG*> queue(64);
         SCA_ULONG* element = nullptr;
-        g_newCalls = 0;
+        g_allocations = 0;
         auto start = Clock::now();
         for (SCA_ULONG i = 0; i < count; ++i) {
             queue.Put(element);
             queue.Get(&element, 0);
         }
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        Print("SCA_FastDataQueue, one thread", count, {count / seconds, g_newCalls.load(), count});
+        Print("SCA_FastDataQueue, one thread", count, {count / seconds, g_allocations.load(), count});
     }
     return 0;
 }

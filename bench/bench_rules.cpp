@@ -10,6 +10,8 @@
 #include "SCA_SearchRuleText.h"
 #include "SCA_SearchRuleTime.h"
 
+#include "AllocCounter.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,25 +20,6 @@
 #include <new>
 #include <vector>
 
-namespace {
-std::atomic<unsigned long long> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
