@@ -6,6 +6,7 @@
 #include "SCA_KorvetText.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
+#include "SCA_RingTake.h"
 #include "SCA_System.h"
 #include "SPP_Command.h"
 
@@ -35,20 +36,6 @@ constexpr std::size_t kDirBufferSize = 64 * 1024;
 // Subdirectories found in one directory are handed to the other threads in
 // batches of this size, so that a wide directory feeds them early.
 constexpr std::size_t kPushBatch = 64;
-
-// Spinning for a free record before sleeping on it: tries, and pauses
-// between tries.
-constexpr int kTakeSpins = 64;
-constexpr int kSpinPauses = 16;
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 struct LinuxDirent64 {
     ino64_t d_ino;
@@ -413,16 +400,8 @@ void SCA_FileScanner::LogError(const char* object, const char* what, int code)
 SCA_FileTask* SCA_FileScanner::TakeRecord()
 {
     SCA_FileTask* task = nullptr;
-    // The engine hands records back within microseconds while it keeps up;
-    // a short spin saves it the wake-up call of a sleeping scanner.
-    for (int spin = 0; spin < kTakeSpins; ++spin) {
-        if (m_inputQueue->Get(&task, 0) && task)
-            return task;
-        for (int k = 0; k < kSpinPauses; ++k)
-            CpuRelax();
-    }
     while (!Stopping()) {
-        if (m_inputQueue->Get(&task, 100) && task)
+        if (SCA_RingTake(m_inputQueue, &task, 100, [this] { return Stopping(); }) && task)
             return task;
     }
     return nullptr;

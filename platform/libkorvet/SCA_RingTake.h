@@ -1,0 +1,48 @@
+// Taking a record from a ring of the search pipeline without paying a
+// wake-up per record.
+//
+// The pipeline hands records on every few microseconds while it is busy. A
+// consumer that sleeps whenever its ring is empty makes each producer wake
+// it through the kernel (an inter-processor call, costly in virtual
+// machines), and the producer, often the engine's single thread, pays for it.
+// So a consumer first polls with short pauses, then polls while yielding its
+// processor to any thread that has work, and only sleeps on the ring once it
+// has been empty for a while (about a millisecond).
+#pragma once
+
+#include "SCA_FastDataQueue.h"
+
+#include <sched.h>
+
+inline void SCA_CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// 1 with a record taken from the ring; 0 when none came within the spin and
+// the final wait of waitMs milliseconds (or when stop() turned true).
+template <class T, class Stop>
+int SCA_RingTake(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG waitMs, Stop stop)
+{
+    constexpr int kPauseTries = 64;
+    constexpr int kPausesPerTry = 16;
+    constexpr int kYieldTries = 1000;
+    for (int i = 0; i < kPauseTries; ++i) {
+        if (ring->Get(out, 0))
+            return 1;
+        for (int k = 0; k < kPausesPerTry; ++k)
+            SCA_CpuRelax();
+    }
+    for (int i = 0; i < kYieldTries; ++i) {
+        if (ring->Get(out, 0))
+            return 1;
+        if ((i & 63) == 63 && stop())
+            return 0;
+        sched_yield();
+    }
+    return ring->Get(out, waitMs);
+}
