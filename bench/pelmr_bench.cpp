@@ -85,6 +85,8 @@ int main(int argc, char** argv)
     while (engine->GetProcessStatus() == SCA_STATUS_RUNNING)
         engine->Wait(100);
     double searchMs = total.GetTime();
+    SCA_ULONG submitted = engine->GetSubmittedTasks();
+    SCA_UINT64 hashed = engine->GetProcessedSpace();
     engine->StopProcess(0);
     double stopMs = total.GetTime() - searchMs;
 
@@ -110,9 +112,9 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,
                  "pelmr_bench: %u files, %u dirs, %u sets, %u duplicates, %u errors, status %u; "
-                 "search %.0f ms, sets %.0f ms, %u workers, %u scanners, peak %ld MB\n",
+                 "search %.0f ms, sets %.0f ms, %u workers, %u scanners, %u tasks, %llu MB hashed, peak %ld MB\n",
                  report->GetTotalFiles(), report->GetTotalDirs(), report->GetDupSets(), report->GetDupFiles(),
                  engine->GetProcessLog()->GetErrorCount(), engine->GetProcessStatus(), searchMs, stopMs, workers,
-                 scanners, usage.ru_maxrss / 1024);
+                 scanners, submitted, static_cast<unsigned long long>(hashed >> 20), usage.ru_maxrss / 1024);
     return engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
 }

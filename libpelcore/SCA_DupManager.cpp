@@ -257,10 +257,13 @@ int SCA_DupManager::ClearWorkingData()
     ClearQueues();
     delete m_sizeGroups;
     m_sizeGroups = new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>;
-    std::unordered_map<SCA_UINT64, tagSCA_DUP_SIZE*>().swap(m_sizeIndex);
+    m_sizeIndex.Clear();
+    m_crcIndex.Clear();
+    m_sigIndex.Clear();
+    std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
     m_pathHash.ClearAll();
-    m_lastDir.clear();
-    m_lastDirId = SCA_NONE;
+    std::vector<SCA_ULONG>().swap(m_dirIds);
+    std::vector<tagSCA_DUP_SIGNATURE*>().swap(m_dupGroups);
     if (m_pool)
         m_pool->ClearAll();
     m_scanner.ClearWorkingData();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "SCA_DupCommand.h"
+#include "SCA_DupGroupIndex.h"
 #include "SCA_DupPendingTask.h"
 #include "SCA_DupReport.h"
 #include "SCA_FastDataQueue.h"
@@ -31,7 +32,11 @@
 #include "SPP_ProcManager.h"
 #include "tagSCA_DUP_SIZE.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 class SCA_FileTask;
 class SCA_SearchRuleList;
@@ -176,11 +181,10 @@ private:
     SCA_ULONG HashTypeFor(SCA_UINT64 size) const { return size > m_crcThreshold ? 2 : 4; }
     // Another name of a file already in the group (same device and inode).
     bool IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file);
-    bool ReadIdentity(tagSCA_DUP_FILE* file);
     void CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size);
     SCA_FileTask* TakeOutput();
     void AddProcessTime(SCA_UINT64 elapsedMs);
-    SCA_ULONG GetDirId(const char* dir);
+    SCA_ULONG GetDirId(SCA_FileTask* task);
     void CopyScannerTotals();
 
     SPP_Config* m_config;
@@ -232,11 +236,61 @@ private:
     SCA_DupUpdateCallback m_updateCallback = nullptr;
     const void* m_updateUserData = nullptr;
 
-    // Index of the size groups by their whole size beside the 1024 buckets,
-    // so that a file finds its group without walking a bucket.
-    std::unordered_map<SCA_UINT64, tagSCA_DUP_SIZE*> m_sizeIndex;
-    // Directory of the last file delivered and its id: files arrive in runs
-    // of one directory.
-    std::string m_lastDir;
-    SCA_ULONG m_lastDirId = SCA_NONE;
+    // Indexes of the size groups by size, of the CRC groups by size group
+    // and CRC, and of the signature groups by CRC group and signature, beside
+    // the lists the report is built from: one size may have thousands of
+    // files with different heads, which would otherwise each walk all the
+    // others.
+    struct SizeKeys {
+        static SCA_UINT64 KeyOf(const tagSCA_DUP_SIZE* g) { return g->size; }
+        static SCA_UINT64 Hash(SCA_UINT64 size) { return SCA_DupMixHash(size); }
+        static bool Matches(const tagSCA_DUP_SIZE* g, SCA_UINT64 size) { return g->size == size; }
+    };
+    struct CrcKey {
+        const tagSCA_DUP_SIZE* parent;
+        SCA_ULONG crc;
+    };
+    struct CrcKeys {
+        static CrcKey KeyOf(const tagSCA_DUP_CRC* g) { return {g->sizeGroup, g->crc}; }
+        static SCA_UINT64 Hash(const CrcKey& k)
+        {
+            return SCA_DupMixHash(reinterpret_cast<std::uintptr_t>(k.parent) ^ (SCA_UINT64(k.crc) << 32 | k.crc));
+        }
+        static bool Matches(const tagSCA_DUP_CRC* g, const CrcKey& k) { return g->sizeGroup == k.parent && g->crc == k.crc; }
+    };
+    struct SigKey {
+        const tagSCA_DUP_CRC* parent;
+        const unsigned char* signature;
+        SCA_ULONG length;  // bytes compared; hashing reads the first 8
+    };
+    struct SigKeys {
+        static SigKey KeyOf(const tagSCA_DUP_SIGNATURE* g) { return {g->crcGroup, g->signature, 0}; }
+        static SCA_UINT64 Hash(const SigKey& k)
+        {
+            SCA_UINT64 head;
+            std::memcpy(&head, k.signature, sizeof(head));
+            return SCA_DupMixHash(reinterpret_cast<std::uintptr_t>(k.parent) ^ head);
+        }
+        static bool Matches(const tagSCA_DUP_SIGNATURE* g, const SigKey& k)
+        {
+            return g->crcGroup == k.parent && std::memcmp(g->signature, k.signature, k.length) == 0;
+        }
+    };
+    SCA_DupGroupIndex<tagSCA_DUP_SIZE, SizeKeys> m_sizeIndex;
+    SCA_DupGroupIndex<tagSCA_DUP_CRC, CrcKeys> m_crcIndex;
+    SCA_DupGroupIndex<tagSCA_DUP_SIGNATURE, SigKeys> m_sigIndex;
+    // Device and inode of the files with several names that met another
+    // file of their signature group; read once each (valid false: unreadable).
+    struct Identity {
+        SCA_UINT64 device;
+        SCA_UINT64 inode;
+        bool valid;
+    };
+    std::unordered_map<const tagSCA_DUP_FILE*, Identity> m_identities;
+    const Identity* ReadIdentity(tagSCA_DUP_FILE* file);
+    // Directory ids by the scanner's serial number of a directory read.
+    std::vector<SCA_ULONG> m_dirIds;
+    // The signature groups that have reached two files, in that order: the
+    // set list is built from them without walking every group of the run.
+    std::vector<tagSCA_DUP_SIGNATURE*> m_dupGroups;
 };

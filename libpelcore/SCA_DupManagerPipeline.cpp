@@ -14,6 +14,7 @@
 #include "SCA_System.h"
 #include "SCA_Time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -63,9 +64,8 @@ int SCA_DupManager::AppendCell(tagSCA_DUP_CELL_LIST* list, void* element)
 
 tagSCA_DUP_SIZE* SCA_DupManager::GetSize(SCA_UINT64 size)
 {
-    auto found = m_sizeIndex.find(size);
-    if (found != m_sizeIndex.end())
-        return found->second;
+    if (tagSCA_DUP_SIZE* found = m_sizeIndex.Find(size))
+        return found;
     tagSCA_DUP_SIZE* group = static_cast<tagSCA_DUP_SIZE*>(PoolAlloc(sizeof(tagSCA_DUP_SIZE)));
     if (!group || !m_sizeGroups) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
@@ -73,13 +73,7 @@ tagSCA_DUP_SIZE* SCA_DupManager::GetSize(SCA_UINT64 size)
     }
     std::memset(group, 0, sizeof(*group));
     group->size = size;
-    if (!m_sizeGroups->AddItem(group, static_cast<SCA_ULONG>(size))) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
-        return nullptr;
-    }
-    try {
-        m_sizeIndex.emplace(size, group);
-    } catch (const std::bad_alloc&) {
+    if (!m_sizeGroups->AddItem(group, static_cast<SCA_ULONG>(size)) || !m_sizeIndex.Insert(group)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
         return nullptr;
     }
@@ -98,6 +92,9 @@ int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* /*pool*/, S
     if (!AppendCell(&sizeGroup->crcs, group))
         return 0;
     group->crc = crc;
+    group->sizeGroup = sizeGroup;
+    if (!m_crcIndex.Insert(group))
+        return 0;
     *out = group;
     return 1;
 }
@@ -106,14 +103,11 @@ int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP
 {
     if (!sizeGroup || !out)
         return 0;
-    for (tagSCA_DUP_CELL* c = sizeGroup->crcs.head; c; c = c->next) {
-        tagSCA_DUP_CRC* group = static_cast<tagSCA_DUP_CRC*>(c->element);
-        if (group->crc == crc) {
-            *out = group;
-            return 1;
-        }
-    }
-    return 0;
+    tagSCA_DUP_CRC* found = m_crcIndex.Find(CrcKey{sizeGroup, crc});
+    if (!found)
+        return 0;
+    *out = found;
+    return 1;
 }
 
 int SCA_DupManager::GetSignature(tagSCA_DUP_CRC* crcGroup, const unsigned char* signature,
@@ -121,14 +115,11 @@ int SCA_DupManager::GetSignature(tagSCA_DUP_CRC* crcGroup, const unsigned char* 
 {
     if (!crcGroup || !signature || !out)
         return 0;
-    for (tagSCA_DUP_CELL* c = crcGroup->signatures.head; c; c = c->next) {
-        tagSCA_DUP_SIGNATURE* group = static_cast<tagSCA_DUP_SIGNATURE*>(c->element);
-        if (std::memcmp(group->signature, signature, m_signatureLength) == 0) {
-            *out = group;
-            return 1;
-        }
-    }
-    return 0;
+    tagSCA_DUP_SIGNATURE* found = m_sigIndex.Find(SigKey{crcGroup, signature, m_signatureLength});
+    if (!found)
+        return 0;
+    *out = found;
+    return 1;
 }
 
 int SCA_DupManager::CalcDuplicates(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG* setCount, SCA_ULONG* fileCount)
@@ -187,13 +178,20 @@ int SCA_DupManager::BuildFullName(tagSCA_DUP_FILE* file, char* buffer, SCA_ULONG
     return 1;
 }
 
-SCA_ULONG SCA_DupManager::GetDirId(const char* dir)
+SCA_ULONG SCA_DupManager::GetDirId(SCA_FileTask* task)
 {
-    if (m_lastDirId != SCA_NONE && m_lastDir == dir)
-        return m_lastDirId;
-    m_lastDirId = m_pathHash.GetPathId(dir);
-    m_lastDir = dir;
-    return m_lastDirId;
+    // Files arrive in runs of one directory read, which the scanner numbers;
+    // the directory text is looked up once per read.
+    SCA_ULONG serial = task->GetWorkerTaskId();
+    if (serial && serial < m_dirIds.size() && m_dirIds[serial] != SCA_NONE)
+        return m_dirIds[serial];
+    SCA_ULONG id = m_pathHash.GetPathId(task->GetDirName());
+    if (serial) {
+        if (serial >= m_dirIds.size())
+            m_dirIds.resize(std::max<std::size_t>(serial + 1, m_dirIds.size() * 2), SCA_NONE);
+        m_dirIds[serial] = id;
+    }
+    return id;
 }
 
 int SCA_DupManager::AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size)
@@ -268,27 +266,36 @@ int SCA_DupManager::ClearQueues()
 // ---------------------------------------------------------------------------
 // Adding a hashed file.
 
-bool SCA_DupManager::ReadIdentity(tagSCA_DUP_FILE* file)
+const SCA_DupManager::Identity* SCA_DupManager::ReadIdentity(tagSCA_DUP_FILE* file)
 {
-    if (file->identityKnown == 0) {
+    auto found = m_identities.find(file);
+    if (found == m_identities.end()) {
+        Identity identity{0, 0, false};
         char path[sizeof(tagSPP_FILE_INFO::FullName)];
         SCA_ULONG error = 0;
-        file->identityKnown = 2;
         if (BuildFullName(file, path, sizeof(path)) &&
-            SCA_GetFileIdentity(path, &file->device, &file->inode, nullptr, &error))
-            file->identityKnown = 1;
+            SCA_GetFileIdentity(path, &identity.device, &identity.inode, nullptr, &error))
+            identity.valid = true;
+        try {
+            found = m_identities.emplace(file, identity).first;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
-    return file->identityKnown == 1;
+    return found->second.valid ? &found->second : nullptr;
 }
 
 bool SCA_DupManager::IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file)
 {
-    if (!ReadIdentity(file))
+    const Identity* identity = ReadIdentity(file);
+    if (!identity)
         return false;
     for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
         tagSCA_DUP_FILE* member = static_cast<tagSCA_DUP_FILE*>(c->element);
-        if (member->hardLinks > 1 && ReadIdentity(member) && member->device == file->device &&
-            member->inode == file->inode)
+        if (member->hardLinks <= 1)
+            continue;
+        const Identity* other = ReadIdentity(member);
+        if (other && other->device == identity->device && other->inode == identity->inode)
             return true;
     }
     return false;
@@ -321,7 +328,8 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
         std::memset(group, 0, sizeof(*group));
         group->signature = signature;
         group->sizeGroup = sizeGroup;
-        if (!AppendCell(&crcGroup->signatures, group))
+        group->crcGroup = crcGroup;
+        if (!AppendCell(&crcGroup->signatures, group) || !m_sigIndex.Insert(group))
             return 0;
     }
     if (file->hardLinks > 1 && group->files.count > 0 && IsOtherName(group, file))
@@ -330,6 +338,11 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
         return 0;
     SCA_UINT64 size = sizeGroup->size;
     if (group->files.count == 2) {
+        try {
+            m_dupGroups.push_back(group);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
         m_report.AddDupSets();
         m_report.AddDupFiles();
         m_report.AddDiskSpace(size);
@@ -463,7 +476,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
                 return 1;
             }
         }
-        SCA_ULONG dirId = GetDirId(task->GetDirName());
+        SCA_ULONG dirId = GetDirId(task);
         if (!CreateDupFile(dirId, task, &file))
             return 0;
         ++m_processedFiles;
@@ -477,8 +490,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         task->SetTaskType(hashType);
         task->SetCrc(0);
         task->SetUserData(file);
-        if (!BuildFullName(file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName)))
-            return 0;
+        // The record's full path is the one the scanner found for this file.
         m_processRing.Put(task);
         ++m_submittedTasks;
         if (sizeGroup->fileCount == 2) {
@@ -507,9 +519,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             ReleaseTask(task);
             return 1;
         }
+        // The record still holds this file's full path.
         task->SetTaskType(3);
-        if (!BuildFullName(file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName)))
-            return 0;
         m_processRing.Put(task);
         ++m_submittedTasks;
         if (crcGroup->fileCount == 2) {

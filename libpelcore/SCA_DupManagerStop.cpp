@@ -110,14 +110,14 @@ int SCA_DupManager::SortDupSetList(SCA_List<tagSCA_DUP_SIGNATURE*>* list)
 
 int SCA_DupManager::BuildSetList(SCA_Event* event)
 {
+    // Every signature group of two or more files, as a walk of the size
+    // groups would find them; the engine noted each when it reached two
+    // files, so the walk over all groups of the run is not needed (the order
+    // before the sort differs only among groups the sort leaves unordered).
     SCA_List<tagSCA_DUP_SIGNATURE*> groups(0);
-    if (m_sizeGroups) {
-        for (SCA_ULONG b = 0; b < SCA_IdHashTable<tagSCA_DUP_SIZE*>::BUCKETS; ++b) {
-            SCA_List<tagSCA_DUP_SIZE*>* bucket = m_sizeGroups->GetBucket(b);
-            for (SCA_ListItem<tagSCA_DUP_SIZE*>* it = bucket ? bucket->GetHead() : nullptr; it; it = it->next)
-                BuildSetList(it->element, &groups);
-        }
-    }
+    for (tagSCA_DUP_SIGNATURE* group : m_dupGroups)
+        if (!groups.AddItemToTail(group, SCA_NONE))
+            return 0;
     if (!SortDupSetList(&groups))
         return 0;
 

@@ -31,17 +31,14 @@ struct tagSCA_DUP_FILE {
     SCA_UINT64 creationTime;
     SCA_UINT64 modificationTime;
     SCA_UINT64 lastAccessTime;
-    // Device and inode, read once when a file with several names meets
-    // another one in its signature group (identityKnown: 1 read, 2 unreadable).
-    SCA_UINT64 device;
-    SCA_UINT64 inode;
-    SCA_ULONG identityKnown;
-    SCA_ULONG reserved;
 };
+
+struct tagSCA_DUP_CRC;
 
 struct tagSCA_DUP_SIGNATURE {
     const unsigned char* signature;  // signature length bytes, in the pool
     tagSCA_DUP_SIZE* sizeGroup;
+    tagSCA_DUP_CRC* crcGroup;        // the group it belongs to (its index key)
     tagSCA_DUP_CELL_LIST files;      // tagSCA_DUP_FILE*, in the order added
 };
 
@@ -50,6 +47,7 @@ struct tagSCA_DUP_CRC {
     SCA_ULONG fileCount;
     tagSCA_DUP_FILE* firstFile;       // first file of the CRC stage with this CRC
     tagSCA_DUP_CELL_LIST signatures;  // tagSCA_DUP_SIGNATURE*
+    tagSCA_DUP_SIZE* sizeGroup;       // the group it belongs to (its index key)
 };
 
 struct tagSCA_DUP_SIZE {

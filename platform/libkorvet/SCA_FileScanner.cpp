@@ -288,6 +288,7 @@ int SCA_FileScanner::ClearWorkingData()
     m_excludedDirCount = 0;
     m_scanErrors = 0;
     m_totalFiles = 0;
+    m_dirSerial = 0;
     m_aborted = 0;
     m_abortStatusCode = 0;
     SetCurrentDir("");
@@ -446,6 +447,7 @@ void SCA_FileScanner::ScanFileInput(const std::string& path)
                       UnixToAbs(stx.stx_atime));
     task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
     task->SetHardLinks(stx.stx_nlink);
+    task->SetWorkerTaskId(0);
     Deliver(task);
 }
 
@@ -488,6 +490,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
     AddTotalDirs();
     worker->AddTask();
     SetCurrentDir(path.c_str());
+    const SCA_ULONG dirSerial = m_dirSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 
     thread_local std::unique_ptr<char[]> buffer(new char[kDirBufferSize]);
     std::vector<WorkItem> subdirs;
@@ -568,6 +571,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
                               UnixToAbs(stx.stx_atime));
             task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
             task->SetHardLinks(stx.stx_nlink);
+            task->SetWorkerTaskId(dirSerial);
             Deliver(task);
         }
     }
