@@ -4,10 +4,11 @@
 // The pipeline hands records on every few microseconds while it is busy. A
 // consumer that sleeps whenever its ring is empty makes each producer wake
 // it through the kernel (an inter-processor call, costly in virtual
-// machines), and the producer, often the engine's single thread, pays for it.
-// So a consumer first polls with short pauses, then polls while yielding its
-// processor to any thread that has work, and only sleeps on the ring once it
-// has been empty for a while (about a millisecond).
+// machines), and the producer, often the engine's single thread, pays for
+// it: measured on a loaded machine, sleeping at once made a search several
+// times slower. So a consumer first polls with short pauses, then polls while
+// yielding its processor to any thread that has work, and sleeps on the ring
+// only when it stayed empty through both.
 #pragma once
 
 #include "SCA_FastDataQueue.h"
@@ -23,8 +24,9 @@ inline void SCA_CpuRelax()
 #endif
 }
 
-// 1 with a record taken from the ring; 0 when none came within the spin and
-// the final wait of waitMs milliseconds (or when stop() turned true).
+// 1 with a record taken from the ring; 0 when none came within the polling
+// and the final wait of waitMs milliseconds, or when stop() turned true
+// while polling.
 template <class T, class Stop>
 int SCA_RingTake(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG waitMs, Stop stop)
 {
