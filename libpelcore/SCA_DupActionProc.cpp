@@ -63,6 +63,7 @@ SCA_DupActionProc::SCA_DupActionProc(SPP_Config* config, SPP_ConfigUser* configU
     , m_stopAllEvent(1, 1)
     , m_workRing(kRingCapacity)
     , m_slotRing(kRingCapacity)
+    , m_command(configUser)
 {
     std::snprintf(m_statusText, sizeof(m_statusText), "Idle");
     m_status = 1;

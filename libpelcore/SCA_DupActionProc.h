@@ -17,8 +17,7 @@
 #pragma once
 
 #include "SCA_ConfigObj.h"
-class SCA_DupCommand; // TEMP
-#include "SPP_Command.h"
+#include "SCA_DupCommand.h"
 #include "SCA_FastDataQueue.h"
 #include "SCA_List.h"
 #include "SCA_MemPool1.h"
@@ -74,7 +73,7 @@ public:
     const char* GetStatusString() override { return m_statusText; }
     int UpdateStatusString() override;
     SCA_ProcessLog* GetProcessLog() override { return &m_processLog; }
-    SPP_Command* GetCommand() override { return nullptr; }
+    SPP_Command* GetCommand() override { return &m_command; }
     SCA_ConfigObj* GetResults() override { return &m_results; }
     SCA_ULONG GetTotalFiles() override { return m_totalFiles.load(std::memory_order_relaxed); }
     SCA_UINT64 GetTotalSpace() override { return m_totalSpace; }
@@ -115,7 +114,7 @@ public:
     SPP_PathHash* GetPathHash() { return &m_paths; }
     SCA_Event* GetPauseEvent() { return &m_pauseEvent; }
     SCA_Event* GetStopAllEvent() { return &m_stopAllEvent; }
-    SCA_DupCommand* GetDupCommand() { return nullptr; }
+    SCA_DupCommand* GetDupCommand() { return &m_command; }
     void SetStatusString(const char* text);
     SCA_UINT64 GetFreedSpace() const { return m_freedSpace.load(std::memory_order_relaxed); }
     SCA_ULONG GetProcessedFiles() const { return m_processedFiles.load(std::memory_order_relaxed); }
@@ -191,6 +190,7 @@ private:
     SCA_FastDataQueue<tagSCA_DUP_ACTION*> m_slotRing;
     SCA_List<SCA_DupActionProcW*> m_workers;
     SCA_ULONG m_workerCount = 1;
+    SCA_DupCommand m_command;
 
     std::unordered_map<const tagSCA_DUP_ACTION*, SCA_DupActionExpect> m_expect;
 };

@@ -2,6 +2,7 @@
 // names, moves across file systems, and the safety rules (a file changed or
 // gone since the search, an existing archive name, a full target file
 // system, an unknown action type), with pause, stop and several workers.
+#include "SCA_DupActionManager.h"
 #include "SCA_DupActionProc.h"
 #include "SCA_DupActionProcW.h"
 #include "SCA_DupReport.h"
@@ -178,6 +179,26 @@ TEST_F(ActionProc, DeleteKeepsExactlyTheOriginalOfEachSet)
     EXPECT_EQ(m_proc.GetFreedSpace(), 5u + 5u + 6u);
     EXPECT_EQ(m_proc.GetProgress(), 100u);
     EXPECT_EQ(m_proc.GetProcessLog()->GetErrorCount(), 0u);
+}
+
+TEST_F(ActionProc, MatchedDeleteKeepsTheFileInTheChosenLocation)
+{
+    auto near = WriteFile("keep2/f.txt", "same"), kept = WriteFile("keep/f.txt", "same"),
+         other = WriteFile("other/f.txt", "same");
+    AddSet({near, kept, other}, 0, SCA_NONE);
+    SCA_DupCommand command(nullptr);
+    SCA_DupAction* action = nullptr;
+    ASSERT_EQ(command.AddAction(&action), 1);
+    action->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
+    action->SetOriginalLocation(Path("keep").c_str());
+    action->SetActionType(SCA_DUP_ACTION_DELETE);
+    SCA_DupActionManager matcher(nullptr, nullptr, nullptr);
+    ASSERT_EQ(matcher.AnalyzeDuplicates(&command, &m_report), 1);
+
+    EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
+    EXPECT_EQ(ReadFile(kept), "same");
+    EXPECT_FALSE(fs::exists(near));
+    EXPECT_FALSE(fs::exists(other));
 }
 
 TEST_F(ActionProc, HardLinkSharesTheOriginalsInode)
