@@ -215,6 +215,21 @@ TEST_F(ActionProc, HardLinkSharesTheOriginalsInode)
     EXPECT_EQ(ReadFile(d), "payload");
 }
 
+TEST_F(ActionProc, HardLinkAcrossFileSystemsFailsAndChangesNothing)
+{
+    fs::path other = Path("other-fs");
+    if (!MountTmpfs(other, "1m"))
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN)";
+    auto o = WriteFile("keep/data.db", "payload"), d = WriteFile("other-fs/data.db", "payload");
+    AddSet({o, d}, 0, 6);
+
+    EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_TRUE(Logged(d.string() + ".pelimor", "Cannot Create Hard Link (ERR:" + std::to_string(EXDEV) + ")"));
+    EXPECT_EQ(ReadFile(d), "payload");
+    EXPECT_EQ(Lstat(o).st_nlink, 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+}
+
 TEST_F(ActionProc, ShortcutPointsAtTheOriginalsAbsolutePath)
 {
     auto o = WriteFile("keep/pic.jpg", "jpeg"), d = WriteFile("dup/pic.jpg", "jpeg");
