@@ -47,6 +47,15 @@ const StatusItem* FindStatusItem(SCA_ULONG item)
     return nullptr;
 }
 
+// The ring's count is exact only under its mutex.
+SCA_ULONG LockedCount(SCA_FastDataQueue<tagSCA_DUP_ACTION*>& ring)
+{
+    if (!ring.GetMutex())
+        return ring.Count();
+    SCA_MutexLock guard(ring.GetMutex());
+    return ring.Count();
+}
+
 template <typename T>
 void AtomicAdd(std::atomic<T>& value, T amount)
 {
@@ -515,7 +524,7 @@ int SCA_DupActionProc::ProcessActionList()
     }
 
     if (GetStopEvent()->Wait(100) == SCA_WAIT_TIMEOUT) {
-        while (m_workRing.Count() != 0 || GetSubmittedActions() != GetCompletedActions()) {
+        while (LockedCount(m_workRing) != 0 || GetSubmittedActions() != GetCompletedActions()) {
             if (m_stopAllEvent.IsSet()) {
                 m_aborted.store(1);
                 break;
