@@ -31,13 +31,13 @@ protected:
     {
         SCA_DupSet* set = nullptr;
         EXPECT_EQ(m_report.AddSet(&set), 1);
-        for (const FileSpec& spec : files) {
+        for (const FileSpec& entry : files) {
             SCA_DupFile* f = nullptr;
             EXPECT_EQ(set->AddFile(SCA_NONE, &f), 1);
-            std::size_t slash = spec.path.find_last_of('/');
-            f->SetPathId(m_report.GetPathHash()->GetPathId(spec.path.substr(0, slash ? slash : 1).c_str()));
-            f->SetName(spec.path.substr(slash + 1).c_str());
-            f->SetModificationDate(spec.mtime);
+            std::size_t slash = entry.path.find_last_of('/');
+            f->SetPathId(m_report.GetPathHash()->GetPathId(entry.path.substr(0, slash ? slash : 1).c_str()));
+            f->SetName(entry.path.substr(slash + 1).c_str());
+            f->SetModificationDate(entry.mtime);
             f->SetFileSize(10);
             f->SetSelected(1);
         }
