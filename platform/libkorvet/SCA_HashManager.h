@@ -112,6 +112,7 @@ private:
 
     void UpdateRates(SCA_UINT64 elapsedMs);
 
+protected:
     SPP_Config* m_config;
     SPP_ConfigUser* m_user;
     SCA_ConfigObj* m_settings;
