@@ -66,9 +66,22 @@ SCA_HashManager::~SCA_HashManager()
     StopProcess(1);
 }
 
+int SCA_HashManager::IsBusy()
+{
+    if (!IsRunning())
+        return 0;
+    SCA_ULONG status = GetProcessStatus();
+    if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED)
+        return 1;
+    // The run has ended and its thread only returns; wait for that so that
+    // a caller who saw the final status may start again at once.
+    Wait(SCA_INFINITE);
+    return 0;
+}
+
 int SCA_HashManager::Init(SCA_HashCommand* command)
 {
-    if (!command || IsRunning())
+    if (!command || IsBusy())
         return 0;
     if (command == &m_hashCommand)
         return 1;
@@ -83,7 +96,7 @@ int SCA_HashManager::Init(SCA_HashCommand* command)
 
 int SCA_HashManager::StartProcess()
 {
-    if (IsRunning()) {
+    if (IsBusy()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HashManager::StartProcess: a hash scan is already running");
         return 0;
     }

@@ -111,6 +111,8 @@ private:
     SCA_HashManager& operator=(const SCA_HashManager&) = delete;
 
     void UpdateRates(SCA_UINT64 elapsedMs);
+    // 1 while a run goes on (running or paused).
+    int IsBusy();
 
 protected:
     SPP_Config* m_config;

@@ -77,9 +77,22 @@ SCA_FileComparator::~SCA_FileComparator()
     CloseFiles();
 }
 
+int SCA_FileComparator::IsComparing()
+{
+    if (!IsRunning())
+        return 0;
+    // Past the ready event the thread only returns; wait for that so the
+    // caller may go on at once.
+    if (m_ready.IsSet()) {
+        Wait(SCA_INFINITE);
+        return 0;
+    }
+    return 1;
+}
+
 int SCA_FileComparator::SetFileNames(const char* fileName1, const char* fileName2)
 {
-    if (IsRunning() || !fileName1 || !fileName2 || std::strlen(fileName1) >= sizeof(m_fileName1) ||
+    if (IsComparing() || !fileName1 || !fileName2 || std::strlen(fileName1) >= sizeof(m_fileName1) ||
         std::strlen(fileName2) >= sizeof(m_fileName2))
         return 0;
     sca_set_record_text(m_fileName1, fileName1);
@@ -89,7 +102,7 @@ int SCA_FileComparator::SetFileNames(const char* fileName1, const char* fileName
 
 int SCA_FileComparator::Lock(SCA_ULONG* error)
 {
-    if (IsRunning()) {
+    if (IsComparing()) {
         if (error)
             *error = EBUSY;
         return 0;

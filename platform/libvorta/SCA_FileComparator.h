@@ -59,6 +59,8 @@ private:
     SCA_FileComparator(const SCA_FileComparator&) = delete;
     SCA_FileComparator& operator=(const SCA_FileComparator&) = delete;
 
+    // 1 while a comparison is under way (not yet ready).
+    int IsComparing();
     void ClearChanges();
     void CloseFiles();
     SCA_ULONG Finish(SCA_ULONG status, SCA_ULONG code);
