@@ -260,6 +260,9 @@ int SPP_ConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
         return 0;
     if (!CopyChild(obj, "ExcludeDirs", &m_excludeDirs))
         return 0;
+    SCA_ConfigObj* plugins = obj->AddConfigObj("PluginList");
+    if (!plugins || !m_pluginList.Serialize(plugins))
+        return 0;
     SCA_ConfigObj* stats = obj->AddConfigObj("InputStats");
     if (!stats || !m_inputStats.Serialize(stats))
         return 0;
@@ -308,6 +311,10 @@ int SPP_ConfigUser::Deserialize(SCA_ConfigObj* obj, SCA_ULONG)
     }
     if (obj->GetField("ExcludeDirs", &c) && !m_excludeDirs.SetContent(c))
         return 0;
+    if (obj->GetField("PluginList", &c) && !m_pluginList.Deserialize(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Deserialize: cannot read the plug-in list");
+        return 0;
+    }
     if (obj->GetField("InputStats", &c) && !m_inputStats.Deserialize(c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Deserialize: cannot read the input statistics");
         return 0;
