@@ -6,10 +6,9 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_List.h"
+#include "SPP_LineText.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -17,18 +16,8 @@
 // Reads a child object's name as an item id; 0 when it is not a decimal id.
 inline int spp_parse_item_id(const char* name, SCA_ULONG* id)
 {
-    if (!name || !*name)
-        return 0;
-    for (const char* p = name; *p; ++p)
-        if (*p < '0' || *p > '9')
-            return 0;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(name, &end, 10);
-    if (errno != 0 || *end || v > 0xFFFFFFFFull)
-        return 0;
-    *id = static_cast<SCA_ULONG>(v);
-    return 1;
+    const char* end = nullptr;
+    return spp_parse_ulong(name, &end, id) && !*end ? 1 : 0;
 }
 
 // One child of obj per record, named by its item id, in list order.
