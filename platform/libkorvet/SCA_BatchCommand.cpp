@@ -14,7 +14,7 @@ SCA_BatchCommand::~SCA_BatchCommand()
     ClearHosts();
 }
 
-void SCA_BatchCommand::SetCommandName(const char* text) { spp_set_text(m_commandName, text); }
+void SCA_BatchCommand::SetCommandName(const char* text) { sca_set_record_text(m_commandName, text); }
 
 int SCA_BatchCommand::AddCommand(SCA_ULONG cmdId)
 {

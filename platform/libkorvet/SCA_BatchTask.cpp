@@ -3,8 +3,8 @@
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
 
-void SCA_BatchTask::SetParentCommandName(const char* text) { spp_set_text(m_parentCommandName, text); }
-void SCA_BatchTask::SetHostName(const char* text) { spp_set_text(m_hostName, text); }
+void SCA_BatchTask::SetParentCommandName(const char* text) { sca_set_record_text(m_parentCommandName, text); }
+void SCA_BatchTask::SetHostName(const char* text) { sca_set_record_text(m_hostName, text); }
 
 int SCA_BatchTask::AddShare(const char* shareName)
 {

@@ -1,8 +1,14 @@
 // Description of a classification plug-in module.
+//
+// Stored form: "ModuleName", "ModuleVersion", "ModuleDate", "ModuleTime",
+// "ModuleStatus", "ModuleAuthor", "IconName", "FileName", "Protected",
+// "Mode" and "ModuleId". The match count belongs to a run and is not stored.
 #pragma once
 
 #include "SCA_Object.h"
 #include "SCA_RecordText.h"
+
+class SCA_ConfigObj;
 
 class SCA_ClsModuleInfo : public SCA_Object {
 public:
@@ -21,6 +27,26 @@ public:
     void SetProtected(int flag) { m_protected = flag; }
     SCA_RECORD_VALUE(SCA_ULONG, Mode, m_mode)
     SCA_RECORD_VALUE(SCA_ULONG, ModuleId, m_moduleId)
+
+    int Serialize(SCA_ConfigObj* obj);
+    // Fields the object lacks keep their values. 0 for a null object.
+    int Deserialize(SCA_ConfigObj* obj);
+
+    template <class B>
+    void Bind(B& b)
+    {
+        b.Text("ModuleName", m_moduleName);
+        b.Text("ModuleVersion", m_moduleVersion);
+        b.Text("ModuleDate", m_moduleDate);
+        b.Text("ModuleTime", m_moduleTime);
+        b.Text("ModuleStatus", m_moduleStatus);
+        b.Text("ModuleAuthor", m_moduleAuthor);
+        b.Text("IconName", m_iconName);
+        b.Text("FileName", m_fileName);
+        b.Int("Protected", m_protected);
+        b.U32("Mode", m_mode);
+        b.U32("ModuleId", m_moduleId);
+    }
 
 private:
     SCA_ULONG m_matchCount = 0;

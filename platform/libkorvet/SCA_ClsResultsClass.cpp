@@ -1,6 +1,8 @@
 #include "SCA_ClsResultsClass.h"
 
+#include "SCA_FilePoolEx.h"
 #include "SCA_Report.h"
+#include "tagSPP_FILE_EX.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,5 +39,14 @@ int SCA_ClsResultsClass::RemoveFile(int filtered, SCA_UINT64 size)
         --m_filterFiles;
         m_filterSpace -= size;
     }
+    return 1;
+}
+
+int SCA_ClsResultsClass::RemoveFile(int filtered, tagSPP_FILE_EX* file)
+{
+    if (!file || !RemoveFile(filtered, file->Size))
+        return 0;
+    if (m_filePool)
+        m_filePool->ReleaseFile(file, this);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "SCA_RecordText.h"
 
 class SCA_FilePoolEx;
+struct tagSPP_FILE_EX;
 
 class SCA_ClsResultsClass : public SCA_Object {
 public:
@@ -36,6 +37,9 @@ public:
     // counts when filtered and the filter holds files). 0 when the class
     // holds no file.
     int RemoveFile(int filtered, SCA_UINT64 size);
+    // The same for one file record, which then goes back to the class's file
+    // pool (when it has one). 0 for a null record or a class without files.
+    int RemoveFile(int filtered, tagSPP_FILE_EX* file);
 
 private:
     SCA_ClsResultsClass(const SCA_ClsResultsClass&) = delete;

@@ -5,6 +5,7 @@
 #include "SCA_ClsResultsClass.h"
 #include "SCA_ClsResultsGroup.h"
 #include "SCA_List.h"
+#include "tagSPP_FILE_EX.h"
 
 class SCA_ClsResultsModule : public SCA_Object {
 public:
@@ -41,6 +42,8 @@ public:
         }
         return 1;
     }
+    // The same for one file record; 0 for a null record.
+    int RemoveFile(int filtered, tagSPP_FILE_EX* file) { return file ? RemoveFile(filtered, file->Size) : 0; }
 
 private:
     SCA_ULONG m_totalFiles = 0;

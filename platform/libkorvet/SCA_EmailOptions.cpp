@@ -4,7 +4,7 @@
 
 void SCA_EmailOptions::SetSubject(const char* text)
 {
-    spp_set_text(m_subject, text);
+    sca_set_record_text(m_subject, text);
 }
 
 int SCA_EmailOptions::Serialize(SCA_ConfigObj* parent, const char* name)

@@ -14,6 +14,18 @@ public:
 
     SCA_HashReport() : m_results("Results") { m_status = 1; }
 
+    // The signature of that index in the signature list; 0 when none.
+    virtual int GetSignature(SCA_ULONG index, tagSCA_HASH_SIGNATURE** signature)
+    {
+        return m_signatureList.GetSignature(index, signature);
+    }
+    // Adds one file's signature under its directory; the signature count
+    // follows. 1 or 0 (reported by the pool).
+    int AddSignature(const char* dirName, const char* fileName, SCA_UINT64 fileSize, const unsigned char* signature,
+                     SCA_ULONG length);
+    // Empties the report: signatures, directories, results and totals.
+    int ClearAll();
+
     SCA_ULONG GetType() const { return TYPE; }
     SCA_RECORD_TEXT(ReportTitle, m_reportTitle)
     SCA_RECORD_VALUE(SCA_UINT64, TotalSpace, m_totalSpace)

@@ -32,7 +32,7 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
 
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.U32("TotalServers", m_totalServers);
         b.U32("TotalShares", m_totalShares);

@@ -23,7 +23,7 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
 
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.U32("ServerId", m_serverId);
         b.Text("ServerName", m_serverName);

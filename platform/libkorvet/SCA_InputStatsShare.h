@@ -22,7 +22,7 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
 
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.U32("ShareId", m_shareId);
         b.Text("ShareName", m_shareName);

@@ -1,6 +1,6 @@
 #include "SCA_InputStatsTask.h"
 
-#include "SPP_RecordFields.h"
+#include "SPP_CfgFields.h"
 
 int SCA_InputStatsTask::Serialize(SCA_ConfigObj* obj) const
 {
@@ -9,5 +9,5 @@ int SCA_InputStatsTask::Serialize(SCA_ConfigObj* obj) const
 
 int SCA_InputStatsTask::Deserialize(SCA_ConfigObj* obj)
 {
-    return spp_read_fields(this, obj);
+    return spp_read_fields(this, obj, "SCA_InputStatsTask::Deserialize");
 }

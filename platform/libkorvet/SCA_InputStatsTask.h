@@ -27,7 +27,7 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
 
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.U32("TaskId", m_taskId);
         b.U64("AbsTime", m_absTime);

@@ -10,7 +10,7 @@ SCA_KeyCommand::SCA_KeyCommand(SCA_ULONG cmdId, const char* key) : m_cmdId(cmdId
 
 void SCA_KeyCommand::SetKey(const char* key)
 {
-    spp_set_text(m_key, key);
+    sca_set_record_text(m_key, key);
 }
 
 const char* SCA_KeyCommand::GetCmdName(SCA_ULONG code)

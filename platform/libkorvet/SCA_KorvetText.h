@@ -1,35 +1,17 @@
 // Small text helpers shared by the product platform's records.
 #pragma once
 
+#include "SCA_RecordText.h"
 #include "SCA_Types.h"
 
 #include <cstddef>
-#include <cstring>
 
-// Copies src into a buffer of size bytes (terminator included). A text that
-// does not fit is cut before the first UTF-8 character that would overflow,
-// never inside one. A null src gives the empty text. Returns 1 when the whole
-// text was copied.
+// Copies src into a buffer of size bytes (terminator included), cut on a
+// character boundary when it does not fit; a null src gives the empty text.
+// Returns 1 when the whole text was copied.
 inline int SCA_KorvetCopyText(char* dst, const char* src, std::size_t size)
 {
-    if (!dst || size == 0)
-        return 0;
-    if (!src) {
-        dst[0] = 0;
-        return 1;
-    }
-    std::size_t len = std::strlen(src);
-    int whole = 1;
-    if (len >= size) {
-        whole = 0;
-        len = size - 1;
-        // Step back over continuation bytes to the start of the cut character.
-        while (len > 0 && (static_cast<unsigned char>(src[len]) & 0xC0) == 0x80)
-            --len;
-    }
-    std::memmove(dst, src, len);
-    dst[len] = 0;
-    return whole;
+    return sca_set_record_text(dst, size, src);
 }
 
 inline char SCA_KorvetUpper(char c)

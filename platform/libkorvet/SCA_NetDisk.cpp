@@ -15,11 +15,11 @@ SCA_NetDisk::~SCA_NetDisk()
     OPENSSL_cleanse(m_password, sizeof(m_password));
 }
 
-void SCA_NetDisk::SetStatusString(const char* text) { spp_set_text(m_statusString, text); }
-void SCA_NetDisk::SetDriveLetter(const char* text) { spp_set_text(m_driveLetter, text); }
-void SCA_NetDisk::SetShareName(const char* text) { spp_set_text(m_shareName, text); }
-void SCA_NetDisk::SetUserName(const char* text) { spp_set_text(m_userName, text); }
-void SCA_NetDisk::SetPassword(const char* text) { spp_set_text(m_password, text); }
+void SCA_NetDisk::SetStatusString(const char* text) { sca_set_record_text(m_statusString, text); }
+void SCA_NetDisk::SetDriveLetter(const char* text) { sca_set_record_text(m_driveLetter, text); }
+void SCA_NetDisk::SetShareName(const char* text) { sca_set_record_text(m_shareName, text); }
+void SCA_NetDisk::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
+void SCA_NetDisk::SetPassword(const char* text) { sca_set_record_text(m_password, text); }
 
 int SCA_NetDisk::IsBusy() const
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SCA_Object.h"
+#include "SCA_ProgressObjEx.h"
 #include "SCA_Types.h"
 
 class SCA_ConfigObj;
@@ -40,6 +41,9 @@ public:
     void SetUserName(const char* text);
     const char* GetPassword() const { return m_password; }
     void SetPassword(const char* text);
+
+    // Progress of the disk's connect or disconnect; not stored.
+    SCA_ProgressObjEx* GetProgressObj() { return &m_progressObj; }
 
     // 1 while the status is 14 (pending) or 11 (running).
     int IsBusy() const;
@@ -82,4 +86,5 @@ private:
     int m_useCustomLogin = 0;
     char m_userName[SCA_NAME_SIZE] = {};
     char m_password[SCA_NAME_SIZE] = {};
+    SCA_ProgressObjEx m_progressObj;
 };

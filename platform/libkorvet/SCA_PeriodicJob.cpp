@@ -42,12 +42,12 @@ SCA_PeriodicJob::SCA_PeriodicJob(const char* name)
 
 void SCA_PeriodicJob::SetJobName(const char* text)
 {
-    spp_set_text(m_jobName, text);
+    sca_set_record_text(m_jobName, text);
 }
 
 void SCA_PeriodicJob::SetTimeOfDay(const char* text)
 {
-    spp_set_text(m_timeOfDay, text);
+    sca_set_record_text(m_timeOfDay, text);
 }
 
 int SCA_PeriodicJob::AddCommand(SCA_ULONG cmdId)

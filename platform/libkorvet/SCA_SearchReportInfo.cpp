@@ -1,6 +1,6 @@
 #include "SCA_SearchReportInfo.h"
 
-#include "SPP_RecordFields.h"
+#include "SPP_CfgFields.h"
 
 #include <chrono>
 
@@ -28,5 +28,5 @@ int SCA_SearchReportInfo::Serialize(SCA_ConfigObj* obj) const
 
 int SCA_SearchReportInfo::Deserialize(SCA_ConfigObj* obj)
 {
-    return spp_read_fields(this, obj);
+    return spp_read_fields(this, obj, "SCA_SearchReportInfo::Deserialize");
 }

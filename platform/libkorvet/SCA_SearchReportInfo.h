@@ -51,7 +51,7 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
 
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.U32("ReportId", m_reportId);
         b.U32("CommandId", m_commandId);

@@ -1,6 +1,6 @@
 #include "SCA_SizeAction.h"
 
-#include "SPP_RecordFields.h"
+#include "SPP_CfgFields.h"
 
 namespace {
 
@@ -45,5 +45,5 @@ int SCA_SizeAction::Serialize(SCA_ConfigObj* obj) const
 
 int SCA_SizeAction::Deserialize(SCA_ConfigObj* obj)
 {
-    return spp_read_fields(this, obj);
+    return spp_read_fields(this, obj, "SCA_SizeAction::Deserialize");
 }

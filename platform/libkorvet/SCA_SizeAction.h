@@ -30,7 +30,7 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
 
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.U32("ActionId", m_actionId);
         b.U32("CondMode", m_condMode);

@@ -1,10 +1,10 @@
 #include "SCA_SizeActionList.h"
 
-#include "SPP_RecordFields.h"
+#include "SPP_CfgList.h"
 
 int SCA_SizeActionList::ClearAll()
 {
-    spp_clear_record_list<SCA_SizeAction>(this);
+    spp_clear_list<SCA_SizeAction>(*this);
     return 1;
 }
 

@@ -17,8 +17,8 @@ SCA_SppUser::~SCA_SppUser()
     OPENSSL_cleanse(m_password, sizeof(m_password));
 }
 
-void SCA_SppUser::SetUserName(const char* text) { spp_set_text(m_userName, text); }
-void SCA_SppUser::SetPassword(const char* text) { spp_set_text(m_password, text); }
+void SCA_SppUser::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
+void SCA_SppUser::SetPassword(const char* text) { sca_set_record_text(m_password, text); }
 
 int SCA_SppUser::CheckPassword(const char* password) const
 {
@@ -26,7 +26,7 @@ int SCA_SppUser::CheckPassword(const char* password) const
         return 0;
     // Compare whole buffers so the time does not tell where they differ.
     char given[SCA_NAME_SIZE] = {};
-    if (!spp_set_text(given, password))
+    if (!sca_set_record_text(given, password))
         return 0;
     int same = CRYPTO_memcmp(given, m_password, sizeof(given)) == 0;
     OPENSSL_cleanse(given, sizeof(given));

@@ -1,6 +1,6 @@
 #include "SCA_SqlReportInfo.h"
 
-#include "SPP_RecordFields.h"
+#include "SPP_CfgFields.h"
 
 const char* SCA_SqlReportInfo::GetTypeDescription(SCA_ULONG reportType)
 {
@@ -21,5 +21,5 @@ int SCA_SqlReportInfo::Serialize(SCA_ConfigObj* obj) const
 
 int SCA_SqlReportInfo::Deserialize(SCA_ConfigObj* obj)
 {
-    return spp_read_fields(this, obj);
+    return spp_read_fields(this, obj, "SCA_SqlReportInfo::Deserialize");
 }

@@ -40,7 +40,7 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
 
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.U32("ReportId", m_reportId);
         b.U32("ReportType", m_reportType);

@@ -1,6 +1,6 @@
 #include "SCA_UserInfo.h"
 
-#include "SPP_RecordFields.h"
+#include "SPP_CfgFields.h"
 
 int SCA_UserInfo::Serialize(SCA_ConfigObj* obj) const
 {
@@ -9,5 +9,5 @@ int SCA_UserInfo::Serialize(SCA_ConfigObj* obj) const
 
 int SCA_UserInfo::Deserialize(SCA_ConfigObj* obj)
 {
-    return spp_read_fields(this, obj);
+    return spp_read_fields(this, obj, "SCA_UserInfo::Deserialize");
 }

@@ -33,9 +33,9 @@ public:
     int Serialize(SCA_ConfigObj* obj) const;
     int Deserialize(SCA_ConfigObj* obj);
 
-    // The stored fields, for SPP_FieldWriter and SPP_FieldReader.
+    // The stored fields, for SPP_CfgWriter and SPP_CfgReader.
     template <class B>
-    void BindFields(B& b)
+    void Bind(B& b)
     {
         b.Text("UserName", m_userName);
         b.U32("UserId", m_userId);

@@ -1,6 +1,6 @@
 #include "SPP_AnalysisReportInfo.h"
 
-#include "SPP_RecordFields.h"
+#include "SPP_CfgFields.h"
 
 int SPP_AnalysisReportInfo::Serialize(SCA_ConfigObj* obj) const
 {
@@ -9,5 +9,5 @@ int SPP_AnalysisReportInfo::Serialize(SCA_ConfigObj* obj) const
 
 int SPP_AnalysisReportInfo::Deserialize(SCA_ConfigObj* obj)
 {
-    return spp_read_fields(this, obj);
+    return spp_read_fields(this, obj, "SPP_AnalysisReportInfo::Deserialize");
 }

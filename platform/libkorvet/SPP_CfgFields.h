@@ -15,6 +15,7 @@
 #pragma once
 
 #include "SCA_ConfigObj.h"
+#include "SCA_RecordText.h"
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
 
@@ -28,36 +29,6 @@ constexpr SCA_ULONG SPP_SECRET_PLACEHOLDER = 1;
 constexpr SCA_ULONG SPP_SECRET_CLEAR = 2;
 // Stands for "a secret is set and stays as it is".
 constexpr const char SPP_SECRET_PLACEHOLDER_TEXT[] = "********";
-
-// Copies text into a fixed buffer of size bytes; a text that does not fit is
-// cut at the last whole UTF-8 character. A null text empties the buffer.
-// Returns 1 when the whole text was copied.
-inline int spp_set_text(char* buffer, std::size_t size, const char* text)
-{
-    if (!buffer || size == 0)
-        return 0;
-    if (!text) {
-        buffer[0] = 0;
-        return 1;
-    }
-    std::size_t len = std::strlen(text);
-    if (len < size) {
-        std::memmove(buffer, text, len + 1);
-        return 1;
-    }
-    std::size_t cut = size - 1;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    std::memmove(buffer, text, cut);
-    buffer[cut] = 0;
-    return 0;
-}
-
-template <std::size_t N>
-inline int spp_set_text(char (&buffer)[N], const char* text)
-{
-    return spp_set_text(buffer, N, text);
-}
 
 class SPP_CfgWriter {
 public:
@@ -121,7 +92,7 @@ public:
     void Text(const char* name, char (&buf)[N])
     {
         if (const char* t = m_obj->GetFieldText(name))
-            spp_set_text(buf, t);
+            sca_set_record_text(buf, t);
     }
     template <std::size_t N>
     void Secret(const char* name, char (&buf)[N])
@@ -130,12 +101,12 @@ public:
         if (!t || std::strcmp(t, SPP_SECRET_PLACEHOLDER_TEXT) == 0)
             return;
         if (!SCA_SecretBox::IsSealed(t)) {
-            spp_set_text(buf, t);
+            sca_set_record_text(buf, t);
             return;
         }
         std::string plain;
         if (SCA_OpenSecret(t, &plain)) {
-            spp_set_text(buf, plain.c_str());
+            sca_set_record_text(buf, plain.c_str());
         } else {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
             buf[0] = 0;

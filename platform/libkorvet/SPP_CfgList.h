@@ -6,33 +6,38 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_List.h"
+#include "SPP_LineText.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 // Reads a child object's name as an item id; 0 when it is not a decimal id.
 inline int spp_parse_item_id(const char* name, SCA_ULONG* id)
 {
-    if (!name || !*name)
-        return 0;
-    for (const char* p = name; *p; ++p)
-        if (*p < '0' || *p > '9')
+    const char* end = nullptr;
+    return spp_parse_ulong(name, &end, id) && !*end ? 1 : 0;
+}
+
+// One child of obj per record, named by its item id, in list order.
+// write(record, child) -> int.
+template <class R, class WriteFn>
+int spp_write_list_items(const SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
+{
+    for (auto* it = list.GetHead(); it; it = it->next) {
+        char name[16];
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
+        SCA_ConfigObj* child = obj->AddConfigObj(name);
+        if (!child || !it->element || !write(it->element, child))
             return 0;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(name, &end, 10);
-    if (errno != 0 || *end || v > 0xFFFFFFFFull)
-        return 0;
-    *id = static_cast<SCA_ULONG>(v);
+    }
     return 1;
 }
 
 // write(record, child) -> int.
 template <class R, class WriteFn>
-int spp_write_list(SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
+int spp_write_list(const SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
 {
     if (!obj)
         return 0;
@@ -43,14 +48,7 @@ int spp_write_list(SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
             nextId = it->id + 1;
     if (!obj->AddField("NextId", nextId))
         return 0;
-    for (auto* it = list.GetHead(); it; it = it->next) {
-        char name[16];
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
-        SCA_ConfigObj* child = obj->AddConfigObj(name);
-        if (!child || !it->element || !write(it->element, child))
-            return 0;
-    }
-    return 1;
+    return spp_write_list_items(list, obj, write);
 }
 
 // Replaces the records of list by those of obj. A record whose id the list
@@ -124,6 +122,42 @@ void spp_clear_list(SCA_List<R*>& list)
         if (it->element)
             it->element->Destroy();
     list.Clear();
+}
+
+// A list of owned records kept whole in a child object of the record that
+// holds it (the report records): the child childName has one grandchild per
+// item, named by the item id, holding the record's fields; the list's next
+// id is not stored. Reading appends new records under the stored ids and
+// moves the list's next id above them; a missing child or one that is not a
+// record is refused.
+template <class R>
+int spp_write_record_list(SCA_ConfigObj* parent, const char* childName, const SCA_List<R*>& list)
+{
+    SCA_ConfigObj* child = parent ? parent->AddConfigObj(childName) : nullptr;
+    if (!child)
+        return 0;
+    return spp_write_list_items(list, child, [](R* record, SCA_ConfigObj* item) { return record->Serialize(item); });
+}
+
+template <class R>
+int spp_read_record_list(SCA_ConfigObj* parent, const char* childName, SCA_List<R*>* list)
+{
+    SCA_ConfigObj* child = nullptr;
+    if (!parent || !parent->GetField(childName, &child) || !child)
+        return 0;
+    for (SCA_Field* f = child->GetHead(); f; f = f->GetNext()) {
+        SCA_ULONG id = 0;
+        if (!f->IsConfigObj() || !spp_parse_item_id(f->GetName(), &id))
+            return 0;
+        R* record = new (std::nothrow) R;
+        if (!record || !record->Deserialize(static_cast<SCA_ConfigObj*>(f)) || !list->AddItemToTail(record, id)) {
+            delete record;
+            return 0;
+        }
+        if (id != SCA_NONE && id >= list->GetNextItemId())
+            list->SetNextItemId(id + 1);
+    }
+    return 1;
 }
 
 // A list of numbers (SCA_List<SCA_ULONG>) with its ids and names: one child

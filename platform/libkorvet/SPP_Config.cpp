@@ -38,19 +38,19 @@ void SPP_Config::InitDefaults()
     std::string root = SCA_GetDataRootPath();
     m_commandMode = 0;
     m_saveTime = 0;
-    spp_set_text(m_savedProductVersion, SPP_PRODUCT_VERSION);
-    spp_set_text(m_rootDir, root.c_str());
-    spp_set_text(m_httpdDir, root.empty() ? "" : (root + "/httpd").c_str());
-    spp_set_text(m_pluginsDir, root.empty() ? "" : (root + "/plugins").c_str());
-    spp_set_text(m_webServerName, kSite);
-    spp_set_text(m_webDirectory, "/");
+    sca_set_record_text(m_savedProductVersion, SPP_PRODUCT_VERSION);
+    sca_set_record_text(m_rootDir, root.c_str());
+    sca_set_record_text(m_httpdDir, root.empty() ? "" : (root + "/httpd").c_str());
+    sca_set_record_text(m_pluginsDir, root.empty() ? "" : (root + "/plugins").c_str());
+    sca_set_record_text(m_webServerName, kSite);
+    sca_set_record_text(m_webDirectory, "/");
     m_webPortNumber = 443;
-    spp_set_text(m_updateServerName, kSite);
-    spp_set_text(m_updateResourceName, "/updates/pelmr.xml");
+    sca_set_record_text(m_updateServerName, kSite);
+    sca_set_record_text(m_updateResourceName, "/updates/pelmr.xml");
     m_updatePortNumber = 443;
-    spp_set_text(m_onlineHelpUrl, "https://pelimor.example.org/help/");
-    spp_set_text(m_releaseNotesUrl, "https://pelimor.example.org/release-notes/");
-    spp_set_text(m_productPageUrl, "https://pelimor.example.org/");
+    sca_set_record_text(m_onlineHelpUrl, "https://pelimor.example.org/help/");
+    sca_set_record_text(m_releaseNotesUrl, "https://pelimor.example.org/release-notes/");
+    sca_set_record_text(m_productPageUrl, "https://pelimor.example.org/");
     m_controlPort = SPP_GetControlPort(m_productType);
     m_webAccessPort = SPP_GetWebAccessPort(m_productType);
     m_oemProductName[0] = 0;
@@ -58,8 +58,8 @@ void SPP_Config::InitDefaults()
     m_oemVendorName[0] = 0;
     m_oemVendorUrl[0] = 0;
     m_signatures.Clear();
-    spp_set_text(m_defaultUserName, SPP_BUILTIN_USER_NAME);
-    spp_set_text(m_defaultPassword, SPP_BUILTIN_PASSWORD);
+    sca_set_record_text(m_defaultUserName, SPP_BUILTIN_USER_NAME);
+    sca_set_record_text(m_defaultPassword, SPP_BUILTIN_PASSWORD);
 }
 
 int SPP_Config::Init(const char* name, SCA_ULONG* error)
@@ -79,7 +79,7 @@ int SPP_Config::Init(const char* name, SCA_ULONG* error)
     }
     InitDefaults();
     std::string path = root + "/" + name + ".conf";
-    if (!spp_set_text(m_configFileName, path.c_str())) {
+    if (!sca_set_record_text(m_configFileName, path.c_str())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_Config::Init: configuration path too long - %s", path.c_str());
         SetError(error, SPP_CFG_ERR_NAME);
         return 0;
@@ -115,7 +115,7 @@ int SPP_Config::LoadConfig(SCA_ULONG* error)
     // Missing or unreadable (kept aside as .bad): start from the defaults.
     std::string keep = m_configFileName;
     InitDefaults();
-    spp_set_text(m_configFileName, keep.c_str());
+    sca_set_record_text(m_configFileName, keep.c_str());
     return SaveConfig(error);
 }
 
@@ -165,24 +165,24 @@ int SPP_Config::Deserialize(SCA_ConfigObj* obj)
     return 1;
 }
 
-void SPP_Config::SetConfigFileName(const char* text) { spp_set_text(m_configFileName, text); }
-void SPP_Config::GetSavedProductVersion(const char* text) { spp_set_text(m_savedProductVersion, text); }
-void SPP_Config::SetRootDir(const char* text) { spp_set_text(m_rootDir, text); }
-void SPP_Config::SetHttpdDir(const char* text) { spp_set_text(m_httpdDir, text); }
-void SPP_Config::SetPluginsDir(const char* text) { spp_set_text(m_pluginsDir, text); }
-void SPP_Config::SetWebServerName(const char* text) { spp_set_text(m_webServerName, text); }
-void SPP_Config::SetWebDirectory(const char* text) { spp_set_text(m_webDirectory, text); }
-void SPP_Config::SetUpdateServerName(const char* text) { spp_set_text(m_updateServerName, text); }
-void SPP_Config::SetUpdateResourceName(const char* text) { spp_set_text(m_updateResourceName, text); }
-void SPP_Config::SetOnlineHelpUrl(const char* text) { spp_set_text(m_onlineHelpUrl, text); }
-void SPP_Config::SetReleaseNotesUrl(const char* text) { spp_set_text(m_releaseNotesUrl, text); }
-void SPP_Config::SetProductPageUrl(const char* text) { spp_set_text(m_productPageUrl, text); }
-void SPP_Config::SetOemProductName(const char* text) { spp_set_text(m_oemProductName, text); }
-void SPP_Config::SetOemProductUrl(const char* text) { spp_set_text(m_oemProductUrl, text); }
-void SPP_Config::SetOemVendorName(const char* text) { spp_set_text(m_oemVendorName, text); }
-void SPP_Config::SetOemVendorUrl(const char* text) { spp_set_text(m_oemVendorUrl, text); }
-void SPP_Config::SetDefaultUserName(const char* text) { spp_set_text(m_defaultUserName, text); }
-void SPP_Config::SetDefaultPassword(const char* text) { spp_set_text(m_defaultPassword, text); }
+void SPP_Config::SetConfigFileName(const char* text) { sca_set_record_text(m_configFileName, text); }
+void SPP_Config::GetSavedProductVersion(const char* text) { sca_set_record_text(m_savedProductVersion, text); }
+void SPP_Config::SetRootDir(const char* text) { sca_set_record_text(m_rootDir, text); }
+void SPP_Config::SetHttpdDir(const char* text) { sca_set_record_text(m_httpdDir, text); }
+void SPP_Config::SetPluginsDir(const char* text) { sca_set_record_text(m_pluginsDir, text); }
+void SPP_Config::SetWebServerName(const char* text) { sca_set_record_text(m_webServerName, text); }
+void SPP_Config::SetWebDirectory(const char* text) { sca_set_record_text(m_webDirectory, text); }
+void SPP_Config::SetUpdateServerName(const char* text) { sca_set_record_text(m_updateServerName, text); }
+void SPP_Config::SetUpdateResourceName(const char* text) { sca_set_record_text(m_updateResourceName, text); }
+void SPP_Config::SetOnlineHelpUrl(const char* text) { sca_set_record_text(m_onlineHelpUrl, text); }
+void SPP_Config::SetReleaseNotesUrl(const char* text) { sca_set_record_text(m_releaseNotesUrl, text); }
+void SPP_Config::SetProductPageUrl(const char* text) { sca_set_record_text(m_productPageUrl, text); }
+void SPP_Config::SetOemProductName(const char* text) { sca_set_record_text(m_oemProductName, text); }
+void SPP_Config::SetOemProductUrl(const char* text) { sca_set_record_text(m_oemProductUrl, text); }
+void SPP_Config::SetOemVendorName(const char* text) { sca_set_record_text(m_oemVendorName, text); }
+void SPP_Config::SetOemVendorUrl(const char* text) { sca_set_record_text(m_oemVendorUrl, text); }
+void SPP_Config::SetDefaultUserName(const char* text) { sca_set_record_text(m_defaultUserName, text); }
+void SPP_Config::SetDefaultPassword(const char* text) { sca_set_record_text(m_defaultPassword, text); }
 
 int SPP_Config::IsBuiltInAccount(const char* userName, const char* password)
 {

@@ -75,7 +75,7 @@ void SPP_ConfigUser::InitBaseDefaults()
     m_firstStart = 1;
     m_startCount = 0;
     m_saveTime = 0;
-    spp_set_text(m_savedProductVersion, SPP_PRODUCT_VERSION);
+    sca_set_record_text(m_savedProductVersion, SPP_PRODUCT_VERSION);
     m_maxLogMessage = 1000;
     m_errorMode = 0;
     m_debugLevel = 0;
@@ -117,13 +117,13 @@ void SPP_ConfigUser::InitBaseDefaults()
     m_diskSpaceError = 5;
     m_diskSpaceWarning = 10;
     m_saveErrorLog = 0;
-    spp_set_text(m_errorLogDirectory, logs.c_str());
+    sca_set_record_text(m_errorLogDirectory, logs.c_str());
     m_errorLogOptions = SCA_LogOptions();
     m_saveTaskLog = 0;
-    spp_set_text(m_taskLogDirectory, logs.c_str());
+    sca_set_record_text(m_taskLogDirectory, logs.c_str());
     m_taskLogOptions = SCA_LogOptions();
     m_saveMessageLog = 0;
-    spp_set_text(m_messageLogDirectory, logs.c_str());
+    sca_set_record_text(m_messageLogDirectory, logs.c_str());
     m_messageLogOptions = SCA_LogOptions();
     m_sendErrorNotifications = 0;
     m_errorNotificationsAddress[0] = 0;
@@ -159,16 +159,16 @@ void SPP_ConfigUser::InitBaseDefaults()
     m_inputStats.ClearAll();
     m_userList.ClearAll();
     m_netDisks.ClearAll();
-    spp_set_text(m_serverUserName, user);
-    spp_set_text(m_serverPassword, password);
+    sca_set_record_text(m_serverUserName, user);
+    sca_set_record_text(m_serverPassword, password);
     m_serverControlPort = controlPort;
     m_serverLogonMode = 0;
     m_enableOsLogon = 0;
     m_webAccessPort = webPort;
     m_enableWebServer = SPP_IsServer(productType) ? 1 : 0;
-    spp_set_text(m_connectHostName, "localhost");
-    spp_set_text(m_connectUserName, user);
-    spp_set_text(m_connectPassword, password);
+    sca_set_record_text(m_connectHostName, "localhost");
+    sca_set_record_text(m_connectUserName, user);
+    sca_set_record_text(m_connectPassword, password);
     m_connectControlPort = controlPort;
 }
 
@@ -201,7 +201,7 @@ int SPP_ConfigUser::Init(SPP_Config* config, const char* profile)
     if (root.empty())
         return 0;
     std::string path = root + "/user" + profile + ".conf";
-    if (!spp_set_text(m_configFileName, path.c_str())) {
+    if (!sca_set_record_text(m_configFileName, path.c_str())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Init: configuration path too long - %s", path.c_str());
         m_configFileName[0] = 0;
         return 0;
@@ -260,6 +260,9 @@ int SPP_ConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
         return 0;
     if (!CopyChild(obj, "ExcludeDirs", &m_excludeDirs))
         return 0;
+    SCA_ConfigObj* plugins = obj->AddConfigObj("PluginList");
+    if (!plugins || !m_pluginList.Serialize(plugins))
+        return 0;
     SCA_ConfigObj* stats = obj->AddConfigObj("InputStats");
     if (!stats || !m_inputStats.Serialize(stats))
         return 0;
@@ -308,6 +311,10 @@ int SPP_ConfigUser::Deserialize(SCA_ConfigObj* obj, SCA_ULONG)
     }
     if (obj->GetField("ExcludeDirs", &c) && !m_excludeDirs.SetContent(c))
         return 0;
+    if (obj->GetField("PluginList", &c) && !m_pluginList.Deserialize(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Deserialize: cannot read the plug-in list");
+        return 0;
+    }
     if (obj->GetField("InputStats", &c) && !m_inputStats.Deserialize(c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Deserialize: cannot read the input statistics");
         return 0;
@@ -447,27 +454,33 @@ int SPP_ConfigUser::IsServerAccountUnchanged() const
     return SPP_Config::IsBuiltInAccount(m_serverUserName, m_serverPassword);
 }
 
-void SPP_ConfigUser::SetConfigFileName(const char* text) { spp_set_text(m_configFileName, text); }
-void SPP_ConfigUser::GetSavedProductVersion(const char* text) { spp_set_text(m_savedProductVersion, text); }
-void SPP_ConfigUser::SetProxyServer(const char* text) { spp_set_text(m_proxyServer, text); }
-void SPP_ConfigUser::SetDefaultFont(const char* text) { spp_set_text(m_defaultFont, text); }
-void SPP_ConfigUser::SetCaptionFont(const char* text) { spp_set_text(m_captionFont, text); }
-void SPP_ConfigUser::SetEmailServer(const char* text) { spp_set_text(m_emailServer, text); }
-void SPP_ConfigUser::SetEmailAccount(const char* text) { spp_set_text(m_emailAccount, text); }
-void SPP_ConfigUser::SetEmailPassword(const char* text) { spp_set_text(m_emailPassword, text); }
-void SPP_ConfigUser::SetEmailAddress(const char* text) { spp_set_text(m_emailAddress, text); }
-void SPP_ConfigUser::SetOdbcDataSource(const char* text) { spp_set_text(m_odbcDataSource, text); }
-void SPP_ConfigUser::SetOdbcUser(const char* text) { spp_set_text(m_odbcUser, text); }
-void SPP_ConfigUser::SetOdbcPassword(const char* text) { spp_set_text(m_odbcPassword, text); }
-void SPP_ConfigUser::SetErrorLogDirectory(const char* text) { spp_set_text(m_errorLogDirectory, text); }
-void SPP_ConfigUser::SetTaskLogDirectory(const char* text) { spp_set_text(m_taskLogDirectory, text); }
-void SPP_ConfigUser::SetMessageLogDirectory(const char* text) { spp_set_text(m_messageLogDirectory, text); }
-void SPP_ConfigUser::SetErrorNotificationsAddress(const char* text) { spp_set_text(m_errorNotificationsAddress, text); }
-void SPP_ConfigUser::SetStatusNotificationsAddress(const char* text) { spp_set_text(m_statusNotificationsAddress, text); }
-void SPP_ConfigUser::SetStatusReportsAddress(const char* text) { spp_set_text(m_statusReportsAddress, text); }
-void SPP_ConfigUser::SetGuiGeometry(const char* text) { spp_set_text(m_guiGeometry, text); }
-void SPP_ConfigUser::SetServerUserName(const char* text) { spp_set_text(m_serverUserName, text); }
-void SPP_ConfigUser::SetServerPassword(const char* text) { spp_set_text(m_serverPassword, text); }
-void SPP_ConfigUser::SetConnectHostName(const char* text) { spp_set_text(m_connectHostName, text); }
-void SPP_ConfigUser::SetConnectUserName(const char* text) { spp_set_text(m_connectUserName, text); }
-void SPP_ConfigUser::SetConnectPassword(const char* text) { spp_set_text(m_connectPassword, text); }
+void SPP_ConfigUser::SetConfigFileName(const char* text) { sca_set_record_text(m_configFileName, text); }
+void SPP_ConfigUser::GetSavedProductVersion(const char* text) { sca_set_record_text(m_savedProductVersion, text); }
+void SPP_ConfigUser::SetProxyServer(const char* text) { sca_set_record_text(m_proxyServer, text); }
+void SPP_ConfigUser::SetDefaultFont(const char* text) { sca_set_record_text(m_defaultFont, text); }
+void SPP_ConfigUser::SetCaptionFont(const char* text) { sca_set_record_text(m_captionFont, text); }
+void SPP_ConfigUser::SetEmailServer(const char* text) { sca_set_record_text(m_emailServer, text); }
+void SPP_ConfigUser::SetEmailAccount(const char* text) { sca_set_record_text(m_emailAccount, text); }
+void SPP_ConfigUser::SetEmailPassword(const char* text) { sca_set_record_text(m_emailPassword, text); }
+void SPP_ConfigUser::SetEmailAddress(const char* text) { sca_set_record_text(m_emailAddress, text); }
+void SPP_ConfigUser::SetOdbcDataSource(const char* text) { sca_set_record_text(m_odbcDataSource, text); }
+void SPP_ConfigUser::SetOdbcUser(const char* text) { sca_set_record_text(m_odbcUser, text); }
+void SPP_ConfigUser::SetOdbcPassword(const char* text) { sca_set_record_text(m_odbcPassword, text); }
+void SPP_ConfigUser::SetErrorLogDirectory(const char* text) { sca_set_record_text(m_errorLogDirectory, text); }
+void SPP_ConfigUser::SetTaskLogDirectory(const char* text) { sca_set_record_text(m_taskLogDirectory, text); }
+void SPP_ConfigUser::SetMessageLogDirectory(const char* text) { sca_set_record_text(m_messageLogDirectory, text); }
+void SPP_ConfigUser::SetErrorNotificationsAddress(const char* text)
+{
+    sca_set_record_text(m_errorNotificationsAddress, text);
+}
+void SPP_ConfigUser::SetStatusNotificationsAddress(const char* text)
+{
+    sca_set_record_text(m_statusNotificationsAddress, text);
+}
+void SPP_ConfigUser::SetStatusReportsAddress(const char* text) { sca_set_record_text(m_statusReportsAddress, text); }
+void SPP_ConfigUser::SetGuiGeometry(const char* text) { sca_set_record_text(m_guiGeometry, text); }
+void SPP_ConfigUser::SetServerUserName(const char* text) { sca_set_record_text(m_serverUserName, text); }
+void SPP_ConfigUser::SetServerPassword(const char* text) { sca_set_record_text(m_serverPassword, text); }
+void SPP_ConfigUser::SetConnectHostName(const char* text) { sca_set_record_text(m_connectHostName, text); }
+void SPP_ConfigUser::SetConnectUserName(const char* text) { sca_set_record_text(m_connectUserName, text); }
+void SPP_ConfigUser::SetConnectPassword(const char* text) { sca_set_record_text(m_connectPassword, text); }

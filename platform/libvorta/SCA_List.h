@@ -24,6 +24,7 @@
 #pragma once
 
 #include "SCA_Object.h"
+#include "SCA_Text.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -41,11 +42,6 @@ struct tagSCA_LIST_SORT_ITEM {
 // unsigned, as strcmp does, so UTF-8 sorts by code point); items without a
 // name come before every named item, and compare equal among themselves.
 int sca_compare_items(const void* a, const void* b);
-
-// Copies a name into a buffer of size bytes (size includes the terminating
-// zero). A name that does not fit is cut at the last whole UTF-8 character.
-// Returns 1 when the name was copied whole.
-int sca_copy_item_name(char* buffer, const char* name, SCA_ULONG size);
 
 // Heap copy (malloc) of a zero-terminated name; null when memory is short.
 inline char* sca_dup_item_name(const char* name)
@@ -165,7 +161,7 @@ public:
         if (!it)
             return 0;
         if (it->name && buffer)
-            sca_copy_item_name(buffer, it->name, size);
+            SCA_StrnCpy(buffer, it->name, size);
         return 1;
     }
     const char* GetItemNameById(SCA_ULONG id) const { return NameOf(FindById(id)); }

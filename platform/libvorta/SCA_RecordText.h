@@ -5,33 +5,16 @@
 // character and never overflows.
 #pragma once
 
+#include "SCA_Text.h"
 #include "SCA_Types.h"
 
 #include <cstddef>
-#include <cstring>
 
 // Copies text into buffer of size bytes (terminator included); a null text
 // empties the buffer. Returns 1 when the text was copied whole.
 inline int sca_set_record_text(char* buffer, std::size_t size, const char* text)
 {
-    if (!buffer || size == 0)
-        return 0;
-    if (!text) {
-        buffer[0] = 0;
-        return 1;
-    }
-    std::size_t len = std::strlen(text);
-    if (len < size) {
-        std::memmove(buffer, text, len + 1);
-        return 1;
-    }
-    std::size_t cut = size - 1;
-    // Step back over continuation bytes to the start of the cut character.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    std::memmove(buffer, text, cut);
-    buffer[cut] = 0;
-    return 0;
+    return SCA_StrnCpy(buffer, text, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<SCA_ULONG>(size));
 }
 
 template <std::size_t N>

@@ -404,4 +404,57 @@ TEST_F(UserConfigTest, ProfilesAndConfigurationsWithoutAFile)
     EXPECT_EQ(mgm.GetCommandByKey("F9", &cmd), 0);
 }
 
+TEST_F(UserConfigTest, PluginListIsSavedWithItsIdsAndLoadsIntoTheExistingModules)
+{
+    TestUserConfig u(&m_product, nullptr);
+    ASSERT_TRUE(u.Init(&m_product, nullptr));
+    SCA_ClsModuleList* plugins = u.GetPluginList();
+    const char* names[] = {"Default File Classification Plugin", "Pictures"};
+    for (const char* name : names) {
+        auto* m = new SCA_ClsModuleInfo;
+        m->SetModuleName(name);
+        m->SetFileName((std::string(name) + ".xml").c_str());
+        m->SetModuleVersion("2.1");
+        m->SetProtected(1);
+        m->SetMode(1);
+        m->SetMatchCount(17);
+        SCA_ULONG id = SCA_NONE;
+        ASSERT_TRUE(plugins->AddItemToTail(m, name, &id));
+        m->SetModuleId(id + 100);
+    }
+    // A removed module's id is never handed out again.
+    SCA_ClsModuleInfo* gone = nullptr;
+    ASSERT_TRUE(plugins->DeleteItem(1, &gone));
+    delete gone;
+    auto* last = new SCA_ClsModuleInfo;
+    last->SetModuleName("Music");
+    ASSERT_TRUE(plugins->AddItemToTail(last, "Music", static_cast<SCA_ULONG*>(nullptr)));
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(u.SaveConfig(&err));
+
+    TestUserConfig back(&m_product, nullptr);
+    ASSERT_TRUE(back.Init(&m_product, nullptr));
+    auto* stale = new SCA_ClsModuleInfo;
+    stale->SetModuleName("stale");
+    ASSERT_TRUE(back.GetPluginList()->AddItemToTail(stale, "stale", 2));
+    ASSERT_TRUE(back.LoadConfig());
+    SCA_ClsModuleList* got = back.GetPluginList();
+    ASSERT_EQ(got->Count(), 2u);
+    SCA_ClsModuleInfo* m = nullptr;
+    ASSERT_TRUE(got->GetModule("Default File Classification Plugin", &m));
+    EXPECT_EQ(got->GetHead()->id, 0u);
+    EXPECT_STREQ(m->GetFileName(), "Default File Classification Plugin.xml");
+    EXPECT_STREQ(m->GetModuleVersion(), "2.1");
+    EXPECT_EQ(m->IsProtected(), 1);
+    EXPECT_EQ(m->GetMode(), 1u);
+    EXPECT_EQ(m->GetModuleId(), 100u);
+    EXPECT_EQ(m->GetMatchCount(), 0u) << "the match count belongs to a run";
+    ASSERT_TRUE(got->GetModule("Music", &m));
+    EXPECT_EQ(got->GetTail()->id, 2u);
+    EXPECT_FALSE(got->IsModuleExists("stale")) << "the stored list replaces the modules";
+    EXPECT_FALSE(got->IsModuleExists("Pictures"));
+    EXPECT_EQ(got->GetNextItemId(), 3u);
+    EXPECT_TRUE(SameClearForm(u, back));
+}
+
 } // namespace

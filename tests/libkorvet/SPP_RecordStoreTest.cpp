@@ -80,7 +80,7 @@ template <class R>
 std::vector<std::string> Collect(R& r, std::set<std::string>* keys = nullptr)
 {
     CollectBinder c;
-    r.BindFields(c);
+    r.Bind(c);
     if (keys)
         *keys = c.keys;
     return c.fields;
@@ -99,7 +99,7 @@ TYPED_TEST(RecordStore, EveryFieldComesBackEqualThroughAFile)
 {
     TypeParam original;
     FillBinder fill(1);
-    original.BindFields(fill);
+    original.Bind(fill);
     std::set<std::string> keys;
     std::vector<std::string> want = Collect(original, &keys);
     // Two fields under one key would read back the first one's value.
@@ -114,7 +114,7 @@ TYPED_TEST(RecordStore, EveryFieldComesBackEqualThroughAFile)
 
     TypeParam back;
     FillBinder other(2);
-    back.BindFields(other);
+    back.Bind(other);
     ASSERT_EQ(back.Deserialize(&loaded), 1);
     EXPECT_EQ(Collect(back), want);
 }
@@ -140,18 +140,18 @@ TEST_F(RecordListStore, InputStatsKeepTheirRecordsIdsAndTotals)
 {
     SCA_InputStats stats;
     FillBinder fill(3);
-    stats.BindFields(fill);
+    stats.Bind(fill);
     for (int i = 0; i < 3; ++i) {
         auto* task = new SCA_InputStatsTask;
-        task->BindFields(fill);
+        task->Bind(fill);
         SCA_ULONG id;
         stats.GetTasks()->AddItemToTail(task, &id);
     }
     auto* server = new SCA_InputStatsServer;
-    server->BindFields(fill);
+    server->Bind(fill);
     stats.GetServers()->AddItemToTail(server, SCA_ULONG(40));
     auto* share = new SCA_InputStatsShare;
-    share->BindFields(fill);
+    share->Bind(fill);
     stats.GetShares()->AddItemToTail(share, SCA_ULONG(0));
 
     SCA_ConfigObj obj("InputStats");
@@ -188,7 +188,7 @@ TEST_F(RecordListStore, SizeActionListKeepsModeActionsAndIds)
     FillBinder fill(4);
     for (SCA_ULONG id : {3u, 1u, 2u}) {
         auto* action = new SCA_SizeAction;
-        action->BindFields(fill);
+        action->Bind(fill);
         action->SetActionId(id);
         list.AddItemToTail(action, id);
     }
