@@ -8,12 +8,25 @@
 // it: measured on a loaded machine, sleeping at once made a search several
 // times slower. So a consumer first polls with short pauses, then polls while
 // yielding its processor to any thread that has work, and sleeps on the ring
-// only when it stayed empty through both.
+// only when it stayed empty through both. With few processors the pausing is
+// left out: it would only take time from the thread that hands the record on.
 #pragma once
 
 #include "SCA_FastDataQueue.h"
 
 #include <sched.h>
+
+// 1 when the process may run on enough processors for a polling thread not
+// to stand in the way of the others (decided once).
+inline bool SCA_RingSpinAllowed()
+{
+    static const bool allowed = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) >= 4;
+    }();
+    return allowed;
+}
 
 inline void SCA_CpuRelax()
 {
@@ -33,7 +46,8 @@ int SCA_RingTake(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG waitMs, Stop stop
     constexpr int kPauseTries = 64;
     constexpr int kPausesPerTry = 16;
     constexpr int kYieldTries = 1000;
-    for (int i = 0; i < kPauseTries; ++i) {
+    const int pauseTries = SCA_RingSpinAllowed() ? kPauseTries : 1;
+    for (int i = 0; i < pauseTries; ++i) {
         if (ring->Get(out, 0))
             return 1;
         for (int k = 0; k < kPausesPerTry; ++k)
