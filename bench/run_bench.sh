@@ -20,6 +20,6 @@ prog=$build/bench/pelmr_bench
 [ -d "$bench_dir/tree" ] || python3 "$shared/bench/gen_tree.py" "$bench_dir" --files 200000
 
 python3 "$shared/bench/bench.py" "$bench_dir" --mode physical --runs "$runs" --ours "$prog {tree}"
-python3 "$shared/bench/bench.py" "$bench_dir" --mode physical --runs "$runs" --cpus 0,1 --tag -2cpu \
+python3 "$shared/bench/bench.py" "$bench_dir" --mode physical --runs "$runs" --cpus 0,1 --tag=-2cpu \
     --ours "$prog {tree}"
 python3 "$shared/bench/table.py" "$bench_dir/out/results-warm.json" "$bench_dir/out/results-warm-2cpu.json"

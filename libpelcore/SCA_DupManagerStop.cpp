@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,14 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
         return 0;
 
     SPP_PathHash* reportPaths = m_report.GetPathHash();
+    // Report path ids by working path id (both are dense), so that each
+    // directory text is looked up once rather than once per file.
+    std::vector<SCA_ULONG> reportDirIds;
+    try {
+        reportDirIds.assign(m_pathHash.GetNextId(), SCA_NONE);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     char signature[SCA_SIGNATURE_TEXT_SIZE];
     for (SCA_ListItem<tagSCA_DUP_SIGNATURE*>* it = groups.GetHead(); it; it = it->next) {
         tagSCA_DUP_SIGNATURE* group = it->element;
@@ -138,7 +147,13 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
             SCA_DupFile* file = nullptr;
             if (!set->AddFile(SCA_NONE, &file))
                 return 0;
-            file->SetPathId(reportPaths->GetPathId(m_pathHash.GetPath(source->dirId)));
+            SCA_ULONG pathId = source->dirId < reportDirIds.size() ? reportDirIds[source->dirId] : SCA_NONE;
+            if (pathId == SCA_NONE) {
+                pathId = reportPaths->GetPathId(m_pathHash.GetPath(source->dirId));
+                if (source->dirId < reportDirIds.size())
+                    reportDirIds[source->dirId] = pathId;
+            }
+            file->SetPathId(pathId);
             file->SetUserId(source->userId);
             file->SetName(source->name);
             file->SetCreationDate(source->creationTime);
