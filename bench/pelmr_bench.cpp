@@ -4,9 +4,11 @@
 //
 //     pelmr_bench [-w WORKERS] [-s SCANNERS] [-t SIGTYPE] [-q] DIR...
 //
-// Without -w there is one hashing worker per CPU the process may run on, and
-// without -s half as many scanner threads (at least one, at most four). -q
-// prints nothing but the figures.
+// The threads are fitted to the processors the process may run on: two
+// scanner threads (one with fewer than four processors), the engine's
+// thread, and hashing workers for the rest, at least three (they wait on
+// file reads). More threads than processors only make the polling threads
+// take turns. -w and -s set the counts; -q prints nothing but the figures.
 #include "SCA_DupManager.h"
 #include "SCA_PerfCounter.h"
 
@@ -45,7 +47,7 @@ void Usage()
 int main(int argc, char** argv)
 {
     SCA_ULONG cpus = UsableCpus();
-    SCA_ULONG workers = cpus;
+    SCA_ULONG workers = 0;
     SCA_ULONG scanners = 0;
     SCA_ULONG sigType = 0;
     bool quiet = false;
@@ -64,7 +66,9 @@ int main(int argc, char** argv)
         return 2;
     }
     if (scanners == 0)
-        scanners = cpus / 2 < 1 ? 1 : (cpus / 2 > 4 ? 4 : cpus / 2);
+        scanners = cpus >= 4 ? 2 : 1;
+    if (workers == 0)
+        workers = cpus > scanners + 4 ? cpus - scanners - 1 : 3;
 
     SCA_PerfCounter total;
     auto engine = std::make_unique<SCA_DupManager>(nullptr, nullptr, nullptr);
@@ -74,7 +78,7 @@ int main(int argc, char** argv)
     command.SetName("pelmr_bench");
     command.SetMaxDupFileSet(0xFFFFFFFF);
     command.SetSignatureType(sigType);
-    command.SetStreamCount(workers ? workers : 1);
+    command.SetStreamCount(workers);
     command.SetDirScanThreads(scanners);
     for (int i = optind; i < argc; ++i)
         command.AddInput(SCA_DUP_INPUT_DIR, argv[i]);

@@ -182,7 +182,14 @@ private:
     // Another name of a file already in the group (same device and inode).
     bool IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file);
     void CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size);
-    SCA_FileTask* TakeOutput();
+    // Takes the records waiting in the output ring (at least one, or 0
+    // after the wait).
+    SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max);
+    // Records handled in one pass go on to the processing and free rings
+    // together at the end of the pass, one lock for each ring.
+    void QueueProcess(SCA_FileTask* task) { m_toProcess[m_toProcessCount++] = task; }
+    void QueueFree(SCA_FileTask* task) { m_toFree[m_toFreeCount++] = task; }
+    void FlushRings();
     void AddProcessTime(SCA_UINT64 elapsedMs);
     SCA_ULONG GetDirId(SCA_FileTask* task);
     void CopyScannerTotals();
@@ -288,6 +295,10 @@ private:
     };
     std::unordered_map<const tagSCA_DUP_FILE*, Identity> m_identities;
     const Identity* ReadIdentity(tagSCA_DUP_FILE* file);
+    SCA_FileTask* m_toProcess[SCA_DUP_TASK_COUNT];
+    SCA_FileTask* m_toFree[SCA_DUP_TASK_COUNT];
+    SCA_ULONG m_toProcessCount = 0;
+    SCA_ULONG m_toFreeCount = 0;
     // Directory ids by the scanner's serial number of a directory read.
     std::vector<SCA_ULONG> m_dirIds;
     // The signature groups that have reached two files, in that order: the

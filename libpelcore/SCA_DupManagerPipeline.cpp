@@ -21,9 +21,6 @@
 
 namespace {
 
-// Records handled in one pass of the loop when more are waiting.
-constexpr int kBatch = 64;
-
 int WorkerFunction(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* /*stopEvent*/, void* userData)
 {
     return static_cast<SCA_DupManager*>(userData)->ProcessTask(workerId, task);
@@ -214,9 +211,22 @@ int SCA_DupManager::ReleaseTask(SCA_FileTask* task)
         task->SetCrc(pending->m_crc);
         task->SetUserData(pending->m_file);
         delete pending;
-        return m_processRing.Put(task);
+        QueueProcess(task);
+        return 1;
     }
-    return m_freeRing.Put(task);
+    QueueFree(task);
+    return 1;
+}
+
+void SCA_DupManager::FlushRings()
+{
+    // The workers first: the scanner gets records back right after.
+    if (m_toProcessCount)
+        m_processRing.PutMany(m_toProcess, m_toProcessCount);
+    if (m_toFreeCount)
+        m_freeRing.PutMany(m_toFree, m_toFreeCount);
+    m_toProcessCount = 0;
+    m_toFreeCount = 0;
 }
 
 int SCA_DupManager::AllocTasks()
@@ -423,13 +433,10 @@ int SCA_DupManager::ProgressCallback(SCA_UINT64 /*total*/, SCA_UINT64 /*done*/, 
 // ---------------------------------------------------------------------------
 // The engine's thread.
 
-SCA_FileTask* SCA_DupManager::TakeOutput()
+SCA_ULONG SCA_DupManager::TakeOutput(SCA_FileTask** tasks, SCA_ULONG max)
 {
-    SCA_FileTask* task = nullptr;
     SCA_Event* stopEvent = GetStopEvent();
-    if (SCA_RingTake(&m_outputRing, &task, 100, [stopEvent] { return stopEvent->IsSet() != 0; }))
-        return task;
-    return nullptr;
+    return SCA_RingTakeMany(&m_outputRing, tasks, max, 100, [stopEvent] { return stopEvent->IsSet() != 0; });
 }
 
 void SCA_DupManager::CopyScannerTotals()
@@ -490,14 +497,14 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         task->SetTaskType(hashType);
         task->SetCrc(0);
         task->SetUserData(file);
-        // The record's full path is the one the scanner found for this file.
-        m_processRing.Put(task);
-        ++m_submittedTasks;
         if (sizeGroup->fileCount == 2) {
             if (!AddPendingTask(sizeGroup->firstFile, hashType, 0, size))
                 return 0;
             ++m_submittedTasks;
         }
+        // The record's full path is the one the scanner found for this file.
+        QueueProcess(task);
+        ++m_submittedTasks;
         return 1;
     }
     case 2: {
@@ -519,15 +526,15 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             ReleaseTask(task);
             return 1;
         }
-        // The record still holds this file's full path.
-        task->SetTaskType(3);
-        m_processRing.Put(task);
-        ++m_submittedTasks;
         if (crcGroup->fileCount == 2) {
             if (!AddPendingTask(crcGroup->firstFile, 3, crc, size))
                 return 0;
             ++m_submittedTasks;
         }
+        // The record still holds this file's full path.
+        task->SetTaskType(3);
+        QueueProcess(task);
+        ++m_submittedTasks;
         return 1;
     }
     case 3:
@@ -576,15 +583,21 @@ int SCA_DupManager::DoProcess()
         if (m_scanner.GetProcessStatus() != SCA_STATUS_RUNNING && m_outputRing.Count() == 0 &&
             m_processRing.Count() == 0 && m_pendingQueue.Count() == 0 && m_freeRing.Count() == SCA_DUP_TASK_COUNT)
             break;
-        SCA_FileTask* task = TakeOutput();
-        // Records that are already waiting are handled in the same pass.
-        for (int n = 0; task; ++n) {
-            if (!HandleTask(task))
+        // Every record already waiting is handled in the same pass.
+        SCA_FileTask* tasks[SCA_DUP_TASK_COUNT];
+        SCA_ULONG count = TakeOutput(tasks, SCA_DUP_TASK_COUNT);
+        for (SCA_ULONG i = 0; i < count; ++i) {
+            // The pool's wake-up entries are empty.
+            if (tasks[i] && !HandleTask(tasks[i])) {
+                // The run is cleared: every record goes back for deletion.
+                for (SCA_ULONG j = i; j < count; ++j)
+                    if (tasks[j])
+                        QueueFree(tasks[j]);
+                FlushRings();
                 return 0;
-            task = nullptr;
-            if (n + 1 >= kBatch || !m_outputRing.Get(&task, 0))
-                break;
+            }
         }
+        FlushRings();
         CopyScannerTotals();
         if (counter.GetElapsedMs() >= 200) {
             SCA_UINT64 ms = counter.GetElapsedMs();

@@ -193,6 +193,9 @@ private:
     // when the scan is stopped.
     SCA_FileTask* TakeRecord();
     void Deliver(SCA_FileTask* task);
+    // Hands on the filled records a thread holds back and gives back the
+    // empty ones it took ahead; every work item ends with it.
+    void FlushRecords();
     bool IsSkippedDir(const std::string& path) const;
     bool MarkVisited(const Identity& id);
     void LogError(const char* object, const char* what, int code);

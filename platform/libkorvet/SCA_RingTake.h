@@ -37,28 +37,35 @@ inline void SCA_CpuRelax()
 #endif
 }
 
-// 1 with a record taken from the ring; 0 when none came within the polling
-// and the final wait of waitMs milliseconds, or when stop() turned true
-// while polling.
+// Takes up to max records (at least one) from the ring; how many. 0 when
+// none came within the polling and the final wait of waitMs milliseconds, or
+// when stop() turned true while polling.
 template <class T, class Stop>
-int SCA_RingTake(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG waitMs, Stop stop)
+SCA_ULONG SCA_RingTakeMany(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG max, SCA_ULONG waitMs, Stop stop)
 {
     constexpr int kPauseTries = 64;
     constexpr int kPausesPerTry = 16;
     constexpr int kYieldTries = 1000;
     const int pauseTries = SCA_RingSpinAllowed() ? kPauseTries : 1;
     for (int i = 0; i < pauseTries; ++i) {
-        if (ring->Get(out, 0))
-            return 1;
+        if (SCA_ULONG n = ring->GetMany(out, max, 0))
+            return n;
         for (int k = 0; k < kPausesPerTry; ++k)
             SCA_CpuRelax();
     }
     for (int i = 0; i < kYieldTries; ++i) {
-        if (ring->Get(out, 0))
-            return 1;
+        if (SCA_ULONG n = ring->GetMany(out, max, 0))
+            return n;
         if ((i & 63) == 63 && stop())
             return 0;
         sched_yield();
     }
-    return ring->Get(out, waitMs);
+    return ring->GetMany(out, max, waitMs);
+}
+
+// 1 with a record taken from the ring; 0 as for SCA_RingTakeMany.
+template <class T, class Stop>
+int SCA_RingTake(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG waitMs, Stop stop)
+{
+    return SCA_RingTakeMany(ring, out, 1, waitMs, stop) ? 1 : 0;
 }

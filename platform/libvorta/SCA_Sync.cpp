@@ -104,6 +104,32 @@ public:
         return 1;
     }
     SCA_ULONG GetCount() override { return m_count.load(); }
+    SCA_ULONG TryWaitMany(SCA_ULONG max) override
+    {
+        SCA_ULONG count = m_count.load();
+        while (count > 0) {
+            SCA_ULONG take = count < max ? count : max;
+            if (m_count.compare_exchange_weak(count, count - take))
+                return take;
+        }
+        return 0;
+    }
+    int ReleaseMany(SCA_ULONG units) override
+    {
+        SCA_ULONG count = m_count.load();
+        do {
+            if (units > m_max || count > m_max - units)
+                return 0;
+        } while (!m_count.compare_exchange_weak(count, count + units));
+        if (m_waiters.load() > 0) {
+            { std::lock_guard<std::mutex> g(m_mutex); }
+            if (units == 1)
+                m_cv.notify_one();
+            else
+                m_cv.notify_all();
+        }
+        return 1;
+    }
 
 private:
     bool TryTake()
@@ -243,6 +269,16 @@ int SCA_Semaphore::Release()
 SCA_ULONG SCA_Semaphore::GetCount()
 {
     return m_obj ? m_obj->GetCount() : 0;
+}
+
+SCA_ULONG SCA_Semaphore::TryWaitMany(SCA_ULONG max)
+{
+    return m_obj ? m_obj->TryWaitMany(max) : 0;
+}
+
+int SCA_Semaphore::ReleaseMany(SCA_ULONG count)
+{
+    return m_obj ? m_obj->ReleaseMany(count) : 0;
 }
 
 SCA_Event::SCA_Event(int manualReset, int initialState) : m_obj(SCA_CreateEvent(manualReset, initialState))
