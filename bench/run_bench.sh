@@ -7,7 +7,9 @@
 #
 # BENCH_DIR defaults to /tmp/dupbench (made with 200,000 files when it has no
 # tree), SHARED_DIR to ../shared beside the repository. BUILD_DIR (default
-# build) holds the built programs; RUNS (default 3) runs per tool.
+# build) holds the built programs, best configured with
+# -DCMAKE_BUILD_TYPE=Release; RUNS (default 3) runs per tool. The machine
+# should be otherwise idle: compare the ratios within one run.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bench_dir=${1:-/tmp/dupbench}
