@@ -1,14 +1,35 @@
 // Results of one classification module: totals, filter totals and the
-// result groups and classes by name and id (not owned).
+// result groups and classes by name and id. The class list holds every
+// result class, the group list the top-level result groups (subgroups hang
+// below their parents); the module owns them all and deletes them in
+// ClearAll.
 #pragma once
 
 #include "SCA_ClsResultsClass.h"
 #include "SCA_ClsResultsGroup.h"
 #include "SCA_List.h"
 
+class SCA_ClsClass;
+class SCA_ClsCommand;
+class SCA_ClsModule;
+class SCA_FileTask;
+class SPP_ConfigUser;
+
 class SCA_ClsResultsModule : public SCA_Object {
 public:
-    SCA_ClsResultsModule() { m_status = 1; }
+    explicit SCA_ClsResultsModule(SPP_ConfigUser* user = nullptr) : m_user(user) { m_status = 1; }
+    ~SCA_ClsResultsModule() override { ClearAll(); }
+
+    // Counts the file (the task's size) in the result class of the class,
+    // in every result group from the class's first group up to its top
+    // group, and in the totals; result classes and groups are made on first
+    // use under the ids of the module's classes and groups. The command and
+    // the reserved arguments are not used. 1, or 0 when memory is short.
+    int AddFile(SCA_ClsCommand* command, SCA_ClsModule* module, SCA_ClsClass* cls, void* reserved1, void* reserved2,
+                void* reserved3, SCA_FileTask* task, void* reserved4);
+    // Deletes every result class and group; totals back to 0. Always 1.
+    int ClearAll();
+    SPP_ConfigUser* GetUserConfig() const { return m_user; }
 
     SCA_RECORD_VALUE(SCA_ULONG, TotalFiles, m_totalFiles)
     SCA_RECORD_VALUE(SCA_UINT64, TotalSpace, m_totalSpace)
@@ -43,6 +64,12 @@ public:
     }
 
 private:
+    SCA_ClsResultsModule(const SCA_ClsResultsModule&) = delete;
+    SCA_ClsResultsModule& operator=(const SCA_ClsResultsModule&) = delete;
+
+    static void DeleteGroups(SCA_List<SCA_ClsResultsGroup*>* groups);
+
+    SPP_ConfigUser* m_user;
     SCA_ULONG m_totalFiles = 0;
     SCA_UINT64 m_totalSpace = 0;
     SCA_ULONG m_filterFiles = 0;
