@@ -1,7 +1,23 @@
 #!/usr/bin/env bash
 # Runs the whole test suite through CTest (build first with ./setup.sh).
+#
+# The report database tests run against SQLite and against PostgreSQL. Unless
+# PELMR_PG_DSN already names a server, a throwaway PostgreSQL server is
+# started for the run on 127.0.0.1 and removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")"
+root="$(pwd)"
 cmake --build build -j "$(nproc)"
+
+if [ -z "${PELMR_PG_DSN:-}" ]; then
+    if pg_env="$("$root/tests/pg/start-postgres.sh")"; then
+        eval "$pg_env"
+        export PELMR_PG_DSN
+        trap '"$root/tests/pg/stop-postgres.sh" "$PELMR_PG_DIR"' EXIT
+    else
+        echo "test.sh: no PostgreSQL server could be started; its tests are skipped (and fail under CI)" >&2
+    fi
+fi
+
 cd build
 ctest --output-on-failure -j "$(nproc)" "$@"

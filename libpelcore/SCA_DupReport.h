@@ -13,6 +13,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupSet.h"
+#include "SCA_IdHashTable.h"
 #include "SCA_List.h"
 #include "SCA_MemPool1.h"
 #include "SCA_UserList.h"
@@ -24,6 +25,7 @@
 
 class SCA_DupCommand;
 class SCA_ProgressObj;
+class SCA_SqlManager;
 class SPP_Config;
 class SPP_ConfigUser;
 
@@ -177,4 +179,19 @@ private:
     std::unordered_map<SCA_ULONG, SetItem*> m_setMap;
     // Names, signatures and action values of loaded sets.
     SCA_MemPool1 m_textPool;
+
+    // --- Report database form (SCA_DupReportSql.cpp). -------------------
+public:
+    // Stores the report as a new database report and gives its id; an empty
+    // report (no scanned files or no sets) is refused. 1 or 0, and then
+    // nothing of the report is left in the database.
+    int Save(SCA_SqlManager* manager, SCA_ProgressObj* progress, SCA_ULONG* reportId);
+    // Replaces the content with the stored report of the id. 1 or 0.
+    int Load(SCA_SqlManager* manager, SCA_ProgressObj* progress, SCA_ULONG reportId);
+
+protected:
+    // Sets table rows become new sets (ids 0, 1, 2 ... in row order), entered
+    // in the table under their stored number; files rows join their set by it.
+    int DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* setsTable);
+    int DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* filesTable);
 };

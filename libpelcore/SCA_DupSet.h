@@ -12,6 +12,7 @@
 class SCA_ConfigObj;
 class SCA_DupCommand;
 class SCA_DupReport;
+class SCA_SqlManager;
 class SCA_Event;
 class SCA_StringStor;
 class SPP_PathHash;
@@ -130,4 +131,10 @@ private:
     unsigned char m_signatureInPool = 0;
     unsigned char m_actionValueInPool = 0;
     SCA_DupFileList m_files;
+
+    // --- Report database form (SCA_DupReportSql.cpp). -------------------
+public:
+    // Writes the set's row under the manager's next set number and one row
+    // per file into the two tables. 1 or 0.
+    int Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const char* setsTable, const char* filesTable);
 };

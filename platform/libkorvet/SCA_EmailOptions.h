@@ -10,6 +10,13 @@ class SCA_ConfigObj;
 class SCA_EmailOptions : public SCA_Object {
 public:
     SCA_EmailOptions() { m_status = 1; }
+    // Options of a sender: its default format and the formats (bit n for
+    // format code n) and content flags it supports.
+    SCA_EmailOptions(SCA_ULONG format, SCA_ULONG supportedFormats, SCA_ULONG supportedFlags)
+        : m_format(format), m_supportedFlags(supportedFlags), m_supportedFormats(supportedFormats)
+    {
+        m_status = 1;
+    }
 
     const char* GetSubject() const { return m_subject; }
     void SetSubject(const char* text);

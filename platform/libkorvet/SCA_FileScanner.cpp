@@ -222,33 +222,33 @@ int SCA_FileScanner::StartProcess()
 
     SetProcessStatus(SCA_STATUS_RUNNING);
     SCA_ULONG threads = m_dirScanThreads ? m_dirScanThreads : 1;
+    // Every thread counts as running before the first one starts: a worker
+    // on a small tree can finish before the next one starts, and the last
+    // one out declares the scan finished.
     {
         std::lock_guard<std::mutex> guard(m_workLock);
-        m_runningThreads = 0;
+        m_runningThreads = threads;
     }
+    SCA_ULONG started = 0;
     for (SCA_ULONG id = 0; id < threads; ++id) {
         SCA_FileScannerW* worker = new (std::nothrow) SCA_FileScannerW(this, id);
-        if (!worker || !m_scannerList.AddItemToTail(worker)) {
+        if (worker && m_scannerList.AddItemToTail(worker)) {
+            m_ownWorkers.push_back(worker);
+            if (worker->Start()) {
+                ++started;
+                continue;
+            }
+        } else {
             delete worker;
-            break;
         }
-        m_ownWorkers.push_back(worker);
-        {
-            std::lock_guard<std::mutex> guard(m_workLock);
-            ++m_runningThreads;
-        }
-        if (!worker->Start()) {
-            std::lock_guard<std::mutex> guard(m_workLock);
-            --m_runningThreads;
-            break;
-        }
-    }
-    bool started;
-    {
+        // This thread and those not yet started never run.
         std::lock_guard<std::mutex> guard(m_workLock);
-        started = m_runningThreads > 0;
+        m_runningThreads -= threads - id;
+        if (started > 0 && m_runningThreads == 0)
+            SetFinalStatus();
+        break;
     }
-    if (!started) {
+    if (started == 0) {
         StopAll();
         m_aborted = 1;
         m_abortStatusCode = EAGAIN;
@@ -347,14 +347,18 @@ void SCA_FileScanner::ThreadMain(SCA_FileScannerW* worker)
     std::lock_guard<std::mutex> guard(m_workLock);
     // The walk is over for every thread: wake those still waiting.
     m_workReady.notify_all();
-    if (--m_runningThreads == 0) {
-        if (!Stopping() && m_inputsRead == 0 && m_inputsFailed > 0) {
-            m_aborted = 1;
-            m_abortStatusCode = m_firstInputError;
-            SetProcessStatus(SCA_STATUS_FAILED);
-        } else {
-            SetProcessStatus(SCA_STATUS_COMPLETED);
-        }
+    if (--m_runningThreads == 0)
+        SetFinalStatus();
+}
+
+void SCA_FileScanner::SetFinalStatus()
+{
+    if (!Stopping() && m_inputsRead == 0 && m_inputsFailed > 0) {
+        m_aborted = 1;
+        m_abortStatusCode = m_firstInputError;
+        SetProcessStatus(SCA_STATUS_FAILED);
+    } else {
+        SetProcessStatus(SCA_STATUS_COMPLETED);
     }
 }
 

@@ -153,6 +153,8 @@ public:
     int ClearAll();
 
 private:
+    // Status once the last scanner thread is out; the work lock is held.
+    void SetFinalStatus();
     friend class SCA_FileScannerW;
 
     SCA_FileScanner(const SCA_FileScanner&) = delete;

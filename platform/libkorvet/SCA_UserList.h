@@ -10,6 +10,7 @@
 
 class SCA_ConfigObj;
 class SCA_StringStor;
+class SCA_SqlManager;
 
 class SCA_UserList : public SCA_List<SCA_UserInfo*> {
 public:
@@ -49,6 +50,11 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
     int Serialize(SCA_StringStor* stor) const;
     int Deserialize(SCA_StringStor* stor);
+    // Database form: one row per user (uid, uname, files, space) in a table
+    // made from the "UserList" template; reading empties the list first and
+    // keeps the ids.
+    int Serialize(SCA_SqlManager* manager, const char* tableName) const;
+    int Deserialize(SCA_SqlManager* manager, const char* tableName);
 
 private:
     SCA_ULONG m_reportId = SCA_NONE;

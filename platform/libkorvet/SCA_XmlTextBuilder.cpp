@@ -1,5 +1,7 @@
 #include "SCA_XmlTextBuilder.h"
 
+#include "SCA_Escape.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -25,18 +27,8 @@ int SCA_XmlTextBuilder::AddString(SCA_ULONG level, const char* format, ...)
 std::string SCA_XmlTextBuilder::Escape(const char* text)
 {
     std::string out;
-    if (!text)
-        return out;
-    for (; *text; ++text) {
-        switch (*text) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *text; break;
-        }
-    }
+    if (text)
+        SCA_AppendXmlString(out, text);
     return out;
 }
 

@@ -15,7 +15,9 @@ public:
 
     int AddString(SCA_ULONG level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    // The text with &, <, >, ' and " written as entities.
+    // The text as XML character data or property value: &, <, >, ' and "
+    // as entities, line ends and tabs as character references, characters
+    // XML cannot hold and ill-formed UTF-8 as U+FFFD (SCA_AppendXmlString).
     static std::string Escape(const char* text);
 };
 

@@ -28,6 +28,13 @@ SPP_Command::~SPP_Command() = default;
 void SPP_Command::SetName(const char* text) { SCA_KorvetCopyText(m_name, text, sizeof(m_name)); }
 void SPP_Command::SetShortcut(const char* text) { SCA_KorvetCopyText(m_shortcut, text, sizeof(m_shortcut)); }
 
+int SPP_Command::ClearAll()
+{
+    m_searchRules.ClearAll();
+    m_excludeDirs.Clear();
+    return 1;
+}
+
 int SPP_Command::Serialize(SCA_ConfigObj* obj)
 {
     if (!obj)

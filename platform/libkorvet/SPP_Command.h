@@ -29,6 +29,10 @@ public:
     SCA_ConfigObj* GetExcludeDirs() { return &m_excludeDirs; }
     SPP_ConfigUser* GetUserConfig() const { return m_user; }
 
+    // Empties the search rules and the excluded directories; the id, name,
+    // shortcut and flag keep their values. 1.
+    int ClearAll();
+
     virtual int Serialize(SCA_ConfigObj* obj);
     // Keys the object lacks leave their fields as they are; the rules and
     // excluded directories are replaced when the object has them.

@@ -2,6 +2,7 @@
 
 #include "SCA_DataRoot.h"
 #include "SCA_Report.h"
+#include "SCA_SearchRuleFactory.h"
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
 #include "SPP_Config.h"
@@ -152,6 +153,7 @@ void SPP_ConfigUser::InitBaseDefaults()
     m_exifTags.Clear();
     for (const auto& t : kExifTags)
         m_exifTags.AddField(t.name, t.tag);
+    m_rules.ClearAll();
     m_excludeDirs.Clear();
     spp_clear_list(m_pluginList);
     m_inputStats.ClearAll();
@@ -251,8 +253,12 @@ int SPP_ConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
     SCA_ConfigObj* shortcuts = obj->AddConfigObj("KeyboardShortcuts");
     if (!shortcuts || !SerializeShortcuts(shortcuts))
         return 0;
-    if (!CopyChild(obj, "AdvancedOptions", &m_advancedOptions) || !CopyChild(obj, "ExifTags", &m_exifTags)
-        || !CopyChild(obj, "ExcludeDirs", &m_excludeDirs))
+    if (!CopyChild(obj, "AdvancedOptions", &m_advancedOptions) || !CopyChild(obj, "ExifTags", &m_exifTags))
+        return 0;
+    SCA_ConfigObj* rules = obj->AddConfigObj("Rules");
+    if (!rules || !m_rules.Serialize(rules))
+        return 0;
+    if (!CopyChild(obj, "ExcludeDirs", &m_excludeDirs))
         return 0;
     SCA_ConfigObj* stats = obj->AddConfigObj("InputStats");
     if (!stats || !m_inputStats.Serialize(stats))
@@ -293,6 +299,13 @@ int SPP_ConfigUser::Deserialize(SCA_ConfigObj* obj, SCA_ULONG)
         return 0;
     if (obj->GetField("ExifTags", &c) && !m_exifTags.SetContent(c))
         return 0;
+    if (obj->GetField("Rules", &c)) {
+        SCA_SearchRuleFactory factory(this, 1);
+        if (!m_rules.Deserialize(c, &factory)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SPP_ConfigUser::Deserialize: cannot read the search rules");
+            return 0;
+        }
+    }
     if (obj->GetField("ExcludeDirs", &c) && !m_excludeDirs.SetContent(c))
         return 0;
     if (obj->GetField("InputStats", &c) && !m_inputStats.Deserialize(c)) {

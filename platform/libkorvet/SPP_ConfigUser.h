@@ -18,6 +18,7 @@
 #include "SCA_List.h"
 #include "SCA_LogOptions.h"
 #include "SCA_NetDiskList.h"
+#include "SCA_SearchRuleList.h"
 #include "SCA_Object.h"
 #include "SCA_SppUserList.h"
 #include "SCA_Types.h"
@@ -94,6 +95,9 @@ public:
     SCA_ConfigObj* GetExifTags() { return &m_exifTags; }
     // Name of the EXIF tag with that number, "Unknown" when none.
     const char* GetExifTagDescription(SCA_ULONG tag);
+    // The user's default search rules; commands without rules of their own
+    // take them. Stored as the child "Rules".
+    SCA_SearchRuleList* GetRules() { return &m_rules; }
     SCA_ConfigObj* GetExcludeDirs() { return &m_excludeDirs; }
     // Installed classification modules; the configuration owns them.
     SCA_ClsModuleList* GetPluginList() { return &m_pluginList; }
@@ -455,6 +459,7 @@ private:
     SCA_ConfigObj m_advancedOptions{"AdvancedOptions"};
     SCA_ClsModuleList m_pluginList;
     SCA_ConfigObj m_exifTags{"ExifTags"};
+    SCA_SearchRuleList m_rules{this};
     SCA_ConfigObj m_excludeDirs{"ExcludeDirs"};
     SCA_InputStats m_inputStats;
     SCA_SppUserList m_userList;

@@ -20,6 +20,7 @@
 
 class SCA_ConfigObj;
 class SCA_StringStor;
+class SCA_SqlManager;
 
 class SPP_PathHash : public SCA_Object {
 public:
@@ -57,6 +58,10 @@ public:
     int Deserialize(SCA_ConfigObj* obj);
     int Serialize(SCA_StringStor* stor) const;
     int Deserialize(SCA_StringStor* stor);
+    // Database form: one row per path (did, path) in a table made from the
+    // "PathHash" template; reading empties the table first and keeps the ids.
+    int Serialize(SCA_SqlManager* manager, const char* tableName) const;
+    int Deserialize(SCA_SqlManager* manager, const char* tableName);
 
     // Paths in the order they were added (first id first for GetPathId).
     template <class F>

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -45,4 +46,30 @@ int SCA_XmlElement::SetName(const char* text)
 int SCA_XmlElement::SetValue(const char* text)
 {
     return ReplaceText(&m_value, text);
+}
+
+int SCA_XmlElement::GetElement(const char* name, SCA_XmlElement** out) const
+{
+    if (!name)
+        return 0;
+    for (Item* it = GetHead(); it; it = it->next) {
+        SCA_XmlElement* e = it->element;
+        if (e && e->m_name && strcasecmp(e->m_name, name) == 0) {
+            if (out)
+                *out = e;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+const char* SCA_XmlElement::GetProperty(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (SCA_Field* f = m_properties.GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj() && strcasecmp(f->GetName(), name) == 0)
+            return f->GetValue() ? f->GetValue() : "";
+    }
+    return nullptr;
 }

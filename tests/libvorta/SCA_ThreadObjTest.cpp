@@ -164,10 +164,12 @@ public:
     SCA_ULONG ThreadFunc() override
     {
         // Touches only the base, which is still alive in the base destructor.
+        started.store(true);
         while (GetStopEvent()->Wait(5) != SCA_WAIT_OK) {
         }
         return 1;
     }
+    std::atomic<bool> started{false};
 };
 
 } // namespace
@@ -215,6 +217,7 @@ TEST(SCA_ThreadObj, DestroyingARunningThreadObjectReportsAndJoins)
         Forgetful w;
         SCA_ULONG err = 0;
         ASSERT_EQ(w.Lock(&err), 1);
+        ASSERT_TRUE(waitUntil([&] { return w.started.load(); }));
     }
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "still running"));
 }

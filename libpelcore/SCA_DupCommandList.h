@@ -1,0 +1,55 @@
+// The saved search commands of one user configuration, in the user's order,
+// each under its command id (the item id) and its name (the item name).
+// The list owns the commands. Ids are given out from the next command id and
+// never twice between two clearings; names are unique when commands are
+// added, copied or renamed here. A change counter (GetCommandsStatus) tells
+// clients that the list changed.
+//
+// Stored form (Serialize): one child per command, named by the command.
+#pragma once
+
+#include "SCA_DupCommand.h"
+#include "SCA_List.h"
+
+class SCA_DupCommandList : public SCA_List<SCA_DupCommand*> {
+public:
+    explicit SCA_DupCommandList(SPP_ConfigUser* user);
+    ~SCA_DupCommandList() override;
+
+    int ClearAll();
+    int Serialize(SCA_ConfigObj* obj);
+    // Replaces the list by the stored commands with their ids; the next
+    // command id becomes one more than the largest.
+    int Deserialize(SCA_ConfigObj* obj);
+
+    // Adds a copy of the command (the caller keeps its command).
+    int AddCommand(SCA_DupCommand* command, SCA_ULONG* id);
+    // Adds a new command with the defaults and that name.
+    int AddCommand(const char* name, SCA_ULONG* id);
+    int CopyCommand(SCA_ULONG id, const char* newName, SCA_ULONG* newId);
+    int RenameCommand(SCA_ULONG id, const char* newName);
+    int DeleteCommand(const char* name);
+    int DeleteCommand(SCA_ULONG id);
+    int MoveCommandUp(const char* name);
+    int MoveCommandUp(SCA_ULONG id);
+    int MoveCommandDown(const char* name);
+    int MoveCommandDown(SCA_ULONG id);
+
+    int GetCommandByKey(const char* key, SCA_DupCommand** command) const;
+    int GetCommand(SCA_ULONG id, SCA_DupCommand** command) const;
+    int GetCommand(const char* name, SCA_DupCommand** command) const;
+    int IsCommandExists(const char* name) const;
+
+    SCA_ULONG GetCommandsStatus() const { return m_commandsStatus; }
+    SCA_ULONG GetNextCommandId() const { return m_nextCommandId; }
+    SPP_ConfigUser* GetUserConfig() const { return m_user; }
+
+private:
+    int Append(SCA_DupCommand* command, SCA_ULONG* id);
+    int MoveUp(Item* item);
+    int MoveDown(Item* item);
+
+    SPP_ConfigUser* m_user;
+    SCA_ULONG m_nextCommandId = 0;
+    SCA_ULONG m_commandsStatus = 0;
+};

@@ -1,0 +1,90 @@
+// The whole configuration of one user of the duplicate finder: the general
+// settings of SPP_ConfigUser plus the search commands, custom rules,
+// periodic jobs, disk-space monitors, network shares, sounds and custom
+// configuration objects.
+//
+// File: a configuration object "DupConf", file type 1011, version 9, at the
+// base's file path; written atomically with mode 0600 (it holds sealed
+// passwords). Its content is the base's keys, then "CommandList" (always),
+// "SoundList", "PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"
+// (each only when not empty) and "CustomConfigs" (only when not empty). The
+// same tree named "UserConfig" is what clients and the server exchange.
+#pragma once
+
+#include "SCA_DupCommandList.h"
+#include "SCA_NetShareList.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SoundList.h"
+#include "SCA_SpaceMonList.h"
+#include "SPP_CfgFields.h"
+#include "SPP_ConfigUser.h"
+
+constexpr SCA_ULONG SCA_DUP_CONFIG_FILE_TYPE = 1011;
+constexpr SCA_ULONG SCA_DUP_CONFIG_FILE_VERSION = 9;
+
+// Flag bits of Deserialize.
+constexpr SCA_ULONG SCA_DUP_CFG_COMMANDS = 0x4;
+constexpr SCA_ULONG SCA_DUP_CFG_CUSTOM_CONFIGS = 0x40;
+constexpr SCA_ULONG SCA_DUP_CFG_SPACE_MONITORS = 0x2000;
+constexpr SCA_ULONG SCA_DUP_CFG_ALL = 0xFFFFFFFF;
+
+class SCA_DupConfigUser : public SPP_ConfigUser {
+public:
+    SCA_DupConfigUser(SPP_Config* config, SCA_ConfigObj* settings);
+    ~SCA_DupConfigUser() override;
+
+    // Reads the file at the base's path. 0 without a message when it is
+    // missing or unreadable (the file layer reports a damaged file and keeps
+    // it aside); *error gets the file layer's code.
+    int LoadConfig(SPP_Config* config, SCA_ULONG* error = nullptr);
+    // LoadConfig, and on first use (no file) or after a damaged file was
+    // kept aside, the defaults of InitDefConfig saved as the new file. A
+    // file that cannot be read for another reason is left alone (0).
+    int LoadOrCreateConfig(SPP_Config* config, SCA_ULONG* error = nullptr);
+    int SaveConfig(SCA_ULONG* error) override;
+
+    // secretForm as for the base (SPP_SECRET_SEALED for files,
+    // SPP_SECRET_PLACEHOLDER towards clients).
+    int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED);
+    int Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG flags);
+    int SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags);
+    SCA_DupConfigUser* Clone(SPP_Config* config);
+
+    int InitDefConfig(SPP_Config* config) override;
+    int ValidateShortcuts(SCA_ULONG productType, int reset) override;
+    int GetCommandByKey(const char* key, SPP_Command** command) override;
+    int GetDefaultAdvancedOptions(SCA_ULONG productType, tagSPP_ADVANCED_OPTION* options, SCA_ULONG capacity,
+                                  SCA_ULONG* count) override;
+    SCA_ULONG GetCommandCount() override;
+    const char* GetKeyDescription(SCA_ULONG cmdId) override;
+
+    int GetCommand(const char* name, SCA_DupCommand** command);
+    int GetCommand(SCA_ULONG id, SCA_DupCommand** command);
+    int IsCommandExists(const char* name);
+
+    SCA_DupCommandList* GetCommandList() { return &m_commandList; }
+    SCA_SearchRuleSet* GetCustomRules() { return &m_customRules; }
+    SCA_PeriodicJobs* GetPeriodicJobs() { return &m_periodicJobs; }
+    SCA_SpaceMonList* GetSpaceMonitors() { return &m_spaceMonitors; }
+    SCA_NetShareList* GetNetShares() { return &m_netShares; }
+    SCA_SoundList* GetSoundList() { return &m_soundList; }
+    SCA_ConfigObj* GetCustomConfigs() { return &m_customConfigs; }
+    const char* GetReportsDirectory() const { return m_reportsDirectory; }
+    void SetReportsDirectory(const char* text);
+
+private:
+    int SetDefaultReportsDirectory(SPP_Config* config);
+    int FixConfigVersion(const char* savedVersion, SCA_ConfigObj* obj, int* changed);
+    int ValidateVersionChange(SPP_Config* config);
+    void SetDefaultAccount(SPP_Config* config);
+
+    SCA_DupCommandList m_commandList{this};
+    SCA_SearchRuleSet m_customRules{this};
+    SCA_PeriodicJobs m_periodicJobs;
+    SCA_SpaceMonList m_spaceMonitors;
+    SCA_NetShareList m_netShares;
+    SCA_SoundList m_soundList;
+    SCA_ConfigObj m_customConfigs{"CustomConfigs"};
+    char m_reportsDirectory[SCA_PATH_SIZE] = {};
+};

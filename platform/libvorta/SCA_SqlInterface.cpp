@@ -1,0 +1,786 @@
+#include "SCA_SqlInterface.h"
+
+#include "SCA_DataRoot.h"
+#include "SCA_Report.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string.h>
+#include <vector>
+
+namespace {
+
+// Chunk in which long texts are read from a column.
+constexpr SQLLEN kTextChunk = 16384;
+// Texts longer than this are sent as long texts (some drivers limit VARCHAR).
+constexpr std::size_t kLongText = 4000;
+
+enum class ParamKind { None, Int64, Text, Timestamp };
+
+struct Param {
+    ParamKind kind = ParamKind::None;
+    SQLBIGINT number = 0;
+    std::string text;
+    SQL_TIMESTAMP_STRUCT stamp = {};
+    SQLLEN indicator = 0;
+};
+
+enum class ColumnKind { ULong, Long, UInt64, Int64, Timestamp, Buffer, String };
+
+struct Column {
+    ColumnKind kind;
+    void* dest;
+    SCA_ULONG capacity;
+};
+
+struct Statement {
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    std::vector<Param> params;
+    std::map<SCA_ULONG, Column> columns;
+    bool prepared = false;
+};
+
+bool Ok(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// Diagnostic records of a handle as one text.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    std::string out;
+    if (handle == SQL_NULL_HANDLE)
+        return out;
+    for (SQLSMALLINT rec = 1; rec <= 8; ++rec) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRec(type, handle, rec, state, &native, message, sizeof(message), &length);
+        if (!Ok(rc))
+            break;
+        if (!out.empty())
+            out += "; ";
+        out += '[';
+        out += reinterpret_cast<const char*>(state);
+        out += "] ";
+        out += reinterpret_cast<const char*>(message);
+    }
+    return out;
+}
+
+// A connection string value in braces, so that ';' and '=' inside it are
+// taken as data ('}' is doubled).
+std::string Braced(const char* value)
+{
+    std::string out = "{";
+    for (const char* p = value; *p; ++p) {
+        out += *p;
+        if (*p == '}')
+            out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+void Wipe(std::string& s)
+{
+    if (!s.empty())
+        explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
+SCA_ULONG KindOfDbms(const char* dbms)
+{
+    std::string name;
+    for (const char* p = dbms; *p; ++p)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    if (name.find("sql server") != std::string::npos)
+        return SCA_SQL_SERVER_MSSQL;
+    if (name.find("mysql") != std::string::npos || name.find("mariadb") != std::string::npos)
+        return SCA_SQL_SERVER_MYSQL;
+    if (name.find("postgres") != std::string::npos)
+        return SCA_SQL_SERVER_POSTGRESQL;
+    if (name.find("sqlite") != std::string::npos)
+        return SCA_SQL_SERVER_SQLITE;
+    return SCA_SQL_SERVER_OTHER;
+}
+
+} // namespace
+
+struct SCA_SqlInterface::Impl {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    bool inTransaction = false;
+    SCA_ULONG nextStatementId = 1;
+    std::map<SCA_ULONG, Statement> statements;
+    std::string lastError;
+
+    Statement* Find(SCA_ULONG id)
+    {
+        auto it = statements.find(id);
+        return it == statements.end() ? nullptr : &it->second;
+    }
+
+    Param* ParamSlot(SCA_ULONG id, SCA_ULONG number)
+    {
+        Statement* st = Find(id);
+        if (!st || number == 0 || number > 4096)
+            return nullptr;
+        if (st->params.size() < number)
+            st->params.resize(number);
+        return &st->params[number - 1];
+    }
+
+    int AddColumn(SCA_ULONG id, SCA_ULONG column, ColumnKind kind, void* dest, SCA_ULONG capacity)
+    {
+        Statement* st = Find(id);
+        if (!st || column == 0 || !dest)
+            return 0;
+        st->columns[column] = Column{kind, dest, capacity};
+        return 1;
+    }
+
+    void FreeStatement(Statement& st)
+    {
+        if (st.handle != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
+        st.handle = SQL_NULL_HSTMT;
+    }
+};
+
+SCA_SqlInterface::SCA_SqlInterface() : m_impl(std::make_unique<Impl>())
+{
+    m_status = 1;
+}
+
+SCA_SqlInterface::~SCA_SqlInterface()
+{
+    Disconnect();
+}
+
+std::string SCA_SqlInterface::GetDefaultDataSource()
+{
+    std::string root = SCA_GetDataRootPath();
+    if (root.empty())
+        return std::string();
+    // The driver's busy timeout lets a second writer wait for the first
+    // instead of failing at once.
+    return "Driver=SQLite3;Database=" + root + "/reports.db;Timeout=30000";
+}
+
+int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const char* password, char* errorText,
+                              SCA_ULONG errorSize)
+{
+    auto fail = [&](const std::string& text) {
+        m_impl->lastError = text;
+        if (errorText && errorSize)
+            sca_set_record_text(errorText, errorSize, text.c_str());
+        return 0;
+    };
+    Disconnect();
+    if (errorText && errorSize)
+        errorText[0] = 0;
+
+    std::string conn;
+    if (!dataSource || !*dataSource) {
+        conn = GetDefaultDataSource();
+        if (conn.empty())
+            return fail("SCA_SqlInterface::Connect: no data root for the default database");
+    } else if (std::strchr(dataSource, '=')) {
+        conn = dataSource;
+        while (!conn.empty() && (conn.back() == ';' || conn.back() == ' '))
+            conn.pop_back();
+    } else {
+        conn = "DSN=" + Braced(dataSource);
+    }
+    if (user && *user)
+        conn += ";UID=" + Braced(user);
+    if (password && *password)
+        conn += ";PWD=" + Braced(password);
+
+    Impl& d = *m_impl;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d.env))) {
+        Wipe(conn);
+        return fail("SCA_SqlInterface::Connect: cannot allocate the ODBC environment");
+    }
+    SQLSetEnvAttr(d.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, d.env, &d.dbc))) {
+        Wipe(conn);
+        std::string text = Diagnostics(SQL_HANDLE_ENV, d.env);
+        Disconnect();
+        return fail("SCA_SqlInterface::Connect: cannot allocate a connection " + text);
+    }
+    SQLSetConnectAttr(d.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+    SQLCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    SQLRETURN rc = SQLDriverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
+                                    static_cast<SQLSMALLINT>(conn.size()), out, sizeof(out), &outLength,
+                                    SQL_DRIVER_NOPROMPT);
+    Wipe(conn);
+    explicit_bzero(out, sizeof(out));
+    if (!Ok(rc)) {
+        std::string text = Diagnostics(SQL_HANDLE_DBC, d.dbc);
+        Disconnect();
+        return fail(text.empty() ? std::string("SCA_SqlInterface::Connect: cannot connect") : text);
+    }
+    d.connected = true;
+
+    char info[SCA_NAME_SIZE];
+    SQLSMALLINT length = 0;
+    if (Ok(SQLGetInfo(d.dbc, SQL_DRIVER_NAME, info, sizeof(info), &length)))
+        SetDriverName(info);
+    if (Ok(SQLGetInfo(d.dbc, SQL_DBMS_VER, info, sizeof(info), &length)))
+        SetDbmsVersion(info);
+    if (Ok(SQLGetInfo(d.dbc, SQL_DBMS_NAME, info, sizeof(info), &length)))
+        SetDbmsName(info);
+    SetServerType(KindOfDbms(m_dbmsName));
+    return 1;
+}
+
+int SCA_SqlInterface::Disconnect()
+{
+    Impl& d = *m_impl;
+    for (auto& [id, st] : d.statements)
+        d.FreeStatement(st);
+    d.statements.clear();
+    if (d.dbc != SQL_NULL_HDBC) {
+        if (d.connected) {
+            if (d.inTransaction)
+                SQLEndTran(SQL_HANDLE_DBC, d.dbc, SQL_ROLLBACK);
+            SQLDisconnect(d.dbc);
+        }
+        SQLFreeHandle(SQL_HANDLE_DBC, d.dbc);
+        d.dbc = SQL_NULL_HDBC;
+    }
+    if (d.env != SQL_NULL_HENV) {
+        SQLFreeHandle(SQL_HANDLE_ENV, d.env);
+        d.env = SQL_NULL_HENV;
+    }
+    d.connected = false;
+    d.inTransaction = false;
+    return 1;
+}
+
+int SCA_SqlInterface::IsConnected() const
+{
+    return m_impl->connected ? 1 : 0;
+}
+
+int SCA_SqlInterface::BeginTransaction()
+{
+    Impl& d = *m_impl;
+    if (!d.connected || d.inTransaction)
+        return 0;
+    SQLRETURN rc = SQLSetConnectAttr(d.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    if (!Ok(rc)) {
+        d.lastError = Diagnostics(SQL_HANDLE_DBC, d.dbc);
+        if (m_reportErrors)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlInterface::BeginTransaction: %s", d.lastError.c_str());
+        return 0;
+    }
+    d.inTransaction = true;
+    return 1;
+}
+
+static int EndTransaction(SCA_SqlInterface* self, SQLHDBC dbc, bool& inTransaction, std::string& lastError,
+                          SQLSMALLINT how, int report)
+{
+    if (!inTransaction)
+        return 0;
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
+    int ok = Ok(rc) ? 1 : 0;
+    if (!ok) {
+        lastError = Diagnostics(SQL_HANDLE_DBC, dbc);
+        if (report)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlInterface::%s: %s",
+                       how == SQL_COMMIT ? "CommitTransaction" : "RollbackTransaction", lastError.c_str());
+        if (how == SQL_COMMIT)
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    }
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    inTransaction = false;
+    (void)self;
+    return ok;
+}
+
+int SCA_SqlInterface::CommitTransaction()
+{
+    Impl& d = *m_impl;
+    return EndTransaction(this, d.dbc, d.inTransaction, d.lastError, SQL_COMMIT, m_reportErrors);
+}
+
+int SCA_SqlInterface::RollbackTransaction()
+{
+    Impl& d = *m_impl;
+    return EndTransaction(this, d.dbc, d.inTransaction, d.lastError, SQL_ROLLBACK, m_reportErrors);
+}
+
+int SCA_SqlInterface::IsInTransaction() const
+{
+    return m_impl->inTransaction ? 1 : 0;
+}
+
+int SCA_SqlInterface::CreateSqlStatement(SCA_ULONG* statementId)
+{
+    Impl& d = *m_impl;
+    if (!statementId || !d.connected)
+        return 0;
+    Statement st;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, d.dbc, &st.handle))) {
+        d.lastError = Diagnostics(SQL_HANDLE_DBC, d.dbc);
+        if (m_reportErrors)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlInterface::CreateSqlStatement: %s", d.lastError.c_str());
+        return 0;
+    }
+    SCA_ULONG id = d.nextStatementId++;
+    if (d.nextStatementId == SCA_NONE)
+        d.nextStatementId = 1;
+    d.statements.emplace(id, std::move(st));
+    *statementId = id;
+    return 1;
+}
+
+int SCA_SqlInterface::DeleteSqlStatement(SCA_ULONG statementId)
+{
+    Impl& d = *m_impl;
+    auto it = d.statements.find(statementId);
+    if (it == d.statements.end())
+        return 0;
+    d.FreeStatement(it->second);
+    d.statements.erase(it);
+    return 1;
+}
+
+// Binds the statement's parameters from their stored values, which stay in
+// place until the statement has run.
+static bool BindParams(Statement& st, std::string& lastError)
+{
+    SQLFreeStmt(st.handle, SQL_CLOSE);
+    SQLFreeStmt(st.handle, SQL_RESET_PARAMS);
+    for (std::size_t i = 0; i < st.params.size(); ++i) {
+        Param& p = st.params[i];
+        SQLUSMALLINT number = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN rc;
+        switch (p.kind) {
+        case ParamKind::Int64:
+            p.indicator = 0;
+            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.number, 0,
+                                  &p.indicator);
+            break;
+        case ParamKind::Text: {
+            std::size_t length = p.text.size();
+            p.indicator = static_cast<SQLLEN>(length);
+            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                  length > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR, length ? length : 1, 0,
+                                  p.text.data(), static_cast<SQLLEN>(length), &p.indicator);
+            break;
+        }
+        case ParamKind::Timestamp:
+            p.indicator = 0;
+            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
+                                  &p.stamp, sizeof(p.stamp), &p.indicator);
+            break;
+        case ParamKind::None:
+        default:
+            p.indicator = SQL_NULL_DATA;
+            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+                                  &p.indicator);
+            break;
+        }
+        if (!Ok(rc)) {
+            lastError = Diagnostics(SQL_HANDLE_STMT, st.handle);
+            return false;
+        }
+    }
+    return true;
+}
+
+int SCA_SqlInterface::ExecuteSqlStatement(SCA_ULONG statementId, const char* text)
+{
+    Impl& d = *m_impl;
+    Statement* st = d.Find(statementId);
+    if (!st || !text)
+        return 0;
+    st->prepared = false;
+    if (!BindParams(*st, d.lastError))
+        return 0;
+    SQLRETURN rc = SQLExecDirect(st->handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
+    if (Ok(rc) || rc == SQL_NO_DATA)
+        return 1;
+    d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
+    return 0;
+}
+
+int SCA_SqlInterface::ExecuteStatement(SCA_ULONG statementId, const char* format, const char* tableName)
+{
+    if (!format || !SCA_IsSafeSqlName(tableName)) {
+        if (m_reportErrors)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlInterface::ExecuteStatement: invalid table name");
+        return 0;
+    }
+    const char* mark = std::strstr(format, "%s");
+    if (!mark || std::strstr(mark + 2, "%"))
+        return 0;
+    std::string text(format, mark);
+    text += tableName;
+    text += mark + 2;
+    return ExecuteSqlStatement(statementId, text.c_str());
+}
+
+int SCA_SqlInterface::PrepareSqlStatement(SCA_ULONG statementId, const char* text)
+{
+    Impl& d = *m_impl;
+    Statement* st = d.Find(statementId);
+    if (!st || !text)
+        return 0;
+    SQLFreeStmt(st->handle, SQL_CLOSE);
+    SQLRETURN rc = SQLPrepare(st->handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
+    if (!Ok(rc)) {
+        d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
+        st->prepared = false;
+        return 0;
+    }
+    st->prepared = true;
+    return 1;
+}
+
+int SCA_SqlInterface::ExecutePreparedStatement(SCA_ULONG statementId)
+{
+    Impl& d = *m_impl;
+    Statement* st = d.Find(statementId);
+    if (!st || !st->prepared)
+        return 0;
+    if (!BindParams(*st, d.lastError))
+        return 0;
+    SQLRETURN rc = SQLExecute(st->handle);
+    if (Ok(rc) || rc == SQL_NO_DATA)
+        return 1;
+    d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
+    return 0;
+}
+
+SCA_INT64 SCA_SqlInterface::GetRowCount(SCA_ULONG statementId)
+{
+    Statement* st = m_impl->Find(statementId);
+    SQLLEN count = -1;
+    if (!st || !Ok(SQLRowCount(st->handle, &count)))
+        return -1;
+    return count;
+}
+
+int SCA_SqlInterface::BindParameter(SCA_ULONG statementId, SCA_ULONG number, SCA_ULONG value)
+{
+    return BindParameter(statementId, number, static_cast<SCA_INT64>(value));
+}
+
+int SCA_SqlInterface::BindParameter(SCA_ULONG statementId, SCA_ULONG number, SCA_LONG value)
+{
+    return BindParameter(statementId, number, static_cast<SCA_INT64>(value));
+}
+
+int SCA_SqlInterface::BindParameter(SCA_ULONG statementId, SCA_ULONG number, SCA_UINT64 value)
+{
+    return BindParameter(statementId, number, static_cast<SCA_INT64>(value));
+}
+
+int SCA_SqlInterface::BindParameter(SCA_ULONG statementId, SCA_ULONG number, SCA_INT64 value)
+{
+    Param* p = m_impl->ParamSlot(statementId, number);
+    if (!p)
+        return 0;
+    p->kind = ParamKind::Int64;
+    p->number = value;
+    return 1;
+}
+
+int SCA_SqlInterface::BindParameter(SCA_ULONG statementId, SCA_ULONG number, const char* text)
+{
+    return BindParameter(statementId, number, text, text ? std::strlen(text) : 0);
+}
+
+int SCA_SqlInterface::BindParameter(SCA_ULONG statementId, SCA_ULONG number, const char* bytes, std::size_t length)
+{
+    Param* p = m_impl->ParamSlot(statementId, number);
+    if (!p)
+        return 0;
+    if (!bytes) {
+        p->kind = ParamKind::None;
+        p->text.clear();
+        return 1;
+    }
+    p->kind = ParamKind::Text;
+    p->text.assign(bytes, length);
+    return 1;
+}
+
+int SCA_SqlInterface::BindParameter(SCA_ULONG statementId, SCA_ULONG number, const tagSCA_SQL_TIMESTAMP* value)
+{
+    Param* p = m_impl->ParamSlot(statementId, number);
+    if (!p)
+        return 0;
+    if (!value) {
+        p->kind = ParamKind::None;
+        return 1;
+    }
+    p->kind = ParamKind::Timestamp;
+    p->stamp.year = value->Year;
+    p->stamp.month = value->Month;
+    p->stamp.day = value->Day;
+    p->stamp.hour = value->Hour;
+    p->stamp.minute = value->Minute;
+    p->stamp.second = value->Second;
+    p->stamp.fraction = 0;
+    return 1;
+}
+
+int SCA_SqlInterface::ClearParameters(SCA_ULONG statementId)
+{
+    Statement* st = m_impl->Find(statementId);
+    if (!st)
+        return 0;
+    st->params.clear();
+    SQLFreeStmt(st->handle, SQL_RESET_PARAMS);
+    return 1;
+}
+
+int SCA_SqlInterface::BindResultColumn(SCA_ULONG statementId, SCA_ULONG column, SCA_ULONG* value)
+{
+    return m_impl->AddColumn(statementId, column, ColumnKind::ULong, value, 0);
+}
+
+int SCA_SqlInterface::BindResultColumn(SCA_ULONG statementId, SCA_ULONG column, SCA_LONG* value)
+{
+    return m_impl->AddColumn(statementId, column, ColumnKind::Long, value, 0);
+}
+
+int SCA_SqlInterface::BindResultColumn(SCA_ULONG statementId, SCA_ULONG column, SCA_UINT64* value)
+{
+    return m_impl->AddColumn(statementId, column, ColumnKind::UInt64, value, 0);
+}
+
+int SCA_SqlInterface::BindResultColumn(SCA_ULONG statementId, SCA_ULONG column, SCA_INT64* value)
+{
+    return m_impl->AddColumn(statementId, column, ColumnKind::Int64, value, 0);
+}
+
+int SCA_SqlInterface::BindResultColumn(SCA_ULONG statementId, SCA_ULONG column, tagSCA_SQL_TIMESTAMP* value)
+{
+    return m_impl->AddColumn(statementId, column, ColumnKind::Timestamp, value, 0);
+}
+
+int SCA_SqlInterface::BindResultColumn(SCA_ULONG statementId, SCA_ULONG column, char* buffer, SCA_ULONG capacity)
+{
+    if (capacity == 0)
+        return 0;
+    return m_impl->AddColumn(statementId, column, ColumnKind::Buffer, buffer, capacity);
+}
+
+int SCA_SqlInterface::BindResultColumn(SCA_ULONG statementId, SCA_ULONG column, std::string* text)
+{
+    return m_impl->AddColumn(statementId, column, ColumnKind::String, text, 0);
+}
+
+int SCA_SqlInterface::UnbindResultColumns(SCA_ULONG statementId)
+{
+    Statement* st = m_impl->Find(statementId);
+    if (!st)
+        return 0;
+    st->columns.clear();
+    return 1;
+}
+
+// Reads a whole text column in chunks.
+static bool ReadText(SQLHSTMT h, SQLUSMALLINT column, std::string& out)
+{
+    out.clear();
+    char chunk[kTextChunk];
+    for (;;) {
+        SQLLEN indicator = 0;
+        SQLRETURN rc = SQLGetData(h, column, SQL_C_CHAR, chunk, sizeof(chunk), &indicator);
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!Ok(rc))
+            return false;
+        if (indicator == SQL_NULL_DATA)
+            return true;
+        std::size_t got;
+        if (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof(chunk)))
+            got = sizeof(chunk) - 1;
+        else
+            got = static_cast<std::size_t>(indicator);
+        out.append(chunk, got);
+        if (rc == SQL_SUCCESS)
+            return true;
+        // SQL_SUCCESS_WITH_INFO: more of the text follows (01004).
+        if (got < sizeof(chunk) - 1)
+            return true;
+    }
+}
+
+int SCA_SqlInterface::GetNextRowData(SCA_ULONG statementId)
+{
+    Impl& d = *m_impl;
+    Statement* st = d.Find(statementId);
+    if (!st)
+        return -1;
+    SQLRETURN rc = SQLFetch(st->handle);
+    if (rc == SQL_NO_DATA)
+        return 0;
+    if (!Ok(rc)) {
+        d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
+        ReportSqlErrors(statementId);
+        return -1;
+    }
+    for (auto& [number, col] : st->columns) {
+        SQLUSMALLINT n = static_cast<SQLUSMALLINT>(number);
+        SQLLEN indicator = 0;
+        bool ok = true;
+        switch (col.kind) {
+        case ColumnKind::ULong:
+        case ColumnKind::Long:
+        case ColumnKind::UInt64:
+        case ColumnKind::Int64: {
+            SQLBIGINT v = 0;
+            ok = Ok(SQLGetData(st->handle, n, SQL_C_SBIGINT, &v, sizeof(v), &indicator));
+            if (indicator == SQL_NULL_DATA)
+                v = 0;
+            if (col.kind == ColumnKind::ULong)
+                *static_cast<SCA_ULONG*>(col.dest) = static_cast<SCA_ULONG>(v);
+            else if (col.kind == ColumnKind::Long)
+                *static_cast<SCA_LONG*>(col.dest) = static_cast<SCA_LONG>(v);
+            else if (col.kind == ColumnKind::UInt64)
+                *static_cast<SCA_UINT64*>(col.dest) = static_cast<SCA_UINT64>(v);
+            else
+                *static_cast<SCA_INT64*>(col.dest) = v;
+            break;
+        }
+        case ColumnKind::Timestamp: {
+            SQL_TIMESTAMP_STRUCT ts = {};
+            ok = Ok(SQLGetData(st->handle, n, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &indicator));
+            if (indicator == SQL_NULL_DATA)
+                ts = {};
+            auto* out = static_cast<tagSCA_SQL_TIMESTAMP*>(col.dest);
+            out->Year = ts.year;
+            out->Month = ts.month;
+            out->Day = ts.day;
+            out->Hour = ts.hour;
+            out->Minute = ts.minute;
+            out->Second = ts.second;
+            out->Fraction = ts.fraction;
+            break;
+        }
+        case ColumnKind::Buffer: {
+            std::string text;
+            ok = ReadText(st->handle, n, text);
+            sca_set_record_text(static_cast<char*>(col.dest), col.capacity, text.c_str());
+            break;
+        }
+        case ColumnKind::String:
+            ok = ReadText(st->handle, n, *static_cast<std::string*>(col.dest));
+            break;
+        }
+        if (!ok) {
+            d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
+            ReportSqlErrors(statementId);
+            return -1;
+        }
+    }
+    return 1;
+}
+
+int SCA_SqlInterface::ReportSqlErrors(SCA_ULONG statementId)
+{
+    Impl& d = *m_impl;
+    Statement* st = d.Find(statementId);
+    if (st) {
+        std::string text = Diagnostics(SQL_HANDLE_STMT, st->handle);
+        if (!text.empty())
+            d.lastError = text;
+    }
+    if (m_reportErrors && !d.lastError.empty())
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlInterface: %s", d.lastError.c_str());
+    return 1;
+}
+
+const char* SCA_SqlInterface::GetLastError() const
+{
+    return m_impl->lastError.c_str();
+}
+
+int SCA_SqlInterface::IsTableExists(const char* tableName)
+{
+    if (!SCA_IsSafeSqlName(tableName))
+        return 0;
+    SCA_ULONG id = 0;
+    if (!CreateSqlStatement(&id))
+        return 0;
+    Statement* st = m_impl->Find(id);
+    int found = 0;
+    // The catalogue may hold the name in another case (servers fold
+    // unquoted names), so the match is made here without case.
+    SQLRETURN rc = SQLTables(st->handle, nullptr, 0, nullptr, 0, nullptr, 0,
+                             reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS);
+    if (Ok(rc)) {
+        std::string name;
+        BindResultColumn(id, 3, &name);
+        while (!found && GetNextRowData(id) == 1)
+            found = strcasecmp(name.c_str(), tableName) == 0 ? 1 : 0;
+    } else {
+        m_impl->lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
+    }
+    DeleteSqlStatement(id);
+    return found;
+}
+
+int SCA_IsSafeSqlName(const char* name)
+{
+    if (!name || !*name)
+        return 0;
+    std::size_t length = 0;
+    for (const char* p = name; *p; ++p, ++length) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && p != name))
+            return 0;
+    }
+    return length <= 63 ? 1 : 0;
+}
+
+int SCA_AbsTimeToSqlTimestamp(SCA_UINT64 absTime, tagSCA_SQL_TIMESTAMP* ts)
+{
+    if (!ts)
+        return 0;
+    tagSCA_DATE date = {};
+    tagSCA_TIME time = {};
+    if (!SCA_ConvertAbsTimeUtc(absTime, &date, &time))
+        return 0;
+    ts->Year = static_cast<SCA_SHORT>(date.Year);
+    ts->Month = date.Month;
+    ts->Day = date.Day;
+    ts->Hour = time.Hour;
+    ts->Minute = time.Minute;
+    ts->Second = time.Second;
+    ts->Fraction = 0;
+    return 1;
+}
+
+int SCA_SqlTimestampToAbsTime(const tagSCA_SQL_TIMESTAMP* ts, SCA_UINT64* absTime)
+{
+    if (!ts || !absTime)
+        return 0;
+    if (ts->Year <= 0) {
+        *absTime = 0;
+        return 1;
+    }
+    tagSCA_DATE date = {static_cast<SCA_USHORT>(ts->Year), ts->Month, 0, ts->Day};
+    tagSCA_TIME time = {ts->Hour, ts->Minute, ts->Second, 0};
+    return SCA_CalcAbsTimeUtc(&date, &time, absTime);
+}

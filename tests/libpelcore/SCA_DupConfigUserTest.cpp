@@ -1,0 +1,330 @@
+#include "DupConfigFixture.h"
+
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleText.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using pelmr_test::DupConfigFixture;
+using pelmr_test::ReportCatcher;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DupConfigUserTest : public DupConfigFixture {
+protected:
+    std::string ConfigPath() const { return m_user->GetConfigFileName(); }
+
+    // Fills every optional part, so each child is written.
+    void FillEverything(SCA_DupConfigUser* u)
+    {
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(u->GetCommandList()->AddCommand("Photos", &id));
+        ASSERT_TRUE(u->GetSoundList()->Init(m_product.get()));
+        SCA_PeriodicJob* job = nullptr;
+        ASSERT_TRUE(u->GetPeriodicJobs()->AddJobA("Nightly", &job));
+        SCA_NetShareInfo* share = nullptr;
+        ASSERT_TRUE(u->GetNetShares()->AddShare("//nas/photos", &share));
+        SCA_SearchRuleList rules(u);
+        ASSERT_TRUE(u->GetCustomRules()->AddRuleList("Pictures", &rules));
+        SCA_ConfigObj monitor("Monitor");
+        ASSERT_TRUE(u->GetSpaceMonitors()->AddMonitorA(&monitor));
+        u->GetCustomConfigs()->AddField("Layout", "wide");
+    }
+
+    // The configuration as a client would see it (secrets as placeholders).
+    static std::unique_ptr<SCA_ConfigObj> WireForm(SCA_DupConfigUser* u)
+    {
+        auto obj = std::make_unique<SCA_ConfigObj>("UserConfig");
+        EXPECT_TRUE(u->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER));
+        return obj;
+    }
+};
+
+class DesktopConfigTest : public DupConfigUserTest {
+protected:
+    SCA_ULONG ProductType() const override { return SPP_PRODUCT_DESKTOP; }
+};
+
+TEST_F(DupConfigUserTest, SaveWithoutAFilePathWritesNothing)
+{
+    SCA_DupConfigUser u(m_product.get(), nullptr);
+    SCA_ULONG err = 99;
+    EXPECT_TRUE(u.SaveConfig(&err));
+    EXPECT_EQ(err, 0u);
+    EXPECT_TRUE(fs::is_empty(Home()) || !fs::exists(Home() / "user.conf"));
+}
+
+TEST_F(DupConfigUserTest, EmptyConfigurationHasOnlyTheBaseKeysAndAnEmptyCommandList)
+{
+    SCA_ConfigObj base("DupConf"), full("DupConf");
+    ASSERT_TRUE(m_user->SPP_ConfigUser::Serialize(&base, SPP_SECRET_PLACEHOLDER));
+    ASSERT_TRUE(m_user->Serialize(&full, SPP_SECRET_PLACEHOLDER));
+    std::vector<std::string> expected = Names(&base);
+    expected.push_back("CommandList");
+    EXPECT_EQ(Names(&full), expected);
+    SCA_ConfigObj* list = nullptr;
+    ASSERT_TRUE(full.GetField("CommandList", &list));
+    EXPECT_EQ(list->GetFieldCount(), 0u);
+}
+
+TEST_F(DupConfigUserTest, ChildrenFollowTheBaseKeysInTheirOrder)
+{
+    FillEverything(m_user.get());
+    auto obj = WireForm(m_user.get());
+    std::vector<std::string> names = Names(obj.get());
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 7, names.end()),
+              (std::vector<std::string>{"CommandList", "SoundList", "PeriodicJobs", "NetShares", "CustomRules",
+                                        "SpaceMonitors", "CustomConfigs"}));
+}
+
+TEST_F(DupConfigUserTest, FirstUseCreatesTheFileWithDefaultsAndLoadingGivesItBack)
+{
+    ASSERT_FALSE(fs::exists(ConfigPath()));
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(m_user->LoadOrCreateConfig(m_product.get(), &err));
+    ASSERT_TRUE(fs::exists(ConfigPath()));
+    struct stat st {};
+    ASSERT_EQ(stat(ConfigPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    SCA_ConfigObj raw("DupConf");
+    ASSERT_TRUE(raw.Load(ConfigPath().c_str(), &err));
+    EXPECT_EQ(raw.GetFileType(), SCA_DUP_CONFIG_FILE_TYPE);
+    EXPECT_EQ(raw.GetFileVersion(), SCA_DUP_CONFIG_FILE_VERSION);
+    EXPECT_EQ(m_user->GetShortcutKey(12), std::string("Ctrl+E"));  // server defaults
+    EXPECT_EQ(m_user->GetAdvancedOptions()->GetFieldCount(), 13u);
+    EXPECT_EQ(std::string(m_user->GetReportsDirectory()), std::string(m_product->GetRootDir()) + "/reports");
+
+    FillEverything(m_user.get());
+    m_user->SetServerPassword("s3cret-pass");
+    m_user->GetRules()->SetRuleLogic(0);
+    SCA_SearchRuleFactory factory(m_user.get(), 1);
+    SCA_SearchRule* rule = nullptr;
+    ASSERT_TRUE(m_user->GetRules()->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE));
+    ASSERT_TRUE(m_user->SaveConfig(&err));
+    EXPECT_EQ(ReadFile(ConfigPath()).find("s3cret-pass"), std::string::npos);
+
+    SCA_DupConfigUser back(m_product.get(), nullptr);
+    ASSERT_TRUE(back.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(back.LoadConfig(m_product.get(), &err));
+    auto a = WireForm(m_user.get()), b = WireForm(&back);
+    EXPECT_TRUE(a->IsEqualTree(b.get()));
+    EXPECT_STREQ(back.GetServerPassword(), "s3cret-pass");
+    EXPECT_EQ(back.GetRules()->GetRuleCount(), 1u);
+    EXPECT_EQ(back.GetRules()->GetRuleLogic(), 0u);
+    EXPECT_EQ(back.GetCommandCount(), 1u);
+}
+
+TEST_F(DupConfigUserTest, DamagedFileIsKeptAsideAndReplacedByDefaults)
+{
+    WriteFile("home/user.conf", "PELMR-CONFIG 1 1011 9\nthis is not a tree");
+    ASSERT_EQ(ConfigPath(), (Home() / "user.conf").string());
+    ReportCatcher reports;
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(m_user->LoadOrCreateConfig(m_product.get(), &err));
+    EXPECT_TRUE(fs::exists(ConfigPath() + ".bad"));
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "kept as"));
+    SCA_DupConfigUser back(m_product.get(), nullptr);
+    ASSERT_TRUE(back.Init(m_product.get(), nullptr));
+    EXPECT_TRUE(back.LoadConfig(m_product.get(), &err));
+}
+
+TEST_F(DupConfigUserTest, ConfigurationThatCannotBeReadIsKeptAside)
+{
+    // Well-formed, but its sound list cannot be read.
+    SCA_ConfigObj obj("DupConf");
+    ASSERT_TRUE(m_user->Serialize(&obj));
+    obj.AddConfigObj("SoundList")->AddConfigObj("not-an-id");
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(obj.Save(ConfigPath().c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &err));
+    std::string before = ReadFile(ConfigPath());
+    ReportCatcher reports;
+    EXPECT_FALSE(m_user->LoadConfig(m_product.get(), &err));
+    ASSERT_TRUE(m_user->LoadOrCreateConfig(m_product.get(), &err));
+    EXPECT_EQ(ReadFile(ConfigPath() + ".bad"), before);
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize sound list"));
+}
+
+TEST_F(DupConfigUserTest, FileOfAnotherTypeIsNotOverwritten)
+{
+    SCA_ConfigObj other("Other");
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(other.Save(ConfigPath().c_str(), 1001, 1, &err));
+    std::string before = ReadFile(ConfigPath());
+    ReportCatcher reports;
+    EXPECT_FALSE(m_user->LoadOrCreateConfig(m_product.get(), &err));
+    EXPECT_EQ(err, SCA_CFG_ERR_FILE_TYPE);
+    EXPECT_EQ(ReadFile(ConfigPath()), before);
+}
+
+TEST_F(DupConfigUserTest, FileOfAnotherVersionIsSavedAgainInTheCurrentForm)
+{
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(m_user->LoadOrCreateConfig(m_product.get(), &err));
+    SCA_ConfigObj obj("DupConf");
+    ASSERT_TRUE(m_user->Serialize(&obj));
+    ASSERT_TRUE(obj.SetField("SavedProductVersion", "17.0.1"));
+    ASSERT_TRUE(obj.Save(ConfigPath().c_str(), SCA_DUP_CONFIG_FILE_TYPE, 8, &err));
+
+    SCA_DupConfigUser u(m_product.get(), nullptr);
+    ASSERT_TRUE(u.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(u.LoadConfig(m_product.get(), &err));
+    SCA_ConfigObj raw("DupConf");
+    ASSERT_TRUE(raw.Load(ConfigPath().c_str(), &err));
+    EXPECT_EQ(raw.GetFileVersion(), SCA_DUP_CONFIG_FILE_VERSION);
+    EXPECT_STREQ(raw.GetFieldText("SavedProductVersion"), SPP_PRODUCT_VERSION);
+
+    // When that save fails, so does the read.
+    u.SetConfigFileName(Path("no/such/dir/user.conf").c_str());
+    ASSERT_TRUE(obj.SetField("SavedProductVersion", "17.0.1"));
+    ReportCatcher reports;
+    EXPECT_FALSE(u.Deserialize(m_product.get(), &obj, SCA_DUP_CFG_ALL));
+}
+
+TEST_F(DupConfigUserTest, FlagsSelectWhatIsRead)
+{
+    SCA_DupConfigUser source(m_product.get(), nullptr);
+    FillEverything(&source);
+    SCA_ConfigObj obj("UserConfig");
+    ASSERT_TRUE(source.Serialize(&obj, SPP_SECRET_CLEAR));
+
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("Mine", &id));
+    m_user->GetCustomConfigs()->AddField("Keep", "me");
+    ASSERT_TRUE(m_user->Deserialize(m_product.get(), &obj, 0));
+    SCA_DupCommand* c = nullptr;
+    EXPECT_TRUE(m_user->GetCommand("Mine", &c));
+    EXPECT_FALSE(m_user->IsCommandExists("Photos"));
+    EXPECT_EQ(m_user->GetSpaceMonitors()->Count(), 0u);
+    EXPECT_TRUE(m_user->GetCustomConfigs()->IsFieldExists("Keep"));
+    EXPECT_EQ(m_user->GetPeriodicJobs()->Count(), 1u);
+    EXPECT_EQ(m_user->GetNetShares()->Count(), 1u);
+    EXPECT_EQ(m_user->GetCustomRules()->Count(), 1u);
+    EXPECT_GT(m_user->GetSoundList()->Count(), 0u);
+
+    ASSERT_TRUE(m_user->Deserialize(m_product.get(), &obj, SCA_DUP_CFG_ALL));
+    EXPECT_TRUE(m_user->IsCommandExists("Photos"));
+    EXPECT_FALSE(m_user->IsCommandExists("Mine"));
+    EXPECT_EQ(m_user->GetSpaceMonitors()->Count(), 1u);
+    EXPECT_TRUE(m_user->GetCustomConfigs()->IsFieldExists("Layout"));
+}
+
+TEST_F(DupConfigUserTest, BrokenPeriodicJobsAreReportedAndTheRestIsRead)
+{
+    SCA_DupConfigUser source(m_product.get(), nullptr);
+    FillEverything(&source);
+    SCA_ConfigObj obj("UserConfig");
+    ASSERT_TRUE(source.Serialize(&obj, SPP_SECRET_CLEAR));
+    SCA_ConfigObj* jobs = nullptr;
+    ASSERT_TRUE(obj.GetField("PeriodicJobs", &jobs));
+    jobs->AddConfigObj("broken");
+    ReportCatcher reports;
+    ASSERT_TRUE(m_user->Deserialize(m_product.get(), &obj, SCA_DUP_CFG_ALL));
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize periodic jobs"));
+    EXPECT_EQ(m_user->GetPeriodicJobs()->Count(), 0u);
+    EXPECT_EQ(m_user->GetNetShares()->Count(), 1u);
+    EXPECT_TRUE(m_user->IsCommandExists("Photos"));
+}
+
+TEST_F(DupConfigUserTest, WireFormHidesSecretsAndCloneCopiesEverything)
+{
+    FillEverything(m_user.get());
+    m_user->SetServerPassword("hidden-1");
+    m_user->SetEmailPassword("hidden-2");
+    auto wire = WireForm(m_user.get());
+    EXPECT_STREQ(wire->GetFieldText("ServerPassword"), SPP_SECRET_PLACEHOLDER_TEXT);
+    EXPECT_STREQ(wire->GetFieldText("EmailPassword"), SPP_SECRET_PLACEHOLDER_TEXT);
+
+    std::unique_ptr<SCA_DupConfigUser> copy(m_user->Clone(m_product.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_STREQ(copy->GetServerPassword(), "hidden-1");
+    auto a = WireForm(m_user.get()), b = WireForm(copy.get());
+    EXPECT_TRUE(a->IsEqualTree(b.get()));
+}
+
+TEST_F(DupConfigUserTest, ServerShortcutsAndOptions)
+{
+    ASSERT_TRUE(m_user->ValidateShortcuts(SPP_PRODUCT_SERVER, 1));
+    std::vector<SCA_ULONG> ids;
+    for (auto* it = m_user->GetKeyboardShortcuts()->GetHead(); it; it = it->next)
+        ids.push_back(it->element->GetCmdId());
+    EXPECT_EQ(ids, (std::vector<SCA_ULONG>{1, 2, 3, 4, 5, 6, 8, 10, 11, 17, 21, 12, 15, 13, 16, 23, 18, 20, 22}));
+    EXPECT_EQ(m_user->GetShortcutKey(16), std::string("Del"));
+    EXPECT_EQ(m_user->GetShortcutKey(23), std::string("Ctrl+J"));
+
+    tagSPP_ADVANCED_OPTION rows[5];
+    SCA_ULONG count = 0;
+    ASSERT_TRUE(m_user->GetDefaultAdvancedOptions(SPP_PRODUCT_SERVER, rows, 5, &count));
+    ASSERT_EQ(count, 5u);
+    std::vector<std::string> names;
+    for (const auto& r : rows)
+        names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Show Main Toolbar", "Save Last GUI Layout", "Process System Files",
+                                               "Detect Recursive Directories", "Save Selected File Categories"}));
+}
+
+struct KeyCase {
+    SCA_ULONG id;
+    const char* keyword;
+    const char* description;
+};
+
+class DupConfigKeyTest : public DupConfigUserTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DupConfigKeyTest, KeywordAndDescription)
+{
+    SCA_KeyCommand k(GetParam().id, "");
+    EXPECT_STREQ(k.GetName(), GetParam().keyword);
+    EXPECT_STREQ(m_user->GetKeyDescription(GetParam().id), GetParam().description);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, DupConfigKeyTest,
+                         testing::Values(KeyCase{0, "ABOUT", ""}, KeyCase{1, "START", "Start Search Operation"},
+                                         KeyCase{14, "INV", ""}, KeyCase{19, "ERRORS", "Open Search Errors Dialog"},
+                                         KeyCase{22, "EXIT", "Exit Pelimor"},
+                                         KeyCase{23, "INV", "Schedule Periodic Search Jobs"},
+                                         KeyCase{40, "INV", ""}));
+
+TEST_F(DesktopConfigTest, DefaultsAddTheDefaultProfileOnce)
+{
+    ASSERT_TRUE(m_user->InitDefConfig(m_product.get()));
+    SCA_DupCommand* c = nullptr;
+    ASSERT_TRUE(m_user->GetCommand("Default Profile", &c));
+    ASSERT_EQ(c->GetInputs()->Count(), 1u);
+    const char* home = std::getenv("HOME");
+    EXPECT_STREQ(c->GetInputs()->GetHead()->name, home && *home ? home : "/");
+    EXPECT_EQ(m_user->GetShortcutKey(19), std::string("Ctrl+D"));
+    EXPECT_EQ(m_user->GetShortcutKey(12), std::string(""));
+    EXPECT_EQ(m_user->GetAdvancedOptions()->GetFieldCount(), 16u);
+    EXPECT_STREQ(m_user->GetServerUserName(), "admin");
+    ASSERT_TRUE(m_user->InitDefConfig(m_product.get()));
+    EXPECT_EQ(m_user->GetCommandCount(), 1u);
+}
+
+TEST_F(DupConfigUserTest, ServerDefaultsAddNoCommand)
+{
+    ASSERT_TRUE(m_user->InitDefConfig(m_product.get()));
+    EXPECT_EQ(m_user->GetCommandCount(), 0u);
+    EXPECT_EQ(m_user->GetMaxReportsInDatabase(), 1000000u);
+    EXPECT_EQ(m_user->GetServerControlPort(), m_product->GetControlPort());
+}
+
+TEST_F(DupConfigUserTest, CommandLookupsGoThroughTheList)
+{
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("A", &id));
+    SCA_DupCommand* c = nullptr;
+    ASSERT_TRUE(m_user->GetCommand(id, &c));
+    c->SetShortcut("F9");
+    SPP_Command* base = nullptr;
+    ASSERT_TRUE(m_user->GetCommandByKey("F9", &base));
+    EXPECT_EQ(base, c);
+    EXPECT_FALSE(m_user->GetCommandByKey("F1", &base));
+    EXPECT_FALSE(m_user->GetCommand(static_cast<const char*>(nullptr), &c));
+}
+
+} // namespace
