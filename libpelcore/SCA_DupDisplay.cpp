@@ -126,9 +126,12 @@ int SCA_DupDisplay::ProcessDupSets()
         // only compared after a set has been looked at.
         if (m_submittedSets.load() >= m_maxDisplaySets)
             return 1;
-        SCA_ULONG wait = QueuedSets() < THROTTLE_LEVEL ? 0 : 100;
-        if (GetStopEvent()->Wait(wait) == SCA_WAIT_OK)
+        if (QueuedSets() < THROTTLE_LEVEL) {
+            if (IsStopRequested())
+                return 1;
+        } else if (GetStopEvent()->Wait(100) == SCA_WAIT_OK) {
             return 1;
+        }
     }
     return 1;
 }

@@ -119,7 +119,8 @@ int SCA_DupFilter::DoFilter()
         }
         ++done;
         m_progress.store(static_cast<SCA_ULONG>(static_cast<double>(done) / static_cast<double>(total) * 100.0));
-        if (GetStopEvent()->Wait(0) != SCA_WAIT_TIMEOUT)
+        // The stop event is manual-reset: a test of its state is the 0 ms wait.
+        if (IsStopRequested())
             return 1;
     }
     return 1;

@@ -126,7 +126,8 @@ int SCA_DupFinder::DoSearch(SCA_ULONG* error)
                 return 0;
             }
         }
-        if (GetStopEvent()->Wait(0) != SCA_WAIT_TIMEOUT)
+        // The stop event is manual-reset: a test of its state is the 0 ms wait.
+        if (IsStopRequested())
             return 1;
     }
     return 1;
