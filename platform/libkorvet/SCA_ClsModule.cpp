@@ -4,7 +4,6 @@
 #include "SCA_SearchRuleCategory.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <sstream>
 
@@ -314,6 +313,5 @@ SCA_ClsClassGroup* SCA_ClsModule::GetTopGroup(SCA_ClsClass* cls) const
 
 void SCA_ClsModule::InstallCategoryMatcher()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { SCA_SearchRuleCategory::SetCategoryMatcher(&MatchCategory, nullptr); });
+    SCA_SearchRuleCategory::SetCategoryMatcher(&MatchCategory, nullptr);
 }

@@ -76,7 +76,7 @@ public:
     // Makes the search rules of type 14 (file category) answer through the
     // built-in module: a rule names the module and a class or group; the file
     // matches when one of its classes, or a group above one, has that name.
-    // Installed once per process; calling it again does nothing.
+    // The classes of the viewers install it when they are made.
     static void InstallCategoryMatcher();
 
 private:

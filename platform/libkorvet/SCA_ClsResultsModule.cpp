@@ -6,21 +6,12 @@
 #include <new>
 #include <vector>
 
-void SCA_ClsResultsModule::DeleteGroups(SCA_List<SCA_ClsResultsGroup*>* groups)
-{
-    for (SCA_ListItem<SCA_ClsResultsGroup*>* it = groups->GetHead(); it; it = it->next) {
-        DeleteGroups(it->element->GetGroupList());
-        delete it->element;
-    }
-    groups->Clear();
-}
-
 int SCA_ClsResultsModule::ClearAll()
 {
-    DeleteGroups(&m_groupList);
-    for (SCA_ListItem<SCA_ClsResultsClass*>* it = m_classList.GetHead(); it; it = it->next)
-        delete it->element;
+    m_groupList.Clear();
     m_classList.Clear();
+    m_ownGroups.clear();
+    m_ownClasses.clear();
     m_totalFiles = 0;
     m_totalSpace = 0;
     m_filterFiles = 0;
@@ -37,16 +28,14 @@ int SCA_ClsResultsModule::AddFile(SCA_ClsCommand*, SCA_ClsModule* module, SCA_Cl
 
     SCA_ClsResultsClass* result = nullptr;
     if (!m_classList.GetItem(cls->GetClassId(), &result)) {
-        result = new (std::nothrow) SCA_ClsResultsClass;
-        if (!result || !result->SetClassName(cls->GetClassNameA())) {
-            delete result;
+        std::unique_ptr<SCA_ClsResultsClass> made(new (std::nothrow) SCA_ClsResultsClass);
+        if (!made || !made->SetClassName(cls->GetClassNameA()))
             return 0;
-        }
-        result->SetClassId(cls->GetClassId());
-        if (!m_classList.AddItemToTail(result, cls->GetClassNameA(), cls->GetClassId())) {
-            delete result;
+        made->SetClassId(cls->GetClassId());
+        if (!m_classList.AddItemToTail(made.get(), cls->GetClassNameA(), cls->GetClassId()))
             return 0;
-        }
+        result = made.get();
+        m_ownClasses.push_back(std::move(made));
     }
 
     // The class's group chain, top group first.
@@ -63,16 +52,16 @@ int SCA_ClsResultsModule::AddFile(SCA_ClsCommand*, SCA_ClsModule* module, SCA_Cl
     for (SCA_ClsClassGroup* g : chain) {
         SCA_ClsResultsGroup* rg = nullptr;
         if (!level->GetItem(g->GetGroupId(), &rg)) {
-            rg = new (std::nothrow) SCA_ClsResultsGroup;
-            if (!rg)
+            std::unique_ptr<SCA_ClsResultsGroup> made(new (std::nothrow) SCA_ClsResultsGroup);
+            if (!made)
                 return 0;
-            rg->SetGroupName(g->GetGroupName());
-            rg->SetGroupId(g->GetGroupId());
-            rg->SetParentGroup(parent);
-            if (!level->AddItemToTail(rg, g->GetGroupName(), g->GetGroupId())) {
-                delete rg;
+            made->SetGroupName(g->GetGroupName());
+            made->SetGroupId(g->GetGroupId());
+            made->SetParentGroup(parent);
+            if (!level->AddItemToTail(made.get(), g->GetGroupName(), g->GetGroupId()))
                 return 0;
-            }
+            rg = made.get();
+            m_ownGroups.push_back(std::move(made));
         }
         resultChain.push_back(rg);
         parent = rg;

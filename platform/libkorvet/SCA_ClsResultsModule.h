@@ -1,13 +1,17 @@
 // Results of one classification module: totals, filter totals and the
-// result groups and classes by name and id. The class list holds every
-// result class, the group list the top-level result groups (subgroups hang
-// below their parents); the module owns them all and deletes them in
-// ClearAll.
+// result groups and classes by name and id. The lists do not own what they
+// hold; the result classes and groups that AddFile makes belong to the
+// module, which deletes them in ClearAll and with itself. AddFile puts every
+// result class in the class list and the top-level result groups in the
+// group list (subgroups hang below their parents).
 #pragma once
 
 #include "SCA_ClsResultsClass.h"
 #include "SCA_ClsResultsGroup.h"
 #include "SCA_List.h"
+
+#include <memory>
+#include <vector>
 
 class SCA_ClsClass;
 class SCA_ClsCommand;
@@ -27,7 +31,8 @@ public:
     // the reserved arguments are not used. 1, or 0 when memory is short.
     int AddFile(SCA_ClsCommand* command, SCA_ClsModule* module, SCA_ClsClass* cls, void* reserved1, void* reserved2,
                 void* reserved3, SCA_FileTask* task, void* reserved4);
-    // Deletes every result class and group; totals back to 0. Always 1.
+    // Empties the lists, deletes the result classes and groups AddFile made
+    // and sets the totals to 0. Always 1.
     int ClearAll();
     SPP_ConfigUser* GetUserConfig() const { return m_user; }
 
@@ -67,7 +72,6 @@ private:
     SCA_ClsResultsModule(const SCA_ClsResultsModule&) = delete;
     SCA_ClsResultsModule& operator=(const SCA_ClsResultsModule&) = delete;
 
-    static void DeleteGroups(SCA_List<SCA_ClsResultsGroup*>* groups);
 
     SPP_ConfigUser* m_user;
     SCA_ULONG m_totalFiles = 0;
@@ -78,4 +82,6 @@ private:
     char m_moduleName[SCA_NAME_SIZE] = {};
     SCA_List<SCA_ClsResultsGroup*> m_groupList;
     SCA_List<SCA_ClsResultsClass*> m_classList;
+    std::vector<std::unique_ptr<SCA_ClsResultsClass>> m_ownClasses;
+    std::vector<std::unique_ptr<SCA_ClsResultsGroup>> m_ownGroups;
 };
