@@ -103,6 +103,10 @@ public:
     SCA_ULONG Wait(SCA_ULONG timeoutMs) override
     {
         std::unique_lock<std::mutex> lk(m_mutex);
+        // Workers poll their stop event with a zero time-out between items:
+        // answer at once instead of going through a timed wait.
+        if (!m_set && timeoutMs == 0)
+            return SCA_WAIT_TIMEOUT;
         if (!waitFor(m_cv, lk, timeoutMs, [this] { return m_set; }))
             return SCA_WAIT_TIMEOUT;
         if (!m_manual)
