@@ -102,6 +102,7 @@ SCA_DupClassifier::SCA_DupClassifier(SPP_Config* config, SPP_ConfigUser* user, S
     , m_params(params)
     , m_customRules(customRules)
     , m_module(config, user, params)
+    , m_clsCommand(user)
     , m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
 {
     SCA_ClsModule::InstallCategoryMatcher();
@@ -429,6 +430,8 @@ int SCA_DupClassifier::ClassifyByPlugin()
     if (m_module.GetClassCount() == 0) {
         if (!InitModule())
             return 0;
+        if (!m_clsCommand.GetSearchRules()->Init(m_config, m_user, m_params))
+            return 0;
     }
     results.SetModuleName(m_module.GetModuleName());
     m_results = &results;
@@ -480,7 +483,7 @@ int SCA_DupClassifier::ClassifyFileByPlugin(SCA_DupSet*, SCA_DupFile* file)
     if (m_classes.Count() == 0)
         return 1;
     for (SCA_ListItem<SCA_ClsClass*>* it = m_classes.GetHead(); it; it = it->next)
-        if (!m_results->AddFile(nullptr, &m_module, it->element, nullptr, nullptr, nullptr, m_task.get(), nullptr))
+        if (!m_results->AddFile(&m_clsCommand, &m_module, it->element, nullptr, nullptr, nullptr, m_task.get(), nullptr))
             return 0;
     CountFile(file);
     return 1;

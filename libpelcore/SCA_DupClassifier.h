@@ -13,6 +13,7 @@
 #pragma once
 
 #include "SCA_CatReport.h"
+#include "SCA_ClsCommand.h"
 #include "SCA_ClsModule.h"
 #include "SCA_ClsResultsModule.h"
 #include "SCA_MountTable.h"
@@ -69,6 +70,7 @@ public:
     SCA_CatReport* GetCatReport() { return &m_catReport; }
     SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* GetCatHash() { return m_catReport.GetCatHash(); }
     SCA_ClsModule* GetModule() { return &m_module; }
+    SCA_ClsCommand* GetClsCommand() { return &m_clsCommand; }
     SCA_ULONG GetHistoryDays() const { return m_historyDays; }
     void SetHistoryDays(SCA_ULONG days) { m_historyDays = days; }
     int GetFetchUserNames() const { return m_fetchUserNames; }
@@ -174,6 +176,7 @@ private:
     SPP_PathHash* m_pathHash = nullptr;
     std::atomic<SCA_ULONG> m_progress{0};
     SCA_ClsModule m_module;
+    SCA_ClsCommand m_clsCommand;
     SCA_CatReport m_catReport;
     SCA_ULONG m_today = 0;
 
