@@ -24,6 +24,7 @@
 #include <vector>
 
 class SCA_DupCommand;
+class SCA_DupManager;
 class SCA_ProgressObj;
 class SCA_SqlManager;
 class SPP_Config;
@@ -194,4 +195,11 @@ protected:
     // in the table under their stored number; files rows join their set by it.
     int DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* setsTable);
     int DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* filesTable);
+
+    // --- End of a search (SCA_DupReportResults.cpp). ---------------------
+public:
+    // Fills the description from the search engine and the command it ran:
+    // times, status, counters, host and user, inputs and their description
+    // and signature, the global report id; then rebuilds the results object.
+    int UpdateResults(SCA_DupManager* engine, SCA_DupCommand* command);
 };

@@ -2,6 +2,7 @@
 
 #include "SCA_FileProcessor.h"
 #include "SCA_Report.h"
+#include "SCA_RingTake.h"
 
 #include <system_error>
 
@@ -53,7 +54,7 @@ void SCA_FileProcWorker::Run()
         if (run && run->Wait(100) != SCA_WAIT_OK)
             continue;
         SCA_FileTask* task = nullptr;
-        if (!input->Get(&task, 100) || !task)
+        if (!SCA_RingTake(input, &task, 100, [stop] { return stop->IsSet() != 0; }) || !task)
             continue;
         function(m_workerId, task, stop, userData);
         m_taskCount.fetch_add(1, std::memory_order_relaxed);

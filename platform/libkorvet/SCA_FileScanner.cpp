@@ -6,6 +6,7 @@
 #include "SCA_KorvetText.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
+#include "SCA_RingTake.h"
 #include "SCA_System.h"
 #include "SPP_Command.h"
 
@@ -35,20 +36,6 @@ constexpr std::size_t kDirBufferSize = 64 * 1024;
 // Subdirectories found in one directory are handed to the other threads in
 // batches of this size, so that a wide directory feeds them early.
 constexpr std::size_t kPushBatch = 64;
-
-// Spinning for a free record before sleeping on it: tries, and pauses
-// between tries.
-constexpr int kTakeSpins = 64;
-constexpr int kSpinPauses = 16;
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 struct LinuxDirent64 {
     ino64_t d_ino;
@@ -301,6 +288,7 @@ int SCA_FileScanner::ClearWorkingData()
     m_excludedDirCount = 0;
     m_scanErrors = 0;
     m_totalFiles = 0;
+    m_dirSerial = 0;
     m_aborted = 0;
     m_abortStatusCode = 0;
     SetCurrentDir("");
@@ -338,6 +326,7 @@ void SCA_FileScanner::ThreadMain(SCA_FileScannerW* worker)
             ScanFileInput(item.path);
         else
             ScanDirectory(worker, item.path, item.kind == WORK_INPUT_DIR);
+        FlushRecords();
         std::lock_guard<std::mutex> guard(m_workLock);
         --m_busyThreads;
         if (m_busyThreads == 0 && m_pendingWork.empty())
@@ -410,32 +399,87 @@ void SCA_FileScanner::LogError(const char* object, const char* what, int code)
     m_processLog->AddError(object, text);
 }
 
+namespace {
+
+// Records a scanner thread takes from the free ring at once, and filled
+// records it hands on at once: one lock per ring for several files instead
+// of one per file. Few enough that the threads together hold back only part
+// of the 64 records of a search.
+constexpr SCA_ULONG kRecordBatch = 4;
+
+struct RecordBuffers {
+    SCA_FileTask* empty[kRecordBatch];
+    SCA_ULONG emptyCount = 0;
+    SCA_FileTask* filled[kRecordBatch];
+    SCA_ULONG filledCount = 0;
+};
+
+thread_local RecordBuffers t_records;
+
+void PutAll(SCA_FastDataQueue<SCA_FileTask*>* ring, SCA_FileTask** tasks, SCA_ULONG count)
+{
+    // The rings have room for every record of the run, so a refusal means
+    // something is badly wrong; losing a record would hang the run.
+    SCA_ULONG done = 0;
+    while (done < count) {
+        done += ring->PutMany(tasks + done, count - done);
+        if (done < count) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileScanner: record queue is full");
+            SCA_Sleep(10);
+        }
+    }
+}
+
+} // namespace
+
 SCA_FileTask* SCA_FileScanner::TakeRecord()
 {
-    SCA_FileTask* task = nullptr;
-    // The engine hands records back within microseconds while it keeps up;
-    // a short spin saves it the wake-up call of a sleeping scanner.
-    for (int spin = 0; spin < kTakeSpins; ++spin) {
-        if (m_inputQueue->Get(&task, 0) && task)
-            return task;
-        for (int k = 0; k < kSpinPauses; ++k)
-            CpuRelax();
+    RecordBuffers& b = t_records;
+    if (b.emptyCount == 0) {
+        // Filled records go first: the engine may need them to free others.
+        if (b.filledCount) {
+            PutAll(m_outputQueue, b.filled, b.filledCount);
+            b.filledCount = 0;
+        }
+        while (!Stopping()) {
+            b.emptyCount = SCA_RingTakeMany(m_inputQueue, b.empty, kRecordBatch, 100, [this] { return Stopping(); });
+            // The engine's rings carry no empty entries, but a record is a
+            // record only when it is there.
+            SCA_ULONG kept = 0;
+            for (SCA_ULONG i = 0; i < b.emptyCount; ++i)
+                if (b.empty[i])
+                    b.empty[kept++] = b.empty[i];
+            b.emptyCount = kept;
+            if (kept)
+                break;
+        }
+        if (b.emptyCount == 0)
+            return nullptr;
     }
-    while (!Stopping()) {
-        if (m_inputQueue->Get(&task, 100) && task)
-            return task;
-    }
-    return nullptr;
+    return b.empty[--b.emptyCount];
 }
 
 void SCA_FileScanner::Deliver(SCA_FileTask* task)
 {
     m_totalFiles.fetch_add(1, std::memory_order_relaxed);
-    // The engine's rings have room for every record of the run, so a refusal
-    // means something is badly wrong; losing the record would hang the run.
-    while (!m_outputQueue->Put(task)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileScanner: output queue is full");
-        SCA_Sleep(10);
+    RecordBuffers& b = t_records;
+    b.filled[b.filledCount++] = task;
+    if (b.filledCount == kRecordBatch) {
+        PutAll(m_outputQueue, b.filled, b.filledCount);
+        b.filledCount = 0;
+    }
+}
+
+void SCA_FileScanner::FlushRecords()
+{
+    RecordBuffers& b = t_records;
+    if (b.filledCount) {
+        PutAll(m_outputQueue, b.filled, b.filledCount);
+        b.filledCount = 0;
+    }
+    if (b.emptyCount) {
+        PutAll(m_inputQueue, b.empty, b.emptyCount);
+        b.emptyCount = 0;
     }
 }
 
@@ -467,6 +511,7 @@ void SCA_FileScanner::ScanFileInput(const std::string& path)
                       UnixToAbs(stx.stx_atime));
     task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
     task->SetHardLinks(stx.stx_nlink);
+    task->SetWorkerTaskId(0);
     Deliver(task);
 }
 
@@ -509,6 +554,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
     AddTotalDirs();
     worker->AddTask();
     SetCurrentDir(path.c_str());
+    const SCA_ULONG dirSerial = m_dirSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 
     thread_local std::unique_ptr<char[]> buffer(new char[kDirBufferSize]);
     std::vector<WorkItem> subdirs;
@@ -589,6 +635,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
                               UnixToAbs(stx.stx_atime));
             task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
             task->SetHardLinks(stx.stx_nlink);
+            task->SetWorkerTaskId(dirSerial);
             Deliver(task);
         }
     }

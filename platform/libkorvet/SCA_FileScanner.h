@@ -17,6 +17,11 @@
 // counted; /proc, /sys, /dev and /run are skipped when a walk reaches them
 // from above, but can be named as inputs.
 //
+// Each delivered record carries in its worker task id the serial number of
+// the directory read that found it (1, 2, 3 ... within a scan; 0 for a
+// single-file input), so that a consumer can tell the files of one directory
+// without comparing their directory texts.
+//
 // Process status: 10 idle, 11 while scanning, 1 when done (also when
 // stopped), 0 when no input could be read at all (GetAbortStatusCode then
 // holds the errno value of the first failure). Directories and single-file
@@ -188,6 +193,9 @@ private:
     // when the scan is stopped.
     SCA_FileTask* TakeRecord();
     void Deliver(SCA_FileTask* task);
+    // Hands on the filled records a thread holds back and gives back the
+    // empty ones it took ahead; every work item ends with it.
+    void FlushRecords();
     bool IsSkippedDir(const std::string& path) const;
     bool MarkVisited(const Identity& id);
     void LogError(const char* object, const char* what, int code);
@@ -232,6 +240,8 @@ private:
     char m_currentDir[SCA_PATH_SIZE];
     char m_scanDescription[SCA_NAME_SIZE];
     std::atomic<SCA_ULONG> m_totalFiles{0};
+    // Serial number of each directory read in the current scan, from 1.
+    std::atomic<SCA_ULONG> m_dirSerial{0};
     // The scanner threads this scanner started (and deletes).
     std::vector<SCA_FileScannerW*> m_ownWorkers;
 

@@ -57,6 +57,43 @@ public:
         return done;
     }
 
+    // Puts count elements under one lock, in order; how many went in (the
+    // ring refuses the rest when it is full). For producers that hand on
+    // several elements at a time.
+    SCA_ULONG PutMany(const T* elements, SCA_ULONG count)
+    {
+        if (count == 0 || !m_mutex || m_mutex->Lock(SCA_INFINITE) != SCA_WAIT_OK)
+            return 0;
+        SCA_ULONG done = 0;
+        while (done < count && m_queue.Put(elements[done]))
+            ++done;
+        m_mutex->Unlock();
+        if (done && m_semaphore)
+            m_semaphore->ReleaseMany(done);
+        return done;
+    }
+
+    // Takes up to max of the oldest elements under one lock; waits up to
+    // timeoutMs for the first when the ring is empty. How many were taken.
+    SCA_ULONG GetMany(T* elements, SCA_ULONG max, SCA_ULONG timeoutMs)
+    {
+        if (max == 0 || !m_semaphore || !m_mutex)
+            return 0;
+        SCA_ULONG units = m_semaphore->TryWaitMany(max);
+        if (units == 0) {
+            if (timeoutMs == 0 || m_semaphore->Wait(timeoutMs) != SCA_WAIT_OK)
+                return 0;
+            units = 1 + m_semaphore->TryWaitMany(max - 1);
+        }
+        if (m_mutex->Lock(SCA_INFINITE) != SCA_WAIT_OK)
+            return 0;
+        SCA_ULONG taken = 0;
+        while (taken < units && m_queue.Get(&elements[taken]))
+            ++taken;
+        m_mutex->Unlock();
+        return taken;
+    }
+
     // Elements now in the ring; a plain read, exact only under the mutex.
     SCA_ULONG Count() const { return m_queue.Count(); }
     SCA_Mutex* GetMutex() const { return m_mutex; }

@@ -24,6 +24,23 @@ public:
     virtual int Release() = 0;
     // Units now available.
     virtual SCA_ULONG GetCount() = 0;
+    // Takes up to max units without waiting; how many were taken.
+    virtual SCA_ULONG TryWaitMany(SCA_ULONG max)
+    {
+        SCA_ULONG taken = 0;
+        while (taken < max && Wait(0) == SCA_WAIT_OK)
+            ++taken;
+        return taken;
+    }
+    // Gives back count units; 0 when that would pass the maximum (none is
+    // then given).
+    virtual int ReleaseMany(SCA_ULONG count)
+    {
+        for (SCA_ULONG i = 0; i < count; ++i)
+            if (!Release())
+                return 0;
+        return 1;
+    }
 };
 
 class SCA_VirtualEvent : public SCA_SyncObject {
@@ -64,6 +81,8 @@ public:
     SCA_ULONG Wait(SCA_ULONG timeoutMs) override;
     int Release() override;
     SCA_ULONG GetCount() override;
+    SCA_ULONG TryWaitMany(SCA_ULONG max) override;
+    int ReleaseMany(SCA_ULONG count) override;
 
 private:
     SCA_Semaphore(const SCA_Semaphore&) = delete;

@@ -1,0 +1,307 @@
+// The duplicate search engine: runs one search of a command copy on its own
+// thread and leaves the result as the report it holds.
+//
+// The scanner's threads deliver every regular file as a task record; the
+// engine's thread groups them by size, hands files that share a size to the
+// hashing workers (a CRC of the first and last "l" bytes first for large
+// files, then the full content signature; one pass for small ones) and keeps
+// the files of equal signature together. 64 task records travel between the
+// three rings (free, processing, output), and work for which no record is
+// free waits in the pending queue. StopProcess ends the threads, decides the
+// final status and turns the groups of two or more files into the report's
+// duplicate sets, largest first.
+//
+// Calling order: construct (test GetStatus) -> Init -> StartProcess -> poll
+// GetProcessStatus while it is 11 (Pause / Continue at any time) ->
+// StopProcess -> read GetDupReport -> Init again or destroy.
+#pragma once
+
+#include "SCA_DupCommand.h"
+#include "SCA_DupGroupIndex.h"
+#include "SCA_DupPendingTask.h"
+#include "SCA_DupReport.h"
+#include "SCA_FastDataQueue.h"
+#include "SCA_FileProcessor.h"
+#include "SCA_FileScanner.h"
+#include "SCA_IdHashTable.h"
+#include "SCA_MemPool1.h"
+#include "SCA_ProcessLog.h"
+#include "SCA_Queue.h"
+#include "SCA_ThreadObj.h"
+#include "SPP_PathHash.h"
+#include "SPP_ProcManager.h"
+#include "tagSCA_DUP_SIZE.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class SCA_FileTask;
+class SCA_SearchRuleList;
+class SPP_Config;
+class SPP_ConfigUser;
+
+// Called when a file joins a signature group of two or more files.
+typedef int (*SCA_DupUpdateCallback)(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file, const void* userData);
+
+// Number of task records of a run.
+constexpr SCA_ULONG SCA_DUP_TASK_COUNT = 64;
+
+class SCA_DupManager : public SPP_ProcManager, public SCA_ThreadObj {
+public:
+    SCA_DupManager(SPP_Config* config, SPP_ConfigUser* configUser, SCA_ConfigObj* settings);
+    ~SCA_DupManager() override;
+
+    SCA_DupManager(const SCA_DupManager&) = delete;
+    SCA_DupManager& operator=(const SCA_DupManager&) = delete;
+
+    // --- Process interface.
+    int StartProcess() override;
+    int Pause() override;
+    int Continue() override;
+    int StopProcess(int cancel) override;
+    int IsProgressReported() override { return 0; }
+    SCA_ULONG GetProgress() override { return 0; }
+    SCA_ULONG GetProcessStatus() override { return m_processStatus; }
+    const char* GetStatusString() override { return m_statusText; }
+    int UpdateStatusString() override;
+    SCA_ProcessLog* GetProcessLog() override { return &m_processLog; }
+    SPP_Command* GetCommand() override { return &m_command; }
+    SCA_ConfigObj* GetResults() override { return m_report.GetResults(); }
+    SCA_ULONG GetTotalFiles() override { return m_report.GetTotalFiles(); }
+    SCA_UINT64 GetTotalSpace() override { return m_report.GetTotalSpace(); }
+    SCA_ULONG GetSupportedStatuses() override { return 0x327FFF; }
+    SCA_ULONG GetDefaultStatusList(SCA_ULONG* list, SCA_ULONG size) override;
+    const char* GetStatusName(SCA_ULONG item) override;
+    const char* GetStatusIcon(SCA_ULONG item) override;
+    int GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size) override;
+    void Destroy() override { delete this; }
+
+    // --- Thread.
+    SCA_ULONG ThreadFunc() override;
+
+    // --- Preparing a run.
+    int Init(SCA_DupCommand* command);
+    int ResetAll();
+    int ClearWorkingData();
+    int ClearAll();
+    int SetSignatureType(SCA_ULONG type);
+    int SetSignatureTypeName(const char* name);
+    int BuildProgressString(char* buffer, SCA_ULONG size);
+    void SetUpdateCallback(SCA_DupUpdateCallback callback, const void* userData)
+    {
+        m_updateCallback = callback;
+        m_updateUserData = userData;
+    }
+
+    // --- Fields.
+    SCA_DupCommand* GetDupCommand() { return &m_command; }
+    SCA_DupReport* GetDupReport() { return &m_report; }
+    SPP_PathHash* GetPathHash() { return &m_pathHash; }
+    SCA_FileScanner* GetFileScanner() { return &m_scanner; }
+    SCA_FileProcessor* GetFileProcessor() { return &m_processor; }
+    SCA_UINT64 GetStartTime() const { return m_startTime; }
+    void SetStartTime(SCA_UINT64 t) { m_startTime = t; }
+    SCA_UINT64 GetStopTime() const { return m_stopTime; }
+    void SetStopTime(SCA_UINT64 t) { m_stopTime = t; }
+    SCA_ULONG GetMaxDupSet() const { return m_maxDupSets; }
+    void SetMaxDupSet(SCA_ULONG v) { m_maxDupSets = v; }
+    SCA_ULONG GetDebugLevel() const { return m_debugLevel; }
+    void SetDebugLevel(SCA_ULONG v) { m_debugLevel = v; }
+    SCA_ULONG GetSigType() const { return m_signatureType; }
+    SCA_ULONG GetSignatureType() const { return m_signatureType; }
+    SCA_ULONG GetSigLength() const { return m_signatureLength; }
+    int IsCanceled() const { return m_canceled; }
+    void SetCanceled(int v) { m_canceled = v; }
+    int IsAborted() const { return m_aborted; }
+    SCA_ULONG GetAbortErrorCode() const { return m_abortErrorCode; }
+    SCA_ULONG GetFileLimitHit() const { return m_fileLimitHit; }
+    void SetFileLimitHit(SCA_ULONG v) { m_fileLimitHit = v; }
+    SCA_ULONG GetSpaceLimitHit() const { return m_spaceLimitHit; }
+    void SetSpaceLimitHit(SCA_ULONG v) { m_spaceLimitHit = v; }
+    SCA_ULONG GetExcludedDirs() const { return m_excludedDirs; }
+    void SetExcludedDirs(SCA_ULONG v) { m_excludedDirs = v; }
+    SCA_ULONG GetExcludedFiles() const { return m_excludedFiles; }
+    void SetExcludedFiles(SCA_ULONG v) { m_excludedFiles = v; }
+    SCA_UINT64 GetExcludedSpace() const { return m_excludedSpace; }
+    void SetExcludedSpace(SCA_UINT64 v) { m_excludedSpace = v; }
+    SCA_ULONG GetTotalDirs() { return m_report.GetTotalDirs(); }
+    SCA_ULONG GetDupFiles() { return m_report.GetDupFiles(); }
+    SCA_UINT64 GetDiskSpace() { return m_report.GetDiskSpace(); }
+    double GetFilesPerSec() { return m_report.GetFilesPerSec(); }
+    SCA_ULONG GetProcessedFiles() const { return m_processedFiles; }
+    SCA_UINT64 GetProcessedSpace() const { return m_processedSpace; }
+    SCA_ULONG GetProcessedDirs() const { return m_processedDirs; }
+    SCA_ULONG GetSubmittedTasks() const { return m_submittedTasks; }
+    SCA_ULONG GetCompletedTasks() const { return m_completedTasks; }
+    SCA_ULONG GetRunNumber() const { return m_runNumber; }
+    SCA_ULONG GetLength() const { return m_length; }
+    SCA_ULONG GetCrcThreshold() const { return m_crcThreshold; }
+
+    // --- Lookups into the groups of a run.
+    // The size group of a size, made when missing; null when it cannot be.
+    tagSCA_DUP_SIZE* GetSize(SCA_UINT64 size);
+    int GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP_CRC** out);
+    int GetSignature(tagSCA_DUP_CRC* crcGroup, const unsigned char* signature, tagSCA_DUP_SIGNATURE** out);
+    int CalcDuplicates(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG* setCount, SCA_ULONG* fileCount);
+
+    // --- Pipeline entry points of the hashing workers.
+    int ProcessTask(SCA_ULONG workerId, SCA_FileTask* task);
+    int ProgressCallback(SCA_UINT64 total, SCA_UINT64 done, SCA_UINT64 delta);
+
+protected:
+    // --- Pipeline (the engine's thread).
+    int DoProcess();
+    int HandleTask(SCA_FileTask* task);
+    int GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* pool, SCA_ULONG crc, tagSCA_DUP_CRC** out,
+               SCA_ULONG* counter);
+    int CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DUP_FILE** out);
+    int BuildFullName(tagSCA_DUP_FILE* file, char* buffer, SCA_ULONG size);
+    int AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* pool, tagSCA_DUP_SIZE* sizeGroup,
+                     const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName);
+    int AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size);
+    int ReleaseTask(SCA_FileTask* task);
+    int AllocTasks();
+    int ReleaseTasks();
+    int ClearQueues();
+
+    // --- End of a run.
+    int BuildSetList(SCA_Event* event);
+    int BuildSetList(tagSCA_DUP_SIZE* sizeGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
+    int BuildSetList(tagSCA_DUP_CRC* crcGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
+    int SortDupSetList(SCA_List<tagSCA_DUP_SIGNATURE*>* list);
+
+private:
+    void SetStatusText(const char* text);
+    void* PoolAlloc(SCA_ULONG length);
+    int AppendCell(tagSCA_DUP_CELL_LIST* list, void* element);
+    // The hashing type of a size: CRC first above the threshold, else one pass.
+    SCA_ULONG HashTypeFor(SCA_UINT64 size) const { return size > m_crcThreshold ? 2 : 4; }
+    // Another name of a file already in the group (same device and inode).
+    bool IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file);
+    void CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size);
+    // Takes the records waiting in the output ring (at least one, or 0
+    // after the wait).
+    SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max);
+    // Records handled in one pass go on to the processing and free rings
+    // together at the end of the pass, one lock for each ring.
+    void QueueProcess(SCA_FileTask* task) { m_toProcess[m_toProcessCount++] = task; }
+    void QueueFree(SCA_FileTask* task) { m_toFree[m_toFreeCount++] = task; }
+    void FlushRings();
+    void AddProcessTime(SCA_UINT64 elapsedMs);
+    SCA_ULONG GetDirId(SCA_FileTask* task);
+    void CopyScannerTotals();
+
+    SPP_Config* m_config;
+    SPP_ConfigUser* m_configUser;
+    SCA_ConfigObj* m_settings;
+    SCA_Mutex m_counterMutex;
+    SCA_UINT64 m_startTime = 0;
+    SCA_UINT64 m_stopTime = 0;
+    SCA_ULONG m_processStatus = SCA_STATUS_IDLE;
+    SCA_ULONG m_length = 1024;
+    SCA_ULONG m_crcThreshold = 1024;
+    SCA_ULONG m_signatureMode = 0;
+    SCA_ULONG m_sigThreshold = 0;
+    SCA_ULONG m_runNumber = 0;
+    SCA_ULONG m_productId = 0;
+    SCA_Event m_runEvent;
+    int m_showUsers = 0;
+    SCA_ULONG m_fileLimitHit = 0;
+    SCA_ULONG m_spaceLimitHit = 0;
+    SCA_DupCommand m_command;
+    int m_canceled = 0;
+    int m_aborted = 0;
+    SCA_ULONG m_abortErrorCode = SCA_NONE;
+    SCA_ULONG m_signatureType = 0;
+    SCA_ULONG m_signatureLength = 32;
+    SCA_ULONG m_maxDupSets = 1000;
+    SCA_ULONG m_debugLevel = 0;
+    SCA_ULONG m_submittedTasks = 0;
+    SCA_ULONG m_completedTasks = 0;
+    SCA_ULONG m_excludedDirs = 0;
+    SCA_ULONG m_excludedFiles = 0;
+    SCA_UINT64 m_excludedSpace = 0;
+    SCA_ULONG m_processedDirs = 0;
+    SCA_ULONG m_processedFiles = 0;
+    SCA_UINT64 m_processedSpace = 0;
+    SCA_Queue<SCA_DupPendingTask*> m_pendingQueue;
+    SCA_FastDataQueue<SCA_FileTask*> m_freeRing;
+    SCA_FastDataQueue<SCA_FileTask*> m_processRing;
+    SCA_FastDataQueue<SCA_FileTask*> m_outputRing;
+    SCA_IdHashTable<tagSCA_DUP_SIZE*>* m_sizeGroups = nullptr;
+    SCA_FileScanner m_scanner;
+    SCA_FileProcessor m_processor;
+    SPP_PathHash m_pathHash;
+    SCA_MemPool1* m_pool = nullptr;
+    SCA_ProcessLog m_processLog;
+    SCA_SearchRuleList* m_rules = nullptr;
+    SCA_DupReport m_report;
+    char m_statusText[SCA_NAME_SIZE];
+    SCA_DupUpdateCallback m_updateCallback = nullptr;
+    const void* m_updateUserData = nullptr;
+
+    // Indexes of the size groups by size, of the CRC groups by size group
+    // and CRC, and of the signature groups by CRC group and signature, beside
+    // the lists the report is built from: one size may have thousands of
+    // files with different heads, which would otherwise each walk all the
+    // others.
+    struct SizeKeys {
+        static SCA_UINT64 KeyOf(const tagSCA_DUP_SIZE* g) { return g->size; }
+        static SCA_UINT64 Hash(SCA_UINT64 size) { return SCA_DupMixHash(size); }
+        static bool Matches(const tagSCA_DUP_SIZE* g, SCA_UINT64 size) { return g->size == size; }
+    };
+    struct CrcKey {
+        const tagSCA_DUP_SIZE* parent;
+        SCA_ULONG crc;
+    };
+    struct CrcKeys {
+        static CrcKey KeyOf(const tagSCA_DUP_CRC* g) { return {g->sizeGroup, g->crc}; }
+        static SCA_UINT64 Hash(const CrcKey& k)
+        {
+            return SCA_DupMixHash(reinterpret_cast<std::uintptr_t>(k.parent) ^ (SCA_UINT64(k.crc) << 32 | k.crc));
+        }
+        static bool Matches(const tagSCA_DUP_CRC* g, const CrcKey& k) { return g->sizeGroup == k.parent && g->crc == k.crc; }
+    };
+    struct SigKey {
+        const tagSCA_DUP_CRC* parent;
+        const unsigned char* signature;
+        SCA_ULONG length;  // bytes compared; hashing reads the first 8
+    };
+    struct SigKeys {
+        static SigKey KeyOf(const tagSCA_DUP_SIGNATURE* g) { return {g->crcGroup, g->signature, 0}; }
+        static SCA_UINT64 Hash(const SigKey& k)
+        {
+            SCA_UINT64 head;
+            std::memcpy(&head, k.signature, sizeof(head));
+            return SCA_DupMixHash(reinterpret_cast<std::uintptr_t>(k.parent) ^ head);
+        }
+        static bool Matches(const tagSCA_DUP_SIGNATURE* g, const SigKey& k)
+        {
+            return g->crcGroup == k.parent && std::memcmp(g->signature, k.signature, k.length) == 0;
+        }
+    };
+    SCA_DupGroupIndex<tagSCA_DUP_SIZE, SizeKeys> m_sizeIndex;
+    SCA_DupGroupIndex<tagSCA_DUP_CRC, CrcKeys> m_crcIndex;
+    SCA_DupGroupIndex<tagSCA_DUP_SIGNATURE, SigKeys> m_sigIndex;
+    // Device and inode of the files with several names that met another
+    // file of their signature group; read once each (valid false: unreadable).
+    struct Identity {
+        SCA_UINT64 device;
+        SCA_UINT64 inode;
+        bool valid;
+    };
+    std::unordered_map<const tagSCA_DUP_FILE*, Identity> m_identities;
+    const Identity* ReadIdentity(tagSCA_DUP_FILE* file);
+    SCA_FileTask* m_toProcess[SCA_DUP_TASK_COUNT];
+    SCA_FileTask* m_toFree[SCA_DUP_TASK_COUNT];
+    SCA_ULONG m_toProcessCount = 0;
+    SCA_ULONG m_toFreeCount = 0;
+    // Directory ids by the scanner's serial number of a directory read.
+    std::vector<SCA_ULONG> m_dirIds;
+    // The signature groups that have reached two files, in that order: the
+    // set list is built from them without walking every group of the run.
+    std::vector<tagSCA_DUP_SIGNATURE*> m_dupGroups;
+};

@@ -1,0 +1,169 @@
+// End of a search: final status, the report's set list and its description.
+#include "SCA_DupManager.h"
+
+#include "SCA_FileSig.h"
+#include "SCA_KorvetText.h"
+#include "SCA_Report.h"
+#include "SCA_System.h"
+#include "SPP_ConfigUser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct SortEntry {
+    tagSCA_DUP_SIGNATURE* group;
+    SCA_UINT64 key;
+};
+
+int CompareEntries(const void* a, const void* b)
+{
+    SCA_UINT64 ka = static_cast<const SortEntry*>(a)->key;
+    SCA_UINT64 kb = static_cast<const SortEntry*>(b)->key;
+    return ka < kb ? 1 : (ka > kb ? -1 : 0);
+}
+
+} // namespace
+
+int SCA_DupManager::StopProcess(int cancel)
+{
+    m_runEvent.Set();
+    Unlock("SCA_DupManager::StopProcess");
+    m_scanner.StopAll();
+    m_processor.StopAll();
+    ClearQueues();
+
+    if (cancel) {
+        m_processStatus = SCA_STATUS_CANCELED;
+        SetStatusText("Operation Canceled");
+    } else if (m_aborted) {
+        char descr[SCA_NAME_SIZE];
+        SCA_GetErrorDescr(m_abortErrorCode, descr, sizeof(descr));
+        char text[SCA_NAME_SIZE + 32];
+        std::snprintf(text, sizeof(text), "%s, Operation Aborted", descr);
+        m_processStatus = SCA_STATUS_ABORTED;
+        SetStatusText(text);
+    } else if (m_processLog.GetErrorCount()) {
+        m_processStatus = SCA_STATUS_COMPLETED_ERRORS;
+        SetStatusText("Operation Completed With Errors");
+    } else {
+        m_processStatus = SCA_STATUS_COMPLETED;
+        SetStatusText("Operation Successfully Completed");
+    }
+
+    BuildSetList(nullptr);
+    m_report.UpdateSelectedCounters();
+    m_report.UpdateResults(this, &m_command);
+    ClearWorkingData();
+
+    // Saving the report to a file or the report database and mailing it go
+    // through the report exporter, which is not part of this library yet; a
+    // run that is to be saved or mailed keeps its report here until then.
+
+    if (m_configUser)
+        m_configUser->GetCrashLog()->AddMessage(0, "%-20s %s", "--- Stop Operation:", m_statusText);
+    return 1;
+}
+
+int SCA_DupManager::BuildSetList(tagSCA_DUP_CRC* crcGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list)
+{
+    for (tagSCA_DUP_CELL* s = crcGroup->signatures.head; s; s = s->next) {
+        tagSCA_DUP_SIGNATURE* group = static_cast<tagSCA_DUP_SIGNATURE*>(s->element);
+        if (group->files.count >= 2)
+            list->AddItemToTail(group, SCA_NONE);
+    }
+    return 1;
+}
+
+int SCA_DupManager::BuildSetList(tagSCA_DUP_SIZE* sizeGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list)
+{
+    for (tagSCA_DUP_CELL* c = sizeGroup->crcs.head; c; c = c->next)
+        BuildSetList(static_cast<tagSCA_DUP_CRC*>(c->element), list);
+    return 1;
+}
+
+int SCA_DupManager::SortDupSetList(SCA_List<tagSCA_DUP_SIGNATURE*>* list)
+{
+    SCA_ULONG count = list->Count();
+    if (count < 2)
+        return 1;
+    std::size_t bytes = static_cast<std::size_t>(count) * sizeof(SortEntry);
+    SortEntry* entries = static_cast<SortEntry*>(std::malloc(bytes));
+    if (!entries) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc %ld bytes of memory", static_cast<long>(bytes));
+        return 0;
+    }
+    SCA_ULONG n = 0;
+    for (SCA_ListItem<tagSCA_DUP_SIGNATURE*>* it = list->GetHead(); it; it = it->next, ++n) {
+        entries[n].group = it->element;
+        entries[n].key = static_cast<SCA_UINT64>(it->element->files.count) * it->element->sizeGroup->size;
+    }
+    list->Clear();
+    std::qsort(entries, count, sizeof(SortEntry), CompareEntries);
+    for (SCA_ULONG i = 0; i < count && i < m_maxDupSets; ++i)
+        list->AddItemToTail(entries[i].group, SCA_NONE);
+    std::free(entries);
+    return 1;
+}
+
+int SCA_DupManager::BuildSetList(SCA_Event* event)
+{
+    // Every signature group of two or more files, as a walk of the size
+    // groups would find them; the engine noted each when it reached two
+    // files, so the walk over all groups of the run is not needed (the order
+    // before the sort differs only among groups the sort leaves unordered).
+    SCA_List<tagSCA_DUP_SIGNATURE*> groups(0);
+    for (tagSCA_DUP_SIGNATURE* group : m_dupGroups)
+        if (!groups.AddItemToTail(group, SCA_NONE))
+            return 0;
+    if (!SortDupSetList(&groups))
+        return 0;
+
+    SPP_PathHash* reportPaths = m_report.GetPathHash();
+    // Report path ids by working path id (both are dense), so that each
+    // directory text is looked up once rather than once per file.
+    std::vector<SCA_ULONG> reportDirIds;
+    try {
+        reportDirIds.assign(m_pathHash.GetNextId(), SCA_NONE);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    char signature[SCA_SIGNATURE_TEXT_SIZE];
+    for (SCA_ListItem<tagSCA_DUP_SIGNATURE*>* it = groups.GetHead(); it; it = it->next) {
+        tagSCA_DUP_SIGNATURE* group = it->element;
+        SCA_DupSet* set = nullptr;
+        if (!m_report.AddSet(&set))
+            return 0;
+        SCA_FileSig::FormatSignature(group->signature, m_signatureLength, signature, sizeof(signature));
+        set->SetSignature(signature);
+        SCA_UINT64 size = group->sizeGroup->size;
+        set->SetFileSize(size);
+        set->SetDiskSpace(static_cast<SCA_UINT64>(group->files.count) * size);
+        for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+            tagSCA_DUP_FILE* source = static_cast<tagSCA_DUP_FILE*>(c->element);
+            SCA_DupFile* file = nullptr;
+            if (!set->AddFile(SCA_NONE, &file))
+                return 0;
+            SCA_ULONG pathId = source->dirId < reportDirIds.size() ? reportDirIds[source->dirId] : SCA_NONE;
+            if (pathId == SCA_NONE) {
+                pathId = reportPaths->GetPathId(m_pathHash.GetPath(source->dirId));
+                if (source->dirId < reportDirIds.size())
+                    reportDirIds[source->dirId] = pathId;
+            }
+            file->SetPathId(pathId);
+            file->SetUserId(source->userId);
+            file->SetName(source->name);
+            file->SetCreationDate(source->creationTime);
+            file->SetModificationDate(source->modificationTime);
+            file->SetAccessDate(source->lastAccessTime);
+            file->SetAttributes(source->attributes);
+            file->SetFileSize(size);
+        }
+        if (!set->Init(&m_command, event))
+            return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,649 @@
+// The duplicate search engine on real trees: the groups it finds must be
+// exactly the groups of identical content (hard-link names of one file
+// counted once), whatever traps the tree holds; plus its statuses, texts,
+// settings and the report it leaves.
+#include "DupConfigFixture.h"
+#include "SCA_DupManager.h"
+#include "SCA_FileSig.h"
+#include "SCA_Owner.h"
+#include "TestPrivileges.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace pelmr_test {
+namespace {
+
+using InodeKey = std::pair<dev_t, ino_t>;
+using GroupSet = std::set<std::set<InodeKey>>;
+
+InodeKey KeyOf(const fs::path& p)
+{
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0)
+        return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+// The true duplicate groups of a tree by full-content comparison: regular
+// files only (links not followed), empty files left out, the names of one
+// file counted once.
+GroupSet TrueGroups(const fs::path& root)
+{
+    std::map<std::string, std::set<InodeKey>> byContent;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        if (!in)
+            continue;
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.empty())
+            continue;
+        byContent[content].insert(KeyOf(it->path()));
+    }
+    GroupSet groups;
+    for (auto& [content, keys] : byContent)
+        if (keys.size() >= 2)
+            groups.insert(keys);
+    return groups;
+}
+
+std::vector<std::vector<std::string>> ReportPaths(SCA_DupReport* report)
+{
+    std::vector<std::vector<std::string>> sets;
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+        std::vector<std::string> paths;
+        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+            const char* dir = report->GetPathHash()->GetPath(f->element->GetPathId());
+            paths.push_back(std::string(dir ? dir : "?") + "/" + (f->element->GetName() ? f->element->GetName() : ""));
+        }
+        sets.push_back(paths);
+    }
+    return sets;
+}
+
+// The report's groups as inode sets; a set naming one file twice yields a
+// smaller inode set than path list, which the callers check.
+GroupSet ReportGroups(SCA_DupReport* report, bool* eachFileOnce)
+{
+    GroupSet groups;
+    if (eachFileOnce)
+        *eachFileOnce = true;
+    for (const auto& paths : ReportPaths(report)) {
+        std::set<InodeKey> keys;
+        for (const auto& p : paths)
+            keys.insert(KeyOf(p));
+        if (eachFileOnce && keys.size() != paths.size())
+            *eachFileOnce = false;
+        groups.insert(keys);
+    }
+    return groups;
+}
+
+// A deterministic byte string.
+std::string Bytes(std::size_t length, unsigned seed)
+{
+    std::string s(length, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s[i] = static_cast<char>(x >> 11);
+    }
+    return s;
+}
+
+// zlib's CRC-32, bit by bit.
+SCA_ULONG Crc32(const std::string& data)
+{
+    SCA_ULONG crc = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// Sets the 4 bytes of message at pos so that its CRC-32 is 0. For a fixed
+// length the CRC is affine in the message bits, so the 4 bytes follow from a
+// 32 x 32 system over GF(2).
+void ForceCrcZero(std::string* message, std::size_t pos)
+{
+    std::memset(&(*message)[pos], 0, 4);
+    SCA_ULONG base = Crc32(*message);
+    std::vector<std::pair<SCA_ULONG, SCA_ULONG>> rows;  // (effect on CRC, chosen bits)
+    for (int bit = 0; bit < 32; ++bit) {
+        std::string m = *message;
+        m[pos + bit / 8] = static_cast<char>(1u << (bit % 8));
+        rows.push_back({Crc32(m) ^ base, 1u << bit});
+    }
+    // Gaussian elimination: find bits whose effects add up to base.
+    SCA_ULONG target = base, chosen = 0;
+    for (int b = 31; b >= 0; --b) {
+        auto pivot = std::find_if(rows.begin(), rows.end(), [b](auto& r) { return (r.first >> b) & 1u; });
+        if (pivot == rows.end())
+            continue;
+        auto p = *pivot;
+        rows.erase(pivot);
+        for (auto& r : rows)
+            if ((r.first >> b) & 1u)
+                r = {r.first ^ p.first, r.second ^ p.second};
+        if ((target >> b) & 1u) {
+            target ^= p.first;
+            chosen ^= p.second;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        (*message)[pos + i] = static_cast<char>((chosen >> (8 * i)) & 0xFF);
+}
+
+class DupManagerTest : public DupConfigFixture {
+protected:
+    // Runs a search of the inputs to its end and stops it with cancel 0.
+    // The engine stays for the checks.
+    bool RunSearch(const std::vector<fs::path>& inputs, SCA_ConfigObj* settings = nullptr,
+                   void (*prepare)(SCA_DupCommand*) = nullptr)
+    {
+        m_engine = std::make_unique<SCA_DupManager>(m_product.get(), m_user.get(), settings);
+        if (!m_engine->GetStatus())
+            return false;
+        SCA_DupCommand command(m_user.get());
+        command.SetName("test search");
+        command.SetMaxDupFileSet(100000);
+        command.SetStreamCount(3);
+        command.SetDirScanThreads(2);
+        for (const auto& p : inputs)
+            command.AddInput(fs::is_directory(p) ? SCA_DUP_INPUT_DIR : SCA_DUP_INPUT_FILE, p.c_str());
+        if (prepare)
+            prepare(&command);
+        if (!m_engine->Init(&command) || !m_engine->StartProcess())
+            return false;
+        WaitForEnd(m_engine.get());
+        return m_engine->StopProcess(0) == 1;
+    }
+
+    static void WaitForEnd(SCA_DupManager* engine)
+    {
+        while (engine->GetProcessStatus() == SCA_STATUS_RUNNING)
+            engine->Wait(50);
+    }
+
+    // The trap tree of the search tests.
+    void MakeTrapTree()
+    {
+        // Same size, differing in the first, a middle or the last byte; one
+        // exact copy. Above the CRC threshold (CRC, then signature) and below
+        // it (one pass).
+        for (std::size_t size : {5000u, 600u}) {
+            std::string base = Bytes(size, static_cast<unsigned>(size));
+            std::string tag = std::to_string(size);
+            WriteFile("t/bytes" + tag + "/a", base);
+            WriteFile("t/bytes" + tag + "/sub/a-copy", base);
+            for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+                std::string other = base;
+                other[at] = static_cast<char>(other[at] ^ 0x5A);
+                WriteFile("t/bytes" + tag + "/diff-" + std::to_string(at), other);
+            }
+        }
+        // Large files sharing their first and last 64 KiB, two of them equal.
+        std::string head = Bytes(65536, 7), tail = Bytes(65536, 8);
+        for (int i = 0; i < 3; ++i)
+            WriteFile("t/large/l" + std::to_string(i), head + Bytes(200000, 20 + i) + tail);
+        WriteFile("t/large/deep/l0-copy", head + Bytes(200000, 20) + tail);
+        // Exactly at and just above the CRC threshold.
+        WriteFile("t/edge/k1024-a", Bytes(1024, 31));
+        WriteFile("t/edge/k1024-b", Bytes(1024, 31));
+        WriteFile("t/edge/k1025-a", Bytes(1025, 32));
+        WriteFile("t/edge/k1025-b", Bytes(1025, 32));
+        // Empty files never form a group.
+        for (int i = 0; i < 3; ++i)
+            WriteFile("t/empty/e" + std::to_string(i), "");
+        // Hard links: two names of one file plus a copy (one group of two
+        // files), and two names of a file without a copy (no group).
+        fs::path h1 = WriteFile("t/hard/h1", Bytes(3000, 41));
+        fs::create_hard_link(h1, Path("t/hard/h2"));
+        fs::create_directories(Path("t/hard/other"));
+        fs::create_hard_link(h1, Path("t/hard/other/h3"));
+        WriteFile("t/hard/copy-of-h", Bytes(3000, 41));
+        fs::path lone = WriteFile("t/hard/lone", Bytes(3000, 42));
+        fs::create_hard_link(lone, Path("t/hard/lone-2"));
+        // Symbolic links to a duplicate, to a directory, a loop, a dangling one.
+        fs::create_directories(Path("t/links"));
+        fs::create_symlink(Path("t/bytes5000/a"), Path("t/links/to-a"));
+        fs::create_directory_symlink(Path("t/large"), Path("t/links/to-large"));
+        fs::create_directory_symlink(Path("t/links"), Path("t/links/loop"));
+        fs::create_symlink(Path("t/nowhere"), Path("t/links/dangling"));
+        // A FIFO must never be opened (an open would block the search).
+        fs::create_directories(Path("t/fifo"));
+        ASSERT_EQ(mkfifo(Path("t/fifo/pipe").c_str(), 0644), 0);
+        // Files whose CRC is 0: a one-pass pair and a CRC-stage pair.
+        std::string small = Bytes(700, 51);
+        ForceCrcZero(&small, 100);
+        WriteFile("t/crc0/s1", small);
+        WriteFile("t/crc0/s2", small);
+        std::string big = Bytes(4000, 52);
+        std::string crcPart = big.substr(0, 1024) + big.substr(big.size() - 1024);
+        ForceCrcZero(&crcPart, 2000);
+        big.replace(big.size() - 1024, 1024, crcPart.substr(1024));
+        WriteFile("t/crc0/b1", big);
+        WriteFile("t/crc0/b2", big);
+    }
+
+    std::unique_ptr<SCA_DupManager> m_engine;
+};
+
+TEST_F(DupManagerTest, TrapTreeGivesExactlyTheTrueGroups)
+{
+    MakeTrapTree();
+    GroupSet truth = TrueGroups(Path("t"));
+    ASSERT_TRUE(RunSearch({Path("t")}));
+    bool eachOnce = false;
+    EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), &eachOnce), truth);
+    EXPECT_TRUE(eachOnce);
+    EXPECT_EQ(m_engine->GetProcessStatus(), SCA_STATUS_COMPLETED);
+    EXPECT_STREQ(m_engine->GetStatusString(), "Operation Successfully Completed");
+
+    // The traps themselves: the CRC-0 pairs, the threshold pairs and the
+    // hard-linked file with its copy are groups; the lone hard-link pair and
+    // the same-size variants are not.
+    auto has = [&](const std::vector<std::string>& rel) {
+        std::set<InodeKey> keys;
+        for (const auto& r : rel)
+            keys.insert(KeyOf(Path(r)));
+        return truth.count(keys) == 1;
+    };
+    EXPECT_TRUE(has({"t/crc0/s1", "t/crc0/s2"}));
+    EXPECT_TRUE(has({"t/crc0/b1", "t/crc0/b2"}));
+    EXPECT_TRUE(has({"t/edge/k1024-a", "t/edge/k1024-b"}));
+    EXPECT_TRUE(has({"t/edge/k1025-a", "t/edge/k1025-b"}));
+    EXPECT_TRUE(has({"t/hard/h1", "t/hard/copy-of-h"}));
+    EXPECT_TRUE(has({"t/large/l0", "t/large/deep/l0-copy"}));
+    EXPECT_EQ(truth.size(), 8u);
+}
+
+TEST_F(DupManagerTest, CrcZeroTrapReallyHasCrcZero)
+{
+    MakeTrapTree();
+    SCA_FileSig sig(nullptr, 1024, 0, 0);
+    for (const char* name : {"t/crc0/s1", "t/crc0/b1"}) {
+        SCA_FileSigResult result{};
+        SCA_ULONG error = 0;
+        ASSERT_EQ(sig.CalcCRC(Path(name).c_str(), SCA_FILESIG_ANY_SIZE, &result, &error), 1) << name;
+        EXPECT_EQ(result.crc, 0u) << name;
+    }
+}
+
+TEST_F(DupManagerTest, CountersOfATrapTree)
+{
+    MakeTrapTree();
+    ASSERT_TRUE(RunSearch({Path("t")}));
+    SCA_DupReport* report = m_engine->GetDupReport();
+    // Every regular file once (links and the FIFO are no files), the empty
+    // ones included.
+    SCA_ULONG regular = 0;
+    SCA_UINT64 space = 0;
+    for (auto& e : fs::recursive_directory_iterator(Path("t")))
+        if (e.is_regular_file() && !e.is_symlink()) {
+            ++regular;
+            space += e.file_size();
+        }
+    EXPECT_EQ(report->GetTotalFiles(), regular);
+    EXPECT_EQ(report->GetTotalSpace(), space);
+    EXPECT_EQ(report->GetDupSets(), 8u);
+    EXPECT_EQ(report->GetDupSetCount(), 8u);
+    SCA_ULONG dupFiles = 0;
+    SCA_UINT64 dupSpace = 0;
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+        dupFiles += it->element->GetFileCount() - 1;
+        dupSpace += (it->element->GetFileCount() - 1) * it->element->GetFileSize();
+        EXPECT_EQ(it->element->GetDiskSpace(), it->element->GetFileCount() * it->element->GetFileSize());
+    }
+    EXPECT_EQ(report->GetDupFiles(), dupFiles);
+    EXPECT_EQ(report->GetDiskSpace(), dupSpace);
+    EXPECT_EQ(m_engine->GetSubmittedTasks(), m_engine->GetCompletedTasks());
+}
+
+TEST_F(DupManagerTest, SetsAreOrderedLargestFirstAndCut)
+{
+    // Keys (file count x size): 3 x 1000 = 3000 before 2 x 1400 = 2800
+    // before 2 x 150 = 300.
+    for (int i = 0; i < 3; ++i)
+        WriteFile("o/a" + std::to_string(i), Bytes(1000, 1));
+    for (int i = 0; i < 2; ++i)
+        WriteFile("o/b" + std::to_string(i), Bytes(1400, 2));
+    for (int i = 0; i < 2; ++i)
+        WriteFile("o/c" + std::to_string(i), Bytes(150, 3));
+    ASSERT_TRUE(RunSearch({Path("o")}));
+    std::vector<SCA_UINT64> sizes;
+    for (SCA_ListItem<SCA_DupSet*>* it = m_engine->GetDupReport()->GetSetList()->GetHead(); it; it = it->next)
+        sizes.push_back(it->element->GetFileSize());
+    EXPECT_EQ(sizes, (std::vector<SCA_UINT64>{1000, 1400, 150}));
+
+    SCA_ConfigObj settings;
+    settings.AddField("max_dup_set", SCA_ULONG{2});
+    ASSERT_TRUE(RunSearch({Path("o")}, &settings));
+    SCA_DupReport* report = m_engine->GetDupReport();
+    EXPECT_EQ(report->GetDupSetCount(), 2u);
+    EXPECT_EQ(report->GetDupSets(), 3u);
+    // The dropped set's files still count.
+    EXPECT_EQ(report->GetDupFiles(), 4u);
+    EXPECT_EQ(report->GetDiskSpace(), 2u * 1000 + 1400 + 150);
+}
+
+TEST_F(DupManagerTest, NestedAndRepeatedInputsScanEveryFileOnce)
+{
+    MakeTrapTree();
+    GroupSet truth = TrueGroups(Path("t"));
+    ASSERT_TRUE(RunSearch({Path("t"), Path("t/large"), Path("t/bytes5000/a"), Path("t/hard")}));
+    bool eachOnce = false;
+    EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), &eachOnce), truth);
+    EXPECT_TRUE(eachOnce);
+}
+
+TEST_F(DupManagerTest, SymbolicLinkInputDirectoryIsScanned)
+{
+    WriteFile("real/x", Bytes(2000, 5));
+    WriteFile("real/y", Bytes(2000, 5));
+    fs::create_directory_symlink(Path("real"), Path("via-link"));
+    ASSERT_TRUE(RunSearch({Path("via-link")}));
+    EXPECT_EQ(m_engine->GetDupReport()->GetDupSetCount(), 1u);
+}
+
+class DupManagerSigTest : public DupManagerTest, public testing::WithParamInterface<SCA_ULONG> {};
+
+TEST_P(DupManagerSigTest, SetSignatureIsTheUpperCaseDigestOfTheContent)
+{
+    SCA_ULONG type = GetParam();
+    WriteFile("s/small-1", Bytes(800, 9));  // one pass
+    WriteFile("s/small-2", Bytes(800, 9));
+    WriteFile("s/big-1", Bytes(300000, 10));  // CRC first, then signature
+    WriteFile("s/big-2", Bytes(300000, 10));
+    static SCA_ULONG s_type;
+    s_type = type;
+    ASSERT_TRUE(RunSearch({Path("s")}, nullptr, [](SCA_DupCommand* c) { c->SetSignatureType(s_type); }));
+    SCA_DupReport* report = m_engine->GetDupReport();
+    ASSERT_EQ(report->GetDupSetCount(), 2u);
+    EXPECT_EQ(m_engine->GetSigLength(), SCA_FileSig::GetSignatureLength(type));
+    SCA_FileSig sig(nullptr, 1024, 0, 0);
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+        std::string text = it->element->GetSignature();
+        EXPECT_EQ(text.size(), 2 * SCA_FileSig::GetSignatureLength(type));
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }))
+            << text;
+        SCA_DupFile* file = it->element->GetFileList()->GetHead()->element;
+        std::string path = std::string(report->GetPathHash()->GetPath(file->GetPathId())) + "/" + file->GetName();
+        SCA_FileSigResult result{};
+        SCA_ULONG error = 0;
+        ASSERT_EQ(sig.CalcSignature(type, path.c_str(), SCA_FILESIG_ANY_SIZE, &result, &error), 1);
+        EXPECT_EQ(text, result.sigText);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, DupManagerSigTest,
+                         testing::Values(SCA_SIGNATURE_SHA256, SCA_SIGNATURE_SHA1, SCA_SIGNATURE_MD5,
+                                         SCA_SIGNATURE_BLAKE2S, SCA_SIGNATURE_BLAKE2B, SCA_SIGNATURE_SHA512));
+
+// Runs a whole search as an ordinary user; the result codes tell the parent
+// what went wrong.
+int SearchAsUser(const std::string& input, SCA_ULONG wantStatus, const std::string& unreadable,
+                 const std::string& textEnd)
+{
+    SCA_DupManager engine(nullptr, nullptr, nullptr);
+    SCA_DupCommand command(nullptr);
+    command.SetName("unprivileged");
+    command.SetStreamCount(2);
+    command.AddInput(SCA_DUP_INPUT_DIR, input.c_str());
+    if (!engine.Init(&command) || !engine.StartProcess())
+        return 1;
+    while (engine.GetProcessStatus() == SCA_STATUS_RUNNING)
+        engine.Wait(50);
+    engine.StopProcess(0);
+    if (engine.GetProcessStatus() != wantStatus)
+        return 2;
+    std::string text = engine.GetStatusString();
+    if (text.size() < textEnd.size() || text.compare(text.size() - textEnd.size(), textEnd.size(), textEnd) != 0)
+        return 3;
+    if (!unreadable.empty()) {
+        bool logged = false;
+        for (auto* it = engine.GetProcessLog()->GetOperationList()->GetHead(); it; it = it->next)
+            if (std::string(it->element->GetName()) == unreadable &&
+                std::string(it->element->GetDescription()).rfind("Cannot Read File (", 0) == 0)
+                logged = true;
+        if (!logged)
+            return 4;
+        // The readable pair is still found; the unreadable file is in no set.
+        if (engine.GetDupReport()->GetDupSetCount() != 1)
+            return 5;
+    }
+    return 0;
+}
+
+TEST_F(DupManagerTest, UnreadableFileCompletesWithErrors)
+{
+    WriteFile("u/a", Bytes(3000, 61));
+    WriteFile("u/b", Bytes(3000, 61));
+    fs::path locked = WriteFile("u/locked", Bytes(3000, 61));
+    fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(locked, fs::perms::none);
+    std::string input = Path("u").string();
+    EXPECT_EQ(RunUnprivileged([&] { return SearchAsUser(input, SCA_STATUS_COMPLETED_ERRORS, locked.string(),
+                                                        "Operation Completed With Errors"); }),
+              0);
+}
+
+TEST_F(DupManagerTest, UnreadableInputAbortsTheRun)
+{
+    WriteFile("closed/a", "x");
+    fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(Path("closed"), fs::perms::none);
+    std::string input = Path("closed").string();
+    EXPECT_EQ(RunUnprivileged([&] { return SearchAsUser(input, SCA_STATUS_ABORTED, "", ", Operation Aborted"); }),
+              0);
+}
+
+TEST_F(DupManagerTest, CancelEndsWithCanceledAndStillBuildsSets)
+{
+    WriteFile("c/a", Bytes(2000, 1));
+    WriteFile("c/b", Bytes(2000, 1));
+    m_engine = std::make_unique<SCA_DupManager>(m_product.get(), m_user.get(), nullptr);
+    SCA_DupCommand command(m_user.get());
+    command.AddInput(SCA_DUP_INPUT_DIR, Path("c").c_str());
+    ASSERT_TRUE(m_engine->Init(&command));
+    ASSERT_TRUE(m_engine->StartProcess());
+    WaitForEnd(m_engine.get());
+    EXPECT_EQ(m_engine->StopProcess(1), 1);
+    EXPECT_EQ(m_engine->GetProcessStatus(), SCA_STATUS_CANCELED);
+    EXPECT_STREQ(m_engine->GetStatusString(), "Operation Canceled");
+    EXPECT_EQ(m_engine->GetDupReport()->GetDupSetCount(), 1u);
+    EXPECT_EQ(m_engine->GetDupReport()->GetProcessStatus(), SCA_STATUS_CANCELED);
+}
+
+TEST_F(DupManagerTest, StopWhileRunningEndsCleanly)
+{
+    for (int d = 0; d < 20; ++d)
+        for (int f = 0; f < 100; ++f)
+            WriteFile("many/d" + std::to_string(d) + "/f" + std::to_string(f), Bytes(1500 + f % 7, f % 13));
+    m_engine = std::make_unique<SCA_DupManager>(m_product.get(), m_user.get(), nullptr);
+    SCA_DupCommand command(m_user.get());
+    command.AddInput(SCA_DUP_INPUT_DIR, Path("many").c_str());
+    ASSERT_TRUE(m_engine->Init(&command));
+    ASSERT_TRUE(m_engine->StartProcess());
+    EXPECT_EQ(m_engine->StopProcess(1), 1);
+    EXPECT_EQ(m_engine->GetProcessStatus(), SCA_STATUS_CANCELED);
+    // The engine can run again after a stop in mid-run.
+    ASSERT_TRUE(m_engine->Init(&command));
+    ASSERT_TRUE(m_engine->StartProcess());
+    WaitForEnd(m_engine.get());
+    m_engine->StopProcess(0);
+    EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), nullptr), TrueGroups(Path("many")));
+}
+
+TEST_F(DupManagerTest, PauseHoldsTheRunAndContinueFinishesIt)
+{
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 100; ++f)
+            WriteFile("p/d" + std::to_string(d) + "/f" + std::to_string(f), Bytes(1200 + f % 11, (d + f) % 17));
+    m_engine = std::make_unique<SCA_DupManager>(m_product.get(), m_user.get(), nullptr);
+    SCA_DupCommand command(m_user.get());
+    command.AddInput(SCA_DUP_INPUT_DIR, Path("p").c_str());
+    ASSERT_TRUE(m_engine->Init(&command));
+    ASSERT_TRUE(m_engine->StartProcess());
+    m_engine->Pause();
+    EXPECT_STREQ(m_engine->GetStatusString(), "Paused, Press 'Continue' To Resume ...");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_engine->GetProcessStatus(), SCA_STATUS_RUNNING);
+    SCA_ULONG filesWhilePaused = m_engine->GetTotalFiles();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_engine->GetTotalFiles(), filesWhilePaused);
+    m_engine->Continue();
+    EXPECT_STREQ(m_engine->GetStatusString(), "Scanning In Progress, Please Wait ...");
+    WaitForEnd(m_engine.get());
+    m_engine->StopProcess(0);
+    EXPECT_EQ(m_engine->GetTotalFiles(), 4000u);
+    EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), nullptr), TrueGroups(Path("p")));
+}
+
+TEST_F(DupManagerTest, ShowUsersCreditsOwners)
+{
+    WriteFile("w/a", Bytes(2000, 3));
+    WriteFile("w/b", Bytes(2000, 3));
+    WriteFile("w/c", Bytes(2000, 3));
+    ASSERT_TRUE(RunSearch({Path("w")}, nullptr, [](SCA_DupCommand* c) { c->SetShowUsers(1); }));
+    SCA_UserList* users = m_engine->GetDupReport()->GetUserList();
+    std::string me = SCA_GetUserName(static_cast<SCA_ULONG>(geteuid()));
+    SCA_UserInfo* info = nullptr;
+    ASSERT_TRUE(users->GetUserInfo(me.c_str(), &info));
+    EXPECT_EQ(info->GetTotalFiles(), 3u);
+    EXPECT_EQ(info->GetTotalSpace(), 6000u);
+    EXPECT_EQ(users->GetHead()->name, std::string("Unknown"));
+
+    ASSERT_TRUE(RunSearch({Path("w")}));
+    ASSERT_TRUE(m_engine->GetDupReport()->GetUserList()->GetUserInfo("Unknown", &info));
+    EXPECT_EQ(info->GetTotalFiles(), 3u);
+}
+
+TEST_F(DupManagerTest, ReportDescriptionAfterTheRun)
+{
+    WriteFile("r/a", Bytes(2000, 3));
+    WriteFile("r/b", Bytes(2000, 3));
+    ASSERT_TRUE(RunSearch({Path("r")}));
+    SCA_DupReport* report = m_engine->GetDupReport();
+    EXPECT_EQ(report->GetProcessStatus(), SCA_STATUS_COMPLETED);
+    EXPECT_STREQ(report->GetStatusString(), "Operation Successfully Completed");
+    EXPECT_STREQ(report->GetCommandName(), "test search");
+    char host[SCA_NAME_SIZE];
+    ASSERT_TRUE(SCA_GetHostName(host, sizeof(host)));
+    EXPECT_STREQ(report->GetHostName(), host);
+    EXPECT_EQ(report->GetInputs()->Count(), 1u);
+    EXPECT_NE(report->GetInputSignature()[0], 0);
+    EXPECT_NE(report->GetGlobalId()[0], 0);
+    EXPECT_GT(report->GetStopTime(), 0u);
+    EXPECT_GE(report->GetStopTime(), report->GetStartTime());
+    EXPECT_GT(report->GetProcessTime(), 0u);
+    EXPECT_EQ(report->GetResults()->GetFieldText("Duplicates"), std::string("1"));
+    // Working data is gone, the report stays.
+    EXPECT_EQ(m_engine->GetPathHash()->GetPathCount(), 0u);
+    EXPECT_EQ(report->GetDupSetCount(), 1u);
+}
+
+TEST_F(DupManagerTest, InitChecksInputsAndSettings)
+{
+    ReportCatcher catcher;
+    SCA_DupManager engine(m_product.get(), m_user.get(), nullptr);
+    SCA_DupCommand command(m_user.get());
+    command.SetName("no inputs");
+    EXPECT_EQ(engine.Init(&command), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "no inputs - cannot start command, no input directories specified."));
+
+    std::string missing = Path("missing").string();
+    command.AddInput(SCA_DUP_INPUT_DIR, missing.c_str());
+    EXPECT_EQ(engine.Init(&command), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Directory does not exist - " + missing));
+    EXPECT_EQ(engine.GetProcessLog()->GetErrorCount(), 1u);
+
+    // A missing single-file input is not checked.
+    SCA_DupCommand fileInput(m_user.get());
+    fileInput.AddInput(SCA_DUP_INPUT_FILE, missing.c_str());
+    EXPECT_EQ(engine.Init(&fileInput), 1);
+
+    WriteFile("in/a", "a");
+    SCA_DupCommand good(m_user.get());
+    good.AddInput(SCA_DUP_INPUT_DIR, Path("in").c_str());
+    SCA_ConfigObj settings;
+    settings.AddField("signature_type", "sha256");
+    SCA_DupManager withSettings(m_product.get(), m_user.get(), &settings);
+    EXPECT_EQ(withSettings.Init(&good), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid signature type - sha256"));
+    settings.SetField("signature_type", "SHA512");
+    settings.AddField("max_dup_set", SCA_ULONG{0});
+    settings.AddField("mtq2_min_length", SCA_ULONG{0});
+    EXPECT_EQ(withSettings.Init(&good), 1);
+    EXPECT_EQ(withSettings.GetSigLength(), 64u);
+    EXPECT_EQ(withSettings.GetSigType(), SCA_SIGNATURE_SHA512);
+    EXPECT_EQ(withSettings.GetMaxDupSet(), 1u);
+    EXPECT_EQ(withSettings.GetCrcThreshold(), 0u);
+}
+
+TEST_F(DupManagerTest, EveryFileTakesTheCrcStageWithThresholdZero)
+{
+    WriteFile("z/a", Bytes(100, 1));
+    WriteFile("z/b", Bytes(100, 1));
+    SCA_ConfigObj settings;
+    settings.AddField("mtq2_min_length", SCA_ULONG{0});
+    ASSERT_TRUE(RunSearch({Path("z")}, &settings));
+    EXPECT_EQ(m_engine->GetDupReport()->GetDupSetCount(), 1u);
+    // Two CRC steps, then two signature steps.
+    EXPECT_EQ(m_engine->GetSubmittedTasks(), 4u);
+}
+
+TEST_F(DupManagerTest, SignatureTypesAndTexts)
+{
+    ReportCatcher catcher;
+    SCA_DupManager engine(m_product.get(), m_user.get(), nullptr);
+    EXPECT_EQ(engine.GetSigType(), 0u);
+    EXPECT_EQ(engine.GetSigLength(), 32u);
+    EXPECT_EQ(engine.SetSignatureType(3), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid signature type - 3"));
+    EXPECT_EQ(engine.GetSigType(), 0u);
+    const std::pair<const char*, SCA_ULONG> names[] = {{"MD5", 16}, {"SHA1", 20}, {"SHA256", 32},
+                                                       {"SHA512", 64}, {"BLAKE2S", 32}, {"BLAKE2B", 64}};
+    for (const auto& [name, length] : names) {
+        EXPECT_EQ(engine.SetSignatureTypeName(name), 1) << name;
+        EXPECT_EQ(engine.GetSigLength(), length) << name;
+    }
+    catcher.Clear();
+    EXPECT_EQ(engine.SetSignatureTypeName("Sha1"), 0);
+    EXPECT_TRUE(catcher.Entries().empty());
+
+    char buffer[SCA_PATH_SIZE];
+    EXPECT_EQ(engine.GetStatusValue(0x8000, buffer, sizeof(buffer)), 0);
+    EXPECT_STREQ(buffer, "NA");
+    EXPECT_STREQ(engine.GetStatusIcon(0x8000), "ask_16px.png");
+    EXPECT_STREQ(engine.GetStatusName(512), "Duplicate Space");
+    SCA_ULONG list[16];
+    EXPECT_EQ(engine.GetDefaultStatusList(list, 1), 10u);
+    EXPECT_EQ(engine.GetSupportedStatuses(), 0x327FFFu);
+    EXPECT_STREQ(engine.GetStatusString(), "Idle");
+    EXPECT_EQ(engine.GetProcessStatus(), SCA_STATUS_IDLE);
+    engine.GetDupReport()->AddDupFiles();
+    engine.BuildProgressString(buffer, sizeof(buffer));
+    EXPECT_EQ(std::string(buffer).rfind("Duplicates: 1 File, ", 0), 0u) << buffer;
+}
+
+} // namespace
+} // namespace pelmr_test
