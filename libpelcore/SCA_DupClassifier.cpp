@@ -11,6 +11,7 @@
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_ConfigUser.h"
+#include "tagSCA_DUP_SIZE.h"
 
 #include <cstdio>
 #include <cstring>
@@ -104,10 +105,12 @@ SCA_DupClassifier::SCA_DupClassifier(SPP_Config* config, SPP_ConfigUser* user, S
     , m_module(config, user, params)
     , m_clsCommand(user)
     , m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
+    , m_searchTask(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
 {
     SCA_ClsModule::InstallCategoryMatcher();
     m_catReport.Init();
-    m_status = m_task ? 1 : 0;
+    m_fileLock.Set();
+    m_status = m_task && m_searchTask ? 1 : 0;
 }
 
 SCA_DupClassifier::~SCA_DupClassifier()
@@ -216,29 +219,61 @@ SCA_ULONG SCA_DupClassifier::ThreadFunc()
     return 1;
 }
 
+const SCA_DupClassifier::ModeEntry* SCA_DupClassifier::FindMode(SCA_ULONG mode)
+{
+    typedef SCA_DupClassifier C;
+    static const ModeEntry modes[] = {
+        {100, 100, &C::ClassifyByExtension, &C::ClassifyFileByExtension},
+        {101, 101, &C::ClassifyByPlugin, &C::ClassifyFileByPlugin},
+        {102, 102, &C::ClassifyBySize, &C::ClassifyFileBySize},
+        {103, 103, &C::ClassifyByUser, &C::ClassifyFileByUser},
+        {104, 106, &C::ClassifyByTime, &C::ClassifyFileByTime},
+        {107, 109, &C::ClassifyByDate, &C::ClassifyFileByDate},
+        {110, 112, &C::ClassifyByDays, nullptr},
+        {113, 113, &C::ClassifyByRules, &C::ClassifyFileByRules},
+        {115, 115, &C::ClassifyByAttributes, &C::ClassifyFileByAttributes},
+        {116, 116, &C::ClassifyByDirectory, &C::ClassifyFileByDirectory},
+        {117, 119, &C::ClassifyByYear, &C::ClassifyFileByYear},
+        {121, 123, &C::ClassifyByHour, &C::ClassifyFileByHour},
+        {124, 124, &C::ClassifyByGroup, &C::ClassifyFileByGroup},
+        {125, 125, &C::ClassifyByUserDomain, &C::ClassifyFileByUserDomain},
+        {126, 126, &C::ClassifyByGroupDomain, &C::ClassifyFileByGroupDomain},
+        {130, 132, &C::ClassifyByWDay, nullptr},
+        {133, 133, &C::ClassifyByHost, nullptr},
+        {134, 134, &C::ClassifyByShare, nullptr},
+    };
+    for (const ModeEntry& entry : modes)
+        if (mode >= entry.first && mode <= entry.last)
+            return &entry;
+    return nullptr;
+}
+
 int SCA_DupClassifier::DoClassify()
 {
-    switch (m_clsMode) {
-    case 100: return ClassifyByExtension();
-    case 101: return ClassifyByPlugin();
-    case 102: return ClassifyBySize();
-    case 103: return ClassifyByUser();
-    case 104: case 105: case 106: return ClassifyByTime();
-    case 107: case 108: case 109: return ClassifyByDate();
-    case 110: case 111: case 112: return ClassifyByDays();
-    case 113: return ClassifyByRules();
-    case 115: return ClassifyByAttributes();
-    case 116: return ClassifyByDirectory();
-    case 117: case 118: case 119: return ClassifyByYear();
-    case 121: case 122: case 123: return ClassifyByHour();
-    case 124: return ClassifyByGroup();
-    case 125: return ClassifyByUserDomain();
-    case 126: return ClassifyByGroupDomain();
-    case 130: case 131: case 132: return ClassifyByWDay();
-    case 133: return ClassifyByHost();
-    case 134: return ClassifyByShare();
-    default: return 1;
+    // Modes without an entry classify nothing.
+    const ModeEntry* entry = FindMode(m_clsMode);
+    return entry ? (this->*entry->walk)() : 1;
+}
+
+int SCA_DupClassifier::ClassifyFile(SCA_DupReport* report, SPP_PathHash* pathHash, tagSCA_DUP_SIGNATURE* signature,
+                                    tagSCA_DUP_FILE* file, SCA_ULONG mode)
+{
+    m_fileLock.Wait(SCA_INFINITE);
+    int result = 0;
+    const ModeEntry* entry = FindMode(mode);
+    if (!entry || !entry->searchFileOp) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupClassifier::ClassifyFile: invalid classification mode - " SCA_FMT_UL,
+                   mode);
+    } else if (signature && file && m_searchTask) {
+        m_searchReport = report;
+        m_searchPaths = pathHash;
+        m_searchMode = mode;
+        result = (this->*entry->searchFileOp)(signature, file);
+        m_searchReport = nullptr;
+        m_searchPaths = nullptr;
     }
+    m_fileLock.Set();
+    return result;
 }
 
 int SCA_DupClassifier::WalkReport(FileOp op)
@@ -269,11 +304,11 @@ int SCA_DupClassifier::PassesFilters(SCA_DupFile* file)
     return m_ruleFilter ? MatchSearchRules(file) : 1;
 }
 
-void SCA_DupClassifier::CountFile(SCA_DupFile* file)
+void SCA_DupClassifier::CountFile(SCA_UINT64 size)
 {
     m_fileCount.fetch_add(1, std::memory_order_relaxed);
-    m_totalSpace.fetch_add(file->GetFileSize(), std::memory_order_relaxed);
-    m_catReport.AddTotals(file->GetFileSize());
+    m_totalSpace.fetch_add(size, std::memory_order_relaxed);
+    m_catReport.AddTotals(size);
 }
 
 int SCA_DupClassifier::MatchSearchRules(SCA_DupFile* file)
@@ -285,53 +320,110 @@ int SCA_DupClassifier::MatchSearchRules(SCA_DupFile* file)
     return m_ruleFilter->Evaluate(m_task.get(), GetStopEvent(), 0, &error) ? 1 : 0;
 }
 
-int SCA_DupClassifier::FullName(SCA_DupFile* file, char* buffer, SCA_ULONG size) const
+SCA_DupClassifier::ClsFile SCA_DupClassifier::ReportFileView(SCA_DupFile* file) const
 {
-    buffer[0] = 0;
-    return m_pathHash && m_pathHash->BuildFullName(file->GetPathId(), file->GetName() ? file->GetName() : "", buffer,
-                                                    size);
+    return ClsFile{m_clsMode,
+                   file->GetName(),
+                   file->GetPathId(),
+                   file->GetUserId(),
+                   file->GetAttributes(),
+                   file->GetFileSize(),
+                   {file->GetCreationDate(), file->GetModificationDate(), file->GetAccessDate()},
+                   m_pathHash,
+                   m_userList,
+                   m_report,
+                   file,
+                   nullptr};
 }
 
-int SCA_DupClassifier::GetCategory(const char* name, tagSCA_CLS_CATEGORY** out, SCA_DupFile* file)
+SCA_DupClassifier::ClsFile SCA_DupClassifier::SearchFileView(tagSCA_DUP_SIGNATURE* signature,
+                                                             tagSCA_DUP_FILE* file) const
+{
+    return ClsFile{m_searchMode,
+                   file->name,
+                   file->dirId,
+                   file->userId,
+                   file->attributes,
+                   signature->sizeGroup ? signature->sizeGroup->size : 0,
+                   {file->creationTime, file->modificationTime, file->lastAccessTime},
+                   m_searchPaths,
+                   m_searchReport ? m_searchReport->GetUserList() : nullptr,
+                   m_searchReport,
+                   nullptr,
+                   file};
+}
+
+int SCA_DupClassifier::ClassifyReportFile(SCA_DupFile* file, CategoryOp op)
+{
+    if (PassesFilters(file) && !(this->*op)(ReportFileView(file)))
+        return 0;
+    CountFile(file->GetFileSize());
+    return 1;
+}
+
+int SCA_DupClassifier::ClassifySearchFile(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file, CategoryOp op)
+{
+    ClsFile f = SearchFileView(signature, file);
+    if (!(this->*op)(f))
+        return 0;
+    CountFile(f.size);
+    return 1;
+}
+
+int SCA_DupClassifier::FullName(const ClsFile& f, char* buffer, SCA_ULONG size)
+{
+    buffer[0] = 0;
+    return f.paths && f.paths->BuildFullName(f.pathId, f.name ? f.name : "", buffer, size);
+}
+
+int SCA_DupClassifier::GetSampledCategory(const char* name, tagSCA_CLS_CATEGORY** out, SPP_PathHash* paths,
+                                          SCA_ULONG pathId, const char* fileName)
 {
     tagSCA_CLS_CATEGORY* cat = nullptr;
     if (!m_catReport.GetCategory(name, &cat, nullptr))
         return 0;
-    if (file) {
-        char path[SCA_PATH_SIZE];
-        if (FullName(file, path, sizeof(path)))
-            m_catReport.SetSamplePath(cat, path);
-        else
-            cat->samplePath = nullptr;
-    } else {
+    char path[SCA_PATH_SIZE];
+    if (paths && paths->BuildFullName(pathId, fileName ? fileName : "", path, sizeof(path)))
+        m_catReport.SetSamplePath(cat, path);
+    else
         cat->samplePath = nullptr;
-    }
     *out = cat;
     return 1;
 }
 
-int SCA_DupClassifier::AddToCategory(const char* name, SCA_UINT64 size, SCA_DupFile* sampleFile)
+int SCA_DupClassifier::GetCategory(const char* name, tagSCA_CLS_CATEGORY** out, SCA_DupFile* file)
+{
+    return file ? GetSampledCategory(name, out, m_pathHash, file->GetPathId(), file->GetName())
+                : GetSampledCategory(name, out, nullptr, 0, nullptr);
+}
+
+int SCA_DupClassifier::GetCategoryEx(const char* name, tagSCA_CLS_CATEGORY** out, SPP_PathHash* pathHash,
+                                     tagSCA_DUP_FILE* file)
+{
+    return file ? GetSampledCategory(name, out, pathHash, file->dirId, file->name)
+                : GetSampledCategory(name, out, nullptr, 0, nullptr);
+}
+
+int SCA_DupClassifier::AddToCategory(const char* name, const ClsFile& f, int sample)
 {
     tagSCA_CLS_CATEGORY* cat = nullptr;
-    if (!GetCategory(name, &cat, sampleFile))
+    if (!(sample ? GetSampledCategory(name, &cat, f.paths, f.pathId, f.name)
+                 : GetSampledCategory(name, &cat, nullptr, 0, nullptr)))
         return 0;
     ++cat->fileCount;
-    cat->diskSpace += size;
+    cat->diskSpace += f.size;
     return 1;
 }
 
-SCA_UINT64 SCA_DupClassifier::FileTime(SCA_DupFile* file, SCA_ULONG firstMode) const
+SCA_UINT64 SCA_DupClassifier::FileTime(const ClsFile& f, SCA_ULONG firstMode)
 {
-    switch (m_clsMode - firstMode) {
-    case 0: return file->GetCreationDate();
-    case 1: return file->GetModificationDate();
-    default: return file->GetAccessDate();
-    }
+    SCA_ULONG which = f.mode - firstMode;
+    return f.times[which < 3 ? which : 2];
 }
 
-const char* SCA_DupClassifier::TimePrefix(SCA_ULONG firstMode) const
+const char* SCA_DupClassifier::TimePrefix(const ClsFile& f, SCA_ULONG firstMode)
 {
-    switch (m_clsMode - firstMode) {
+    switch (f.mode - firstMode) {
     case 0: return "Created ";
     case 1: return "Last Modified ";
     default: return "Last Accessed ";
@@ -448,32 +540,168 @@ int SCA_DupClassifier::ClassifyByPlugin()
     return ok;
 }
 
-// ---- per-file operations ----
+// ---- categories of one file ----
+
+int SCA_DupClassifier::CategoryByExtension(const ClsFile& f)
+{
+    char name[kNameSize];
+    const char* ext = SCA_GetExtension(f.name);
+    if (*ext) {
+        std::snprintf(name, sizeof(name), "%s Files", ext);
+        AsciiUpper(name);
+        // " Files" keeps its case.
+        std::memcpy(name + std::strlen(name) - 6, " Files", 6);
+    } else {
+        std::snprintf(name, sizeof(name), "NOEXT Files");
+    }
+    return AddToCategory(name, f, 1);
+}
+
+int SCA_DupClassifier::CategoryBySize(const ClsFile& f)
+{
+    return AddToCategory(SizeBand(f.size), f, 0);
+}
+
+int SCA_DupClassifier::CategoryByUser(const ClsFile& f)
+{
+    const char* owner = nullptr;
+    char name[SCA_NAME_SIZE];
+    if (f.searchFile) {
+        owner = f.users ? f.users->GetUserName(f.userId) : nullptr;
+    } else {
+        if (f.report->GetShowUsers() && f.users)
+            owner = f.users->GetUserName(f.userId);
+        if (!owner && m_fetchUserNames) {
+            char path[SCA_PATH_SIZE];
+            if (FullName(f, path, sizeof(path)) && SCA_GetFileUser(path, name, sizeof(name)))
+                owner = name;
+        }
+    }
+    return AddToCategory(owner ? owner : "Unknown", f, 0);
+}
+
+int SCA_DupClassifier::CategoryByTime(const ClsFile& f)
+{
+    char name[kNameSize];
+    std::snprintf(name, sizeof(name), "%s%s", TimePrefix(f, 104), TimeBand(m_today, DayNumber(FileTime(f, 104))));
+    return AddToCategory(name, f, 0);
+}
+
+int SCA_DupClassifier::CategoryByDate(const ClsFile& f)
+{
+    tagSCA_DATE date{};
+    if (!SCA_ConvertAbsTime(FileTime(f, 107), &date, nullptr) || date.Month < 1 || date.Month > 12)
+        return 1;
+    char name[kNameSize];
+    int shortName = m_buildShortNames && !f.searchFile;
+    std::snprintf(name, sizeof(name), "%s%s-%.2ld", shortName ? "" : TimePrefix(f, 107), kMonths[date.Month - 1],
+                  static_cast<long>(date.Year));
+    return AddToCategory(name, f, 0);
+}
+
+int SCA_DupClassifier::CategoryByRules(const ClsFile& f)
+{
+    const char* name = nullptr;
+    if (m_customRules) {
+        // A search's file is judged without a stop event, on its own task.
+        SCA_FileTask* task = f.searchFile ? m_searchTask.get() : m_task.get();
+        SCA_Event* stop = f.searchFile ? nullptr : GetStopEvent();
+        if (f.searchFile)
+            SCA_BuildDupFileTask(task, f.paths, f.users, f.searchFile, f.size, 1);
+        else
+            SCA_BuildDupFileTask(task, f.paths, f.users, f.reportFile, 1);
+        SCA_ULONG error = 0;
+        name = m_customRules->FindMatchingList(task, stop, &error);
+    }
+    return AddToCategory(name ? name : "Unknown Files", f, 0);
+}
+
+int SCA_DupClassifier::CategoryByAttributes(const ClsFile& f)
+{
+    for (const AttributeName& a : kAttributes)
+        if ((f.attributes & a.bit) && !AddToCategory(a.name, f, 0))
+            return 0;
+    return 1;
+}
+
+int SCA_DupClassifier::CategoryByDirectory(const ClsFile& f)
+{
+    char name[SCA_NAME_SIZE];
+    const char* dir = f.paths ? f.paths->GetPath(f.pathId) : nullptr;
+    if (!dir || !SCA_GetTopDirName(dir, 2, name, sizeof(name)))
+        std::strcpy(name, "NA");
+    return AddToCategory(name, f, 0);
+}
+
+int SCA_DupClassifier::CategoryByYear(const ClsFile& f)
+{
+    tagSCA_DATE date{};
+    if (!SCA_ConvertAbsTime(FileTime(f, 117), &date, nullptr))
+        return 1;
+    SCA_ULONG year = date.Year;
+    if (!f.searchFile && (m_minYear != SCA_NONE || m_maxYear != SCA_NONE) && (year < m_minYear || year > m_maxYear))
+        return 1;
+    char name[kNameSize];
+    int shortName = m_buildShortNames && !f.searchFile;
+    std::snprintf(name, sizeof(name), "%s%.4ld", shortName ? "" : TimePrefix(f, 117), static_cast<long>(year));
+    return AddToCategory(name, f, 0);
+}
+
+int SCA_DupClassifier::CategoryByHour(const ClsFile& f)
+{
+    tagSCA_TIME time{};
+    if (!SCA_ConvertAbsTime(FileTime(f, 121), nullptr, &time))
+        return 1;
+    char name[kNameSize];
+    int hour = time.Hour;
+    if (m_buildShortNames && !f.searchFile)
+        std::snprintf(name, sizeof(name), "%.2d", hour);
+    else
+        std::snprintf(name, sizeof(name), "%sFrom %.2d:00 To %.2d:59", TimePrefix(f, 121), hour, hour);
+    return AddToCategory(name, f, 0);
+}
+
+int SCA_DupClassifier::CategoryByOwnerQuery(const ClsFile& f, int (*query)(const char*, char*, SCA_ULONG))
+{
+    char path[SCA_PATH_SIZE];
+    char name[SCA_NAME_SIZE];
+    const char* category = "Unknown";
+    if (FullName(f, path, sizeof(path)) && query(path, name, sizeof(name)))
+        category = name;
+    return AddToCategory(category, f, 0);
+}
+
+int SCA_DupClassifier::CategoryByGroup(const ClsFile& f)
+{
+    if (!f.searchFile)
+        return CategoryByOwnerQuery(f, &SCA_GetFileGroup);
+    // A search's file is never asked of the file system: its group is the
+    // name the search keeps for its owner id.
+    const char* owner = f.users ? f.users->GetUserName(f.userId) : nullptr;
+    return AddToCategory(owner ? owner : "Unknown", f, 0);
+}
+
+int SCA_DupClassifier::CategoryByUserDomain(const ClsFile& f)
+{
+    return f.searchFile ? AddToCategory("Unknown", f, 0) : CategoryByOwnerQuery(f, &SCA_GetFileUserEx);
+}
+
+int SCA_DupClassifier::CategoryByGroupDomain(const ClsFile& f)
+{
+    return f.searchFile ? AddToCategory("Unknown", f, 0) : CategoryByOwnerQuery(f, &SCA_GetFileGroupEx);
+}
+
+// ---- per-file operations of the report walks ----
 
 int SCA_DupClassifier::ClassifyFileByExtension(SCA_DupSet*, SCA_DupFile* file)
 {
-    if (PassesFilters(file)) {
-        char name[kNameSize];
-        const char* ext = SCA_GetExtension(file->GetName());
-        if (*ext) {
-            std::snprintf(name, sizeof(name), "%s Files", ext);
-            AsciiUpper(name);
-            // " Files" keeps its case.
-            std::memcpy(name + std::strlen(name) - 6, " Files", 6);
-        } else {
-            std::snprintf(name, sizeof(name), "NOEXT Files");
-        }
-        if (!AddToCategory(name, file->GetFileSize(), file))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByExtension);
 }
 
 int SCA_DupClassifier::ClassifyFileByPlugin(SCA_DupSet*, SCA_DupFile* file)
 {
     if (!PassesFilters(file)) {
-        CountFile(file);
+        CountFile(file->GetFileSize());
         return 1;
     }
     SCA_BuildDupFileTask(m_task.get(), m_pathHash, m_userList, file, 0);
@@ -483,70 +711,37 @@ int SCA_DupClassifier::ClassifyFileByPlugin(SCA_DupSet*, SCA_DupFile* file)
     if (m_classes.Count() == 0)
         return 1;
     for (SCA_ListItem<SCA_ClsClass*>* it = m_classes.GetHead(); it; it = it->next)
-        if (!m_results->AddFile(&m_clsCommand, &m_module, it->element, nullptr, nullptr, nullptr, m_task.get(), nullptr))
+        if (!m_results->AddFile(&m_clsCommand, &m_module, it->element, nullptr, nullptr, nullptr, m_task.get(),
+                                nullptr))
             return 0;
-    CountFile(file);
+    CountFile(file->GetFileSize());
     return 1;
 }
 
 int SCA_DupClassifier::ClassifyFileBySize(SCA_DupSet*, SCA_DupFile* file)
 {
-    if (PassesFilters(file) && !AddToCategory(SizeBand(file->GetFileSize()), file->GetFileSize(), nullptr))
-        return 0;
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryBySize);
 }
 
 int SCA_DupClassifier::ClassifyFileByUser(SCA_DupSet*, SCA_DupFile* file)
 {
-    if (PassesFilters(file)) {
-        const char* owner = nullptr;
-        if (m_report->GetShowUsers() && m_userList)
-            owner = m_userList->GetUserName(file->GetUserId());
-        char name[SCA_NAME_SIZE];
-        if (!owner && m_fetchUserNames) {
-            char path[SCA_PATH_SIZE];
-            if (FullName(file, path, sizeof(path)) && SCA_GetFileUser(path, name, sizeof(name)))
-                owner = name;
-        }
-        if (!AddToCategory(owner ? owner : "Unknown", file->GetFileSize(), nullptr))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByUser);
 }
 
 int SCA_DupClassifier::ClassifyFileByTime(SCA_DupSet*, SCA_DupFile* file)
 {
-    if (PassesFilters(file)) {
-        char name[kNameSize];
-        std::snprintf(name, sizeof(name), "%s%s", TimePrefix(104), TimeBand(m_today, DayNumber(FileTime(file, 104))));
-        if (!AddToCategory(name, file->GetFileSize(), nullptr))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByTime);
 }
 
 int SCA_DupClassifier::ClassifyFileByDate(SCA_DupSet*, SCA_DupFile* file)
 {
-    tagSCA_DATE date{};
-    if (PassesFilters(file) && SCA_ConvertAbsTime(FileTime(file, 107), &date, nullptr) && date.Month >= 1 &&
-        date.Month <= 12) {
-        char name[kNameSize];
-        std::snprintf(name, sizeof(name), "%s%s-%.2ld", m_buildShortNames ? "" : TimePrefix(107),
-                      kMonths[date.Month - 1], static_cast<long>(date.Year));
-        if (!AddToCategory(name, file->GetFileSize(), nullptr))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByDate);
 }
 
 int SCA_DupClassifier::ClassifyFileByDays(SCA_DupSet* set, SCA_DupFile* file)
 {
     if (PassesFilters(file)) {
-        SCA_ULONG day = DayNumber(FileTime(file, 110));
+        SCA_ULONG day = DayNumber(FileTime(ReportFileView(file), 110));
         SCA_ULONG age = m_today > day ? m_today - day : 0;
         char name[32];
         std::snprintf(name, sizeof(name), SCA_FMT_UL, age);
@@ -556,136 +751,156 @@ int SCA_DupClassifier::ClassifyFileByDays(SCA_DupSet* set, SCA_DupFile* file)
             cat->diskSpace += set->GetFileSize();
         }
     }
-    CountFile(file);
+    CountFile(file->GetFileSize());
     return 1;
 }
 
 int SCA_DupClassifier::ClassifyFileByRules(SCA_DupSet*, SCA_DupFile* file)
 {
-    if (PassesFilters(file)) {
-        const char* name = nullptr;
-        if (m_customRules) {
-            SCA_BuildDupFileTask(m_task.get(), m_pathHash, m_userList, file, 1);
-            SCA_ULONG error = 0;
-            name = m_customRules->FindMatchingList(m_task.get(), GetStopEvent(), &error);
-        }
-        if (!AddToCategory(name ? name : "Unknown Files", file->GetFileSize(), nullptr))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByRules);
 }
 
 int SCA_DupClassifier::ClassifyFileByAttributes(SCA_DupSet*, SCA_DupFile* file)
 {
-    if (PassesFilters(file)) {
-        for (const AttributeName& a : kAttributes)
-            if ((file->GetAttributes() & a.bit) && !AddToCategory(a.name, file->GetFileSize(), nullptr))
-                return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByAttributes);
 }
 
 int SCA_DupClassifier::ClassifyFileByDirectory(SCA_DupSet*, SCA_DupFile* file)
 {
-    if (PassesFilters(file)) {
-        char name[SCA_NAME_SIZE];
-        const char* dir = m_pathHash ? m_pathHash->GetPath(file->GetPathId()) : nullptr;
-        if (!dir || !SCA_GetTopDirName(dir, 2, name, sizeof(name)))
-            std::strcpy(name, "NA");
-        if (!AddToCategory(name, file->GetFileSize(), nullptr))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByDirectory);
 }
 
 int SCA_DupClassifier::ClassifyFileByYear(SCA_DupSet*, SCA_DupFile* file)
 {
-    tagSCA_DATE date{};
-    if (PassesFilters(file) && SCA_ConvertAbsTime(FileTime(file, 117), &date, nullptr)) {
-        SCA_ULONG year = date.Year;
-        int inRange = 1;
-        if ((m_minYear != SCA_NONE || m_maxYear != SCA_NONE) && (year < m_minYear || year > m_maxYear))
-            inRange = 0;
-        if (inRange) {
-            char name[kNameSize];
-            std::snprintf(name, sizeof(name), "%s%.4ld", m_buildShortNames ? "" : TimePrefix(117),
-                          static_cast<long>(year));
-            if (!AddToCategory(name, file->GetFileSize(), nullptr))
-                return 0;
-        }
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByYear);
 }
 
 int SCA_DupClassifier::ClassifyFileByHour(SCA_DupSet*, SCA_DupFile* file)
 {
-    tagSCA_TIME time{};
-    if (PassesFilters(file) && SCA_ConvertAbsTime(FileTime(file, 121), nullptr, &time)) {
-        char name[kNameSize];
-        int hour = time.Hour;
-        if (m_buildShortNames)
-            std::snprintf(name, sizeof(name), "%.2d", hour);
-        else
-            std::snprintf(name, sizeof(name), "%sFrom %.2d:00 To %.2d:59", TimePrefix(121), hour, hour);
-        if (!AddToCategory(name, file->GetFileSize(), nullptr))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
-}
-
-int SCA_DupClassifier::ClassifyFileByOwnerQuery(SCA_DupFile* file, int (*query)(const char*, char*, SCA_ULONG))
-{
-    if (PassesFilters(file)) {
-        char path[SCA_PATH_SIZE];
-        char name[SCA_NAME_SIZE];
-        const char* category = "Unknown";
-        if (FullName(file, path, sizeof(path)) && query(path, name, sizeof(name)))
-            category = name;
-        if (!AddToCategory(category, file->GetFileSize(), nullptr))
-            return 0;
-    }
-    CountFile(file);
-    return 1;
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByHour);
 }
 
 int SCA_DupClassifier::ClassifyFileByGroup(SCA_DupSet*, SCA_DupFile* file)
 {
-    return ClassifyFileByOwnerQuery(file, &SCA_GetFileGroup);
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByGroup);
 }
 
 int SCA_DupClassifier::ClassifyFileByUserDomain(SCA_DupSet*, SCA_DupFile* file)
 {
-    return ClassifyFileByOwnerQuery(file, &SCA_GetFileUserEx);
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByUserDomain);
 }
 
 int SCA_DupClassifier::ClassifyFileByGroupDomain(SCA_DupSet*, SCA_DupFile* file)
 {
-    return ClassifyFileByOwnerQuery(file, &SCA_GetFileGroupEx);
+    return ClassifyReportFile(file, &SCA_DupClassifier::CategoryByGroupDomain);
 }
 
 int SCA_DupClassifier::ClassifyFileByWDay(SCA_DupSet*, SCA_DupFile* file)
 {
     tagSCA_DATE date{};
-    if (PassesFilters(file) && SCA_ConvertAbsTime(FileTime(file, 130), &date, nullptr)) {
+    ClsFile f = ReportFileView(file);
+    if (PassesFilters(file) && SCA_ConvertAbsTime(FileTime(f, 130), &date, nullptr)) {
         char day[64];
         char name[kNameSize];
         if (m_buildShortNames) {
             SCA_GetWeekDayNameS(date.DayOfWeek - 1u, name, sizeof(name));
         } else {
             SCA_GetWeekDayName(date.DayOfWeek - 1u, day, sizeof(day));
-            std::snprintf(name, sizeof(name), "%sOn %s", TimePrefix(130), day);
+            std::snprintf(name, sizeof(name), "%sOn %s", TimePrefix(f, 130), day);
         }
-        if (!AddToCategory(name, file->GetFileSize(), nullptr))
+        if (!AddToCategory(name, f, 0))
             return 0;
     }
-    CountFile(file);
+    CountFile(file->GetFileSize());
     return 1;
 }
+
+// ---- per-file operations on a search's records ----
+
+int SCA_DupClassifier::ClassifyFileByExtension(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByExtension);
+}
+
+int SCA_DupClassifier::ClassifyFileByPlugin(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    ClsFile f = SearchFileView(signature, file);
+    if (m_module.GetClassCount() == 0) {
+        if (!InitModule() || !m_clsCommand.GetSearchRules()->Init(m_config, m_user, m_params))
+            return 0;
+    }
+    SCA_BuildDupFileTask(m_searchTask.get(), f.paths, f.users, file, f.size, 0);
+    SCA_List<SCA_ClsClass*> classes;
+    SCA_ULONG error = 0;
+    if (!m_module.DoClassify(m_searchTask.get(), nullptr, &classes, &error))
+        return 0;
+    CountFile(f.size);
+    // Only the top group above the file's first class takes it.
+    SCA_ClsClass* first = nullptr;
+    SCA_ClsClassGroup* top = classes.GetHeadItem(&first) ? m_module.GetTopGroup(first) : nullptr;
+    return top ? AddToCategory(top->GetGroupName(), f, 0) : 1;
+}
+
+int SCA_DupClassifier::ClassifyFileBySize(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryBySize);
+}
+
+int SCA_DupClassifier::ClassifyFileByUser(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByUser);
+}
+
+int SCA_DupClassifier::ClassifyFileByTime(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByTime);
+}
+
+int SCA_DupClassifier::ClassifyFileByDate(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByDate);
+}
+
+int SCA_DupClassifier::ClassifyFileByRules(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByRules);
+}
+
+int SCA_DupClassifier::ClassifyFileByAttributes(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByAttributes);
+}
+
+int SCA_DupClassifier::ClassifyFileByDirectory(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByDirectory);
+}
+
+int SCA_DupClassifier::ClassifyFileByYear(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByYear);
+}
+
+int SCA_DupClassifier::ClassifyFileByHour(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByHour);
+}
+
+int SCA_DupClassifier::ClassifyFileByGroup(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByGroup);
+}
+
+int SCA_DupClassifier::ClassifyFileByUserDomain(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByUserDomain);
+}
+
+int SCA_DupClassifier::ClassifyFileByGroupDomain(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file)
+{
+    return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByGroupDomain);
+}
+
 
 int SCA_DupClassifier::GetHostShare(SCA_DupFile* file, const std::string** host, const std::string** share)
 {
@@ -731,10 +946,10 @@ int SCA_DupClassifier::ClassifyFileByHost(SCA_DupSet*, SCA_DupFile* file)
         return 1;
     if (PassesFilters(file)) {
         std::string name = SCA_ToUpper(*host);
-        if (!AddToCategory(name.c_str(), file->GetFileSize(), nullptr))
+        if (!AddToCategory(name.c_str(), ReportFileView(file), 0))
             return 0;
     }
-    CountFile(file);
+    CountFile(file->GetFileSize());
     return 1;
 }
 
@@ -751,9 +966,9 @@ int SCA_DupClassifier::ClassifyFileByShare(SCA_DupSet*, SCA_DupFile* file)
         if (share->empty() || (*share)[0] != '/')
             name += '/';
         name += *share;
-        if (!AddToCategory(name.c_str(), file->GetFileSize(), nullptr))
+        if (!AddToCategory(name.c_str(), ReportFileView(file), 0))
             return 0;
     }
-    CountFile(file);
+    CountFile(file->GetFileSize());
     return 1;
 }

@@ -6,7 +6,10 @@
 //
 // A run either goes on the classifier's own thread (Classify; the caller
 // polls GetProcessStatus until it leaves 11) or on the caller's thread
-// (DoClassify). The categories are read after a run through GetCatReport and
+// (DoClassify). ClassifyFile adds single file records of a running search
+// to the same categories; its calls are serialised by the file lock, so
+// several search workers may share one classifier, but no report walk may
+// run meanwhile. The categories are read after a run through GetCatReport and
 // GetCatHash. The report must not change while a run reads it: its owner
 // stops the run (StopProcess, or destroys the classifier) before it changes
 // or deletes the report.
@@ -17,6 +20,7 @@
 #include "SCA_ClsModule.h"
 #include "SCA_ClsResultsModule.h"
 #include "SCA_MountTable.h"
+#include "SCA_Sync.h"
 #include "SCA_ThreadObj.h"
 #include "SCA_ViewClassifier.h"
 
@@ -36,6 +40,8 @@ class SCA_UserList;
 class SPP_Config;
 class SPP_ConfigUser;
 class SPP_PathHash;
+struct tagSCA_DUP_FILE;
+struct tagSCA_DUP_SIGNATURE;
 
 class SCA_DupClassifier : public SCA_ThreadObj, public SCA_ViewClassifier {
 public:
@@ -58,6 +64,12 @@ public:
     int DoClassify(SCA_DupReport* report, SCA_ULONG mode, int clear, SCA_SearchRuleList* ruleFilter);
     // Stops the thread and sets the status to 10; always 1.
     int StopProcess();
+    // Classifies one file record of a running search (the signature record
+    // gives its size) under the mode: 100-109, 113, 115-119 and 121-126.
+    // Owners come from the report's user list, directories and sample paths
+    // from the path table. Any other mode is reported and gives 0.
+    int ClassifyFile(SCA_DupReport* report, SPP_PathHash* pathHash, tagSCA_DUP_SIGNATURE* signature,
+                     tagSCA_DUP_FILE* file, SCA_ULONG mode);
 
     const char* GetClsModeDescription() const { return SPP_GetClsModeDescription(m_clsMode); }
 
@@ -92,6 +104,9 @@ protected:
     // The category of that name (found or made); with a file its sample
     // path becomes the file's full path, without one it is cleared.
     int GetCategory(const char* name, tagSCA_CLS_CATEGORY** out, SCA_DupFile* file);
+    // The same for a search's file record and a path table; the sample path
+    // is set only when both are given.
+    int GetCategoryEx(const char* name, tagSCA_CLS_CATEGORY** out, SPP_PathHash* pathHash, tagSCA_DUP_FILE* file);
 
     // The dispatch by mode.
     int DoClassify();
@@ -134,25 +149,99 @@ protected:
     int ClassifyFileByHost(SCA_DupSet* set, SCA_DupFile* file);
     int ClassifyFileByShare(SCA_DupSet* set, SCA_DupFile* file);
 
+    // The same operations on a search's file records (ClassifyFile).
+    int ClassifyFileByExtension(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByPlugin(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileBySize(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByUser(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByTime(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByDate(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByRules(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByAttributes(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByDirectory(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByYear(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByHour(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByGroup(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByUserDomain(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+    int ClassifyFileByGroupDomain(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file);
+
 private:
     typedef int (SCA_DupClassifier::*FileOp)(SCA_DupSet*, SCA_DupFile*);
+    typedef int (SCA_DupClassifier::*SearchFileOp)(tagSCA_DUP_SIGNATURE*, tagSCA_DUP_FILE*);
+
+    // One file as the category rules see it, whether a report's file or a
+    // search's record. A search's file ignores short names and the year
+    // range, and takes its owner and group from the user list alone.
+    struct ClsFile {
+        SCA_ULONG mode;
+        const char* name;
+        SCA_ULONG pathId;
+        SCA_ULONG userId;
+        SCA_ULONG attributes;
+        SCA_UINT64 size;
+        SCA_UINT64 times[3];  // creation, modification, last access
+        SPP_PathHash* paths;
+        SCA_UserList* users;
+        SCA_DupReport* report;
+        SCA_DupFile* reportFile;  // a report walk's file, else null
+        tagSCA_DUP_FILE* searchFile;  // ClassifyFile's record, else null
+    };
+    // Adds the file to the category (or categories) of the mode; 0 when a
+    // category cannot be had.
+    typedef int (SCA_DupClassifier::*CategoryOp)(const ClsFile&);
+
+    // The classification modes: the report walk and, for the modes
+    // ClassifyFile serves, the operation on a search's record.
+    struct ModeEntry {
+        SCA_ULONG first;
+        SCA_ULONG last;
+        int (SCA_DupClassifier::*walk)();
+        SearchFileOp searchFileOp;
+    };
+    static const ModeEntry* FindMode(SCA_ULONG mode);
+
+    ClsFile ReportFileView(SCA_DupFile* file) const;
+    ClsFile SearchFileView(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file) const;
+    // Filters, category and count of a report's file, and category and
+    // count of a search's file.
+    int ClassifyReportFile(SCA_DupFile* file, CategoryOp op);
+    int ClassifySearchFile(tagSCA_DUP_SIGNATURE* signature, tagSCA_DUP_FILE* file, CategoryOp op);
+
+    int CategoryByExtension(const ClsFile& f);
+    int CategoryBySize(const ClsFile& f);
+    int CategoryByUser(const ClsFile& f);
+    int CategoryByTime(const ClsFile& f);
+    int CategoryByDate(const ClsFile& f);
+    int CategoryByRules(const ClsFile& f);
+    int CategoryByAttributes(const ClsFile& f);
+    int CategoryByDirectory(const ClsFile& f);
+    int CategoryByYear(const ClsFile& f);
+    int CategoryByHour(const ClsFile& f);
+    int CategoryByGroup(const ClsFile& f);
+    int CategoryByUserDomain(const ClsFile& f);
+    int CategoryByGroupDomain(const ClsFile& f);
+    int CategoryByOwnerQuery(const ClsFile& f, int (*query)(const char*, char*, SCA_ULONG));
 
     // Calls the operation for every file of every set in report order,
     // updating the progress and polling the stop event after each set.
     int WalkReport(FileOp op);
     // The file passes the marked-only flag and the rule filter.
     int PassesFilters(SCA_DupFile* file);
-    void CountFile(SCA_DupFile* file);
-    // Counts the file in the category of that name (one file, size bytes).
-    int AddToCategory(const char* name, SCA_UINT64 size, SCA_DupFile* sampleFile);
+    void CountFile(SCA_UINT64 size);
+    // Counts the file in the category of that name (one file, its size);
+    // with sample set the category's sample path becomes the file's path.
+    int AddToCategory(const char* name, const ClsFile& f, int sample);
+    // The category of that name with the sample path of the file in the
+    // directory, or none when either is missing.
+    int GetSampledCategory(const char* name, tagSCA_CLS_CATEGORY** out, SPP_PathHash* paths, SCA_ULONG pathId,
+                           const char* fileName);
     // The chosen file time of the mode group starting at firstMode.
-    SCA_UINT64 FileTime(SCA_DupFile* file, SCA_ULONG firstMode) const;
-    const char* TimePrefix(SCA_ULONG firstMode) const;
-    int FullName(SCA_DupFile* file, char* buffer, SCA_ULONG size) const;
+    static SCA_UINT64 FileTime(const ClsFile& f, SCA_ULONG firstMode);
+    static const char* TimePrefix(const ClsFile& f, SCA_ULONG firstMode);
+    static int FullName(const ClsFile& f, char* buffer, SCA_ULONG size);
     // Host and share of the file's directory, cached per directory id; 0
     // when the directory names neither a local nor a network location.
     int GetHostShare(SCA_DupFile* file, const std::string** host, const std::string** share);
-    int ClassifyFileByOwnerQuery(SCA_DupFile* file, int (*query)(const char*, char*, SCA_ULONG));
     int PrepareRun(SCA_DupReport* report, SCA_ULONG mode, SCA_SearchRuleList* ruleFilter);
 
     SPP_Config* m_config;
@@ -179,10 +268,19 @@ private:
     SCA_ClsCommand m_clsCommand;
     SCA_CatReport m_catReport;
     SCA_ULONG m_today = 0;
+    // Admits one ClassifyFile at a time: an auto-reset event that is set
+    // while nobody holds it.
+    SCA_Event m_fileLock{0, 0};
 
     // Per run: the file task of the rule and plug-in modes, the plug-in
     // results, and the host and share of each directory.
     std::unique_ptr<SCA_FileTask> m_task;
+    // ClassifyFile's own file task, so that it never shares one with a walk.
+    std::unique_ptr<SCA_FileTask> m_searchTask;
+    // What the ClassifyFile call under way was given.
+    SCA_DupReport* m_searchReport = nullptr;
+    SPP_PathHash* m_searchPaths = nullptr;
+    SCA_ULONG m_searchMode = SCA_NONE;
     SCA_ClsResultsModule* m_results = nullptr;
     SCA_List<SCA_ClsClass*> m_classes;
     struct HostShare {
