@@ -50,8 +50,8 @@ int SCA_BuildDupFileTask(SCA_FileTask* task, SPP_PathHash* paths, SCA_UserList* 
 {
     if (!task || !file)
         return 0;
-    TaskSource source{file->GetName(),         file->GetPathId(),       file->GetUserId(),
-                      file->GetAttributes(),   file->GetFileSize(),     file->GetCreationDate(),
+    TaskSource source{file->GetName(),       file->GetPathId(),           file->GetUserId(),
+                      file->GetAttributes(), file->GetFileSize(),         file->GetCreationDate(),
                       file->GetModificationDate(), file->GetAccessDate()};
     return BuildTask(task, paths, users, source, withOwner);
 }
@@ -61,7 +61,7 @@ int SCA_BuildDupFileTask(SCA_FileTask* task, SPP_PathHash* paths, SCA_UserList* 
 {
     if (!task || !file)
         return 0;
-    TaskSource source{file->name,       file->dirId,        file->userId,          file->attributes,
-                      size,             file->creationTime, file->modificationTime, file->lastAccessTime};
+    TaskSource source{file->name, file->dirId,        file->userId,           file->attributes,
+                      size,       file->creationTime, file->modificationTime, file->lastAccessTime};
     return BuildTask(task, paths, users, source, withOwner);
 }
