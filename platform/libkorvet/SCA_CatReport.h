@@ -15,6 +15,22 @@ const char* SPP_GetClsModeDescription(SCA_ULONG mode);
 class SCA_CatReport : public SCA_Object {
 public:
     SCA_CatReport() { m_status = 1; }
+    ~SCA_CatReport() override { ClearAll(); }
+
+    // Makes the pool ready for category records; 1 or 0.
+    int Init();
+    // Forgets every category and releases their memory; the totals go to 0.
+    // Mode, title and the view settings stay. Always 1.
+    int ClearAll();
+    // The category of exactly that name, created with zero counts when new
+    // (and appended to the category list while FillCatList is set). The
+    // third argument is unused. 1, or 0 when memory is short.
+    int GetCategory(const char* name, tagSCA_CLS_CATEGORY** out, void* reserved);
+    // Points the category's sample path at a copy of the text in the report's
+    // pool, reusing its buffer when the text fits; a null text clears it.
+    // 0 when memory is short (the sample path is then null).
+    int SetSamplePath(tagSCA_CLS_CATEGORY* category, const char* text);
+    int SetSamplePath(tagSCA_CLS_CATEGORY* category, const char* text, SCA_ULONG length);
 
     SCA_RECORD_TEXT(Title, m_title)
     SCA_RECORD_VALUE(SCA_ULONG, ViewMode, m_viewMode)
@@ -37,6 +53,9 @@ public:
     }
 
 private:
+    SCA_CatReport(const SCA_CatReport&) = delete;
+    SCA_CatReport& operator=(const SCA_CatReport&) = delete;
+
     char m_title[SCA_NAME_SIZE] = {};
     SCA_ULONG m_viewMode = 0;
     SCA_ULONG m_sortMode = 0;

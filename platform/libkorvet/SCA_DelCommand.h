@@ -26,7 +26,12 @@ public:
     SCA_ULONG GetFileDelay() override { return m_fileDelay; }
     void SetFileDelay(SCA_ULONG v) { m_fileDelay = v; }
     SCA_ULONG GetPerfMode() override { return m_perfMode; }
-    void SetPerfMode(SCA_ULONG mode) override { m_perfMode = mode; }
+    // Stores the mode and sets both delays from it.
+    void SetPerfMode(SCA_ULONG mode) override
+    {
+        m_perfMode = mode;
+        SPP_GetPerfModeDelays(mode, &m_fileDelay, &m_blockDelay);
+    }
     SCA_List<SCA_ULONG>* GetInputs() { return &m_inputs; }
 
     int GetInputCounts(SCA_ULONG* dirs, SCA_ULONG* others) const;

@@ -16,6 +16,18 @@ void SPP_GetPerfModeDelays(SCA_ULONG mode, SCA_ULONG* fileDelay, SCA_ULONG* bloc
     }
 }
 
+const char* SPP_Command::GetPerfModeName(SCA_ULONG mode)
+{
+    static const char* const names[] = {"FULL", "MEDIUM", "LOW"};
+    return mode < sizeof(names) / sizeof(names[0]) ? names[mode] : "INV";
+}
+
+const char* SPP_Command::GetReportFormatName(SCA_ULONG format)
+{
+    static const char* const names[] = {"HTML", "TEXT", "CSV", "BKR", "SQL", "XML", "PDF"};
+    return format < sizeof(names) / sizeof(names[0]) ? names[format] : "INV";
+}
+
 SPP_Command::SPP_Command(SPP_ConfigUser* user) : m_user(user), m_searchRules(user)
 {
     m_name[0] = 0;

@@ -29,6 +29,12 @@ public:
     SCA_ConfigObj* GetExcludeDirs() { return &m_excludeDirs; }
     SPP_ConfigUser* GetUserConfig() const { return m_user; }
 
+    // 0 "FULL", 1 "MEDIUM", 2 "LOW", any other "INV".
+    static const char* GetPerfModeName(SCA_ULONG mode);
+    // 0 "HTML", 1 "TEXT", 2 "CSV", 3 "BKR", 4 "SQL", 5 "XML", 6 "PDF"; any
+    // other code "INV", the workbook (9) and JSON (14) formats among them.
+    static const char* GetReportFormatName(SCA_ULONG format);
+
     // Empties the search rules and the excluded directories; the id, name,
     // shortcut and flag keep their values. 1.
     int ClearAll();

@@ -10,4 +10,5 @@ struct tagSCA_CLS_CATEGORY {
     SCA_ULONG fileCount = 0;
     SCA_UINT64 diskSpace = 0;
     int selected = 0;            // selected in a results filter
+    SCA_ULONG samplePathSize = 0;  // bytes the sample path's buffer holds
 };
