@@ -3,6 +3,7 @@
 #include "SCA_FileSig.h"
 #include "SCA_HashManager.h"
 
+#include "TestPrivileges.h"
 #include "TestSandbox.h"
 
 #include <chrono>
@@ -15,7 +16,9 @@
 #include <unistd.h>
 
 using pelmr_test::ReportCatcher;
+using pelmr_test::RunUnprivileged;
 using pelmr_test::Sandbox;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -335,27 +338,34 @@ TEST_F(HashRun, HashesEveryRegularFileOfTheInputsOnce)
 
 TEST_F(HashRun, UnreadableFilesAreLoggedAndTheRunGoesOn)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     WriteFile("t/ok.txt", "fine");
     WriteFile("t/locked.txt", "secret");
+    fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
     ASSERT_EQ(chmod(Path("t/locked.txt").c_str(), 0), 0);
-    SCA_HashCommand cmd;
-    cmd.SetSignatureType(SCA_SIGNATURE_MD5);
-    cmd.AddInputDir(Path("t").c_str());
-    SCA_HashManager m(nullptr, nullptr, nullptr);
-    ASSERT_EQ(m.Init(&cmd), 1);
-    ASSERT_EQ(m.StartProcess(), 1);
-    ASSERT_TRUE(WaitDone(m));
-    EXPECT_EQ(m.GetProcessStatus(), SCA_STATUS_COMPLETED);
-    EXPECT_EQ(m.GetSignatureCount(), 1u);
-    EXPECT_EQ(m.GetErrorFiles(), 1u);
-    EXPECT_EQ(m.GetProcessLog()->GetErrorCount(), 1u);
-    char text[SCA_NAME_SIZE];
-    EXPECT_EQ(m.GetStatusValue(0x20000, text, sizeof(text)), 1);
-    EXPECT_STREQ(text, "1");
-    auto sigs = Signatures(m.GetHashReport());
-    EXPECT_EQ(sigs[Path("t/ok.txt").string()].size(), 32u);
+    const std::string input = Path("t").string();
+    const std::string ok = Path("t/ok.txt").string();
+    // As an ordinary user the locked file cannot be read; the body answers
+    // which check failed, 0 when all held.
+    int failed = RunUnprivileged([&] {
+        SCA_HashCommand cmd;
+        cmd.SetSignatureType(SCA_SIGNATURE_MD5);
+        cmd.AddInputDir(input.c_str());
+        SCA_HashManager m(nullptr, nullptr, nullptr);
+        if (m.Init(&cmd) != 1 || m.StartProcess() != 1 || !WaitDone(m))
+            return 1;
+        if (m.GetProcessStatus() != SCA_STATUS_COMPLETED)
+            return 2;
+        if (m.GetSignatureCount() != 1u || m.GetErrorFiles() != 1u || m.GetProcessLog()->GetErrorCount() != 1u)
+            return 3;
+        char text[SCA_NAME_SIZE];
+        if (m.GetStatusValue(0x20000, text, sizeof(text)) != 1 || std::string(text) != "1")
+            return 4;
+        auto sigs = Signatures(m.GetHashReport());
+        if (sigs[ok].size() != 32u)
+            return 5;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
     chmod(Path("t/locked.txt").c_str(), 0600);
 }
 

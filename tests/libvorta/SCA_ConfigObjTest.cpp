@@ -2,6 +2,7 @@
 #include "SCA_DataRoot.h"
 #include "SCA_StringStor.h"
 
+#include "TestPrivileges.h"
 #include "TestSandbox.h"
 
 #include <cfloat>
@@ -659,18 +660,29 @@ TEST_F(ConfigObjFiles, OtherFileTypeIsRefusedButNotMoved)
 
 TEST_F(ConfigObjFiles, FailedSaveLeavesOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores directory permissions";
     std::string path = SavedTree("ro/cfg.bkx");
     const std::string before = ReadFile(path);
+    // The directory belongs to the user who saves, who may no longer write
+    // in it; under root the save runs as an ordinary user, since root
+    // ignores directory permissions.
+    fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(Path("ro").c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
     ASSERT_EQ(::chmod(Path("ro").c_str(), 0500), 0);
-    SCA_ConfigObj other("UserConfig");
-    other.AddField("Changed", "yes");
-    SCA_ULONG error = 0;
-    ReportCatcher reports;
-    EXPECT_EQ(other.Save(path.c_str(), 1011, 9, &error), 0);
-    EXPECT_EQ(error, SCA_CFG_ERR_IO);
-    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, path));
+    int failed = RunUnprivileged([&] {
+        SCA_ConfigObj other("UserConfig");
+        other.AddField("Changed", "yes");
+        SCA_ULONG error = 0;
+        ReportCatcher reports;
+        if (other.Save(path.c_str(), 1011, 9, &error) != 0)
+            return 1;
+        if (error != SCA_CFG_ERR_IO)
+            return 2;
+        return reports.Has(SCA_LEVEL_ERROR, path) ? 0 : 3;
+    });
+    EXPECT_EQ(failed, 0);
     ::chmod(Path("ro").c_str(), 0700);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("ro")), fs::directory_iterator()), 1);
