@@ -79,12 +79,12 @@ const char* SCA_DupAction::GetActionTypeName() const
 
 void SCA_DupAction::SetOriginalLocation(const char* text)
 {
-    SCA_KorvetCopyText(m_originalLocation, text, sizeof(m_originalLocation));
+    sca_set_record_text(m_originalLocation, sizeof(m_originalLocation), text);
 }
 
 void SCA_DupAction::SetActionValue(const char* text)
 {
-    SCA_KorvetCopyText(m_actionValue, text, sizeof(m_actionValue));
+    sca_set_record_text(m_actionValue, sizeof(m_actionValue), text);
 }
 
 int SCA_DupAction::ClearAll()
@@ -192,7 +192,7 @@ int SCA_DupAction::BuildDescription(char* buffer, SCA_ULONG size)
     case SCA_DUP_ACTION_HARD_LINK: text += ", replace all duplicate files with hard links"; break;
     default: break;
     }
-    SCA_KorvetCopyText(buffer, text.c_str(), size);
+    sca_set_record_text(buffer, size, text.c_str());
     return 1;
 }
 

@@ -155,32 +155,32 @@ void SCA_DupCommand::SetPerfMode(SCA_ULONG mode)
 
 void SCA_DupCommand::SetLastSearchDate(const char* text)
 {
-    SCA_KorvetCopyText(m_lastSearchDate, text, sizeof(m_lastSearchDate));
+    sca_set_record_text(m_lastSearchDate, sizeof(m_lastSearchDate), text);
 }
 
 void SCA_DupCommand::SetLastSearchTime(const char* text)
 {
-    SCA_KorvetCopyText(m_lastSearchTime, text, sizeof(m_lastSearchTime));
+    sca_set_record_text(m_lastSearchTime, sizeof(m_lastSearchTime), text);
 }
 
 void SCA_DupCommand::SetReportTitle(const char* text)
 {
-    SCA_KorvetCopyText(m_reportTitle, text, sizeof(m_reportTitle));
+    sca_set_record_text(m_reportTitle, sizeof(m_reportTitle), text);
 }
 
 void SCA_DupCommand::SetHostName(const char* text)
 {
-    SCA_KorvetCopyText(m_hostName, text, sizeof(m_hostName));
+    sca_set_record_text(m_hostName, sizeof(m_hostName), text);
 }
 
 void SCA_DupCommand::SetSaveReportFile(const char* text)
 {
-    SCA_KorvetCopyText(m_saveReportFile, text, sizeof(m_saveReportFile));
+    sca_set_record_text(m_saveReportFile, sizeof(m_saveReportFile), text);
 }
 
 void SCA_DupCommand::SetSendReportAddress(const char* text)
 {
-    SCA_KorvetCopyText(m_sendReportAddress, text, sizeof(m_sendReportAddress));
+    sca_set_record_text(m_sendReportAddress, sizeof(m_sendReportAddress), text);
 }
 
 int SCA_DupCommand::Serialize(SCA_ConfigObj* obj)
@@ -478,7 +478,7 @@ int SCA_DupCommand::GuessCommandName(char* buffer, SCA_ULONG size)
             name = fallback;
         }
     }
-    SCA_KorvetCopyText(buffer, name.c_str(), size);
+    sca_set_record_text(buffer, size, name.c_str());
     return 1;
 }
 

@@ -17,7 +17,7 @@ namespace {
 std::string StoredName(const char* name)
 {
     char buffer[SCA_NAME_SIZE];
-    SCA_KorvetCopyText(buffer, name ? name : "", sizeof(buffer));
+    sca_set_record_text(buffer, sizeof(buffer), name ? name : "");
     return buffer;
 }
 

@@ -122,7 +122,7 @@ void SCA_DupConfigUser::SetDefaultAccount(SPP_Config* config)
 
 void SCA_DupConfigUser::SetReportsDirectory(const char* text)
 {
-    SCA_KorvetCopyText(m_reportsDirectory, text, sizeof(m_reportsDirectory));
+    sca_set_record_text(m_reportsDirectory, sizeof(m_reportsDirectory), text);
 }
 
 int SCA_DupConfigUser::SaveConfig(SCA_ULONG* error)
@@ -439,7 +439,7 @@ int SCA_DupConfigUser::GetDefaultAdvancedOptions(SCA_ULONG productType, tagSPP_A
             continue;
         if (!options || n >= capacity)
             break;
-        SCA_KorvetCopyText(options[n].name, row.name, sizeof(options[n].name));
+        sca_set_record_text(options[n].name, sizeof(options[n].name), row.name);
         options[n].value = row.value;
         ++n;
     }

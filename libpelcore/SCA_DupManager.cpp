@@ -101,7 +101,7 @@ SCA_DupManager::~SCA_DupManager()
 
 void SCA_DupManager::SetStatusText(const char* text)
 {
-    SCA_KorvetCopyText(m_statusText, text, sizeof(m_statusText));
+    sca_set_record_text(m_statusText, sizeof(m_statusText), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -194,7 +194,7 @@ int SCA_DupManager::GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size)
     auto space = [&](SCA_UINT64 v) { SCA_FormatSize(v, buffer, SCA_PATH_SIZE); };
     switch (item) {
     case 1:
-        SCA_KorvetCopyText(buffer, m_scanner.GetCurrentDir(), size / 2 ? size / 2 : 1);
+        sca_set_record_text(buffer, size / 2 ? size / 2 : 1, m_scanner.GetCurrentDir());
         break;
     case 2: count(m_report.GetTotalDirs()); break;
     case 4: count(m_report.GetTotalFiles()); break;
@@ -214,7 +214,7 @@ int SCA_DupManager::GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size)
     case 0x100000: count(m_fileLimitHit); break;
     case 0x200000: count(m_spaceLimitHit); break;
     default:
-        SCA_KorvetCopyText(buffer, "NA", size);
+        sca_set_record_text(buffer, size, "NA");
         return 0;
     }
     return 1;

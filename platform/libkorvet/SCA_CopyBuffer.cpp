@@ -24,5 +24,5 @@ SCA_CopyBuffer::~SCA_CopyBuffer()
 
 void SCA_CopyBuffer::SetDestFileName(const char* text)
 {
-    SCA_KorvetCopyText(m_destFileName, text, sizeof(m_destFileName));
+    sca_set_record_text(m_destFileName, sizeof(m_destFileName), text);
 }

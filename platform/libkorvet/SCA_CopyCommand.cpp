@@ -17,7 +17,7 @@ void SCA_CopyCommand::SetPerfMode(SCA_ULONG mode)
 
 void SCA_CopyCommand::SetDestDir(const char* text)
 {
-    SCA_KorvetCopyText(m_destDir, text, sizeof(m_destDir));
+    sca_set_record_text(m_destDir, sizeof(m_destDir), text);
 }
 
 int SCA_CopyCommand::GetInputCounts(SCA_ULONG* dirs, SCA_ULONG* others) const

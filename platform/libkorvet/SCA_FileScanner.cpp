@@ -119,7 +119,7 @@ SCA_ULONG SCA_FileScanner::GetFileDelay() const
 
 void SCA_FileScanner::SetScanDescription(const char* text)
 {
-    SCA_KorvetCopyText(m_scanDescription, text, sizeof(m_scanDescription));
+    sca_set_record_text(m_scanDescription, sizeof(m_scanDescription), text);
 }
 
 SCA_FileScanner::~SCA_FileScanner()
@@ -175,7 +175,7 @@ SCA_ULONG SCA_FileScanner::GetTaskCount()
 void SCA_FileScanner::SetCurrentDir(const char* text)
 {
     std::lock_guard<std::mutex> guard(m_currentDirLock);
-    SCA_KorvetCopyText(m_currentDir, text, sizeof(m_currentDir));
+    sca_set_record_text(m_currentDir, sizeof(m_currentDir), text);
 }
 
 int SCA_FileScanner::StartProcess()

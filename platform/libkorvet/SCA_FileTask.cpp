@@ -73,7 +73,7 @@ const char* SCA_FileTask::FindExtension(const char* fileName)
 
 int SCA_FileTask::ExtractFileExtension()
 {
-    SCA_KorvetCopyText(m_info.FileExt, FindExtension(m_info.FileName), sizeof(m_info.FileExt));
+    sca_set_record_text(m_info.FileExt, sizeof(m_info.FileExt), FindExtension(m_info.FileName));
     return 1;
 }
 
@@ -101,13 +101,13 @@ static void StoreSignature(tagSPP_FILE_INFO* info, const void* bytes, SCA_ULONG 
 void SCA_FileTask::SetSignature(const void* bytes, SCA_ULONG length) { StoreSignature(&m_info, bytes, length); }
 void SCA_FileTask::SetRefSignature(const void* bytes, SCA_ULONG length) { StoreSignature(&m_refInfo, bytes, length); }
 
-void SCA_FileTask::SetFullName(const char* t) { SCA_KorvetCopyText(m_info.FullName, t, sizeof(m_info.FullName)); }
-void SCA_FileTask::SetFileName(const char* t) { SCA_KorvetCopyText(m_info.FileName, t, sizeof(m_info.FileName)); }
-void SCA_FileTask::SetDirName(const char* t) { SCA_KorvetCopyText(m_info.DirName, t, sizeof(m_info.DirName)); }
-void SCA_FileTask::SetFileExt(const char* t) { SCA_KorvetCopyText(m_info.FileExt, t, sizeof(m_info.FileExt)); }
-void SCA_FileTask::SetScanRoot(const char* t) { SCA_KorvetCopyText(m_scanRoot, t, sizeof(m_scanRoot)); }
-void SCA_FileTask::SetDestFileName(const char* t) { SCA_KorvetCopyText(m_destFileName, t, sizeof(m_destFileName)); }
-void SCA_FileTask::SetSourceSignature(const char* t) { SCA_KorvetCopyText(m_sourceSignature, t, sizeof(m_sourceSignature)); }
-void SCA_FileTask::SetErrorObjectName(const char* t) { SCA_KorvetCopyText(m_errorObjectName, t, sizeof(m_errorObjectName)); }
-void SCA_FileTask::SetUserName(const char* t) { SCA_KorvetCopyText(m_userName, t, sizeof(m_userName)); }
-void SCA_FileTask::SetDirUserName(const char* t) { SCA_KorvetCopyText(m_dirUserName, t, sizeof(m_dirUserName)); }
+void SCA_FileTask::SetFullName(const char* t) { sca_set_record_text(m_info.FullName, sizeof(m_info.FullName), t); }
+void SCA_FileTask::SetFileName(const char* t) { sca_set_record_text(m_info.FileName, sizeof(m_info.FileName), t); }
+void SCA_FileTask::SetDirName(const char* t) { sca_set_record_text(m_info.DirName, sizeof(m_info.DirName), t); }
+void SCA_FileTask::SetFileExt(const char* t) { sca_set_record_text(m_info.FileExt, sizeof(m_info.FileExt), t); }
+void SCA_FileTask::SetScanRoot(const char* t) { sca_set_record_text(m_scanRoot, sizeof(m_scanRoot), t); }
+void SCA_FileTask::SetDestFileName(const char* t) { sca_set_record_text(m_destFileName, sizeof(m_destFileName), t); }
+void SCA_FileTask::SetSourceSignature(const char* t) { sca_set_record_text(m_sourceSignature, sizeof(m_sourceSignature), t); }
+void SCA_FileTask::SetErrorObjectName(const char* t) { sca_set_record_text(m_errorObjectName, sizeof(m_errorObjectName), t); }
+void SCA_FileTask::SetUserName(const char* t) { sca_set_record_text(m_userName, sizeof(m_userName), t); }
+void SCA_FileTask::SetDirUserName(const char* t) { sca_set_record_text(m_dirUserName, sizeof(m_dirUserName), t); }

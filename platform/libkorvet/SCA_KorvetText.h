@@ -6,14 +6,6 @@
 
 #include <cstddef>
 
-// Copies src into a buffer of size bytes (terminator included), cut on a
-// character boundary when it does not fit; a null src gives the empty text.
-// Returns 1 when the whole text was copied.
-inline int SCA_KorvetCopyText(char* dst, const char* src, std::size_t size)
-{
-    return sca_set_record_text(dst, size, src);
-}
-
 inline char SCA_KorvetUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

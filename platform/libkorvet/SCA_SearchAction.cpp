@@ -34,7 +34,7 @@ SCA_SearchAction& SCA_SearchAction::operator=(const SCA_SearchAction& other)
 
 void SCA_SearchAction::SetActionValue(const char* text)
 {
-    SCA_KorvetCopyText(m_actionValue, text, sizeof(m_actionValue));
+    sca_set_record_text(m_actionValue, sizeof(m_actionValue), text);
 }
 
 const char* SCA_SearchAction::GetActionTypeName(SCA_ULONG type)

@@ -22,30 +22,30 @@ void SCA_SearchCommand::SetPerfMode(SCA_ULONG mode)
 
 void SCA_SearchCommand::SetLastSearchDate(const char* text)
 {
-    SCA_KorvetCopyText(m_lastSearchDate, text, sizeof(m_lastSearchDate));
+    sca_set_record_text(m_lastSearchDate, sizeof(m_lastSearchDate), text);
 }
 
 void SCA_SearchCommand::SetLastSearchTime(const char* text)
 {
-    SCA_KorvetCopyText(m_lastSearchTime, text, sizeof(m_lastSearchTime));
+    sca_set_record_text(m_lastSearchTime, sizeof(m_lastSearchTime), text);
 }
 
 void SCA_SearchCommand::SetReportTitle(const char* text)
 {
-    SCA_KorvetCopyText(m_reportTitle, text, sizeof(m_reportTitle));
+    sca_set_record_text(m_reportTitle, sizeof(m_reportTitle), text);
 }
 
 void SCA_SearchCommand::SetHostName(const char* text)
 {
-    SCA_KorvetCopyText(m_hostName, text, sizeof(m_hostName));
+    sca_set_record_text(m_hostName, sizeof(m_hostName), text);
 }
 
 void SCA_SearchCommand::SetSaveReportFile(const char* text)
 {
-    SCA_KorvetCopyText(m_saveReportFile, text, sizeof(m_saveReportFile));
+    sca_set_record_text(m_saveReportFile, sizeof(m_saveReportFile), text);
 }
 
 void SCA_SearchCommand::SetSendReportAddress(const char* text)
 {
-    SCA_KorvetCopyText(m_sendReportAddress, text, sizeof(m_sendReportAddress));
+    sca_set_record_text(m_sendReportAddress, sizeof(m_sendReportAddress), text);
 }

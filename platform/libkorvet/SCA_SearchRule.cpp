@@ -59,7 +59,7 @@ SCA_SearchRule::~SCA_SearchRule() = default;
 
 void SCA_SearchRule::SetRuleName(const char* name)
 {
-    SCA_KorvetCopyText(m_ruleName, name, sizeof(m_ruleName));
+    sca_set_record_text(m_ruleName, sizeof(m_ruleName), name);
 }
 
 void SCA_SearchRule::SetOperator(SCA_ULONG op)
@@ -187,7 +187,7 @@ int SCA_SearchRule::ExportRuleXml(SCA_ULONG level, SCA_XmlTextBuilder* builder)
     SCA_SearchRuleXmlWriter io(builder, level + 1);
     SCA_ULONG type = m_ruleType;
     char op[16];
-    SCA_KorvetCopyText(op, GetOpDescriptorEx(m_operator), sizeof(op));
+    sca_set_record_text(op, sizeof(op), GetOpDescriptorEx(m_operator));
     if (!op[0])
         std::snprintf(op, sizeof(op), SCA_FMT_UL, m_operator);
     if (!io.Ulong("RuleType", type) || !io.Ulong("RuleId", m_ruleId) ||

@@ -19,12 +19,12 @@ SCA_SearchRuleCategory::SCA_SearchRuleCategory() : SCA_SearchRule(SCA_RULE_CATEG
     m_pluginName[0] = m_groupName[0] = m_className[0] = m_categoryName[0] = 0;
 }
 
-void SCA_SearchRuleCategory::SetPluginName(const char* t) { SCA_KorvetCopyText(m_pluginName, t, sizeof(m_pluginName)); }
-void SCA_SearchRuleCategory::SetGroupName(const char* t) { SCA_KorvetCopyText(m_groupName, t, sizeof(m_groupName)); }
-void SCA_SearchRuleCategory::SetClassName(const char* t) { SCA_KorvetCopyText(m_className, t, sizeof(m_className)); }
+void SCA_SearchRuleCategory::SetPluginName(const char* t) { sca_set_record_text(m_pluginName, sizeof(m_pluginName), t); }
+void SCA_SearchRuleCategory::SetGroupName(const char* t) { sca_set_record_text(m_groupName, sizeof(m_groupName), t); }
+void SCA_SearchRuleCategory::SetClassName(const char* t) { sca_set_record_text(m_className, sizeof(m_className), t); }
 void SCA_SearchRuleCategory::SetCategoryName(const char* t)
 {
-    SCA_KorvetCopyText(m_categoryName, t, sizeof(m_categoryName));
+    sca_set_record_text(m_categoryName, sizeof(m_categoryName), t);
 }
 
 void SCA_SearchRuleCategory::SetCategoryMatcher(SCA_CategoryMatchFunc func, void* context)

@@ -30,7 +30,7 @@ SCA_SearchRuleContent::SCA_SearchRuleContent(SCA_ULONG type) : SCA_SearchRule(ty
 
 void SCA_SearchRuleContent::SetPattern(const char* text)
 {
-    SCA_KorvetCopyText(m_pattern, text, sizeof(m_pattern));
+    sca_set_record_text(m_pattern, sizeof(m_pattern), text);
     Invalidate();
 }
 

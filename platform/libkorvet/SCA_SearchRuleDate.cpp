@@ -19,13 +19,13 @@ SCA_SearchRuleDate::SCA_SearchRuleDate(SCA_ULONG type) : SCA_SearchRule(type)
 
 void SCA_SearchRuleDate::SetDate1(const char* text)
 {
-    SCA_KorvetCopyText(m_date1, text, sizeof(m_date1));
+    sca_set_record_text(m_date1, sizeof(m_date1), text);
     Invalidate();
 }
 
 void SCA_SearchRuleDate::SetDate2(const char* text)
 {
-    SCA_KorvetCopyText(m_date2, text, sizeof(m_date2));
+    sca_set_record_text(m_date2, sizeof(m_date2), text);
     Invalidate();
 }
 

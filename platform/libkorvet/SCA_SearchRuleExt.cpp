@@ -15,7 +15,7 @@ SCA_SearchRuleExt::SCA_SearchRuleExt() : SCA_SearchRule(SCA_RULE_EXTENSIONS)
 
 void SCA_SearchRuleExt::SetExtData(const char* text)
 {
-    SCA_KorvetCopyText(m_extData, text, sizeof(m_extData));
+    sca_set_record_text(m_extData, sizeof(m_extData), text);
     SCA_KorvetToUpper(m_extData);
     Split();
 }

@@ -15,13 +15,13 @@ SCA_SearchRuleHour::SCA_SearchRuleHour(SCA_ULONG type) : SCA_SearchRule(type)
 
 void SCA_SearchRuleHour::SetTime1(const char* text)
 {
-    SCA_KorvetCopyText(m_time1, text, sizeof(m_time1));
+    sca_set_record_text(m_time1, sizeof(m_time1), text);
     Invalidate();
 }
 
 void SCA_SearchRuleHour::SetTime2(const char* text)
 {
-    SCA_KorvetCopyText(m_time2, text, sizeof(m_time2));
+    sca_set_record_text(m_time2, sizeof(m_time2), text);
     Invalidate();
 }
 

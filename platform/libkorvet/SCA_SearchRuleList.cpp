@@ -158,7 +158,7 @@ int SCA_SearchRuleList::SetContent(SCA_SearchRuleList* other)
     // The list keeps its own place in its tree.
     SCA_ULONG id = GetRuleId();
     char name[SCA_RULE_NAME_SIZE];
-    SCA_KorvetCopyText(name, GetRuleName(), sizeof(name));
+    sca_set_record_text(name, sizeof(name), GetRuleName());
     int ok = Deserialize(&store, nullptr);
     SetRuleId(id);
     SetRuleName(name);
@@ -326,7 +326,7 @@ int SCA_SearchRuleList::ExportElement(SCA_ULONG level, SCA_XmlTextBuilder* build
     SCA_ULONG type = GetRuleType();
     SCA_ULONG id = GetRuleId();
     char ruleName[SCA_RULE_NAME_SIZE];
-    SCA_KorvetCopyText(ruleName, GetRuleName(), sizeof(ruleName));
+    sca_set_record_text(ruleName, sizeof(ruleName), GetRuleName());
     if (!io.Ulong("RuleType", type) || !io.Ulong("RuleId", id) || !io.Text("RuleName", ruleName, sizeof(ruleName)) ||
         !ExchangeValues(io))
         return 0;

@@ -50,7 +50,7 @@ int SCA_SearchRuleConfigReader::Text(const char* key, char* buffer, SCA_ULONG si
 {
     const char* text = m_obj->GetFieldText(key);
     if (text)
-        SCA_KorvetCopyText(buffer, text, size);
+        sca_set_record_text(buffer, size, text);
     return 1;
 }
 
@@ -162,7 +162,7 @@ int SCA_SearchRuleXmlReader::Text(const char* key, char* buffer, SCA_ULONG size)
 {
     pugi::xml_node child = Child(m_node, key);
     if (child)
-        SCA_KorvetCopyText(buffer, child.child_value(), size);
+        sca_set_record_text(buffer, size, child.child_value());
     return 1;
 }
 

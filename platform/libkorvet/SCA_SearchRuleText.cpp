@@ -214,7 +214,7 @@ int SCA_SearchRuleText::IsValid(char* message, SCA_ULONG size)
         m_regex.swap(keep);
         if (!ok) {
             if (message && size)
-                SCA_KorvetCopyText(message, text, size);
+                sca_set_record_text(message, size, text);
             return 0;
         }
     }

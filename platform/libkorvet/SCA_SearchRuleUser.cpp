@@ -32,7 +32,7 @@ const char* UserName(uid_t uid)
     struct passwd pw;
     struct passwd* found = nullptr;
     if (getpwuid_r(uid, &pw, buf, sizeof(buf), &found) == 0 && found)
-        SCA_KorvetCopyText(c.name, found->pw_name, sizeof(c.name));
+        sca_set_record_text(c.name, sizeof(c.name), found->pw_name);
     else
         std::snprintf(c.name, sizeof(c.name), "%u", static_cast<unsigned>(uid));
     c.id = uid;
@@ -49,7 +49,7 @@ const char* GroupName(gid_t gid)
     struct group gr;
     struct group* found = nullptr;
     if (getgrgid_r(gid, &gr, buf, sizeof(buf), &found) == 0 && found)
-        SCA_KorvetCopyText(c.name, found->gr_name, sizeof(c.name));
+        sca_set_record_text(c.name, sizeof(c.name), found->gr_name);
     else
         std::snprintf(c.name, sizeof(c.name), "%u", static_cast<unsigned>(gid));
     c.id = gid;

@@ -99,7 +99,7 @@ int SCA_XmlImporter::StoreText(const char* text, char* buffer, SCA_ULONG size, c
         return 1;
     }
     if (def)
-        SCA_KorvetCopyText(buffer, def, size);
+        sca_set_record_text(buffer, size, def);
     return def && !(text && *text) ? 1 : 0;
 }
 

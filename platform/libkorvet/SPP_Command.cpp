@@ -37,8 +37,8 @@ SPP_Command::SPP_Command(SPP_ConfigUser* user) : m_user(user), m_searchRules(use
 
 SPP_Command::~SPP_Command() = default;
 
-void SPP_Command::SetName(const char* text) { SCA_KorvetCopyText(m_name, text, sizeof(m_name)); }
-void SPP_Command::SetShortcut(const char* text) { SCA_KorvetCopyText(m_shortcut, text, sizeof(m_shortcut)); }
+void SPP_Command::SetName(const char* text) { sca_set_record_text(m_name, sizeof(m_name), text); }
+void SPP_Command::SetShortcut(const char* text) { sca_set_record_text(m_shortcut, sizeof(m_shortcut), text); }
 
 int SPP_Command::ClearAll()
 {

@@ -19,7 +19,7 @@ SPP_ValueTrend::~SPP_ValueTrend()
 
 void SPP_ValueTrend::SetTrendString(const char* text)
 {
-    SCA_KorvetCopyText(m_trendString, text, sizeof(m_trendString));
+    sca_set_record_text(m_trendString, sizeof(m_trendString), text);
 }
 
 int SPP_ValueTrend::AddValue(SCA_UINT64 absTime, double value)
