@@ -465,47 +465,21 @@ int ReadInteger(const char* text, std::size_t len, unsigned bits, T* value)
 
 } // namespace
 
-int SCA_ConfigObj::GetField(const char* name, SCA_ULONG* value)
+// Every integer width reads through one parser; the bit count bounds it.
+template <class T>
+int SCA_ConfigObj::GetIntegerField(const char* name, unsigned bits, T* value)
 {
     std::size_t len;
     const char* v = ValueOf(name, &len);
-    return v ? ReadInteger(v, len, 32, value) : 0;
+    return v ? ReadInteger(v, len, bits, value) : 0;
 }
 
-int SCA_ConfigObj::GetField(const char* name, SCA_LONG* value)
-{
-    std::size_t len;
-    const char* v = ValueOf(name, &len);
-    return v ? ReadInteger(v, len, 32, value) : 0;
-}
-
-int SCA_ConfigObj::GetField(const char* name, SCA_USHORT* value)
-{
-    std::size_t len;
-    const char* v = ValueOf(name, &len);
-    return v ? ReadInteger(v, len, 16, value) : 0;
-}
-
-int SCA_ConfigObj::GetField(const char* name, SCA_SHORT* value)
-{
-    std::size_t len;
-    const char* v = ValueOf(name, &len);
-    return v ? ReadInteger(v, len, 16, value) : 0;
-}
-
-int SCA_ConfigObj::GetField(const char* name, SCA_UINT64* value)
-{
-    std::size_t len;
-    const char* v = ValueOf(name, &len);
-    return v ? ReadInteger(v, len, 64, value) : 0;
-}
-
-int SCA_ConfigObj::GetField(const char* name, SCA_INT64* value)
-{
-    std::size_t len;
-    const char* v = ValueOf(name, &len);
-    return v ? ReadInteger(v, len, 64, value) : 0;
-}
+int SCA_ConfigObj::GetField(const char* name, SCA_ULONG* value) { return GetIntegerField(name, 32, value); }
+int SCA_ConfigObj::GetField(const char* name, SCA_LONG* value) { return GetIntegerField(name, 32, value); }
+int SCA_ConfigObj::GetField(const char* name, SCA_USHORT* value) { return GetIntegerField(name, 16, value); }
+int SCA_ConfigObj::GetField(const char* name, SCA_SHORT* value) { return GetIntegerField(name, 16, value); }
+int SCA_ConfigObj::GetField(const char* name, SCA_UINT64* value) { return GetIntegerField(name, 64, value); }
+int SCA_ConfigObj::GetField(const char* name, SCA_INT64* value) { return GetIntegerField(name, 64, value); }
 
 int SCA_ConfigObj::GetField(const char* name, double* value)
 {

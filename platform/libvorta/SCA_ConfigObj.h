@@ -163,6 +163,8 @@ public:
 private:
     SCA_Field* FindPlainField(const char* name);
     const char* ValueOf(const char* name, std::size_t* length);
+    template <class T>
+    int GetIntegerField(const char* name, unsigned bits, T* value);
     int IsDuplicate(const char* name, int reportNumber);
     int CanTake(SCA_Field* field);
     int AddNewField(const char* name, const void* bytes, std::size_t length, int check);
