@@ -4,10 +4,17 @@
 // it small beside hundreds of thousands of groups; the key is read from the
 // record, so nothing is stored twice. Records are never removed; Clear frees
 // the table.
+//
+// User-space addresses leave the top 16 bits of a pointer clear, so each slot
+// also carries the top 16 bits of its record's hash there: a probe reads a
+// record only when those agree, which spares a cache miss on nearly every
+// slot passed over and on every lookup of a key not yet in the index. A
+// record whose address uses those bits turns the tags off for good.
 #pragma once
 
 #include "SCA_Types.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,19 +32,26 @@ public:
     {
         if (!m_slots)
             return nullptr;
-        std::size_t mask = m_capacity - 1;
-        for (std::size_t i = Traits::Hash(key) & mask;; i = (i + 1) & mask) {
-            T* entry = m_slots[i];
-            if (!entry)
+        const SCA_UINT64 hash = Traits::Hash(key);
+        const std::uintptr_t tag = Tag(hash);
+        const std::size_t mask = m_capacity - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            std::uintptr_t slot = m_slots[i];
+            if (!slot)
                 return nullptr;
-            if (Traits::Matches(entry, key))
-                return entry;
+            if ((slot & ~m_pointerMask) == tag) {
+                T* entry = reinterpret_cast<T*>(slot & m_pointerMask);
+                if (Traits::Matches(entry, key))
+                    return entry;
+            }
         }
     }
 
     // Adds a record; false when the table cannot grow.
     bool Insert(T* record)
     {
+        if ((reinterpret_cast<std::uintptr_t>(record) & ~kPointerBits) && m_pointerMask != ~std::uintptr_t(0))
+            DropTags();
         if ((m_count + 1) * 2 > m_capacity && !Grow())
             return false;
         Place(m_slots, m_capacity, record);
@@ -56,33 +70,58 @@ public:
     }
 
 private:
-    static void Place(T** slots, std::size_t capacity, T* record)
+    static constexpr std::uintptr_t kPointerBits = (std::uintptr_t(1) << 48) - 1;
+
+    std::uintptr_t Tag(SCA_UINT64 hash) const
     {
-        std::size_t mask = capacity - 1;
-        std::size_t i = Traits::Hash(Traits::KeyOf(record)) & mask;
+        return static_cast<std::uintptr_t>(hash) & ~kPointerBits & ~m_pointerMask;
+    }
+
+    void Place(std::uintptr_t* slots, std::size_t capacity, T* record) const
+    {
+        const SCA_UINT64 hash = Traits::Hash(Traits::KeyOf(record));
+        const std::size_t mask = capacity - 1;
+        std::size_t i = hash & mask;
         while (slots[i])
             i = (i + 1) & mask;
-        slots[i] = record;
+        slots[i] = reinterpret_cast<std::uintptr_t>(record) | Tag(hash);
     }
 
     bool Grow()
     {
         std::size_t capacity = m_capacity ? m_capacity * 2 : 1024;
-        T** slots = static_cast<T**>(std::calloc(capacity, sizeof(T*)));
+        return Rebuild(capacity);
+    }
+
+    // Places every record again into a table of the given capacity.
+    bool Rebuild(std::size_t capacity)
+    {
+        auto* slots = static_cast<std::uintptr_t*>(std::calloc(capacity, sizeof(std::uintptr_t)));
         if (!slots)
             return false;
         for (std::size_t i = 0; i < m_capacity; ++i)
             if (m_slots[i])
-                Place(slots, capacity, m_slots[i]);
+                Place(slots, capacity, reinterpret_cast<T*>(m_slots[i] & m_pointerMask));
         std::free(m_slots);
         m_slots = slots;
         m_capacity = capacity;
         return true;
     }
 
-    T** m_slots = nullptr;
+    // Whole pointers from now on; the records placed so far lose their tags.
+    void DropTags()
+    {
+        std::uintptr_t* old = m_slots;
+        for (std::size_t i = 0; old && i < m_capacity; ++i)
+            old[i] &= m_pointerMask;
+        m_pointerMask = ~std::uintptr_t(0);
+    }
+
+    std::uintptr_t* m_slots = nullptr;
     std::size_t m_capacity = 0;
     std::size_t m_count = 0;
+    // kPointerBits while slots carry tags, all ones once they do not.
+    std::uintptr_t m_pointerMask = kPointerBits;
 };
 
 // Mixes a 64-bit value into a well-spread hash.

@@ -1,5 +1,7 @@
 #include "SCA_DupManager.h"
 
+#include <algorithm>
+
 #include "SCA_Env.h"
 #include "SCA_Format.h"
 #include "SCA_KorvetText.h"
@@ -431,6 +433,8 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
     m_rules->Init(m_config, m_configUser, m_settings);
 
     m_processor.SetWorkerCount(m_command.GetStreamCount());
+    // Two tasks a worker keep each busy between two passes of the engine.
+    m_processBacklog = std::max<SCA_ULONG>(4, 2 * m_command.GetStreamCount());
     m_scanner.SetCommand(&m_command);
     m_scanner.SetInputQueue(&m_freeRing);
     m_scanner.SetOutputQueue(&m_outputRing);

@@ -187,6 +187,20 @@ private:
     SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max);
     // Records handled in one pass go on to the processing and free rings
     // together at the end of the pass, one lock for each ring.
+    // Hashing work is handed to the workers only while fewer than
+    // m_processBacklog tasks wait for them; the rest waits in the pending
+    // queue, so that the records keep going round to the scanner instead of
+    // all standing in the workers' queue behind a run of large files.
+    bool ProcessQueueFull() const;
+    // Fills the record from the oldest pending task and queues it for the
+    // workers; false when none is pending.
+    bool TakePending(SCA_FileTask* task);
+    // Queues a record for the workers, or keeps its file as a pending task
+    // and frees the record when the workers have enough waiting.
+    int SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size);
+    // Gives pending tasks records (freed ones first) while the workers'
+    // queue has room.
+    void ServePending();
     void QueueProcess(SCA_FileTask* task) { m_toProcess[m_toProcessCount++] = task; }
     void QueueFree(SCA_FileTask* task) { m_toFree[m_toFreeCount++] = task; }
     void FlushRings();
@@ -286,8 +300,9 @@ private:
     SCA_DupGroupIndex<tagSCA_DUP_SIZE, SizeKeys> m_sizeIndex;
     SCA_DupGroupIndex<tagSCA_DUP_CRC, CrcKeys> m_crcIndex;
     SCA_DupGroupIndex<tagSCA_DUP_SIGNATURE, SigKeys> m_sigIndex;
-    // Device and inode of the files with several names that met another
-    // file of their signature group; read once each (valid false: unreadable).
+    // Device and inode of the files with several names, as the hashing
+    // workers found them on the open file; a file without one is looked up
+    // once (valid false: unreadable).
     struct Identity {
         SCA_UINT64 device;
         SCA_UINT64 inode;
@@ -295,9 +310,12 @@ private:
     };
     std::unordered_map<const tagSCA_DUP_FILE*, Identity> m_identities;
     const Identity* ReadIdentity(tagSCA_DUP_FILE* file);
+    // Keeps the identity a hashing step read for a file with several names.
+    int NoteIdentity(tagSCA_DUP_FILE* file, const SCA_FileTask* task);
     SCA_FileTask* m_toProcess[SCA_DUP_TASK_COUNT];
     SCA_FileTask* m_toFree[SCA_DUP_TASK_COUNT];
     SCA_ULONG m_toProcessCount = 0;
+    SCA_ULONG m_processBacklog = 8;
     SCA_ULONG m_toFreeCount = 0;
     // Directory ids by the scanner's serial number of a directory read.
     std::vector<SCA_ULONG> m_dirIds;

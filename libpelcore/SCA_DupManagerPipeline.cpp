@@ -203,19 +203,62 @@ int SCA_DupManager::AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_UL
 
 int SCA_DupManager::ReleaseTask(SCA_FileTask* task)
 {
+    if (!ProcessQueueFull() && TakePending(task))
+        return 1;
+    QueueFree(task);
+    return 1;
+}
+
+bool SCA_DupManager::ProcessQueueFull() const
+{
+    return m_processRing.Count() + m_toProcessCount >= m_processBacklog;
+}
+
+bool SCA_DupManager::TakePending(SCA_FileTask* task)
+{
     SCA_DupPendingTask* pending = nullptr;
-    if (m_pendingQueue.Get(&pending)) {
-        BuildFullName(pending->m_file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName));
-        task->SetSize(pending->m_size);
-        task->SetTaskType(pending->m_type);
-        task->SetCrc(pending->m_crc);
-        task->SetUserData(pending->m_file);
-        delete pending;
+    if (!m_pendingQueue.Get(&pending))
+        return false;
+    BuildFullName(pending->m_file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName));
+    task->SetSize(pending->m_size);
+    task->SetTaskType(pending->m_type);
+    task->SetCrc(pending->m_crc);
+    task->SetUserData(pending->m_file);
+    delete pending;
+    QueueProcess(task);
+    return true;
+}
+
+int SCA_DupManager::SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc,
+                               SCA_UINT64 size)
+{
+    if (!ProcessQueueFull()) {
         QueueProcess(task);
         return 1;
     }
+    // The workers have enough waiting: the file waits in the pending queue
+    // and the record goes back to the scanner.
+    if (!AddPendingTask(file, type, crc, size))
+        return 0;
     QueueFree(task);
     return 1;
+}
+
+void SCA_DupManager::ServePending()
+{
+    // Records freed in this pass first, then idle ones of the free ring: when
+    // no record is on its way back, nothing else would pick pending work up.
+    while (m_pendingQueue.Count() && !ProcessQueueFull()) {
+        SCA_FileTask* task = nullptr;
+        if (m_toFreeCount)
+            task = m_toFree[--m_toFreeCount];
+        else if (!m_freeRing.GetMany(&task, 1, 0) || !task)
+            return;
+        if (!TakePending(task)) {
+            QueueFree(task);
+            return;
+        }
+    }
 }
 
 void SCA_DupManager::FlushRings()
@@ -293,6 +336,18 @@ const SCA_DupManager::Identity* SCA_DupManager::ReadIdentity(tagSCA_DUP_FILE* fi
         }
     }
     return found->second.valid ? &found->second : nullptr;
+}
+
+int SCA_DupManager::NoteIdentity(tagSCA_DUP_FILE* file, const SCA_FileTask* task)
+{
+    if (task->GetHardLinks() <= 1 || (task->GetFileDevice() == 0 && task->GetFileInode() == 0))
+        return 1;
+    try {
+        m_identities[file] = Identity{task->GetFileDevice(), task->GetFileInode(), true};
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
 }
 
 bool SCA_DupManager::IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file)
@@ -503,7 +558,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             ++m_submittedTasks;
         }
         // The record's full path is the one the scanner found for this file.
-        QueueProcess(task);
+        if (!SubmitTask(task, file, hashType, 0, size))
+            return 0;
         ++m_submittedTasks;
         return 1;
     }
@@ -516,6 +572,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             ReleaseTask(task);
             return 1;
         }
+        if (!NoteIdentity(file, task))
+            return 0;
         SCA_ULONG crc = task->GetCrc();
         tagSCA_DUP_CRC* crcGroup = nullptr;
         if (!GetCrc(sizeGroup, m_pool, crc, &crcGroup, nullptr))
@@ -533,7 +591,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         }
         // The record still holds this file's full path.
         task->SetTaskType(3);
-        QueueProcess(task);
+        if (!SubmitTask(task, file, 3, crc, size))
+            return 0;
         ++m_submittedTasks;
         return 1;
     }
@@ -543,6 +602,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             file->hardLinks = task->GetHardLinks();
         ++m_completedTasks;
         if (task->GetStatus() == 1) {
+            if (!NoteIdentity(file, task))
+                return 0;
             tagSCA_DUP_CRC* crcGroup = nullptr;
             int found = type == 3 ? GetCrc(sizeGroup, task->GetCrc(), &crcGroup)
                                   : GetCrc(sizeGroup, m_pool, task->GetCrc(), &crcGroup, nullptr);
@@ -586,6 +647,12 @@ int SCA_DupManager::DoProcess()
         // Every record already waiting is handled in the same pass.
         SCA_FileTask* tasks[SCA_DUP_TASK_COUNT];
         SCA_ULONG count = TakeOutput(tasks, SCA_DUP_TASK_COUNT);
+        // The records were last written on other processors: ask for all the
+        // lines the handling reads before handling the first, so that their
+        // transfers overlap instead of coming one after another.
+        for (SCA_ULONG i = 0; i < count; ++i)
+            if (tasks[i])
+                tasks[i]->Prefetch();
         for (SCA_ULONG i = 0; i < count; ++i) {
             // The pool's wake-up entries are empty.
             if (tasks[i] && !HandleTask(tasks[i])) {
@@ -597,6 +664,7 @@ int SCA_DupManager::DoProcess()
                 return 0;
             }
         }
+        ServePending();
         FlushRings();
         CopyScannerTotals();
         if (counter.GetElapsedMs() >= 200) {

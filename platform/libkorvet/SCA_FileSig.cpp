@@ -104,18 +104,23 @@ public:
 // without opening anything else: the type is checked before the open, so a
 // device is never opened, and again on the open descriptor, so a name swapped
 // in between is caught (O_NONBLOCK keeps a FIFO from blocking that open).
+// listed: the caller's scan has just seen a regular file under this name, so
+// the look before the open is left out (it walks the whole path once more for
+// every file); the checks on the descriptor still refuse anything else.
 // Returns 0 or an errno value.
-int OpenRegular(const char* path, FileHandle* file, struct stat* st)
+int OpenRegular(const char* path, bool listed, FileHandle* file, struct stat* st)
 {
-    struct stat pre;
-    if (lstat(path, &pre) != 0)
-        return errno;
-    if (S_ISLNK(pre.st_mode))
-        return ELOOP;
-    if (S_ISDIR(pre.st_mode))
-        return EISDIR;
-    if (!S_ISREG(pre.st_mode))
-        return EINVAL;
+    if (!listed) {
+        struct stat pre;
+        if (lstat(path, &pre) != 0)
+            return errno;
+        if (S_ISLNK(pre.st_mode))
+            return ELOOP;
+        if (S_ISDIR(pre.st_mode))
+            return EISDIR;
+        if (!S_ISREG(pre.st_mode))
+            return EINVAL;
+    }
 
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // Reading for a signature must not change what a later scan reports.
@@ -212,6 +217,12 @@ int SCA_FileSig::Fail(const char* op, const char* path, int code, SCA_FileSigRes
 
 int SCA_FileSig::CalcCRC(const char* path, SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error)
 {
+    return Crc(path, false, expectedSize, result, error);
+}
+
+int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA_FileSigResult* result,
+                     SCA_ULONG* error)
+{
     static const char* const op = "CalcCRC";
     if (!path || !result)
         return Fail(op, path, EINVAL, result, error);
@@ -220,7 +231,7 @@ int SCA_FileSig::CalcCRC(const char* path, SCA_UINT64 expectedSize, SCA_FileSigR
 
     FileHandle file;
     struct stat st;
-    int rc = OpenRegular(path, &file, &st);
+    int rc = OpenRegular(path, listed, &file, &st);
     if (rc != 0)
         return Fail(op, path, rc, result, error);
     const SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
@@ -279,6 +290,8 @@ int SCA_FileSig::CalcCRC(const char* path, SCA_UINT64 expectedSize, SCA_FileSigR
     ClearResult(result);
     result->size = size;
     result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
+    result->device = static_cast<SCA_UINT64>(st.st_dev);
+    result->inode = static_cast<SCA_UINT64>(st.st_ino);
     result->crcValid = 1;
     result->crc = static_cast<SCA_ULONG>(crc);
     if (error)
@@ -289,16 +302,16 @@ int SCA_FileSig::CalcCRC(const char* path, SCA_UINT64 expectedSize, SCA_FileSigR
 int SCA_FileSig::CalcSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
                                SCA_FileSigResult* result, SCA_ULONG* error)
 {
-    return Stream("CalcSignature", signatureType, 0, path, expectedSize, result, error);
+    return Stream("CalcSignature", signatureType, 0, path, false, expectedSize, result, error);
 }
 
 int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
                                   SCA_FileSigResult* result, SCA_ULONG* error)
 {
-    return Stream("CalcCRCSignature", signatureType, 1, path, expectedSize, result, error);
+    return Stream("CalcCRCSignature", signatureType, 1, path, false, expectedSize, result, error);
 }
 
-int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path,
+int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path, bool listed,
                         SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error)
 {
     if (!path || !result)
@@ -314,7 +327,7 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
 
     FileHandle file;
     struct stat st;
-    int rc = OpenRegular(path, &file, &st);
+    int rc = OpenRegular(path, listed, &file, &st);
     if (rc != 0)
         return Fail(op, path, rc, result, error);
     const SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
@@ -387,6 +400,8 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     ClearResult(result);
     result->size = size;
     result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
+    result->device = static_cast<SCA_UINT64>(st.st_dev);
+    result->inode = static_cast<SCA_UINT64>(st.st_ino);
     result->crcValid = withCrc;
     result->crc = withCrc ? static_cast<SCA_ULONG>(crc) : 0;
     result->sigLength = sigLen;
@@ -405,10 +420,11 @@ int SCA_FileSig::CalcCRC(SCA_FileTask* task, SCA_ULONG* error)
     if (!task)
         return Fail("CalcCRC", nullptr, EINVAL, nullptr, error);
     SCA_FileSigResult r;
-    if (!CalcCRC(task->GetFullName(), task->GetSize(), &r, error))
+    if (!Crc(task->GetFullName(), true, task->GetSize(), &r, error))
         return 0;
     task->SetCrc(r.crc);
     task->SetHardLinks(r.hardLinks);
+    task->SetFileIdentity(r.device, r.inode);
     return 1;
 }
 
@@ -417,10 +433,11 @@ int SCA_FileSig::CalcSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_
     if (!task)
         return Fail("CalcSignature", nullptr, EINVAL, nullptr, error);
     SCA_FileSigResult r;
-    if (!CalcSignature(signatureType, task->GetFullName(), task->GetSize(), &r, error))
+    if (!Stream("CalcSignature", signatureType, 0, task->GetFullName(), true, task->GetSize(), &r, error))
         return 0;
     task->SetSignature(r.signature, r.sigLength);
     task->SetHardLinks(r.hardLinks);
+    task->SetFileIdentity(r.device, r.inode);
     return 1;
 }
 
@@ -429,10 +446,11 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
     if (!task)
         return Fail("CalcCRCSignature", nullptr, EINVAL, nullptr, error);
     SCA_FileSigResult r;
-    if (!CalcCRCSignature(signatureType, task->GetFullName(), task->GetSize(), &r, error))
+    if (!Stream("CalcCRCSignature", signatureType, 1, task->GetFullName(), true, task->GetSize(), &r, error))
         return 0;
     task->SetCrc(r.crc);
     task->SetSignature(r.signature, r.sigLength);
     task->SetHardLinks(r.hardLinks);
+    task->SetFileIdentity(r.device, r.inode);
     return 1;
 }

@@ -13,7 +13,10 @@
 // Only regular files are read: symbolic links, FIFOs, sockets and devices are
 // refused without being opened for reading (a FIFO never blocks a worker), and
 // a file whose size differs from the expected one or changes while it is read
-// is refused. Error codes are errno values:
+// is refused. The task forms take the record's name as a scan listed it, a
+// regular file: they open it without looking at it first (one walk of the
+// path less per file), and what is open is still refused unless it is a
+// regular file. Error codes are errno values:
 //   ECANCELED  the stop event was signalled before or during the read
 //   EBUSY      the file's size is not the expected one or changed while read
 //   EISDIR     a directory; EINVAL another file that is not a regular file
@@ -57,6 +60,8 @@ typedef int (*SCA_FileSigProgressCallback)(SCA_UINT64 total, SCA_UINT64 done, SC
 struct SCA_FileSigResult {
     SCA_UINT64 size;          // bytes read (the file's size)
     SCA_ULONG hardLinks;      // link count of the file when it was opened
+    SCA_UINT64 device;        // device and inode of the file that was read
+    SCA_UINT64 inode;
     int crcValid;             // 1 when the step computed the CRC
     SCA_ULONG crc;            // 0 is a valid CRC
     SCA_ULONG sigLength;      // 0 when the step computed no signature
@@ -112,7 +117,8 @@ public:
     // Forms over a file task record, as the hashing workers call them: the
     // path is the task's full name and the expected size its size. On
     // success the CRC (CRC forms; 0 is a valid CRC), the signature bytes
-    // (signature forms) and the hard-link count are written into the task;
+    // (signature forms), the hard-link count and the file's device and inode
+    // are written into the task;
     // the task's status is left to the caller. On failure the task is not
     // changed.
     int CalcCRC(SCA_FileTask* task, SCA_ULONG* error);
@@ -144,8 +150,10 @@ private:
     SCA_FileSig& operator=(const SCA_FileSig&) = delete;
 
     int Fail(const char* op, const char* path, int code, SCA_FileSigResult* result, SCA_ULONG* error);
-    int Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path, SCA_UINT64 expectedSize,
-               SCA_FileSigResult* result, SCA_ULONG* error);
+    // listed: the name comes from a scan that saw a regular file there.
+    int Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
+    int Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path, bool listed,
+               SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
 
     SCA_VirtualEvent* m_stopEvent;
     SCA_ULONG m_length;

@@ -34,6 +34,8 @@ void SCA_FileTask::Reset(SCA_ULONG taskType)
     m_statusCode = 1;
     m_hardLinks = 1;
     m_actionId = SCA_NONE;
+    m_fileDevice = 0;
+    m_fileInode = 0;
 
     m_scanMode = 0;
     m_matchCount = 0;

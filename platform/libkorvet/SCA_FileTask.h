@@ -45,6 +45,18 @@ public:
     static const char* FindExtension(const char* fileName);
 
     tagSPP_FILE_INFO* GetFileInfo() { return &m_info; }
+    const tagSPP_FILE_INFO* GetFileInfo() const { return &m_info; }
+    // Asks the processor for the lines a search reads of a record handed on
+    // from another thread (size and dates, file name, signature and the small
+    // members), so that their transfers overlap; changes nothing.
+    void Prefetch() const
+    {
+        __builtin_prefetch(&m_info.Size);
+        __builtin_prefetch(m_info.FileName);
+        __builtin_prefetch(m_info.Signature);
+        __builtin_prefetch(&m_taskStatus);
+        __builtin_prefetch(&m_userData);
+    }
     const char* GetFullName() const { return m_info.FullName; }
     void SetFullName(const char* text);
     const char* GetFileName() const { return m_info.FileName; }
@@ -134,6 +146,15 @@ public:
     void SetDirUserName(const char* text);
     SCA_ULONG GetActionId() const { return m_actionId; }
     void SetActionId(SCA_ULONG v) { m_actionId = v; }
+    // Device and inode of the file a hashing step read (0 and 0 until one
+    // did): tells hard-link names apart without asking the file system again.
+    SCA_UINT64 GetFileDevice() const { return m_fileDevice; }
+    SCA_UINT64 GetFileInode() const { return m_fileInode; }
+    void SetFileIdentity(SCA_UINT64 device, SCA_UINT64 inode)
+    {
+        m_fileDevice = device;
+        m_fileInode = inode;
+    }
 
 private:
     tagSPP_FILE_INFO m_info;
@@ -167,4 +188,6 @@ private:
     char m_userName[260];
     char m_dirUserName[260];
     SCA_ULONG m_actionId = SCA_NONE;
+    SCA_UINT64 m_fileDevice = 0;
+    SCA_UINT64 m_fileInode = 0;
 };

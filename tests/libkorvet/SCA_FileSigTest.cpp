@@ -449,6 +449,10 @@ TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
     EXPECT_EQ(task.GetCrc(), ref.crc);
     EXPECT_EQ(task.GetHardLinks(), 2u);
     EXPECT_EQ(task.GetSigLength(), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(Path("task2").c_str(), &st), 0);
+    EXPECT_EQ(task.GetFileDevice(), static_cast<SCA_UINT64>(st.st_dev));
+    EXPECT_EQ(task.GetFileInode(), static_cast<SCA_UINT64>(st.st_ino)) << "the identity of the file read";
 
     task.SetCrc(77);  // a signature step keeps the CRC it was given
     ASSERT_EQ(sig.CalcMD5(&task, &err), 1);
@@ -469,4 +473,43 @@ TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
     EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
     EXPECT_EQ(both.GetCrc(), ref.crc);
     EXPECT_EQ(both.GetSigLength(), 64u);
+}
+
+TEST_F(FileSigTest, TaskFormsRefuseWhatIsNoLongerARegularFile)
+{
+    // A task names what a scan saw as a regular file; if the name has become
+    // something else since, the open descriptor tells, and a FIFO in its place
+    // never blocks the worker.
+    auto dir = Path("now-a-dir");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    auto link = Path("now-a-link");
+    ASSERT_EQ(symlink(WriteFile("target", Pattern(3000)).c_str(), link.c_str()), 0);
+    auto fifo = Path("now-a-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int code;
+    };
+    const Case cases[] = {{dir, EISDIR}, {link, ELOOP}, {fifo, EINVAL}, {Path("gone"), ENOENT}};
+    auto run = std::async(std::launch::async, [&] {
+        SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+        std::vector<std::string> wrong;
+        for (const Case& c : cases) {
+            SCA_FileTask task(1);
+            task.SetFullName(c.path.c_str());
+            task.SetSize(3000);
+            SCA_ULONG e1 = 0, e2 = 0, e3 = 0;
+            if (sig.CalcCRC(&task, &e1) || sig.CalcSHA256(&task, &e2) || sig.CalcCRCMD5(&task, &e3) ||
+                e1 != static_cast<SCA_ULONG>(c.code) || e2 != e1 || e3 != e1 || task.GetSigLength() != 0)
+                wrong.push_back(c.path);
+        }
+        return wrong;
+    });
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+        FAIL() << "hashing a FIFO through a task blocked";
+    }
+    EXPECT_EQ(run.get(), std::vector<std::string>{});
 }

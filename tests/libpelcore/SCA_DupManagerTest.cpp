@@ -611,6 +611,36 @@ TEST_F(DupManagerTest, EveryFileTakesTheCrcStageWithThresholdZero)
     EXPECT_EQ(m_engine->GetSubmittedTasks(), 4u);
 }
 
+TEST_F(DupManagerTest, HashingBacklogWaitsWithoutHoldingRecords)
+{
+    // Far more hashing work than one worker's queue takes: most files wait
+    // as pending tasks while the records go on scanning, and the CRC stage,
+    // the signature stage and the one-pass form all come out whole.
+    for (int group = 0; group < 40; ++group) {
+        std::string big = Bytes(3000, 100 + group), small = Bytes(400, 200 + group);
+        for (int copy = 0; copy < 6; ++copy) {
+            std::string dir = "b/d" + std::to_string(copy) + "/";
+            WriteFile(dir + "big" + std::to_string(group), big);
+            WriteFile(dir + "small" + std::to_string(group), small);
+        }
+        // Same size, same head and tail: only the full signature splits them.
+        std::string twin = big;
+        twin[1500] = static_cast<char>(twin[1500] ^ 1);
+        WriteFile("b/twins/big" + std::to_string(group), twin);
+    }
+    GroupSet truth = TrueGroups(Path("b"));
+    ASSERT_TRUE(RunSearch({Path("b")}, nullptr, [](SCA_DupCommand* c) {
+        c->SetStreamCount(1);
+        c->SetDirScanThreads(2);
+    }));
+    bool eachOnce = false;
+    EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), &eachOnce), truth);
+    EXPECT_TRUE(eachOnce);
+    EXPECT_EQ(truth.size(), 80u);
+    EXPECT_EQ(m_engine->GetProcessStatus(), SCA_STATUS_COMPLETED);
+    EXPECT_EQ(m_engine->GetSubmittedTasks(), m_engine->GetCompletedTasks());
+}
+
 TEST_F(DupManagerTest, SignatureTypesAndTexts)
 {
     ReportCatcher catcher;
