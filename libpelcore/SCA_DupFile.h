@@ -70,7 +70,7 @@ public:
 
     // Takes a name that lives in a memory pool of the file's report, which
     // outlives the record; the record does not free it. For the readers of
-    // stored reports, which fill millions of names at once.
+    // stored reports and the end of a search, which fill many names at once.
     void SetPooledName(const char* name);
 
 private:

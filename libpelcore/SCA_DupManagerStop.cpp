@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -142,6 +143,10 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
         SCA_UINT64 size = group->sizeGroup->size;
         set->SetFileSize(size);
         set->SetDiskSpace(static_cast<SCA_UINT64>(group->files.count) * size);
+        // The file records lie wherever the scan put them: ask for all of a
+        // set's at once so that their misses overlap.
+        for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next)
+            __builtin_prefetch(c->element);
         for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
             tagSCA_DUP_FILE* source = static_cast<tagSCA_DUP_FILE*>(c->element);
             SCA_DupFile* file = nullptr;
@@ -155,7 +160,13 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
             }
             file->SetPathId(pathId);
             file->SetUserId(source->userId);
-            file->SetName(source->name);
+            // Names live as long as the report, in its text pool.
+            const char* name = source->name;
+            const char* pooled = name && *name ? m_report.PoolText(name, std::strlen(name)) : nullptr;
+            if (pooled)
+                file->SetPooledName(pooled);
+            else if (!file->SetName(name))
+                return 0;
             file->SetCreationDate(source->creationTime);
             file->SetModificationDate(source->modificationTime);
             file->SetAccessDate(source->lastAccessTime);
