@@ -5,10 +5,11 @@
 //     pelmr_bench [-w WORKERS] [-s SCANNERS] [-t SIGTYPE] [-q] DIR...
 //
 // The threads are fitted to the processors the process may run on: two
-// scanner threads (one with fewer than four processors), the engine's
-// thread, and hashing workers for the rest, at least three (they wait on
-// file reads). More threads than processors only make the polling threads
-// take turns. -w and -s set the counts; -q prints nothing but the figures.
+// scanner threads (one with fewer than four processors), a hashing worker
+// for each processor the scanners leave, at least three (they wait on file
+// reads), and the engine's thread, the one extra, which waits whenever the
+// others have nothing for it. -w and -s set the counts; -q prints nothing
+// but the figures.
 #include "SCA_DupManager.h"
 #include "SCA_PerfCounter.h"
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
     if (scanners == 0)
         scanners = cpus >= 4 ? 2 : 1;
     if (workers == 0)
-        workers = cpus > scanners + 4 ? cpus - scanners - 1 : 3;
+        workers = cpus > scanners + 4 ? cpus - scanners : 3;
 
     SCA_PerfCounter total;
     auto engine = std::make_unique<SCA_DupManager>(nullptr, nullptr, nullptr);
