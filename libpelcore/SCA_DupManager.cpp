@@ -1,7 +1,5 @@
 #include "SCA_DupManager.h"
 
-#include <algorithm>
-
 #include "SCA_Env.h"
 #include "SCA_Format.h"
 #include "SCA_KorvetText.h"
@@ -14,6 +12,7 @@
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>

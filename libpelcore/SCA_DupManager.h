@@ -6,10 +6,12 @@
 // hashing workers (a CRC of the first and last "l" bytes first for large
 // files, then the full content signature; one pass for small ones) and keeps
 // the files of equal signature together. 64 task records travel between the
-// three rings (free, processing, output), and work for which no record is
-// free waits in the pending queue. StopProcess ends the threads, decides the
-// final status and turns the groups of two or more files into the report's
-// duplicate sets, largest first.
+// three rings (free, processing, output); hashing work waits in the pending
+// queue when no record is free for it or when the workers already have a
+// few tasks each waiting, so the scan goes on while they catch up.
+// StopProcess ends the threads, decides the final status and turns the
+// groups of two or more files into the report's duplicate sets, largest
+// first.
 //
 // Calling order: construct (test GetStatus) -> Init -> StartProcess -> poll
 // GetProcessStatus while it is 11 (Pause / Continue at any time) ->
@@ -48,6 +50,8 @@ typedef int (*SCA_DupUpdateCallback)(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FIL
 
 // Number of task records of a run.
 constexpr SCA_ULONG SCA_DUP_TASK_COUNT = 64;
+// Pending tasks beyond which hashing work waits in the workers' queue again.
+constexpr SCA_ULONG SCA_DUP_MAX_PENDING = 65536;
 
 class SCA_DupManager : public SPP_ProcManager, public SCA_ThreadObj {
 public:
@@ -185,8 +189,6 @@ private:
     // Takes the records waiting in the output ring (at least one, or 0
     // after the wait).
     SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max);
-    // Records handled in one pass go on to the processing and free rings
-    // together at the end of the pass, one lock for each ring.
     // Hashing work is handed to the workers only while fewer than
     // m_processBacklog tasks wait for them; the rest waits in the pending
     // queue, so that the records keep going round to the scanner instead of
@@ -196,11 +198,15 @@ private:
     // workers; false when none is pending.
     bool TakePending(SCA_FileTask* task);
     // Queues a record for the workers, or keeps its file as a pending task
-    // and frees the record when the workers have enough waiting.
+    // and frees the record when the workers have enough waiting (and fewer
+    // than SCA_DUP_MAX_PENDING tasks are pending: a scan far ahead of the
+    // hashing costs a few megabytes at most).
     int SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size);
     // Gives pending tasks records (freed ones first) while the workers'
     // queue has room.
     void ServePending();
+    // Records handled in one pass go on to the processing and free rings
+    // together at the end of the pass, one lock for each ring.
     void QueueProcess(SCA_FileTask* task) { m_toProcess[m_toProcessCount++] = task; }
     void QueueFree(SCA_FileTask* task) { m_toFree[m_toFreeCount++] = task; }
     void FlushRings();

@@ -232,7 +232,7 @@ bool SCA_DupManager::TakePending(SCA_FileTask* task)
 int SCA_DupManager::SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc,
                                SCA_UINT64 size)
 {
-    if (!ProcessQueueFull()) {
+    if (!ProcessQueueFull() || m_pendingQueue.Count() >= SCA_DUP_MAX_PENDING) {
         QueueProcess(task);
         return 1;
     }
