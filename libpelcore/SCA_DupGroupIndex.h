@@ -90,12 +90,6 @@ private:
     bool Grow()
     {
         std::size_t capacity = m_capacity ? m_capacity * 2 : 1024;
-        return Rebuild(capacity);
-    }
-
-    // Places every record again into a table of the given capacity.
-    bool Rebuild(std::size_t capacity)
-    {
         auto* slots = static_cast<std::uintptr_t*>(std::calloc(capacity, sizeof(std::uintptr_t)));
         if (!slots)
             return false;
