@@ -34,6 +34,7 @@
 #include "SPP_ProcManager.h"
 #include "tagSCA_DUP_SIZE.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -68,7 +69,7 @@ public:
     int StopProcess(int cancel) override;
     int IsProgressReported() override { return 0; }
     SCA_ULONG GetProgress() override { return 0; }
-    SCA_ULONG GetProcessStatus() override { return m_processStatus; }
+    SCA_ULONG GetProcessStatus() override { return m_processStatus.load(); }
     const char* GetStatusString() override { return m_statusText; }
     int UpdateStatusString() override;
     SCA_ProcessLog* GetProcessLog() override { return &m_processLog; }
@@ -220,7 +221,8 @@ private:
     SCA_Mutex m_counterMutex;
     SCA_UINT64 m_startTime = 0;
     SCA_UINT64 m_stopTime = 0;
-    SCA_ULONG m_processStatus = SCA_STATUS_IDLE;
+    // Written by the run's thread, read by any poller.
+    std::atomic<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
     SCA_ULONG m_length = 1024;
     SCA_ULONG m_crcThreshold = 1024;
     SCA_ULONG m_signatureMode = 0;

@@ -3,12 +3,14 @@
 //
 // The read and write counters run freely (elements ever taken / ever put);
 // the slot of each is the counter modulo the capacity. A put into a full ring
-// fails at once.
+// fails at once. The element count may be read from any thread at any time
+// (a glance: it is exact only where the holder serialises).
 #pragma once
 
 #include "SCA_Object.h"
 #include "SCA_Report.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <type_traits>
 
@@ -35,10 +37,11 @@ public:
 
     int Put(T element)
     {
-        if (!m_ring || m_count >= m_capacity)
+        SCA_ULONG count = Count();
+        if (!m_ring || count >= m_capacity)
             return 0;
         m_ring[m_write % m_capacity] = element;
-        ++m_count;
+        SetCount(count + 1);
         m_write = Advance(m_write);
         return 1;
     }
@@ -46,27 +49,32 @@ public:
     // 0 when empty (out untouched).
     int Get(T* element)
     {
-        if (!m_ring || m_count == 0)
+        SCA_ULONG count = Count();
+        if (!m_ring || count == 0)
             return 0;
         *element = m_ring[m_read % m_capacity];
-        --m_count;
+        SetCount(count - 1);
         m_read = Advance(m_read);
         return 1;
     }
 
-    SCA_ULONG Count() const { return m_count; }
+    SCA_ULONG Count() const { return m_count.load(std::memory_order_relaxed); }
     SCA_ULONG GetCapacity() const { return m_capacity; }
     SCA_ULONG GetReadCounter() const { return m_read; }
     SCA_ULONG GetWriteCounter() const { return m_write; }
     T* GetRing() const { return m_ring; }
 
     // For holders that move the indexes themselves.
-    void SetCount(SCA_ULONG count) { m_count = count; }
+    void SetCount(SCA_ULONG count) { m_count.store(count, std::memory_order_relaxed); }
     void SetReadCounter(SCA_ULONG counter) { m_read = counter; }
     void SetWriteCounter(SCA_ULONG counter) { m_write = counter; }
 
     // Forgets every element; the elements themselves are not touched.
-    void Reset() { m_count = m_read = m_write = 0; }
+    void Reset()
+    {
+        SetCount(0);
+        m_read = m_write = 0;
+    }
 
 private:
     SCA_FastQueue(const SCA_FastQueue&) = delete;
@@ -90,7 +98,7 @@ private:
     T* m_ring = nullptr;
     SCA_ULONG m_read = 0;
     SCA_ULONG m_write = 0;
-    SCA_ULONG m_count = 0;
+    std::atomic<SCA_ULONG> m_count{0};
     SCA_ULONG m_capacity;
     SCA_ULONG m_wrapAt;
 };
