@@ -87,16 +87,7 @@ int SCA_SearchRuleDate::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG*
         *error = 0;
     if (!task || !EnsurePrepared() || !m_usable)
         return 0;
-    SCA_UINT64 t = sca_rule::TaskTime(GetRuleType(), task);
-    SCA_ULONG op = GetOperator();
-    if (op == SCA_RULE_OP_EMPTY)
-        return t == 0;
-    if (op == SCA_RULE_OP_NOTEMPTY)
-        return t != 0;
-    if (t == 0)
-        return 0;
-    int inside = t >= m_from && t < m_to;
-    return inside != m_negate ? 1 : 0;
+    return sca_rule::MatchTimeWindow(GetRuleType(), GetOperator(), task, m_from, m_to, m_negate);
 }
 
 int SCA_SearchRuleDate::IsValid(char* message, SCA_ULONG size)

@@ -320,6 +320,20 @@ SCA_UINT64 TaskTime(SCA_ULONG type, const SCA_FileTask* task)
     }
 }
 
+int MatchTimeWindow(SCA_ULONG ruleType, SCA_ULONG op, const SCA_FileTask* task, SCA_UINT64 from, SCA_UINT64 to,
+                    int negate)
+{
+    SCA_UINT64 t = TaskTime(ruleType, task);
+    if (op == SCA_RULE_OP_EMPTY)
+        return t == 0;
+    if (op == SCA_RULE_OP_NOTEMPTY)
+        return t != 0;
+    if (t == 0)
+        return 0;
+    int inside = t >= from && t < to;
+    return inside != negate ? 1 : 0;
+}
+
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;

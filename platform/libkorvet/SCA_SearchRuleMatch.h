@@ -59,6 +59,11 @@ namespace sca_rule {
 
 // The time of the task that a time, date or hour rule type looks at.
 SCA_UINT64 TaskTime(SCA_ULONG ruleType, const SCA_FileTask* task);
+// The match of the time and date rules: operators "empty" and "not empty"
+// test for a time at all; any other takes a set time inside [from, to)
+// (outside with negate).
+int MatchTimeWindow(SCA_ULONG ruleType, SCA_ULONG op, const SCA_FileTask* task, SCA_UINT64 from, SCA_UINT64 to,
+                    int negate);
 
 // Content reads of the binary pattern and text string rules. Only regular
 // files are opened (never through a symbolic link). Results: 1 found, 0 not
