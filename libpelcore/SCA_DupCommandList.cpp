@@ -65,9 +65,11 @@ int SCA_DupCommandList::Serialize(SCA_ConfigObj* obj)
     return 1;
 }
 
-int SCA_DupCommandList::Deserialize(SCA_ConfigObj* obj)
+int SCA_DupCommandList::Deserialize(SCA_ConfigObj* obj, SCA_ULONG* skipped)
 {
     ClearAll();
+    if (skipped)
+        *skipped = 0;
     if (!obj)
         return 0;
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
@@ -78,8 +80,15 @@ int SCA_DupCommandList::Deserialize(SCA_ConfigObj* obj)
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command info object");
             return 0;
         }
-        if (!command->Deserialize(static_cast<SCA_ConfigObj*>(f)))
-            return 0;
+        // One damaged command costs only itself: the user's other commands
+        // still load.
+        if (!command->Deserialize(static_cast<SCA_ConfigObj*>(f))) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::Deserialize: Cannot read search command %s; it is skipped",
+                       f->GetName());
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
         // Ids find commands: one stored twice (or the none value) gets a new one.
         SCA_ULONG id = command->GetId();
         if (id == SCA_NONE || GetListItem(id)) {

@@ -19,8 +19,10 @@ public:
     int ClearAll();
     int Serialize(SCA_ConfigObj* obj);
     // Replaces the list by the stored commands with their ids; the next
-    // command id becomes one more than the largest.
-    int Deserialize(SCA_ConfigObj* obj);
+    // command id becomes one more than the largest. A command that cannot be
+    // read is reported by name and skipped, the others are read; *skipped
+    // (when given) counts them. 0 only without an object or memory.
+    int Deserialize(SCA_ConfigObj* obj, SCA_ULONG* skipped = nullptr);
 
     // Adds a copy of the command (the caller keeps its command).
     int AddCommand(SCA_DupCommand* command, SCA_ULONG* id);

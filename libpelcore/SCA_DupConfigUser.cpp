@@ -194,18 +194,24 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
 {
     if (!obj || !SPP_ConfigUser::Deserialize(obj, SCA_DUP_CFG_ALL))
         return 0;
+    // Whatever cannot be read is left out, so the next save would write the
+    // configuration without it: the file as it was is kept first.
+    bool dropped = false;
     SCA_ConfigObj* c = nullptr;
     if (obj->GetField("PeriodicJobs", &c) && !m_periodicJobs.Deserialize(c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize periodic jobs");
         m_periodicJobs.ClearAll();
+        dropped = true;
     }
     if (obj->GetField("NetShares", &c) && !m_netShares.Deserialize(c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize network shares");
         m_netShares.ClearAll();
+        dropped = true;
     }
     if (obj->GetField("CustomRules", &c) && !m_customRules.Deserialize(c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize custom rules");
         m_customRules.ClearAll();
+        dropped = true;
     }
     const bool otherVersion = std::strcmp(GetSavedProductVersion(), SPP_PRODUCT_VERSION) != 0;
     if (otherVersion) {
@@ -213,15 +219,24 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
         if (!FixConfigVersion(GetSavedProductVersion(), obj, &changed))
             return 0;
     }
-    if ((flags & SCA_DUP_CFG_COMMANDS) && obj->GetField("CommandList", &c) && !m_commandList.Deserialize(c)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize command list");
-        m_commandList.ClearAll();
+    SCA_ULONG skipped = 0;
+    if ((flags & SCA_DUP_CFG_COMMANDS) && obj->GetField("CommandList", &c)) {
+        if (!m_commandList.Deserialize(c, &skipped)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize command list");
+            m_commandList.ClearAll();
+            dropped = true;
+        } else if (skipped) {
+            dropped = true;
+        }
     }
     if ((flags & SCA_DUP_CFG_SPACE_MONITORS) && obj->GetField("SpaceMonitors", &c)
         && !m_spaceMonitors.Deserialize(c, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize space monitors");
         m_spaceMonitors.ClearAll();
+        dropped = true;
     }
+    if (dropped && !KeepConfigFileAside("could not be read in full"))
+        return 0;
     if (obj->GetField("SoundList", &c) && !m_soundList.Deserialize(c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize sound list");
         return 0;
@@ -239,6 +254,8 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
     if (otherVersion) {
         if (!ValidateVersionChange(config))
             return 0;
+        if (!KeepConfigFileAside("was written by another product version"))
+            return 0;
         // Stored back in the current form, so it is converted only once.
         GetSavedProductVersion(SPP_PRODUCT_VERSION);
         mustSave = true;
@@ -251,6 +268,23 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
     return 1;
 }
 
+int SCA_DupConfigUser::KeepConfigFileAside(const char* why)
+{
+    const char* path = GetConfigFileName();
+    if (m_fileKeptAside || !path[0] || access(path, F_OK) != 0)
+        return 1;
+    std::string aside;
+    if (!SCA_ConfigObj::KeepAside(path, 0, &aside)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: Configuration file %s %s; cannot keep a copy: %s",
+                   path, why, std::strerror(errno));
+        return 0;
+    }
+    m_fileKeptAside = true;
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: Configuration file %s %s; the file as it was is kept as %s",
+               path, why, aside.c_str());
+    return 1;
+}
+
 int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags)
 {
     if (!other)
@@ -259,7 +293,10 @@ int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, S
     // A copy within the process: the secrets travel as they are.
     if (!other->Serialize(&tmp, SPP_SECRET_CLEAR))
         return 0;
-    return Deserialize(config, &tmp, flags);
+    m_fileKeptAside = false;
+    int read = Deserialize(config, &tmp, flags);
+    m_fileKeptAside = false;
+    return read;
 }
 
 SCA_DupConfigUser* SCA_DupConfigUser::Clone(SPP_Config* config)
@@ -304,7 +341,13 @@ int SCA_DupConfigUser::LoadConfig(SPP_Config* config, SCA_ULONG* error)
     SCA_ConfigObj obj("DupConf");
     if (!obj.Load(GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE, error))
         return 0;
-    if (!Deserialize(config, &obj, SCA_DUP_CFG_ALL))
+    m_fileKeptAside = false;
+    int read = Deserialize(config, &obj, SCA_DUP_CFG_ALL);
+    if (read && obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION
+        && !KeepConfigFileAside("has another file version"))
+        read = 0;
+    m_fileKeptAside = false;
+    if (!read)
         return 0;
     if (obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION) {
         SCA_ULONG saveError = 0;
@@ -333,10 +376,10 @@ int SCA_DupConfigUser::LoadOrCreateConfig(SPP_Config* config, SCA_ULONG* error)
     if (loadError == SCA_CFG_ERR_NONE && access(path, F_OK) == 0) {
         // Well-formed but not readable as a configuration: kept aside like a
         // damaged file before the defaults take its place.
-        std::string aside = std::string(path) + ".bad";
-        if (std::rename(path, aside.c_str()) != 0) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: cannot keep %s as %s: %s", path,
-                       aside.c_str(), std::strerror(errno));
+        std::string aside;
+        if (!SCA_ConfigObj::KeepAside(path, 1, &aside)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: cannot keep %s aside: %s", path,
+                       std::strerror(errno));
             if (error)
                 *error = SCA_CFG_ERR_IO;
             return 0;

@@ -78,6 +78,14 @@ private:
     int FixConfigVersion(const char* savedVersion, SCA_ConfigObj* obj, int* changed);
     int ValidateVersionChange(SPP_Config* config);
     void SetDefaultAccount(SPP_Config* config);
+    // Keeps a copy of the configuration file as it is on disk (once per
+    // load) before a load that dropped part of it, or before the file is
+    // written again in the current form; the copy is reported with why. 1
+    // when the copy is made or there is no file, 0 when it cannot be made.
+    int KeepConfigFileAside(const char* why);
+
+    // A copy of the file was kept during the load under way.
+    bool m_fileKeptAside = false;
 
     SCA_DupCommandList m_commandList{this};
     SCA_SearchRuleSet m_customRules{this};

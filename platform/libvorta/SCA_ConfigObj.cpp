@@ -12,6 +12,10 @@
 #include <new>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #define CFG_REPORT(level, ...) SCA_GetReportFunction("SCA_ConfigObj.h", __LINE__)(level, __VA_ARGS__)
 
 namespace {
@@ -891,17 +895,121 @@ int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType,
     }
     if (reason) {
         store.Close();
-        std::string aside = std::string(path) + ".bad";
-        if (std::rename(path, aside.c_str()) == 0)
+        std::string aside;
+        if (KeepAside(path, 1, &aside))
             CFG_REPORT(SCA_LEVEL_ERROR, "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); kept as %s", path,
                 reason, aside.c_str());
         else
             CFG_REPORT(SCA_LEVEL_ERROR,
-                "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); cannot keep it as %s: %s", path, reason,
-                aside.c_str(), std::strerror(errno));
+                "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); cannot keep it aside: %s", path, reason,
+                std::strerror(errno));
         return fail(SCA_CFG_ERR_FORMAT);
     }
     m_fileType = fileType;
     m_fileVersion = version;
     return 1;
+}
+
+namespace {
+
+// Copies the bytes of the regular file from into a new file to; fails with
+// EEXIST when to exists, and then leaves it alone.
+int CopyToNewFile(const char* from, const char* to)
+{
+    int in = ::open(from, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0)
+        return 0;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno ? errno : EINVAL;
+        ::close(in);
+        errno = S_ISREG(st.st_mode) ? err : EINVAL;
+        return 0;
+    }
+    // Kept copies may hold sealed secrets: readable by the owner only.
+    int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        errno = err;
+        return 0;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    int err = errno;
+    if (ok && ::fsync(out) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(to);
+        errno = err ? err : EIO;
+        return 0;
+    }
+    return 1;
+}
+
+// Renames from to the new name to, failing with EEXIST when to exists; a
+// file system that cannot rename that way gets a link and an unlink.
+int MoveToNewName(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 1;
+    if (errno != EINVAL && errno != ENOSYS)
+        return 0;
+    if (::link(from, to) != 0)
+        return 0;
+    ::unlink(from);
+    return 1;
+}
+
+} // namespace
+
+int SCA_ConfigObj::KeepAside(const char* path, int move, std::string* aside)
+{
+    if (!path || !*path) {
+        errno = EINVAL;
+        return 0;
+    }
+    // Every damaged or replaced file is kept: a name already taken by an
+    // earlier copy is passed over, never written over.
+    constexpr int kMaxCopies = 10000;
+    for (int n = 0; n < kMaxCopies; ++n) {
+        std::string name = std::string(path) + ".bad";
+        if (n > 0)
+            name += "." + std::to_string(n);
+        int done = move ? MoveToNewName(path, name.c_str()) : CopyToNewFile(path, name.c_str());
+        if (done) {
+            if (aside)
+                *aside = name;
+            return 1;
+        }
+        if (errno != EEXIST)
+            return 0;
+    }
+    errno = EEXIST;
+    return 0;
 }

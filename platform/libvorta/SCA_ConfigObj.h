@@ -156,6 +156,11 @@ public:
     int Load(const char* path, SCA_ULONG* error = nullptr);
     // Refuses (SCA_CFG_ERR_FILE_TYPE) a file of another file type.
     int Load(const char* path, SCA_ULONG expectedFileType, SCA_ULONG* error);
+    // Keeps the file at path aside under the first free name of "<path>.bad",
+    // "<path>.bad.1", "<path>.bad.2" ..., never replacing an earlier copy:
+    // moved there (move 1) or copied there with its bytes (move 0). The name
+    // used goes to *aside. 1, or 0 with errno set.
+    static int KeepAside(const char* path, int move, std::string* aside);
     // File type and version that the last successful Load read.
     SCA_ULONG GetFileType() const { return m_fileType; }
     SCA_ULONG GetFileVersion() const { return m_fileVersion; }

@@ -131,6 +131,12 @@ TEST_F(DupConfigUserTest, DamagedFileIsKeptAsideAndReplacedByDefaults)
     SCA_DupConfigUser back(m_product.get(), nullptr);
     ASSERT_TRUE(back.Init(m_product.get(), nullptr));
     EXPECT_TRUE(back.LoadConfig(m_product.get(), &err));
+
+    // A second damaged file is kept beside the first.
+    WriteFile("home/user.conf", "PELMR-CONFIG 1 1011 9\nanother damaged tree");
+    ASSERT_TRUE(m_user->LoadOrCreateConfig(m_product.get(), &err));
+    EXPECT_EQ(ReadFile(ConfigPath() + ".bad"), "PELMR-CONFIG 1 1011 9\nthis is not a tree");
+    EXPECT_EQ(ReadFile(ConfigPath() + ".bad.1"), "PELMR-CONFIG 1 1011 9\nanother damaged tree");
 }
 
 TEST_F(DupConfigUserTest, ConfigurationThatCannotBeReadIsKeptAside)
@@ -148,6 +154,84 @@ TEST_F(DupConfigUserTest, ConfigurationThatCannotBeReadIsKeptAside)
     EXPECT_EQ(ReadFile(ConfigPath() + ".bad"), before);
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize sound list"));
 }
+
+// A configuration file of three saved commands, loaded in several states:
+// whatever the load drops or writes again, the file as it was stays on disk
+// beside it and the user's readable commands stay.
+struct SavedCommandsCase {
+    const char* name;
+    bool damageSecond;            // the second command holds a rule type no factory makes
+    const char* productVersion;   // "SavedProductVersion" of the file
+    SCA_ULONG fileVersion;
+    std::vector<std::string> loaded;
+    bool keptAside;
+};
+
+class DupConfigSavedCommandsTest : public DupConfigUserTest, public testing::WithParamInterface<SavedCommandsCase> {};
+
+TEST_P(DupConfigSavedCommandsTest, NoCommandIsLostWithoutACopyAndAMessage)
+{
+    const SavedCommandsCase& c = GetParam();
+    SCA_DupConfigUser source(m_product.get(), nullptr);
+    SCA_ULONG id = 0;
+    for (const char* name : {"One", "Two", "Three"})
+        ASSERT_TRUE(source.GetCommandList()->AddCommand(name, &id));
+    SCA_ConfigObj obj("DupConf");
+    ASSERT_TRUE(source.Serialize(&obj));
+    ASSERT_TRUE(obj.SetField("SavedProductVersion", c.productVersion));
+    if (c.damageSecond) {
+        SCA_ConfigObj* list = nullptr;
+        SCA_ConfigObj* two = nullptr;
+        ASSERT_TRUE(obj.GetField("CommandList", &list));
+        ASSERT_TRUE(list->GetField("Two", &two));
+        SCA_ConfigObj* rules = nullptr;
+        ASSERT_TRUE(two->GetField("SearchRules", &rules));
+        rules->AddConfigObj("Rule")->AddField("RuleType", SCA_ULONG(9999));
+    }
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(obj.Save(ConfigPath().c_str(), SCA_DUP_CONFIG_FILE_TYPE, c.fileVersion, &err));
+    const std::string before = ReadFile(ConfigPath());
+
+    ReportCatcher reports;
+    ASSERT_TRUE(m_user->LoadConfig(m_product.get(), &err));
+    std::vector<std::string> names;
+    for (auto* it = m_user->GetCommandList()->GetHead(); it; it = it->next)
+        names.push_back(it->element->GetName());
+    EXPECT_EQ(names, c.loaded);
+    if (c.damageSecond)
+        EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "Cannot read search command Two; it is skipped"));
+    if (!c.keptAside) {
+        EXPECT_FALSE(fs::exists(ConfigPath() + ".bad"));
+        return;
+    }
+    EXPECT_EQ(ReadFile(ConfigPath() + ".bad"), before);
+    EXPECT_FALSE(fs::exists(ConfigPath() + ".bad.1"));  // one copy per load
+    EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "is kept as " + ConfigPath() + ".bad"));
+
+    // A later save of any setting leaves the copy as it is.
+    m_user->SetMaxReportFiles(7);
+    ASSERT_TRUE(m_user->SaveConfig(&err));
+    EXPECT_EQ(ReadFile(ConfigPath() + ".bad"), before);
+    SCA_DupConfigUser back(m_product.get(), nullptr);
+    ASSERT_TRUE(back.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(back.LoadConfig(m_product.get(), &err));
+    EXPECT_EQ(back.GetCommandCount(), c.loaded.size());
+}
+
+const std::vector<std::string> kAllThree = {"One", "Two", "Three"};
+const std::vector<std::string> kWithoutTwo = {"One", "Three"};
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DupConfigSavedCommandsTest,
+    testing::Values(SavedCommandsCase{"Current", false, SPP_PRODUCT_VERSION, SCA_DUP_CONFIG_FILE_VERSION, kAllThree,
+                                      false},
+                    SavedCommandsCase{"DamagedCommand", true, SPP_PRODUCT_VERSION, SCA_DUP_CONFIG_FILE_VERSION,
+                                      kWithoutTwo, true},
+                    SavedCommandsCase{"OtherProductVersion", false, "17.0.1", SCA_DUP_CONFIG_FILE_VERSION, kAllThree,
+                                      true},
+                    SavedCommandsCase{"OtherFileVersion", false, SPP_PRODUCT_VERSION, 8, kAllThree, true},
+                    SavedCommandsCase{"DamagedCommandOfAnotherVersion", true, "17.0.1", 8, kWithoutTwo, true}),
+    [](const testing::TestParamInfo<SavedCommandsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DupConfigUserTest, FileOfAnotherTypeIsNotOverwritten)
 {

@@ -572,6 +572,7 @@ TEST_F(ConfigObjFiles, CutFileIsRefusedAndKeptAside)
     const std::string whole = ReadFile(path);
     ASSERT_GT(whole.size(), 100u);
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        fs::remove(path + ".bad");  // the copy of the previous cut
         WriteFile("cfg.bkx", whole.substr(0, cut));
         SCA_ConfigObj obj("UserConfig");
         obj.AddField("Default", "kept?");
@@ -585,6 +586,24 @@ TEST_F(ConfigObjFiles, CutFileIsRefusedAndKeptAside)
         ASSERT_FALSE(fs::exists(path)) << cut;
         ASSERT_EQ(ReadFile(path + ".bad"), whole.substr(0, cut)) << cut;
     }
+}
+
+TEST_F(ConfigObjFiles, EveryDamagedLoadKeepsItsOwnCopy)
+{
+    std::string path = SavedTree();
+    const std::string whole = ReadFile(path);
+    const std::vector<std::string> damaged = {whole.substr(0, 20), whole.substr(0, 40), "not a configuration"};
+    for (const std::string& text : damaged) {
+        WriteFile("cfg.bkx", text);
+        SCA_ConfigObj obj("UserConfig");
+        ReportCatcher reports;
+        SCA_ULONG error = 0;
+        ASSERT_EQ(obj.Load(path.c_str(), &error), 0);
+    }
+    EXPECT_EQ(ReadFile(path + ".bad"), damaged[0]);
+    EXPECT_EQ(ReadFile(path + ".bad.1"), damaged[1]);
+    EXPECT_EQ(ReadFile(path + ".bad.2"), damaged[2]);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 struct CorruptCase {
