@@ -19,7 +19,7 @@ void SCA_NetDisk::SetStatusString(const char* text) { sca_set_record_text(m_stat
 void SCA_NetDisk::SetDriveLetter(const char* text) { sca_set_record_text(m_driveLetter, text); }
 void SCA_NetDisk::SetShareName(const char* text) { sca_set_record_text(m_shareName, text); }
 void SCA_NetDisk::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
-void SCA_NetDisk::SetPassword(const char* text) { sca_set_record_text(m_password, text); }
+void SCA_NetDisk::SetPassword(const char* text) { sca_set_secret_text(m_password, text); }
 
 int SCA_NetDisk::IsBusy() const
 {

@@ -11,7 +11,7 @@ SCA_NetShareInfo::SCA_NetShareInfo(const char* shareName)
 void SCA_NetShareInfo::SetDriveLetter(const char* text) { sca_set_record_text(m_driveLetter, text); }
 void SCA_NetShareInfo::SetShareName(const char* text) { sca_set_record_text(m_shareName, text); }
 void SCA_NetShareInfo::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
-void SCA_NetShareInfo::SetPassword(const char* text) { sca_set_record_text(m_password, text); }
+void SCA_NetShareInfo::SetPassword(const char* text) { sca_set_secret_text(m_password, text); }
 
 int SCA_NetShareInfo::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {

@@ -101,15 +101,15 @@ public:
         if (!t || std::strcmp(t, SPP_SECRET_PLACEHOLDER_TEXT) == 0)
             return;
         if (!SCA_SecretBox::IsSealed(t)) {
-            sca_set_record_text(buf, t);
+            sca_set_secret_text(buf, t);
             return;
         }
         std::string plain;
         if (SCA_OpenSecret(t, &plain)) {
-            sca_set_record_text(buf, plain.c_str());
+            sca_set_secret_text(buf, plain.c_str());
         } else {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
-            buf[0] = 0;
+            sca_set_secret_text(buf, "");
             ++m_secretErrors;
         }
         std::memset(plain.data(), 0, plain.size());

@@ -182,7 +182,7 @@ void SPP_Config::SetOemProductUrl(const char* text) { sca_set_record_text(m_oemP
 void SPP_Config::SetOemVendorName(const char* text) { sca_set_record_text(m_oemVendorName, text); }
 void SPP_Config::SetOemVendorUrl(const char* text) { sca_set_record_text(m_oemVendorUrl, text); }
 void SPP_Config::SetDefaultUserName(const char* text) { sca_set_record_text(m_defaultUserName, text); }
-void SPP_Config::SetDefaultPassword(const char* text) { sca_set_record_text(m_defaultPassword, text); }
+void SPP_Config::SetDefaultPassword(const char* text) { sca_set_secret_text(m_defaultPassword, text); }
 
 int SPP_Config::IsBuiltInAccount(const char* userName, const char* password)
 {

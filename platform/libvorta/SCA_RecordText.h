@@ -9,6 +9,7 @@
 #include "SCA_Types.h"
 
 #include <cstddef>
+#include <cstring>
 
 // Copies text into buffer of size bytes (terminator included); a null text
 // empties the buffer. Returns 1 when the text was copied whole.
@@ -21,6 +22,29 @@ template <std::size_t N>
 inline int sca_set_record_text(char (&buffer)[N], const char* text)
 {
     return sca_set_record_text(buffer, N, text);
+}
+
+// Copies a secret (a password) into its buffer like sca_set_record_text and
+// clears every byte after the terminator, so that no part of an earlier,
+// longer secret stays in the buffer.
+inline int sca_set_secret_text(char* buffer, std::size_t size, const char* text)
+{
+    int whole = sca_set_record_text(buffer, size, text);
+    if (size) {
+        std::size_t used = std::strlen(buffer) + 1;
+        // Through a volatile pointer: the clearing is never left out as a
+        // store nobody reads.
+        volatile char* rest = buffer + used;
+        for (std::size_t i = 0; i < size - used; ++i)
+            rest[i] = 0;
+    }
+    return whole;
+}
+
+template <std::size_t N>
+inline int sca_set_secret_text(char (&buffer)[N], const char* text)
+{
+    return sca_set_secret_text(buffer, N, text);
 }
 
 // Get/Set accessors of one record member: a value, or a fixed text buffer

@@ -16,6 +16,7 @@
 
 #include "TestSandbox.h"
 
+#include <cstring>
 #include <functional>
 
 using pelmr_test::ReportCatcher;
@@ -397,6 +398,71 @@ TEST_F(RecordStoreTest, ABrokenChildFailsTheListRead)
     SCA_PeriodicJobs jobs;
     EXPECT_FALSE(jobs.Deserialize(&obj));
     EXPECT_EQ(jobs.Count(), 0u);
+}
+
+// A password changed to a shorter one: the new one is accepted at once, the
+// old one and its leftovers are not, and no byte of the old password stays in
+// the buffer after the new one.
+struct PasswordChangeCase {
+    const char* name;
+    std::function<void(SCA_SppUser&, const char*)> set;
+};
+
+class PasswordChangeTest : public testing::TestWithParam<PasswordChangeCase> {};
+
+TEST_P(PasswordChangeTest, ShorterPasswordIsTheOnlyOneAcceptedAndLeavesNoTail)
+{
+    SCA_SppUser u("alice", nullptr, 1);
+    GetParam().set(u, "a-long-old-password-1234");
+    ASSERT_TRUE(u.CheckPassword("a-long-old-password-1234"));
+    GetParam().set(u, "short");
+    EXPECT_TRUE(u.CheckPassword("short"));
+    EXPECT_FALSE(u.CheckPassword("a-long-old-password-1234"));
+    EXPECT_FALSE(u.CheckPassword("shor"));
+    EXPECT_FALSE(u.CheckPassword("short-"));
+    EXPECT_FALSE(u.CheckPassword(""));
+    const char* buffer = u.GetPassword();
+    for (std::size_t i = std::strlen(buffer); i < SCA_NAME_SIZE; ++i)
+        ASSERT_EQ(buffer[i], 0) << "byte " << i;
+    // A text longer than the buffer never matches its cut.
+    GetParam().set(u, std::string(SCA_NAME_SIZE - 1, 'p').c_str());
+    EXPECT_TRUE(u.CheckPassword(std::string(SCA_NAME_SIZE - 1, 'p').c_str()));
+    EXPECT_FALSE(u.CheckPassword(std::string(SCA_NAME_SIZE + 5, 'p').c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PasswordChangeTest,
+    testing::Values(PasswordChangeCase{"Setter", [](SCA_SppUser& u, const char* p) { u.SetPassword(p); }},
+                    PasswordChangeCase{"ClearForm",
+                                       [](SCA_SppUser& u, const char* p) {
+                                           SCA_ConfigObj obj("User");
+                                           obj.AddField("Password", p);
+                                           ASSERT_TRUE(u.Deserialize(&obj));
+                                       }},
+                    PasswordChangeCase{"SealedForm",
+                                       [](SCA_SppUser& u, const char* p) {
+                                           SCA_SppUser other("alice", p, 1);
+                                           SCA_ConfigObj obj("User");
+                                           ASSERT_TRUE(other.Serialize(&obj, SPP_SECRET_SEALED));
+                                           ASSERT_TRUE(u.Deserialize(&obj));
+                                       }},
+                    PasswordChangeCase{"Copy",
+                                       [](SCA_SppUser& u, const char* p) {
+                                           SCA_SppUser other("alice", p, 1);
+                                           ASSERT_TRUE(u.SetContent(&other));
+                                       }}),
+    [](const testing::TestParamInfo<PasswordChangeCase>& info) { return std::string(info.param.name); });
+
+// Every other secret of the records is cleared behind a shorter one as well.
+TEST(SecretBuffers, ShorterSecretLeavesNoTailOfTheOldOne)
+{
+    SCA_NetShareInfo share;
+    share.SetPassword("a-long-old-password-1234");
+    share.SetPassword("short");
+    const char* buffer = share.GetPassword();
+    EXPECT_STREQ(buffer, "short");
+    for (std::size_t i = std::strlen(buffer); i < SCA_NAME_SIZE; ++i)
+        ASSERT_EQ(buffer[i], 0) << "byte " << i;
 }
 
 TEST(RecordTextBuffers, LongTextsAreCutOnACharacterBoundary)
