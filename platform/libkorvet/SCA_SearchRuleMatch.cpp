@@ -292,6 +292,7 @@ int ParseTimeOfDay(const char* text, long* seconds)
 
 } // namespace sca_rule
 
+#include "SCA_FileInformation.h"
 #include "SCA_FileTask.h"
 #include "SCA_SearchRule.h"
 #include "SCA_Sync.h"
@@ -339,7 +340,10 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 
 // Opens a regular file for reading without following a symbolic link and
-// without opening anything else (FIFOs, devices). -1 with errno on failure.
+// without opening anything else (FIFOs, devices): the look before the open
+// keeps a device from being opened at all, the open itself never blocks on a
+// name swapped for a FIFO since, and the descriptor must be the file looked
+// at. -1 with errno on failure.
 int OpenRegular(const char* path, struct stat* st)
 {
     struct stat before;
@@ -349,10 +353,10 @@ int OpenRegular(const char* path, struct stat* st)
         errno = EINVAL;
         return -1;
     }
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    int fd = SCA_OpenRegularFile(path, 0, st);
     if (fd < 0)
         return -1;
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_ino != before.st_ino || st->st_dev != before.st_dev) {
+    if (st->st_ino != before.st_ino || st->st_dev != before.st_dev) {
         close(fd);
         errno = EINVAL;
         return -1;

@@ -1,5 +1,6 @@
 #include "SCA_SearchRuleTag.h"
 
+#include "SCA_FileInformation.h"
 #include "SCA_FileTask.h"
 #include "SCA_SearchRuleIo.h"
 
@@ -101,7 +102,9 @@ int ReadExifTag(const char* path, unsigned tag, char* out, std::size_t outSize, 
             *error = static_cast<SCA_ULONG>(errno ? errno : EINVAL);
         return 0;
     }
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    // The name may have been swapped for a FIFO since the look: the open
+    // neither blocks nor accepts anything but a regular file.
+    int fd = SCA_OpenRegularFile(path, 0);
     if (fd < 0) {
         if (error)
             *error = static_cast<SCA_ULONG>(errno);

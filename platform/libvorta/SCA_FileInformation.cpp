@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,4 +106,38 @@ int SCA_GetFileInformation(const char* path, SCA_FileInformation* out, int follo
 int SCA_GetFileInfo(const char* path, SCA_ULONG, SCA_FileInformation* out, SCA_ULONG* err)
 {
     return SCA_GetFileInformation(path, out, 0, err);
+}
+
+int SCA_OpenRegularFile(const char* path, int followLinks, struct stat* st)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (!followLinks)
+        flags |= O_NOFOLLOW;
+    int fd;
+    do {
+        fd = ::open(path, flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat own;
+    struct stat* info = st ? st : &own;
+    int code = 0;
+    if (::fstat(fd, info) != 0)
+        code = errno;
+    else if (!S_ISREG(info->st_mode))
+        code = S_ISDIR(info->st_mode) ? EISDIR : EINVAL;
+    if (code) {
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    // Reads of a regular file never block; the flag served the open alone.
+    int now = ::fcntl(fd, F_GETFL);
+    if (now >= 0)
+        ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    return fd;
 }

@@ -49,3 +49,14 @@ int SCA_GetFileInformation(const char* path, SCA_FileInformation* out, int follo
 // information the caller will read; all of it is read with one call either
 // way. Symbolic links are not followed.
 int SCA_GetFileInfo(const char* path, SCA_ULONG flags, SCA_FileInformation* out, SCA_ULONG* err = nullptr);
+
+struct stat;
+
+// Opens a regular file for reading, never blocking and never opening anything
+// else: the open does not wait on a FIFO (O_NONBLOCK, cleared again on the
+// open descriptor), and the descriptor's own type is checked, so a name
+// swapped for a FIFO or a device after an earlier look is still refused
+// (EINVAL; a directory EISDIR). With followLinks 0 a symbolic link is refused
+// (ELOOP). The descriptor (close-on-exec), with its stat in *st when st is
+// not null; or -1 with errno set.
+int SCA_OpenRegularFile(const char* path, int followLinks, struct stat* st = nullptr);

@@ -1,5 +1,6 @@
 #include "SCA_StringStor.h"
 
+#include "SCA_FileInformation.h"
 #include "SCA_Report.h"
 
 #include <cerrno>
@@ -163,7 +164,9 @@ int SCA_StringStor::Open(const char* path)
     if (!path || !path[0])
         return Fail(SCA_STOR_ERR_STATE, EINVAL);
     m_path = path;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // A name that is a FIFO or a device would block the reader or have
+    // effects: only a regular file is opened, without waiting.
+    int fd = SCA_OpenRegularFile(path, 1);
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT)

@@ -24,14 +24,19 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <functional>
 #include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -661,6 +666,84 @@ TEST_F(RuleFileTest, RegexFileAndExifTag)
     static_cast<SCA_SearchRuleTag*>(tag.get())->SetTagNumber(0x110);
     EXPECT_EQ(tag->Evaluate(&task, nullptr, 0, nullptr), 0);
 }
+
+// The content and tag rules read files on the engine thread during a search.
+// A name that is a regular file when it is looked at and a FIFO when it is
+// opened must not block that thread: the name is swapped between the two
+// again and again while the rule reads it.
+struct SwappedNameCase {
+    const char* name;
+    std::function<RulePtr()> make;
+};
+
+class RuleSwappedNameTest : public RuleFileTest, public testing::WithParamInterface<SwappedNameCase> {};
+
+TEST_P(RuleSwappedNameTest, FifoSwappedInNeverBlocksTheRead)
+{
+    WriteFile("s/file", std::string(4096, 'a'));
+    const std::string file = Path("s/file").string(), fifo = Path("s/fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RulePtr rule = GetParam().make();
+    std::atomic<bool> done{false}, finished{false};
+    std::atomic<int> reads{0};
+    std::thread swapper([&] {
+        while (!done.load())
+            renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+    });
+    std::thread reader([&] {
+        SCA_FileTask task(1);
+        Describe(&task, "s/file");
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            rule->Evaluate(&task, nullptr, 0, nullptr);
+            reads.fetch_add(1);
+        }
+        finished.store(true);
+    });
+    // The reads take two seconds; one still going after ten is blocked.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!finished.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool blocked = !finished.load();
+    done.store(true);
+    swapper.join();
+    if (blocked) {
+        // Lets the blocked open go on: a writer comes and goes on both names.
+        for (const std::string& name : {file, fifo}) {
+            int fd = open(name.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    reader.join();
+    EXPECT_FALSE(blocked) << "a rule read blocked on a FIFO";
+    EXPECT_GT(reads.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, RuleSwappedNameTest,
+    testing::Values(SwappedNameCase{"TextString",
+                                    [] {
+                                        RulePtr r = MakeRule(SCA_RULE_TEXT_STRING);
+                                        r->SetOperator(SCA_RULE_OP_CS);
+                                        static_cast<SCA_SearchRuleContent*>(r.get())->SetPattern("needle");
+                                        return r;
+                                    }},
+                    SwappedNameCase{"PatternAtPosition",
+                                    [] {
+                                        RulePtr r = MakeRule(SCA_RULE_BINARY_PATTERN);
+                                        r->SetOperator(SCA_RULE_OP_EQ);
+                                        static_cast<SCA_SearchRuleContent*>(r.get())->SetPattern("6161");
+                                        return r;
+                                    }},
+                    SwappedNameCase{"ExifTag",
+                                    [] {
+                                        RulePtr r = MakeRule(SCA_RULE_TAG_VALUE);
+                                        static_cast<SCA_SearchRuleTag*>(r.get())->SetTagNumber(0x10F);
+                                        static_cast<SCA_SearchRuleText*>(r.get())->SetValue("acme");
+                                        return r;
+                                    }}),
+    [](const testing::TestParamInfo<SwappedNameCase>& info) { return std::string(info.param.name); });
 
 TEST(RuleCategoryTest, MatchesThroughTheInstalledMatcher)
 {

@@ -2,7 +2,12 @@
 
 #include "TestSandbox.h"
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelmr_test;
 
@@ -174,6 +179,37 @@ TEST_F(StringStorTest, MissingFileIsNotFound)
     EXPECT_EQ(reader.GetError(), SCA_STOR_ERR_NOT_FOUND);
     EXPECT_EQ(reader.GetNextString(), nullptr);
     EXPECT_TRUE(reports.Entries().empty());
+}
+
+// Every configuration and report file is read through Open: a name that is a
+// FIFO or a directory is refused at once, never waited on.
+TEST_F(StringStorTest, OnlyARegularFileIsOpenedAndNothingBlocks)
+{
+    const std::string fifo = Path("fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(Path("dir"));
+    const std::string link = Path("link").string();
+    WriteFile("target", "x");
+    ASSERT_EQ(symlink(Path("target").c_str(), link.c_str()), 0);
+    auto run = std::async(std::launch::async, [&] {
+        std::vector<int> opened;
+        for (const std::string& name : {fifo, Path("dir").string(), link}) {
+            SCA_StringStor reader;
+            ReportCatcher reports;
+            opened.push_back(reader.Open(name.c_str()));
+            if (opened.back() == 0 && reader.GetError() != SCA_STOR_ERR_IO)
+                opened.back() = -1;
+        }
+        return opened;
+    });
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+        FAIL() << "opening a FIFO blocked";
+    }
+    // The FIFO and the directory are refused; a link to a file is followed.
+    EXPECT_EQ(run.get(), (std::vector<int>{0, 0, 1}));
 }
 
 TEST_F(StringStorTest, ReplacesFileOnlyAtClose)
