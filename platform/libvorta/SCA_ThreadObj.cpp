@@ -7,6 +7,15 @@
 #include <new>
 #include <system_error>
 
+namespace {
+
+// The object whose ThreadFunc runs on this thread; the destructor clears it
+// when the thread destroys its own object, so the run knows not to touch the
+// object again.
+thread_local SCA_ThreadObj* t_running = nullptr;
+
+} // namespace
+
 SCA_ThreadObj::SCA_ThreadObj(int needWindowsCom) : m_needWindowsCom(needWindowsCom)
 {
     m_stopEvent = new (std::nothrow) SCA_Event(1, 0);
@@ -27,11 +36,14 @@ SCA_ThreadObj::~SCA_ThreadObj()
         Join("SCA_ThreadObj");
     }
     {
-        // A thread that destroys its own object cannot join itself.
+        // A thread that destroys its own object cannot join itself: it is
+        // detached, and its run ends without touching the object.
         std::lock_guard<std::mutex> lk(m_threadLock);
         if (m_thread.joinable())
             m_thread.detach();
     }
+    if (t_running == this)
+        t_running = nullptr;
     delete m_stopEvent;
     delete m_endEvent;
 }
@@ -44,15 +56,20 @@ SCA_ULONG SCA_ThreadObj::ThreadFunc()
 void SCA_ThreadObj::Run(SCA_ThreadObj* self)
 {
     SCA_ULONG result = 0;
+    t_running = self;
     try {
         result = self->ThreadFunc();
     } catch (const std::exception& e) {
-        if (self->m_reportErrors)
+        if (t_running != self || self->m_reportErrors)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_ThreadObj::ThreadFunc: unhandled exception - %s", e.what());
     } catch (...) {
-        if (self->m_reportErrors)
+        if (t_running != self || self->m_reportErrors)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_ThreadObj::ThreadFunc: unhandled exception");
     }
+    // The thread deleted its own object: nothing is left to mark.
+    if (t_running != self)
+        return;
+    t_running = nullptr;
     self->m_threadResult.store(result, std::memory_order_release);
     self->m_threadStatus.store(SCA_STATUS_COMPLETED, std::memory_order_release);
     self->m_running.store(false, std::memory_order_release);

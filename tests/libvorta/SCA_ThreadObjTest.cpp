@@ -7,8 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
+#include <thread>
 
 using pelmr_test::ReportCatcher;
 
@@ -172,7 +176,53 @@ public:
     std::atomic<bool> started{false};
 };
 
+// A worker that destroys its own object on its thread. Its storage is kept
+// and filled with a pattern when the object is deleted, so any later write
+// of the run into the object shows, and so does any use of a pointer read
+// from it.
+std::atomic<bool> g_selfDeleterExited{false};
+
+struct ExitSignal {
+    ~ExitSignal() { g_selfDeleterExited.store(true); }
+};
+
+class DeletesItself : public SCA_ThreadObj {
+public:
+    static constexpr unsigned char kFreed = 0xA5;
+    alignas(std::max_align_t) static inline unsigned char storage[512];
+
+    static void* operator new(std::size_t size)
+    {
+        if (size > sizeof(storage))
+            throw std::bad_alloc();
+        return storage;
+    }
+    static void operator delete(void* p) { std::memset(p, kFreed, sizeof(DeletesItself)); }
+
+    SCA_ULONG ThreadFunc() override
+    {
+        // Made on this thread, destroyed when the thread ends.
+        static thread_local ExitSignal exitSignal;
+        (void)exitSignal;
+        delete this;
+        return 7;
+    }
+};
+
 } // namespace
+
+TEST(SCA_ThreadObj, ThreadThatDeletesItsOwnObjectNeverTouchesItAgain)
+{
+    auto* w = new DeletesItself;
+    SCA_ULONG err = 0;
+    ASSERT_EQ(w->Lock(&err), 1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_selfDeleterExited.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(g_selfDeleterExited.load());
+    for (std::size_t i = 0; i < sizeof(DeletesItself); ++i)
+        ASSERT_EQ(DeletesItself::storage[i], DeletesItself::kFreed) << "byte " << i << " written after the delete";
+}
 
 TEST(SCA_ThreadObj, SlowThreadIsReportedAndWaitedForNotKilled)
 {
