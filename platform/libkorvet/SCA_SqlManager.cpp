@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -230,7 +231,17 @@ int SCA_SqlManager::CreateTable(const char* tableName, const char* schemaName)
     if (!*schema)
         return 0;
     std::string text = std::string("CREATE TABLE ") + tableName + " ( " + schema + " );";
-    return RunSql(text.c_str());
+    if (!RunSql(text.c_str()))
+        return 0;
+    if (m_openReportId != SCA_NONE) {
+        try {
+            m_reportTables.emplace_back(tableName);
+        } catch (const std::bad_alloc&) {
+            // Still dropped by a rollback where table changes are
+            // transactional.
+        }
+    }
+    return 1;
 }
 
 int SCA_SqlManager::DropTable(const char* tableName)
@@ -304,6 +315,7 @@ int SCA_SqlManager::CreateReport(SCA_ULONG reportType, const char* date, const c
     }
     *reportId = static_cast<SCA_ULONG>(id);
     m_openReportId = *reportId;
+    m_reportTables.clear();
     return 1;
 }
 
@@ -325,6 +337,7 @@ int SCA_SqlManager::CloseReport(SCA_ULONG reportId)
         return 0;
     }
     m_openReportId = SCA_NONE;
+    m_reportTables.clear();
     return 1;
 }
 
@@ -351,14 +364,28 @@ int SCA_SqlManager::CleanupReport(SCA_ULONG reportId)
 {
     FreePrepared();
     m_currentStatementId = SCA_NONE;
+    // A server whose table changes are not transactional keeps what was made
+    // before the failure, so it is dropped here. The catalogue row is taken
+    // away first and only while it is still this save's unfinished row: a
+    // server that has already ended the transaction (some errors roll it
+    // back) may have given the id to another writer since, and then nothing
+    // is dropped; the rollback has removed this save's work there.
+    if (IsConnected() && reportId != SCA_NONE && reportId == m_openReportId) {
+        ScopedStatement st(this);
+        bool own = st.Valid() && BindParameter(st.Id(), 1, reportId) &&
+                   ExecuteSqlStatement(st.Id(), "DELETE FROM rp_reports WHERE id = ? AND rstatus = 0;") &&
+                   GetRowCount(st.Id()) == 1;
+        if (own) {
+            for (const std::string& table : m_reportTables)
+                DropTable(table.c_str());
+            if (!ExecuteSqlStatement(st.Id(), "DELETE FROM rp_state WHERE rid = ?;"))
+                ReportSqlErrors(st.Id());
+        }
+    }
     if (IsInTransaction())
         RollbackTransaction();
     m_openReportId = SCA_NONE;
-    if (IsConnected() && reportId != SCA_NONE) {
-        // A server whose table changes are not transactional keeps what was
-        // made before the failure.
-        DropReportObjects(reportId);
-    }
+    m_reportTables.clear();
     return 1;
 }
 

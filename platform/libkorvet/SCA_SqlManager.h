@@ -22,7 +22,10 @@
 // A report is written in one transaction: CreateReport begins it and
 // CloseReport commits it; CleanupReport rolls it back and drops whatever a
 // server without transactional table changes kept, so a failed save leaves
-// no trace.
+// no trace. That clean-up drops only what this save made, by the names it
+// made them under, in its own transaction before the rollback: once the
+// transaction has ended another writer may be given the same report id, and
+// its report is never touched.
 #pragma once
 
 #include "SCA_ConfigObj.h"
@@ -86,8 +89,9 @@ public:
     // Marks the report complete and commits its transaction. 1 or 0 (then
     // nothing of the report stays).
     int CloseReport(SCA_ULONG reportId);
-    // Undoes a report whose save failed: rolls back and removes any of its
-    // rows and tables that are left. Always 1.
+    // Undoes a report whose save failed: removes the tables this save made
+    // and its rows while its unfinished catalogue row is still its own, then
+    // rolls back. Always 1.
     int CleanupReport(SCA_ULONG reportId);
     // Removes a stored report: its catalogue and state rows and its tables,
     // in one transaction. 0 when no report has the id.
@@ -143,5 +147,7 @@ private:
     SCA_ULONG m_nextDirId = 0;
     SCA_ConfigObj m_tableSchemas;
     SCA_ULONG m_openReportId = SCA_NONE;
+    // Tables made while the report of m_openReportId is being written.
+    std::vector<std::string> m_reportTables;
     std::map<std::string, SCA_ULONG> m_prepared;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -114,11 +115,15 @@ public:
     void Clear() { m_entries.clear(); }
 
 private:
+    // Reports may come from several threads at once.
     static int Receive(tagSCA_ERROR_DESCR* d, void* ctx)
     {
-        static_cast<ReportCatcher*>(ctx)->m_entries.push_back({d->level, d->text});
+        auto* self = static_cast<ReportCatcher*>(ctx);
+        std::lock_guard<std::mutex> lock(self->m_lock);
+        self->m_entries.push_back({d->level, d->text});
         return 1;
     }
+    std::mutex m_lock;
     std::vector<Entry> m_entries;
 };
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pelmr_test;
@@ -314,6 +315,68 @@ TEST_P(SqlManagerTest, FailedSaveLeavesNothingBehind)
     SCA_ULONG after = StoreReport("h", "s");
     EXPECT_EQ(ListedIds(), (std::vector<SCA_ULONG>{before, after}));
     EXPECT_TRUE(TablesOfReportExist(after, true));
+}
+
+// A save whose transaction the server ended (as it does on some errors) may
+// see its report id given to another writer before its clean-up runs; the
+// clean-up then leaves the other writer's report alone.
+TEST_P(SqlManagerTest, CleanupAfterTheTransactionEndedLeavesAnotherWritersReport)
+{
+    SCA_ULONG failed = SCA_NONE;
+    ASSERT_EQ(m_manager->CreateReport(201, "d", "t", "h", "u", "t", "l", 1, 1, "d", "s", &failed, 0), 1);
+    char sets[64];
+    SCA_SqlManager::BuildTableName(failed, "_sets", sets, sizeof(sets));
+    ASSERT_EQ(m_manager->CreateTable(sets, "DupSets"), 1);
+    ASSERT_EQ(m_manager->RollbackTransaction(), 1);
+
+    std::unique_ptr<SCA_SqlManager> writer = std::make_unique<SCA_SqlManager>(nullptr, nullptr, nullptr);
+    char error[512];
+    ASSERT_EQ(writer->Connect(m_conn.c_str(), nullptr, nullptr, error, sizeof(error)), 1) << error;
+    std::swap(writer, m_manager);
+    SCA_ULONG other = StoreReport("other", "s");
+    std::swap(writer, m_manager);
+    if (GetParam() == "sqlite") {
+        EXPECT_EQ(other, failed);  // the id is free again and taken
+    }
+
+    EXPECT_EQ(m_manager->CleanupReport(failed), 1);
+    EXPECT_EQ(ListedIds(), std::vector<SCA_ULONG>{other});
+    EXPECT_TRUE(TablesOfReportExist(other, true));
+    SCA_ConfigObj state("DupState");
+    EXPECT_EQ(m_manager->LoadReportState(&state, other), 1);
+}
+
+// Two writers save at once, one of them failing again and again: every save
+// that went through stays whole.
+TEST_P(SqlManagerTest, FailingAndSucceedingWritersAtOnce)
+{
+    const int kRounds = 15;
+    std::vector<SCA_ULONG> stored;
+    std::thread failing([&] {
+        SCA_SqlManager writer(nullptr, nullptr, nullptr);
+        char error[512];
+        ASSERT_EQ(writer.Connect(m_conn.c_str(), nullptr, nullptr, error, sizeof(error)), 1) << error;
+        for (int i = 0; i < kRounds; ++i) {
+            SCA_ULONG id = SCA_NONE;
+            if (!writer.CreateReport(201, "d", "t", "f", "u", "t", "l", 1, 1, "d", "s", &id, 0))
+                continue;
+            char sets[64];
+            SCA_SqlManager::BuildTableName(id, "_sets", sets, sizeof(sets));
+            writer.CreateTable(sets, "DupSets");
+            // The same table twice fails like any write of a report can.
+            writer.CreateTable(sets, "DupSets");
+            writer.CleanupReport(id);
+        }
+    });
+    {
+        ReportCatcher catcher;
+        for (int i = 0; i < kRounds; ++i)
+            stored.push_back(StoreReport("good", "s"));
+        failing.join();
+    }
+    EXPECT_EQ(ListedIds(), stored);
+    for (SCA_ULONG id : stored)
+        EXPECT_TRUE(TablesOfReportExist(id, true)) << id;
 }
 
 TEST_P(SqlManagerTest, UnfinishedReportIsNotListed)
