@@ -276,6 +276,16 @@ int SCA_DupClassifier::ClassifyFile(SCA_DupReport* report, SPP_PathHash* pathHas
     return result;
 }
 
+int SCA_DupClassifier::ReadCategories(const std::function<int(SCA_CatReport* categories)>& reader)
+{
+    if (!reader)
+        return 0;
+    m_fileLock.Wait(SCA_INFINITE);
+    int result = reader(&m_catReport);
+    m_fileLock.Set();
+    return result;
+}
+
 int SCA_DupClassifier::WalkReport(FileOp op)
 {
     if (!m_report)

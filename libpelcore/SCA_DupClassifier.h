@@ -10,7 +10,8 @@
 // to the same categories; its calls are serialised by the file lock, so
 // several search workers may share one classifier, but no report walk may
 // run meanwhile. The categories are read after a run through GetCatReport and
-// GetCatHash. The report must not change while a run reads it: its owner
+// GetCatHash; while a search may still call ClassifyFile, readers go through
+// ReadCategories, which holds the file lock while they read. The report must not change while a run reads it: its owner
 // stops the run (StopProcess, or destroys the classifier) before it changes
 // or deletes the report.
 #pragma once
@@ -25,6 +26,7 @@
 #include "SCA_ViewClassifier.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -70,6 +72,12 @@ public:
     // from the path table. Any other mode is reported and gives 0.
     int ClassifyFile(SCA_DupReport* report, SPP_PathHash* pathHash, tagSCA_DUP_SIGNATURE* signature,
                      tagSCA_DUP_FILE* file, SCA_ULONG mode);
+
+    // Calls reader with the categories (and their totals) while no
+    // ClassifyFile changes them, so a results window or the server reads a
+    // consistent state during a search. The reader must not call back into
+    // the classifier. Returns the reader's result.
+    int ReadCategories(const std::function<int(SCA_CatReport* categories)>& reader);
 
     const char* GetClsModeDescription() const { return SPP_GetClsModeDescription(m_clsMode); }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,10 +40,9 @@ std::ostream& operator<<(std::ostream& os, const Category& c)
     return os << "{" << c.files << ", " << c.bytes << ", \"" << c.sample << "\"}";
 }
 
-Categories CategoriesOf(SCA_DupClassifier& c)
+Categories CategoriesOf(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash)
 {
     Categories out;
-    SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash = c.GetCatHash();
     for (SCA_ULONG b = 0; b < SCA_NameHashTable<tagSCA_CLS_CATEGORY*>::BUCKETS; ++b) {
         SCA_List<tagSCA_CLS_CATEGORY*>* bucket = hash->GetBucket(b);
         for (auto* it = bucket ? bucket->GetHead() : nullptr; it; it = it->next) {
@@ -50,6 +51,11 @@ Categories CategoriesOf(SCA_DupClassifier& c)
         }
     }
     return out;
+}
+
+Categories CategoriesOf(SCA_DupClassifier& c)
+{
+    return CategoriesOf(c.GetCatHash());
 }
 
 // The search engine's records of a report's files: one size group and one
@@ -300,6 +306,52 @@ TEST_P(ClassifyFileThreads, ConcurrentCallsLoseNoFile)
     EXPECT_EQ(CategoriesOf(*c), expected);
     EXPECT_EQ(c->GetTotalFiles(), 6u * kThreads * kRounds);
     EXPECT_EQ(c->GetTotalSpace(), 12048ull * kThreads * kRounds);
+}
+
+// A results window or the server reads the categories while the search still
+// classifies files: every read sees the categories and their totals as one
+// state, never a file counted in the one and not yet in the other.
+TEST_P(ClassifyFileThreads, ReadersSeeOneStateWhileFilesAreClassified)
+{
+    const SCA_ULONG mode = GetParam().mode;
+    constexpr SCA_ULONG kThreads = 4;
+    constexpr SCA_ULONG kRounds = 200;
+    auto c = ReadyClassifier();
+    SearchRecords records(report);
+    std::atomic<SCA_ULONG> running{kThreads};
+    std::vector<std::thread> workers;
+    for (SCA_ULONG t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&] {
+            for (SCA_ULONG i = 0; i < kRounds; ++i)
+                for (auto& r : records.files)
+                    c->ClassifyFile(&report, report.GetPathHash(), r.signature, &r.file, mode);
+            running.fetch_sub(1);
+        });
+    }
+    SCA_ULONG reads = 0, mismatches = 0, lastTotal = 0;
+    do {
+        ++reads;
+        c->ReadCategories([&](SCA_CatReport* cats) {
+            SCA_ULONG largest = 0;
+            for (const auto& [name, cat] : CategoriesOf(cats->GetCatHash()))
+                largest = std::max(largest, cat.files);
+            // Each call counts its file in the classifier and in the
+            // categories' totals at once; no category holds more files.
+            const SCA_ULONG total = cats->GetTotalFiles();
+            if (total != c->GetTotalFiles() || cats->GetTotalSpace() != c->GetTotalSpace() || largest > total ||
+                total < lastTotal)
+                ++mismatches;
+            lastTotal = total;
+            return 1;
+        });
+    } while (running.load() > 0);
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(mismatches, 0u) << "of " << reads << " reads";
+    c->ReadCategories([&](SCA_CatReport* cats) {
+        EXPECT_EQ(cats->GetTotalFiles(), 6u * kThreads * kRounds);
+        return 1;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, ClassifyFileThreads,
