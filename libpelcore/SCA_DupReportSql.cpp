@@ -171,7 +171,8 @@ int SCA_DupReport::Load(SCA_SqlManager* manager, SCA_ProgressObj* progress, SCA_
     SCA_ConfigObj state("DupState");
     if (!tables.Build(reportId) || !manager->LoadReportState(&state, reportId) || !DeserializeReportState(&state))
         return 0;
-    if (!m_users.Deserialize(manager, tables.users) || !m_paths.Deserialize(manager, tables.dirs))
+    // The rows are outside input like a report file: the same path checks.
+    if (!m_users.Deserialize(manager, tables.users) || !m_paths.Deserialize(manager, tables.dirs) || !CheckPaths())
         return 0;
 
     SCA_IdHashTable<SCA_DupSet*> byNumber;
@@ -243,6 +244,12 @@ int SCA_DupReport::DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA
         if (!sets->GetItem(setNumber, &set)) {
             SCA_GetReportFunction("SCA_DupReport", __LINE__)(SCA_LEVEL_ERROR, "Invalid dup set id - " SCA_FMT_L,
                                                             static_cast<SCA_LONG>(setNumber));
+            ok = false;
+            break;
+        }
+        if (!name.empty() && !IsSafeFileName(name.c_str())) {
+            SCA_GetReportFunction("SCA_DupSet", __LINE__)(
+                SCA_LEVEL_ERROR, "SCA_DupSet::Deserialize: invalid file name in set " SCA_FMT_UL, set->GetSetId());
             ok = false;
             break;
         }

@@ -323,6 +323,50 @@ TEST_P(DupReportSqlTest, FileOfUnknownSetStopsTheLoad)
     EXPECT_EQ(back.IsLoaded(), 0);
 }
 
+// Rows that name a path outside their directory, or a directory that is not
+// absolute, stop the load with the messages of the report file form.
+TEST_P(DupReportSqlTest, UnsafePathRowsStopTheLoad)
+{
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"_dirs", "path", "../x", "SCA_DupReport::Load: Invalid directory path in report - ../x"},
+        {"_dirs", "path", "relative/dir", "SCA_DupReport::Load: Invalid directory path in report - relative/dir"},
+        {"_dirs", "path", "/data/../../etc", "SCA_DupReport::Load: Invalid directory path in report - /data/../../etc"},
+        {"_files", "fname", "sub/name", "SCA_DupSet::Deserialize: invalid file name in set"},
+        {"_files", "fname", "..", "SCA_DupSet::Deserialize: invalid file name in set"},
+        {"_files", "fname", ".", "SCA_DupSet::Deserialize: invalid file name in set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.value);
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        Fill(report);
+        SCA_ULONG id = SCA_NONE;
+        ASSERT_EQ(report.Save(m_manager.get(), nullptr, &id), 1);
+        char table[64];
+        SCA_SqlManager::BuildTableName(id, c.table, table, sizeof(table));
+        SCA_ULONG st = 0;
+        ASSERT_EQ(m_manager->CreateSqlStatement(&st), 1);
+        m_manager->BindParameter(st, 1, c.value);
+        const std::string key = c.table == std::string("_dirs") ? "did" : "fid";
+        const std::string update = "UPDATE " + std::string(table) + " SET " + c.column + " = ? WHERE " + key +
+                                   " = ( SELECT MIN(" + key + ") FROM " + table + " WHERE " + c.column + " <> '' );";
+        ASSERT_EQ(m_manager->ExecuteSqlStatement(st, update.c_str()), 1) << m_manager->GetLastError();
+        EXPECT_EQ(m_manager->GetRowCount(st), 1);
+        m_manager->DeleteSqlStatement(st);
+
+        ReportCatcher catcher;
+        SCA_DupReport back(nullptr, nullptr, nullptr);
+        EXPECT_EQ(back.Load(m_manager.get(), nullptr, id), 0);
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, c.message));
+        EXPECT_EQ(back.IsLoaded(), 0);
+    }
+}
+
 TEST_P(DupReportSqlTest, ReportOfAnotherTypeIsNotLoaded)
 {
     SCA_ULONG id = SCA_NONE;
