@@ -309,7 +309,7 @@ int SCA_DupActionProc::BuildExpectations(SCA_DupReport* report)
             }
             try {
                 m_expect[record] = SCA_DupActionExpect{file->GetModificationDate(), original->GetModificationDate(),
-                                                       original->GetFileSize()};
+                                                       original->GetFileSize(), report->GetTimeResolution()};
             } catch (const std::bad_alloc&) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: cannot alloc action check table");
                 return 0;

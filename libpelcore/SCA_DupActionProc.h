@@ -55,6 +55,8 @@ struct SCA_DupActionExpect {
     SCA_UINT64 dupModificationTime;
     SCA_UINT64 orgModificationTime;
     SCA_UINT64 orgFileSize;
+    // The step of the report's times (SCA_DupReport::GetTimeResolution).
+    SCA_UINT64 timeResolution;
 };
 
 class SCA_DupActionProc : public SPP_ProcManager, public SCA_ThreadObj {

@@ -27,15 +27,16 @@ constexpr SCA_ULONG kLastCopyNumber = 999998;
 // a few times.
 constexpr int kMoveAttempts = 3;
 
-// A report read from an older form holds times to the millisecond; a time
-// given in whole milliseconds therefore matches a disk time in the same
-// millisecond.
-int TimesMatch(SCA_UINT64 reportTime, SCA_UINT64 diskTime)
+// A report holds times only to its resolution (the millisecond for older
+// report files, the second for the database); a report time on that step
+// therefore matches a disk time within the same step.
+int TimesMatch(SCA_UINT64 reportTime, SCA_UINT64 diskTime, SCA_UINT64 resolution)
 {
     if (reportTime == diskTime)
         return 1;
-    return reportTime % SCA_TIME_UNITS_PER_MS == 0 &&
-           diskTime / SCA_TIME_UNITS_PER_MS * SCA_TIME_UNITS_PER_MS == reportTime;
+    if (resolution == 0)
+        return 0;
+    return reportTime % resolution == 0 && diskTime / resolution * resolution == reportTime;
 }
 
 int IsRegular(const SCA_FileInformation& info)
@@ -178,7 +179,7 @@ int SCA_DupActionProcW::CheckDuplicate(const SCA_DupActionExpect* expect, tagSCA
         return 0;
     }
     if (!IsRegular(*info) || info->Size != action->fileSize ||
-        !TimesMatch(expect->dupModificationTime, info->ModificationTime)) {
+        !TimesMatch(expect->dupModificationTime, info->ModificationTime, expect->timeResolution)) {
         LogError(dup, "Duplicate File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
         return 0;
     }
@@ -202,7 +203,7 @@ int SCA_DupActionProcW::CheckFiles(tagSCA_DUP_ACTION* action, const std::string&
         return 0;
     }
     if (!IsRegular(*orgInfo) || orgInfo->Size != expect->orgFileSize ||
-        !TimesMatch(expect->orgModificationTime, orgInfo->ModificationTime)) {
+        !TimesMatch(expect->orgModificationTime, orgInfo->ModificationTime, expect->timeResolution)) {
         LogError(org, "Original File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
         return 0;
     }

@@ -219,6 +219,7 @@ int SCA_DupReport::ClearAll()
     m_filesPerSec = 0;
     m_saved = 0;
     m_loaded = 0;
+    m_timeResolution = SCA_TIME_UNITS_PER_MS;
     m_processedFiles = 0;
     return ClearData();
 }

@@ -16,6 +16,7 @@
 #include "SCA_IdHashTable.h"
 #include "SCA_List.h"
 #include "SCA_MemPool1.h"
+#include "SCA_Time.h"
 #include "SCA_UserList.h"
 #include "SPP_PathHash.h"
 #include "tagSCA_DUP_ACTION.h"
@@ -63,6 +64,11 @@ public:
     int IsLoaded() const { return m_loaded; }
     void SetLoaded(int loaded) { m_loaded = loaded ? 1 : 0; }
     int IsPersistent() const { return (m_saved || m_loaded) ? 1 : 0; }
+    // The step of the file times the report holds, in time units: a report
+    // read from the database keeps whole seconds, the other forms the
+    // millisecond or finer. A time on disk still matches a report time that
+    // is its cut to this step.
+    SCA_UINT64 GetTimeResolution() const { return m_timeResolution; }
 
     SCA_RECORD_VALUE(SCA_ULONG, TaskId, m_taskId)
     SCA_RECORD_VALUE(int, ShowUsers, m_showUsers)
@@ -167,6 +173,7 @@ private:
     SCA_UINT64 m_selectedSpace = 0;
     int m_saved = 0;
     int m_loaded = 0;
+    SCA_UINT64 m_timeResolution = SCA_TIME_UNITS_PER_MS;
     int m_showUsers = 0;
     SCA_ULONG m_signatureType = SCA_NONE;
     char m_version[SCA_DATE_SIZE] = {};

@@ -185,6 +185,8 @@ int SCA_DupReport::Load(SCA_SqlManager* manager, SCA_ProgressObj* progress, SCA_
             set->SetOriginalFile(original);
     }
     UpdateResults();
+    // The database keeps file times to the whole second.
+    m_timeResolution = SCA_TIME_UNITS_PER_SECOND;
     m_loaded = 1;
     return 1;
 }

@@ -7,6 +7,8 @@
 #include "SCA_DupActionProcW.h"
 #include "SCA_DupReport.h"
 #include "SCA_FileInformation.h"
+#include "SCA_SqlManager.h"
+#include "SqlTestDb.h"
 #include "TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -356,7 +358,21 @@ TEST_F(ActionProc, CompressAndMoveTakesACopyNameForAnExistingArchive)
 }
 
 // A file that changed after the search keeps its data under every action.
-enum class Change { OriginalDeleted, OriginalModified, DuplicateModified, DuplicateDeleted };
+// Each change moves exactly one thing the action checks, so each check has a
+// case that fails without it.
+enum class Change {
+    OriginalDeleted,
+    OriginalModified,
+    DuplicateModified,
+    DuplicateDeleted,
+    // Same size, newer time: only the original's time tells.
+    OriginalTouched,
+    // Other size, the time the search saw: only the duplicate's size tells.
+    DuplicateResized,
+    // Replaced under its name while its archive is written: only the check
+    // before the archived duplicate is deleted tells (compress types).
+    DuplicateReplacedWhileArchived,
+};
 
 struct SafetyCase {
     SCA_ULONG type;
@@ -370,10 +386,17 @@ TEST_P(ActionSafety, ChangedFilesKeepTheirDataAndTheRunHasErrors)
     const SafetyCase c = GetParam();
     fs::path target = Path("target");
     fs::create_directories(target);
-    auto o = WriteFile("keep/file.txt", "original"), d = WriteFile("dup/file.txt", "original");
+    // The archiving case needs a duplicate big enough to be read for a while.
+    const std::string content =
+        c.change == Change::DuplicateReplacedWhileArchived ? RandomBytes(8 << 20, 11) : std::string("original");
+    auto o = WriteFile("keep/file.txt", content), d = WriteFile("dup/file.txt", content);
     AddSet({o, d}, 0, c.type, target.string());
+    const struct stat orgSeen = Lstat(o), dupSeen = Lstat(d);
 
     struct timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 100, 0}};
+    const struct timespec dupTimes[2] = {{0, UTIME_OMIT}, dupSeen.st_mtim};
+    std::thread replacer;
+    const std::string replacement(content.size(), 'r');
     switch (c.change) {
     case Change::OriginalDeleted:
         fs::remove(o);
@@ -389,6 +412,45 @@ TEST_P(ActionSafety, ChangedFilesKeepTheirDataAndTheRunHasErrors)
     case Change::DuplicateDeleted:
         fs::remove(d);
         break;
+    case Change::OriginalTouched:
+        utimensat(AT_FDCWD, o.c_str(), later, 0);
+        ASSERT_EQ(Lstat(o).st_size, orgSeen.st_size);
+        break;
+    case Change::DuplicateResized:
+        WriteFile("dup/file.txt", "original, longer");
+        utimensat(AT_FDCWD, d.c_str(), dupTimes, 0);
+        ASSERT_EQ(Lstat(d).st_mtim.tv_nsec, dupSeen.st_mtim.tv_nsec);
+        ASSERT_EQ(Lstat(d).st_mtim.tv_sec, dupSeen.st_mtim.tv_sec);
+        break;
+    case Change::DuplicateReplacedWhileArchived:
+        // Once the archive is being written (its reading has begun), a new
+        // file of the same size and a newer time takes the duplicate's name.
+        WriteFile("replacement", replacement);
+        utimensat(AT_FDCWD, Path("replacement").c_str(), later, 0);
+        replacer = std::thread([this, d] {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (m_proc.GetFreedSpace() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            ASSERT_EQ(rename(Path("replacement").c_str(), d.c_str()), 0);
+        });
+        break;
+    }
+    if (c.change == Change::DuplicateReplacedWhileArchived) {
+        m_report.UpdateSelectedCounters();
+        ASSERT_EQ(m_proc.Init(&m_report, nullptr, 1), 1);
+        ASSERT_EQ(m_proc.StartProcess(), 1);
+        replacer.join();
+        WaitForEnd();
+        ASSERT_EQ(m_proc.StopProcess(0), 1);
+        EXPECT_EQ(m_proc.GetProcessStatus(), SCA_STATUS_COMPLETED_ERRORS);
+        EXPECT_EQ(m_proc.GetErrorFiles(), 1u);
+        EXPECT_EQ(m_proc.GetProcessedFiles(), 0u);
+        EXPECT_TRUE(Logged(d, "Duplicate File Changed Since Search"));
+        // The new file is kept; the archive holds the old content.
+        ASSERT_TRUE(fs::exists(d));
+        EXPECT_TRUE(ReadFile(d) == replacement);
+        EXPECT_TRUE(ReadFile(o) == content);
+        return;
     }
     std::string dupBefore = fs::exists(d) ? ReadFile(d) : "";
     std::string orgBefore = fs::exists(o) ? ReadFile(o) : "";
@@ -415,21 +477,82 @@ TEST_P(ActionSafety, ChangedFilesKeepTheirDataAndTheRunHasErrors)
 std::vector<SafetyCase> AllSafetyCases()
 {
     std::vector<SafetyCase> cases;
-    for (SCA_ULONG type = 1; type <= 6; ++type)
-        for (Change change :
-             {Change::OriginalDeleted, Change::OriginalModified, Change::DuplicateModified, Change::DuplicateDeleted})
+    for (SCA_ULONG type = 1; type <= 6; ++type) {
+        for (Change change : {Change::OriginalDeleted, Change::OriginalModified, Change::DuplicateModified,
+                              Change::DuplicateDeleted, Change::OriginalTouched, Change::DuplicateResized})
             cases.push_back({type, change});
+        if (type == 4 || type == 5)
+            cases.push_back({type, Change::DuplicateReplacedWhileArchived});
+    }
     return cases;
 }
 
 std::string SafetyCaseName(const testing::TestParamInfo<SafetyCase>& info)
 {
-    static const char* const kChange[] = {"OriginalDeleted", "OriginalModified", "DuplicateModified",
-                                          "DuplicateDeleted"};
+    static const char* const kChange[] = {"OriginalDeleted",  "OriginalModified", "DuplicateModified",
+                                          "DuplicateDeleted", "OriginalTouched",  "DuplicateResized",
+                                          "DuplicateReplacedWhileArchived"};
     return "Type" + std::to_string(info.param.type) + kChange[static_cast<int>(info.param.change)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryActionType, ActionSafety, testing::ValuesIn(AllSafetyCases()), SafetyCaseName);
+
+// A report saved to the report database and loaded back holds its file times
+// to the whole second; every action type still acts on its unchanged files.
+struct DatabaseActionCase {
+    const char* database;
+    SCA_ULONG type;
+};
+
+class ActionOnDatabaseReport : public ActionProc, public testing::WithParamInterface<DatabaseActionCase> {};
+
+TEST_P(ActionOnDatabaseReport, UnchangedFilesAreActedOn)
+{
+    pelmr_test::TestDatabase db;
+    std::string conn;
+    PELMR_OPEN_TEST_DB(db, GetParam().database, Root().string(), conn);
+    fs::path target = Path("target");
+    fs::create_directories(target);
+    auto o = WriteFile("keep/file.txt", "same content"), d = WriteFile("dup/file.txt", "same content");
+    // Times within a second, as the file systems keep them.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, o.c_str(), times, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+    AddSet({o, d}, 0, GetParam().type, target.string());
+    m_report.AddTotalFiles();
+    m_report.AddTotalFiles();
+
+    SCA_ULONG id = SCA_NONE;
+    {
+        SCA_SqlManager manager(nullptr, nullptr, nullptr);
+        char error[4096];
+        ASSERT_EQ(manager.Connect(conn.c_str(), nullptr, nullptr, error, sizeof(error)), 1) << error;
+        ASSERT_EQ(m_report.Save(&manager, nullptr, &id), 1);
+        ASSERT_EQ(m_report.Load(&manager, nullptr, id), 1);
+    }
+    EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
+    EXPECT_EQ(m_proc.GetProcessedFiles(), 1u);
+    EXPECT_EQ(m_proc.GetErrorFiles(), 0u);
+    EXPECT_EQ(ReadFile(o), "same content");
+    if (GetParam().type != 1 && GetParam().type != 6) {
+        EXPECT_FALSE(fs::exists(d));
+    }
+    db.Drop();
+}
+
+std::vector<DatabaseActionCase> AllDatabaseActionCases()
+{
+    std::vector<DatabaseActionCase> cases;
+    for (const char* database : {"sqlite", "postgresql"})
+        for (SCA_ULONG type = 1; type <= 6; ++type)
+            cases.push_back({database, type});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryActionType, ActionOnDatabaseReport, testing::ValuesIn(AllDatabaseActionCases()),
+                         [](const testing::TestParamInfo<DatabaseActionCase>& info) {
+                             return std::string(info.param.database) + "Type" + std::to_string(info.param.type);
+                         });
 
 TEST_F(ActionProc, TwoNamesOfOneFileAreNeverActedOn)
 {
@@ -546,15 +669,19 @@ TEST_F(ActionProc, PauseHoldsTheRunAndContinueFinishesIt)
     ASSERT_EQ(m_proc.StartProcess(), 1);
     ASSERT_EQ(m_proc.Pause(), 1);
     EXPECT_STREQ(m_proc.GetStatusString(), "Paused, Press 'Continue' To Resume ...");
-    // The action in progress when the pause came still finishes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    SCA_ULONG held = m_proc.GetProcessedFiles();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The actions in progress when the pause came still finish, at most one
+    // per worker; then nothing moves while the run stays paused. A pause that
+    // does not hold lets the count run on to the end.
+    SCA_ULONG held = 0;
+    do {
+        held = m_proc.GetCompletedActions();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    } while (m_proc.GetCompletedActions() != held);
+    EXPECT_LE(held, 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_proc.GetCompletedActions(), held);
     EXPECT_EQ(m_proc.GetProcessedFiles(), held);
-    if (held == static_cast<SCA_ULONG>(kSets))
-        std::printf("note: the run ended before the pause took effect\n");
-    else
-        EXPECT_EQ(m_proc.GetProcessStatus(), SCA_STATUS_RUNNING);
+    EXPECT_EQ(m_proc.GetProcessStatus(), SCA_STATUS_RUNNING);
     ASSERT_EQ(m_proc.Continue(), 1);
     WaitForEnd();
     ASSERT_EQ(m_proc.StopProcess(0), 1);
