@@ -355,8 +355,10 @@ int SCA_DupActionProcW::DoCompress(tagSCA_DUP_ACTION* action, const std::string&
     SCA_ZipFile zip(6, 49152, 0);
     SCA_ULONG err = 0;
     if (!zip.Create(archive.c_str(), &err)) {
-        // A name taken by an unrelated file concerns this action alone.
-        LogError(archive, "Cannot Create ZIP File", err, err == EEXIST ? 0 : 1);
+        // A name taken by an unrelated file, or one the file system cannot
+        // hold, concerns this action alone; only a failing target stops the
+        // whole run.
+        LogError(archive, "Cannot Create ZIP File", err, IsWriteFailure(err));
         return 0;
     }
     if (!zip.AddFile(dup.c_str(), entry.c_str(), GetStopEvent(), &SCA_DupActionProcW::ZipProgress, this, &err)) {

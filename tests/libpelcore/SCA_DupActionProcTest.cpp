@@ -570,6 +570,24 @@ TEST_F(ActionProc, TwoNamesOfOneFileAreNeverActedOn)
     EXPECT_FALSE(fs::is_symlink(d));
 }
 
+TEST_F(ActionProc, ArchiveNameTheFileSystemCannotHoldFailsThatFileOnly)
+{
+    // With ".zip" added the name is longer than a file name may be.
+    const std::string longName(252, 'n');
+    auto o1 = WriteFile("keep/" + longName, "first"), d1 = WriteFile("dup/" + longName, "first");
+    auto o2 = WriteFile("keep/x", "second"), d2 = WriteFile("dup/x", "second");
+    AddSet({o1, d1}, 0, 4);
+    AddSet({o2, d2}, 0, 4);
+
+    EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_EQ(m_proc.GetErrorFiles(), 1u);
+    EXPECT_EQ(m_proc.GetProcessedFiles(), 1u);
+    EXPECT_TRUE(Logged(d1.string() + ".zip", "Cannot Create ZIP File"));
+    EXPECT_EQ(ReadFile(d1), "first");
+    EXPECT_FALSE(fs::exists(d2));
+    EXPECT_TRUE(fs::exists(d2.string() + ".zip"));
+}
+
 TEST_F(ActionProc, ExistingArchiveBesideTheDuplicateIsLeftAlone)
 {
     auto o = WriteFile("keep/x", "data of x"), d = WriteFile("dup/x", "data of x");
