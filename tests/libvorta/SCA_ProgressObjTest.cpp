@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,10 +95,30 @@ TEST(SCA_ProgressObjEx, PollingReadersSeeOnlyWholeTexts)
     EXPECT_EQ(bad, 0);
 }
 
-TEST(SCA_ProgressObjEx, DestroyThroughEitherInterfaceDeletesTheObject)
+// Counts the whole objects destroyed: a Destroy that frees only one base, or
+// none, or the object twice, changes the count.
+class CountedProgress : public SCA_ProgressObjEx {
+public:
+    static inline int destroyed = 0;
+    ~CountedProgress() override { ++destroyed; }
+};
+
+struct DestroyCase {
+    const char* name;
+    std::function<void(CountedProgress*)> destroy;
+};
+
+class ProgressDestroyTest : public testing::TestWithParam<DestroyCase> {};
+
+TEST_P(ProgressDestroyTest, DestroyThroughEitherInterfaceDeletesTheWholeObjectOnce)
 {
-    SCA_ProgressObj* p = new SCA_ProgressObjEx();
-    p->Destroy();
-    SCA_Object* o = new SCA_ProgressObjEx();
-    o->Destroy();
+    CountedProgress::destroyed = 0;
+    GetParam().destroy(new CountedProgress());
+    EXPECT_EQ(CountedProgress::destroyed, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, ProgressDestroyTest,
+    testing::Values(DestroyCase{"ProgressObj", [](CountedProgress* p) { static_cast<SCA_ProgressObj*>(p)->Destroy(); }},
+                    DestroyCase{"Object", [](CountedProgress* p) { static_cast<SCA_Object*>(p)->Destroy(); }}),
+    [](const testing::TestParamInfo<DestroyCase>& info) { return std::string(info.param.name); });
