@@ -195,7 +195,7 @@ int SCA_DupManager::GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size)
     auto space = [&](SCA_UINT64 v) { SCA_FormatSize(v, buffer, SCA_PATH_SIZE); };
     switch (item) {
     case 1:
-        sca_set_record_text(buffer, size / 2 ? size / 2 : 1, m_scanner.GetCurrentDir());
+        m_scanner.CopyCurrentDir(buffer, size / 2 ? size / 2 : 1);
         break;
     case 2: count(m_report.GetTotalDirs()); break;
     case 4: count(m_report.GetTotalFiles()); break;

@@ -29,6 +29,7 @@
 #include "SCA_MemPool1.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Queue.h"
+#include "SCA_SharedValue.h"
 #include "SCA_ThreadObj.h"
 #include "SPP_PathHash.h"
 #include "SPP_ProcManager.h"
@@ -219,8 +220,8 @@ private:
     SPP_ConfigUser* m_configUser;
     SCA_ConfigObj* m_settings;
     SCA_Mutex m_counterMutex;
-    SCA_UINT64 m_startTime = 0;
-    SCA_UINT64 m_stopTime = 0;
+    SCA_SharedValue<SCA_UINT64> m_startTime{0};
+    SCA_SharedValue<SCA_UINT64> m_stopTime{0};
     // Written by the run's thread, read by any poller.
     std::atomic<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
     SCA_ULONG m_length = 1024;
@@ -231,8 +232,8 @@ private:
     SCA_ULONG m_productId = 0;
     SCA_Event m_runEvent;
     int m_showUsers = 0;
-    SCA_ULONG m_fileLimitHit = 0;
-    SCA_ULONG m_spaceLimitHit = 0;
+    SCA_SharedValue<SCA_ULONG> m_fileLimitHit{0};
+    SCA_SharedValue<SCA_ULONG> m_spaceLimitHit{0};
     SCA_DupCommand m_command;
     int m_canceled = 0;
     int m_aborted = 0;
@@ -241,14 +242,14 @@ private:
     SCA_ULONG m_signatureLength = 32;
     SCA_ULONG m_maxDupSets = 1000;
     SCA_ULONG m_debugLevel = 0;
-    SCA_ULONG m_submittedTasks = 0;
-    SCA_ULONG m_completedTasks = 0;
-    SCA_ULONG m_excludedDirs = 0;
-    SCA_ULONG m_excludedFiles = 0;
-    SCA_UINT64 m_excludedSpace = 0;
-    SCA_ULONG m_processedDirs = 0;
-    SCA_ULONG m_processedFiles = 0;
-    SCA_UINT64 m_processedSpace = 0;
+    SCA_SharedValue<SCA_ULONG> m_submittedTasks{0};
+    SCA_SharedValue<SCA_ULONG> m_completedTasks{0};
+    SCA_SharedValue<SCA_ULONG> m_excludedDirs{0};
+    SCA_SharedValue<SCA_ULONG> m_excludedFiles{0};
+    SCA_SharedValue<SCA_UINT64> m_excludedSpace{0};
+    SCA_SharedValue<SCA_ULONG> m_processedDirs{0};
+    SCA_SharedValue<SCA_ULONG> m_processedFiles{0};
+    SCA_SharedValue<SCA_UINT64> m_processedSpace{0};
     SCA_Queue<SCA_DupPendingTask*> m_pendingQueue;
     SCA_FastDataQueue<SCA_FileTask*> m_freeRing;
     SCA_FastDataQueue<SCA_FileTask*> m_processRing;

@@ -357,7 +357,7 @@ int SCA_DupReport::UpdateResults()
     m_results.AddField("Duplicates", m_dupFiles, 1);
     SCA_FormatSize(m_dupSpace, text, sizeof(text));
     m_results.AddField("Disk Space", text, 1);
-    std::snprintf(text, sizeof(text), "%.0f Files/Sec", m_filesPerSec);
+    std::snprintf(text, sizeof(text), "%.0f Files/Sec", m_filesPerSec.Get());
     m_results.AddField("Performance", text, 1);
     SCA_FormatTime(m_processTime, text, sizeof(text));
     m_results.AddField("Process Time", text, 1);
@@ -501,12 +501,12 @@ int SCA_DupReport::DeserializeReportState(SCA_ConfigObj* o)
 {
     o->GetField("Version", m_version, sizeof(m_version));
     o->GetField("AbsTime", &m_absTime);
-    o->GetField("StartTime", &m_startTime);
-    o->GetField("StopTime", &m_stopTime);
-    o->GetField("ProcessTime", &m_processTime);
-    o->GetField("FilesPerSec", &m_filesPerSec);
-    o->GetField("ErrorCount", &m_errorCount);
-    o->GetField("ProcessStatus", &m_processStatus);
+    ReadShared(o, "StartTime", m_startTime);
+    ReadShared(o, "StopTime", m_stopTime);
+    ReadShared(o, "ProcessTime", m_processTime);
+    ReadShared(o, "FilesPerSec", m_filesPerSec);
+    ReadShared(o, "ErrorCount", m_errorCount);
+    ReadShared(o, "ProcessStatus", m_processStatus);
     o->GetField("StatusString", m_statusString, sizeof(m_statusString));
     o->GetField("Date", m_date, sizeof(m_date));
     o->GetField("Time", m_time, sizeof(m_time));
@@ -519,15 +519,15 @@ int SCA_DupReport::DeserializeReportState(SCA_ConfigObj* o)
     o->GetField("Label", m_label, sizeof(m_label));
     // The comment is stored whole; read it back whole.
     o->GetField("Comment", m_comment, sizeof(m_comment));
-    o->GetField("TotalDirs", &m_totalDirs);
-    o->GetField("TotalFiles", &m_totalFiles);
-    o->GetField("TotalSpace", &m_totalSpace);
-    o->GetField("DupSets", &m_dupSets);
-    o->GetField("DupFiles", &m_dupFiles);
-    o->GetField("WastedSpace", &m_dupSpace);
-    o->GetField("ExcludedDirs", &m_excludedDirs);
-    o->GetField("ExcludedFiles", &m_excludedFiles);
-    o->GetField("ExcludedSpace", &m_excludedSpace);
+    ReadShared(o, "TotalDirs", m_totalDirs);
+    ReadShared(o, "TotalFiles", m_totalFiles);
+    ReadShared(o, "TotalSpace", m_totalSpace);
+    ReadShared(o, "DupSets", m_dupSets);
+    ReadShared(o, "DupFiles", m_dupFiles);
+    ReadShared(o, "WastedSpace", m_dupSpace);
+    ReadShared(o, "ExcludedDirs", m_excludedDirs);
+    ReadShared(o, "ExcludedFiles", m_excludedFiles);
+    ReadShared(o, "ExcludedSpace", m_excludedSpace);
     o->GetField("SelectedSpace", &m_selectedSpace);
     o->GetField("SelectedFiles", &m_selectedFiles);
     o->GetField("MaxDisplaySet", &m_maxDisplaySet);

@@ -56,24 +56,24 @@ int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
     o->GetField("FileName", m_fileName, sizeof(m_fileName));
     o->GetField("ReportStatus", &m_reportStatus);
     o->GetField("AbsTime", &m_absTime);
-    o->GetField("StartTime", &m_startTime);
-    o->GetField("StopTime", &m_stopTime);
-    o->GetField("ProcessTime", &m_processTime);
-    o->GetField("FilesPerSec", &m_filesPerSec);
-    o->GetField("ErrorCount", &m_errorCount);
-    o->GetField("ProcessStatus", &m_processStatus);
+    ReadShared(o, "StartTime", m_startTime);
+    ReadShared(o, "StopTime", m_stopTime);
+    ReadShared(o, "ProcessTime", m_processTime);
+    ReadShared(o, "FilesPerSec", m_filesPerSec);
+    ReadShared(o, "ErrorCount", m_errorCount);
+    ReadShared(o, "ProcessStatus", m_processStatus);
     o->GetField("StatusString", m_statusString, sizeof(m_statusString));
     o->GetField("Date", m_date, sizeof(m_date));
     o->GetField("Time", m_time, sizeof(m_time));
-    o->GetField("TotalDirs", &m_totalDirs);
-    o->GetField("TotalFiles", &m_totalFiles);
-    o->GetField("TotalSpace", &m_totalSpace);
-    o->GetField("DupSets", &m_dupSets);
-    o->GetField("DupFiles", &m_dupFiles);
-    o->GetField("DupSpace", &m_dupSpace);
-    o->GetField("ExcludedDirs", &m_excludedDirs);
-    o->GetField("ExcludedFiles", &m_excludedFiles);
-    o->GetField("ExcludedSpace", &m_excludedSpace);
+    ReadShared(o, "TotalDirs", m_totalDirs);
+    ReadShared(o, "TotalFiles", m_totalFiles);
+    ReadShared(o, "TotalSpace", m_totalSpace);
+    ReadShared(o, "DupSets", m_dupSets);
+    ReadShared(o, "DupFiles", m_dupFiles);
+    ReadShared(o, "DupSpace", m_dupSpace);
+    ReadShared(o, "ExcludedDirs", m_excludedDirs);
+    ReadShared(o, "ExcludedFiles", m_excludedFiles);
+    ReadShared(o, "ExcludedSpace", m_excludedSpace);
     o->GetField("ReportTitle", m_reportTitle, sizeof(m_reportTitle));
     o->GetField("CommandName", m_commandName, sizeof(m_commandName));
     o->GetField("Label", m_label, sizeof(m_label));
@@ -121,7 +121,7 @@ int SCA_DupReportInfo::BuildStatusString(const char* prefix, char* buffer, SCA_U
     } else {
         char space[64];
         SCA_FormatSize(m_dupSpace, space, sizeof(space));
-        std::snprintf(text + used, sizeof(text) - used, SCA_FMT_UL " Duplicate%s, %s", m_dupFiles,
+        std::snprintf(text + used, sizeof(text) - used, SCA_FMT_UL " Duplicate%s, %s", m_dupFiles.Get(),
                       m_dupFiles == 1 ? "" : "s", space);
     }
     sca_set_record_text(buffer, size, text);

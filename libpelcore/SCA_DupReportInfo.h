@@ -4,10 +4,10 @@
 // index and of the report lists handed between server and clients.
 #pragma once
 
+#include "SCA_ConfigObj.h"
 #include "SCA_Object.h"
 #include "SCA_RecordText.h"
-
-class SCA_ConfigObj;
+#include "SCA_SharedValue.h"
 
 class SCA_DupReportInfo : public SCA_Object {
 public:
@@ -67,16 +67,28 @@ public:
     int IsSameDataProcessed(SCA_DupReportInfo* other) const;
 
 protected:
+    // Reads one keyed value into a shared value; a missing key leaves it.
+    template <class T>
+    static void ReadShared(SCA_ConfigObj* o, const char* name, SCA_SharedValue<T>& value)
+    {
+        T read = value;
+        if (o->GetField(name, &read))
+            value = read;
+    }
+
+    // The times, counters and status of a running search are written by the
+    // engine's thread while displays and status objects read them: shared
+    // values, each read whole.
     SCA_ULONG m_reportId = 0;
     SCA_ULONG m_commandId = 0;
     SCA_ULONG m_reportStatus = 0;
     SCA_UINT64 m_absTime = 0;
-    SCA_UINT64 m_startTime = 0;
-    SCA_UINT64 m_stopTime = 0;
-    SCA_UINT64 m_processTime = 0;
-    double m_filesPerSec = 0;
-    SCA_ULONG m_errorCount = 0;
-    SCA_ULONG m_processStatus = SCA_STATUS_IDLE;
+    SCA_SharedValue<SCA_UINT64> m_startTime{0};
+    SCA_SharedValue<SCA_UINT64> m_stopTime{0};
+    SCA_SharedValue<SCA_UINT64> m_processTime{0};
+    SCA_SharedValue<double> m_filesPerSec{0};
+    SCA_SharedValue<SCA_ULONG> m_errorCount{0};
+    SCA_SharedValue<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
     char m_statusString[SCA_NAME_SIZE] = {};
     char m_fileName[SCA_NAME_SIZE] = {};
     char m_date[SCA_DATE_SIZE] = {};
@@ -89,13 +101,13 @@ protected:
     char m_label[SCA_NAME_SIZE] = {};
     char m_inputSignature[SCA_NAME_SIZE] = {};
     char m_inputDescription[SCA_NAME_SIZE] = {};
-    SCA_ULONG m_totalDirs = 0;
-    SCA_ULONG m_totalFiles = 0;
-    SCA_UINT64 m_totalSpace = 0;
-    SCA_ULONG m_dupSets = 0;
-    SCA_ULONG m_dupFiles = 0;
-    SCA_UINT64 m_dupSpace = 0;
-    SCA_ULONG m_excludedDirs = 0;
-    SCA_ULONG m_excludedFiles = 0;
-    SCA_UINT64 m_excludedSpace = 0;
+    SCA_SharedValue<SCA_ULONG> m_totalDirs{0};
+    SCA_SharedValue<SCA_ULONG> m_totalFiles{0};
+    SCA_SharedValue<SCA_UINT64> m_totalSpace{0};
+    SCA_SharedValue<SCA_ULONG> m_dupSets{0};
+    SCA_SharedValue<SCA_ULONG> m_dupFiles{0};
+    SCA_SharedValue<SCA_UINT64> m_dupSpace{0};
+    SCA_SharedValue<SCA_ULONG> m_excludedDirs{0};
+    SCA_SharedValue<SCA_ULONG> m_excludedFiles{0};
+    SCA_SharedValue<SCA_UINT64> m_excludedSpace{0};
 };

@@ -178,6 +178,12 @@ void SCA_FileScanner::SetCurrentDir(const char* text)
     sca_set_record_text(m_currentDir, sizeof(m_currentDir), text);
 }
 
+void SCA_FileScanner::CopyCurrentDir(char* buffer, SCA_ULONG size)
+{
+    std::lock_guard<std::mutex> guard(m_currentDirLock);
+    sca_set_record_text(buffer, size, m_currentDir);
+}
+
 int SCA_FileScanner::StartProcess()
 {
     if (!m_inputQueue || !m_outputQueue || GetProcessStatus() == SCA_STATUS_RUNNING) {

@@ -128,9 +128,13 @@ public:
     void SetUpdateUserNames(int v) { m_updateUserNames = v; }
     int GetUpdateDirUserNames() const { return m_updateDirUserNames; }
     void SetUpdateDirUserNames(int v) { m_updateDirUserNames = v; }
-    // The directory being read now; a poller may see it while it changes.
+    // The directory being read now, for the scanner's own thread; a poller
+    // on another thread takes a copy with CopyCurrentDir.
     const char* GetCurrentDir() const { return m_currentDir; }
     void SetCurrentDir(const char* text);
+    // Copies the directory being read now into buffer (cut to size), taken
+    // whole under the lock that its changes hold.
+    void CopyCurrentDir(char* buffer, SCA_ULONG size);
     const char* GetScanDescription() const { return m_scanDescription; }
     void SetScanDescription(const char* text);
     void SetTaskCallback(SCA_ScanTaskCallback func, void* context)

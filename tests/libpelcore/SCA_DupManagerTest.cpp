@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <atomic>
 #include <thread>
 
 namespace pelmr_test {
@@ -516,6 +517,55 @@ TEST_F(DupManagerTest, PauseHoldsTheRunAndContinueFinishesIt)
     m_engine->StopProcess(0);
     EXPECT_EQ(m_engine->GetTotalFiles(), 4000u);
     EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), nullptr), TrueGroups(Path("p")));
+}
+
+// Progress displays, the command-line status line and the server's status
+// objects poll the figures of a running search from their own thread: every
+// read is whole and the counts never go back.
+TEST_F(DupManagerTest, StatusIsPolledFromAnotherThreadWhileTheSearchRuns)
+{
+    for (int d = 0; d < 20; ++d)
+        for (int f = 0; f < 100; ++f)
+            WriteFile("q/d" + std::to_string(d) + "/f" + std::to_string(f), Bytes(900 + f % 7, (d + f) % 13));
+    m_engine = std::make_unique<SCA_DupManager>(m_product.get(), m_user.get(), nullptr);
+    SCA_DupCommand command(m_user.get());
+    command.AddInput(SCA_DUP_INPUT_DIR, Path("q").c_str());
+    ASSERT_TRUE(m_engine->Init(&command));
+    std::atomic<bool> started{false};
+    SCA_ULONG polls = 0, wentBack = 0;
+    std::thread poller([&] {
+        while (!started.load())
+            std::this_thread::yield();
+        SCA_ULONG lastFiles = 0, lastDups = 0;
+        char buffer[SCA_PATH_SIZE];
+        while (m_engine->GetProcessStatus() == SCA_STATUS_RUNNING) {
+            ++polls;
+            SCA_ULONG files = m_engine->GetTotalFiles();
+            SCA_ULONG dups = m_engine->GetDupFiles();
+            if (files < lastFiles || dups < lastDups)
+                ++wentBack;
+            lastFiles = files;
+            lastDups = dups;
+            m_engine->GetTotalSpace();
+            m_engine->GetTotalDirs();
+            m_engine->GetDiskSpace();
+            m_engine->GetFilesPerSec();
+            m_engine->GetProcessedFiles();
+            m_engine->GetProcessedSpace();
+            m_engine->GetSubmittedTasks();
+            m_engine->GetCompletedTasks();
+            for (SCA_ULONG item = 1; item <= 0x200000; item <<= 1)
+                m_engine->GetStatusValue(item, buffer, sizeof(buffer));
+            m_engine->UpdateStatusString();
+        }
+    });
+    ASSERT_TRUE(m_engine->StartProcess());
+    started.store(true);
+    WaitForEnd(m_engine.get());
+    poller.join();
+    m_engine->StopProcess(0);
+    EXPECT_EQ(wentBack, 0u) << "of " << polls << " polls";
+    EXPECT_EQ(m_engine->GetTotalFiles(), 2000u);
 }
 
 TEST_F(DupManagerTest, ShowUsersCreditsOwners)
