@@ -693,8 +693,15 @@ TEST_P(RefusedTargetTest, TargetIsRefusedAndLeftAsItWas)
     fs::create_directories(Path("out"));
     fs::path target = Path("out/r.txt");
     fs::path victim = WriteFile("victim.txt", "keep\n");
-    if (c.kind == 0)
+    // Everything but the trap itself is open to the ordinary user, so that
+    // only the target check can refuse.
+    fs::permissions(Root(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(Path("out"), fs::perms::all);
+    fs::permissions(victim, fs::perms::all);
+    if (c.kind == 0) {
         fs::create_directories(target);
+        fs::permissions(target, fs::perms::all);
+    }
     if (c.kind == 1)
         fs::create_symlink(victim, target);
     if (c.kind == 2) {
