@@ -96,20 +96,8 @@ std::vector<std::string> DecodeNames(const std::string& text)
 
 const char* FormatName(SCA_ULONG format)
 {
-    switch (format) {
-    case SPP_REPORT_HTML:
-        return "html";
-    case SPP_REPORT_TEXT:
-        return "txt";
-    case SPP_REPORT_CSV:
-        return "csv";
-    case SPP_REPORT_XML:
-        return "xml";
-    case SPP_REPORT_JSON:
-        return "json";
-    default:
-        return "other";
-    }
+    const char* ext = SPP_GetReportFileExt(format);
+    return ext ? ext : "other";
 }
 
 class ReporterTest : public DupConfigFixture {
@@ -521,6 +509,24 @@ TEST_F(ReporterTest, SecondStartWhileRunningIsRefused)
     EXPECT_EQ(r->StartExport(m_report.get(), SPP_REPORT_TEXT, 5, &b), 0);
     EXPECT_EQ(WaitDone(r.get()), SCA_STATUS_COMPLETED);
     EXPECT_EQ(b.Count(), 0u);
+}
+
+TEST_F(ReporterTest, ReportersExportOneReportConcurrently)
+{
+    AddManySets(*m_report, 3000);
+    std::vector<std::unique_ptr<SCA_DupReporter>> reporters;
+    for (int i = 0; i < 4; ++i) {
+        reporters.push_back(NewReporter());
+        reporters.back()->SetMaxSet(3000);
+        fs::path out = Path("c" + std::to_string(i) + ".json");
+        ASSERT_EQ(reporters.back()->StartExport(m_report.get(), SPP_REPORT_JSON, 5, out.c_str()), 1);
+    }
+    for (auto& r : reporters)
+        EXPECT_EQ(WaitDone(r.get()), SCA_STATUS_COMPLETED);
+    const std::string first = ReadFile(Path("c0.json"));
+    EXPECT_NE(first.find("b2999.txt"), std::string::npos);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(ReadFile(Path("c" + std::to_string(i) + ".json")), first);
 }
 
 struct InvalidCase {
