@@ -14,6 +14,8 @@ PACKAGES=(
     libpcre2-dev libpugixml-dev libzip-dev
     unixodbc-dev libsqliteodbc odbc-postgresql postgresql
     libxml2-utils unzip zip util-linux
+    libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libxlsxwriter-dev
+    poppler-utils python3-openpyxl
 )
 
 missing=()

@@ -129,6 +129,23 @@ std::string SCA_Utf8ForDisplay(std::string_view text)
     return out;
 }
 
+std::string SCA_Utf8ForPrint(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t cp;
+        bool valid;
+        const std::size_t len = SCA_Utf8Decode(text, &cp, &valid);
+        if (!valid)
+            out.append(SCA_UTF8_REPLACEMENT);
+        else if (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F))
+            out.append(text.substr(0, len));
+        text.remove_prefix(len);
+    }
+    return out;
+}
+
 std::size_t SCA_Utf8CutLength(std::string_view text, std::size_t maxBytes)
 {
     if (text.size() <= maxBytes)
