@@ -1,7 +1,6 @@
 #include "SCA_PdfCanvas.h"
 
 #include "SCA_PdfDocument.h"
-#include "SCA_Sync.h"
 #include "SCA_Utf8.h"
 
 #include <cairo.h>
@@ -84,8 +83,9 @@ int SCA_PdfCanvas::EnsureRoom(double height)
 
 int SCA_PdfCanvas::CheckStop()
 {
-    SCA_VirtualEvent* stop = m_document->GetStopEvent();
-    return (stop && stop->IsSet()) ? 0 : 1;
+    if (!m_stopped && m_document->IsStopRequested())
+        m_stopped = 1;
+    return m_stopped ? 0 : 1;
 }
 
 void SCA_PdfCanvas::DrawPageFrame()

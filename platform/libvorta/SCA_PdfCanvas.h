@@ -54,8 +54,9 @@ public:
     // Starts a new page unless height fits below the current position (or
     // the page is still empty, where nothing more can be gained).
     int EnsureRoom(double height);
-    // 0 once the document's stop event is set.
+    // 0 once the document's stop check has asked for a stop.
     int CheckStop();
+    int IsStopped() const { return m_stopped; }
 
     // Text of one line in a font, in points.
     double TextWidth(Font font, const std::string& text);
@@ -86,4 +87,5 @@ private:
     double m_bottom = 0;
     double m_y = 0;
     SCA_ULONG m_pages = 0;
+    int m_stopped = 0;
 };

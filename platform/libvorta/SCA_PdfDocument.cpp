@@ -3,7 +3,6 @@
 #include "SCA_PdfCanvas.h"
 #include "SCA_PdfElement.h"
 #include "SCA_Report.h"
-#include "SCA_Sync.h"
 #include "SCA_TempDir.h"
 #include "SCA_Utf8.h"
 
@@ -234,7 +233,7 @@ int SCA_PdfDocument::Layout(int fd, const std::string& path)
         ok = canvas.Begin();
         for (std::size_t i = 0; ok && i < m_elements.size(); ++i)
             ok = m_elements[i]->Draw(canvas);
-        stopped = !ok && !canvas.CheckStop();
+        stopped = canvas.IsStopped();
         m_totalPageCount = canvas.GetPageCount();
     }
     cairo_show_page(cr);

@@ -15,13 +15,13 @@
 #include "SCA_Object.h"
 #include "SCA_RecordText.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class SCA_PdfPage;
 class SCA_PdfElement;
-class SCA_VirtualEvent;
 
 class SCA_PdfDocument : public SCA_Object {
 public:
@@ -49,10 +49,10 @@ public:
     // Lays out every closed element and writes the document to path.
     int Save(const char* path);
 
-    // An event that stops a running Save (checked at every page); null for
-    // none. The event belongs to the caller.
-    void SetStopEvent(SCA_VirtualEvent* event) { m_stopEvent = event; }
-    SCA_VirtualEvent* GetStopEvent() const { return m_stopEvent; }
+    // A check that stops a running Save when it returns nonzero; asked at
+    // every page. Empty for none.
+    void SetStopCheck(std::function<int()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+    int IsStopRequested() const { return m_stopRequested && m_stopRequested() ? 1 : 0; }
 
     // Hands a finished element to the document, which then owns it. Used by
     // the tables, frames and charts when they are closed.
@@ -120,6 +120,6 @@ private:
     std::string m_keywords;
     std::string m_defaultFamily;
     std::string m_captionFamily;
-    SCA_VirtualEvent* m_stopEvent = nullptr;
+    std::function<int()> m_stopRequested;
     std::vector<std::unique_ptr<SCA_PdfElement>> m_elements;
 };

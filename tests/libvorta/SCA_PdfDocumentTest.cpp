@@ -8,7 +8,6 @@
 #include "SCA_PdfPieChart.h"
 #include "SCA_PdfStatusFrame.h"
 #include "SCA_PdfTable.h"
-#include "SCA_Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -409,16 +408,17 @@ TEST_F(PdfDocumentTest, FailedOrStoppedSaveKeepsTheOldFile)
     SCA_PdfDocument doc;
     InitDocument(doc);
     AddTable(doc, "T", 400);
-    SCA_Event stop(1, 1);
-    doc.SetStopEvent(&stop);
+    int pagesAsked = 0;
+    doc.SetStopCheck([&] { return ++pagesAsked > 2 ? 1 : 0; });
     {
         ReportCatcher catcher;
         EXPECT_EQ(doc.Save(m_pdf.c_str()), 0);
     }
     EXPECT_EQ(ReadFile(m_pdf), "old content");
+    EXPECT_EQ(pagesAsked, 3);  // asked at each page until it said stop
     // A directory where the file should go.
     fs::create_directories(Path("dir.pdf"));
-    doc.SetStopEvent(nullptr);
+    doc.SetStopCheck(nullptr);
     {
         ReportCatcher catcher;
         EXPECT_EQ(doc.Save(Path("dir.pdf").c_str()), 0);
