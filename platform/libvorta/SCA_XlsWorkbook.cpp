@@ -4,6 +4,7 @@
 #include "SCA_Utf8.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +62,19 @@ lxw_error SCA_XlsWorkbook::Close()
 void SCA_XlsWorkbook::Discard()
 {
     if (m_workbook) {
-        workbook_close(m_workbook);
+        // Freed without being packed: a dropped workbook is never written,
+        // so a stop does not wait for the packing of what was written. The
+        // rows streamed so far sit in one temporary file per sheet, which
+        // the library closes only when it packs.
+        lxw_worksheet* sheet = nullptr;
+        STAILQ_FOREACH(sheet, m_workbook->worksheets, list_pointers)
+        {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw_workbook_free(m_workbook);
         m_workbook = nullptr;
     }
     if (!m_tempPath.empty()) {
