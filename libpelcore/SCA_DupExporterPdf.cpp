@@ -15,6 +15,7 @@
 #include "SPP_ConfigUser.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -34,6 +35,41 @@ std::string Number(SCA_ULONG value)
     char buffer[32];
     std::snprintf(buffer, sizeof(buffer), "%lu", static_cast<unsigned long>(value));
     return buffer;
+}
+
+struct Column {
+    SCA_ULONG width;
+    const char* caption;
+};
+
+// Opens the table's header with its columns; the failures are reported for
+// the writer's operation.
+int OpenTable(SCA_PdfTable& table, std::initializer_list<Column> columns, const char* operation)
+{
+    if (!table.OpenHeader(18)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::%s: Cannot open PDF table header.", operation);
+        return 0;
+    }
+    for (const Column& c : columns) {
+        if (!table.AddColumn(c.width, c.caption)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::%s: Cannot close PDF table header.", operation);
+            return 0;
+        }
+    }
+    if (!table.CloseHeader()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::%s: Cannot close PDF table header.", operation);
+        return 0;
+    }
+    return 1;
+}
+
+int CloseTable(SCA_PdfTable& table, const char* operation)
+{
+    if (!table.Close()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::%s: Cannot close PDF table.", operation);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -85,14 +121,8 @@ int SCA_DupExporterPdf::ExportReportSummary(SCA_DupReport* report, SCA_PdfDocume
 int SCA_DupExporterPdf::ExportSummary(SCA_DupReport* report, SCA_PdfDocument* document)
 {
     SCA_PdfTable table(document, report->GetReportTitle(), 1);
-    if (!table.OpenHeader(18)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSummary: Cannot open PDF table header.");
+    if (!OpenTable(table, {{100, "Property"}, {240, "Value"}}, "ExportSummary"))
         return 0;
-    }
-    if (!table.AddColumn(100, "Property") || !table.AddColumn(240, "Value") || !table.CloseHeader()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSummary: Cannot close PDF table header.");
-        return 0;
-    }
     auto addRow = [&](const char* name, const char* value) {
         if (!table.OpenRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSummary: Cannot open PDF table row.");
@@ -109,11 +139,7 @@ int SCA_DupExporterPdf::ExportSummary(SCA_DupReport* report, SCA_PdfDocument* do
             return 0;
     if (!addRow("File Filter", m_reporter->IsFilterActive() ? "On" : "Off"))
         return 0;
-    if (!table.Close()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSummary: Cannot close PDF table.");
-        return 0;
-    }
-    return 1;
+    return CloseTable(table, "ExportSummary");
 }
 
 int SCA_DupExporterPdf::ExportStatusFrame(SCA_DupReport* report, SCA_PdfDocument* document)
@@ -211,15 +237,8 @@ int SCA_DupExporterPdf::ExportSetTable(SCA_DupReport* report, SCA_PdfDocument* d
     std::snprintf(title, sizeof(title), "%s%ld Duplicate File Set%s", GetTopPrefix(report), static_cast<long>(shown),
                   shown == 1 ? "" : "s");
     SCA_PdfTable table(document, title, 1);
-    if (!table.OpenHeader(18)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot open PDF table header.");
+    if (!OpenTable(table, {{0, "Original File"}, {80, "Duplicates"}, {80, "Size"}, {80, "Size (%)"}}, "ExportSetList"))
         return 0;
-    }
-    if (!table.AddColumn(0, "Original File") || !table.AddColumn(80, "Duplicates") || !table.AddColumn(80, "Size") ||
-        !table.AddColumn(80, "Size (%)") || !table.CloseHeader()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot close PDF table header.");
-        return 0;
-    }
     const SCA_UINT64 total = report->GetDiskSpace();
     SCA_ULONG written = 0;
     // This table reports no progress; the stop request is still honoured
@@ -245,11 +264,7 @@ int SCA_DupExporterPdf::ExportSetTable(SCA_DupReport* report, SCA_PdfDocument* d
             return 0;
         }
     }
-    if (!table.Close()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot close PDF table.");
-        return 0;
-    }
-    return 1;
+    return CloseTable(table, "ExportSetList");
 }
 
 int SCA_DupExporterPdf::ExportSetFiles(SCA_DupReport* report, SCA_PdfDocument* document, SCA_DupSet* set)
@@ -258,15 +273,8 @@ int SCA_DupExporterPdf::ExportSetFiles(SCA_DupReport* report, SCA_PdfDocument* d
     std::snprintf(title, sizeof(title), "%lu Duplicate Files, %s Disk Space",
                   static_cast<unsigned long>(set->GetFileCount()), SizeText(set->GetDiskSpace()).c_str());
     SCA_PdfTable table(document, title, 1);
-    if (!table.OpenHeader(18)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot open PDF table header.");
+    if (!OpenTable(table, {{18, ""}, {0, "File Name"}, {80, "Size"}, {116, "Last Modified"}}, "ExportSetList"))
         return 0;
-    }
-    if (!table.AddColumn(18, "") || !table.AddColumn(0, "File Name") || !table.AddColumn(80, "Size") ||
-        !table.AddColumn(116, "Last Modified") || !table.CloseHeader()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot close PDF table header.");
-        return 0;
-    }
     const SCA_DupFile* original = GetShownOriginal(set);
     const std::string size = SizeText(set->GetFileSize());
     for (auto* it = set->GetFileList()->GetHead(); it; it = it->next) {
@@ -283,9 +291,5 @@ int SCA_DupExporterPdf::ExportSetFiles(SCA_DupReport* report, SCA_PdfDocument* d
             return 0;
         }
     }
-    if (!table.Close()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot close PDF table.");
-        return 0;
-    }
-    return 1;
+    return CloseTable(table, "ExportSetList");
 }

@@ -280,7 +280,8 @@ int SCA_DupExporterXls::ExportFileList(SCA_DupReport* report, SCA_ULONG mostSets
         SCA_DupSet* set = it->element;
         if (!IsSetWritten(set))
             continue;
-        if (!RowsFit(set->GetFileCount() + 3))
+        // The title, a blank row, the header and at least one file.
+        if (!RowsFit(4))
             return 1;
         ++written;
         SCA_FormatSize(set->GetDiskSpace(), size, sizeof(size));
@@ -293,6 +294,8 @@ int SCA_DupExporterXls::ExportFileList(SCA_DupReport* report, SCA_ULONG mostSets
         const SCA_DupFile* original = set->GetOriginalFile();
         const double fileSize = static_cast<double>(set->GetFileSize());
         for (auto* f = set->GetFileList()->GetHead(); f; f = f->next, ++m_row) {
+            if (!RowsFit(1))
+                return 1;
             SCA_DupFile* file = f->element;
             const bool last = f->next == nullptr;
             WriteText(sheet, m_row, 1, FullName(report, file).c_str(), last ? TEXT_LAST : TEXT);

@@ -4,6 +4,7 @@
 #include "SCA_Utf8.h"
 
 #include <cairo.h>
+#include <cmath>
 #include <pango/pangocairo.h>
 
 namespace {
@@ -79,6 +80,25 @@ int SCA_PdfCanvas::EnsureRoom(double height)
     if (m_y + height <= m_bottom || IsPageEmpty())
         return 1;
     return NewPage();
+}
+
+double SCA_PdfCanvas::TitleHeight(const std::string& title)
+{
+    return title.empty() ? 0 : std::ceil(LineHeight(CAPTION) + 8);
+}
+
+int SCA_PdfCanvas::StartBlock(const std::string& title, double marginTop, double bodyHeight)
+{
+    const double titleHeight = TitleHeight(title);
+    if (!IsPageEmpty())
+        Advance(marginTop);
+    if (!EnsureRoom(titleHeight + bodyHeight))
+        return 0;
+    if (titleHeight > 0) {
+        DrawText(CAPTION, title, Left(), m_y, Width(), titleHeight - 6, LEFT, 0x204060);
+        Advance(titleHeight);
+    }
+    return 1;
 }
 
 int SCA_PdfCanvas::CheckStop()

@@ -54,6 +54,12 @@ public:
     // Starts a new page unless height fits below the current position (or
     // the page is still empty, where nothing more can be gained).
     int EnsureRoom(double height);
+    // Height of an element's title line (0 for no title).
+    double TitleHeight(const std::string& title);
+    // Starts an element: its top margin (unless the page is still empty), a
+    // new page unless the title and bodyHeight points fit, then the title.
+    // 0 when a stop was asked.
+    int StartBlock(const std::string& title, double marginTop, double bodyHeight);
     // 0 once the document's stop check has asked for a stop.
     int CheckStop();
     int IsStopped() const { return m_stopped; }

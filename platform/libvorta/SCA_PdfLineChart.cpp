@@ -60,20 +60,12 @@ std::string SCA_PdfLineChartData::AxisLabel(double value, double step) const
 
 int SCA_PdfLineChartData::Draw(SCA_PdfCanvas& canvas)
 {
-    const double titleHeight = title.empty() ? 0 : std::ceil(canvas.LineHeight(SCA_PdfCanvas::CAPTION) + 10);
     const double small = std::ceil(canvas.LineHeight(SCA_PdfCanvas::SMALL) + 3);
     const double line = std::ceil(canvas.LineHeight(SCA_PdfCanvas::BODY) + 5);
     const double height = std::max(kPlotHeight + small + 10, legend.size() * line + 10);
 
-    if (!canvas.IsPageEmpty())
-        canvas.Advance(marginTop);
-    if (!canvas.EnsureRoom(titleHeight + height))
+    if (!canvas.StartBlock(title, marginTop, height))
         return 0;
-    if (!title.empty()) {
-        canvas.DrawText(SCA_PdfCanvas::CAPTION, title, canvas.Left(), canvas.Y(), canvas.Width(), titleHeight - 8,
-                        SCA_PdfCanvas::LEFT, 0x204060);
-        canvas.Advance(titleHeight);
-    }
     const double top = canvas.Y();
     const double width = canvas.Width() * widthShare;
     double legendRoom = legend.empty() ? 0 : std::clamp(legendWidth > 0 ? legendWidth : 140.0, 60.0, width / 2);

@@ -101,20 +101,12 @@ int SCA_PdfPieChartData::Draw(SCA_PdfCanvas& canvas)
     double total = 0;
     for (const Slice& s : slices)
         total += s.value;
-    const double titleHeight = title.empty() ? 0 : std::ceil(canvas.LineHeight(SCA_PdfCanvas::CAPTION) + 10);
     const double line = std::ceil(canvas.LineHeight(SCA_PdfCanvas::BODY) + 5);
     const double legendHeight = (slices.size() + 1) * line;
     const double height = std::max(2 * kRadius + 20, legendHeight + 20);
 
-    if (!canvas.IsPageEmpty())
-        canvas.Advance(marginTop);
-    if (!canvas.EnsureRoom(titleHeight + height))
+    if (!canvas.StartBlock(title, marginTop, height))
         return 0;
-    if (!title.empty()) {
-        canvas.DrawText(SCA_PdfCanvas::CAPTION, title, canvas.Left(), canvas.Y(), canvas.Width(), titleHeight - 8,
-                        SCA_PdfCanvas::LEFT, 0x204060);
-        canvas.Advance(titleHeight);
-    }
     const double top = canvas.Y();
     cairo_t* cr = canvas.Cairo();
     const double cx = canvas.Left() + kRadius + 10;

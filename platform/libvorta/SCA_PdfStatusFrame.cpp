@@ -41,21 +41,13 @@ int SCA_PdfStatusFrameData::Draw(SCA_PdfCanvas& canvas)
     std::size_t columns = 0;
     for (SCA_PdfStatusRow* row : rows)
         columns = std::max<std::size_t>(columns, row->GetFieldCount());
-    const double titleHeight = title.empty() ? 0 : std::ceil(canvas.LineHeight(SCA_PdfCanvas::CAPTION) + 8);
     const double lineHeight = std::ceil(canvas.LineHeight(SCA_PdfCanvas::BODY) + 7);
     double body = 2 * kFramePadding;
     for (SCA_PdfStatusRow* row : rows)
         body += std::max<double>(lineHeight, row->GetHeight()) + row->GetPaddingTop() + row->GetPaddingBottom();
 
-    if (!canvas.IsPageEmpty())
-        canvas.Advance(marginTop);
-    if (!canvas.EnsureRoom(titleHeight + body))
+    if (!canvas.StartBlock(title, marginTop, body))
         return 0;
-    if (!title.empty()) {
-        canvas.DrawText(SCA_PdfCanvas::CAPTION, title, canvas.Left(), canvas.Y(), canvas.Width(), titleHeight - 6,
-                        SCA_PdfCanvas::LEFT, 0x204060);
-        canvas.Advance(titleHeight);
-    }
     const double inner = canvas.Width() - 2 * kFramePadding;
     std::vector<double> widths(columns, 0);
     double weights = 0;

@@ -112,20 +112,12 @@ int SCA_PdfTableData::Draw(SCA_PdfCanvas& canvas)
     const std::size_t rows = columns.empty() ? 0 : cells.size() / columns.size();
     const double rowHeight = std::ceil(canvas.LineHeight(SCA_PdfCanvas::BODY) + 6);
     const double header = std::max(headerHeight, std::ceil(canvas.LineHeight(SCA_PdfCanvas::BOLD) + 4));
-    const double titleHeight = showTitle ? std::ceil(canvas.LineHeight(SCA_PdfCanvas::CAPTION) + 8) : 0;
     double total = 0;
     for (double w : widths)
         total += w;
 
-    if (!canvas.IsPageEmpty())
-        canvas.Advance(marginTop);
-    if (!canvas.EnsureRoom(titleHeight + header + (rows ? rowHeight : 0)))
+    if (!canvas.StartBlock(showTitle ? title : std::string(), marginTop, header + (rows ? rowHeight : 0)))
         return 0;
-    if (showTitle) {
-        canvas.DrawText(SCA_PdfCanvas::CAPTION, title, canvas.Left(), canvas.Y(), canvas.Width(), titleHeight - 6,
-                        SCA_PdfCanvas::LEFT, 0x204060);
-        canvas.Advance(titleHeight);
-    }
     double segmentTop = canvas.Y();
     DrawHeader(canvas, widths, header);
     for (std::size_t r = 0; r < rows; ++r) {
