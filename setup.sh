@@ -16,6 +16,7 @@ PACKAGES=(
     libxml2-utils unzip zip util-linux
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libxlsxwriter-dev
     poppler-utils python3-openpyxl
+    python3-html5lib jq
 )
 
 missing=()
