@@ -17,6 +17,7 @@ PACKAGES=(
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libxlsxwriter-dev
     poppler-utils python3-openpyxl
     python3-html5lib jq
+    libcurl4-openssl-dev python3-aiosmtpd openssl
 )
 
 missing=()
