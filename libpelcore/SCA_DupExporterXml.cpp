@@ -39,6 +39,21 @@ std::string ElementName(std::string_view field)
     return name;
 }
 
+// The signature's short name as the attribute name ("SHA256"), with any
+// character an XML name cannot hold as '_'.
+std::string AttributeName(std::string_view text)
+{
+    std::string name;
+    for (char c : text) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                  c == '.';
+        name.push_back(ok ? c : '_');
+    }
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-' || name[0] == '.')
+        name.insert(0, "_");
+    return name;
+}
+
 // Text inside a comment may not hold "--" or end with '-'.
 std::string CommentText(std::string_view text)
 {
@@ -109,7 +124,7 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
         return 0;
     const bool allFiles = m_reporter->GetReportMode() == SCA_REPORT_MODE_ALL_FILES;
     const bool signatures = ShowSignatures(report);
-    const std::string sigName = signatures ? ElementName(SCA_GetSignatureSName(report->GetSignatureType())) : "";
+    const std::string sigName = signatures ? AttributeName(SCA_GetSignatureSName(report->GetSignatureType())) : "";
     SCA_UserList* users = report->GetUserList();
     std::string line;
     int ok = WalkSets(report, [&](SCA_DupSet* set, SCA_ULONG) {

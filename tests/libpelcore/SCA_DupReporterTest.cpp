@@ -5,6 +5,7 @@
 #include "DupConfigFixture.h"
 #include "DupReportBuilder.h"
 #include "SCA_DupReporter.h"
+#include "SCA_SignatureName.h"
 #include "SCA_StringList.h"
 #include "SCA_Utf8.h"
 #include "SPP_Product.h"
@@ -406,7 +407,8 @@ TEST_P(SignatureTest, SignatureShownOnlyWithOptionTypeAndMode5)
     set->SetSignature("ABCDEF");
     EXPECT_EQ(ExportList(SPP_REPORT_TEXT, c.mode).find("Signature - ABCDEF") != std::string::npos, c.shown);
     EXPECT_EQ(ExportList(SPP_REPORT_JSON, c.mode).find("_signature\": \"ABCDEF\"") != std::string::npos, c.shown);
-    EXPECT_EQ(ExportList(SPP_REPORT_XML, c.mode).find("='ABCDEF'") != std::string::npos, c.shown);
+    const std::string attribute = std::string(" ") + SCA_GetSignatureSName(1) + "='ABCDEF'";
+    EXPECT_EQ(ExportList(SPP_REPORT_XML, c.mode).find(attribute) != std::string::npos, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignatureTest,
