@@ -3,8 +3,10 @@
 #include "SCA_DupExporterCsv.h"
 #include "SCA_DupExporterHtml.h"
 #include "SCA_DupExporterJson.h"
+#include "SCA_DupExporterPdf.h"
 #include "SCA_DupExporterText.h"
 #include "SCA_DupExporterXml.h"
+#include "SCA_DupExporterXls.h"
 #include "SCA_DupReport.h"
 #include "SCA_FileList.h"
 #include "SCA_PathParts.h"
@@ -257,15 +259,23 @@ int SCA_DupReporter::DoProcessFull()
     case SPP_REPORT_PDF:
         if (toList)
             break;
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::DoProcessFull: report format not available - %lu (PDF)",
-                   static_cast<unsigned long>(m_reportFormat));
-        return 0;
+        {
+            SCA_DupExporterPdf pdf(this);
+            ok = pdf.DoExport(m_report, m_outputPath);
+        }
+        if (ok && m_manageReports)
+            ManageReportFiles();
+        return ok;
     case SPP_REPORT_XLS:
         if (toList)
             break;
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::DoProcessFull: report format not available - %lu (Excel)",
-                   static_cast<unsigned long>(m_reportFormat));
-        return 0;
+        {
+            SCA_DupExporterXls xls(this);
+            ok = xls.DoExport(m_report, m_outputPath);
+        }
+        if (ok && m_manageReports)
+            ManageReportFiles();
+        return ok;
     default:
         break;
     }

@@ -9,6 +9,12 @@ class SCA_PdfStatusField;
 class SCA_PdfStatusRow : public SCA_Object {
 public:
     SCA_PdfStatusRow() { m_status = 1; }
+    ~SCA_PdfStatusRow() override;
+    SCA_PdfStatusRow(const SCA_PdfStatusRow&) = delete;
+    SCA_PdfStatusRow& operator=(const SCA_PdfStatusRow&) = delete;
+
+    // Appends a field (label and value) to the row; the row owns it.
+    int AddField(const char* label, const char* value);
 
     SCA_RECORD_VALUE(SCA_ULONG, RowId, m_rowId)
     SCA_RECORD_VALUE(SCA_ULONG, Height, m_height)

@@ -97,3 +97,59 @@ int SCA_CreateTempFile(const char* dir, const char* prefix, char* path, SCA_ULON
     std::memcpy(path, name.c_str(), name.size() + 1);
     return 1;
 }
+
+namespace {
+
+std::string DirectoryPart(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+int SCA_CreateTempBeside(const char* target, const char* prefix, std::string* tempPath, SCA_ULONG* error)
+{
+    if (!target || !*target || !tempPath) {
+        if (error)
+            *error = EINVAL;
+        return 0;
+    }
+    std::string dir = DirectoryPart(target);
+    char buffer[SCA_PATH_SIZE];
+    if (!SCA_CreateTempFile(dir.c_str(), prefix, buffer, sizeof(buffer), error))
+        return 0;
+    *tempPath = buffer;
+    return 1;
+}
+
+int SCA_CommitTempFile(const std::string& tempPath, const char* target, SCA_ULONG* error)
+{
+    int err = 0;
+    int fd = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+    } else {
+        if (::fsync(fd) != 0 || ::fchmod(fd, 0644) != 0)
+            err = errno;
+        ::close(fd);
+    }
+    if (!err && ::rename(tempPath.c_str(), target) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(tempPath.c_str());
+        if (error)
+            *error = static_cast<SCA_ULONG>(err);
+        return 0;
+    }
+    // The rename is durable only once the directory is on disk too.
+    std::string dir = DirectoryPart(target);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return 1;
+}

@@ -22,3 +22,14 @@ std::string SCA_GetTempDirPath();
 // 0 with an errno value in *error.
 int SCA_CreateTempFile(const char* dir, const char* prefix, char* path, SCA_ULONG size, SCA_ULONG* error = nullptr,
                        const char* suffix = nullptr);
+
+// A temporary file beside target (same directory, hidden name prefix +
+// six random characters), for a document that replaces target only once it
+// is complete. The path goes to *tempPath. 1, or 0 with an errno value in
+// *error.
+int SCA_CreateTempBeside(const char* target, const char* prefix, std::string* tempPath, SCA_ULONG* error = nullptr);
+// Makes a finished temporary file the target: flushes it to disk, gives it
+// mode 0644, renames it over target and flushes the directory. On failure
+// the temporary file is removed and target stays as it was. 1, or 0 with an
+// errno value in *error.
+int SCA_CommitTempFile(const std::string& tempPath, const char* target, SCA_ULONG* error = nullptr);

@@ -112,7 +112,11 @@ int SCA_IsValidUtf8(std::string_view text)
     return 1;
 }
 
-std::string SCA_Utf8ForDisplay(std::string_view text)
+namespace {
+
+// Replaces ill-formed sequences with U+FFFD and, when dropControls is set,
+// leaves out C0, DEL and C1 control characters.
+std::string CleanUtf8(std::string_view text, bool dropControls)
 {
     std::string out;
     out.reserve(text.size());
@@ -120,13 +124,25 @@ std::string SCA_Utf8ForDisplay(std::string_view text)
         char32_t cp;
         bool valid;
         const std::size_t len = SCA_Utf8Decode(text, &cp, &valid);
-        if (valid)
-            out.append(text.substr(0, len));
-        else
+        if (!valid)
             out.append(SCA_UTF8_REPLACEMENT);
+        else if (!dropControls || (cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F)))
+            out.append(text.substr(0, len));
         text.remove_prefix(len);
     }
     return out;
+}
+
+} // namespace
+
+std::string SCA_Utf8ForDisplay(std::string_view text)
+{
+    return CleanUtf8(text, false);
+}
+
+std::string SCA_Utf8ForPrint(std::string_view text)
+{
+    return CleanUtf8(text, true);
 }
 
 std::size_t SCA_Utf8CutLength(std::string_view text, std::size_t maxBytes)

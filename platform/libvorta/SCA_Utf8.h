@@ -35,6 +35,11 @@ int SCA_IsValidUtf8(std::string_view text);
 // The text with every ill-formed sequence replaced by U+FFFD.
 std::string SCA_Utf8ForDisplay(std::string_view text);
 
+// The text made safe to print or draw: every ill-formed sequence becomes
+// U+FFFD and control characters (C0, DEL and C1) are dropped, so a layout
+// engine sees one line of valid text.
+std::string SCA_Utf8ForPrint(std::string_view text);
+
 // The longest prefix of text that takes at most maxBytes bytes and ends on a
 // character boundary. Ill-formed bytes count as characters of their own.
 std::size_t SCA_Utf8CutLength(std::string_view text, std::size_t maxBytes);

@@ -78,6 +78,22 @@ TEST(SCA_Utf8, DisplayFormReplacesEachBadSequenceOnce)
     }
 }
 
+TEST(SCA_Utf8, PrintFormAlsoDropsControlCharacters)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"tab\there", "tabhere"},
+        {"line\r\nend\x7F", "lineend"},
+        {"c1 \xC2\x85 \xC2\x9F!", "c1  !"},                 // NEL and APC are controls too
+        {"bad\xFF\x01name", "bad\xEF\xBF\xBDname"},
+        {"\xC2\xA0nbsp \xD0\xB4\xD0\xB0", "\xC2\xA0nbsp \xD0\xB4\xD0\xB0"},  // printable stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SCA_Utf8ForPrint(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 // --- bounded copy -------------------------------------------------------------
 
 struct CopyCase {

@@ -1,0 +1,244 @@
+#include "SCA_PdfCanvas.h"
+
+#include "SCA_PdfDocument.h"
+#include "SCA_Utf8.h"
+
+#include <cairo.h>
+#include <cmath>
+#include <pango/pangocairo.h>
+
+namespace {
+
+constexpr double kHeaderTop = 22.0;
+constexpr double kHeaderHeight = 18.0;
+constexpr double kFooterHeight = 16.0;
+constexpr double kFooterGap = 22.0;
+
+void SetRgb(cairo_t* cr, SCA_ULONG rgb)
+{
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+} // namespace
+
+SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument* document)
+    : m_cr(cr), m_context(context), m_document(document)
+{
+    PangoFontDescription* body = static_cast<PangoFontDescription*>(document->GetDefaultFont());
+    PangoFontDescription* caption = static_cast<PangoFontDescription*>(document->GetCaptionFont());
+    PangoFontDescription* small = static_cast<PangoFontDescription*>(document->GetHeaderFont());
+    PangoFontDescription* descs[FONT_COUNT] = {
+        pango_font_description_copy(body), pango_font_description_copy(body), pango_font_description_copy(caption),
+        pango_font_description_copy(small), pango_font_description_copy(small),
+    };
+    pango_font_description_set_weight(descs[BOLD], PANGO_WEIGHT_BOLD);
+    pango_font_description_set_weight(descs[SMALL_BOLD], PANGO_WEIGHT_BOLD);
+    for (int i = 0; i < FONT_COUNT; ++i) {
+        m_layouts[i] = pango_layout_new(m_context);
+        pango_layout_set_font_description(m_layouts[i], descs[i]);
+        pango_layout_set_single_paragraph_mode(m_layouts[i], TRUE);
+        pango_font_description_free(descs[i]);
+        PangoFontMetrics* metrics = pango_context_get_metrics(m_context, pango_layout_get_font_description(m_layouts[i]),
+                                                              nullptr);
+        m_lineHeights[i] =
+            (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / double(PANGO_SCALE);
+        pango_font_metrics_unref(metrics);
+    }
+    m_top = kHeaderTop + kHeaderHeight + 16.0;
+    m_bottom = PAGE_HEIGHT - kFooterGap - kFooterHeight - 12.0;
+    m_y = m_top;
+}
+
+SCA_PdfCanvas::~SCA_PdfCanvas()
+{
+    for (PangoLayout* layout : m_layouts)
+        if (layout)
+            g_object_unref(layout);
+}
+
+int SCA_PdfCanvas::Begin()
+{
+    m_pages = 1;
+    m_y = m_top;
+    DrawPageFrame();
+    return CheckStop();
+}
+
+int SCA_PdfCanvas::NewPage()
+{
+    if (!CheckStop())
+        return 0;
+    cairo_show_page(m_cr);
+    ++m_pages;
+    m_y = m_top;
+    DrawPageFrame();
+    return 1;
+}
+
+int SCA_PdfCanvas::EnsureRoom(double height)
+{
+    if (m_y + height <= m_bottom || IsPageEmpty())
+        return 1;
+    return NewPage();
+}
+
+double SCA_PdfCanvas::TitleHeight(const std::string& title)
+{
+    return title.empty() ? 0 : std::ceil(LineHeight(CAPTION) + 8);
+}
+
+int SCA_PdfCanvas::StartBlock(const std::string& title, double marginTop, double bodyHeight)
+{
+    const double titleHeight = TitleHeight(title);
+    if (!IsPageEmpty())
+        Advance(marginTop);
+    if (!EnsureRoom(titleHeight + bodyHeight))
+        return 0;
+    if (titleHeight > 0) {
+        DrawText(CAPTION, title, Left(), m_y, Width(), titleHeight - 6, LEFT, 0x204060);
+        Advance(titleHeight);
+    }
+    return 1;
+}
+
+int SCA_PdfCanvas::CheckStop()
+{
+    if (!m_stopped && m_document->IsStopRequested())
+        m_stopped = 1;
+    return m_stopped ? 0 : 1;
+}
+
+void SCA_PdfCanvas::DrawPageFrame()
+{
+    const double width = Width();
+    if (m_document->IsHeaderBackgroundShown()) {
+        float r, g, b;
+        m_document->GetHeaderBackground(&r, &g, &b);
+        cairo_set_source_rgb(m_cr, r, g, b);
+        cairo_rectangle(m_cr, Left(), kHeaderTop, width, kHeaderHeight);
+        cairo_fill(m_cr);
+    }
+    const std::string headerLeft = SCA_Utf8ForPrint(m_document->GetHeaderLeft());
+    const std::string headerRight = SCA_Utf8ForPrint(m_document->GetHeaderRight());
+    const std::string footerLeft = SCA_Utf8ForPrint(m_document->GetFooterLeft());
+    const std::string footerRight = SCA_Utf8ForPrint(m_document->GetFooterRight());
+    // The right text keeps its whole width; the left one gets the rest.
+    double rightWidth = std::min(TextWidth(SMALL, headerRight), width / 2);
+    DrawText(SMALL_BOLD, headerLeft, Left() + 4, kHeaderTop, width - rightWidth - 20, kHeaderHeight, LEFT, 0x204060);
+    DrawText(SMALL, headerRight, Right() - rightWidth - 4, kHeaderTop, rightWidth, kHeaderHeight, RIGHT, 0x404040);
+    Line(Left(), kHeaderTop + kHeaderHeight, Right(), kHeaderTop + kHeaderHeight, 0x8090A0, 0.75);
+
+    const double footerTop = PAGE_HEIGHT - kFooterGap - kFooterHeight;
+    Line(Left(), footerTop, Right(), footerTop, 0x8090A0, 0.75);
+    rightWidth = std::min(TextWidth(SMALL, footerRight), width / 2);
+    DrawText(SMALL, footerLeft, Left() + 4, footerTop, width - rightWidth - 20, kFooterHeight, LEFT, 0x404040);
+    DrawText(SMALL, footerRight, Right() - rightWidth - 4, footerTop, rightWidth, kFooterHeight, RIGHT, 0x404040);
+}
+
+PangoLayout* SCA_PdfCanvas::LayoutFor(Font font, const std::string& text)
+{
+    PangoLayout* layout = m_layouts[font];
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+double SCA_PdfCanvas::TextWidth(Font font, const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    int w = 0, h = 0;
+    pango_layout_get_size(LayoutFor(font, text), &w, &h);
+    return w / double(PANGO_SCALE);
+}
+
+double SCA_PdfCanvas::LineHeight(Font font)
+{
+    return m_lineHeights[font];
+}
+
+void SCA_PdfCanvas::ShowLayout(PangoLayout* layout, double x, double y, double height)
+{
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    cairo_move_to(m_cr, x, y + (height - h / double(PANGO_SCALE)) / 2);
+    pango_cairo_show_layout(m_cr, layout);
+}
+
+void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, double y, double width, double height,
+                             Align align, SCA_ULONG rgb)
+{
+    if (text.empty() || width <= 0)
+        return;
+    cairo_save(m_cr);
+    cairo_rectangle(m_cr, x, y, width, height);
+    cairo_clip(m_cr);
+    SetRgb(m_cr, rgb);
+    const double full = TextWidth(font, text);
+    if (full <= width) {
+        double left = x;
+        if (align == CENTER)
+            left = x + (width - full) / 2;
+        else if (align == RIGHT)
+            left = x + width - full;
+        ShowLayout(LayoutFor(font, text), left, y, height);
+        cairo_restore(m_cr);
+        return;
+    }
+    // Too wide: shorten in the middle. For a path the directory part gives
+    // way first, so the file name stays readable whole.
+    const std::size_t slash = text.find_last_of('/');
+    if (slash != std::string::npos && slash + 1 < text.size()) {
+        const std::string name = text.substr(slash);
+        const double nameWidth = TextWidth(font, name);
+        const double dirRoom = width - nameWidth;
+        if (dirRoom >= TextWidth(font, "\xE2\x80\xA6") + 2 * LineHeight(font)) {
+            PangoLayout* layout = LayoutFor(font, text.substr(0, slash));
+            pango_layout_set_width(layout, static_cast<int>(dirRoom * PANGO_SCALE));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
+            int w = 0, h = 0;
+            pango_layout_get_size(layout, &w, &h);
+            ShowLayout(layout, x, y, height);
+            ShowLayout(LayoutFor(font, name), x + w / double(PANGO_SCALE), y, height);
+            cairo_restore(m_cr);
+            return;
+        }
+    }
+    PangoLayout* layout = LayoutFor(font, text);
+    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
+    ShowLayout(layout, x, y, height);
+    cairo_restore(m_cr);
+}
+
+void SCA_PdfCanvas::SetColor(SCA_ULONG rgb)
+{
+    SetRgb(m_cr, rgb);
+}
+
+void SCA_PdfCanvas::FillRect(double x, double y, double width, double height, SCA_ULONG rgb)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    SetRgb(m_cr, rgb);
+    cairo_rectangle(m_cr, x, y, width, height);
+    cairo_fill(m_cr);
+}
+
+void SCA_PdfCanvas::StrokeRect(double x, double y, double width, double height, SCA_ULONG rgb, double lineWidth)
+{
+    SetRgb(m_cr, rgb);
+    cairo_set_line_width(m_cr, lineWidth);
+    cairo_rectangle(m_cr, x, y, width, height);
+    cairo_stroke(m_cr);
+}
+
+void SCA_PdfCanvas::Line(double x1, double y1, double x2, double y2, SCA_ULONG rgb, double lineWidth)
+{
+    SetRgb(m_cr, rgb);
+    cairo_set_line_width(m_cr, lineWidth);
+    cairo_move_to(m_cr, x1, y1);
+    cairo_line_to(m_cr, x2, y2);
+    cairo_stroke(m_cr);
+}

@@ -1,0 +1,97 @@
+// The drawing state of one PDF layout: the cairo context, the fonts, the page
+// frame (header, footer, margins) and the position where the next element
+// goes. Used only while SCA_PdfDocument::Save runs.
+#pragma once
+
+#include "SCA_Types.h"
+
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoFontDescription PangoFontDescription;
+
+class SCA_PdfDocument;
+
+class SCA_PdfCanvas {
+public:
+    // Fonts of the layout: body text, its bold form, table and chart
+    // titles, and the small texts of headers, footers and chart axes.
+    enum Font { BODY = 0, BOLD, CAPTION, SMALL, SMALL_BOLD, FONT_COUNT };
+    enum Align { LEFT = 0, CENTER, RIGHT };
+
+    // A4 portrait, in points.
+    static constexpr double PAGE_WIDTH = 595.276;
+    static constexpr double PAGE_HEIGHT = 841.890;
+    static constexpr double MARGIN = 36.0;
+
+    SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument* document);
+    ~SCA_PdfCanvas();
+    SCA_PdfCanvas(const SCA_PdfCanvas&) = delete;
+    SCA_PdfCanvas& operator=(const SCA_PdfCanvas&) = delete;
+
+    cairo_t* Cairo() const { return m_cr; }
+
+    double Left() const { return MARGIN; }
+    double Right() const { return PAGE_WIDTH - MARGIN; }
+    double Width() const { return Right() - Left(); }
+    double Top() const { return m_top; }
+    double Bottom() const { return m_bottom; }
+    double Y() const { return m_y; }
+    void SetY(double y) { m_y = y; }
+    void Advance(double height) { m_y += height; }
+    // Room left on the page below the current position.
+    double Remaining() const { return m_bottom - m_y; }
+    // 1 when nothing has been drawn on the current page yet.
+    int IsPageEmpty() const { return m_y <= m_top; }
+    SCA_ULONG GetPageCount() const { return m_pages; }
+
+    // Starts the first page.
+    int Begin();
+    // Ends the current page and starts the next; 0 when a stop was asked.
+    int NewPage();
+    // Starts a new page unless height fits below the current position (or
+    // the page is still empty, where nothing more can be gained).
+    int EnsureRoom(double height);
+    // Height of an element's title line (0 for no title).
+    double TitleHeight(const std::string& title);
+    // Starts an element: its top margin (unless the page is still empty), a
+    // new page unless the title and bodyHeight points fit, then the title.
+    // 0 when a stop was asked.
+    int StartBlock(const std::string& title, double marginTop, double bodyHeight);
+    // 0 once the document's stop check has asked for a stop.
+    int CheckStop();
+    int IsStopped() const { return m_stopped; }
+
+    // Text of one line in a font, in points.
+    double TextWidth(Font font, const std::string& text);
+    double LineHeight(Font font);
+
+    // Draws one line of text into the box, vertically centred and clipped to
+    // it. A text wider than the box is shortened in the middle; a path keeps
+    // its file name whole where it fits.
+    void DrawText(Font font, const std::string& text, double x, double y, double width, double height,
+                  Align align = LEFT, SCA_ULONG rgb = 0x202020);
+
+    void SetColor(SCA_ULONG rgb);
+    void FillRect(double x, double y, double width, double height, SCA_ULONG rgb);
+    void StrokeRect(double x, double y, double width, double height, SCA_ULONG rgb, double lineWidth = 0.5);
+    void Line(double x1, double y1, double x2, double y2, SCA_ULONG rgb, double lineWidth = 0.5);
+
+private:
+    void DrawPageFrame();
+    PangoLayout* LayoutFor(Font font, const std::string& text);
+    void ShowLayout(PangoLayout* layout, double x, double y, double height);
+
+    cairo_t* m_cr;
+    PangoContext* m_context;
+    SCA_PdfDocument* m_document;
+    PangoLayout* m_layouts[FONT_COUNT] = {};
+    double m_lineHeights[FONT_COUNT] = {};
+    double m_top = 0;
+    double m_bottom = 0;
+    double m_y = 0;
+    SCA_ULONG m_pages = 0;
+    int m_stopped = 0;
+};

@@ -1,0 +1,99 @@
+#include "SCA_XlsWorkbook.h"
+
+#include "SCA_TempDir.h"
+#include "SCA_Utf8.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Excel keeps at most this many characters in a cell.
+constexpr std::size_t kMaxCellBytes = 32767;
+
+} // namespace
+
+SCA_XlsWorkbook::~SCA_XlsWorkbook()
+{
+    Discard();
+}
+
+lxw_workbook* SCA_XlsWorkbook::Create(const char* target, SCA_ULONG* error)
+{
+    Discard();
+    m_tmpDir = SCA_GetTempDirPath();
+    if (m_tmpDir.empty()) {
+        if (error)
+            *error = ENOENT;
+        return nullptr;
+    }
+    if (!SCA_CreateTempBeside(target, ".xlsx-", &m_tempPath, error))
+        return nullptr;
+    m_target = target;
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = m_tmpDir.data();
+    options.use_zip64 = LXW_TRUE;
+    m_workbook = workbook_new_opt(m_tempPath.c_str(), &options);
+    if (!m_workbook) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        if (error)
+            *error = ENOMEM;
+    }
+    return m_workbook;
+}
+
+lxw_error SCA_XlsWorkbook::Close()
+{
+    if (!m_workbook)
+        return LXW_ERROR_NULL_PARAMETER_IGNORED;
+    lxw_error result = workbook_close(m_workbook);
+    m_workbook = nullptr;
+    if (result == LXW_NO_ERROR && !SCA_CommitTempFile(m_tempPath, m_target.c_str()))
+        result = LXW_ERROR_CREATING_TMPFILE;
+    if (result != LXW_NO_ERROR)
+        ::unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+    return result;
+}
+
+void SCA_XlsWorkbook::Discard()
+{
+    if (m_workbook) {
+        // Freed without being packed: a dropped workbook is never written,
+        // so a stop does not wait for the packing of what was written. The
+        // rows streamed so far sit in one temporary file per sheet, which
+        // the library closes only when it packs.
+        lxw_worksheet* sheet = nullptr;
+        STAILQ_FOREACH(sheet, m_workbook->worksheets, list_pointers)
+        {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw_workbook_free(m_workbook);
+        m_workbook = nullptr;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+std::string SCA_XlsWorkbook::CellText(const char* text)
+{
+    std::string clean = SCA_Utf8ForPrint(text ? text : "");
+    if (clean.size() > kMaxCellBytes)
+        clean.resize(SCA_Utf8CutLength(clean, kMaxCellBytes));
+    return clean;
+}
+
+lxw_error SCA_XlsWorkbook::WriteString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const char* text,
+                                       lxw_format* format)
+{
+    const std::string clean = CellText(text);
+    return worksheet_write_string(sheet, row, col, clean.c_str(), format);
+}
