@@ -53,7 +53,12 @@ int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
     o->GetField("ReportId", &m_reportId);
     o->GetField("GlobalId", m_globalId, sizeof(m_globalId));
     o->GetField("CommandId", &m_commandId);
-    o->GetField("FileName", m_fileName, sizeof(m_fileName));
+    int whole = 1;
+    if (const char* path = o->GetFieldText("FileName")) {
+        whole = SetFileName(path);
+        if (!whole)
+            m_fileName[0] = 0;
+    }
     o->GetField("ReportStatus", &m_reportStatus);
     o->GetField("AbsTime", &m_absTime);
     o->GetField("StartTime", &m_startTime);
@@ -81,6 +86,14 @@ int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
     o->GetField("InputDescription", m_inputDescription, sizeof(m_inputDescription));
     o->GetField("HostName", m_hostName, sizeof(m_hostName));
     o->GetField("UserName", m_userName, sizeof(m_userName));
+    return whole;
+}
+
+int SCA_DupReportInfo::SetFileName(const char* path)
+{
+    if (path && std::strlen(path) >= sizeof(m_fileName))
+        return 0;
+    sca_set_record_text(m_fileName, path);
     return 1;
 }
 
