@@ -17,7 +17,7 @@ int SCA_DupReportInfo::Serialize(SCA_ConfigObj* o) const
     o->AddField("ReportId", m_reportId);
     o->AddField("GlobalId", m_globalId);
     o->AddField("CommandId", m_commandId);
-    o->AddField("FileName", m_fileName);
+    o->AddField("FileName", m_fileName.c_str());
     o->AddField("ReportStatus", m_reportStatus);
     o->AddField("AbsTime", m_absTime);
     o->AddField("StartTime", m_startTime);
@@ -57,7 +57,7 @@ int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
     if (const char* path = o->GetFieldText("FileName")) {
         whole = SetFileName(path);
         if (!whole)
-            m_fileName[0] = 0;
+            m_fileName.clear();
     }
     o->GetField("ReportStatus", &m_reportStatus);
     o->GetField("AbsTime", &m_absTime);
@@ -91,9 +91,14 @@ int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
 
 int SCA_DupReportInfo::SetFileName(const char* path)
 {
-    if (path && std::strlen(path) >= sizeof(m_fileName))
+    if (!path) {
+        m_fileName.clear();
+        return 1;
+    }
+    std::size_t length = std::strlen(path);
+    if (length >= SCA_PATH_SIZE)
         return 0;
-    sca_set_record_text(m_fileName, path);
+    m_fileName.assign(path, length);
     return 1;
 }
 

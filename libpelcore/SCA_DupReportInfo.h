@@ -7,6 +7,8 @@
 #include "SCA_Object.h"
 #include "SCA_RecordText.h"
 
+#include <string>
+
 class SCA_ConfigObj;
 
 class SCA_DupReportInfo : public SCA_Object {
@@ -31,7 +33,7 @@ public:
     // The report file's whole path. A path that does not fit (4096 bytes with
     // the terminator) is refused and the old one stays: a cut path would name
     // another file.
-    const char* GetFileName() const { return m_fileName; }
+    const char* GetFileName() const { return m_fileName.c_str(); }
     int SetFileName(const char* path);
     SCA_RECORD_TEXT(Date, m_date)
     SCA_RECORD_TEXT(Time, m_time)
@@ -83,7 +85,8 @@ protected:
     SCA_ULONG m_errorCount = 0;
     SCA_ULONG m_processStatus = SCA_STATUS_IDLE;
     char m_statusString[SCA_NAME_SIZE] = {};
-    char m_fileName[SCA_PATH_SIZE] = {};
+    // Held at its own length: the index keeps thousands of entries.
+    std::string m_fileName;
     char m_date[SCA_DATE_SIZE] = {};
     char m_time[SCA_DATE_SIZE] = {};
     char m_globalId[SCA_DATE_SIZE] = {};
