@@ -9,7 +9,7 @@
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportList.h"
 #include "SCA_Text.h"
-#include "SCA_TimeFormat.h"
+#include "SPP_DateString.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -500,9 +500,9 @@ int SCA_DupReportIndex::AddSqlReportInfo(SCA_SqlReportInfo* sql)
     info->SetReportId(sql->GetReportId());
     info->SetReportStatus(sql->GetReportStatus());
     char text[SCA_NAME_SIZE];
-    SCA_FormatDateString(sql->GetDate(), 3, "/", text, SCA_DATE_SIZE);
+    SPP_BuildDateString(sql->GetDate(), 3, "/", text, SCA_DATE_SIZE);
     info->SetDate(text);
-    SCA_FormatTimeString(sql->GetTime(), text, sizeof(text));
+    SPP_BuildTimeString(sql->GetTime(), text, sizeof(text));
     info->SetTime(text);
     info->SetDupFiles(sql->GetTotalFiles());
     info->SetDiskSpace(sql->GetTotalSpace());

@@ -5,6 +5,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportDisplay.h"
+#include "SCA_DupReporter.h"
 #include "SCA_DupReportView.h"
 #include "SCA_FileActions.h"
 #include "SCA_Path.h"
@@ -354,7 +355,15 @@ int SCA_DupReportManager::ConnectSql(SCA_SqlManager* manager, const char* operat
 int SCA_DupReportManager::LoadSqlReport(SCA_SqlManager* manager, SCA_DupReport* report, SCA_ULONG reportId,
                                         SCA_ProgressObj* progress)
 {
-    return report->Load(manager, progress, reportId);
+    SCA_DupReporter exporter(m_config, m_user, m_settings);
+    if (!exporter.StartProcess(manager, report, reportId, SCA_REPORTER_SQL_LOAD))
+        return 0;
+    while (exporter.GetProcessStatus() == SCA_STATUS_RUNNING) {
+        exporter.Wait(100);
+        if (progress)
+            progress->SetProgress(exporter.GetProgress());
+    }
+    return exporter.GetProcessStatus() == SCA_STATUS_COMPLETED ? 1 : 0;
 }
 
 int SCA_DupReportManager::LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report,

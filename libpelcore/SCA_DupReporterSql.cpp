@@ -1,6 +1,7 @@
 #include "SCA_DupReporterSql.h"
 
 #include "SCA_DupReport.h"
+#include "SCA_DupReporter.h"
 #include "SCA_Report.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
@@ -21,10 +22,16 @@ SCA_DupReporterSql::~SCA_DupReporterSql()
 
 int SCA_DupReporterSql::RunDatabaseStep(SCA_DupReport* report, SCA_ULONG reportId, SCA_ULONG operation)
 {
-    if (operation == 8)
-        return report->Load(GetSqlManager(), this, reportId);
-    SCA_ULONG id = SCA_NONE;
-    return report->Save(GetSqlManager(), this, &id);
+    SCA_DupReporter exporter(GetConfig(), GetUserConfig(), GetSettings());
+    if (!exporter.StartProcess(GetSqlManager(), report, reportId, operation))
+        return 0;
+    // This thread only waits while the exporter talks to the database, so
+    // the shared SQL manager has one user at a time.
+    while (exporter.GetProcessStatus() == SCA_STATUS_RUNNING) {
+        exporter.Wait(200);
+        SetProgress(exporter.GetProgress());
+    }
+    return exporter.GetProcessStatus() == SCA_STATUS_COMPLETED ? 1 : 0;
 }
 
 int SCA_DupReporterSql::DoExportReport(SCA_SqlReportInfo* info, const char* fileName)
@@ -34,7 +41,7 @@ int SCA_DupReporterSql::DoExportReport(SCA_SqlReportInfo* info, const char* file
         return 0;
     if (info->GetReportType() != SCA_DUP_REPORT_TYPE)
         return 1;
-    if (!RunDatabaseStep(&report, info->GetReportId(), 8))
+    if (!RunDatabaseStep(&report, info->GetReportId(), SCA_REPORTER_SQL_LOAD))
         return 0;
     SCA_ULONG error = 0;
     return report.Save(fileName, nullptr, &error) ? 1 : 0;
@@ -54,5 +61,5 @@ int SCA_DupReporterSql::DoImportReport(SCA_ULONG reportType, const char* fileNam
         SCA_REPORT(SCA_LEVEL_INFO, "This report (%" PRIu32 ") is already in the database.", stored);
         return 1;
     }
-    return RunDatabaseStep(&report, SCA_NONE, 16);
+    return RunDatabaseStep(&report, SCA_NONE, SCA_REPORTER_SQL_SAVE);
 }
