@@ -15,6 +15,7 @@ PACKAGES=(
     unixodbc-dev libsqliteodbc odbc-postgresql postgresql
     libxml2-utils unzip zip util-linux
     python3-html5lib jq
+    libcurl4-openssl-dev python3-aiosmtpd openssl
 )
 
 missing=()
