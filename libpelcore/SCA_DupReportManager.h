@@ -17,7 +17,7 @@
 // report is unloaded or deleted, and so does a display state or a view that
 // is deleted while held. A display state and a view serve one thread at a
 // time: holding its Ref is holding its use, and a second thread asking for
-// it waits until the first lets go. The raw-pointer forms are for single-threaded callers
+// it waits until the first lets go (so a thread holds one of them at a time). The raw-pointer forms are for single-threaded callers
 // (the command-line program, tests): what they hand out lives until the
 // cache drops it. Threads read the index through the manager's own
 // operations (SerializeIndex, GetReportInfo with a copy, FillFilterValues,

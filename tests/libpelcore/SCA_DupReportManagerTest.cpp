@@ -397,13 +397,16 @@ TEST_F(DupReportManagerTest, ViewsHoldCopiesAndOutliveTheirDelete)
 {
     for (const char* label : {"keep", "drop", "keep too"})
         Add(label);
-    SCA_DupReportViewRef views[3];
+    // One view held at a time: holding a view is holding its use.
     for (SCA_ULONG i = 0; i < 3; ++i) {
-        ASSERT_EQ(m_manager->AddReportView(0, 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_BEGINS, "KEEP", &views[i]), 1);
-        EXPECT_EQ(views[i]->GetViewId(), i);
+        SCA_DupReportViewRef view;
+        ASSERT_EQ(m_manager->AddReportView(0, 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_BEGINS, "KEEP", &view), 1);
+        EXPECT_EQ(view->GetViewId(), i);
     }
+    SCA_DupReportViewRef held;
+    ASSERT_EQ(m_manager->GetReportView(2, &held), 1);
     std::vector<SCA_ULONG> ids;
-    for (auto* it = views[2]->GetReports()->GetHead(); it; it = it->next)
+    for (auto* it = held->GetReports()->GetHead(); it; it = it->next)
         ids.push_back(it->id);
     EXPECT_EQ(ids, (std::vector<SCA_ULONG>{0, 2}));
 
@@ -411,16 +414,17 @@ TEST_F(DupReportManagerTest, ViewsHoldCopiesAndOutliveTheirDelete)
     EXPECT_EQ(m_manager->DeleteReportView(2), 1);
     EXPECT_EQ(m_manager->DeleteReportView(2), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReportView: invalid view ID - 2"));
-    EXPECT_EQ(views[2]->GetReports()->Count(), 2u);  // still whole while held
+    EXPECT_EQ(held->GetReports()->Count(), 2u);  // still whole while held
+    held.reset();
+    EXPECT_EQ(m_manager->GetReportView(2, &held), 0);
+
     ASSERT_EQ(m_manager->DeleteReport(0, 0, 1), 1);
+    ASSERT_EQ(m_manager->GetReportView(0, &held), 1);
     SCA_DupReportInfo* copy = nullptr;
-    EXPECT_EQ(views[0]->GetReport(0, &copy), 1);  // the view's own copy stays
-    views[1].reset();
-    SCA_DupReportViewRef again;
-    ASSERT_EQ(m_manager->GetReportView(1, &again), 1);
-    EXPECT_EQ(again->GetViewId(), 1u);
-    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &views[1]), 1);
-    EXPECT_EQ(views[1]->GetViewId(), 3u);
+    EXPECT_EQ(held->GetReport(0, &copy), 1);  // the view's own copy stays
+    held.reset();
+    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &held), 1);
+    EXPECT_EQ(held->GetViewId(), 3u);  // ids are not reused
 }
 
 TEST_F(DupReportManagerTest, ADisplayStateServesOneThreadAtATime)
