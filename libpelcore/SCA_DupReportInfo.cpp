@@ -17,7 +17,7 @@ int SCA_DupReportInfo::Serialize(SCA_ConfigObj* o) const
     o->AddField("ReportId", m_reportId);
     o->AddField("GlobalId", m_globalId);
     o->AddField("CommandId", m_commandId);
-    o->AddField("FileName", m_fileName);
+    o->AddField("FileName", m_fileName.c_str());
     o->AddField("ReportStatus", m_reportStatus);
     o->AddField("AbsTime", m_absTime);
     o->AddField("StartTime", m_startTime);
@@ -53,7 +53,12 @@ int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
     o->GetField("ReportId", &m_reportId);
     o->GetField("GlobalId", m_globalId, sizeof(m_globalId));
     o->GetField("CommandId", &m_commandId);
-    o->GetField("FileName", m_fileName, sizeof(m_fileName));
+    int whole = 1;
+    if (const char* path = o->GetFieldText("FileName")) {
+        whole = SetFileName(path);
+        if (!whole)
+            m_fileName.clear();
+    }
     o->GetField("ReportStatus", &m_reportStatus);
     o->GetField("AbsTime", &m_absTime);
     ReadShared(o, "StartTime", m_startTime);
@@ -81,6 +86,19 @@ int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
     o->GetField("InputDescription", m_inputDescription, sizeof(m_inputDescription));
     o->GetField("HostName", m_hostName, sizeof(m_hostName));
     o->GetField("UserName", m_userName, sizeof(m_userName));
+    return whole;
+}
+
+int SCA_DupReportInfo::SetFileName(const char* path)
+{
+    if (!path) {
+        m_fileName.clear();
+        return 1;
+    }
+    std::size_t length = std::strlen(path);
+    if (length >= SCA_PATH_SIZE)
+        return 0;
+    m_fileName.assign(path, length);
     return 1;
 }
 

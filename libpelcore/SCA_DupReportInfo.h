@@ -9,6 +9,8 @@
 #include "SCA_RecordText.h"
 #include "SCA_SharedValue.h"
 
+#include <string>
+
 class SCA_DupReportInfo : public SCA_Object {
 public:
     SCA_DupReportInfo();
@@ -25,10 +27,14 @@ public:
     SCA_RECORD_VALUE(SCA_UINT64, StopTime, m_stopTime)
     SCA_RECORD_VALUE(SCA_UINT64, ProcessTime, m_processTime)
     SCA_RECORD_VALUE(double, FilesPerSec, m_filesPerSec)
-    SCA_ULONG GetErrorCount() const { return m_errorCount; }
+    SCA_RECORD_VALUE(SCA_ULONG, ErrorCount, m_errorCount)
     SCA_RECORD_VALUE(SCA_ULONG, ProcessStatus, m_processStatus)
     SCA_RECORD_TEXT(StatusString, m_statusString)
-    SCA_RECORD_TEXT(FileName, m_fileName)
+    // The report file's whole path. A path that does not fit (4096 bytes with
+    // the terminator) is refused and the old one stays: a cut path would name
+    // another file.
+    const char* GetFileName() const { return m_fileName.c_str(); }
+    int SetFileName(const char* path);
     SCA_RECORD_TEXT(Date, m_date)
     SCA_RECORD_TEXT(Time, m_time)
     SCA_RECORD_TEXT(GlobalId, m_globalId)
@@ -54,7 +60,8 @@ public:
 
     // The 31 keyed fields, in the index's order. Always 1.
     int Serialize(SCA_ConfigObj* object) const;
-    // Reads every key present; missing keys leave their fields. Always 1.
+    // Reads every key present; missing keys leave their fields. 1, or 0 when
+    // the FileName is too long to hold (it is then left empty).
     int Deserialize(SCA_ConfigObj* object);
     // Copy through a temporary "ReportInfo" object. 1 or 0.
     int SetContent(SCA_DupReportInfo* other);
@@ -90,7 +97,8 @@ protected:
     SCA_SharedValue<SCA_ULONG> m_errorCount{0};
     SCA_SharedValue<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
     char m_statusString[SCA_NAME_SIZE] = {};
-    char m_fileName[SCA_NAME_SIZE] = {};
+    // Held at its own length: the index keeps thousands of entries.
+    std::string m_fileName;
     char m_date[SCA_DATE_SIZE] = {};
     char m_time[SCA_DATE_SIZE] = {};
     char m_globalId[SCA_DATE_SIZE] = {};

@@ -1,0 +1,792 @@
+#include "SCA_DupReportManager.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportDisplay.h"
+#include "SCA_DupReporter.h"
+#include "SCA_DupReportView.h"
+#include "SCA_FileActions.h"
+#include "SCA_Path.h"
+#include "SCA_Report.h"
+#include "SCA_SqlManager.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kFilePrefix = "report_";
+constexpr const char* kFileSuffix = ".bkr";
+
+// The id of a name "report_" + digits + ".bkr"; 0 for any other name.
+int ParseReportFileName(const char* name, SCA_ULONG* id)
+{
+    std::size_t prefix = std::strlen(kFilePrefix);
+    std::size_t suffix = std::strlen(kFileSuffix);
+    std::size_t length = std::strlen(name);
+    if (length <= prefix + suffix || std::strncmp(name, kFilePrefix, prefix) != 0 ||
+        std::strcmp(name + length - suffix, kFileSuffix) != 0)
+        return 0;
+    unsigned long long value = 0;
+    for (std::size_t i = prefix; i < length - suffix; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        value = value * 10 + static_cast<unsigned>(name[i] - '0');
+        if (value >= SCA_NONE)
+            return 0;
+    }
+    if (id)
+        *id = static_cast<SCA_ULONG>(value);
+    return 1;
+}
+
+const char* BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return std::string();
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+// Removes every occurrence of a secret from a text before it is reported.
+std::string Scrub(std::string text, const char* secret)
+{
+    if (!secret || !*secret)
+        return text;
+    std::size_t length = std::strlen(secret);
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, length, "***");
+    return text;
+}
+
+} // namespace
+
+// A display state or a view and the use that one thread at a time holds.
+template <class T>
+struct SCA_DupReportManager::UseSlot {
+    std::mutex use;
+    std::unique_ptr<T> object;
+};
+
+template <class T>
+std::shared_ptr<T> SCA_DupReportManager::TakeUse(const std::shared_ptr<UseSlot<T>>& slot)
+{
+    // Taken without the manager's lock: waiting for another thread's request
+    // must not hold up the others.
+    slot->use.lock();
+    return std::shared_ptr<T>(slot->object.get(), [slot](T*) { slot->use.unlock(); });
+}
+
+SCA_DupReportManager::SCA_DupReportManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* settings)
+    : m_config(config), m_user(user), m_settings(settings), m_index(config, user, settings)
+{
+    m_status = 1;
+}
+
+SCA_DupReportManager::~SCA_DupReportManager()
+{
+    ClearAll();
+}
+
+int SCA_DupReportManager::BuildReportFileName(SCA_ULONG reportId, char* buffer, SCA_ULONG size) const
+{
+    if (buffer && size)
+        std::snprintf(buffer, size, "%s/report_%.6" PRIu32 ".bkr", m_user ? m_user->GetReportsDirectory() : "",
+                      reportId);
+    return 1;
+}
+
+std::string SCA_DupReportManager::ReportFilePath(SCA_ULONG reportId) const
+{
+    char path[SCA_PATH_SIZE];
+    BuildReportFileName(reportId, path, sizeof(path));
+    return path;
+}
+
+int SCA_DupReportManager::Init()
+{
+    const char* dir = m_user ? m_user->GetReportsDirectory() : "";
+    SCA_ULONG error = 0;
+    if (!SCA_CreateDirectory(dir, &error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::Init: Cannot create reports directory - %s", dir);
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    SCA_ULONG code = SCA_CFG_ERR_NONE;
+    int ok = m_index.Load(&code);
+    if (!ok && code == SCA_CFG_ERR_FORMAT) {
+        // The damaged index was kept aside and reported; the report files
+        // stay, and the next id is raised above them below.
+        m_index.ClearAll();
+        ok = 1;
+    }
+    RaiseIdsAboveFiles();
+    return ok;
+}
+
+void SCA_DupReportManager::RaiseIdsAboveFiles()
+{
+    DIR* dir = ::opendir(m_user ? m_user->GetReportsDirectory() : "");
+    if (!dir)
+        return;
+    while (dirent* entry = ::readdir(dir)) {
+        SCA_ULONG id = 0;
+        if (ParseReportFileName(entry->d_name, &id))
+            m_index.RaiseNextReportId(id + 1);
+    }
+    ::closedir(dir);
+}
+
+int SCA_DupReportManager::ClaimReportFile(SCA_ULONG* reportId, std::string* path, dev_t* device, ino_t* inode)
+{
+    for (;;) {
+        SCA_ULONG id = m_index.ReserveReportId();
+        if (id == SCA_NONE) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReport: no report id is left");
+            return 0;
+        }
+        std::string name = ReportFilePath(id);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReport: Cannot create report file %s: %s",
+                       name.c_str(), std::strerror(errno));
+            return 0;
+        }
+        struct stat st {};
+        ::fstat(fd, &st);
+        ::close(fd);
+        *reportId = id;
+        *path = name;
+        *device = st.st_dev;
+        *inode = st.st_ino;
+        return 1;
+    }
+}
+
+void SCA_DupReportManager::RemoveOwnFile(const std::string& path, dev_t device, ino_t inode)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode)
+        ::unlink(path.c_str());
+}
+
+int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId,
+                                      SCA_ProgressObj* progress, int prune)
+{
+    if (!report)
+        return 0;
+    SCA_ULONG id = SCA_NONE;
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!ClaimReportFile(&id, &path, &device, &inode))
+            return 0;
+    }
+    // The file is written without the lock: a large report takes long.
+    SCA_ULONG error = 0;
+    if (!report->Save(path.c_str(), progress, &error)) {
+        RemoveOwnFile(path, device, inode);
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_index.AddReportWithId(command, report, path.c_str(), id)) {
+        ::unlink(path.c_str());
+        return 0;
+    }
+    if (reportId)
+        *reportId = id;
+    if (prune) {
+        SCA_ULONG max = m_user ? m_user->GetMaxReportsInDatabase() : SCA_NONE;
+        while (m_index.Count() > max && m_index.GetHead())
+            DeleteLocal(m_index.GetHead()->id, 1);
+    }
+    return m_index.Save();
+}
+
+int SCA_DupReportManager::AddReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId,
+                                    SCA_ProgressObj* progress)
+{
+    return StoreReport(command, report, reportId, progress, 1);
+}
+
+int SCA_DupReportManager::AddReportEx(SCA_ULONG, SCA_DupReport* report, SCA_ULONG* reportId)
+{
+    return StoreReport(nullptr, report, reportId, nullptr, 0);
+}
+
+int SCA_DupReportManager::ImportReport(SCA_ULONG, const char* fileName, SCA_ULONG* errorCode, SCA_ULONG* reportId)
+{
+    auto refuse = [&](const char* why) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::ImportReport: Cannot import report file - %s (%s)",
+                   fileName ? fileName : "", why);
+        if (errorCode)
+            *errorCode = SCA_DUP_IMPORT_ERR_FILE;
+        return 0;
+    };
+    if (!fileName || !*fileName || std::strlen(fileName) >= SCA_PATH_SIZE)
+        return refuse("not a report file name");
+    const char* dirName = m_user ? m_user->GetReportsDirectory() : "";
+    const char* base = BaseName(fileName);
+    SCA_ULONG nameId = 0;
+    if (!ParseReportFileName(base, &nameId))
+        return refuse("not a report file name");
+    if (base != fileName) {
+        std::string given(fileName, static_cast<std::size_t>(base - fileName));
+        std::string real = RealPath(given);
+        if (real.empty() || real != RealPath(dirName))
+            return refuse("not in the reports directory");
+    }
+    std::string path = std::string(dirName) + "/" + base;
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+        return refuse("not a regular file");
+    auto indexed = [&]() {
+        for (SCA_ListItem<SCA_DupReportInfo*>* it = m_index.GetHead(); it; it = it->next) {
+            const char* known = it->element->GetFileName();
+            if (path == known || std::strcmp(BaseName(known), base) == 0)
+                return true;
+        }
+        return false;
+    };
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (indexed())
+            return refuse("already in the index");
+    }
+    SCA_DupReport report(m_config, m_user, m_settings);
+    SCA_ULONG error = 0;
+    if (!report.Load(path.c_str(), nullptr, 1, &error))
+        return refuse("cannot read it");
+    struct stat after {};
+    if (::lstat(path.c_str(), &after) != 0 || !S_ISREG(after.st_mode) || after.st_dev != before.st_dev ||
+        after.st_ino != before.st_ino)
+        return refuse("it changed while it was read");
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (indexed())
+        return refuse("already in the index");
+    SCA_ULONG id = SCA_NONE;
+    std::string target;
+    for (;;) {
+        id = m_index.ReserveReportId();
+        if (id == SCA_NONE)
+            return refuse("no report id is left");
+        target = ReportFilePath(id);
+        if (target == path)
+            break;
+        SCA_ULONG moveError = 0;
+        if (SCA_MoveFileEx(path.c_str(), target.c_str(), 0, &moveError))
+            break;
+        if (moveError != EEXIST)
+            return refuse(std::strerror(static_cast<int>(moveError)));
+    }
+    if (!m_index.AddReportWithId(nullptr, &report, target.c_str(), id)) {
+        if (errorCode)
+            *errorCode = SCA_DUP_IMPORT_ERR_INDEX;
+        return 0;
+    }
+    if (reportId)
+        *reportId = id;
+    if (errorCode)
+        *errorCode = 0;
+    return m_index.Save();
+}
+
+int SCA_DupReportManager::SaveReport(SCA_DupReport* report, SCA_ULONG reportId)
+{
+    if (!report)
+        return 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_index.GetListItem(reportId)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::SaveReport: cannot save report - " SCA_FMT_UL,
+                       reportId);
+            return 0;
+        }
+    }
+    SCA_ULONG error = 0;
+    if (!report->Save(ReportFilePath(reportId).c_str(), nullptr, &error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::SaveReport: cannot save report - " SCA_FMT_UL, reportId);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportManager::ConnectSql(SCA_SqlManager* manager, const char* operation)
+{
+    if (!m_user || !m_user->GetEnableOdbc()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::%s: SQL Database is not configured", operation);
+        return 0;
+    }
+    char error[SCA_PATH_SIZE];
+    if (!manager->Connect(m_user->GetOdbcDataSource(), m_user->GetOdbcUser(), m_user->GetOdbcPassword(), error,
+                          sizeof(error))) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportManager::%s: Unable to connect to the specified ODBC data source.", operation);
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", Scrub(error, m_user->GetOdbcPassword()).c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportManager::LoadSqlReport(SCA_SqlManager* manager, SCA_DupReport* report, SCA_ULONG reportId,
+                                        SCA_ProgressObj* progress)
+{
+    SCA_DupReporter exporter(m_config, m_user, m_settings);
+    if (!exporter.StartProcess(manager, report, reportId, SCA_REPORTER_SQL_LOAD))
+        return 0;
+    while (exporter.GetProcessStatus() == SCA_STATUS_RUNNING) {
+        exporter.Wait(100);
+        if (progress)
+            progress->SetProgress(exporter.GetProgress());
+    }
+    return exporter.GetProcessStatus() == SCA_STATUS_COMPLETED ? 1 : 0;
+}
+
+int SCA_DupReportManager::LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report,
+                                     SCA_ProgressObj* progress)
+{
+    if (!IsValidMode(reportsMode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::LoadReport: invalid reports mode - " SCA_FMT_UL,
+                   reportsMode);
+        return 0;
+    }
+    if (!report)
+        return 0;
+    if (reportsMode == 0) {
+        std::string file;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            SCA_DupReportInfo* info = nullptr;
+            if (!m_index.GetReportInfo(0, reportId, &info)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::LoadReportLocal: Invalid report ID - " SCA_FMT_UL,
+                           reportId);
+                return 0;
+            }
+            file = info->GetFileName();
+        }
+        SCA_ULONG error = 0;
+        if (!report->Load(file.c_str(), progress, 1, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::LoadReportLocal: Cannot load report file - %s",
+                       file.c_str());
+            return 0;
+        }
+        return 1;
+    }
+    SCA_SqlManager manager(m_config, m_user, m_settings);
+    if (!ConnectSql(&manager, "LoadReportSql"))
+        return 0;
+    if (!LoadSqlReport(&manager, report, reportId, progress)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::LoadReportSql: Cannot load SQL database report.");
+        return 0;
+    }
+    return 1;
+}
+
+SCA_DupReportRef SCA_DupReportManager::LoadForCache(SCA_ULONG reportsMode, SCA_ULONG reportId,
+                                                    const std::string& fileName)
+{
+    const char* what = reportsMode == 0 ? "GetReport" : "GetReportSql";
+    SCA_DupReportRef report(new (std::nothrow) SCA_DupReport(m_config, m_user, m_settings));
+    if (!report) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::%s: Cannot create report object", what);
+        return nullptr;
+    }
+    if (reportsMode == 0) {
+        SCA_ULONG error = 0;
+        if (!report->Load(fileName.c_str(), nullptr, 1, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReport: Cannot load report file - %s",
+                       fileName.c_str());
+            return nullptr;
+        }
+        return report;
+    }
+    SCA_SqlManager manager(m_config, m_user, m_settings);
+    if (!ConnectSql(&manager, "GetReportSql"))
+        return nullptr;
+    if (!LoadSqlReport(&manager, report.get(), reportId, nullptr)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReportSql: Cannot load SQL database report.");
+        return nullptr;
+    }
+    return report;
+}
+
+int SCA_DupReportManager::GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportRef* out)
+{
+    if (!IsValidMode(reportsMode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReport: invalid reports mode - " SCA_FMT_UL, reportsMode);
+        return 0;
+    }
+    if (!out)
+        return 0;
+    std::shared_future<SCA_DupReportRef> pending;
+    std::promise<SCA_DupReportRef> promise;
+    std::string fileName;
+    const auto key = std::make_pair(reportsMode, reportId);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const CachedReport& c : m_cache[reportsMode]) {
+            if (c.id == reportId) {
+                *out = c.report;
+                return 1;
+            }
+        }
+        auto loading = m_loading.find(key);
+        if (loading != m_loading.end()) {
+            pending = loading->second;
+        } else {
+            if (reportsMode == 0) {
+                SCA_DupReportInfo* info = nullptr;
+                if (!m_index.GetReportInfo(0, reportId, &info)) {
+                    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReport: Invalid report ID - " SCA_FMT_UL,
+                               reportId);
+                    return 0;
+                }
+                fileName = info->GetFileName();
+            }
+            m_loading.emplace(key, promise.get_future().share());
+        }
+    }
+    if (pending.valid()) {
+        // Another thread is loading this report: it is cached once, and
+        // this thread gets the same one.
+        *out = pending.get();
+        return *out ? 1 : 0;
+    }
+
+    SCA_DupReportRef report = LoadForCache(reportsMode, reportId, fileName);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_loading.erase(key);
+        // A report deleted while it loaded is handed out but not cached.
+        if (report && (reportsMode != 0 || m_index.GetListItem(reportId))) {
+            std::deque<CachedReport>& cache = m_cache[reportsMode];
+            cache.push_back({reportId, report});
+            while (cache.size() > 2)
+                cache.pop_front();
+        }
+    }
+    promise.set_value(report);
+    *out = report;
+    return report ? 1 : 0;
+}
+
+int SCA_DupReportManager::GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport** out)
+{
+    SCA_DupReportRef report;
+    if (!GetReport(reportsMode, reportId, &report))
+        return 0;
+    if (out)
+        *out = report.get();
+    return 1;
+}
+
+void SCA_DupReportManager::DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId)
+{
+    std::deque<CachedReport>& cache = m_cache[reportsMode];
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->id == reportId) {
+            cache.erase(it);
+            return;
+        }
+    }
+}
+
+int SCA_DupReportManager::UnloadReport(SCA_ULONG reportsMode, SCA_ULONG reportId)
+{
+    if (!IsValidMode(reportsMode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::UnloadReport: invalid reports mode - " SCA_FMT_UL,
+                   reportsMode);
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    DropCached(reportsMode, reportId);
+    return 1;
+}
+
+int SCA_DupReportManager::DeleteLocal(SCA_ULONG reportId, int save)
+{
+    m_index.DeleteReport(reportId);
+    DropCached(0, reportId);
+    // Only the id's own name, and a link there is removed itself, never
+    // what it points to.
+    std::string path = ReportFilePath(reportId);
+    if (SCA_IsFileExists(path.c_str()))
+        SCA_DeleteFileEx(path.c_str(), SCA_DELETEFILE_REPORT_ERRORS);
+    m_displays.erase(reportId);
+    if (save)
+        return m_index.Save();
+    return 1;
+}
+
+int SCA_DupReportManager::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int save)
+{
+    if (!IsValidMode(reportsMode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReport: invalid reports mode - " SCA_FMT_UL,
+                   reportsMode);
+        return 0;
+    }
+    if (reportsMode == 0) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return DeleteLocal(reportId, save);
+    }
+    SCA_SqlManager manager(m_config, m_user, m_settings);
+    if (!ConnectSql(&manager, "GetReportSql"))
+        return 0;
+    if (!manager.DeleteReport(reportId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReportSql: cannot delete SQL database report - " SCA_FMT_UL,
+                   reportId);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportManager::DeleteAllReports()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    while (m_index.GetHead())
+        DeleteLocal(m_index.GetHead()->id, 1);
+    if (!m_index.Save())
+        return 0;
+    SCA_ULONG next = m_index.GetNextReportId();
+    m_cache[0].clear();
+    m_cache[1].clear();
+    m_displays.clear();
+    m_index.ClearAll();
+    m_index.RaiseNextReportId(next);
+    return 1;
+}
+
+int SCA_DupReportManager::GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisplayRef* out)
+{
+    if (!out)
+        return 0;
+    std::shared_ptr<DisplaySlot> slot;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_displays.find(reportId);
+        if (found != m_displays.end()) {
+            slot = found->second;
+        } else {
+            slot = std::make_shared<DisplaySlot>();
+            slot->object.reset(new (std::nothrow) SCA_DupReportDisplay(
+                m_config, m_user, m_settings, m_user ? m_user->GetCustomRules() : nullptr, reportId));
+            if (!slot->object) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReportDisplay: Cannot create report display object");
+                return 0;
+            }
+            m_displays.emplace(reportId, slot);
+        }
+    }
+    *out = TakeUse(slot);
+    return 1;
+}
+
+int SCA_DupReportManager::GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisplay** out)
+{
+    SCA_DupReportDisplayRef display;
+    if (!GetReportDisplay(reportId, &display))
+        return 0;
+    if (out)
+        *out = display.get();
+    return 1;
+}
+
+int SCA_DupReportManager::DeleteReportDisplay(SCA_ULONG reportId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_displays.erase(reportId);
+    return 1;
+}
+
+int SCA_DupReportManager::AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode,
+                                        const char* pattern, SCA_DupReportViewRef* out)
+{
+    if (!out)
+        return 0;
+    auto slot = std::make_shared<ViewSlot>();
+    slot->object.reset(new (std::nothrow) SCA_DupReportView(this, reportsMode));
+    if (!slot->object) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportView: cannot create report view object");
+        return 0;
+    }
+    if (!CopyReports(reportsMode, filter, column, matchMode, pattern, slot->object->GetReports())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportView: cannot copy reports info");
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        SCA_ULONG id = m_nextViewId++;
+        slot->object->SetViewId(id);
+        m_views.emplace(id, slot);
+    }
+    *out = TakeUse(slot);
+    return 1;
+}
+
+int SCA_DupReportManager::AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode,
+                                        const char* pattern, SCA_DupReportView** out)
+{
+    SCA_DupReportViewRef view;
+    if (!AddReportView(reportsMode, filter, column, matchMode, pattern, &view))
+        return 0;
+    if (out)
+        *out = view.get();
+    return 1;
+}
+
+int SCA_DupReportManager::GetReportView(SCA_ULONG viewId, SCA_DupReportViewRef* out)
+{
+    std::shared_ptr<ViewSlot> slot;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_views.find(viewId);
+        if (found == m_views.end())
+            return 0;
+        slot = found->second;
+    }
+    if (out)
+        *out = TakeUse(slot);
+    return 1;
+}
+
+int SCA_DupReportManager::DeleteReportView(SCA_ULONG viewId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_views.erase(viewId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReportView: invalid view ID - " SCA_FMT_UL, viewId);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportManager::ClearAll()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_cache[0].clear();
+    m_cache[1].clear();
+    m_displays.clear();
+    m_views.clear();
+    SCA_ULONG next = m_index.GetNextReportId();
+    m_index.ClearAll();
+    m_index.RaiseNextReportId(next);
+    return 1;
+}
+
+SCA_ULONG SCA_DupReportManager::GetReportCount()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.Count();
+}
+
+int SCA_DupReportManager::GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportInfo** info)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.GetReportInfo(reportsMode, reportId, info);
+}
+
+int SCA_DupReportManager::GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportInfo* copy)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    SCA_DupReportInfo* info = nullptr;
+    if (!m_index.GetReportInfo(reportsMode, reportId, &info))
+        return 0;
+    return copy ? copy->SetContent(info) : 1;
+}
+
+int SCA_DupReportManager::IsReportExists(SCA_ULONG reportsMode, SCA_ULONG reportId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.GetReportInfo(reportsMode, reportId, nullptr);
+}
+
+void SCA_DupReportManager::KeepSqlList(SCA_DupReportIndex* from)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_index.TakeSqlReports(from);
+}
+
+int SCA_DupReportManager::SerializeIndex(SCA_ULONG reportsMode, SCA_ConfigObj* target, SCA_ULONG* reportsStatus)
+{
+    if (reportsMode != 0) {
+        SCA_DupReportIndex sql(m_config, m_user, m_settings);
+        int ok = sql.Serialize(reportsMode, target);
+        KeepSqlList(&sql);
+        if (reportsStatus)
+            *reportsStatus = GetReportsStatus();
+        return ok;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (reportsStatus)
+        *reportsStatus = m_index.GetReportsStatus();
+    return m_index.Serialize(0, target);
+}
+
+int SCA_DupReportManager::IsReportExists(SCA_ULONG reportsMode, const char* date, const char* time,
+                                         const char* hostName, const char* label, const char* inputSignature,
+                                         SCA_ULONG* reportId)
+{
+    if (reportsMode == 1) {
+        SCA_DupReportIndex sql(m_config, m_user, m_settings);
+        int found = sql.IsReportExists(1, date, time, hostName, label, inputSignature, reportId);
+        KeepSqlList(&sql);
+        return found;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.IsReportExists(reportsMode, date, time, hostName, label, inputSignature, reportId);
+}
+
+int SCA_DupReportManager::CopyReports(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode,
+                                      const char* pattern, SCA_List<SCA_DupReportInfo*>* target)
+{
+    if (reportsMode == 1) {
+        SCA_DupReportIndex sql(m_config, m_user, m_settings);
+        int ok = sql.CopyReports(1, filter, column, matchMode, pattern, target);
+        KeepSqlList(&sql);
+        return ok;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.CopyReports(reportsMode, filter, column, matchMode, pattern, target);
+}
+
+int SCA_DupReportManager::FillFilterValues(SCA_ULONG reportsMode, SCA_ULONG column, SCA_ConfigObj* values,
+                                           int showAll)
+{
+    if (reportsMode == 1) {
+        SCA_DupReportIndex sql(m_config, m_user, m_settings);
+        int ok = sql.FillFilterValues(1, column, values, showAll);
+        KeepSqlList(&sql);
+        return ok;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.FillFilterValues(reportsMode, column, values, showAll);
+}
+
+SCA_ULONG SCA_DupReportManager::GetReportsStatus()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.GetReportsStatus();
+}

@@ -1,0 +1,172 @@
+// The report store of one user configuration: the reports directory with its
+// numbered report files "report_%.6lu.bkr" and their index, and the SQL report
+// database when the user configuration enables ODBC. Reports mode 0 is the
+// local store, 1 the database; any other mode is an error.
+//
+// Besides the stored reports it keeps, by number, loaded reports (two small
+// caches, one per mode, at most 2 reports each, oldest evicted first), the
+// display state of each report and the analysis views (ids from 0, never
+// reused while the manager lives).
+//
+// Threads: the server's task manager, every connection and the web pages use
+// one manager at once. One lock covers the index, the caches and the display
+// states; a long step (saving or loading a report file, a database load) runs
+// outside it, so a slow load never holds up a listing. Reports and display
+// states and views are handed out under shared ownership (the Ref forms): a
+// report that a thread holds stays alive when the cache evicts it or the
+// report is unloaded or deleted, and so does a display state or a view that
+// is deleted while held. A display state and a view serve one thread at a
+// time: holding its Ref is holding its use, and a second thread asking for
+// it waits until the first lets go (so a thread holds one of them at a time). The raw-pointer forms are for single-threaded callers
+// (the command-line program, tests): what they hand out lives until the
+// cache drops it. Threads read the index through the manager's own
+// operations (SerializeIndex, GetReportInfo with a copy, FillFilterValues,
+// CopyReports, IsReportExists); GetReportIndex is for single-threaded use.
+//
+// Ids are never reused: the next id stays above every id handed out and above
+// every report file found in the directory, and a new report never writes
+// over an existing file but takes the next free id.
+#pragma once
+
+#include "SCA_DupReportIndex.h"
+
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+class SCA_ConfigObj;
+class SCA_DupCommand;
+class SCA_DupConfigUser;
+class SCA_DupReport;
+class SCA_DupReportDisplay;
+class SCA_DupReportView;
+class SCA_ProgressObj;
+class SCA_SqlManager;
+class SPP_Config;
+
+// Error codes of ImportReport.
+constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_FILE = 100144;   // refused or unreadable file
+constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_INDEX = 100137;  // no index entry could be added
+
+typedef std::shared_ptr<SCA_DupReport> SCA_DupReportRef;
+typedef std::shared_ptr<SCA_DupReportDisplay> SCA_DupReportDisplayRef;
+typedef std::shared_ptr<SCA_DupReportView> SCA_DupReportViewRef;
+
+class SCA_DupReportManager : public SCA_List<SCA_DupReportInfo*> {
+public:
+    SCA_DupReportManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* settings);
+    ~SCA_DupReportManager() override;
+
+    SCA_DupReportManager(const SCA_DupReportManager&) = delete;
+    SCA_DupReportManager& operator=(const SCA_DupReportManager&) = delete;
+
+    // Makes the reports directory when missing and loads the index. A
+    // damaged index (kept aside as ".bad" and reported by the file layer)
+    // leaves an empty index and is no failure. The next id is raised above
+    // every report file of the directory.
+    int Init();
+    int BuildReportFileName(SCA_ULONG reportId, char* buffer, SCA_ULONG size) const;
+
+    int AddReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId, SCA_ProgressObj* progress);
+    int AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* reportId);
+    // Adds a report file already in the reports directory: only a regular
+    // file named "report_" + digits + ".bkr" there that the index does not
+    // hold yet. It is renamed (never over another file) to the name of the id
+    // it gets. Anything else: error code 100144 and the index unchanged.
+    int ImportReport(SCA_ULONG reportsMode, const char* fileName, SCA_ULONG* errorCode, SCA_ULONG* reportId);
+    int SaveReport(SCA_DupReport* report, SCA_ULONG reportId);
+    int LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report, SCA_ProgressObj* progress);
+
+    int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportRef* report);
+    int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport** report);
+    int UnloadReport(SCA_ULONG reportsMode, SCA_ULONG reportId);
+    int DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId, int save);
+    int DeleteAllReports();
+
+    int GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisplayRef* display);
+    int GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisplay** display);
+    int DeleteReportDisplay(SCA_ULONG reportId);
+
+    // A view over clones of the index entries that the filter selects, under
+    // the next view id.
+    int AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode, const char* pattern,
+                      SCA_DupReportViewRef* view);
+    int AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode, const char* pattern,
+                      SCA_DupReportView** view);
+    // The view of an id, for one thread at a time. 1 or 0.
+    int GetReportView(SCA_ULONG viewId, SCA_DupReportViewRef* view);
+    int DeleteReportView(SCA_ULONG viewId);
+
+    // Drops every cached report, display state and view and empties the index
+    // (files are not touched); the next id is kept.
+    int ClearAll();
+
+    SCA_DupReportIndex* GetReportIndex() { return &m_index; }
+    SPP_Config* GetConfig() const { return m_config; }
+    SCA_DupConfigUser* GetUserConfig() const { return m_user; }
+    SCA_ULONG GetReportCount();
+    int GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportInfo** info);
+    // A copy of the entry into the caller's object.
+    int GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportInfo* copy);
+    int IsReportExists(SCA_ULONG reportsMode, SCA_ULONG reportId);
+
+    // The index read under the lock, for any thread.
+    int SerializeIndex(SCA_ULONG reportsMode, SCA_ConfigObj* target, SCA_ULONG* reportsStatus);
+    int IsReportExists(SCA_ULONG reportsMode, const char* date, const char* time, const char* hostName,
+                       const char* label, const char* inputSignature, SCA_ULONG* reportId);
+    int CopyReports(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode, const char* pattern,
+                    SCA_List<SCA_DupReportInfo*>* target);
+    int FillFilterValues(SCA_ULONG reportsMode, SCA_ULONG column, SCA_ConfigObj* values, int showAll);
+    SCA_ULONG GetReportsStatus();
+
+private:
+    struct CachedReport {
+        SCA_ULONG id;
+        SCA_DupReportRef report;
+    };
+    template <class T>
+    struct UseSlot;
+    typedef UseSlot<SCA_DupReportDisplay> DisplaySlot;
+    typedef UseSlot<SCA_DupReportView> ViewSlot;
+    // Takes the slot's use (waiting for the thread that holds it) and hands
+    // out a Ref that gives it back when the last copy goes.
+    template <class T>
+    static std::shared_ptr<T> TakeUse(const std::shared_ptr<UseSlot<T>>& slot);
+
+    static int IsValidMode(SCA_ULONG reportsMode) { return reportsMode <= 1; }
+    std::string ReportFilePath(SCA_ULONG reportId) const;
+    int StoreReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId, SCA_ProgressObj* progress,
+                    int prune);
+    // Takes the next id whose file name is free and creates that file empty
+    // (exclusively), so no other writer can take the name. Under the lock.
+    int ClaimReportFile(SCA_ULONG* reportId, std::string* path, dev_t* device, ino_t* inode);
+    // Removes a file this manager created, when it is still that file.
+    static void RemoveOwnFile(const std::string& path, dev_t device, ino_t inode);
+    void RaiseIdsAboveFiles();
+    // Mode 0 delete of one id, under the lock.
+    int DeleteLocal(SCA_ULONG reportId, int save);
+    void DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId);
+    // Loads a report for the cache (no lock held); null on failure.
+    SCA_DupReportRef LoadForCache(SCA_ULONG reportsMode, SCA_ULONG reportId, const std::string& fileName);
+    int ConnectSql(SCA_SqlManager* manager, const char* operation);
+    int LoadSqlReport(SCA_SqlManager* manager, SCA_DupReport* report, SCA_ULONG reportId, SCA_ProgressObj* progress);
+    // A fresh index for one database-list operation, built without the lock;
+    // its database list then replaces the embedded index's one.
+    void KeepSqlList(SCA_DupReportIndex* from);
+
+    SPP_Config* m_config;
+    SCA_DupConfigUser* m_user;
+    SCA_ConfigObj* m_settings;
+    SCA_DupReportIndex m_index;
+
+    std::mutex m_lock;
+    std::deque<CachedReport> m_cache[2];
+    std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::shared_future<SCA_DupReportRef>> m_loading;
+    std::map<SCA_ULONG, std::shared_ptr<DisplaySlot>> m_displays;
+    std::map<SCA_ULONG, std::shared_ptr<ViewSlot>> m_views;
+    SCA_ULONG m_nextViewId = 0;
+};

@@ -1,0 +1,450 @@
+// The report manager on real report files in a sandbox: pruning, the cache,
+// ids across restarts and a lost index, refused imports, deletes that never
+// follow links, and many threads at once.
+#include "DupConfigFixture.h"
+#include "DupReportBuilder.h"
+#include "SCA_ConfigObj.h"
+#include "SCA_DupReportDisplay.h"
+#include "SCA_DupReportManager.h"
+#include "SCA_DupReportView.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pelmr_test;
+
+namespace {
+
+class DupReportManagerTest : public DupConfigFixture {
+protected:
+    void SetUp() override
+    {
+        DupConfigFixture::SetUp();
+        m_user->SetReportsDirectory((Home() / "reports").c_str());
+        m_dir = m_user->GetReportsDirectory();
+        Restart();
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        DupConfigFixture::TearDown();
+    }
+
+    void Restart()
+    {
+        m_manager.reset();
+        m_manager = std::make_unique<SCA_DupReportManager>(m_product.get(), m_user.get(), nullptr);
+        ASSERT_EQ(m_manager->Init(), 1);
+    }
+
+    // A small report whose label names it.
+    static void Fill(SCA_DupReport& r, const std::string& label)
+    {
+        r.SetLabel(label.c_str());
+        r.SetHostName("host");
+        r.SetDate("2025/03/04");
+        r.SetTime("05:06:07");
+        AddTestSet(r, 10, {{"/d", "a_" + label}, {"/d", "b_" + label}});
+    }
+
+    SCA_ULONG Add(const std::string& label)
+    {
+        SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+        Fill(r, label);
+        SCA_ULONG id = SCA_NONE;
+        EXPECT_EQ(m_manager->AddReport(nullptr, &r, &id, nullptr), 1);
+        return id;
+    }
+
+    fs::path File(SCA_ULONG id) const
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "report_%.6u.bkr", id);
+        return fs::path(m_dir) / name;
+    }
+
+    std::vector<SCA_ULONG> IndexIds()
+    {
+        std::vector<SCA_ULONG> ids;
+        for (auto* it = m_manager->GetReportIndex()->GetHead(); it; it = it->next)
+            ids.push_back(it->id);
+        return ids;
+    }
+
+    // Ids of the report files in the directory.
+    std::set<SCA_ULONG> FileIds() const
+    {
+        std::set<SCA_ULONG> ids;
+        for (const auto& e : fs::directory_iterator(m_dir)) {
+            unsigned id = 0;
+            char tail = 0;
+            if (std::sscanf(e.path().filename().c_str(), "report_%u.bk%c", &id, &tail) == 2 && tail == 'r')
+                ids.insert(id);
+        }
+        return ids;
+    }
+
+    std::string m_dir;
+    std::unique_ptr<SCA_DupReportManager> m_manager;
+};
+
+// --- Pruning and ids. --------------------------------------------------
+
+TEST_F(DupReportManagerTest, PruningKeepsTheNewestThree)
+{
+    m_user->SetMaxReportsInDatabase(3);
+    for (const char* label : {"a", "b", "c", "d"})
+        Add(label);
+    SCA_DupReportDisplay* display = nullptr;
+    EXPECT_EQ(IndexIds(), (std::vector<SCA_ULONG>{1, 2, 3}));
+    EXPECT_EQ(FileIds(), (std::set<SCA_ULONG>{1, 2, 3}));
+    EXPECT_EQ(m_manager->GetReportIndex()->GetNextReportId(), 4u);
+    ASSERT_EQ(m_manager->GetReportDisplay(3, &display), 1);
+    EXPECT_EQ(display->GetReportId(), 3u);
+}
+
+TEST_F(DupReportManagerTest, MaximumZeroDeletesEachReportAtOnce)
+{
+    m_user->SetMaxReportsInDatabase(0);
+    EXPECT_EQ(Add("a"), 0u);
+    EXPECT_EQ(Add("b"), 1u);
+    EXPECT_TRUE(IndexIds().empty());
+    EXPECT_TRUE(FileIds().empty());
+}
+
+TEST_F(DupReportManagerTest, IdsAreKeptAcrossARestart)
+{
+    for (const char* label : {"a", "b", "c"})
+        Add(label);
+    ASSERT_EQ(m_manager->DeleteReport(0, 2, 1), 1);
+    Restart();
+    EXPECT_EQ(IndexIds(), (std::vector<SCA_ULONG>{0, 1}));
+    EXPECT_EQ(Add("d"), 3u);
+    SCA_DupReport loaded(m_product.get(), m_user.get(), nullptr);
+    ASSERT_EQ(m_manager->LoadReport(0, 1, &loaded, nullptr), 1);
+    EXPECT_STREQ(loaded.GetLabel(), "b");
+}
+
+TEST_F(DupReportManagerTest, AnotherFileAtTheNextNameIsNeverOverwritten)
+{
+    Add("a");
+    std::string foreign = "not ours";
+    WriteFile(fs::relative(File(1), Root()).string(), foreign);
+    EXPECT_EQ(Add("b"), 2u);
+    EXPECT_EQ(ReadFile(File(1)), foreign);
+}
+
+// The index is gone or damaged while report files 0 to 4 exist.
+class DupReportManagerLostIndexTest : public DupReportManagerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DupReportManagerLostIndexTest, NextReportTakesAFreshIdAndOldFilesStay)
+{
+    for (int i = 0; i < 5; ++i)
+        Add("r" + std::to_string(i));
+    std::vector<std::string> before;
+    for (SCA_ULONG id = 0; id < 5; ++id)
+        before.push_back(ReadFile(File(id)));
+    m_manager.reset();
+    fs::path index = fs::path(m_dir) / "report_index.bkx";
+    bool damaged = GetParam();
+    if (damaged)
+        WriteFile(fs::relative(index, Root()).string(), "PELMR-CONFIG 1 1017 9\ngarbage");
+    else
+        fs::remove(index);
+
+    ReportCatcher catcher;
+    Restart();
+    if (damaged) {
+        EXPECT_TRUE(fs::exists(index.string() + ".bad"));
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, index.string()));
+    }
+    EXPECT_EQ(m_manager->GetReportCount(), 0u);
+    EXPECT_EQ(Add("new"), 5u);
+    for (SCA_ULONG id = 0; id < 5; ++id)
+        EXPECT_EQ(ReadFile(File(id)), before[id]) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DupReportManagerLostIndexTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Damaged" : "Removed"; });
+
+// --- Deletes. ------------------------------------------------------------
+
+TEST_F(DupReportManagerTest, DeleteRemovesOnlyTheIdsNameAndNeverFollowsALink)
+{
+    Add("a");
+    fs::path outside = WriteFile("outside/keep.bkr", "precious");
+    fs::create_symlink(outside, File(7));
+    EXPECT_EQ(m_manager->DeleteReport(0, 7, 1), 1);  // not indexed: the name still goes
+    EXPECT_FALSE(fs::exists(fs::symlink_status(File(7))));
+    EXPECT_EQ(ReadFile(outside), "precious");
+
+    // A file not indexed is deleted too; the indexed report stays.
+    WriteFile(fs::relative(File(8), Root()).string(), "x");
+    EXPECT_EQ(m_manager->DeleteReport(0, 8, 1), 1);
+    EXPECT_FALSE(fs::exists(File(8)));
+    EXPECT_EQ(IndexIds(), std::vector<SCA_ULONG>{0});
+
+    ReportCatcher catcher;
+    EXPECT_EQ(m_manager->DeleteReport(2, 0, 1), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReport: invalid reports mode - 2"));
+}
+
+// --- Imports. ------------------------------------------------------------
+
+struct ImportCase {
+    const char* name;
+    // Makes the file to import (in the sandbox at root, reports dir dir) and
+    // gives the name handed to ImportReport.
+    std::string (*make)(const fs::path& root, const std::string& dir);
+};
+
+class DupReportManagerImportTest : public DupReportManagerTest, public testing::WithParamInterface<ImportCase> {};
+
+TEST_P(DupReportManagerImportTest, RefusedAndTheIndexIsUnchanged)
+{
+    Add("a");
+    Add("b");
+    fs::path index = fs::path(m_dir) / "report_index.bkx";
+    std::string indexBefore = ReadFile(index);
+    // A readable report outside the directory, the target of the tricks.
+    {
+        SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+        Fill(r, "outside");
+        fs::create_directories(Root() / "elsewhere");
+        ASSERT_EQ(r.Save((Root() / "elsewhere" / "report_000009.bkr").c_str(), nullptr, nullptr), 1);
+    }
+    std::string name = GetParam().make(Root(), m_dir);
+    ReportCatcher catcher;
+    SCA_ULONG error = 0, id = SCA_NONE;
+    EXPECT_EQ(m_manager->ImportReport(0, name.c_str(), &error, &id), 0);
+    EXPECT_EQ(error, SCA_DUP_IMPORT_ERR_FILE);
+    EXPECT_EQ(id, SCA_NONE);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, name));
+    EXPECT_EQ(IndexIds(), (std::vector<SCA_ULONG>{0, 1}));
+    EXPECT_EQ(ReadFile(index), indexBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DupReportManagerImportTest,
+    testing::Values(
+        ImportCase{"SystemFile", [](const fs::path&, const std::string&) { return std::string("/etc/passwd"); }},
+        ImportCase{"ParentName", [](const fs::path&, const std::string&) { return std::string("../x"); }},
+        ImportCase{"ParentOfTheDirectory",
+                   [](const fs::path&, const std::string& dir) { return dir + "/../../elsewhere/report_000009.bkr"; }},
+        ImportCase{"OutsideDirectory",
+                   [](const fs::path& root, const std::string&) {
+                       return (root / "elsewhere" / "report_000009.bkr").string();
+                   }},
+        ImportCase{"LinkPointingOutside",
+                   [](const fs::path& root, const std::string& dir) {
+                       fs::create_symlink(root / "elsewhere" / "report_000009.bkr", fs::path(dir) / "report_000009.bkr");
+                       return dir + "/report_000009.bkr";
+                   }},
+        ImportCase{"NameOutsideThePattern",
+                   [](const fs::path& root, const std::string& dir) {
+                       fs::copy_file(root / "elsewhere" / "report_000009.bkr", fs::path(dir) / "report_9.bkr.old");
+                       return dir + "/report_9.bkr.old";
+                   }},
+        ImportCase{"AlreadyIndexed", [](const fs::path&, const std::string& dir) { return dir + "/report_000001.bkr"; }},
+        ImportCase{"BareNameAlreadyIndexed", [](const fs::path&, const std::string&) { return std::string("report_000000.bkr"); }},
+        ImportCase{"Unreadable",
+                   [](const fs::path&, const std::string& dir) {
+                       std::ofstream(fs::path(dir) / "report_000010.bkr") << "no report";
+                       return dir + "/report_000010.bkr";
+                   }},
+        ImportCase{"Directory",
+                   [](const fs::path&, const std::string& dir) {
+                       fs::create_directory(fs::path(dir) / "report_000011.bkr");
+                       return dir + "/report_000011.bkr";
+                   }}),
+    [](const testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DupReportManagerTest, ImportTakesTheNextIdAndItsName)
+{
+    Add("a");
+    {
+        SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+        Fill(r, "uploaded");
+        ASSERT_EQ(r.Save((fs::path(m_dir) / "report_000042.bkr").c_str(), nullptr, nullptr), 1);
+    }
+    std::string bytes = ReadFile(fs::path(m_dir) / "report_000042.bkr");
+    SCA_ULONG error = 1, id = SCA_NONE;
+    ASSERT_EQ(m_manager->ImportReport(0, "report_000042.bkr", &error, &id), 1);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(error, 0u);
+    EXPECT_FALSE(fs::exists(fs::path(m_dir) / "report_000042.bkr"));
+    EXPECT_EQ(ReadFile(File(1)), bytes);
+    SCA_DupReportInfo info;
+    ASSERT_EQ(m_manager->GetReportInfo(0, 1, &info), 1);
+    EXPECT_EQ(std::string(info.GetFileName()), File(1).string());
+    EXPECT_STREQ(info.GetLabel(), "uploaded");
+    EXPECT_EQ(info.GetCommandId(), SCA_NONE);
+    Restart();
+    EXPECT_EQ(IndexIds(), (std::vector<SCA_ULONG>{0, 1}));
+}
+
+// --- Cache. ----------------------------------------------------------------
+
+TEST_F(DupReportManagerTest, CacheKeepsTwoAndHeldReportsOutliveEviction)
+{
+    for (int i = 0; i < 8; ++i)
+        Add("r" + std::to_string(i));
+    SCA_DupReportRef five, six, seven, again;
+    ASSERT_EQ(m_manager->GetReport(0, 5, &five), 1);
+    ASSERT_EQ(m_manager->GetReport(0, 6, &six), 1);
+    ASSERT_EQ(m_manager->GetReport(0, 7, &seven), 1);
+    SCA_DupReportRef hit;
+    ASSERT_EQ(m_manager->GetReport(0, 6, &hit), 1);
+    EXPECT_EQ(hit, six);
+    ASSERT_EQ(m_manager->GetReport(0, 5, &again), 1);  // evicted: loaded anew
+    EXPECT_NE(again, five);
+    EXPECT_STREQ(five->GetLabel(), "r5");  // the evicted one is still whole
+    ASSERT_EQ(m_manager->GetReport(0, 7, &hit), 1);
+    EXPECT_EQ(hit, seven);
+    ASSERT_EQ(m_manager->GetReport(0, 6, &hit), 1);
+    EXPECT_NE(hit, six);
+
+    ASSERT_EQ(m_manager->DeleteReport(0, 7, 1), 1);
+    EXPECT_STREQ(seven->GetLabel(), "r7");
+    ReportCatcher catcher;
+    EXPECT_EQ(m_manager->GetReport(0, 7, &hit), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReport: Invalid report ID - 7"));
+    EXPECT_EQ(m_manager->GetReport(3, 1, &hit), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReport: invalid reports mode - 3"));
+}
+
+// --- Threads. --------------------------------------------------------------
+
+TEST_F(DupReportManagerTest, ThreadsFetchListAndDeleteWhileOthersAdd)
+{
+    m_user->SetMaxReportsInDatabase(6);
+    for (int i = 0; i < 4; ++i)
+        Add("seed" + std::to_string(i));
+    std::atomic<bool> stop{false};
+    std::atomic<int> fetched{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 2; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < 15; ++i) {
+                SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
+                Fill(r, "w" + std::to_string(w) + "_" + std::to_string(i));
+                SCA_ULONG id = SCA_NONE;
+                EXPECT_EQ(m_manager->AddReport(nullptr, &r, &id, nullptr), 1);
+                if (i % 4 == 3)
+                    m_manager->DeleteReport(0, id > 2 ? id - 2 : 0, 1);
+            }
+        });
+    }
+    for (int f = 0; f < 3; ++f) {
+        threads.emplace_back([&, f] {
+            SCA_ULONG n = static_cast<SCA_ULONG>(f);
+            while (!stop.load()) {
+                SCA_ULONG id = n++ % 34;
+                SCA_DupReportRef report;
+                if (m_manager->GetReport(0, id, &report)) {
+                    // The report stays whole while held, whatever the others do.
+                    EXPECT_EQ(report->GetDupSetCount(), 1u);
+                    ++fetched;
+                }
+                if (n % 3 == 0)
+                    m_manager->UnloadReport(0, id);
+                SCA_DupReportDisplayRef display;
+                if (n % 5 == 0 && m_manager->GetReportDisplay(id, &display))
+                    display->SetFilterActive(static_cast<int>(n & 1));
+                if (n % 7 == 0)
+                    m_manager->DeleteReportDisplay(id);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            SCA_ConfigObj wire("Index");
+            SCA_ULONG status = 0;
+            EXPECT_EQ(m_manager->SerializeIndex(0, &wire, &status), 1);
+            SCA_ConfigObj values("Values");
+            EXPECT_EQ(m_manager->FillFilterValues(0, SCA_DUP_COLUMN_LABEL, &values, 1), 1);
+            SCA_DupReportInfo copy;
+            m_manager->GetReportInfo(0, 5, &copy);
+        }
+    });
+    threads[0].join();
+    threads[1].join();
+    stop = true;
+    for (std::size_t i = 2; i < threads.size(); ++i)
+        threads[i].join();
+
+    std::vector<SCA_ULONG> ids = IndexIds();
+    EXPECT_LE(ids.size(), 6u);
+    EXPECT_EQ(std::set<SCA_ULONG>(ids.begin(), ids.end()), FileIds());
+    Restart();
+    EXPECT_EQ(IndexIds(), ids);
+    EXPECT_GT(fetched.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// --- Views. ------------------------------------------------------------------
+
+TEST_F(DupReportManagerTest, ViewsHoldCopiesAndOutliveTheirDelete)
+{
+    for (const char* label : {"keep", "drop", "keep too"})
+        Add(label);
+    // One view held at a time: holding a view is holding its use.
+    for (SCA_ULONG i = 0; i < 3; ++i) {
+        SCA_DupReportViewRef view;
+        ASSERT_EQ(m_manager->AddReportView(0, 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_BEGINS, "KEEP", &view), 1);
+        EXPECT_EQ(view->GetViewId(), i);
+    }
+    SCA_DupReportViewRef held;
+    ASSERT_EQ(m_manager->GetReportView(2, &held), 1);
+    std::vector<SCA_ULONG> ids;
+    for (auto* it = held->GetReports()->GetHead(); it; it = it->next)
+        ids.push_back(it->id);
+    EXPECT_EQ(ids, (std::vector<SCA_ULONG>{0, 2}));
+
+    ReportCatcher catcher;
+    EXPECT_EQ(m_manager->DeleteReportView(2), 1);
+    EXPECT_EQ(m_manager->DeleteReportView(2), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReportView: invalid view ID - 2"));
+    EXPECT_EQ(held->GetReports()->Count(), 2u);  // still whole while held
+    held.reset();
+    EXPECT_EQ(m_manager->GetReportView(2, &held), 0);
+
+    ASSERT_EQ(m_manager->DeleteReport(0, 0, 1), 1);
+    ASSERT_EQ(m_manager->GetReportView(0, &held), 1);
+    SCA_DupReportInfo* copy = nullptr;
+    EXPECT_EQ(held->GetReport(0, &copy), 1);  // the view's own copy stays
+    held.reset();
+    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &held), 1);
+    EXPECT_EQ(held->GetViewId(), 3u);  // ids are not reused
+}
+
+TEST_F(DupReportManagerTest, ADisplayStateServesOneThreadAtATime)
+{
+    SCA_DupReportDisplayRef held;
+    ASSERT_EQ(m_manager->GetReportDisplay(4, &held), 1);
+    std::atomic<bool> got{false};
+    std::thread other([&] {
+        SCA_DupReportDisplayRef mine;
+        EXPECT_EQ(m_manager->GetReportDisplay(4, &mine), 1);
+        got = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(got.load());
+    held->SetFilterMode(7);
+    EXPECT_EQ(m_manager->DeleteReportDisplay(4), 1);  // held: freed only when let go
+    EXPECT_EQ(held->GetReportId(), 4u);
+    held.reset();
+    other.join();
+    EXPECT_TRUE(got.load());
+}
+
+} // namespace
