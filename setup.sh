@@ -13,7 +13,8 @@ PACKAGES=(
     libssl-dev zlib1g-dev
     libpcre2-dev libpugixml-dev libzip-dev
     unixodbc-dev libsqliteodbc odbc-postgresql postgresql
-    libxml2-utils unzip zip util-linux
+    libsmbclient-dev
+    libxml2-utils unzip zip util-linux python3-html5lib
 )
 
 missing=()

@@ -1,0 +1,39 @@
+// Prints the duplicate sets of a native report file as fdupes does: one path
+// per line, a blank line after each set. The benchmark driver uses it to
+// check the groups of a report that pelimor saved.
+//
+//     pelmr_report_groups REPORT.bkr
+#include "SCA_DupReport.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pelmr_report_groups REPORT\n");
+        return 2;
+    }
+    auto report = std::make_unique<SCA_DupReport>(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    if (!report->Load(argv[1], nullptr, 1, &error)) {
+        std::fprintf(stderr, "pelmr_report_groups: cannot load %s (%u)\n", argv[1], error);
+        return 1;
+    }
+    SPP_PathHash* paths = report->GetPathHash();
+    std::string line;
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+            const char* dir = paths->GetPath(f->element->GetPathId());
+            line.assign(dir ? dir : "");
+            if (line.empty() || line.back() != '/')
+                line += '/';
+            line += f->element->GetName() ? f->element->GetName() : "";
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+        std::fputc('\n', stdout);
+    }
+    return 0;
+}
