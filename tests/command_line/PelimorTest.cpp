@@ -93,9 +93,10 @@ protected:
         ASSERT_TRUE(user.SaveConfig(nullptr));
     }
 
-    // A saved command over the tree whose action deletes the duplicates
-    // outside "keep".
-    void SaveDeleteCommand(const std::string& name, const std::string& tree, SCA_ULONG actionsMode)
+    // A saved command over the tree whose action deletes (or moves) the
+    // duplicates outside "keep".
+    void SaveDeleteCommand(const std::string& name, const std::string& tree, SCA_ULONG actionsMode,
+                           SCA_ULONG actionType = SCA_DUP_ACTION_DELETE, const std::string& value = "")
     {
         EditUserConfig([&](SCA_DupConfigUser& user) {
             SCA_DupCommand command(&user);
@@ -106,7 +107,8 @@ protected:
             ASSERT_TRUE(command.AddAction(&action));
             action->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
             action->SetOriginalLocation((tree + "/keep").c_str());
-            action->SetActionType(SCA_DUP_ACTION_DELETE);
+            action->SetActionType(actionType);
+            action->SetActionValue(value.c_str());
             SCA_ULONG id = 0;
             ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
         });
@@ -148,8 +150,9 @@ TEST_P(PelimorUsageTest, PrintsAndExits)
     EXPECT_EQ(r.code, c.code) << r.out;
     EXPECT_TRUE(Contains(r.out, "Pelimor Version 18.4.12")) << r.out;
     EXPECT_TRUE(Contains(r.out, c.expect)) << r.out;
-    if (c.notExpect)
+    if (c.notExpect) {
         EXPECT_FALSE(Contains(r.out, c.notExpect)) << r.out;
+    }
 }
 
 const std::string kLongPath(5000, 'x');
@@ -262,17 +265,11 @@ TEST_F(PelimorTest, ExecuteModeDeletesTheDuplicatesOnly)
 TEST_F(PelimorTest, FailedActionsEndWithExitCodeOne)
 {
     std::string tree = MakeTree();
-    SaveDeleteCommand("Cleanup", tree, 1);
-    // The duplicates cannot be removed from a directory without write access.
-    fs::permissions(Path("tree/copy"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    if (geteuid() == 0) {
-        fs::permissions(Path("tree/copy"), fs::perms::owner_write, fs::perm_options::add);
-        GTEST_SKIP() << "root may delete in any directory";
-    }
+    // The duplicates cannot be moved into a directory that is not there.
+    SaveDeleteCommand("Cleanup", tree, 1, SCA_DUP_ACTION_MOVE, Path("missing/target").string());
     RunResult r = Pelimor({"-execute", "Cleanup"});
-    fs::permissions(Path("tree/copy"), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Removing Duplicate Files ...")) << r.out;
     EXPECT_TRUE(fs::exists(Path("tree/copy/photo.jpg")));
 }
 
