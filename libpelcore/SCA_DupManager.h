@@ -177,6 +177,14 @@ protected:
     int BuildSetList(tagSCA_DUP_SIZE* sizeGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
     int BuildSetList(tagSCA_DUP_CRC* crcGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
     int SortDupSetList(SCA_List<tagSCA_DUP_SIGNATURE*>* list);
+    // Saves the report as the command says: format 4 into the report
+    // database, any other format to a file.
+    int SaveReport();
+    // Exports the report to the file the command names (or a generated name,
+    // whose older namesakes are then pruned). 1 when the export completed.
+    int SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file);
+    // Stores the report in the report database unless it is there already.
+    int SaveToDatabase();
 
 private:
     void SetStatusText(const char* text);

@@ -1,11 +1,16 @@
 // End of a search: final status, the report's set list and its description.
 #include "SCA_DupManager.h"
 
+#include "SCA_DupReporter.h"
 #include "SCA_FileSig.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Report.h"
 #include "SCA_System.h"
+#include "SCA_SqlManager.h"
+#include "SCA_Sync.h"
+#include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_Product.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +65,14 @@ int SCA_DupManager::StopProcess(int cancel)
     m_report.UpdateResults(this, &m_command);
     ClearWorkingData();
 
-    // Saving the report to a file or the report database and mailing it go
-    // through the report exporter, which is not part of this library yet; a
-    // run that is to be saved or mailed keeps its report here until then.
+    // A canceled or aborted run, or one without duplicates, is neither saved
+    // nor mailed.
+    if (!cancel && !m_aborted && m_report.GetDupFiles()) {
+        if (m_command.GetSaveReport())
+            SaveReport();
+        // Mailing the report (SendReport) needs the SMTP client, which is not
+        // part of the platform yet; it belongs here, after the saving.
+    }
 
     if (m_configUser)
         m_configUser->GetCrashLog()->AddMessage(0, "%-20s %s", "--- Stop Operation:", m_statusText);
@@ -177,4 +187,64 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
             return 0;
     }
     return 1;
+}
+
+int SCA_DupManager::SaveReport()
+{
+    if (m_command.GetSaveReportFormat() == SPP_REPORT_SQL)
+        return SaveToDatabase();
+    return SaveReport(m_command.GetSaveReportFormat(), m_command.GetSaveReportMode(), m_command.GetSaveReportFile());
+}
+
+int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file)
+{
+    char name[SCA_PATH_SIZE];
+    int manage = 0;
+    if (!SPP_BuildReportFileName(format, SPP_GetFamilyNameEx(m_config ? m_config->GetProductType() : 0),
+                                 "Duplicate Files", file, name, sizeof(name), &manage))
+        return 0;
+    SCA_DupReporter reporter(m_config, m_configUser, m_settings);
+    reporter.SetCompress(0);
+    reporter.SetFilterActive(0);
+    reporter.SetManageReports(manage);
+    if (!reporter.StartExport(&m_report, format, mode, name))
+        return 0;
+    while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
+        SCA_Sleep(100);
+    return reporter.GetProcessStatus() == SCA_STATUS_COMPLETED ? 1 : 0;
+}
+
+int SCA_DupManager::SaveToDatabase()
+{
+    SCA_SqlManager manager(m_config, m_configUser, m_settings);
+    if (!m_configUser || !m_configUser->GetEnableOdbc()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "The ODBC database interface is disabled.");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Open the options dialog and specify an ODBC datasource.");
+        return 0;
+    }
+    char error[SCA_NAME_SIZE] = "";
+    if (!manager.Connect(m_configUser->GetOdbcDataSource(), m_configUser->GetOdbcUser(),
+                         m_configUser->GetOdbcPassword(), error, sizeof(error))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to connect to the specified ODBC data source.");
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", error);
+        return 0;
+    }
+    SCA_ULONG existing = SCA_NONE;
+    if (manager.IsReportExists(SCA_DUP_REPORT_TYPE, m_report.GetDate(), m_report.GetTime(), m_report.GetHostName(),
+                               &existing))
+        return 1;
+    SCA_DupReporter reporter(m_config, m_configUser, m_settings);
+    reporter.SetCompress(0);
+    reporter.SetFilterActive(0);
+    reporter.SetManageReports(1);
+    if (!reporter.StartProcess(&manager, &m_report, SCA_NONE, SCA_REPORTER_SQL_SAVE))
+        return 0;
+    while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
+        SCA_Sleep(100);
+    if (reporter.GetProcessStatus() == SCA_STATUS_COMPLETED)
+        return 1;
+    char text[SCA_NAME_SIZE];
+    reporter.CopyStatusString(text, sizeof(text));
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", text);
+    return 0;
 }

@@ -159,3 +159,10 @@ SCA_ULONG SCA_File::GetPosHigh()
         return 0xFFFFFFFFu;
     return high;
 }
+
+int SCA_File::AddHeaderUtf8(SCA_ULONG* error)
+{
+    static const unsigned char header[3] = {0xEF, 0xBB, 0xBF};
+    SCA_ULONG written = 0;
+    return Write(header, sizeof(header), &written, error);
+}

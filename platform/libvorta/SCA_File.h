@@ -40,6 +40,11 @@ public:
     // The high half of the current position, or 0xFFFFFFFF.
     SCA_ULONG GetPosHigh();
 
+    // Writes the UTF-8 byte-order mark (EF BB BF) at the current position,
+    // which text and CSV reports put first so that spreadsheets read them as
+    // UTF-8. 1, or 0 with an errno value in *error.
+    int AddHeaderUtf8(SCA_ULONG* error);
+
     SCA_VirtualFile* GetVirtualFile() { return m_file; }
     SCA_ULONG GetOpenMode() const { return m_mode; }
 

@@ -202,3 +202,55 @@ int SCA_ValidateFileName(const char* name)
     }
     return 1;
 }
+
+namespace {
+
+std::string dirPart(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return std::string(path.substr(0, slash));
+}
+
+int putPart(std::string_view text, char* buffer, SCA_ULONG size)
+{
+    if (!buffer)
+        return 1;
+    return putText(std::string(text), buffer, size);
+}
+
+} // namespace
+
+int SCA_GetDirName(const char* path, char* buffer, SCA_ULONG size)
+{
+    if (!path || !*path) {
+        putText(std::string(), buffer, size);
+        return 0;
+    }
+    return putText(dirPart(path), buffer, size);
+}
+
+int SCA_SplitFileName(const char* path, char* dir, SCA_ULONG dirSize, char* name, SCA_ULONG nameSize, char* ext,
+                      SCA_ULONG extSize)
+{
+    std::string_view p = path ? path : "";
+    std::size_t slash = p.rfind('/');
+    std::string_view base = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    std::size_t dot = base.rfind('.');
+    std::string_view stem = base, extension;
+    if (dot != std::string_view::npos && dot > 0) {
+        stem = base.substr(0, dot);
+        extension = base.substr(dot + 1);
+    }
+    int ok = 1;
+    if (dir && !(p.empty() ? putPart("", dir, dirSize) : putPart(dirPart(p), dir, dirSize)))
+        ok = 0;
+    if (!putPart(stem, name, nameSize))
+        ok = 0;
+    if (!putPart(extension, ext, extSize))
+        ok = 0;
+    return ok;
+}

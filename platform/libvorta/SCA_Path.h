@@ -52,3 +52,14 @@ int SCA_GetSystemDisk(char* buffer, SCA_ULONG size);
 // 1 when the text may be used as a name that also becomes a file name: not
 // empty, at most 255 bytes, no control character and none of \ / . : * ? < > "
 int SCA_ValidateFileName(const char* name);
+
+// The directory part of a path: the text before its last '/' ("/" for a file
+// in the root, "." for a bare name). 1, or 0 (and "") for an empty path or a
+// result that does not fit.
+int SCA_GetDirName(const char* path, char* buffer, SCA_ULONG size);
+// Splits a path into its directory (as SCA_GetDirName), the file name without
+// its last extension, and that extension without the dot ("" when the name
+// has none or only a leading dot: ".profile" is a name). Any output may be
+// null. 1, or 0 when a part does not fit (that part is then "").
+int SCA_SplitFileName(const char* path, char* dir, SCA_ULONG dirSize, char* name, SCA_ULONG nameSize, char* ext,
+                      SCA_ULONG extSize);

@@ -1,0 +1,138 @@
+#include "SCA_DupExporterJson.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
+#include "SCA_SignatureName.h"
+#include "SCA_Text.h"
+#include "SCA_TimeFormat.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string Json(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    SCA_AppendJsonValue(out, text);
+    return out;
+}
+
+void AppendTimeMember(std::string& line, const char* name, SCA_UINT64 absTime, bool last)
+{
+    char text[SCA_NAME_SIZE];
+    SCA_FormatAbsTimeEx(absTime, 3, "/", text, sizeof(text));
+    line.assign("\t\t\t\t\t\"");
+    line += name;
+    line += "\": \"";
+    SCA_AppendJsonValue(line, text);
+    line += last ? "\"" : "\",";
+}
+
+} // namespace
+
+SCA_DupExporterJson::SCA_DupExporterJson(SCA_DupReporter* reporter)
+    : SCA_DupExporterLine(reporter, "SCA_DupExporterJson")
+{
+}
+
+int SCA_DupExporterJson::ExportReport(SCA_DupReport* report)
+{
+    return WriteLine("{") && ExportSummary(report) && ExportSetList(report) && WriteLine("}");
+}
+
+int SCA_DupExporterJson::ExportSummary(SCA_DupReport* report)
+{
+    if (!WriteLine("\t\"summary\": {") || !WriteLine("\t\t\"title\": \"" + Json(report->GetReportTitle()) + "\",") ||
+        !WriteLine("\t\t\"generator\": \"" + Json(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION) + "\","))
+        return 0;
+    std::string line;
+    for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {
+        line.assign("\t\t\"");
+        SCA_AppendJsonName(line, f->GetName());
+        line += "\": \"";
+        SCA_AppendJsonValue(line, f->GetValue() ? f->GetValue() : "");
+        line += f->GetNext() ? "\"," : "\"";
+        if (!WriteLine(line))
+            return 0;
+    }
+    return WriteFormat("\t}%s", GetShownSets(report) ? "," : "");
+}
+
+int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
+{
+    if (GetShownSets(report) == 0)
+        return 1;
+    if (!WriteLine("\t\"sets\": ["))
+        return 0;
+    const bool allFiles = m_reporter->GetReportMode() == SCA_REPORT_MODE_ALL_FILES;
+    const bool signatures = ShowSignatures(report);
+    char sigName[SCA_NAME_SIZE] = "";
+    if (signatures) {
+        SCA_StrnCpy(sigName, SCA_GetSignatureSName(report->GetSignatureType()), sizeof(sigName));
+        SCA_StrToLower(sigName);
+    }
+    SCA_UserList* users = report->GetUserList();
+    std::string line;
+    int ok = WalkSets(report, [&](SCA_DupSet* set, SCA_ULONG number) {
+        if (number > 1 && !WriteLine("\t\t},"))
+            return 0;
+        char text[128];
+        if (!WriteLine("\t\t{") ||
+            !WriteFormat("\t\t\t\"duplicate_files\": \"%lu\",", static_cast<unsigned long>(set->GetFileCount())) ||
+            !WriteFormat("\t\t\t\"disk_space\": \"%" PRIu64 "\",", set->GetDiskSpace()))
+            return 0;
+        if (allFiles && signatures) {
+            line.assign("\t\t\t\"");
+            SCA_AppendJsonValue(line, sigName);
+            line += "_signature\": \"";
+            SCA_AppendJsonValue(line, set->GetSignature());
+            line += "\",";
+            if (!WriteLine(line))
+                return 0;
+        }
+        line.assign("\t\t\t\"original_file\": \"");
+        SCA_AppendJsonValue(line, FullName(report, GetShownOriginal(set)));
+        line += allFiles ? "\"," : "\"";
+        if (!WriteLine(line))
+            return 0;
+        if (!allFiles)
+            return 1;
+        if (!WriteLine("\t\t\t\"files\": ["))
+            return 0;
+        for (SCA_DupFileList::Item* it = set->GetFileList()->GetHead(); it; it = it->next) {
+            SCA_DupFile* f = it->element;
+            line.assign("\t\t\t\t\t\"name\": \"");
+            SCA_AppendJsonValue(line, FullName(report, f));
+            line += "\",";
+            if (!WriteLine("\t\t\t\t{") || !WriteLine(line))
+                return 0;
+            const char* owner = f->GetUserId() ? users->GetUserName(f->GetUserId()) : nullptr;
+            if (owner && std::strcmp(owner, "Unknown") != 0) {
+                line.assign("\t\t\t\t\t\"owner\": \"");
+                SCA_AppendJsonValue(line, owner);
+                line += "\",";
+                if (!WriteLine(line))
+                    return 0;
+            }
+            AppendTimeMember(line, "created", f->GetCreationDate(), false);
+            if (!WriteLine(line))
+                return 0;
+            AppendTimeMember(line, "modified", f->GetModificationDate(), false);
+            if (!WriteLine(line))
+                return 0;
+            AppendTimeMember(line, "accessed", f->GetAccessDate(), true);
+            if (!WriteLine(line))
+                return 0;
+            std::snprintf(text, sizeof(text), "\t\t\t\t}%s", it->next ? "," : "");
+            if (!WriteLine(text))
+                return 0;
+        }
+        return WriteLine("\t\t\t]");
+    });
+    return ok && WriteLine("\t\t}") && WriteLine("\t]");
+}

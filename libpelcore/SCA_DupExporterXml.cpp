@@ -1,0 +1,172 @@
+#include "SCA_DupExporterXml.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReporter.h"
+#include "SCA_Escape.h"
+#include "SCA_SignatureName.h"
+#include "SCA_Time.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+std::string Xml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    SCA_AppendXmlString(out, text);
+    return out;
+}
+
+// The element name of a results field: A-Z in lower case and blanks as '-'
+// ("Process Time" gives "process-time"). Any other character that an XML
+// name cannot hold becomes '_', so a field name from a loaded report cannot
+// break the document.
+std::string ElementName(std::string_view field)
+{
+    std::string name;
+    for (char c : field) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c == ' ')
+            c = '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        name.push_back(ok ? c : '_');
+    }
+    if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || name[0] == '_'))
+        name.insert(0, "_");
+    return name;
+}
+
+// Text inside a comment may not hold "--" or end with '-'.
+std::string CommentText(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '-' && !out.empty() && out.back() == '-')
+            out.push_back(' ');
+        out.push_back(c);
+    }
+    if (!out.empty() && out.back() == '-')
+        out.push_back(' ');
+    return Xml(out);
+}
+
+void AppendTime(std::string& out, SCA_UINT64 absTime)
+{
+    tagSCA_DATE d;
+    tagSCA_TIME t;
+    if (!SCA_ConvertAbsTime(absTime, &d, &t))
+        return;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.4d/%.2d/%.2d %.2d:%.2d:%.2d", d.Year, d.Month, d.Day, t.Hour, t.Minute,
+                  t.Second);
+    out.append(text);
+}
+
+} // namespace
+
+SCA_DupExporterXml::SCA_DupExporterXml(SCA_DupReporter* reporter) : SCA_DupExporterLine(reporter, "SCA_DupExporterXml")
+{
+}
+
+int SCA_DupExporterXml::ExportDocument(SCA_DupReport* report)
+{
+    return ExportHeader(report) && ExportSetList(report);
+}
+
+int SCA_DupExporterXml::ExportHeader(SCA_DupReport* report)
+{
+    if (!WriteLine("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") ||
+        !WriteLine("<!-- " + CommentText(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION + " - " +
+                                         GetProductUrl()) +
+                   " -->") ||
+        !WriteLine("") || !WriteLine("<report>") || !WriteLine("") || !WriteLine("<summary>") ||
+        !WriteLine("\t<title>" + Xml(report->GetReportTitle()) + "</title>"))
+        return 0;
+    for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {
+        std::string name = ElementName(f->GetName());
+        if (!WriteLine("\t<" + name + ">" + Xml(f->GetValue() ? f->GetValue() : "") + "</" + name + ">"))
+            return 0;
+    }
+    return WriteFormat("\t<file-filter>%s</file-filter>", m_reporter->IsFilterActive() ? "Active" : "Inactive") &&
+           WriteLine("</summary>") && WriteLine("");
+}
+
+int SCA_DupExporterXml::ExportCategories()
+{
+    SCA_CategoryList chosen;
+    char title[SCA_NAME_SIZE];
+    if (!ChooseCategories(&chosen, title, sizeof(title)))
+        return 0;
+    if (!WriteLine("") || !WriteLine("<categories>"))
+        return 0;
+    for (SCA_CategoryList::Item* it = chosen.GetHead(); it; it = it->next) {
+        const tagSCA_CLS_CATEGORY* c = it->element;
+        char head[160];
+        std::snprintf(head, sizeof(head), "\t<category files='%lu' size='%" PRIu64 "' percent='%.2f'>",
+                      static_cast<unsigned long>(c->fileCount), c->diskSpace, CategoryPercent(c));
+        if (!WriteLine(head + Xml(c->name ? c->name : "") + "</category>"))
+            return 0;
+    }
+    return WriteLine("</categories>");
+}
+
+int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
+{
+    if (HasCategorySection())
+        ExportCategories();
+    if (!WriteLine("") || !WriteLine("<sets>"))
+        return 0;
+    const bool allFiles = m_reporter->GetReportMode() == SCA_REPORT_MODE_ALL_FILES;
+    const bool signatures = ShowSignatures(report);
+    const std::string sigName = signatures ? ElementName(SCA_GetSignatureSName(report->GetSignatureType())) : "";
+    SCA_UserList* users = report->GetUserList();
+    std::string line;
+    int ok = WalkSets(report, [&](SCA_DupSet* set, SCA_ULONG) {
+        char head[256];
+        std::snprintf(head, sizeof(head), "\t<set duplicates='%lu' file-size='%" PRIu64 "' duplicate-disk-space='%" PRIu64 "'",
+                      static_cast<unsigned long>(set->GetFileCount()), set->GetFileSize(), set->GetDiskSpace());
+        line.assign(head);
+        if (!allFiles) {
+            line += " original-file='";
+            SCA_AppendXmlString(line, FullName(report, GetShownOriginal(set)));
+            line += "' />";
+            return WriteLine(line);
+        }
+        if (signatures) {
+            line += " " + sigName + "='";
+            SCA_AppendXmlString(line, set->GetSignature());
+            line += "'";
+        }
+        line += ">";
+        if (!WriteLine("") || !WriteLine(line))
+            return 0;
+        SCA_DupFile* original = set->GetOriginalFile();
+        for (SCA_DupFileList::Item* it = set->GetFileList()->GetHead(); it; it = it->next) {
+            SCA_DupFile* f = it->element;
+            line.assign(f == original ? "\t\t<file original='yes' cdate='" : "\t\t<file original='no' cdate='");
+            AppendTime(line, f->GetCreationDate());
+            line += "' mdate='";
+            AppendTime(line, f->GetModificationDate());
+            line += "' adate='";
+            AppendTime(line, f->GetAccessDate());
+            line += "'";
+            const char* owner = f->GetUserId() ? users->GetUserName(f->GetUserId()) : nullptr;
+            if (owner) {
+                line += " owner='";
+                SCA_AppendXmlString(line, owner);
+                line += "'";
+            }
+            line += ">";
+            SCA_AppendXmlString(line, FullName(report, f));
+            line += "</file>";
+            if (!WriteLine(line))
+                return 0;
+        }
+        return WriteLine("\t</set>");
+    });
+    return ok && WriteLine("") && WriteLine("</sets>") && WriteLine("") && WriteLine("</report>");
+}
