@@ -149,6 +149,7 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
         return 1;
     }
     std::printf("%s\n", ConsoleText(reporter.GetStatusString()).c_str());
+    std::printf("The report was not saved - %s\n", ConsoleText(path).c_str());
     return 0;
 #else
     (void)mode;

@@ -130,6 +130,11 @@ struct UsageCase {
     const char* notExpect;    // text that must not be printed (or null)
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PelimorUsageTest : public PelimorTest, public testing::WithParamInterface<UsageCase> {};
 
 TEST_P(PelimorUsageTest, PrintsAndExits)
