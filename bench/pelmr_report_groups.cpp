@@ -3,11 +3,10 @@
 // check the groups of a report that pelimor saved.
 //
 //     pelmr_report_groups REPORT.bkr
-#include "SCA_DupReport.h"
+#include "PrintGroups.h"
 
 #include <cstdio>
 #include <memory>
-#include <string>
 
 int main(int argc, char** argv)
 {
@@ -21,19 +20,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pelmr_report_groups: cannot load %s (%u)\n", argv[1], error);
         return 1;
     }
-    SPP_PathHash* paths = report->GetPathHash();
-    std::string line;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
-            const char* dir = paths->GetPath(f->element->GetPathId());
-            line.assign(dir ? dir : "");
-            if (line.empty() || line.back() != '/')
-                line += '/';
-            line += f->element->GetName() ? f->element->GetName() : "";
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), stdout);
-        }
-        std::fputc('\n', stdout);
-    }
+    PrintGroups(report.get());
     return 0;
 }

@@ -53,6 +53,10 @@ private:
     int SetSearchOptions(SCA_DupCommand* command);
     int SearchDirectories(SCA_DupCommand* command);
     int SearchNetwork(SCA_DupCommand* command);
+    // A copy of the saved command that "execute" names, with the search
+    // options applied; null after a message (the network form names an
+    // unknown command differently).
+    SCA_DupCommand* CloneSavedCommand(int network);
     int ExecuteProfile(SCA_List<SCA_ULONG>* freeArgs);
     int ExecuteNetworkProfile();
     int ExecuteXmlCommand(const char* path, SCA_List<SCA_ULONG>* freeArgs);

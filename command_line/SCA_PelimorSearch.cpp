@@ -255,24 +255,32 @@ int SCA_Pelimor::RunBatch(SCA_DupCommand* command, SCA_List<SCA_ULONG>* inputs)
     return ok;
 }
 
-int SCA_Pelimor::ExecuteProfile(SCA_List<SCA_ULONG>* freeArgs)
+SCA_DupCommand* SCA_Pelimor::CloneSavedCommand(int network)
 {
     const char* name = OptionText("execute");
     if (!*name) {
         std::printf("Profile name is missing.\n");
-        return 0;
+        return nullptr;
     }
     SCA_DupCommand* saved = nullptr;
     if (!m_configUser.GetCommandList()->GetCommand(name, &saved) || !saved) {
-        std::printf("Profile command name - %s\n", ConsoleText(name).c_str());
-        return 0;
+        std::printf(network ? "Invalid profile name - %s\n" : "Profile command name - %s\n", ConsoleText(name).c_str());
+        return nullptr;
     }
     // The run works on a copy: options and inputs given for this run never
     // change the saved command.
-    std::unique_ptr<SCA_DupCommand> command(saved->Clone());
+    SCA_DupCommand* command = saved->Clone();
+    if (command && !SetSearchOptions(command)) {
+        delete command;
+        return nullptr;
+    }
+    return command;
+}
+
+int SCA_Pelimor::ExecuteProfile(SCA_List<SCA_ULONG>* freeArgs)
+{
+    std::unique_ptr<SCA_DupCommand> command(CloneSavedCommand(0));
     if (!command)
-        return 0;
-    if (!SetSearchOptions(command.get()))
         return 0;
     if (!HasOption("batch")) {
         if (freeArgs->Count() && !SPP_Command::CopyInputs(freeArgs, command->GetInputs()))
@@ -287,20 +295,8 @@ int SCA_Pelimor::ExecuteProfile(SCA_List<SCA_ULONG>* freeArgs)
 
 int SCA_Pelimor::ExecuteNetworkProfile()
 {
-    const char* name = OptionText("execute");
-    if (!*name) {
-        std::printf("Profile name is missing.\n");
-        return 0;
-    }
-    SCA_DupCommand* saved = nullptr;
-    if (!m_configUser.GetCommandList()->GetCommand(name, &saved) || !saved) {
-        std::printf("Invalid profile name - %s\n", ConsoleText(name).c_str());
-        return 0;
-    }
-    std::unique_ptr<SCA_DupCommand> command(saved->Clone());
-    if (!command || !SetSearchOptions(command.get()))
-        return 0;
-    return SearchNetwork(command.get());
+    std::unique_ptr<SCA_DupCommand> command(CloneSavedCommand(1));
+    return command ? SearchNetwork(command.get()) : 0;
 }
 
 int SCA_Pelimor::ExecuteXmlCommand(const char* path, SCA_List<SCA_ULONG>* freeArgs)
@@ -354,13 +350,17 @@ int SCA_Pelimor::SearchNetwork(SCA_DupCommand* command)
     std::printf("Detecting Available Network Shares ...\n\n");
     SCA_ConfigObj shareList("ShareList");
     char host[SCA_NAME_SIZE] = {};
+    std::string lastHost;
     SCA_ULONG pos = 0;
     while (SCA_GetToken3(hostList.c_str(), &pos, host, sizeof(host))) {
-        if (*host)
-            SCA_EnumNetworkDrives(host, 0, &shareList, nullptr);
+        if (!*host)
+            continue;
+        lastHost = host;
+        // A host whose shares cannot be listed adds none.
+        SCA_EnumNetworkDrives(host, 0, &shareList, nullptr);
     }
     if (shareList.GetFieldCount() == 0) {
-        std::printf("No Accessible Network Shares Detected on - %s\n\n", ConsoleText(host).c_str());
+        std::printf("No Accessible Network Shares Detected on - %s\n\n", ConsoleText(lastHost.c_str()).c_str());
         return 0;
     }
     SCA_ULONG count = shareList.GetFieldCount();

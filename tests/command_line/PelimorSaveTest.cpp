@@ -2,14 +2,9 @@
 // file that a real parser of its format accepts, a failed save is never
 // called a success, and generated names neither replace nor prune files that
 // are not the program's own.
-#include "SCA_DupConfigUser.h"
-#include "SPP_Config.h"
-#include "TestSandbox.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "PelimorFixture.h"
+#include "SCA_DupReport.h"
+#include "SCA_SqlManager.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int code = -1;
-    std::string out;
-};
+using pelmr_test::RunResult;
 
-class PelimorSaveTest : public pelmr_test::Sandbox {
+class PelimorSaveTest : public pelmr_test::PelimorFixture {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
-        fs::create_directories(Path("userhome"));
+        PelimorFixture::SetUp();
         fs::create_directories(Path("out"));
         WriteFile("tree/keep/photo.jpg", std::string(3000, 'p'));
         WriteFile("tree/copy/photo.jpg", std::string(3000, 'p'));
@@ -43,76 +34,20 @@ protected:
         m_tree = Path("tree").string();
     }
 
-    RunResult Run(const std::string& program, const std::vector<std::string>& args)
-    {
-        RunResult r;
-        std::string outFile = Path("run.out").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int devnull = open("/dev/null", O_RDONLY);
-            dup2(devnull, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", Path("userhome").c_str(), 1);
-            if (chdir(Root().c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(outFile);
-        return r;
-    }
-
     RunResult Search(std::vector<std::string> extra)
     {
         std::vector<std::string> args = {"-search", m_tree};
         args.insert(args.end(), extra.begin(), extra.end());
-        return Run(PELIMOR_PATH, args);
+        return Pelimor(args);
     }
 
     // A check by an outside parser; true when it accepts the file.
     bool Accepts(const std::vector<std::string>& command)
     {
-        RunResult r = Run(command[0], std::vector<std::string>(command.begin() + 1, command.end()));
+        RunResult r = RunProgram(command[0], std::vector<std::string>(command.begin() + 1, command.end()));
         if (r.code != 0)
             ADD_FAILURE() << command[0] << " refused the file: " << r.out;
         return r.code == 0;
-    }
-
-    template <class F>
-    void EditUserConfig(F edit)
-    {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        edit(user);
-        ASSERT_TRUE(user.SaveConfig(nullptr));
-    }
-
-    std::vector<std::string> FilesIn(const std::string& dir)
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(Path(dir)))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    static bool Contains(const std::string& text, const std::string& part)
-    {
-        return text.find(part) != std::string::npos;
     }
 
     static std::string Stamp(std::time_t t)
@@ -249,31 +184,41 @@ TEST_F(PelimorSaveTest, CompressLeavesPdfPlain)
 TEST_F(PelimorSaveTest, SaveToSqliteTwiceRefusesTheSecond)
 {
     std::string db = Path("reports.db").string();
+    std::string dsn = "Driver=SQLite3;Database=" + db + ";Timeout=30000";
     EditUserConfig([&](SCA_DupConfigUser& user) {
         user.SetEnableOdbc(1);
-        user.SetOdbcDataSource(("Driver=SQLite3;Database=" + db + ";Timeout=30000").c_str());
+        user.SetOdbcDataSource(dsn.c_str());
     });
+    std::string file = Path("out/r.bkr").string();
+    RunResult first = Search({"-save_report", file, "-save_to_database"});
+    ASSERT_EQ(first.code, 0) << first.out;
+    EXPECT_TRUE(Contains(first.out, "Export Successfully Completed.")) << first.out;
+
     // A report is the same report when its date, time (to the second) and
-    // host are: searches run one after the other until two fall into one
-    // second. Every run either stores its report or, as the second of a
-    // second, is refused with exit code 1.
-    int stored = 0;
-    int refused = 0;
-    for (int i = 0; i < 30 && refused == 0; ++i) {
-        RunResult r = Search({"-save_to_database"});
-        if (Contains(r.out, "This report is already in the database.")) {
-            EXPECT_EQ(r.code, 1) << r.out;
-            EXPECT_FALSE(Contains(r.out, "Export Successfully Completed.")) << r.out;
-            ++refused;
-        } else {
-            EXPECT_EQ(r.code, 0) << r.out;
-            EXPECT_TRUE(Contains(r.out, "Export Successfully Completed.")) << r.out;
-            ++stored;
-        }
+    // host are. The stored report is copied under every time of the next
+    // minute, so that the next search finds itself already stored.
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(report.Load(file.c_str(), nullptr, 1, &error));
+    SCA_SqlManager sql(nullptr, nullptr, nullptr);
+    char text[512] = {};
+    ASSERT_TRUE(sql.Connect(dsn.c_str(), nullptr, nullptr, text, sizeof(text))) << text;
+    std::time_t now = std::time(nullptr);
+    for (int s = 0; s < 60; ++s) {
+        std::time_t t = now + s;
+        struct tm tmv;
+        localtime_r(&t, &tmv);
+        std::strftime(text, sizeof(text), "%Y/%m/%d", &tmv);
+        report.SetDate(text);
+        std::strftime(text, sizeof(text), "%H:%M:%S", &tmv);
+        report.SetTime(text);
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(report.Save(&sql, nullptr, &id));
     }
-    EXPECT_GE(stored, 1);
-    EXPECT_EQ(refused, 1);
-    EXPECT_TRUE(fs::exists(db));
+    RunResult second = Search({"-save_to_database"});
+    EXPECT_EQ(second.code, 1) << second.out;
+    EXPECT_TRUE(Contains(second.out, "This report is already in the database.")) << second.out;
+    EXPECT_FALSE(Contains(second.out, "Export Successfully Completed.")) << second.out;
 }
 
 TEST_F(PelimorSaveTest, DatabaseExportOffIsAFailedSave)
@@ -355,7 +300,7 @@ TEST_F(PelimorSaveTest, ValidateReportTellsGoodFromTruncated)
 {
     std::string file = Path("out/r.bkr").string();
     ASSERT_EQ(Search({"-save_report", file}).code, 0);
-    RunResult good = Run(PELIMOR_PATH, {"-validate_report", file});
+    RunResult good = Pelimor({"-validate_report", file});
     EXPECT_EQ(good.code, 0) << good.out;
     EXPECT_TRUE(Contains(good.out, "Ok.")) << good.out;
     EXPECT_TRUE(Contains(good.out, "Duplicates")) << good.out;
@@ -363,7 +308,7 @@ TEST_F(PelimorSaveTest, ValidateReportTellsGoodFromTruncated)
     std::string content = ReadFile(file);
     ASSERT_GT(content.size(), 40u);
     WriteFile("out/cut.bkr", content.substr(0, content.size() * 2 / 3));
-    RunResult cut = Run(PELIMOR_PATH, {"-validate_report", Path("out/cut.bkr").string()});
+    RunResult cut = Pelimor({"-validate_report", Path("out/cut.bkr").string()});
     EXPECT_EQ(cut.code, 1) << cut.out;
     EXPECT_TRUE(Contains(cut.out, "Error.")) << cut.out;
 }

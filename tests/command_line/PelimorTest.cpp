@@ -1,15 +1,9 @@
 // End-to-end tests of pelimor: the built program runs as a user would run it,
 // in a private data root (PELMR_HOME) and home directory, on small trees; the
 // tests check what it prints, its exit code and the files it leaves.
+#include "PelimorFixture.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
-#include "SCA_DupConfigUser.h"
-#include "SPP_Config.h"
-#include "TestSandbox.h"
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,52 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int code = -1;
-    std::string out;  // stdout and stderr together
-};
+using pelmr_test::RunResult;
 
-class PelimorTest : public pelmr_test::Sandbox {
+class PelimorTest : public pelmr_test::PelimorFixture {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        fs::create_directories(Path("userhome"));
-        fs::create_directories(Path("work"));
-    }
-
-    // Runs a program with an argument list (no shell) in the work directory.
-    RunResult RunProgram(const std::string& program, const std::vector<std::string>& args)
-    {
-        RunResult r;
-        std::string outFile = Path("run.out").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int devnull = open("/dev/null", O_RDONLY);
-            dup2(devnull, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", Path("userhome").c_str(), 1);
-            if (chdir(Path("work").c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(outFile);
-        return r;
-    }
-
-    RunResult Pelimor(const std::vector<std::string>& args) { return RunProgram(PELIMOR_PATH, args); }
-
     // Two duplicate pairs and a single file.
     std::string MakeTree(const std::string& name = "tree")
     {
@@ -76,21 +28,6 @@ protected:
         WriteFile(name + "/copy/notes-2.txt", "the same notes\n");
         WriteFile(name + "/copy/single.txt", "only one\n");
         return Path(name).string();
-    }
-
-    // The user configuration as the program keeps it, for a test to change
-    // before the run.
-    template <class F>
-    void EditUserConfig(F edit)
-    {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        edit(user);
-        ASSERT_TRUE(user.SaveConfig(nullptr));
     }
 
     // A saved command over the tree whose action deletes (or moves) the
@@ -114,10 +51,6 @@ protected:
         });
     }
 
-    static bool Contains(const std::string& text, const std::string& part)
-    {
-        return text.find(part) != std::string::npos;
-    }
 };
 
 // --- Usage: what the program prints and its exit code. -------------------
@@ -195,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "The value of -save_html_report is too long", "Duplicate File Sets"},
         UsageCase{"StreamsZeroAndHuge", {"-search", "{tree}", "-streams", "0", "-scanners", "1000"}, 0,
                   "Duplicate File Sets", nullptr},
+        UsageCase{"ServerWithoutName", {"-search", "-server"}, 1,
+                  "Please, specify the server host name or an IP address.", nullptr},
+        UsageCase{"ServerWithoutShares", {"-search", "-server", "127.0.0.1"}, 1,
+                  "No Accessible Network Shares Detected on - 127.0.0.1", nullptr},
         UsageCase{"CheckUpdates", {"-check_updates"}, 0, "No updates available.", nullptr},
         UsageCase{"ServerCommandNotBuilt", {"-server_status"}, 1, "is not available in this version", nullptr},
         UsageCase{"ValidateMissingName", {"-validate_report"}, 1,
