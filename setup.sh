@@ -14,7 +14,8 @@ PACKAGES=(
     libpcre2-dev libpugixml-dev libzip-dev
     unixodbc-dev libsqliteodbc odbc-postgresql postgresql
     libsmbclient-dev
-    libxml2-utils unzip zip util-linux python3-html5lib
+    libxml2-utils unzip zip util-linux
+    python3-html5lib jq
 )
 
 missing=()

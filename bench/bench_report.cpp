@@ -1,7 +1,7 @@
 // Duplicate report file: time to save and load a report of a million files
 // (sets of 2 to 4 files, ten files per directory) and the memory it takes,
 // as peak resident size per file beyond the bytes of the names.
-#include "SCA_DupReport.h"
+#include "BenchReportShape.h"
 
 #include <chrono>
 #include <cstdio>
@@ -44,44 +44,10 @@ int main(int argc, char** argv)
 
     long baseKb = CurrentRssKb();
     std::size_t nameBytes = 0;
-    char name[64];
     auto t0 = std::chrono::steady_clock::now();
-    auto* report = new SCA_DupReport(nullptr, nullptr, nullptr);
-    report->GetUserList()->AddUser("owner", nullptr);
-    SCA_ULONG made = 0;
-    for (SCA_ULONG s = 0; made < files; ++s) {
-        SCA_DupSet* set = nullptr;
-        if (!report->AddSet(&set))
-            return std::printf("cannot add set\n"), 1;
-        SCA_UINT64 size = 4096 + s;
-        set->SetFileSize(size);
-        char sig[65];
-        std::snprintf(sig, sizeof(sig), "%064X", s);
-        set->SetSignature(sig);
-        SCA_ULONG count = 2 + s % 3;
-        for (SCA_ULONG i = 0; i < count && made < files; ++i, ++made) {
-            SCA_DupFile* f = nullptr;
-            set->AddFile(SCA_NONE, &f);
-            int n = std::snprintf(name, sizeof(name), "IMG_%07u copy.jpg", made);
-            nameBytes += static_cast<std::size_t>(n) + 1;
-            f->SetName(name);
-            f->SetFileSize(size);
-            f->SetCreationDate(130000000000000000ull + made);
-            f->SetModificationDate(131000000000000000ull + made);
-            f->SetAccessDate(132000000000000000ull + made);
-            f->SetUserId(0);
-            std::snprintf(name, sizeof(name), "/home/user/photos/%04u/album %05u", made / 100000, made / 10);
-            f->SetPathId(report->GetPathHash()->GetPathId(name));
-            f->SetAttributes(0x20);
-            if (i > 0) {
-                report->AddDupFiles();
-                report->AddDiskSpace(size);
-            }
-        }
-        set->SetDiskSpace(size * set->GetFileCount());
-        set->SelectNewestDuplicates();
-        report->AddDupSets();
-    }
+    SCA_DupReport* report = BuildBenchReport(files, &nameBytes);
+    if (!report)
+        return std::printf("cannot add set\n"), 1;
     double build = Seconds(t0);
     long builtKb = CurrentRssKb();
     SCA_ULONG sets = report->GetDupSetCount();

@@ -6,11 +6,11 @@
 #include "SCA_Escape.h"
 #include "SCA_SignatureName.h"
 #include "SCA_Text.h"
-#include "SCA_TimeFormat.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -20,17 +20,6 @@ std::string Json(std::string_view text)
     out.reserve(text.size() + 16);
     SCA_AppendJsonValue(out, text);
     return out;
-}
-
-void AppendTimeMember(std::string& line, const char* name, SCA_UINT64 absTime, bool last)
-{
-    char text[SCA_NAME_SIZE];
-    SCA_FormatAbsTimeEx(absTime, 3, "/", text, sizeof(text));
-    line.assign("\t\t\t\t\t\"");
-    line += name;
-    line += "\": \"";
-    SCA_AppendJsonValue(line, text);
-    line += last ? "\"" : "\",";
 }
 
 } // namespace
@@ -119,15 +108,18 @@ int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
                 if (!WriteLine(line))
                     return 0;
             }
-            AppendTimeMember(line, "created", f->GetCreationDate(), false);
-            if (!WriteLine(line))
-                return 0;
-            AppendTimeMember(line, "modified", f->GetModificationDate(), false);
-            if (!WriteLine(line))
-                return 0;
-            AppendTimeMember(line, "accessed", f->GetAccessDate(), true);
-            if (!WriteLine(line))
-                return 0;
+            const std::pair<const char*, SCA_UINT64> times[] = {{"created", f->GetCreationDate()},
+                                                                 {"modified", f->GetModificationDate()},
+                                                                 {"accessed", f->GetAccessDate()}};
+            for (std::size_t i = 0; i < 3; ++i) {
+                line.assign("\t\t\t\t\t\"");
+                line += times[i].first;
+                line += "\": \"";
+                AppendSortableTime(line, times[i].second);
+                line += i == 2 ? "\"" : "\",";
+                if (!WriteLine(line))
+                    return 0;
+            }
             std::snprintf(text, sizeof(text), "\t\t\t\t}%s", it->next ? "," : "");
             if (!WriteLine(text))
                 return 0;

@@ -8,6 +8,7 @@
 #include "SCA_Report.h"
 #include "SCA_SortCategories.h"
 #include "SCA_StringList.h"
+#include "SCA_Text.h"
 #include "SCA_Time.h"
 #include "SCA_Utf8.h"
 #include "SCA_ZipFile.h"
@@ -376,11 +377,68 @@ const char* SCA_DupExporterLine::GetDirText(SCA_DupReport* report, SCA_ULONG pat
     return dir ? dir : SCA_UNKNOWN_PATH_TEXT;
 }
 
-std::string SCA_DupExporterLine::FullName(SCA_DupReport* report, SCA_DupFile* file)
+const std::string& SCA_DupExporterLine::FullName(SCA_DupReport* report, SCA_DupFile* file)
 {
+    m_fullName.clear();
     if (!file)
-        return std::string();
-    return SCA_JoinPath(GetDirText(report, file->GetPathId()), file->GetName() ? file->GetName() : "");
+        return m_fullName;
+    const char* dir = GetDirText(report, file->GetPathId());
+    m_fullName.append(dir);
+    if (m_fullName.empty() || m_fullName.back() != '/')
+        m_fullName.push_back('/');
+    if (file->GetName())
+        m_fullName.append(file->GetName());
+    return m_fullName;
+}
+
+int SCA_DupExporterLine::ConvertTime(SCA_UINT64 absTime, tagSCA_DATE* date, tagSCA_TIME* time)
+{
+    constexpr SCA_UINT64 kWindow = 900;  // seconds
+    const SCA_UINT64 seconds = absTime / SCA_TIME_UNITS_PER_SECOND;
+    const SCA_UINT64 start = seconds - seconds % kWindow;
+    if (start != m_windowStart) {
+        m_windowStart = ~0ull;
+        if (!SCA_ConvertAbsTime(start * SCA_TIME_UNITS_PER_SECOND, &m_windowDate, &m_windowTime))
+            return 0;
+        // An offset that is not a whole quarter of an hour (old local mean
+        // times) would move the window across an hour: convert directly.
+        if (m_windowTime.Minute % 15 != 0 || m_windowTime.Second != 0)
+            return SCA_ConvertAbsTime(absTime, date, time);
+        m_windowStart = start;
+    }
+    const SCA_ULONG rest = static_cast<SCA_ULONG>(seconds - start);
+    *date = m_windowDate;
+    *time = m_windowTime;
+    time->Minute = static_cast<SCA_USHORT>(time->Minute + rest / 60);
+    time->Second = static_cast<SCA_USHORT>(rest % 60);
+    time->Milliseconds = static_cast<SCA_USHORT>(absTime % SCA_TIME_UNITS_PER_SECOND / 10000);
+    return 1;
+}
+
+void SCA_DupExporterLine::AppendSortableTime(std::string& out, SCA_UINT64 absTime)
+{
+    tagSCA_DATE d;
+    tagSCA_TIME t;
+    if (!ConvertTime(absTime, &d, &t))
+        return;
+    char text[20];
+    auto two = [&text](int at, unsigned v) {
+        text[at] = static_cast<char>('0' + v / 10 % 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, d.Year / 100u);
+    two(2, d.Year % 100u);
+    text[4] = '/';
+    two(5, d.Month);
+    text[7] = '/';
+    two(8, d.Day);
+    text[10] = ' ';
+    two(11, t.Hour);
+    text[13] = ':';
+    two(14, t.Minute);
+    text[16] = ':';
+    two(17, t.Second);
+    out.append(text, 19);
 }
 
 void SCA_DupExporterLine::DateTimeTexts(SCA_UINT64 absTime, char* date, SCA_ULONG dateSize, char* time,
@@ -388,13 +446,24 @@ void SCA_DupExporterLine::DateTimeTexts(SCA_UINT64 absTime, char* date, SCA_ULON
 {
     tagSCA_DATE d;
     tagSCA_TIME t;
-    if (!SCA_ConvertAbsTime(absTime, &d, &t)) {
+    if (!ConvertTime(absTime, &d, &t) || timeSize < 9) {
         date[0] = '\0';
         time[0] = '\0';
         return;
     }
-    SPP_BuildDateString(&d, m_reporter->GetDateFormatA(), m_reporter->GetDateDelimiter(), date, dateSize);
-    SPP_BuildTimeString(&t, time, timeSize);
+    // Files of a set mostly share their day: the date text is made once per day.
+    if (d.Year != m_textDate.Year || d.Month != m_textDate.Month || d.Day != m_textDate.Day || !m_dateText[0]) {
+        SPP_BuildDateString(&d, m_reporter->GetDateFormatA(), m_reporter->GetDateDelimiter(), m_dateText,
+                            sizeof(m_dateText));
+        m_textDate = d;
+    }
+    SCA_StrnCpy(date, m_dateText, dateSize);
+    const unsigned parts[3] = {t.Hour, t.Minute, t.Second};
+    for (int i = 0; i < 3; ++i) {
+        time[i * 3] = static_cast<char>('0' + parts[i] / 10 % 10);
+        time[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+        time[i * 3 + 2] = i < 2 ? ':' : '\0';
+    }
 }
 
 int SCA_DupExporterLine::HasCategorySection()

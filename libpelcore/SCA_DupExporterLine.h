@@ -16,6 +16,7 @@
 
 #include "SCA_List.h"
 #include "SCA_Object.h"
+#include "SCA_Time.h"
 #include "tagSCA_CLS_CATEGORY.h"
 
 #include <functional>
@@ -89,8 +90,16 @@ protected:
     static SCA_DupFile* GetShownOriginal(SCA_DupSet* set);
     // Directory text of a path id, "[unknown]" when the table lacks it.
     static const char* GetDirText(SCA_DupReport* report, SCA_ULONG pathId);
-    // Directory and name joined with '/'.
-    static std::string FullName(SCA_DupReport* report, SCA_DupFile* file);
+    // Directory and name joined with '/', in a buffer of the writer that the
+    // next call reuses.
+    const std::string& FullName(SCA_DupReport* report, SCA_DupFile* file);
+    // Splits an absolute time into local date and time; 0 when the calendar
+    // cannot hold it. Results are kept per quarter of an hour, as local time
+    // offsets change only on such boundaries.
+    int ConvertTime(SCA_UINT64 absTime, tagSCA_DATE* date, tagSCA_TIME* time);
+    // Appends "YYYY/MM/DD HH:MM:SS" of the local time; nothing when the
+    // calendar cannot hold it.
+    void AppendSortableTime(std::string& out, SCA_UINT64 absTime);
     // Date and time texts of an absolute time (the reporter's date format and
     // delimiter); empty texts for a time the calendar cannot hold.
     void DateTimeTexts(SCA_UINT64 absTime, char* date, SCA_ULONG dateSize, char* time, SCA_ULONG timeSize);
@@ -123,6 +132,12 @@ private:
     SCA_StringList* m_list = nullptr;
     std::string m_fileBuffer;  // lines not yet written to the file
     std::string m_line;        // WriteFormat's line
+    std::string m_fullName;    // FullName's result
+    SCA_UINT64 m_windowStart = ~0ull;  // start (seconds) of the cached quarter hour
+    struct tagSCA_DATE m_windowDate {};
+    struct tagSCA_TIME m_windowTime {};
+    struct tagSCA_DATE m_textDate {};  // the date DateTimeTexts last formatted
+    char m_dateText[SCA_DATE_SIZE] = {};
     int m_writeFailed = 0;
 };
 

@@ -5,7 +5,6 @@
 #include "SCA_DupReporter.h"
 #include "SCA_Escape.h"
 #include "SCA_SignatureName.h"
-#include "SCA_Time.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -52,18 +51,6 @@ std::string CommentText(std::string_view text)
     if (!out.empty() && out.back() == '-')
         out.push_back(' ');
     return Xml(out);
-}
-
-void AppendTime(std::string& out, SCA_UINT64 absTime)
-{
-    tagSCA_DATE d;
-    tagSCA_TIME t;
-    if (!SCA_ConvertAbsTime(absTime, &d, &t))
-        return;
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.4d/%.2d/%.2d %.2d:%.2d:%.2d", d.Year, d.Month, d.Day, t.Hour, t.Minute,
-                  t.Second);
-    out.append(text);
 }
 
 } // namespace
@@ -148,11 +135,11 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
         for (SCA_DupFileList::Item* it = set->GetFileList()->GetHead(); it; it = it->next) {
             SCA_DupFile* f = it->element;
             line.assign(f == original ? "\t\t<file original='yes' cdate='" : "\t\t<file original='no' cdate='");
-            AppendTime(line, f->GetCreationDate());
+            AppendSortableTime(line, f->GetCreationDate());
             line += "' mdate='";
-            AppendTime(line, f->GetModificationDate());
+            AppendSortableTime(line, f->GetModificationDate());
             line += "' adate='";
-            AppendTime(line, f->GetAccessDate());
+            AppendSortableTime(line, f->GetAccessDate());
             line += "'";
             const char* owner = f->GetUserId() ? users->GetUserName(f->GetUserId()) : nullptr;
             if (owner) {

@@ -8,6 +8,8 @@
 namespace {
 
 struct StringSink {
+    // Runs of characters kept as they are go out in one piece.
+    static constexpr bool kBatch = true;
     std::string& out;
     bool Put(std::string_view piece)
     {
@@ -18,6 +20,7 @@ struct StringSink {
 
 // Writes whole pieces only, so an escape sequence or a character is never cut.
 struct BufferSink {
+    static constexpr bool kBatch = false;
     char* buffer;
     std::size_t room;
     std::size_t used = 0;
@@ -38,6 +41,23 @@ bool EscapeText(std::string_view text, Sink& sink, Map map)
 {
     std::string scratch;
     while (!text.empty()) {
+        if constexpr (Sink::kBatch) {
+            // ASCII characters that the map keeps as they are (most of any
+            // name) need no decoding and go out together.
+            std::size_t run = 0;
+            while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) {
+                const std::string_view raw = text.substr(run, 1);
+                const std::string_view piece = map(static_cast<char32_t>(text[run]), raw, scratch);
+                if (piece.data() != raw.data() || piece.size() != 1)
+                    break;
+                ++run;
+            }
+            if (run) {
+                sink.Put(text.substr(0, run));
+                text.remove_prefix(run);
+                continue;
+            }
+        }
         char32_t cp;
         bool valid;
         const std::size_t n = SCA_Utf8Decode(text, &cp, &valid);
