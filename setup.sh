@@ -16,6 +16,7 @@ PACKAGES=(
     libsmbclient-dev
     libxml2-utils unzip zip util-linux
     python3-html5lib jq
+    libcurl4-openssl-dev python3-aiosmtpd openssl
 )
 
 missing=()
