@@ -13,6 +13,7 @@ PACKAGES=(
     libssl-dev zlib1g-dev
     libpcre2-dev libpugixml-dev libzip-dev
     unixodbc-dev libsqliteodbc odbc-postgresql postgresql
+    libsmbclient-dev
     libxml2-utils unzip zip util-linux
     libcurl4-openssl-dev python3-aiosmtpd openssl
     python3-html5lib jq

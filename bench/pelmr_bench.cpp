@@ -10,6 +10,7 @@
 // reads), and the engine's thread, the one extra, which waits whenever the
 // others have nothing for it. -w and -s set the counts; -q prints nothing
 // but the figures.
+#include "PrintGroups.h"
 #include "SCA_DupManager.h"
 #include "SCA_PerfCounter.h"
 
@@ -96,23 +97,8 @@ int main(int argc, char** argv)
     double stopMs = total.GetTime() - searchMs;
 
     SCA_DupReport* report = engine->GetDupReport();
-    if (!quiet) {
-        SPP_PathHash* paths = report->GetPathHash();
-        std::string line;
-        for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-            for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
-                const char* dir = paths->GetPath(f->element->GetPathId());
-                line.assign(dir ? dir : "");
-                if (line.empty() || line.back() != '/')
-                    line += '/';
-                line += f->element->GetName() ? f->element->GetName() : "";
-                line += '\n';
-                std::fwrite(line.data(), 1, line.size(), stdout);
-            }
-            std::fputc('\n', stdout);
-        }
-        std::fflush(stdout);
-    }
+    if (!quiet)
+        PrintGroups(report);
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,

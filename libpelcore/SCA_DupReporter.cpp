@@ -38,27 +38,57 @@ void AppendLiteral(std::string& pattern, std::string_view text)
     }
 }
 
-// The shell pattern of the names generated like this one ("Pelimor Duplicate
-// Files 2026-12-12 18-00-00.html" gives "Pelimor Duplicate Files <stamp>.html"),
-// or "" when the name is not a generated one.
-std::string GeneratedNamePattern(std::string_view name, std::string_view ext)
+// The stem without the counter " (N)" that the name builder adds when the
+// plain generated name is taken.
+std::string_view StripCounter(std::string_view stem)
+{
+    if (stem.size() < 4 || stem.back() != ')')
+        return stem;
+    std::size_t open = stem.rfind(" (");
+    if (open == std::string_view::npos || open + 3 > stem.size() - 1)
+        return stem;
+    for (std::size_t i = open + 2; i < stem.size() - 1; ++i)
+        if (stem[i] < '0' || stem[i] > '9')
+            return stem;
+    return stem.substr(0, open);
+}
+
+// The part of a generated name before its stamp (" YYYY-MM-DD HH-MM-SS",
+// then an optional counter, then ".<ext>"); false for any other name.
+bool GeneratedNamePrefix(std::string_view name, std::string_view ext, std::string_view* prefix)
 {
     if (ext.empty() || name.size() < kStampLength + 1 + ext.size())
-        return std::string();
-    std::string_view stem = name.substr(0, name.size() - ext.size() - 1);
-    if (name[stem.size()] != '.' || stem.size() < kStampLength)
-        return std::string();
+        return false;
+    std::string_view fullStem = name.substr(0, name.size() - ext.size() - 1);
+    if (name[fullStem.size()] != '.' || name.substr(fullStem.size() + 1) != ext)
+        return false;
+    std::string_view stem = StripCounter(fullStem);
+    if (stem.size() < kStampLength)
+        return false;
     std::string_view stamp = stem.substr(stem.size() - kStampLength);
     static const char shape[] = " dddd-dd-dd dd-dd-dd";
     for (std::size_t i = 0; i < kStampLength; ++i) {
         bool digit = stamp[i] >= '0' && stamp[i] <= '9';
         if (shape[i] == 'd' ? !digit : stamp[i] != shape[i])
-            return std::string();
+            return false;
     }
+    *prefix = stem.substr(0, stem.size() - kStampLength);
+    return true;
+}
+
+// The shell pattern of the names generated like this one ("Pelimor Duplicate
+// Files 2026-12-12 18-00-00.html" gives "Pelimor Duplicate Files <stamp>*.html";
+// the listing is then narrowed to the generated names), or "" when the name
+// is not a generated one.
+std::string GeneratedNamePattern(std::string_view name, std::string_view ext)
+{
+    std::string_view prefix;
+    if (!GeneratedNamePrefix(name, ext, &prefix))
+        return std::string();
     std::string pattern;
-    AppendLiteral(pattern, stem.substr(0, stem.size() - kStampLength));
+    AppendLiteral(pattern, prefix);
     pattern += kStampPattern;
-    pattern.push_back('.');
+    pattern += "*.";
     AppendLiteral(pattern, ext);
     return pattern;
 }
@@ -333,6 +363,19 @@ int SCA_DupReporter::ManageReportFiles()
     SCA_FileList files;
     if (!files.Update(dir, pattern.c_str()))
         return 0;
+    // The pattern's "*" takes the counter and more: keep only the names the
+    // builder makes, with this name's prefix and extension.
+    std::string_view ownPrefix;
+    GeneratedNamePrefix(name, ext, &ownPrefix);
+    for (SCA_FileList::Item* it = files.GetHead(); it;) {
+        SCA_FileList::Item* next = it->next;
+        std::string_view prefix;
+        if (!GeneratedNamePrefix(it->element->GetName(), ext, &prefix) || prefix != ownPrefix) {
+            delete it->element;
+            files.DeleteListItem(it);
+        }
+        it = next;
+    }
     if (files.Count() <= keep)
         return 1;
     if (!files.Sort(SCA_FILELIST_SORT_TIME, SCA_FILELIST_DESCENDING))

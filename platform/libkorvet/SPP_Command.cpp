@@ -137,3 +137,17 @@ int SPP_Command::IsInputExists(SCA_List<SCA_ULONG>* inputs, SCA_ULONG type, cons
             return 1;
     return 0;
 }
+
+int SPP_Command::CopyInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to)
+{
+    if (!from || !to || from == to)
+        return from && from == to ? 1 : 0;
+    to->Clear();
+    for (SCA_ListItem<SCA_ULONG>* it = from->GetHead(); it; it = it->next) {
+        if (!to->AddItemToTail(it->element, it->name)) {
+            to->Clear();
+            return 0;
+        }
+    }
+    return 1;
+}

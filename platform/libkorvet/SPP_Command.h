@@ -56,6 +56,10 @@ public:
     static int DeserializeInputs(SCA_ConfigObj* obj, SCA_List<SCA_ULONG>* inputs);
     // 1 when an input of that type has exactly that path.
     static int IsInputExists(SCA_List<SCA_ULONG>* inputs, SCA_ULONG type, const char* path);
+    // Replaces the inputs of to by copies of those of from (names and
+    // types), so that inputs given for one run never add to a saved
+    // command's. 1, or 0 when an item cannot be added (to is then empty).
+    static int CopyInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to);
 
 private:
     SPP_ConfigUser* m_user;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <sys/stat.h>
 #include <thread>
@@ -131,8 +132,21 @@ int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char
         const char* dir = (option && *option) ? option : ".";
         std::size_t dirLen = std::strlen(dir);
         const char* sep = (dirLen > 0 && dir[dirLen - 1] == '/') ? "" : "/";
-        written = std::snprintf(output, size, "%s%s%s %s %s.%s", dir, sep, familyName ? familyName : "",
-                                title ? title : "", stamp, ext);
+        // A generated name never names a file that is there already, plain
+        // or zipped: two reports made within one second get a counter.
+        for (unsigned counter = 1;; ++counter) {
+            char suffix[16] = "";
+            if (counter > 1)
+                std::snprintf(suffix, sizeof(suffix), " (%u)", counter);
+            written = std::snprintf(output, size, "%s%s%s %s %s%s.%s", dir, sep, familyName ? familyName : "",
+                                    title ? title : "", stamp, suffix, ext);
+            if (written < 0 || static_cast<SCA_ULONG>(written) >= size || counter >= 1000)
+                break;
+            std::string zipped = std::string(output) + ".zip";
+            struct stat existing;
+            if (lstat(output, &existing) != 0 && lstat(zipped.c_str(), &existing) != 0)
+                break;
+        }
         generated = 1;
     }
     if (written < 0 || static_cast<SCA_ULONG>(written) >= size) {

@@ -70,8 +70,10 @@ int SPP_IsReportCompressible(SCA_ULONG format);
 // in the current directory, a text naming an existing directory a generated
 // name in it, anything else is the file name itself (given the format's
 // extension when it has none). Generated names are
-// "<family> <title> YYYY-MM-DD HH-MM-SS.<ext>", and for them *manage is 1
-// (old reports beside it may be pruned); a given file name gives 0.
+// "<family> <title> YYYY-MM-DD HH-MM-SS.<ext>", with " (2)", " (3)" ...
+// before the extension when that name (or its ".zip") is taken, and for
+// them *manage is 1 (old reports beside it may be pruned); a given file name
+// gives 0.
 // output receives at most size bytes. 1, or 0 for an unknown format or a
 // path that does not fit.
 int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title,

@@ -1,0 +1,389 @@
+// The driver: command table, usage text, configuration loading and the
+// checks of option values.
+#include "SCA_Pelimor.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_Report.h"
+#include "SPP_Product.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Options that take the next argument as their value (when it does not
+// begin with "-"). Every other option is a flag.
+const std::vector<std::string> kValueOptions = {
+    // Local commands and their settings.
+    "execute", "batch_execute", "validate_report", "perf", "scan_mode", "streams", "scanners", "max_set", "title",
+    "label", "host", "server", "debug",
+    // Report saving.
+    "save_html_report", "save_html_summary", "save_text_report", "save_text_summary", "save_csv_report",
+    "save_csv_summary", "save_xml_report", "save_xml_summary", "save_pdf_report", "save_pdf_summary",
+    "save_excel_report", "save_excel_summary", "save_json_report", "save_json_summary", "save_report",
+    // Server commands.
+    "port", "user", "password", "command", "reports_dir", "mode", "id", "share_name", "drive_letter", "share_user",
+    "share_password", "user_name", "user_password", "save_html_reports", "save_pdf_reports", "save_text_reports",
+    "save_csv_reports", "save_xml_reports", "i", "server_start_command", "server_stop_command",
+    "server_command_status", "server_command_debug_status", "server_pause_command", "server_resume_command",
+    "server_execute_command", "server_delete_command", "server_export_config", "server_import_config",
+    "server_add_command", "server_delete_user", "server_add_user"};
+
+// Number options and their width in bits.
+struct NumberOption {
+    const char* name;
+    unsigned bits;
+};
+const NumberOption kNumberOptions[] = {
+    {"debug", 32}, {"streams", 32}, {"scanners", 32}, {"max_set", 32}, {"port", 16}, {"id", 32}, {"i", 32},
+};
+
+// Options whose value lands in a path buffer of 4096 bytes; every other
+// value option lands in a 260-byte buffer.
+const char* const kPathOptions[] = {
+    "batch_execute", "validate_report", "save_html_report", "save_html_summary", "save_text_report",
+    "save_text_summary", "save_csv_report", "save_csv_summary", "save_xml_report", "save_xml_summary",
+    "save_pdf_report", "save_pdf_summary", "save_excel_report", "save_excel_summary", "save_json_report",
+    "save_json_summary", "save_report", "reports_dir", "server_export_config", "server_import_config",
+    "save_html_reports", "save_pdf_reports", "save_text_reports", "save_csv_reports", "save_xml_reports",
+};
+
+bool IsPathOption(const char* name)
+{
+    for (const char* p : kPathOptions)
+        if (std::strcmp(p, name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+SCA_Pelimor::SCA_Pelimor()
+    // The default product of a new installation is the server product.
+    : m_config(SPP_PRODUCT_SERVER), m_configUser(&m_config, &m_options), m_engine(&m_config, &m_configUser, &m_options)
+{
+    sca_set_record_text(m_toolName, "Pelimor");
+    SetValueOptions(kValueOptions);
+    m_status = 1;
+}
+
+SCA_Pelimor::~SCA_Pelimor()
+{
+    m_freeArgs.Clear();
+}
+
+const char* SCA_Pelimor::OptionText(const char* name)
+{
+    const char* text = m_options.GetFieldText(name);
+    return text ? text : "";
+}
+
+int SCA_Pelimor::HasOption(const char* name)
+{
+    SCA_Field* field = nullptr;
+    return m_options.GetFieldByName(name, &field) ? 1 : 0;
+}
+
+int SCA_Pelimor::CheckOptionValues()
+{
+    for (const NumberOption& n : kNumberOptions) {
+        if (!HasOption(n.name))
+            continue;
+        const char* text = OptionText(n.name);
+        int ok;
+        if (n.bits == 16) {
+            SCA_USHORT v;
+            ok = m_options.GetField(n.name, &v);
+        } else {
+            SCA_ULONG v;
+            ok = m_options.GetField(n.name, &v);
+        }
+        // The store also takes a signed value of the same width; a count
+        // is never negative.
+        if (!ok || !*text || text[0] == '-' || text[0] == '+') {
+            std::printf("The value of -%s must be a decimal number from 0 to %s: \"%s\"\n", n.name,
+                        n.bits == 16 ? "65535" : "4294967295", ConsoleText(text).c_str());
+            return 0;
+        }
+    }
+    for (SCA_Field* f = m_options.GetHead(); f; f = f->GetNext()) {
+        if (!IsValueOption(f->GetName()))
+            continue;
+        std::size_t limit = IsPathOption(f->GetName()) ? SCA_PATH_SIZE - 1 : SCA_NAME_SIZE - 1;
+        if (f->GetValueLength() > limit) {
+            std::printf("The value of -%s is too long: at most %zu bytes.\n", f->GetName(), limit);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_Pelimor::LoadConfiguration()
+{
+    SCA_ULONG error = 0;
+    if (!m_config.Init("pelmr", &error) || !m_config.LoadConfig(&error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to load product configuration.");
+        return 0;
+    }
+    SCA_ULONG type = m_config.GetProductType();
+    if (type != SPP_PRODUCT_DESKTOP && type != SPP_PRODUCT_SERVER && type != SPP_PRODUCT_SERVER_ENTERPRISE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Product configuration file is invalid.");
+        return 0;
+    }
+    if (!m_configUser.Init(&m_config, nullptr)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to load user configuration file.");
+        return 0;
+    }
+    SCA_ULONG loadError = 0;
+    if (m_configUser.LoadConfig(&m_config, &loadError))
+        return 1;
+    const char* path = m_configUser.GetConfigFileName();
+    bool missing = loadError == SCA_CFG_ERR_NOT_FOUND && access(path, F_OK) != 0;
+    if (!missing) {
+        // A file that could not be used is kept for its owner before the
+        // defaults take its place (a damaged one the file layer has already
+        // moved aside).
+        if (access(path, F_OK) == 0) {
+            std::string aside = std::string(path) + ".bad";
+            if (std::rename(path, aside.c_str()) != 0) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::LoadConfig: cannot keep %s as %s: %s", path,
+                           aside.c_str(), std::strerror(errno));
+                SCA_REPORT(SCA_LEVEL_ERROR, "Unable to reset user configuration file.");
+                return 0;
+            }
+        }
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "User configuration file is corrupted.\nReseting the current user profile to the default "
+                   "configuration.");
+    }
+    // A first run makes the user configuration quietly.
+    SCA_ULONG saveError = 0;
+    if (!m_configUser.Init(&m_config, nullptr) || !m_configUser.InitDefConfig(&m_config) ||
+        !m_configUser.SaveConfig(&saveError)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to reset user configuration file.");
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_Pelimor::Process(int argc, char** argv)
+{
+    static const CommandRow kTable[] = {
+        {"search", &SCA_Pelimor::Search},
+        {"execute", &SCA_Pelimor::Execute},
+        {"batch_execute", &SCA_Pelimor::BatchExecute},
+        {"validate_report", &SCA_Pelimor::ValidateReport},
+        {"test", &SCA_Pelimor::NotBuilt},
+        {"show_commands", &SCA_Pelimor::ShowCommands},
+        {"check_updates", &SCA_Pelimor::CheckUpdates},
+        {"help", &SCA_Pelimor::Help},
+        {"v", &SCA_Pelimor::Version},
+        {"server_about", &SCA_Pelimor::NotBuilt},
+        {"server_status", &SCA_Pelimor::NotBuilt},
+        {"server_debug_log", &SCA_Pelimor::NotBuilt},
+        {"server_clear_debug_log", &SCA_Pelimor::NotBuilt},
+        {"server_show_commands", &SCA_Pelimor::NotBuilt},
+        {"server_add_command", &SCA_Pelimor::NotBuilt},
+        {"server_command_status", &SCA_Pelimor::NotBuilt},
+        {"server_command_debug_status", &SCA_Pelimor::NotBuilt},
+        {"server_start_command", &SCA_Pelimor::NotBuilt},
+        {"server_start_all_commands", &SCA_Pelimor::NotBuilt},
+        {"server_pause_command", &SCA_Pelimor::NotBuilt},
+        {"server_resume_command", &SCA_Pelimor::NotBuilt},
+        {"server_stop_command", &SCA_Pelimor::NotBuilt},
+        {"server_stop_all_commands", &SCA_Pelimor::NotBuilt},
+        {"server_execute_command", &SCA_Pelimor::NotBuilt},
+        {"server_delete_command", &SCA_Pelimor::NotBuilt},
+        {"server_delete_all_commands", &SCA_Pelimor::NotBuilt},
+        {"server_export_reports", &SCA_Pelimor::NotBuilt},
+        {"server_import_reports", &SCA_Pelimor::NotBuilt},
+        {"server_show_reports", &SCA_Pelimor::NotBuilt},
+        {"server_archive_old_reports", &SCA_Pelimor::NotBuilt},
+        {"server_archive_all_reports", &SCA_Pelimor::NotBuilt},
+        {"server_delete_old_reports", &SCA_Pelimor::NotBuilt},
+        {"server_delete_all_reports", &SCA_Pelimor::NotBuilt},
+        {"server_delete_report", &SCA_Pelimor::NotBuilt},
+        {"server_analyze_hosts", &SCA_Pelimor::NotBuilt},
+        {"server_analyze_users", &SCA_Pelimor::NotBuilt},
+        {"server_map_network_share", &SCA_Pelimor::NotBuilt},
+        {"server_batch_search", &SCA_Pelimor::NotBuilt},
+        {"server_batch_search_test", &SCA_Pelimor::NotBuilt},
+        {"server_export_config", &SCA_Pelimor::NotBuilt},
+        {"server_import_config", &SCA_Pelimor::NotBuilt},
+        {"server_show_users", &SCA_Pelimor::NotBuilt},
+        {"server_add_user", &SCA_Pelimor::NotBuilt},
+        {"server_delete_user", &SCA_Pelimor::NotBuilt},
+        {"server_delete_all_users", &SCA_Pelimor::NotBuilt},
+        {"server_test", &SCA_Pelimor::NotBuilt},
+        {"", nullptr},
+    };
+
+    std::printf("\nPelimor Version %s (%s)\n\n", SPP_PRODUCT_VERSION, __DATE__);
+    if (!ParseCommandLine(argc, argv, &m_freeArgs)) {
+        ShowUsage();
+        return 0;
+    }
+    if (!CheckOptionValues())
+        return 0;
+    if (!LoadConfiguration())
+        return 0;
+    m_debugLevel = 0;
+    m_options.GetField("debug", &m_debugLevel);
+
+    for (const CommandRow* row = kTable; row->handler; ++row) {
+        if (HasOption(row->name)) {
+            m_currentCommand = row->name;
+            return (this->*row->handler)();
+        }
+    }
+    std::printf("Invalid Command Line\n\n");
+    ShowUsage();
+    return 0;
+}
+
+int SCA_Pelimor::NotBuilt()
+{
+    std::printf("The command -%s is not available in this version of pelimor.\n", m_currentCommand);
+    return 0;
+}
+
+int SCA_Pelimor::Help()
+{
+    return ShowUsage();
+}
+
+int SCA_Pelimor::Version()
+{
+    return 1;
+}
+
+int SCA_Pelimor::ShowUsage()
+{
+    static const char* const kLines[] = {
+        "\nCommand Line Syntax:\n\n\n",
+        "pelimor -execute <Command Name>\n\n",
+        "\tExecutes the specified duplicate files search command.\n\n\n",
+        "pelimor -search -dir <Directory 1> ... [Directory X]\n\n",
+        "\tSearches duplicate files in the specified disks, directories or network shares.\n\n\n",
+        "pelimor -search -server <HostName1;HostName2;HostNameX>\n\n",
+        "\tSearches duplicate files in all network shares in the specified servers and/or NAS storage devices.\n\n\n",
+        "pelimor -search -network\n\n",
+        "\tSearches duplicate files in all network shares in all servers and/or NAS storage devices on the "
+        "network.\n\n\n",
+        "\nPelimor Server Commands:\n\n\n",
+        "pelimor -server_show_commands\n\n",
+        "\tShows duplicate files search commands configured in Pelimor Server.\n\n",
+        "pelimor -server_start_command <Command Name> [ -active ]\n\n",
+        "\tStarts the specified duplicate files search command.\n\n",
+        "pelimor -server_start_all_commands [ -active ]\n\n",
+        "\tStarts all duplicate files search commands.\n\n",
+        "pelimor -server_stop_command <Command Name>\n\n",
+        "\tStops the specified duplicate files search command.\n\n",
+        "pelimor -server_stop_all_commands\n\n",
+        "\tStops all duplicate files search commands.\n\n",
+        "pelimor -server_command_status <Command Name>\n\n",
+        "\tShows the current status of a duplicate files search command.\n\n",
+        "pelimor -server_command_errors <Command Name>\n\n",
+        "\tShows process errors for a duplicate files search command.\n\n",
+        "pelimor -server_delete_command <Command Name>\n\n",
+        "\tDeletes the specified duplicate files search command.\n\n",
+        "pelimor -server_delete_all_commands\n\n",
+        "\tDeletes all duplicate files search commands.\n\n",
+        "pelimor -server_show_reports\n\n",
+        "\tShows duplicate files reports saved in the Pelimor reports database.\n\n",
+        "pelimor -server_export_reports -reports_dir <Directory>\n\n",
+        "\tExports duplicate files reports to the specified directory.\n\n",
+        "pelimor -server_import_reports -reports_dir <Directory>\n\n",
+        "\tImports duplicate files reports from the specified directory.\n\n",
+        "pelimor -server_archive_old_reports -reports_dir <Directory>\n\n",
+        "\tArchives old duplicate files reports to the specified directory.\n\n",
+        "pelimor -server_archive_all_reports -reports_dir <Directory>\n\n",
+        "\tArchives all duplicate files reports to the specified directory.\n\n",
+        "pelimor -server_delete_old_reports\n\n",
+        "\tDeletes old duplicate files reports from the Pelimor reports database.\n\n",
+        "pelimor -server_delete_all_reports\n\n",
+        "\tDeletes all duplicate files reports from the Pelimor reports database.\n\n",
+        "pelimor -server_delete_report -id <Report Id>\n\n",
+        "\tDeletes the specified duplicate files report from the Pelimor reports database.\n\n",
+        "pelimor -server_analyze_hosts [ -save_pdf_report <File Name> ]\n\n",
+        "\tShows the number of duplicate files per host.\n\n",
+        "pelimor -server_batch_search -command <Command Name> -server <Server1;Server2;ServerX>\n\n",
+        "\tPerforms batch duplicate files search operation.\n\n",
+        "pelimor -server_map_network_share -drive_letter <Drive Letter> -share_name <Share Name> -share_user <User "
+        "Name> -share_password <Password>\n\n",
+        "\tMaps a network share for the Pelimor service.\n\n\n",
+        "pelimor -server_status\n\n",
+        "\tShows the current Pelimor Server status.\n\n",
+        "pelimor -server_debug_log\n\n",
+        "\tShows the Pelimor Server debug log.\n\n",
+        "pelimor -server_export_config <File Name>\n\n",
+        "\tExports the Pelimor Server configuration to the specified file.\n\n\n",
+        "pelimor -server_import_config <File Name>\n\n",
+        "\tImports the Pelimor Server configuration from the specified file.\n\n\n",
+        "\nMiscellaneous Commands:\n\n\n",
+        "pelimor -help\n\n",
+        "\tShows the command line usage information.\n\n\n",
+        "pelimor -v\n\n",
+        "\tShows the major version, minor version and revision.\n\n",
+        "\nOptional arguments:\n\n",
+        "\t-save_html_summary [ File Name ]\n\n",
+        "\tSaves an HTML summary report to the specified file.\n\n",
+        "\t-save_html_report [ File Name ]\n\n",
+        "\tSaves an HTML report to the specified file.\n\n",
+        "\t-save_pdf_summary [ File Name ]\n\n",
+        "\tSaves a PDF summary report to the specified file.\n\n",
+        "\t-save_pdf_report [ File Name ]\n\n",
+        "\tSaves a PDF report to the specified file.\n\n",
+        "\t-save_excel_summary [ File Name ]\n\n",
+        "\tSaves an Excel summary report to the specified file.\n\n",
+        "\t-save_excel_report [ File Name ]\n\n",
+        "\tSaves an Excel report to the specified file.\n\n",
+        "\t-save_text_summary [ File Name ]\n\n",
+        "\tSaves a text summary report to the specified file.\n\n",
+        "\t-save_text_report [ File Name ]\n\n",
+        "\tSaves a text report to the specified file.\n\n",
+        "\t-save_csv_summary [ File Name ]\n\n",
+        "\tSaves a CSV summary report to the specified file.\n\n",
+        "\t-save_csv_report [ File Name ]\n\n",
+        "\tSaves a CSV report to the specified file.\n\n",
+        "\t-save_json_summary [ File Name ]\n\n",
+        "\tSaves a JSON summary report to the specified file.\n\n",
+        "\t-save_json_report [ File Name ]\n\n",
+        "\tSaves a JSON report to the specified file.\n\n",
+        "\t-save_xml_summary [ File Name ]\n\n",
+        "\tSaves an XML summary report to the specified file.\n\n",
+        "\t-save_xml_report [ File Name ]\n\n",
+        "\tSaves an XML report to the specified file.\n\n",
+        "\t-save_report [ File or Directory Name ]\n\n",
+        "\tSaves a report to the Pelimor native report format.\n\n",
+        "\t-save_to_database\n\n",
+        "\tSaves detected duplicate files to the specified SQL database.\n\n",
+        "\t-show_users\n\n",
+        "\tEnables processing and display of duplicate files user names.\n\n",
+        "\t-batch\n\n",
+        "\tEnables the batch duplicate files search mode and generates\n",
+        "\tan individual report for each processed disk or network share.\n\n",
+        "\t-title <Report Title>\n\n",
+        "\tSets a custom report title.\n\n",
+        "\t-label <Report Label>\n\n",
+        "\tSets a custom report label.\n\n",
+        "\t-compress\n\n",
+        "\tInstructs to export a GZ compressed report file.\n\n",
+        "\t-max_set <Max Duplicate File Sets>\n\n",
+        "\tSpecifies the maximum number of duplicate file sets (default is 10,000).\n\n",
+        "\t-streams <1 ... 16>\n\n",
+        "\tSpecifies the number of duplicate files detection threads.\n\n",
+        "\t-scanners <1 ... 16>\n\n",
+        "\tSpecifies the maximum number of dir scan threads.\n\n",
+        "\t-perf <FULL | MEDIUM | LOW>\n\n",
+        "\tFULL\t- Full-speed duplicate files detection\n",
+        "\tMEDIUM\t- Medium-speed duplicate files detection\n",
+        "\tLOW\t- Low-speed duplicate files detection\n\n",
+    };
+    for (const char* line : kLines)
+        std::printf("%s", line);
+    return 1;
+}

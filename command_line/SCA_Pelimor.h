@@ -1,0 +1,93 @@
+// The driver of the command-line program pelimor: parses the command line,
+// loads the product and user configuration, and runs the handler of the
+// first command of its table that the command line names.
+//
+// One command per start, on one thread; the handlers print their own
+// messages to stdout and return non-zero for success.
+#pragma once
+
+#include "SCA_CmdTool.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupManager.h"
+#include "SPP_Config.h"
+
+class SCA_DupCommand;
+class SCA_DupReport;
+
+class SCA_Pelimor : public SCA_CmdTool {
+public:
+    SCA_Pelimor();
+    ~SCA_Pelimor() override;
+
+    int Process(int argc, char** argv) override;
+    int ShowUsage();
+
+    typedef int (SCA_Pelimor::*Handler)();
+    struct CommandRow {
+        char name[SCA_NAME_SIZE];
+        Handler handler;
+    };
+
+private:
+    // --- Driver.
+    int LoadConfiguration();
+    // Numbers within their width and texts within their buffer; a bad one is
+    // reported and stops the run before any work.
+    int CheckOptionValues();
+    // The text of an option (empty when absent).
+    const char* OptionText(const char* name);
+    int HasOption(const char* name);
+    int NotBuilt();
+
+    // --- Handlers.
+    int Search();
+    int Execute();
+    int BatchExecute();
+    int ValidateReport();
+    int ShowCommands();
+    int CheckUpdates();
+    int Help();
+    int Version();
+
+    // --- Local search.
+    int SetSearchOptions(SCA_DupCommand* command);
+    int SearchDirectories(SCA_DupCommand* command);
+    int SearchNetwork(SCA_DupCommand* command);
+    // A copy of the saved command that "execute" names, with the search
+    // options applied; null after a message (the network form names an
+    // unknown command differently).
+    SCA_DupCommand* CloneSavedCommand(int network);
+    int ExecuteProfile(SCA_List<SCA_ULONG>* freeArgs);
+    int ExecuteNetworkProfile();
+    int ExecuteXmlCommand(const char* path, SCA_List<SCA_ULONG>* freeArgs);
+    // One search per input of the command, each with its own report.
+    int RunBatch(SCA_DupCommand* command, SCA_List<SCA_ULONG>* inputs);
+    int RunSearch(SCA_DupCommand* command);
+    int ProcessSearch();
+    int PreviewActions();
+    int ExecuteActions();
+    // Replaces "//host/share" inputs by the directory the share is mounted
+    // on; a share that is not mounted is reported and left out. 0 when no
+    // input is left.
+    int ResolveShareInputs(SCA_DupCommand* command);
+
+    // --- Reports.
+    // 1 when every requested save succeeded; *saved counts the successes.
+    int SaveReports(SCA_ULONG* saved);
+    int SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* option);
+    int ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* option);
+    int ExportReportToDatabase();
+    void ApplyReportTexts(SCA_DupReport* report);
+    int ShowTopSets(SCA_DupReport* report);
+    int LoadUsers(SCA_DupReport* report);
+
+    SPP_Config m_config;
+    SCA_DupConfigUser m_configUser;
+    SCA_DupManager m_engine;
+    SCA_List<SCA_ULONG> m_freeArgs;
+    SCA_ULONG m_debugLevel = 0;
+    const char* m_currentCommand = "";
+    // Set when the last RunSearch failed before or during the search itself
+    // (not in its saves or actions): a batch stops there.
+    int m_searchFailed = 0;
+};

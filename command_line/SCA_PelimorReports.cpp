@@ -1,0 +1,277 @@
+// Saving the report of a search in the formats the options name, listing its
+// duplicate sets and resolving its file owners.
+#include "SCA_Pelimor.h"
+
+#include "SCA_DupReport.h"
+#include "SCA_Format.h"
+#include "SCA_Path.h"
+#include "SCA_PerfCounter.h"
+#include "SCA_Report.h"
+#include "SCA_SqlManager.h"
+#include "SCA_Sync.h"
+#include "SCA_Text.h"
+#include "SCA_TimeFormat.h"
+#include "SPP_Product.h"
+
+#if __has_include("SCA_DupReporter.h")
+#include "SCA_DupReporter.h"
+#define PELIMOR_HAVE_REPORTER 1
+#endif
+#if __has_include("SCA_DupReportLoader.h")
+#include "SCA_DupReportLoader.h"
+#define PELIMOR_HAVE_LOADER 1
+#endif
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct SaveRow {
+    const char* option;
+    SCA_ULONG format;
+    SCA_ULONG mode;
+};
+
+const SaveRow kSaveTable[] = {
+    {"save_html_report", SPP_REPORT_HTML, 5},  {"save_html_summary", SPP_REPORT_HTML, 0},
+    {"save_text_report", SPP_REPORT_TEXT, 5},  {"save_text_summary", SPP_REPORT_TEXT, 0},
+    {"save_csv_report", SPP_REPORT_CSV, 5},    {"save_csv_summary", SPP_REPORT_CSV, 0},
+    {"save_xml_report", SPP_REPORT_XML, 5},    {"save_xml_summary", SPP_REPORT_XML, 0},
+    {"save_pdf_report", SPP_REPORT_PDF, 5},    {"save_pdf_summary", SPP_REPORT_PDF, 0},
+    {"save_excel_report", SPP_REPORT_XLS, 5},  {"save_excel_summary", SPP_REPORT_XLS, 0},
+    {"save_json_report", SPP_REPORT_JSON, 5},  {"save_json_summary", SPP_REPORT_JSON, 0},
+    {"save_report", SPP_REPORT_BKR, 5},        {"save_to_database", SPP_REPORT_SQL, 5},
+    {"", 0, 0},
+};
+
+// The directory a report file goes to; "." for a bare file name.
+std::string DirectoryOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+int SCA_Pelimor::SaveReports(SCA_ULONG* saved)
+{
+    *saved = 0;
+    int allSaved = 1;
+    for (const SaveRow* row = kSaveTable; row->option[0]; ++row) {
+        if (!HasOption(row->option))
+            continue;
+        // Values were checked against the 4096-byte path limit before the run.
+        std::string value = OptionText(row->option);
+        if (SaveReport(row->format, row->mode, value.c_str()))
+            ++*saved;
+        else
+            allSaved = 0;
+    }
+    return allSaved;
+}
+
+int SCA_Pelimor::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* option)
+{
+    switch (format) {
+    case SPP_REPORT_HTML:
+    case SPP_REPORT_TEXT:
+    case SPP_REPORT_CSV:
+    case SPP_REPORT_BKR:
+    case SPP_REPORT_XML:
+    case SPP_REPORT_PDF:
+    case SPP_REPORT_XLS:
+    case SPP_REPORT_JSON:
+        return ExportReportFile(format, mode, option);
+    case SPP_REPORT_SQL:
+        return ExportReportToDatabase();
+    default:
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::SaveReport: invalid report format - %u", format);
+        return 0;
+    }
+}
+
+void SCA_Pelimor::ApplyReportTexts(SCA_DupReport* report)
+{
+    if (*OptionText("title"))
+        report->SetReportTitle(OptionText("title"));
+    if (*OptionText("label"))
+        report->SetLabel(OptionText("label"));
+    if (*OptionText("host"))
+        report->SetHostName(OptionText("host"));
+}
+
+int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* option)
+{
+    char path[SCA_PATH_SIZE];
+    int manage = 0;
+    if (!SPP_BuildReportFileNameEx(m_config.GetProductType(), format, option, path, sizeof(path), &manage)) {
+        std::printf("\nCannot build a report file name from - %s\n", ConsoleText(option).c_str());
+        return 0;
+    }
+    int compress = HasOption("compress") && SPP_IsReportCompressible(format);
+    if (compress) {
+        if (std::strlen(path) + 4 >= sizeof(path)) {
+            std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
+            return 0;
+        }
+        std::strcat(path, ".zip");
+    }
+    std::string dir = DirectoryOf(path);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::printf("\nThe directory of the report file does not exist - %s\n", ConsoleText(dir.c_str()).c_str());
+        return 0;
+    }
+    SCA_DupReport* report = m_engine.GetDupReport();
+    ApplyReportTexts(report);
+#ifdef PELIMOR_HAVE_REPORTER
+    SCA_DupReporter reporter(&m_config, &m_configUser, &m_options);
+    reporter.SetCompress(compress);
+    reporter.SetFilterActive(0);
+    reporter.SetManageReports(manage);
+    std::printf("\nSaving Duplicate Files Search Report ...\n");
+    std::fflush(stdout);
+    if (!reporter.StartExport(report, format, mode, path)) {
+        std::printf("%s\n", ConsoleText(reporter.GetStatusString()).c_str());
+        return 0;
+    }
+    // The wait ends as soon as the export's thread does.
+    while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
+        reporter.Wait(200);
+    if (reporter.GetProcessStatus() == SCA_STATUS_COMPLETED) {
+        std::printf("\nDuplicate Files Search Report Saved To:\n\n%s\n", ConsoleText(path).c_str());
+        return 1;
+    }
+    std::printf("%s\n", ConsoleText(reporter.GetStatusString()).c_str());
+    std::printf("The report was not saved - %s\n", ConsoleText(path).c_str());
+    return 0;
+#else
+    (void)mode;
+    std::printf("\nSaving reports is not available in this version of pelimor - %s\n", ConsoleText(path).c_str());
+    return 0;
+#endif
+}
+
+int SCA_Pelimor::ExportReportToDatabase()
+{
+    SCA_DupReport* report = m_engine.GetDupReport();
+    if (report->GetDupSetCount() == 0)
+        return 1;
+    if (!m_configUser.GetEnableOdbc()) {
+        std::printf("In order to enable database export, open the 'Options' dialog\n");
+        std::printf("and specify a valid ODBC data source, user name and password.\n");
+        return 0;
+    }
+    SCA_SqlManager sql(&m_config, &m_configUser, &m_options);
+    char error[1024] = {};
+    if (!sql.Connect(m_configUser.GetOdbcDataSource(), m_configUser.GetOdbcUser(), m_configUser.GetOdbcPassword(),
+                     error, sizeof(error))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to connect to the specified ODBC data source.");
+        return 0;
+    }
+    SCA_ULONG existing = 0;
+    if (sql.IsReportExists(SCA_DUP_REPORT_TYPE, report->GetDate(), report->GetTime(), report->GetHostName(),
+                           &existing)) {
+        std::printf("This report is already in the database.\n");
+        return 0;
+    }
+    ApplyReportTexts(report);
+#ifdef PELIMOR_HAVE_REPORTER
+    SCA_DupReporter reporter(&m_config, &m_configUser, &m_options);
+    reporter.SetManageReports(1);
+    if (!reporter.StartProcess(&sql, report, SCA_NONE, 16))
+        return 0;
+    std::printf("\nExporting Report To the Database ...\n");
+    std::fflush(stdout);
+    while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
+        reporter.Wait(100);
+    if (reporter.GetProcessStatus() == SCA_STATUS_COMPLETED) {
+        std::printf("\nExport Successfully Completed.\n");
+        return 1;
+    }
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", reporter.GetStatusString());
+    return 0;
+#else
+    std::printf("\nSaving reports is not available in this version of pelimor.\n");
+    return 0;
+#endif
+}
+
+int SCA_Pelimor::ShowTopSets(SCA_DupReport* report)
+{
+    SCA_ULONG held = report->GetDupSetCount();
+    if (held == 0)
+        return 1;
+    if (report->GetDupSets() > held)
+        std::printf("\nTop %u Duplicate File Sets:\n", held);
+    else
+        std::printf("\n%u Duplicate File Sets:\n", held);
+    SCA_ULONG layout = m_configUser.GetReportsDateFormat();
+    SPP_PathHash* paths = report->GetPathHash();
+    SCA_ULONG setNo = 0;
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+        SCA_DupSet* set = it->element;
+        char space[64];
+        SCA_FormatSize(set->GetDiskSpace(), space, sizeof(space));
+        std::printf("\nDuplicate Set %5u : Duplicate Files - %u, Disk Space - %s\n\n", ++setNo, set->GetFileCount(),
+                    space);
+        SCA_ULONG fileNo = 0;
+        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
+            SCA_DupFile* file = f->element;
+            tagSCA_DATE date{};
+            tagSCA_TIME time{};
+            char dateText[SCA_DATE_SIZE] = {};
+            char timeText[SCA_DATE_SIZE] = {};
+            if (SCA_ConvertAbsTime(file->GetModificationDate(), &date, &time)) {
+                SCA_FormatDateString(&date, layout, "-", dateText, sizeof(dateText));
+                SCA_FormatTimeString(&time, timeText, sizeof(timeText));
+            }
+            const char* dir = paths->GetPath(file->GetPathId());
+            std::string full = ConsoleText(SCA_JoinPath(dir ? dir : "", file->GetName() ? file->GetName() : "").c_str());
+            char shortName[SCA_PATH_SIZE];
+            SCA_BuildShortName(full.c_str(), 80, shortName, sizeof(shortName));
+            std::printf("%3u | %s %s | %s\n", ++fileNo, dateText, timeText, shortName);
+        }
+    }
+    return 1;
+}
+
+int SCA_Pelimor::LoadUsers(SCA_DupReport* report)
+{
+#ifdef PELIMOR_HAVE_LOADER
+    SCA_DupReportLoader loader(&m_config, &m_configUser, &m_options, nullptr);
+    SCA_PerfCounter counter;
+    std::printf("Loading Users ... ");
+    std::fflush(stdout);
+    if (!loader.LoadUsers(report))
+        return 0;
+    while (loader.GetProcessStatus() == SCA_STATUS_RUNNING) {
+        int n = std::printf("%u %c", loader.GetProgress(), '%');
+        std::fflush(stdout);
+        SCA_Sleep(100);
+        for (int i = 0; i < n; ++i)
+            std::putchar('\b');
+    }
+    if (loader.GetProcessStatus() == SCA_STATUS_FAILED) {
+        std::printf(" Error\n");
+        return 0;
+    }
+    if (loader.GetProcessStatus() == SCA_STATUS_COMPLETED)
+        std::printf("%u %c   \n", loader.GetProgress(), '%');
+    double items = static_cast<double>(report->GetDupSetCount()) + report->GetDupFiles();
+    double ms = counter.GetTime();
+    std::printf("\nFiles: %.0f, Perf: %.0f Files/Sec, Process Time: %.0f ms.\n", items,
+                ms > 0 ? items * 1000.0 / ms : 0.0, ms);
+    return 1;
+#else
+    (void)report;
+    std::printf("Loading file owners (-load_users) is not available in this version of pelimor.\n");
+    return 0;
+#endif
+}

@@ -1,0 +1,219 @@
+#include "SCA_CmdTool.h"
+
+#include "SCA_RecordText.h"
+#include "SCA_ProcessLog.h"
+#include "SCA_Sync.h"
+#include "SCA_ThreadObj.h"
+#include "SCA_Utf8.h"
+#include "SPP_ProcManager.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+
+// Routes Ctrl-C and SIGTERM to a flag for the life of one wait, so that the
+// run can be stopped between items instead of the process dying mid-file.
+class StopSignalScope {
+public:
+    StopSignalScope()
+    {
+        g_stopRequested = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        m_ok = sigaction(SIGINT, &sa, &m_oldInt) == 0 && sigaction(SIGTERM, &sa, &m_oldTerm) == 0;
+    }
+    ~StopSignalScope()
+    {
+        if (m_ok) {
+            sigaction(SIGINT, &m_oldInt, nullptr);
+            sigaction(SIGTERM, &m_oldTerm, nullptr);
+        }
+    }
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+    bool m_ok = false;
+};
+
+bool IsRunningStatus(SCA_ULONG status)
+{
+    return status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED;
+}
+
+} // namespace
+
+SCA_CmdTool::SCA_CmdTool()
+{
+    sca_set_record_text(m_toolName, "");
+    m_status = 1;
+}
+
+SCA_CmdTool::~SCA_CmdTool() = default;
+
+int SCA_CmdTool::IsValueOption(const char* name) const
+{
+    for (const std::string& n : m_valueOptions)
+        if (n == name)
+            return 1;
+    return 0;
+}
+
+int SCA_CmdTool::ParseCommandLine(int argc, char** argv, SCA_List<SCA_ULONG>* freeArgs)
+{
+    m_options.Clear();
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!arg)
+            return 0;
+        if (arg[0] != '-') {
+            if (freeArgs && !freeArgs->AddItemToTail(SCA_ULONG{0}, arg))
+                return 0;
+            continue;
+        }
+        const char* name = arg + 1;
+        if (*name == '-')
+            ++name;
+        if (!*name)
+            continue;
+        const char* value = "";
+        if (IsValueOption(name) && i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-')
+            value = argv[++i];
+        if (!m_options.SetField(name, value))
+            return 0;
+    }
+    return 1;
+}
+
+int SCA_CmdTool::ParseCommandLine(int argc, char** argv)
+{
+    return ParseCommandLine(argc, argv, nullptr);
+}
+
+int SCA_CmdTool::DoProcess(SPP_ProcManager* process)
+{
+    if (!process)
+        return 0;
+    // The engines run on a thread of their own; waiting on its end event
+    // wakes as soon as the run is over.
+    auto* thread = dynamic_cast<SCA_ThreadObj*>(process);
+    StopSignalScope signals;
+    int canceled = 0;
+    while (IsRunningStatus(process->GetProcessStatus())) {
+        if (g_stopRequested) {
+            canceled = 1;
+            break;
+        }
+        if (thread)
+            thread->Wait(100);
+        else
+            SCA_Sleep(100);
+    }
+    process->StopProcess(canceled);
+    SCA_ULONG status = process->GetProcessStatus();
+    if (status == SCA_STATUS_COMPLETED || status == SCA_STATUS_COMPLETED_ERRORS ||
+        status == SCA_STATUS_COMPLETED_CHANGES)
+        return 1;
+    std::printf("\n%s\n", ConsoleText(process->GetStatusString()).c_str());
+    return 0;
+}
+
+int SCA_CmdTool::ShowResults(SCA_ConfigObj* results)
+{
+    if (!results)
+        return 0;
+    std::printf("\n");
+    for (SCA_Field* f = results->GetHead(); f; f = f->GetNext()) {
+        const char* value = f->GetValue();
+        std::string name = ConsoleText(f->GetName());
+        if (value && *value)
+            std::printf("%-30s - %s\n", name.c_str(), ConsoleText(value).c_str());
+        else
+            std::printf("%s\n", name.c_str());
+    }
+    return 1;
+}
+
+int SCA_CmdTool::ShowProcessErrors(SCA_ProcessLog* log)
+{
+    if (!log)
+        return 0;
+    std::printf("\nProcess Errors (%u):\n\n", log->GetErrorCount());
+    for (SCA_ListItem<SCA_ProcessOp*>* it = log->GetOperationList()->GetHead(); it; it = it->next) {
+        if (!it->element)
+            continue;
+        std::printf("%s - %s\n", ConsoleText(it->element->GetName()).c_str(),
+                    ConsoleText(it->element->GetDescription()).c_str());
+    }
+    return 1;
+}
+
+const char* SCA_CmdTool::GetStatusDescription(SCA_ULONG status)
+{
+    switch (status) {
+    case SCA_STATUS_FAILED:
+    case SCA_STATUS_ABORTED:
+        return "Error";
+    case SCA_STATUS_COMPLETED:
+    case SCA_STATUS_COMPLETED_ERRORS:
+    case SCA_STATUS_COMPLETED_CHANGES:
+        return "Ready";
+    case SCA_STATUS_IDLE:
+        return "Idle";
+    case SCA_STATUS_RUNNING:
+        return "Active";
+    case SCA_STATUS_PAUSED:
+        return "Paused";
+    case SCA_STATUS_CANCELED:
+        return "Canceled";
+    default:
+        return "INV";
+    }
+}
+
+std::string SCA_CmdTool::ConsoleText(const char* text)
+{
+    std::string valid = SCA_Utf8ForDisplay(text ? text : "");
+    std::string out;
+    out.reserve(valid.size());
+    for (unsigned char c : valid) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof(esc), "\\x%02x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    // C1 controls (U+0080 to U+009F) are two bytes in UTF-8: C2 80 .. C2 9F.
+    std::string clean;
+    clean.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c == 0xC2 && i + 1 < out.size()) {
+            unsigned char d = static_cast<unsigned char>(out[i + 1]);
+            if (d >= 0x80 && d <= 0x9F) {
+                char esc[12];
+                std::snprintf(esc, sizeof(esc), "\\u%04x", d);
+                clean += esc;
+                ++i;
+                continue;
+            }
+        }
+        clean += static_cast<char>(c);
+    }
+    return clean;
+}

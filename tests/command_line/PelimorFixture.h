@@ -1,0 +1,101 @@
+// Fixture of the pelimor end-to-end tests: a sandbox with a private data root
+// (PELMR_HOME) and home directory, a way to run the built program (or a
+// checker) with an argument list, and access to the user configuration the
+// program will read.
+#pragma once
+
+#include "SCA_DupConfigUser.h"
+#include "SPP_Config.h"
+#include "TestSandbox.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pelmr_test {
+
+struct RunResult {
+    int code = -1;
+    std::string out;  // stdout and stderr together
+};
+
+class PelimorFixture : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        fs::create_directories(Path("userhome"));
+        fs::create_directories(Path("work"));
+    }
+
+    // Runs a program with an argument list (no shell) in the work directory,
+    // stdin from /dev/null.
+    RunResult RunProgram(const std::string& program, const std::vector<std::string>& args)
+    {
+        RunResult r;
+        std::string outFile = Path("run.out").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int devnull = open("/dev/null", O_RDONLY);
+            dup2(devnull, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", Path("userhome").c_str(), 1);
+            if (chdir(Path("work").c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program.c_str()));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(outFile);
+        return r;
+    }
+
+    RunResult Pelimor(const std::vector<std::string>& args) { return RunProgram(PELIMOR_PATH, args); }
+
+    // The user configuration as the program keeps it, for a test to change
+    // before the run.
+    template <class F>
+    void EditUserConfig(F edit)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+        edit(user);
+        ASSERT_TRUE(user.SaveConfig(nullptr));
+    }
+
+    std::vector<std::string> FilesIn(const std::string& dir)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Path(dir)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static bool Contains(const std::string& text, const std::string& part)
+    {
+        return text.find(part) != std::string::npos;
+    }
+};
+
+} // namespace pelmr_test

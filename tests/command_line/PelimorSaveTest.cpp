@@ -1,0 +1,316 @@
+// End-to-end tests of pelimor's report saving: every save option writes a
+// file that a real parser of its format accepts, a failed save is never
+// called a success, and generated names neither replace nor prune files that
+// are not the program's own.
+#include "PelimorFixture.h"
+#include "SCA_DupReport.h"
+#include "SCA_SqlManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using pelmr_test::RunResult;
+
+class PelimorSaveTest : public pelmr_test::PelimorFixture {
+protected:
+    void SetUp() override
+    {
+        PelimorFixture::SetUp();
+        fs::create_directories(Path("out"));
+        WriteFile("tree/keep/photo.jpg", std::string(3000, 'p'));
+        WriteFile("tree/copy/photo.jpg", std::string(3000, 'p'));
+        WriteFile("tree/keep/notes.txt", "the same notes\n");
+        WriteFile("tree/copy/notes & <more>.txt", "the same notes\n");
+        WriteFile("tree/copy/single.txt", "only one\n");
+        m_tree = Path("tree").string();
+    }
+
+    RunResult Search(std::vector<std::string> extra)
+    {
+        std::vector<std::string> args = {"-search", m_tree};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Pelimor(args);
+    }
+
+    // A check by an outside parser; true when it accepts the file.
+    bool Accepts(const std::vector<std::string>& command)
+    {
+        RunResult r = RunProgram(command[0], std::vector<std::string>(command.begin() + 1, command.end()));
+        if (r.code != 0)
+            ADD_FAILURE() << command[0] << " refused the file: " << r.out;
+        return r.code == 0;
+    }
+
+    static std::string Stamp(std::time_t t)
+    {
+        struct tm tmv;
+        localtime_r(&t, &tmv);
+        char text[32];
+        std::strftime(text, sizeof(text), "%Y-%m-%d %H-%M-%S", &tmv);
+        return text;
+    }
+
+    std::string m_tree;
+};
+
+// --- Every format, read back by a parser of that format. -----------------
+
+struct FormatCase {
+    const char* name;
+    const char* option;
+    const char* file;
+    // The parser run on the file; "{f}" stands for it.
+    std::vector<std::string> parser;
+    // Formats built elsewhere that may still be missing from this build: the
+    // save must then fail plainly.
+    bool mayBeMissing;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorFormatTest : public PelimorSaveTest, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(PelimorFormatTest, WritesAFileItsParserAccepts)
+{
+    const FormatCase& c = GetParam();
+    std::string file = Path("out/" + std::string(c.file)).string();
+    RunResult r = Search({c.option, file});
+    if (c.mayBeMissing && r.code != 0) {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(Contains(r.out, "The report was not saved - " + file)) << r.out;
+        EXPECT_FALSE(Contains(r.out, "Report Saved To")) << r.out;
+        EXPECT_FALSE(fs::exists(file));
+        return;
+    }
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Files Search Report Saved To:\n\n" + file)) << r.out;
+    // Sets are listed only when no report was saved.
+    EXPECT_FALSE(Contains(r.out, "Duplicate File Sets:")) << r.out;
+    ASSERT_TRUE(fs::exists(file));
+    std::vector<std::string> parser;
+    for (const std::string& p : c.parser)
+        parser.push_back(p == "{f}" ? file : p);
+    EXPECT_TRUE(Accepts(parser));
+}
+
+const char kPy[] = "/usr/bin/python3";
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveOptions, PelimorFormatTest,
+    testing::Values(
+        FormatCase{"HtmlReport", "-save_html_report", "r.html",
+                   {kPy, "-c",
+                    "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"},
+                   false},
+        FormatCase{"HtmlSummary", "-save_html_summary", "s.html",
+                   {kPy, "-c", "import sys,html5lib; html5lib.parse(open(sys.argv[1],'rb'))", "{f}"}, true},
+        FormatCase{"TextReport", "-save_text_report", "r.txt",
+                   {kPy, "-c", "import sys; t=open(sys.argv[1],encoding='utf-8').read(); assert 'photo.jpg' in t",
+                    "{f}"},
+                   false},
+        FormatCase{"TextSummary", "-save_text_summary", "s.txt", {kPy, "-c", "import sys; open(sys.argv[1]).read()", "{f}"},
+                   true},
+        FormatCase{"CsvReport", "-save_csv_report", "r.csv",
+                   {kPy, "-c",
+                    "import sys,csv; rows=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline='')));"
+                    "assert any('notes & <more>.txt' in c for r in rows for c in r)",
+                    "{f}"},
+                   false},
+        FormatCase{"CsvSummary", "-save_csv_summary", "s.csv",
+                   {kPy, "-c", "import sys,csv; list(csv.reader(open(sys.argv[1],newline='')))", "{f}"}, true},
+        FormatCase{"XmlReport", "-save_xml_report", "r.xml", {"/usr/bin/xmllint", "--noout", "{f}"}, false},
+        FormatCase{"XmlSummary", "-save_xml_summary", "s.xml", {"/usr/bin/xmllint", "--noout", "{f}"}, true},
+        FormatCase{"JsonReport", "-save_json_report", "r.json",
+                   {kPy, "-c", "import sys,json; json.load(open(sys.argv[1],encoding='utf-8'))", "{f}"}, false},
+        FormatCase{"JsonSummary", "-save_json_summary", "s.json",
+                   {kPy, "-c", "import sys,json; json.load(open(sys.argv[1]))", "{f}"}, true},
+        FormatCase{"PdfReport", "-save_pdf_report", "r.pdf", {"/usr/bin/pdfinfo", "{f}"}, true},
+        FormatCase{"PdfSummary", "-save_pdf_summary", "s.pdf", {"/usr/bin/pdfinfo", "{f}"}, true},
+        FormatCase{"ExcelReport", "-save_excel_report", "r.xlsx",
+                   {kPy, "-c", "import sys,openpyxl; openpyxl.load_workbook(sys.argv[1])", "{f}"}, true},
+        FormatCase{"ExcelSummary", "-save_excel_summary", "s.xlsx",
+                   {kPy, "-c", "import sys,openpyxl; openpyxl.load_workbook(sys.argv[1])", "{f}"}, true},
+        FormatCase{"NativeReport", "-save_report", "r.bkr",
+                   {PELIMOR_PATH, "-validate_report", "{f}"}, false}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+// --- Several saves, failures and compression. ----------------------------
+
+TEST_F(PelimorSaveTest, OneFailedSaveGivesExitOneAndTheOthersAreWritten)
+{
+    std::string good = Path("out/r.json").string();
+    std::string bad = Path("missing/r.html").string();
+    RunResult r = Search({"-save_html_report", bad, "-save_json_report", good});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "The directory of the report file does not exist - " + Path("missing").string()))
+        << r.out;
+    EXPECT_FALSE(fs::exists(Path("missing")));
+    EXPECT_TRUE(fs::exists(good));
+}
+
+TEST_F(PelimorSaveTest, CompressWritesAZipThatUnzipAccepts)
+{
+    std::string file = Path("out/r.json").string();
+    RunResult r = Search({"-save_json_report", file, "-compress"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, file + ".zip")) << r.out;
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(fs::exists(file + ".zip"));
+    EXPECT_TRUE(Accepts({"/usr/bin/unzip", "-t", file + ".zip"}));
+}
+
+TEST_F(PelimorSaveTest, CompressLeavesPdfPlain)
+{
+    std::string file = Path("out/r.pdf").string();
+    RunResult r = Search({"-save_pdf_report", file, "-compress"});
+    EXPECT_FALSE(fs::exists(file + ".zip"));
+    if (r.code != 0)
+        GTEST_SKIP() << "PDF reports are not in this build";
+    EXPECT_TRUE(Accepts({"/usr/bin/pdfinfo", file}));
+}
+
+TEST_F(PelimorSaveTest, SaveToSqliteTwiceRefusesTheSecond)
+{
+    std::string db = Path("reports.db").string();
+    std::string dsn = "Driver=SQLite3;Database=" + db + ";Timeout=30000";
+    EditUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    std::string file = Path("out/r.bkr").string();
+    RunResult first = Search({"-save_report", file, "-save_to_database"});
+    ASSERT_EQ(first.code, 0) << first.out;
+    EXPECT_TRUE(Contains(first.out, "Export Successfully Completed.")) << first.out;
+
+    // A report is the same report when its date, time (to the second) and
+    // host are. The stored report is copied under every time of the next
+    // minute, so that the next search finds itself already stored.
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(report.Load(file.c_str(), nullptr, 1, &error));
+    SCA_SqlManager sql(nullptr, nullptr, nullptr);
+    char text[512] = {};
+    ASSERT_TRUE(sql.Connect(dsn.c_str(), nullptr, nullptr, text, sizeof(text))) << text;
+    std::time_t now = std::time(nullptr);
+    for (int s = 0; s < 60; ++s) {
+        std::time_t t = now + s;
+        struct tm tmv;
+        localtime_r(&t, &tmv);
+        std::strftime(text, sizeof(text), "%Y/%m/%d", &tmv);
+        report.SetDate(text);
+        std::strftime(text, sizeof(text), "%H:%M:%S", &tmv);
+        report.SetTime(text);
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(report.Save(&sql, nullptr, &id));
+    }
+    RunResult second = Search({"-save_to_database"});
+    EXPECT_EQ(second.code, 1) << second.out;
+    EXPECT_TRUE(Contains(second.out, "This report is already in the database.")) << second.out;
+    EXPECT_FALSE(Contains(second.out, "Export Successfully Completed.")) << second.out;
+}
+
+TEST_F(PelimorSaveTest, DatabaseExportOffIsAFailedSave)
+{
+    RunResult r = Search({"-save_to_database"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "In order to enable database export")) << r.out;
+}
+
+// --- Generated names. ----------------------------------------------------
+
+TEST_F(PelimorSaveTest, GeneratedNameNeverReplacesAFile)
+{
+    // Files under every name the next seconds could generate.
+    std::time_t now = std::time(nullptr);
+    std::vector<std::string> taken;
+    for (int s = 0; s < 20; ++s) {
+        std::string name = "Pelimor Duplicate Files " + Stamp(now + s) + ".html";
+        WriteFile("out/" + name, "mine " + std::to_string(s));
+        taken.push_back(name);
+    }
+    EditUserConfig([&](SCA_DupConfigUser& user) { user.SetMaxReportFiles(1000); });
+    RunResult r = Search({"-save_html_report", Path("out").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (int s = 0; s < 20; ++s)
+        EXPECT_EQ(ReadFile(Path("out/" + taken[s])), "mine " + std::to_string(s));
+    EXPECT_EQ(FilesIn("out").size(), taken.size() + 1);
+    EXPECT_TRUE(Contains(r.out, " (2).html")) << r.out;
+}
+
+TEST_F(PelimorSaveTest, ForeignFilesBesideGeneratedReportsStay)
+{
+    for (int i = 0; i < 150; ++i)
+        WriteFile("out/page-" + std::to_string(i) + ".html", "foreign");
+    EditUserConfig([&](SCA_DupConfigUser& user) { user.SetMaxReportFiles(2); });
+    RunResult r = Search({"-save_html_report", Path("out").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(FilesIn("out").size(), 151u);
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(ReadFile(Path("out/page-" + std::to_string(i) + ".html")), "foreign");
+}
+
+TEST_F(PelimorSaveTest, PruningKeepsTheNewestGeneratedReportsCounterNamesIncluded)
+{
+    // Older generated reports, one of them with a counter, and look-alikes
+    // that the program did not make.
+    const char* older[] = {"Pelimor Duplicate Files 2020-01-01 10-00-00.html",
+                           "Pelimor Duplicate Files 2020-01-01 10-00-00 (2).html",
+                           "Pelimor Duplicate Files 2020-01-02 10-00-00.html"};
+    int age = 300;
+    for (const char* name : older) {
+        fs::path p = WriteFile(std::string("out/") + name, "old");
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(age));
+        age -= 10;
+    }
+    for (const char* name : {"Pelimor Duplicate Files 2020-01-01 10-00-00 copy.html",
+                             "Other Duplicate Files 2020-01-01 10-00-00.html"}) {
+        fs::path p = WriteFile(std::string("out/") + name, "look-alike");
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(400));
+    }
+    fs::create_directories(Path("elsewhere"));
+    WriteFile("elsewhere/target.html", "linked");
+    fs::create_symlink(Path("elsewhere/target.html"), Path("out/Pelimor Duplicate Files 2019-01-01 10-00-00.html"));
+    EditUserConfig([&](SCA_DupConfigUser& user) { user.SetMaxReportFiles(2); });
+    RunResult r = Search({"-save_html_report", Path("out").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    // The new report and the newest older one stay.
+    EXPECT_FALSE(fs::exists(Path(std::string("out/") + older[0])));
+    EXPECT_FALSE(fs::exists(Path(std::string("out/") + older[1])));
+    EXPECT_TRUE(fs::exists(Path(std::string("out/") + older[2])));
+    EXPECT_TRUE(fs::exists(Path("out/Pelimor Duplicate Files 2020-01-01 10-00-00 copy.html")));
+    EXPECT_TRUE(fs::exists(Path("out/Other Duplicate Files 2020-01-01 10-00-00.html")));
+    EXPECT_EQ(ReadFile(Path("elsewhere/target.html")), "linked");
+}
+
+// --- Validation of a saved report. ---------------------------------------
+
+TEST_F(PelimorSaveTest, ValidateReportTellsGoodFromTruncated)
+{
+    std::string file = Path("out/r.bkr").string();
+    ASSERT_EQ(Search({"-save_report", file}).code, 0);
+    RunResult good = Pelimor({"-validate_report", file});
+    EXPECT_EQ(good.code, 0) << good.out;
+    EXPECT_TRUE(Contains(good.out, "Ok.")) << good.out;
+    EXPECT_TRUE(Contains(good.out, "Duplicates")) << good.out;
+
+    std::string content = ReadFile(file);
+    ASSERT_GT(content.size(), 40u);
+    WriteFile("out/cut.bkr", content.substr(0, content.size() * 2 / 3));
+    RunResult cut = Pelimor({"-validate_report", Path("out/cut.bkr").string()});
+    EXPECT_EQ(cut.code, 1) << cut.out;
+    EXPECT_TRUE(Contains(cut.out, "Error.")) << cut.out;
+}
+
+} // namespace

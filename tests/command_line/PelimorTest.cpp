@@ -1,0 +1,272 @@
+// End-to-end tests of pelimor: the built program runs as a user would run it,
+// in a private data root (PELMR_HOME) and home directory, on small trees; the
+// tests check what it prints, its exit code and the files it leaves.
+#include "PelimorFixture.h"
+#include "SCA_DupAction.h"
+#include "SCA_DupCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using pelmr_test::RunResult;
+
+class PelimorTest : public pelmr_test::PelimorFixture {
+protected:
+    // Two duplicate pairs and a single file.
+    std::string MakeTree(const std::string& name = "tree")
+    {
+        WriteFile(name + "/keep/photo.jpg", std::string(3000, 'p'));
+        WriteFile(name + "/copy/photo.jpg", std::string(3000, 'p'));
+        WriteFile(name + "/keep/notes.txt", "the same notes\n");
+        WriteFile(name + "/copy/notes-2.txt", "the same notes\n");
+        WriteFile(name + "/copy/single.txt", "only one\n");
+        return Path(name).string();
+    }
+
+    // A saved command over the tree whose action deletes (or moves) the
+    // duplicates outside "keep".
+    void SaveDeleteCommand(const std::string& name, const std::string& tree, SCA_ULONG actionsMode,
+                           SCA_ULONG actionType = SCA_DUP_ACTION_DELETE, const std::string& value = "")
+    {
+        EditUserConfig([&](SCA_DupConfigUser& user) {
+            SCA_DupCommand command(&user);
+            command.SetName(name.c_str());
+            command.AddInputDir(tree.c_str());
+            command.SetActionsMode(actionsMode);
+            SCA_DupAction* action = nullptr;
+            ASSERT_TRUE(command.AddAction(&action));
+            action->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
+            action->SetOriginalLocation((tree + "/keep").c_str());
+            action->SetActionType(actionType);
+            action->SetActionValue(value.c_str());
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        });
+    }
+
+};
+
+// --- Usage: what the program prints and its exit code. -------------------
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;  // "{tree}" stands for a small tree
+    int code;
+    const char* expect;       // printed text
+    const char* notExpect;    // text that must not be printed (or null)
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorUsageTest : public PelimorTest, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(PelimorUsageTest, PrintsAndExits)
+{
+    const UsageCase& c = GetParam();
+    std::string tree = MakeTree();
+    EditUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand command(&user);
+        command.SetName("Daily");
+        command.AddInputDir(tree.c_str());
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+    });
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "{tree}" ? tree : a);
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Pelimor Version 18.4.12")) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.expect)) << r.out;
+    if (c.notExpect) {
+        EXPECT_FALSE(Contains(r.out, c.notExpect)) << r.out;
+    }
+}
+
+const std::string kLongPath(5000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, PelimorUsageTest,
+    testing::Values(
+        UsageCase{"VersionOnly", {"-v"}, 0, "Pelimor Version", "Command Line Syntax"},
+        UsageCase{"Help", {"-help"}, 0, "Command Line Syntax", "Invalid Command Line"},
+        UsageCase{"DoubleDashHelp", {"--help"}, 0, "pelimor -search -dir <Directory 1>", nullptr},
+        UsageCase{"BatchAlone", {"-batch"}, 1, "Invalid Command Line\n\n\nCommand Line Syntax", nullptr},
+        UsageCase{"ListedButNoCommand", {"-server_command_errors", "Daily"}, 1, "Invalid Command Line", nullptr},
+        UsageCase{"SearchAlone", {"-search"}, 1, "No input directories specified.", nullptr},
+        UsageCase{"SearchMissingDirectory", {"-search", "/nonexistent/dir"}, 1, "Directory Does Not Exist", nullptr},
+        UsageCase{"SearchListsSets", {"-search", "{tree}"}, 0, "2 Duplicate File Sets:", nullptr},
+        UsageCase{"NoResults", {"-search", "{tree}", "-no_results"}, 0, "Duplicates", "Duplicate File Sets"},
+        UsageCase{"SearchBeforeServerInTable", {"-server_status", "-search", "{tree}"}, 0, "Duplicate File Sets",
+                  nullptr},
+        UsageCase{"ExecuteUnknown", {"-execute", "Weekly"}, 1, "Profile command name - Weekly", nullptr},
+        UsageCase{"ExecuteWrongCase", {"-execute", "daily"}, 1, "Profile command name - daily", nullptr},
+        UsageCase{"ExecuteMissingName", {"-execute"}, 1, "Profile name is missing.", nullptr},
+        UsageCase{"ExecuteSaved", {"-execute", "Daily"}, 0, "Command Name                   - Daily", nullptr},
+        UsageCase{"ShowCommands", {"-show_commands"}, 0, " - Daily", nullptr},
+        UsageCase{"PerfMedAbbreviated", {"-search", "{tree}", "-perf", "MED"}, 1,
+                  "The specified performance mode is invalid.", "Duplicate File Sets"},
+        UsageCase{"PerfMediumAnyCase", {"-search", "{tree}", "-perf", "medium"}, 0, "Duplicate File Sets", nullptr},
+        UsageCase{"ScanModeInvalid", {"-search", "{tree}", "-scan_mode", "XX"}, 1,
+                  "The specified dir scan mode is invalid.", nullptr},
+        UsageCase{"StreamsNotANumber", {"-search", "{tree}", "-streams", "x"}, 1,
+                  "The value of -streams must be a decimal number", "Duplicate File Sets"},
+        UsageCase{"StreamsTooWide", {"-search", "{tree}", "-streams", "4294967296"}, 1,
+                  "The value of -streams must be a decimal number", nullptr},
+        UsageCase{"PortTooWide", {"-server_status", "-port", "70000"}, 1, "The value of -port must be", nullptr},
+        UsageCase{"SavePathTooLong", {"-search", "{tree}", "-save_html_report", kLongPath}, 1,
+                  "The value of -save_html_report is too long", "Duplicate File Sets"},
+        UsageCase{"StreamsZeroAndHuge", {"-search", "{tree}", "-streams", "0", "-scanners", "1000"}, 0,
+                  "Duplicate File Sets", nullptr},
+        UsageCase{"ServerWithoutName", {"-search", "-server"}, 1,
+                  "Please, specify the server host name or an IP address.", nullptr},
+        UsageCase{"ServerWithoutShares", {"-search", "-server", "127.0.0.1"}, 1,
+                  "No Accessible Network Shares Detected on - 127.0.0.1", nullptr},
+        UsageCase{"CheckUpdates", {"-check_updates"}, 0, "No updates available.", nullptr},
+        UsageCase{"ServerCommandNotBuilt", {"-server_status"}, 1, "is not available in this version", nullptr},
+        UsageCase{"ValidateMissingName", {"-validate_report"}, 1,
+                  "Please, specify the name of the report file to validate.", nullptr},
+        UsageCase{"ValidateNoFile", {"-validate_report", "/nonexistent.bkr"}, 1,
+                  "The specified report file does not exist.", nullptr},
+        UsageCase{"BatchExecuteMissingDir", {"-batch_execute", "/nonexistent"}, 1,
+                  "The specified directory does not exist.", nullptr}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// --- Configuration on a first run and after damage. ----------------------
+
+TEST_F(PelimorTest, FirstRunMakesTheConfigurationQuietly)
+{
+    RunResult r = Pelimor({"-v"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(Contains(r.out, "corrupted")) << r.out;
+    ASSERT_TRUE(fs::exists(Home() / "pelmr.conf"));
+    ASSERT_TRUE(fs::exists(Home() / "user.conf"));
+    SPP_Config config(0);
+    ASSERT_TRUE(config.Init("pelmr", nullptr));
+    ASSERT_TRUE(config.LoadConfig(nullptr));
+    EXPECT_EQ(config.GetProductType(), 136u);
+}
+
+TEST_F(PelimorTest, DamagedUserConfigurationIsKeptAsideAndReset)
+{
+    ASSERT_EQ(Pelimor({"-v"}).code, 0);
+    std::string damaged = "not a configuration at all\n";
+    WriteFile("home/user.conf", damaged);
+    RunResult r = Pelimor({"-show_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "User configuration file is corrupted.")) << r.out;
+    ASSERT_TRUE(fs::exists(Home() / "user.conf.bad"));
+    EXPECT_EQ(ReadFile(Home() / "user.conf.bad"), damaged);
+    // The reset configuration loads on the next run without a word.
+    RunResult again = Pelimor({"-show_commands"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_FALSE(Contains(again.out, "corrupted")) << again.out;
+}
+
+// --- Actions. ------------------------------------------------------------
+
+TEST_F(PelimorTest, SelectModePreviewsAndChangesNothing)
+{
+    std::string tree = MakeTree();
+    SaveDeleteCommand("Preview", tree, 0);
+    RunResult r = Pelimor({"-execute", "Preview"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Files Removal Actions Preview:")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Delete Duplicate")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Duplicate File Sets:")) << r.out;
+    EXPECT_TRUE(fs::exists(Path("tree/copy/photo.jpg")));
+    EXPECT_TRUE(fs::exists(Path("tree/copy/notes-2.txt")));
+}
+
+TEST_F(PelimorTest, ExecuteModeDeletesTheDuplicatesOnly)
+{
+    std::string tree = MakeTree();
+    SaveDeleteCommand("Cleanup", tree, 1);
+    RunResult r = Pelimor({"-execute", "Cleanup", "-save_html_report", Path("never.html").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Removing Duplicate Files ...")) << r.out;
+    EXPECT_FALSE(fs::exists(Path("tree/copy/photo.jpg")));
+    EXPECT_FALSE(fs::exists(Path("tree/copy/notes-2.txt")));
+    EXPECT_TRUE(fs::exists(Path("tree/keep/photo.jpg")));
+    EXPECT_TRUE(fs::exists(Path("tree/keep/notes.txt")));
+    EXPECT_TRUE(fs::exists(Path("tree/copy/single.txt")));
+    // Reports are not saved after executed actions.
+    EXPECT_FALSE(fs::exists(Path("never.html")));
+}
+
+TEST_F(PelimorTest, FailedActionsEndWithExitCodeOne)
+{
+    std::string tree = MakeTree();
+    // The duplicates cannot be moved into a directory that is not there.
+    SaveDeleteCommand("Cleanup", tree, 1, SCA_DUP_ACTION_MOVE, Path("missing/target").string());
+    RunResult r = Pelimor({"-execute", "Cleanup"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Removing Duplicate Files ...")) << r.out;
+    EXPECT_TRUE(fs::exists(Path("tree/copy/photo.jpg")));
+}
+
+TEST_F(PelimorTest, FreeArgumentsReplaceTheInputsForOneRunOnly)
+{
+    std::string tree = MakeTree();
+    std::string other = MakeTree("other");
+    SaveDeleteCommand("Preview", tree, 0);
+    RunResult r = Pelimor({"-execute", "Preview", other});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Input Dirs                     - " + other)) << r.out;
+    EXPECT_FALSE(Contains(r.out, tree + "/copy")) << r.out;
+    // The saved command still searches its own tree.
+    RunResult again = Pelimor({"-execute", "Preview"});
+    EXPECT_TRUE(Contains(again.out, "Input Dirs                     - " + tree)) << again.out;
+}
+
+TEST_F(PelimorTest, BatchSearchesEachDirectory)
+{
+    std::string tree = MakeTree();
+    std::string other = MakeTree("other");
+    RunResult r = Pelimor({"-search", tree, other, "-batch"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Processing Directory: " + tree)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Processing Directory: " + other)) << r.out;
+}
+
+TEST_F(PelimorTest, BatchExecuteRunsTheGoodFileAndNamesTheBadOne)
+{
+    std::string tree = MakeTree();
+    WriteFile("cmds/good.xml", "<?xml version=\"1.0\"?>\n<duplicates name=\"Good\"><directories><directory>" + tree +
+                                   "</directory></directories></duplicates>\n");
+    WriteFile("cmds/bad.xml", "<duplicates name=\"Bad\"><directories>");
+    RunResult r = Pelimor({"-batch_execute", Path("cmds").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Invalid XML command file - " + Path("cmds/bad.xml").string())) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Executing Command: " + Path("cmds/good.xml").string())) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 Duplicate File Sets:")) << r.out;
+}
+
+TEST_F(PelimorTest, UnmountedShareIsReportedUnreachable)
+{
+    RunResult r = Pelimor({"-search", "//nohost.invalid/share"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "//nohost.invalid/share is unreachable")) << r.out;
+}
+
+TEST_F(PelimorTest, ControlCharactersInNamesAreEscaped)
+{
+    WriteFile("esc/a\x1b[2Jname.txt", "dup content");
+    WriteFile("esc/b.txt", "dup content");
+    RunResult r = Pelimor({"-search", Path("esc").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "a\\x1b[2Jname.txt")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\x1b[2J")) << r.out;
+}
+
+} // namespace
