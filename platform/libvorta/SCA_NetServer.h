@@ -9,11 +9,12 @@
 //
 // T derives from SCA_NetServer<T>, overrides ConnectEvent and
 // DisconnectEvent, has GetLoginMode() and may override GetFileTransferRoot.
-// The server thread runs from this constructor on, but it accepts nothing
-// until T's constructor, once its handlers are registered, calls
-// StartAccepting(): no request or event can reach a half-built owner. T's
-// destructor should call StopAll() first, so that no handler runs while its
-// members go.
+// The server thread starts only when T's constructor, once its handlers are
+// registered, calls StartAccepting(): no request or event can reach a
+// half-built owner (connections made before wait in the queue). When the
+// thread cannot start, StartAccepting reports it and sets the status word to
+// 0. T's destructor should call StopAll() first, so that no handler runs
+// while its members go.
 #pragma once
 
 #include "SCA_NameHashTable.h"
@@ -36,13 +37,24 @@ public:
             return;
         m_status = 0;
         m_owner = owner;
+        m_status = 1;
+    }
+
+    // Starts the server thread; 1, or 0 with the status word set to 0.
+    int StartAccepting()
+    {
+        if (m_status == 0)
+            return 0;
+        if (IsRunning())
+            return 1;
         SCA_ULONG code = 0;
         if (!Lock(&code)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetServer::SCA_NetServer: Cannot start process thread (ERR:%lu)",
                        static_cast<unsigned long>(code));
-            return;
+            m_status = 0;
+            return 0;
         }
-        m_status = 1;
+        return 1;
     }
 
     ~SCA_NetServer() override { StopAll(); }

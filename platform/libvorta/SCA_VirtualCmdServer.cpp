@@ -193,11 +193,6 @@ int SCA_VirtualCmdServer::GetFileTransferRoot(SCA_NetServerAgent*, SCA_ULONG, co
     return 0;
 }
 
-void SCA_VirtualCmdServer::StartAccepting()
-{
-    m_acceptGate.Set();
-}
-
 int SCA_VirtualCmdServer::StopAll()
 {
     m_stopping.store(true, std::memory_order_release);
@@ -263,9 +258,6 @@ void SCA_VirtualCmdServer::ReapEnded()
 
 SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
 {
-    while (!IsStopRequested() && !m_stopping.load(std::memory_order_acquire))
-        if (m_acceptGate.Wait(100) == SCA_WAIT_OK)
-            break;
     while (!IsStopRequested() && !m_stopping.load(std::memory_order_acquire)) {
         pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         int rc = poll(p, 2, 250);

@@ -16,9 +16,10 @@
 // that breaks a bound or sends bytes that are not the protocol is closed
 // alone, with one log line.
 //
-// Accepting starts only with StartAccepting, which the most derived class
-// calls once it is fully built: before that connections wait in the queue,
-// so no event reaches an object under construction. StopAll ends the
+// The accepting thread starts with Lock, which the most derived class calls
+// once it is fully built (SCA_NetServer<T>::StartAccepting): before that
+// connections wait in the queue, so no event reaches an object under
+// construction. StopAll ends the
 // accepting thread and every connection; once it returns, no DoCommand,
 // ConnectEvent or DisconnectEvent runs or follows. A derived class stops the
 // server (StopAll) before its own members go.
@@ -68,8 +69,6 @@ public:
     // The accepting thread, started by Lock.
     SCA_ULONG ThreadFunc() override;
 
-    // Lets the accepting thread take connections.
-    void StartAccepting();
     // Ends the accepting thread and every connection; waits for handlers that
     // run. Safe to call more than once. 1.
     int StopAll();
@@ -102,7 +101,6 @@ private:
     int m_wakeFd = -1;
     SCA_USHORT m_port = 0;
     SCA_UINT64 m_serverStart = 0;
-    SCA_Event m_acceptGate{1, 0};
     std::atomic<bool> m_stopping{false};
     std::atomic<SCA_ULONG> m_agentCount{0};
     std::mutex m_connLock;  // guards m_conns, m_served, m_nextId

@@ -9,6 +9,7 @@
 #include "SCA_NetServer.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_NetTransport.h"
+#include "SCA_Report.h"
 
 #include <atomic>
 #include <chrono>
@@ -129,6 +130,44 @@ private:
     std::mutex lock;
     std::vector<std::string> events;
     std::vector<AgentSeen> agents;
+};
+
+// Records reports like ReportCatcher, but server threads may report while the
+// test reads.
+class LockedCatcher {
+public:
+    LockedCatcher() { SCA_SetErrorCallback(&LockedCatcher::Receive, this); }
+    ~LockedCatcher() { SCA_SetErrorCallback(nullptr, nullptr); }
+    LockedCatcher(const LockedCatcher&) = delete;
+    LockedCatcher& operator=(const LockedCatcher&) = delete;
+
+    bool Has(SCA_ULONG level, const std::string& text)
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        for (const auto& e : m_entries)
+            if (e.first == level && e.second.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    bool HasText(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        for (const auto& e : m_entries)
+            if (e.second.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static int Receive(tagSCA_ERROR_DESCR* d, void* ctx)
+    {
+        auto* self = static_cast<LockedCatcher*>(ctx);
+        std::lock_guard<std::mutex> lk(self->m_lock);
+        self->m_entries.emplace_back(d->level, d->text);
+        return 1;
+    }
+    std::mutex m_lock;
+    std::vector<std::pair<SCA_ULONG, std::string>> m_entries;
 };
 
 // Waits up to ms for cond to hold.

@@ -91,7 +91,7 @@ TEST_P(NetServerUnknown, IsRefusedWithTheMessageAndTheReplyUntouched)
     SCA_ULONG error = 0;
     DispatchServer s(&error);
     ASSERT_TRUE(s.RegisterCommand("GetStatus", &DispatchServer::H1));
-    pelmr_test::ReportCatcher catcher;
+    pelmr_test::LockedCatcher catcher;
     SCA_NetMessage reply;
     EXPECT_EQ(Dispatch(&s, GetParam().name, &reply), 0u);
     EXPECT_STREQ(reply.GetCommandName(), "Untouched");
@@ -114,7 +114,7 @@ TEST_F(NetServer, RegistrationKeepsTheFirstAndRefusesANullHandler)
     EXPECT_EQ(Dispatch(&s, "Twice", &reply), 1u);
     EXPECT_EQ(s.GetCommandTable().GetBucket(SCA_NameHashTable<int>::GetBucketIndex("Twice"))->Count(), 2u);
 
-    pelmr_test::ReportCatcher catcher;
+    pelmr_test::LockedCatcher catcher;
     SCA_ULONG buckets = s.GetCommandTable().GetBucketCount();
     EXPECT_EQ(s.RegisterCommand("Other", nullptr), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid callback function !!!"));
@@ -245,7 +245,7 @@ TEST_F(NetServer, ADamagedKeyStopsTheServerNamingTheFile)
         std::ofstream out(key, std::ios::binary | std::ios::trunc);
         out << pem.substr(0, pem.size() / 2);
     }
-    pelmr_test::ReportCatcher catcher;
+    pelmr_test::LockedCatcher catcher;
     SCA_ULONG error = 0;
     NetTestServer second(0, &error);
     EXPECT_EQ(second.GetStatus(), 0u);

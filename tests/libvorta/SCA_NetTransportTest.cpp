@@ -168,6 +168,8 @@ TEST_F(NetTransport, ARelayNeverSeesWhatAFieldCarries)
 
 TEST_F(NetTransport, AChangedCertificateIsRefusedUntilItsLineIsDeleted)
 {
+    // Outlives every server: their threads may report until they are gone.
+    pelmr_test::LockedCatcher catcher;
     SCA_ULONG error = 0;
     SCA_USHORT port;
     {
@@ -194,7 +196,6 @@ TEST_F(NetTransport, AChangedCertificateIsRefusedUntilItsLineIsDeleted)
     NetTestServer renewed(port, &error);
     ASSERT_EQ(renewed.GetStatus(), 1u);
     {
-        pelmr_test::ReportCatcher catcher;
         SCA_NetTransport t;
         EXPECT_FALSE(t.Connect("127.0.0.1", port, 5000, &error));
         EXPECT_EQ(error, SCA_NET_ERR_CERT_CHANGED);
