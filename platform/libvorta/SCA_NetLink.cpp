@@ -26,6 +26,8 @@ namespace {
 
 constexpr unsigned char kMagic[4] = {'P', 'L', 'M', '1'};
 constexpr std::size_t kFirstPayloadChunk = 64 * 1024;
+// A payload buffer up to this size is reused for the next frame.
+constexpr std::size_t kKeptPayloadBuffer = 2 * 1024 * 1024 + 64;
 
 void SetError(SCA_ULONG* error, SCA_ULONG code)
 {
@@ -412,8 +414,11 @@ int SCA_NetLink::ReadFrame(SCA_NetFrame* frame, SCA_ULONG waitMs, SCA_ULONG stal
                 frame->seq |= static_cast<SCA_ULONG>(m_header[8 + i]) << (8 * i);
             frame->payload.swap(m_payload);
             frame->payload.resize(m_payloadLength);
+            // The caller's old buffer is kept for the next frame when it is
+            // small; a large one goes back at once.
             m_payload.clear();
-            m_payload.shrink_to_fit();
+            if (m_payload.capacity() > kKeptPayloadBuffer)
+                m_payload.shrink_to_fit();
             m_headerGot = 0;
             m_payloadGot = 0;
             m_payloadLength = 0;
@@ -429,6 +434,8 @@ int SCA_NetLink::ReadFrame(SCA_NetFrame* frame, SCA_ULONG waitMs, SCA_ULONG stal
             if (m_payloadGot == m_payload.size()) {
                 SCA_UINT64 grow = m_payload.size() < kFirstPayloadChunk ? kFirstPayloadChunk : m_payload.size();
                 SCA_UINT64 size = m_payload.size() + grow;
+                if (size < m_payload.capacity())
+                    size = m_payload.capacity();
                 m_payload.resize(static_cast<std::size_t>(size < m_payloadLength ? size : m_payloadLength));
             }
             target = m_payload.data() + m_payloadGot;

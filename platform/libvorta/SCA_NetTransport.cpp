@@ -352,8 +352,8 @@ int SCA_NetTransport::DownloadFile(const char* serverPath, const char* localPath
     SCA_ULONG serverStatus = 0;
     unsigned char digest[SCA_SHA256_SIZE] = {};
     bool ended = false;
+    SCA_NetFrame frame;
     while (!ended) {
-        SCA_NetFrame frame;
         if (!m_link->ReadFrame(&frame, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs,
                                m_limits.fileChunkBytes + 64, &code)) {
             if (fd >= 0) {
