@@ -4,6 +4,7 @@
 // same write path, and the tree codec at 20 MB and 200 MB.
 //
 // Usage: bench_net [file MiB, default 1024] [large codec MB, default 200]
+//        [directory for the data root and files, default the temporary one]
 #include "SCA_ConfigCodec.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_Digest.h"
@@ -241,7 +242,7 @@ void BuildTree(SCA_ConfigObj* root, std::size_t mb)
 }
 
 struct CodecFigures {
-    double encodedMb, encodeSecPerMb, decodeSec, buildSec, encodeOverhead, encodeBuffer, decodeOverhead;
+    double encodedMb, encodeSecPerMb, encodeFreshSecPerMb, decodeSec, buildSec, encodeOverhead, encodeBuffer, decodeOverhead;
 };
 
 CodecFigures Codec(std::size_t mb)
@@ -259,21 +260,25 @@ CodecFigures Codec(std::size_t mb)
     BuildTree(root, mb);
     f.buildSec = Seconds(t0);
 
-    // Encoding: best of three, each into a new string.
+    // Encoding: the first run into a new buffer (its pages are fresh), then
+    // the best of three into that buffer again, which shows the codec's own
+    // time without the system's page faults.
+    std::string out;
+    ResetPeak();
+    unsigned long long base = Rss();
+    t0 = Clock::now();
+    SCA_EncodeConfigObj(root, &out);
+    double fresh = Seconds(t0);
+    f.encodedMb = out.size() / 1e6;
+    f.encodeFreshSecPerMb = fresh / f.encodedMb;
+    f.encodeOverhead = static_cast<double>(PeakRss() - base) / static_cast<double>(out.size());
+    f.encodeBuffer = static_cast<double>(out.capacity()) / static_cast<double>(out.size());
     f.encodeSecPerMb = 1e9;
     for (int i = 0; i < 3; ++i) {
-        std::string out;
-        ResetPeak();
-        unsigned long long base = Rss();
+        out.clear();
         t0 = Clock::now();
         SCA_EncodeConfigObj(root, &out);
-        double enc = Seconds(t0);
-        f.encodedMb = out.size() / 1e6;
-        f.encodeSecPerMb = std::min(f.encodeSecPerMb, enc / f.encodedMb);
-        // The first run shows the resident memory; later ones may reuse it.
-        if (i == 0)
-            f.encodeOverhead = static_cast<double>(PeakRss() - base) / static_cast<double>(out.size());
-        f.encodeBuffer = static_cast<double>(out.capacity()) / static_cast<double>(out.size());
+        f.encodeSecPerMb = std::min(f.encodeSecPerMb, Seconds(t0) / f.encodedMb);
     }
     delete root;
 
@@ -296,7 +301,8 @@ int main(int argc, char** argv)
 {
     unsigned long long fileMiB = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     std::size_t largeMb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 200;
-    std::string home = std::filesystem::temp_directory_path() / "bench-net-XXXXXX";
+    std::filesystem::path dir = argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path();
+    std::string home = dir / "bench-net-XXXXXX";
     if (!mkdtemp(home.data())) {
         std::perror("mkdtemp");
         return 1;
@@ -447,13 +453,14 @@ int main(int argc, char** argv)
     // Codec.
     CodecFigures small = Codec(20), large = Codec(largeMb);
     for (const CodecFigures* f : {&small, &large})
-        std::printf("codec, %.0f MB encoded: encode %.2f ms/MB, decode %.2fs = %.2fx building with AddField %.2fs "
+        std::printf("codec, %.0f MB encoded: encode %.2f ms/MB (%.2f ms/MB into fresh memory), decode %.2fs = %.2fx building with AddField %.2fs "
                     "(target <= 1.3x); memory beyond the trees: encode %.2fx resident (buffer %.2fx), decode %.2fx "
                     "the encoded size (target <= 1.2x)\n",
-                    f->encodedMb, f->encodeSecPerMb * 1000, f->decodeSec, f->decodeSec / f->buildSec, f->buildSec,
+                    f->encodedMb, f->encodeSecPerMb * 1000, f->encodeFreshSecPerMb * 1000, f->decodeSec, f->decodeSec / f->buildSec, f->buildSec,
                     f->encodeOverhead, f->encodeBuffer, f->decodeOverhead);
-    std::printf("codec, time per MB at %.0f MB is %.2fx that at %.0f MB (target <= 1.25x)\n", large.encodedMb,
-                large.encodeSecPerMb / small.encodeSecPerMb, small.encodedMb);
+    std::printf("codec, time per MB at %.0f MB is %.2fx that at %.0f MB (target <= 1.25x); into fresh memory %.2fx\n",
+                large.encodedMb, large.encodeSecPerMb / small.encodeSecPerMb, small.encodedMb,
+                large.encodeFreshSecPerMb / small.encodeFreshSecPerMb);
 
     server.StopAll();
     std::filesystem::remove_all(home);
