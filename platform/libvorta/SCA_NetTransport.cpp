@@ -235,7 +235,8 @@ int SCA_NetTransport::UploadFile(const char* localPath, const char* serverPath, 
         return Fail(error, SCA_NET_ERR_NOT_CONNECTED, false);
     if (!localPath || !serverPath)
         return Fail(error, EINVAL, false);
-    int fd = open(localPath, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO cannot hang the open; it is refused below.
+    int fd = open(localPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Fail(error, static_cast<SCA_ULONG>(errno), false);
     struct stat st;

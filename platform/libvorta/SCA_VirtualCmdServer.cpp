@@ -311,7 +311,10 @@ void SCA_VirtualCmdServer::Serve(Connection* conn)
 {
     std::string why;
     int served = ServeConnection(conn, &why);
-    if (!why.empty())
+    if (!why.empty() && conn->busy)
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s closed: %s", conn->peer.c_str(),
+                   why.c_str());
+    else if (!why.empty())
         SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: %s",
                    conn->agent.GetId(), conn->peer.c_str(), why.c_str());
     if (served)
