@@ -1,6 +1,9 @@
 #include "SCA_ConfigObj.h"
 
+#include "SCA_ConfigCodec.h"
+#include "SCA_Digest.h"
 #include "SCA_Report.h"
+#include "SCA_SecretBox.h"
 #include "SCA_StringStor.h"
 
 #include <cerrno>
@@ -986,6 +989,21 @@ int MoveToNewName(const char* from, const char* to)
     return 1;
 }
 
+// The one field an enciphered object holds.
+constexpr char kSealedField[] = "SCA_Sealed";
+
+int LoadTextKey(const char* keyText, SCA_SecretBox* box)
+{
+    if (!keyText)
+        return 0;
+    unsigned char key[SCA_SHA256_SIZE];
+    if (!SCA_Sha256(keyText, std::strlen(keyText), key))
+        return 0;
+    int ok = box->SetKey(key, sizeof(key));
+    SCA_WipeBytes(key, sizeof(key));
+    return ok;
+}
+
 } // namespace
 
 int SCA_ConfigObj::KeepAside(const char* path, int move, std::string* aside)
@@ -1012,4 +1030,47 @@ int SCA_ConfigObj::KeepAside(const char* path, int move, std::string* aside)
     }
     errno = EEXIST;
     return 0;
+}
+
+int SCA_ConfigObj::Encrypt(const char* keyText, SCA_ULONG, SCA_ULONG)
+{
+    SCA_SecretBox box;
+    if (!LoadTextKey(keyText, &box))
+        return 0;
+    std::string plain;
+    std::string sealed;
+    SCA_EncodeConfigObj(this, &plain);
+    int ok = box.Seal(plain.data(), plain.size(), &sealed);
+    SCA_WipeBytes(plain.data(), plain.size());
+    if (!ok)
+        return 0;
+    SCA_FieldList old;
+    old.TakeAll(m_fields);
+    if (!AddField(kSealedField, sealed.c_str(), 0)) {
+        m_fields.TakeAll(old);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_ConfigObj::Decrypt(const char* keyText, SCA_ULONG, SCA_ULONG)
+{
+    SCA_Field* head = m_fields.GetHead();
+    if (m_fields.Count() != 1 || head->IsConfigObj() || std::strcmp(head->GetName(), kSealedField) != 0 ||
+        !head->GetValue())
+        return 0;
+    SCA_SecretBox box;
+    if (!LoadTextKey(keyText, &box))
+        return 0;
+    std::string plain;
+    if (!box.Open(head->GetValue(), &plain))
+        return 0;
+    SCA_ConfigObj tree;
+    int ok = SCA_DecodeConfigObj(plain.data(), plain.size(), &tree, 0xFFFFFFFFu);
+    SCA_WipeBytes(plain.data(), plain.size());
+    if (!ok)
+        return 0;
+    m_fields.Clear();
+    TakeEntries(tree.m_fields);
+    return 1;
 }

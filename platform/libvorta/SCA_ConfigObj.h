@@ -165,6 +165,14 @@ public:
     SCA_ULONG GetFileType() const { return m_fileType; }
     SCA_ULONG GetFileVersion() const { return m_fileVersion; }
 
+    // --- Enciphering with a key text (AES-256-GCM, the key being the
+    // SHA-256 of the text). Encrypt replaces the entries by one sealed field;
+    // Decrypt restores them and fails (0, the object unchanged) for another
+    // key or an altered object. The two trailing arguments are kept for the
+    // callers' form and must be 0.
+    int Encrypt(const char* keyText, SCA_ULONG reserved1, SCA_ULONG reserved2);
+    int Decrypt(const char* keyText, SCA_ULONG reserved1, SCA_ULONG reserved2);
+
 private:
     SCA_Field* FindPlainField(const char* name);
     const char* ValueOf(const char* name, std::size_t* length);

@@ -5,14 +5,34 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_RecordText.h"
 
+#include <string>
+
+struct SCA_NetLimits;
+
 class SCA_NetMessage : public SCA_Object {
 public:
     SCA_NetMessage() : m_data("Data") { m_status = 1; }
 
+    // Sets the command name (cut to 63 bytes on a character boundary) and
+    // empties the data.
+    void Init(const char* name)
+    {
+        SetCommandName(name);
+        m_data.Clear();
+    }
+
     SCA_RECORD_VALUE(SCA_ULONG, ControlCode, m_controlCode)
     SCA_RECORD_VALUE(SCA_ULONG, ControlFlags, m_controlFlags)
     SCA_RECORD_TEXT(CommandName, m_commandName)
+    // The name buffer, writable in place (64 bytes, terminator included).
+    char* GetCommandName() { return m_commandName; }
     SCA_ConfigObj* GetData() { return &m_data; }
+
+    // Appends the wire form (name, codes, data tree) to out.
+    int Encode(std::string* out);
+    // Replaces name, codes and data from the wire form; on a fault (over a
+    // limit, cut, trailing bytes) 0 with the message emptied.
+    int Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits);
 
 private:
     SCA_ULONG m_controlCode = 0;

@@ -1,5 +1,6 @@
 #include "SCA_System.h"
 
+#include "SCA_NetErrors.h"
 #include "SCA_Text.h"
 #include "SCA_VirtualFile.h"
 
@@ -79,6 +80,8 @@ int SCA_GetErrorDescr(SCA_ULONG error, char* buffer, SCA_ULONG size)
         text = "Invalid object data";
     else if (error == SCA_NONE)
         text = "Unknown error";
+    else if (const char* netText = SCA_GetNetErrorText(error))
+        text = netText;
     else
         text = ::strerror_r(static_cast<int>(error), sysText, sizeof(sysText));
     SCA_StrnCpy(buffer, text, size);

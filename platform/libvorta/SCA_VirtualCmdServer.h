@@ -1,19 +1,112 @@
-// The command server's own description: how many connections it holds and
-// the host name and version it announces.
+// The command server: the TLS listening socket of the control port, its
+// accepting thread and one thread per connection.
+//
+// Per connection it makes an SCA_NetServerAgent with an id unique among the
+// live connections (never 0 or 0xFFFFFFFF), tells the client the version,
+// the login mode (asked of GetServerLoginMode each time) and the connection
+// numbers, then calls ConnectEvent once, DoCommand for each request in
+// arrival order, and DisconnectEvent once when the connection has ended. A
+// request whose DoCommand returned 0 is answered by an empty "ERR" reply;
+// every reply repeats its request's sequence number.
+//
+// What a connection may do is bounded by the SCA_NetLimits current when the
+// server was made: frame size (smaller before SetAuthenticated(1)), nesting,
+// the number of live connections (the next is told the server is busy), the
+// time to log in and the time a frame or transfer may stall. A connection
+// that breaks a bound or sends bytes that are not the protocol is closed
+// alone, with one log line.
+//
+// The accepting thread starts with Lock, which the most derived class calls
+// once it is fully built (SCA_NetServer<T>::StartAccepting): before that
+// connections wait in the queue, so no event reaches an object under
+// construction. StopAll ends the
+// accepting thread and every connection; once it returns, no DoCommand,
+// ConnectEvent or DisconnectEvent runs or follows. A derived class stops the
+// server (StopAll) before its own members go.
+//
+// File transfer: a client's download or upload is served only on a logged-in
+// connection and only when GetFileTransferRoot names a directory for it (the
+// default refuses every transfer). The file must lie directly in that
+// directory and be a regular file reached without following a link. An upload
+// goes to an unnamed temporary file, is checked (size, SHA-256) and then
+// linked in under its name, never replacing a file; a failed or cut upload
+// leaves nothing behind.
 #pragma once
 
+#include "SCA_NetLimits.h"
 #include "SCA_RecordText.h"
+#include "SCA_ThreadObj.h"
 
-class SCA_VirtualCmdServer : public SCA_Object {
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <string>
+
+class SCA_NetMessage;
+class SCA_NetServerAgent;
+struct SCA_NetFrame;
+typedef struct ssl_ctx_st SSL_CTX;
+
+class SCA_VirtualCmdServer : public SCA_ThreadObj {
 public:
-    SCA_VirtualCmdServer() { m_status = 1; }
+    // Sets up the identity (certificate and key in the data root) and the
+    // listening socket on port (0: a free port, see GetPort). The status word
+    // stays 0, with an error code, when either fails.
+    SCA_VirtualCmdServer(const char* version, SCA_USHORT port, SCA_ULONG* error);
+    ~SCA_VirtualCmdServer() override;
 
-    SCA_RECORD_VALUE(SCA_ULONG, AgentCount, m_agentCount)
+    virtual int DoCommand(SCA_NetServerAgent* agent, SCA_NetMessage* request, SCA_NetMessage* reply) = 0;
+    virtual int ConnectEvent(SCA_NetServerAgent* agent) = 0;
+    virtual int DisconnectEvent(SCA_NetServerAgent* agent) = 0;
+    virtual SCA_ULONG GetServerLoginMode() = 0;
+
+    // Policy of file transfers: given the connection, the direction
+    // (SCA_NET_DOWNLOAD or SCA_NET_UPLOAD) and the server path the client
+    // named, 1 with the directory the file must lie in, or 0 to refuse.
+    virtual int GetFileTransferRoot(SCA_NetServerAgent* agent, SCA_ULONG direction, const char* serverPath,
+                                    std::string* root);
+
+    // The accepting thread, started by Lock.
+    SCA_ULONG ThreadFunc() override;
+
+    // Ends the accepting thread and every connection; waits for handlers that
+    // run. Safe to call more than once. 1.
+    int StopAll();
+
+    // The port the server listens on (the chosen one when 0 was asked for).
+    SCA_USHORT GetPort() const { return m_port; }
+    // Connections being served now.
+    SCA_ULONG GetAgentCount() const { return m_agentCount.load(std::memory_order_acquire); }
     SCA_RECORD_TEXT(ServerHostName, m_serverHostName)
     SCA_RECORD_TEXT(ServerVersion, m_serverVersion)
+    SCA_UINT64 GetServerStartTime() const { return m_serverStart; }
 
 private:
-    SCA_ULONG m_agentCount = 0;
+    struct Connection;
+
+    void Serve(Connection* conn);
+    int ServeConnection(Connection* conn, std::string* why);
+    // Both answer the client; 0 when the connection must end.
+    int ServeDownload(Connection* conn, const SCA_NetFrame& frame, std::string* why);
+    int ServeUpload(Connection* conn, const SCA_NetFrame& frame, std::string* why);
+    // 0 when allowed (rootFd and name set), else an error code to answer.
+    SCA_ULONG CheckTransfer(Connection* conn, SCA_ULONG direction, const std::string& path, int* rootFd,
+                            std::string* name);
+    void ReapEnded();
+    SCA_ULONG NewConnectionId();
+
+    SCA_NetLimits m_limits;
+    SSL_CTX* m_ctx = nullptr;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    SCA_USHORT m_port = 0;
+    SCA_UINT64 m_serverStart = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<SCA_ULONG> m_agentCount{0};
+    std::mutex m_connLock;  // guards m_conns, m_served, m_nextId
+    std::list<Connection*> m_conns;
+    SCA_ULONG m_served = 0;
+    SCA_ULONG m_nextId = 1;
     char m_serverHostName[SCA_NAME_SIZE] = {};
     char m_serverVersion[SCA_DATE_SIZE] = {};
 };

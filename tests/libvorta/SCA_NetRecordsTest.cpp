@@ -1,6 +1,5 @@
 #include "SCA_NetMessage.h"
 #include "SCA_NetServerAgent.h"
-#include "SCA_VirtualCmdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +25,16 @@ TEST(NetRecords, TextMembersAreBoundedOnCharacterBoundaries)
     EXPECT_TRUE(msg.GetData()->GetField("ReportId", &id));
     EXPECT_EQ(id, 7u);
 
-    SCA_VirtualCmdServer server;
-    server.SetServerHostName(std::string(300, 'h').c_str());
-    EXPECT_EQ(std::string(server.GetServerHostName()).size(), SCA_NAME_SIZE - 1);
+    // Init names the message and empties its data.
+    msg.Init("OK");
+    EXPECT_STREQ(msg.GetCommandName(), "OK");
+    EXPECT_EQ(msg.GetData()->GetFieldCount(), 0u);
 
     SCA_NetServerAgent agent;
     EXPECT_EQ(agent.GetId(), SCA_NONE);
     EXPECT_EQ(agent.IsAuthenticated(), 0);
     EXPECT_EQ(agent.GetTransport(), nullptr);
+    EXPECT_EQ(agent.GetPeerUid(), SCA_NONE);
 }
 
 } // namespace

@@ -1,0 +1,152 @@
+#include "SCA_ConfigCodec.h"
+
+#include "SCA_ConfigObj.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kKindBare = 0;
+constexpr unsigned char kKindValue = 1;
+constexpr unsigned char kKindObject = 2;
+// Kind byte and name length: the least an entry takes.
+constexpr std::size_t kMinEntry = 1 + 4;
+
+void PutU32(std::string* out, std::size_t v)
+{
+    char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                 static_cast<char>(v >> 24)};
+    out->append(b, 4);
+}
+
+std::size_t TreeSize(SCA_ConfigObj* obj)
+{
+    std::size_t n = 4;
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        n += kMinEntry + std::strlen(f->GetName());
+        if (f->IsConfigObj())
+            n += TreeSize(static_cast<SCA_ConfigObj*>(f));
+        else if (f->GetValue())
+            n += 4 + f->GetValueLength();
+    }
+    return n;
+}
+
+void EncodeTree(SCA_ConfigObj* obj, std::string* out)
+{
+    PutU32(out, obj->GetFieldCount());
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        const char* name = f->GetName();
+        std::size_t nameLen = std::strlen(name);
+        unsigned char kind = f->IsConfigObj() ? kKindObject : (f->GetValue() ? kKindValue : kKindBare);
+        out->push_back(static_cast<char>(kind));
+        PutU32(out, nameLen);
+        out->append(name, nameLen);
+        if (kind == kKindObject) {
+            EncodeTree(static_cast<SCA_ConfigObj*>(f), out);
+        } else if (kind == kKindValue) {
+            PutU32(out, f->GetValueLength());
+            out->append(f->GetValue(), f->GetValueLength());
+        }
+    }
+}
+
+class Decoder {
+public:
+    Decoder(const unsigned char* p, std::size_t n, SCA_ULONG maxDepth) : m_p(p), m_end(p + n), m_maxDepth(maxDepth) {}
+
+    bool Tree(SCA_ConfigObj* obj, SCA_ULONG depth)
+    {
+        if (depth > m_maxDepth)
+            return false;
+        SCA_ULONG count;
+        if (!U32(&count))
+            return false;
+        // Each entry takes at least kMinEntry bytes: a count that the rest
+        // cannot hold is refused before any entry is made.
+        if (count > Left() / kMinEntry)
+            return false;
+        for (SCA_ULONG i = 0; i < count; ++i) {
+            if (Left() < kMinEntry)
+                return false;
+            unsigned char kind = *m_p++;
+            SCA_ULONG nameLen;
+            if (!U32(&nameLen) || nameLen > Left())
+                return false;
+            const char* name = reinterpret_cast<const char*>(m_p);
+            if (std::memchr(name, 0, nameLen))
+                return false;
+            m_name.assign(name, nameLen);
+            m_p += nameLen;
+            if (kind == kKindObject) {
+                SCA_ConfigObj* child = obj->AddConfigObj(m_name.c_str());
+                if (!child || !Tree(child, depth + 1))
+                    return false;
+            } else if (kind == kKindValue || kind == kKindBare) {
+                SCA_Field* f = nullptr;
+                if (!obj->AddField(m_name.c_str(), &f, 1, 0))
+                    return false;
+                if (kind == kKindValue) {
+                    SCA_ULONG valueLen;
+                    if (!U32(&valueLen) || valueLen > Left() || valueLen > 0xFFFFFFFDu)
+                        return false;
+                    if (!f->SetValue(m_p, valueLen))
+                        return false;
+                    m_p += valueLen;
+                }
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::size_t Left() const { return static_cast<std::size_t>(m_end - m_p); }
+
+private:
+    bool U32(SCA_ULONG* v)
+    {
+        if (Left() < 4)
+            return false;
+        *v = static_cast<SCA_ULONG>(m_p[0]) | static_cast<SCA_ULONG>(m_p[1]) << 8 |
+             static_cast<SCA_ULONG>(m_p[2]) << 16 | static_cast<SCA_ULONG>(m_p[3]) << 24;
+        m_p += 4;
+        return true;
+    }
+
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+    SCA_ULONG m_maxDepth;
+    std::string m_name;
+};
+
+} // namespace
+
+std::size_t SCA_EncodedConfigSize(SCA_ConfigObj* obj)
+{
+    return obj ? TreeSize(obj) : 0;
+}
+
+int SCA_EncodeConfigObj(SCA_ConfigObj* obj, std::string* out)
+{
+    if (!obj || !out)
+        return 0;
+    out->reserve(out->size() + TreeSize(obj));
+    EncodeTree(obj, out);
+    return 1;
+}
+
+int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj, SCA_ULONG maxDepth)
+{
+    if (!obj)
+        return 0;
+    obj->Clear();
+    if (!data)
+        return 0;
+    Decoder d(static_cast<const unsigned char*>(data), length, maxDepth);
+    if (!d.Tree(obj, 1) || d.Left() != 0) {
+        obj->Clear();
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,122 @@
+// One TLS connection of the control port and its framing.
+//
+// A frame is a 20-byte header (magic "PLM1", kind byte, three zero bytes,
+// 32-bit sequence number, 64-bit payload length, little-endian) and the
+// payload. The reader checks the header before it takes any memory for the
+// payload, and then takes memory only as the bytes arrive. Sockets are
+// non-blocking; every wait also watches an optional wake descriptor, so that
+// a stopping server ends each connection's wait at once. Writes never raise
+// SIGPIPE.
+#pragma once
+
+#include "SCA_Types.h"
+
+#include <cstddef>
+#include <string>
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+constexpr std::size_t SCA_NET_HEADER_SIZE = 20;
+
+// Frame kinds.
+constexpr unsigned char SCA_NET_HELLO = 1;       // client: start time, connect number
+constexpr unsigned char SCA_NET_WELCOME = 2;     // server: status, login mode, numbers, version
+constexpr unsigned char SCA_NET_MESSAGE = 3;     // request or reply
+constexpr unsigned char SCA_NET_FILE_GET = 4;    // client asks for a server file
+constexpr unsigned char SCA_NET_FILE_PUT = 5;    // client offers a file: size, server name
+constexpr unsigned char SCA_NET_FILE_ACK = 6;    // server: status (and size for a download)
+constexpr unsigned char SCA_NET_FILE_DATA = 7;   // file bytes
+constexpr unsigned char SCA_NET_FILE_END = 8;    // status and SHA-256 of the whole file
+constexpr unsigned char SCA_NET_FILE_DONE = 9;   // server: status of an upload
+constexpr unsigned char SCA_NET_KIND_LAST = 9;
+
+struct SCA_NetFrame {
+    unsigned char kind = 0;
+    SCA_ULONG seq = 0;
+    std::string payload;
+};
+
+class SCA_NetLink {
+public:
+    ~SCA_NetLink();
+    SCA_NetLink(const SCA_NetLink&) = delete;
+    SCA_NetLink& operator=(const SCA_NetLink&) = delete;
+
+    // TCP connection and TLS handshake to host:port within timeoutMs, then the
+    // server certificate is checked against the pin file. Null with an error
+    // code (the reason reported) on failure.
+    static SCA_NetLink* Connect(const char* host, SCA_USHORT port, SCA_ULONG timeoutMs, SCA_ULONG* error);
+    // TLS handshake of an accepted socket (taken over, closed on failure).
+    static SCA_NetLink* Accept(int fd, SSL_CTX* ctx, SCA_ULONG timeoutMs, int wakeFd, SCA_ULONG* error);
+
+    // Sends one frame. buffer holds SCA_NET_HEADER_SIZE reserved bytes and
+    // then the payload; the header is written here. stallMs bounds a wait
+    // without progress.
+    int WriteFrame(unsigned char kind, SCA_ULONG seq, std::string* buffer, SCA_ULONG stallMs, SCA_ULONG* error);
+    int WriteFrame(unsigned char kind, SCA_ULONG seq, const void* payload, std::size_t length, SCA_ULONG stallMs,
+                   SCA_ULONG* error);
+
+    // Sends bytes as they stand (a test speaks broken frames with it).
+    int WriteRaw(const void* bytes, std::size_t length, SCA_ULONG stallMs, SCA_ULONG* error);
+
+    // Reads the next frame. waitMs bounds the whole wait (SCA_INFINITE: none);
+    // when it passes, SCA_NET_ERR_TIMEOUT is given and a frame half read is
+    // kept for the next call. stallMs bounds a wait without progress once a
+    // frame has begun (SCA_NET_ERR_STALLED). A payload over maxBytes, a bad
+    // header, a closed connection or a stop end the read with 0.
+    int ReadFrame(SCA_NetFrame* frame, SCA_ULONG waitMs, SCA_ULONG stallMs, SCA_UINT64 maxBytes, SCA_ULONG* error);
+
+    // Sends the TLS close notice (best effort) and closes the socket.
+    void Close();
+    int GetFd() const { return m_fd; }
+    void SetWakeFd(int fd) { m_wakeFd = fd; }
+    // SHA-256 of the peer's certificate (upper-case hex), "" when none.
+    const std::string& GetPeerFingerprint() const { return m_peerFingerprint; }
+
+private:
+    SCA_NetLink(int fd, SSL* ssl) : m_fd(fd), m_ssl(ssl) {}
+    int Handshake(bool client, SCA_ULONG timeoutMs, SCA_ULONG* error);
+    // Waits until the socket is ready for what OpenSSL asked (sslError);
+    // 1 ready, 0 time-out, -1 stop or socket fault.
+    int WaitReady(int sslError, int timeoutMs);
+
+    int m_fd;
+    SSL* m_ssl;
+    int m_wakeFd = -1;
+    std::string m_peerFingerprint;
+    // A frame being read.
+    unsigned char m_header[SCA_NET_HEADER_SIZE];
+    std::size_t m_headerGot = 0;
+    std::string m_payload;
+    std::size_t m_payloadGot = 0;
+    SCA_UINT64 m_payloadLength = 0;
+};
+
+// Little-endian fields of frame payloads.
+void SCA_NetPutU32(std::string* out, SCA_ULONG value);
+void SCA_NetPutU64(std::string* out, SCA_UINT64 value);
+// A 32-bit length and the bytes.
+void SCA_NetPutText(std::string* out, const std::string& text);
+
+// Reads payload fields; every read checks the bytes left first.
+class SCA_NetReader {
+public:
+    SCA_NetReader(const void* data, std::size_t length)
+        : m_p(static_cast<const unsigned char*>(data)), m_left(length) {}
+    bool U8(unsigned char* v);
+    bool U32(SCA_ULONG* v);
+    bool U64(SCA_UINT64* v);
+    // Refuses a text longer than maxBytes or holding a zero byte.
+    bool Text(std::string* text, std::size_t maxBytes);
+    bool Bytes(void* out, std::size_t length);
+    const unsigned char* Here() const { return m_p; }
+    std::size_t Left() const { return m_left; }
+
+private:
+    const unsigned char* m_p;
+    std::size_t m_left;
+};
+
+// Milliseconds of a monotonic clock.
+SCA_UINT64 SCA_NetNowMs();

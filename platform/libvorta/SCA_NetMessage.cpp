@@ -1,0 +1,38 @@
+#include "SCA_NetMessage.h"
+
+#include "SCA_ConfigCodec.h"
+#include "SCA_NetLimits.h"
+#include "SCA_NetLink.h"
+
+#include <cstring>
+
+int SCA_NetMessage::Encode(std::string* out)
+{
+    if (!out)
+        return 0;
+    out->reserve(out->size() + 16 + std::strlen(m_commandName) + SCA_EncodedConfigSize(&m_data));
+    SCA_NetPutText(out, m_commandName);
+    SCA_NetPutU32(out, m_controlCode);
+    SCA_NetPutU32(out, m_controlFlags);
+    return SCA_EncodeConfigObj(&m_data, out);
+}
+
+int SCA_NetMessage::Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits)
+{
+    SCA_NetReader r(bytes, length);
+    std::string name;
+    std::size_t nameLimit = limits.commandNameBytes < sizeof(m_commandName) - 1 ? limits.commandNameBytes
+                                                                              : sizeof(m_commandName) - 1;
+    SCA_ULONG code = 0, flags = 0;
+    if (!r.Text(&name, nameLimit) || !r.U32(&code) || !r.U32(&flags) ||
+        !SCA_DecodeConfigObj(r.Here(), r.Left(), &m_data, limits.maxDepth)) {
+        Init("");
+        m_controlCode = m_controlFlags = 0;
+        return 0;
+    }
+    std::memcpy(m_commandName, name.data(), name.size());
+    m_commandName[name.size()] = 0;
+    m_controlCode = code;
+    m_controlFlags = flags;
+    return 1;
+}

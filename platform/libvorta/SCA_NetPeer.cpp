@@ -1,0 +1,116 @@
+#include "SCA_NetPeer.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+
+namespace {
+
+// An address as the kernel's tables print it: the raw 32-bit words in hex,
+// then the port.
+std::string TableV4(const in_addr& a, in_port_t port)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%08X:%04X", static_cast<unsigned>(a.s_addr), static_cast<unsigned>(ntohs(port)));
+    return buf;
+}
+
+std::string TableV6(const in6_addr& a, in_port_t port)
+{
+    std::uint32_t w[4];
+    std::memcpy(w, a.s6_addr, 16);
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "%08X%08X%08X%08X:%04X", static_cast<unsigned>(w[0]), static_cast<unsigned>(w[1]),
+                  static_cast<unsigned>(w[2]), static_cast<unsigned>(w[3]), static_cast<unsigned>(ntohs(port)));
+    return buf;
+}
+
+bool IsLoopback(const sockaddr_storage& ss)
+{
+    if (ss.ss_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&ss);
+        return (ntohl(a->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (ss.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&ss);
+        if (IN6_IS_ADDR_LOOPBACK(&a->sin6_addr))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&a->sin6_addr) && a->sin6_addr.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+// The peer's socket has the peer's address as its local one and ours as its
+// remote one.
+SCA_ULONG FindUid(const char* table, const std::string& local, const std::string& remote)
+{
+    FILE* f = std::fopen(table, "re");
+    if (!f)
+        return SCA_NONE;
+    char line[512];
+    SCA_ULONG uid = SCA_NONE;
+    std::fgets(line, sizeof(line), f);  // heading
+    while (uid == SCA_NONE && std::fgets(line, sizeof(line), f)) {
+        char loc[64], rem[64];
+        unsigned state, txq, rxq, tr, when, retr, owner;
+        if (std::sscanf(line, " %*d: %63s %63s %x %x:%x %x:%x %x %u", loc, rem, &state, &txq, &rxq, &tr, &when,
+                        &retr, &owner) == 9 &&
+            local == loc && remote == rem)
+            uid = owner;
+    }
+    std::fclose(f);
+    return uid;
+}
+
+// Both ends as IPv4 when the address is IPv4 or IPv4-mapped.
+bool AsV4(const sockaddr_storage& ss, in_addr* a, in_port_t* port)
+{
+    if (ss.ss_family == AF_INET) {
+        const auto* s = reinterpret_cast<const sockaddr_in*>(&ss);
+        *a = s->sin_addr;
+        *port = s->sin_port;
+        return true;
+    }
+    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(&ss);
+    if (ss.ss_family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(&s6->sin6_addr)) {
+        std::memcpy(&a->s_addr, s6->sin6_addr.s6_addr + 12, 4);
+        *port = s6->sin6_port;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int SCA_IsLoopbackPeer(int fd)
+{
+    sockaddr_storage peer{};
+    socklen_t len = sizeof(peer);
+    return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 && IsLoopback(peer) ? 1 : 0;
+}
+
+SCA_ULONG SCA_GetLoopbackPeerUid(int fd)
+{
+    sockaddr_storage peer{}, self{};
+    socklen_t plen = sizeof(peer), slen = sizeof(self);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &plen) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&self), &slen) != 0 || !IsLoopback(peer))
+        return SCA_NONE;
+    in_addr p4, s4;
+    in_port_t pp, sp;
+    if (AsV4(peer, &p4, &pp) && AsV4(self, &s4, &sp)) {
+        // A client of a dual-stack listener may still hold an IPv4 socket.
+        SCA_ULONG uid = FindUid("/proc/net/tcp", TableV4(p4, pp), TableV4(s4, sp));
+        if (uid != SCA_NONE)
+            return uid;
+    }
+    if (peer.ss_family == AF_INET6 && self.ss_family == AF_INET6) {
+        const auto* p6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+        const auto* s6 = reinterpret_cast<const sockaddr_in6*>(&self);
+        return FindUid("/proc/net/tcp6", TableV6(p6->sin6_addr, p6->sin6_port), TableV6(s6->sin6_addr, s6->sin6_port));
+    }
+    return SCA_NONE;
+}

@@ -1,0 +1,13 @@
+// The local user at the other end of a loopback TCP connection.
+#pragma once
+
+#include "SCA_Types.h"
+
+// For a connected TCP socket whose peer is a loopback address (127.0.0.0/8,
+// ::1 or ::ffff:127.x.y.z): the uid that owns the peer's socket, read from
+// the kernel's socket tables. SCA_NONE for any other peer or when the peer's
+// socket cannot be found.
+SCA_ULONG SCA_GetLoopbackPeerUid(int fd);
+
+// 1 when the socket's peer is a loopback address.
+int SCA_IsLoopbackPeer(int fd);

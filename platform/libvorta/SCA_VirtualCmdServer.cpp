@@ -1,0 +1,672 @@
+#include "SCA_VirtualCmdServer.h"
+
+#include "SCA_DataRoot.h"
+#include "SCA_Digest.h"
+#include "SCA_NetErrors.h"
+#include "SCA_NetIdentity.h"
+#include "SCA_NetLink.h"
+#include "SCA_NetMessage.h"
+#include "SCA_NetPeer.h"
+#include "SCA_NetServerAgent.h"
+#include "SCA_NetTransport.h"
+#include "SCA_Report.h"
+#include "SCA_System.h"
+#include "SCA_Time.h"
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Connections over the cap that may be told, each on its own short thread,
+// that the server is busy; beyond them a connection is just closed.
+constexpr SCA_ULONG kBusySlack = 8;
+
+std::string ErrorText(SCA_ULONG code)
+{
+    char buf[256];
+    SCA_GetErrorDescr(code, buf, sizeof(buf));
+    return buf;
+}
+
+std::string PeerText(int fd)
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof(ss);
+    char buf[INET6_ADDRSTRLEN] = "?";
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
+        if (ss.ss_family == AF_INET) {
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&ss)->sin_addr, buf, sizeof(buf));
+        } else if (ss.ss_family == AF_INET6) {
+            const in6_addr& a = reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr;
+            if (IN6_IS_ADDR_V4MAPPED(&a))
+                inet_ntop(AF_INET, a.s6_addr + 12, buf, sizeof(buf));
+            else
+                inet_ntop(AF_INET6, &a, buf, sizeof(buf));
+        }
+    }
+    return buf;
+}
+
+// The file name a client path stands for, when that file lies directly in
+// root: either a bare name or root, '/', name.
+bool ConfineName(std::string root, const std::string& path, std::string* name)
+{
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (path.find('/') == std::string::npos)
+        *name = path;
+    else if (path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+        *name = path.substr(root.size() + 1);
+    else
+        return false;
+    return !name->empty() && *name != "." && *name != ".." && name->find('/') == std::string::npos &&
+           name->size() <= 255;
+}
+
+struct MdFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+using MdPtr = std::unique_ptr<EVP_MD_CTX, MdFree>;
+
+MdPtr NewSha256()
+{
+    MdPtr md(EVP_MD_CTX_new());
+    if (md && EVP_DigestInit_ex2(md.get(), EVP_sha256(), nullptr) != 1)
+        md.reset();
+    return md;
+}
+
+int WriteAll(int fd, const char* buf, std::size_t len)
+{
+    while (len) {
+        ssize_t n = write(fd, buf, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        buf += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return 1;
+}
+
+} // namespace
+
+struct SCA_VirtualCmdServer::Connection {
+    int fd = -1;
+    bool busy = false;
+    std::thread thread;
+    std::atomic<bool> done{false};
+    SCA_NetServerAgent agent;
+    SCA_NetTransport* transport = nullptr;
+    std::string peer;
+    SCA_UINT64 openedMs = 0;
+};
+
+SCA_VirtualCmdServer::SCA_VirtualCmdServer(const char* version, SCA_USHORT port, SCA_ULONG* error)
+    : m_limits(SCA_GetNetLimits())
+{
+    sca_set_record_text(m_serverVersion, version);
+    char host[SCA_NAME_SIZE] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0)
+        sca_set_record_text(m_serverHostName, host);
+    m_serverStart = SCA_GetAbsTime();
+    SCA_ULONG code = 0;
+    m_ctx = SCA_NetMakeServerContext(SCA_GetDataRootPath(), &code);
+    if (!m_ctx) {
+        if (error)
+            *error = code;
+        return;
+    }
+    // One socket for IPv6 and IPv4 where the system has IPv6.
+    bool v6 = true;
+    m_listenFd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listenFd < 0) {
+        v6 = false;
+        m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    }
+    int one = 1, zero = 0;
+    int rc = -1;
+    if (m_listenFd >= 0) {
+        setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        if (v6) {
+            setsockopt(m_listenFd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof(zero));
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_any;
+            a.sin6_port = htons(port);
+            rc = bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_ANY);
+            a.sin_port = htons(port);
+            rc = bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        }
+        if (rc == 0)
+            rc = listen(m_listenFd, 128);
+    }
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (rc != 0 || m_wakeFd < 0) {
+        code = static_cast<SCA_ULONG>(errno);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot listen on port %u (%s)",
+                   static_cast<unsigned>(port), ErrorText(code).c_str());
+        if (error)
+            *error = code;
+        return;
+    }
+    sockaddr_storage bound{};
+    socklen_t len = sizeof(bound);
+    getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&bound), &len);
+    m_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    SCA_REPORT(SCA_LEVEL_INFO, "SCA_VirtualCmdServer: listening on port %u", static_cast<unsigned>(m_port));
+    m_status = 1;
+}
+
+SCA_VirtualCmdServer::~SCA_VirtualCmdServer()
+{
+    StopAll();
+    if (m_listenFd >= 0)
+        close(m_listenFd);
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+    SSL_CTX_free(m_ctx);
+}
+
+int SCA_VirtualCmdServer::GetFileTransferRoot(SCA_NetServerAgent*, SCA_ULONG, const char*, std::string*)
+{
+    return 0;
+}
+
+int SCA_VirtualCmdServer::StopAll()
+{
+    m_stopping.store(true, std::memory_order_release);
+    if (m_wakeFd >= 0) {
+        // The descriptor stays readable: every wait of every connection ends.
+        std::uint64_t one = 1;
+        ssize_t n = write(m_wakeFd, &one, sizeof(one));
+        (void)n;
+    }
+    Unlock("SCA_VirtualCmdServer::StopAll");
+    std::list<Connection*> conns;
+    {
+        std::lock_guard<std::mutex> lk(m_connLock);
+        conns.swap(m_conns);
+    }
+    for (Connection* c : conns) {
+        if (c->thread.get_id() == std::this_thread::get_id()) {
+            // A handler stopping its own server: its connection ends when the
+            // handler returns.
+            c->thread.detach();
+            continue;
+        }
+        if (c->thread.joinable())
+            c->thread.join();
+        delete c;
+    }
+    return 1;
+}
+
+SCA_ULONG SCA_VirtualCmdServer::NewConnectionId()
+{
+    for (;;) {
+        SCA_ULONG id = m_nextId++;
+        if (id == 0 || id == SCA_NONE)
+            continue;
+        bool used = false;
+        for (Connection* c : m_conns)
+            used = used || c->agent.GetId() == id;
+        if (!used)
+            return id;
+    }
+}
+
+void SCA_VirtualCmdServer::ReapEnded()
+{
+    std::list<Connection*> ended;
+    {
+        std::lock_guard<std::mutex> lk(m_connLock);
+        for (auto it = m_conns.begin(); it != m_conns.end();) {
+            if ((*it)->done.load(std::memory_order_acquire)) {
+                ended.push_back(*it);
+                it = m_conns.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Connection* c : ended) {
+        c->thread.join();
+        delete c;
+    }
+}
+
+SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
+{
+    while (!IsStopRequested() && !m_stopping.load(std::memory_order_acquire)) {
+        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        int rc = poll(p, 2, 250);
+        ReapEnded();
+        if (rc <= 0 || (p[1].revents & POLLIN))
+            continue;
+        int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE)
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot accept a connection (%s)",
+                           std::strerror(errno));
+            continue;
+        }
+        std::lock_guard<std::mutex> lk(m_connLock);
+        if (m_stopping.load(std::memory_order_acquire)) {
+            close(fd);
+            break;
+        }
+        bool busy = m_served >= m_limits.maxConnections;
+        if (busy && m_conns.size() >= m_served + kBusySlack) {
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s refused: too many connections",
+                       PeerText(fd).c_str());
+            close(fd);
+            continue;
+        }
+        auto* c = new Connection;
+        c->fd = fd;
+        c->busy = busy;
+        c->peer = PeerText(fd);
+        c->openedMs = SCA_NetNowMs();
+        if (!busy) {
+            ++m_served;
+            c->agent.SetId(NewConnectionId());
+        }
+        try {
+            c->thread = std::thread(&SCA_VirtualCmdServer::Serve, this, c);
+        } catch (const std::system_error& e) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot start a connection thread (%s)", e.what());
+            if (!busy)
+                --m_served;
+            close(fd);
+            delete c;
+            continue;
+        }
+        m_conns.push_back(c);
+    }
+    return 0;
+}
+
+void SCA_VirtualCmdServer::Serve(Connection* conn)
+{
+    std::string why;
+    int served = ServeConnection(conn, &why);
+    if (!why.empty() && conn->busy)
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s closed: %s", conn->peer.c_str(),
+                   why.c_str());
+    else if (!why.empty())
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: %s",
+                   conn->agent.GetId(), conn->peer.c_str(), why.c_str());
+    if (served)
+        DisconnectEvent(&conn->agent);
+    delete conn->transport;
+    conn->transport = nullptr;
+    conn->agent.SetTransport(nullptr);
+    {
+        std::lock_guard<std::mutex> lk(m_connLock);
+        if (!conn->busy) {
+            --m_served;
+            m_agentCount.fetch_sub(served ? 1 : 0, std::memory_order_acq_rel);
+        }
+    }
+    conn->done.store(true, std::memory_order_release);
+}
+
+// 1 when ConnectEvent was called (DisconnectEvent is then owed); why says
+// why a connection ended that did not end in the ordinary way.
+int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
+{
+    SCA_ULONG code = 0;
+    SCA_UINT64 loginDeadline = conn->openedMs + m_limits.loginTimeoutMs;
+    auto loginLeft = [&]() -> SCA_ULONG {
+        SCA_UINT64 now = SCA_NetNowMs();
+        return now >= loginDeadline ? 0 : static_cast<SCA_ULONG>(loginDeadline - now);
+    };
+    SCA_ULONG peerUid = SCA_GetLoopbackPeerUid(conn->fd);
+    int loopback = SCA_IsLoopbackPeer(conn->fd);
+    SCA_ULONG handshakeMs = conn->busy ? m_limits.busyReplyTimeoutMs : loginLeft();
+    SCA_NetLink* link = SCA_NetLink::Accept(conn->fd, m_ctx, handshakeMs, m_wakeFd, &code);
+    if (!link) {
+        if (code != SCA_NET_ERR_STOPPED)
+            *why = "TLS handshake failed (" + ErrorText(code) + ")";
+        return 0;
+    }
+    conn->transport = new SCA_NetTransport(link);
+    SCA_NetFrame frame;
+    if (!link->ReadFrame(&frame, conn->busy ? m_limits.busyReplyTimeoutMs : loginLeft(), m_limits.stallTimeoutMs,
+                         4096, &code)) {
+        if (code != SCA_NET_ERR_STOPPED)
+            *why = "no greeting (" + ErrorText(code) + ")";
+        return 0;
+    }
+    SCA_NetReader hello(frame.payload.data(), frame.payload.size());
+    SCA_UINT64 clientStart = 0, clientConnect = 0;
+    if (frame.kind != SCA_NET_HELLO || !hello.U64(&clientStart) || !hello.U64(&clientConnect) || hello.Left()) {
+        *why = "invalid greeting";
+        return 0;
+    }
+    std::string welcome;
+    if (conn->busy) {
+        SCA_NetPutU32(&welcome, SCA_NET_ERR_BUSY);
+        link->WriteFrame(SCA_NET_WELCOME, 0, welcome.data(), welcome.size(), m_limits.busyReplyTimeoutMs, &code);
+        *why = "too many connections";
+        return 0;
+    }
+    SCA_ULONG loginMode = GetServerLoginMode();
+    SCA_UINT64 serverConnect = SCA_NetRandom64();
+    conn->transport->SetConnectionNumbers(m_serverStart, serverConnect, clientStart, clientConnect, loginMode);
+    SCA_NetPutU32(&welcome, 0);
+    SCA_NetPutU32(&welcome, loginMode);
+    SCA_NetPutU64(&welcome, m_serverStart);
+    SCA_NetPutU64(&welcome, serverConnect);
+    SCA_NetPutU64(&welcome, clientStart);
+    SCA_NetPutU64(&welcome, clientConnect);
+    SCA_NetPutText(&welcome, m_serverVersion);
+    if (!link->WriteFrame(SCA_NET_WELCOME, 0, welcome.data(), welcome.size(), m_limits.stallTimeoutMs, &code)) {
+        if (code != SCA_NET_ERR_STOPPED)
+            *why = ErrorText(code);
+        return 0;
+    }
+    conn->agent.SetTransport(conn->transport);
+    conn->agent.SetPeerUid(peerUid);
+    conn->agent.SetLoopback(loopback);
+    conn->agent.SetPeerAddress(conn->peer.c_str());
+    m_agentCount.fetch_add(1, std::memory_order_acq_rel);
+    ConnectEvent(&conn->agent);
+
+    SCA_NetMessage request;
+    SCA_NetMessage reply;
+    while (!m_stopping.load(std::memory_order_acquire)) {
+        bool authenticated = conn->agent.IsAuthenticated() != 0;
+        SCA_ULONG wait = authenticated ? SCA_INFINITE : loginLeft();
+        if (!authenticated && wait == 0) {
+            *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
+            break;
+        }
+        SCA_UINT64 limit = authenticated ? m_limits.frameBytes : m_limits.preLoginFrameBytes;
+        if (!link->ReadFrame(&frame, wait, m_limits.stallTimeoutMs, limit, &code)) {
+            if (code == SCA_NET_ERR_TIMEOUT && !conn->agent.IsAuthenticated())
+                *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
+            else if (code == SCA_NET_ERR_TOO_LARGE)
+                *why = "frame over the limit of " + std::to_string(limit) + " bytes";
+            else if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
+                *why = ErrorText(code);
+            break;
+        }
+        if (frame.kind == SCA_NET_MESSAGE) {
+            if (!request.Decode(frame.payload.data(), frame.payload.size(), m_limits)) {
+                *why = "invalid request";
+                break;
+            }
+            frame.payload.clear();
+            frame.payload.shrink_to_fit();
+            reply.Init("ERR");
+            reply.SetControlCode(0);
+            reply.SetControlFlags(0);
+            if (!DoCommand(&conn->agent, &request, &reply))
+                reply.Init("ERR");
+            request.Init("");
+            std::string out(SCA_NET_HEADER_SIZE, '\0');
+            reply.Encode(&out);
+            reply.Init("");
+            if (!link->WriteFrame(SCA_NET_MESSAGE, frame.seq, &out, m_limits.stallTimeoutMs, &code)) {
+                if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
+                    *why = ErrorText(code);
+                break;
+            }
+        } else if (frame.kind == SCA_NET_FILE_GET) {
+            if (!ServeDownload(conn, frame, why))
+                break;
+        } else if (frame.kind == SCA_NET_FILE_PUT) {
+            if (!ServeUpload(conn, frame, why))
+                break;
+        } else {
+            *why = "unexpected frame";
+            break;
+        }
+    }
+    link->Close();
+    return 1;
+}
+
+SCA_ULONG SCA_VirtualCmdServer::CheckTransfer(Connection* conn, SCA_ULONG direction, const std::string& path,
+                                              int* rootFd, std::string* name)
+{
+    const char* what = direction == SCA_NET_UPLOAD ? "upload" : "download";
+    std::string root;
+    if (!conn->agent.IsAuthenticated()) {
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: connection " SCA_FMT_UL
+                   " has not logged in", what, path.c_str(), conn->agent.GetId());
+        return SCA_NET_ERR_REFUSED;
+    }
+    if (!GetFileTransferRoot(&conn->agent, direction, path.c_str(), &root) || root.empty()) {
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused", what, path.c_str());
+        return SCA_NET_ERR_REFUSED;
+    }
+    if (!ConfineName(root, path, name)) {
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: not a file directly in %s", what,
+                   path.c_str(), root.c_str());
+        return SCA_NET_ERR_REFUSED;
+    }
+    *rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*rootFd < 0) {
+        SCA_ULONG e = static_cast<SCA_ULONG>(errno);
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: %s (%s)", what, path.c_str(),
+                   root.c_str(), ErrorText(e).c_str());
+        return e;
+    }
+    return 0;
+}
+
+int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& frame, std::string* why)
+{
+    SCA_NetLink* link = conn->transport->GetLink();
+    SCA_NetReader r(frame.payload.data(), frame.payload.size());
+    std::string path;
+    if (!r.Text(&path, SCA_PATH_SIZE - 1) || r.Left()) {
+        *why = "invalid file request";
+        return 0;
+    }
+    int rootFd = -1;
+    std::string name;
+    SCA_ULONG status = CheckTransfer(conn, SCA_NET_DOWNLOAD, path, &rootFd, &name);
+    int fd = -1;
+    struct stat st{};
+    if (status == 0) {
+        // Non-blocking, so that a FIFO put in place of the file cannot hang
+        // the open; it is refused below as not a regular file.
+        fd = openat(rootFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            status = fd < 0 && errno != ELOOP ? static_cast<SCA_ULONG>(errno) : SCA_NET_ERR_REFUSED;
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: download of %s refused: not a regular file",
+                       path.c_str());
+        }
+        close(rootFd);
+    }
+    std::string ack;
+    SCA_NetPutU32(&ack, status);
+    SCA_NetPutU64(&ack, status == 0 ? static_cast<SCA_UINT64>(st.st_size) : 0);
+    SCA_ULONG code = 0;
+    if (!link->WriteFrame(SCA_NET_FILE_ACK, 0, ack.data(), ack.size(), m_limits.stallTimeoutMs, &code) || status) {
+        if (fd >= 0)
+            close(fd);
+        return status ? 1 : 0;
+    }
+    MdPtr md = NewSha256();
+    SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
+    SCA_UINT64 sent = 0;
+    SCA_ULONG fault = md ? 0 : SCA_NET_ERR_TRANSFER;
+    std::string buffer;
+    while (sent < size && !fault) {
+        SCA_UINT64 want = size - sent < m_limits.fileChunkBytes ? size - sent : m_limits.fileChunkBytes;
+        buffer.resize(SCA_NET_HEADER_SIZE + static_cast<std::size_t>(want));
+        ssize_t n = pread(fd, buffer.data() + SCA_NET_HEADER_SIZE, static_cast<std::size_t>(want),
+                          static_cast<off_t>(sent));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The file shrank or cannot be read: the client is told at the end.
+            fault = n < 0 ? static_cast<SCA_ULONG>(errno) : SCA_NET_ERR_TRANSFER;
+            break;
+        }
+        buffer.resize(SCA_NET_HEADER_SIZE + static_cast<std::size_t>(n));
+        EVP_DigestUpdate(md.get(), buffer.data() + SCA_NET_HEADER_SIZE, static_cast<std::size_t>(n));
+        if (!link->WriteFrame(SCA_NET_FILE_DATA, 0, &buffer, m_limits.stallTimeoutMs, &code)) {
+            close(fd);
+            *why = "download of " + path + " broken off (" + ErrorText(code) + ")";
+            return 0;
+        }
+        sent += static_cast<SCA_UINT64>(n);
+    }
+    close(fd);
+    unsigned char digest[SCA_SHA256_SIZE] = {};
+    unsigned int len = 0;
+    if (!fault && EVP_DigestFinal_ex(md.get(), digest, &len) != 1)
+        fault = SCA_NET_ERR_TRANSFER;
+    std::string end;
+    SCA_NetPutU32(&end, fault);
+    end.append(reinterpret_cast<const char*>(digest), sizeof(digest));
+    return link->WriteFrame(SCA_NET_FILE_END, 0, end.data(), end.size(), m_limits.stallTimeoutMs, &code);
+}
+
+int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& frame, std::string* why)
+{
+    SCA_NetLink* link = conn->transport->GetLink();
+    SCA_NetReader r(frame.payload.data(), frame.payload.size());
+    std::string path;
+    SCA_UINT64 size = 0;
+    if (!r.U64(&size) || !r.Text(&path, SCA_PATH_SIZE - 1) || r.Left()) {
+        *why = "invalid file offer";
+        return 0;
+    }
+    int rootFd = -1;
+    std::string name;
+    SCA_ULONG status = CheckTransfer(conn, SCA_NET_UPLOAD, path, &rootFd, &name);
+    int fd = -1;
+    std::string tmpName;  // set when the system has no unnamed temporary files
+    if (status == 0) {
+        struct stat st;
+        if (fstatat(rootFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+            status = errno == ENOENT ? EEXIST : static_cast<SCA_ULONG>(errno);
+            if (status == 0)
+                status = EEXIST;
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s refused: the name is taken",
+                       path.c_str());
+        } else {
+            fd = openat(rootFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+                char hex[17];
+                SCA_UINT64 rnd = SCA_NetRandom64();
+                SCA_HexUpper(reinterpret_cast<const unsigned char*>(&rnd), sizeof(rnd), hex);
+                tmpName = std::string(".upload-") + hex;
+                fd = openat(rootFd, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                if (fd < 0)
+                    tmpName.clear();
+            }
+            if (fd < 0)
+                status = static_cast<SCA_ULONG>(errno);
+        }
+    }
+    std::string ack;
+    SCA_NetPutU32(&ack, status);
+    SCA_ULONG code = 0;
+    auto cleanup = [&]() {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        if (!tmpName.empty())
+            unlinkat(rootFd, tmpName.c_str(), 0);
+        tmpName.clear();
+        if (rootFd >= 0)
+            close(rootFd);
+        rootFd = -1;
+    };
+    if (!link->WriteFrame(SCA_NET_FILE_ACK, 0, ack.data(), ack.size(), m_limits.stallTimeoutMs, &code) || status) {
+        cleanup();
+        return status ? 1 : 0;
+    }
+    MdPtr md = NewSha256();
+    SCA_ULONG fault = md ? 0 : SCA_NET_ERR_TRANSFER;
+    SCA_UINT64 got = 0;
+    SCA_NetFrame in;
+    for (;;) {
+        if (!link->ReadFrame(&in, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs, m_limits.fileChunkBytes + 64,
+                             &code)) {
+            cleanup();
+            *why = "upload of " + path + " broken off (" +
+                   ErrorText(code == SCA_NET_ERR_TIMEOUT ? SCA_NET_ERR_STALLED : code) + ")";
+            return 0;
+        }
+        if (in.kind == SCA_NET_FILE_DATA) {
+            got += in.payload.size();
+            if (got > size) {
+                fault = SCA_NET_ERR_TRANSFER;
+            } else if (!fault) {
+                EVP_DigestUpdate(md.get(), in.payload.data(), in.payload.size());
+                if (!WriteAll(fd, in.payload.data(), in.payload.size()))
+                    fault = static_cast<SCA_ULONG>(errno ? errno : EIO);
+            }
+            continue;
+        }
+        if (in.kind != SCA_NET_FILE_END) {
+            cleanup();
+            *why = "unexpected frame during the upload of " + path;
+            return 0;
+        }
+        break;
+    }
+    SCA_NetReader end(in.payload.data(), in.payload.size());
+    SCA_ULONG clientStatus = 0;
+    unsigned char digest[SCA_SHA256_SIZE];
+    if (!end.U32(&clientStatus) || !end.Bytes(digest, sizeof(digest)) || end.Left()) {
+        cleanup();
+        *why = "invalid end of the upload of " + path;
+        return 0;
+    }
+    unsigned char mine[SCA_SHA256_SIZE];
+    unsigned int len = 0;
+    if (!fault && (clientStatus != 0 || got != size || EVP_DigestFinal_ex(md.get(), mine, &len) != 1 ||
+                   std::memcmp(mine, digest, sizeof(mine)) != 0))
+        fault = SCA_NET_ERR_TRANSFER;
+    if (!fault && fsync(fd) != 0)
+        fault = static_cast<SCA_ULONG>(errno);
+    if (!fault) {
+        // Linked in under its name only now, never over an existing file.
+        int rc;
+        if (tmpName.empty()) {
+            std::string proc = "/proc/self/fd/" + std::to_string(fd);
+            rc = linkat(AT_FDCWD, proc.c_str(), rootFd, name.c_str(), AT_SYMLINK_FOLLOW);
+        } else {
+            rc = linkat(rootFd, tmpName.c_str(), rootFd, name.c_str(), 0);
+        }
+        if (rc != 0)
+            fault = static_cast<SCA_ULONG>(errno);
+    }
+    if (fault)
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s failed (%s)", path.c_str(),
+                   ErrorText(fault).c_str());
+    cleanup();
+    std::string done;
+    SCA_NetPutU32(&done, fault);
+    return link->WriteFrame(SCA_NET_FILE_DONE, 0, done.data(), done.size(), m_limits.stallTimeoutMs, &code);
+}

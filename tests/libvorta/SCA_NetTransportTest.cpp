@@ -1,0 +1,529 @@
+#include "NetTestServer.h"
+#include "SCA_NetIdentity.h"
+#include "SCA_NetPeer.h"
+#include "SCA_System.h"
+#include "TestPrivileges.h"
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <grp.h>
+#include <fstream>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pelmr_test::NetTestServer;
+using pelmr_test::WaitFor;
+
+class NetTransport : public pelmr_test::Sandbox {
+protected:
+    void TearDown() override
+    {
+        SCA_ResetNetLimits();
+        Sandbox::TearDown();
+    }
+};
+
+int RawConnect(SCA_USHORT port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// 1 when the peer closed the socket within ms (reads whatever comes first).
+bool ClosedWithin(int fd, int ms)
+{
+    SCA_UINT64 end = SCA_NetNowMs() + static_cast<SCA_UINT64>(ms);
+    char buf[4096];
+    while (SCA_NetNowMs() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The peak resident memory of this process, in bytes.
+SCA_UINT64 PeakRss()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmHWM:") {
+            SCA_UINT64 kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+        std::getline(in, key);
+    }
+    return 0;
+}
+
+// A plain TCP relay that records every byte it passes.
+class Relay {
+public:
+    explicit Relay(SCA_USHORT target) : m_target(target)
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        listen(m_listen, 1);
+        socklen_t len = sizeof(a);
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Relay()
+    {
+        shutdown(m_listen, SHUT_RDWR);
+        m_thread.join();
+        close(m_listen);
+    }
+    SCA_USHORT Port() const { return m_port; }
+    std::string Seen()
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        return m_seen;
+    }
+
+private:
+    void Run()
+    {
+        int a = accept(m_listen, nullptr, nullptr);
+        if (a < 0)
+            return;
+        int b = RawConnect(m_target);
+        pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+        char buf[65536];
+        for (;;) {
+            if (poll(p, 2, 5000) <= 0)
+                break;
+            int from = (p[0].revents & (POLLIN | POLLHUP)) ? 0 : 1;
+            ssize_t n = read(p[from].fd, buf, sizeof(buf));
+            if (n <= 0)
+                break;
+            {
+                std::lock_guard<std::mutex> lk(m_lock);
+                m_seen.append(buf, static_cast<std::size_t>(n));
+            }
+            if (write(p[1 - from].fd, buf, static_cast<std::size_t>(n)) != n)
+                break;
+        }
+        close(a);
+        close(b);
+    }
+
+    SCA_USHORT m_target;
+    SCA_USHORT m_port = 0;
+    int m_listen;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::string m_seen;
+};
+
+TEST_F(NetTransport, ARelayNeverSeesWhatAFieldCarries)
+{
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    Relay relay(server.GetPort());
+    SCA_NetTransport t;
+    ASSERT_TRUE(t.Connect("127.0.0.1", relay.Port(), 5000, &error)) << error;
+    const std::string marker = "MARKER-7f3a9c-secret";
+    SCA_NetMessage request, reply;
+    request.Init("Echo");
+    request.GetData()->AddField("Password", marker.c_str());
+    ASSERT_TRUE(pelmr_test::Call(&t, &request, &reply, &error));
+    std::string echoed;
+    ASSERT_TRUE(reply.GetData()->GetField("Password", &echoed));
+    EXPECT_EQ(echoed, marker);
+    std::string seen = relay.Seen();
+    EXPECT_GT(seen.size(), 100u);
+    EXPECT_EQ(seen.find(marker), std::string::npos);
+    EXPECT_EQ(seen.find("Echo"), std::string::npos);
+}
+
+TEST_F(NetTransport, AChangedCertificateIsRefusedUntilItsLineIsDeleted)
+{
+    // Outlives every server: their threads may report until they are gone.
+    pelmr_test::LockedCatcher catcher;
+    SCA_ULONG error = 0;
+    SCA_USHORT port;
+    {
+        NetTestServer first(0, &error);
+        port = first.GetPort();
+        SCA_NetTransport t;
+        ASSERT_TRUE(t.Connect("127.0.0.1", port, 5000, &error)) << error;
+    }
+    fs::path pins = Home() / SCA_NET_PIN_FILE;
+    ASSERT_TRUE(fs::exists(pins));
+    EXPECT_EQ(fs::status(pins).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::string pinned = ReadFile(pins);
+    ASSERT_EQ(pinned.rfind("127.0.0.1 " + std::to_string(port) + " ", 0), 0u) << pinned;
+
+    // The same identity is taken again at the next start: still accepted.
+    {
+        NetTestServer again(port, &error);
+        ASSERT_EQ(again.GetStatus(), 1u);
+        SCA_NetTransport t;
+        EXPECT_TRUE(t.Connect("127.0.0.1", port, 5000, &error)) << error;
+    }
+    fs::remove(Home() / SCA_NET_KEY_FILE);
+    fs::remove(Home() / SCA_NET_CERT_FILE);
+    NetTestServer renewed(port, &error);
+    ASSERT_EQ(renewed.GetStatus(), 1u);
+    {
+        SCA_NetTransport t;
+        EXPECT_FALSE(t.Connect("127.0.0.1", port, 5000, &error));
+        EXPECT_EQ(error, SCA_NET_ERR_CERT_CHANGED);
+        std::string oldPrint = pinned.substr(pinned.rfind(' ') + 1, 64);
+        EXPECT_TRUE(catcher.HasText(oldPrint));
+        EXPECT_TRUE(catcher.HasText("offered fingerprint "));
+        EXPECT_TRUE(catcher.HasText("delete line 1 of " + pins.string()));
+        EXPECT_EQ(ReadFile(pins), pinned);
+        EXPECT_TRUE(WaitFor([&] { return renewed.GetAgentCount() == 0; }));
+        EXPECT_TRUE(renewed.Events().empty());
+    }
+    // Deleting the line accepts the new certificate at the next connect.
+    {
+        std::ofstream out(pins, std::ios::trunc);
+    }
+    SCA_NetTransport t;
+    EXPECT_TRUE(t.Connect("127.0.0.1", port, 5000, &error)) << error;
+    EXPECT_NE(ReadFile(pins), pinned);
+}
+
+TEST_F(NetTransport, ADamagedPinFileIsNeverTakenAsEmpty)
+{
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    fs::path pins = Home() / SCA_NET_PIN_FILE;
+    const std::string damaged = "127.0.0.1 80 NOTAFINGERPRINT\n";
+    {
+        std::ofstream out(pins);
+        out << damaged;
+    }
+    SCA_NetTransport t;
+    EXPECT_FALSE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_PIN_FILE);
+    EXPECT_EQ(ReadFile(pins), damaged);
+}
+
+TEST_F(NetTransport, ALateReplyIsNotTakenForTheNextCall)
+{
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport t;
+    ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    SCA_NetMessage slow, reply;
+    slow.Init("Sleep");
+    slow.GetData()->AddField("Ms", SCA_ULONG(300));
+    ASSERT_TRUE(t.SendMessage(0, &slow, &error));
+    EXPECT_FALSE(t.WaitForMessage(50, &reply, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_TIMEOUT);
+
+    SCA_NetMessage next;
+    next.Init("Echo");
+    next.GetData()->AddField("Call", "second");
+    ASSERT_TRUE(pelmr_test::Call(&t, &next, &reply, &error));
+    EXPECT_FALSE(reply.GetData()->IsFieldExists("Slept"));
+    std::string call;
+    ASSERT_TRUE(reply.GetData()->GetField("Call", &call));
+    EXPECT_EQ(call, "second");
+}
+
+TEST_F(NetTransport, CallsBeforeConnectFail)
+{
+    SCA_NetTransport t;
+    SCA_NetMessage m;
+    m.Init("Echo");
+    SCA_ULONG error = 0;
+    EXPECT_FALSE(t.SendMessage(0, &m, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_NOT_CONNECTED);
+    EXPECT_FALSE(t.WaitForMessage(10, &m, &error));
+    char text[256];
+    SCA_GetErrorDescr(error, text, sizeof(text));
+    EXPECT_STREQ(text, "Not connected to the server");
+}
+
+TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
+{
+    SCA_NetLimits limits;
+    limits.maxConnections = 3;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    std::vector<std::unique_ptr<SCA_NetTransport>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<SCA_NetTransport>());
+        ASSERT_TRUE(held.back()->Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    }
+    SCA_NetTransport extra;
+    EXPECT_FALSE(extra.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_BUSY);
+    // The ones held are still served; a freed place is taken again.
+    SCA_NetMessage reply;
+    EXPECT_TRUE(pelmr_test::CallNamed(held[0].get(), "Echo", &reply));
+    held[1]->Close();
+    ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return extra.Connect("127.0.0.1", server.GetPort(), 5000, &error) == 1; }));
+}
+
+// One kind of abuse: what the attacker does on its own connection.
+struct Abuse {
+    const char* name;
+    std::function<void(SCA_USHORT port, int* keepFd, std::unique_ptr<SCA_NetTransport>* keep)> act;
+};
+
+std::string Header(unsigned char kind, SCA_UINT64 length)
+{
+    std::string h = "PLM1";
+    h += static_cast<char>(kind);
+    h.append(3, '\0');
+    h.append(4, '\1');
+    for (int i = 0; i < 8; ++i)
+        h += static_cast<char>(length >> (8 * i));
+    return h;
+}
+
+// Sends bytes over a connection that has been welcomed.
+void OverTls(SCA_USHORT port, std::unique_ptr<SCA_NetTransport>* keep, const std::string& bytes)
+{
+    *keep = std::make_unique<SCA_NetTransport>();
+    SCA_ULONG error = 0;
+    ASSERT_TRUE((*keep)->Connect("127.0.0.1", port, 5000, &error)) << error;
+    if (!bytes.empty()) {
+        ASSERT_TRUE((*keep)->GetLink()->WriteRaw(bytes.data(), bytes.size(), 5000, &error));
+    }
+}
+
+std::string MessagePayload(const std::string& tree)
+{
+    std::string p;
+    SCA_NetPutText(&p, "Echo");
+    SCA_NetPutU32(&p, 0);
+    SCA_NetPutU32(&p, 0);
+    return p + tree;
+}
+
+std::string DepthBomb(int levels)
+{
+    std::string t;
+    for (int i = 1; i < levels; ++i) {
+        SCA_NetPutU32(&t, 1);
+        t += '\2';
+        SCA_NetPutText(&t, "c");
+    }
+    SCA_NetPutU32(&t, 0);
+    return t;
+}
+
+class NetAbuse : public NetTransport, public testing::WithParamInterface<Abuse> {};
+
+TEST_P(NetAbuse, ClosesOnlyThatConnection)
+{
+    SCA_NetLimits limits;
+    limits.preLoginFrameBytes = 4096;
+    limits.stallTimeoutMs = 300;
+    limits.loginTimeoutMs = 400;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport bystander;
+    ASSERT_TRUE(bystander.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    SCA_NetMessage reply;
+    ASSERT_TRUE(pelmr_test::CallNamed(&bystander, "Login", &reply));
+
+    SCA_UINT64 peakBefore = PeakRss();
+    int rawFd = -1;
+    std::unique_ptr<SCA_NetTransport> tls;
+    GetParam().act(server.GetPort(), &rawFd, &tls);
+    if (rawFd >= 0) {
+        EXPECT_TRUE(ClosedWithin(rawFd, 3000));
+        close(rawFd);
+    } else {
+        ASSERT_TRUE(tls);
+        SCA_NetMessage m;
+        EXPECT_FALSE(tls->WaitForMessage(3000, &m, &error));
+        EXPECT_NE(error, SCA_NET_ERR_TIMEOUT);
+    }
+    // Memory does not follow what a header claims.
+    EXPECT_LT(PeakRss() - peakBefore, 64ull * 1024 * 1024);
+    // The logged-in bystander is still served, and so is a new client.
+    EXPECT_TRUE(pelmr_test::CallNamed(&bystander, "Echo", &reply));
+    SCA_NetTransport fresh;
+    ASSERT_TRUE(fresh.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_TRUE(pelmr_test::CallNamed(&fresh, "Echo", &reply));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetAbuse,
+    testing::Values(
+        Abuse{"RandomBytes",
+              [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) {
+                  *fd = RawConnect(port);
+                  std::mt19937 rng(7);
+                  std::string junk(8192, '\0');
+                  for (char& c : junk)
+                      c = static_cast<char>(rng());
+                  ASSERT_EQ(send(*fd, junk.data(), junk.size(), MSG_NOSIGNAL), static_cast<ssize_t>(junk.size()));
+              }},
+        Abuse{"PlainTextToTheTlsPort",
+              [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) {
+                  *fd = RawConnect(port);
+                  const char req[] = "GetStatus\r\nGET / HTTP/1.0\r\n\r\n";
+                  ASSERT_GT(send(*fd, req, sizeof(req) - 1, MSG_NOSIGNAL), 0);
+              }},
+        Abuse{"SilentTcpConnection",
+              [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) { *fd = RawConnect(port); }},
+        Abuse{"HeaderClaiming4GiB",
+              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                  OverTls(port, keep, Header(SCA_NET_MESSAGE, 4ull << 30));
+              }},
+        Abuse{"FrameOverThePreLoginLimit",
+              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                  std::string payload = MessagePayload("");
+                  SCA_NetPutU32(&payload, 1);
+                  payload += '\1';
+                  SCA_NetPutText(&payload, "F");
+                  SCA_NetPutText(&payload, std::string(5000, 'v'));
+                  OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
+              }},
+        Abuse{"DepthBomb",
+              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                  std::string payload = MessagePayload(DepthBomb(65));
+                  OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
+              }},
+        Abuse{"HugeCount",
+              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                  std::string tree;
+                  SCA_NetPutU32(&tree, 0xFFFFFFF0u);
+                  tree.append(32, '\0');
+                  std::string payload = MessagePayload(tree);
+                  OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
+              }},
+        Abuse{"StalledHalfFrame",
+              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                  OverTls(port, keep, Header(SCA_NET_MESSAGE, 1000) + std::string(10, 'x'));
+              }},
+        Abuse{"SilentTlsConnection",
+              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) { OverTls(port, keep, ""); }},
+        Abuse{"UnknownFrameKind",
+              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                  std::string h = Header(SCA_NET_MESSAGE, 0);
+                  h[4] = 99;
+                  OverTls(port, keep, h);
+              }}),
+    [](const testing::TestParamInfo<Abuse>& i) { return std::string(i.param.name); });
+
+TEST_F(NetTransport, ALoggedInClaimOfAGigabyteTakesMemoryOnlyAsBytesCome)
+{
+    SCA_NetLimits limits;
+    limits.stallTimeoutMs = 300;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport t;
+    ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    SCA_NetMessage reply;
+    ASSERT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
+    SCA_UINT64 peakBefore = PeakRss();
+    std::string bytes = Header(SCA_NET_MESSAGE, (1ull << 30) - 1) + std::string(1 << 20, 'x');
+    ASSERT_TRUE(t.GetLink()->WriteRaw(bytes.data(), bytes.size(), 5000, &error));
+    EXPECT_FALSE(t.WaitForMessage(3000, &reply, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_CLOSED);
+    EXPECT_LT(PeakRss() - peakBefore, 32ull * 1024 * 1024);
+}
+
+// The peer uid of a loopback connection, also from a client of another user.
+struct PeerCase {
+    const char* name;
+    int family;
+    bool otherUser;
+};
+
+class NetPeerUid : public testing::TestWithParam<PeerCase> {};
+
+TEST_P(NetPeerUid, NamesTheClientsUser)
+{
+    if (GetParam().otherUser && geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    int family = GetParam().family;
+    int l = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(l, 0);
+    sockaddr_storage ss{};
+    socklen_t len;
+    if (family == AF_INET) {
+        auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+        a->sin_family = AF_INET;
+        a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        len = sizeof(*a);
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_addr = in6addr_loopback;
+        len = sizeof(*a);
+    }
+    if (bind(l, reinterpret_cast<sockaddr*>(&ss), len) != 0) {
+        close(l);
+        GTEST_SKIP() << "no loopback address of this family";
+    }
+    listen(l, 1);
+    getsockname(l, reinterpret_cast<sockaddr*>(&ss), &len);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The client, as `setpriv --reuid=65534 --regid=65534 --clear-groups` would run it.
+        if (GetParam().otherUser && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                                     setresuid(65534, 65534, 65534) != 0))
+            _exit(2);
+        int c = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(c, reinterpret_cast<sockaddr*>(&ss), len) != 0)
+            _exit(3);
+        char b;
+        ssize_t n = read(c, &b, 1);
+        (void)n;
+        _exit(0);
+    }
+    int s = accept(l, nullptr, nullptr);
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(SCA_IsLoopbackPeer(s), 1);
+    EXPECT_EQ(SCA_GetLoopbackPeerUid(s), GetParam().otherUser ? 65534u : static_cast<SCA_ULONG>(geteuid()));
+    close(s);
+    close(l);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetPeerUid,
+                         testing::Values(PeerCase{"Ipv4Self", AF_INET, false}, PeerCase{"Ipv6Self", AF_INET6, false},
+                                         PeerCase{"Ipv4OtherUser", AF_INET, true},
+                                         PeerCase{"Ipv6OtherUser", AF_INET6, true}),
+                         [](const testing::TestParamInfo<PeerCase>& i) { return std::string(i.param.name); });
+
+} // namespace
