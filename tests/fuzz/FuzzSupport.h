@@ -1,4 +1,5 @@
-// Shared by the fuzz targets: reports are swallowed (a parser reports every
+// Shared by the fuzz targets (FuzzSupport.cpp holds their common start):
+// reports are swallowed (a parser reports every
 // refused input, and printing them would slow the run to a crawl), and
 // parsers that only read from a path get the input through a file in a
 // private temporary directory.
@@ -15,6 +16,9 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+class SCA_DupConfigUser;
+class SPP_Config;
 
 namespace pelmr_fuzz {
 
@@ -46,12 +50,11 @@ inline const std::string& WorkDir()
     return *dir;
 }
 
-// Call from LLVMFuzzerInitialize.
-inline void Init()
-{
-    SCA_SetErrorCallback(&SwallowReport, nullptr);
-    WorkDir();
-}
+// The product configuration and a user configuration on it with the
+// defaults, made once at start (FuzzSupport.cpp) for the targets that read
+// commands and configurations.
+SPP_Config* Product();
+SCA_DupConfigUser* User();
 
 // Writes the input to a file of that name in the private directory; its path.
 inline std::string WriteInput(const char* name, const std::uint8_t* data, std::size_t size)

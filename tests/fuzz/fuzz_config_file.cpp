@@ -6,22 +6,6 @@
 #include "SCA_DupConfigUser.h"
 #include "SPP_Config.h"
 
-#include <memory>
-
-namespace {
-std::unique_ptr<SPP_Config> g_product;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    pelmr_fuzz::Init();
-    g_product = std::make_unique<SPP_Config>(SPP_PRODUCT_SERVER);
-    SCA_ULONG error = 0;
-    if (!g_product->Init("pelmr", &error))
-        std::abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string path = pelmr_fuzz::WriteInput("config.cfg", data, size);
@@ -31,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pelmr_fuzz::RemoveInput(path);
     if (!loaded)
         return 0;
-    SCA_DupConfigUser user(g_product.get(), nullptr);
-    user.Deserialize(g_product.get(), &obj, SCA_DUP_CFG_ALL);
+    SCA_DupConfigUser user(pelmr_fuzz::Product(), nullptr);
+    user.Deserialize(pelmr_fuzz::Product(), &obj, SCA_DUP_CFG_ALL);
     SPP_Config product(SPP_PRODUCT_SERVER);
     product.Deserialize(&obj);
     return 0;

@@ -6,12 +6,6 @@
 #include "SCA_UserList.h"
 #include "SPP_PathHash.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    pelmr_fuzz::Init();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)

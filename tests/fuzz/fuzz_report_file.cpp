@@ -3,12 +3,6 @@
 #include "FuzzSupport.h"
 #include "SCA_DupReport.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    pelmr_fuzz::Init();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string path = pelmr_fuzz::WriteInput("report.bkr", data, size);

@@ -7,12 +7,6 @@
 #include "SCA_XmlParser.h"
 #include "SCA_XmlTextBuilder.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    pelmr_fuzz::Init();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     SCA_XmlParser parser(1, 0);
