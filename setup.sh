@@ -19,6 +19,8 @@ PACKAGES=(
     python3-html5lib jq
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libxlsxwriter-dev
     poppler-utils python3-openpyxl
+    # Fuzz targets and the sanitizer runs (tests/fuzz/run.sh, tests/sanitize.sh).
+    clang libclang-rt-14-dev
 )
 
 missing=()

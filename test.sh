@@ -4,10 +4,14 @@
 # The report database tests run against SQLite and against PostgreSQL. Unless
 # PELMR_PG_DSN already names a server, a throwaway PostgreSQL server is
 # started for the run on 127.0.0.1 and removed afterwards.
+#
+# PELMR_BUILD_DIR names another configured build directory to build and test
+# (tests/sanitize.sh uses it for its sanitizer builds).
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
-cmake --build build -j "$(nproc)"
+build="${PELMR_BUILD_DIR:-build}"
+cmake --build "$build" -j "$(nproc)"
 
 if [ -z "${PELMR_PG_DSN:-}" ]; then
     if pg_env="$("$root/tests/pg/start-postgres.sh")"; then
@@ -19,5 +23,5 @@ if [ -z "${PELMR_PG_DSN:-}" ]; then
     fi
 fi
 
-cd build
+cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

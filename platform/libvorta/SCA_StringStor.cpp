@@ -3,8 +3,10 @@
 #include "SCA_FileInformation.h"
 #include "SCA_Report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,13 +177,19 @@ int SCA_StringStor::Open(const char* path)
         return Fail(SCA_STOR_ERR_IO, err);
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_in = static_cast<char*>(std::malloc(kBlock));
+    // Most stores are small files (configurations, report headers): the
+    // buffer starts at the file's size and grows by FillLine if it must.
+    std::size_t cap = kBlock;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) < kBlock)
+        cap = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096);
+    m_in = static_cast<char*>(std::malloc(cap));
     if (!m_in) {
         ::close(fd);
         return Fail(SCA_STOR_ERR_IO, ENOMEM);
     }
     m_fd = fd;
-    m_inCap = kBlock;
+    m_inCap = cap;
     m_mode = Mode::FileRead;
     return 1;
 }
