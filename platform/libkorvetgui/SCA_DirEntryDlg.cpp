@@ -1,0 +1,68 @@
+#include "SCA_DirEntryDlg.h"
+
+#include "SCA_DialogButtons.h"
+#include "SCA_GuiText.h"
+#include "SCA_GuiTheme.h"
+#include "SCA_Prompt.h"
+#include "SCA_ToolButton.h"
+#include "SCA_Utf8Validator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+SCA_DirEntryDlg::SCA_DirEntryDlg(QWidget* parent, const char* title, const char* text, int flags)
+    : QDialog(parent), m_flags(flags)
+{
+    setWindowTitle(SCA_ToQString(title));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Directory:", this));
+    auto* row = new QHBoxLayout;
+    m_edit = new QLineEdit(SCA_ToQString(text), this);
+    m_edit->setFixedHeight(24);
+    SCA_Utf8Validator::Limit(m_edit, SCA_PATH_SIZE);
+    auto* browse = new SCA_ToolButton(this);
+    browse->setText("...");
+    browse->setFixedSize(24, 24);
+    browse->setToolTip("Browse Directory");
+    if (!SCA_IsGuiThemed())
+        browse->setStyleSheet(
+            "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, "
+            "y1: 0, x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
+            "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; "
+            "border: 1px solid #a0a0a0; }");
+    connect(browse, &QToolButton::clicked, this, &SCA_DirEntryDlg::Browse);
+    row->addWidget(m_edit, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    setFixedSize(440, 120);
+}
+
+int SCA_DirEntryDlg::GetData(char* buffer, SCA_ULONG size)
+{
+    QString text = m_edit->text().trimmed();
+    if (text.isEmpty()) {
+        if (buffer && size)
+            buffer[0] = 0;
+        return 0;
+    }
+    return SCA_FromQString(text, buffer, size);
+}
+
+void SCA_DirEntryDlg::accept()
+{
+    if ((m_flags & 1) && m_edit->text().trimmed().isEmpty())
+        return;
+    QDialog::accept();
+}
+
+void SCA_DirEntryDlg::Browse()
+{
+    QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), m_edit->text());
+    if (!dir.isEmpty())
+        m_edit->setText(dir);
+}
