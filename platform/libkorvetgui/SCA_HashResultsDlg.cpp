@@ -64,9 +64,10 @@ SCA_HashResultsDlg::SCA_HashResultsDlg(QWidget* parent, SPP_Config*, SPP_ConfigU
     connect(save, &QToolButton::clicked, this, &SCA_HashResultsDlg::SaveClicked);
     row->addWidget(copy);
     row->addWidget(save);
+    row->addStretch(1);
     layout->addLayout(row);
     SCA_DialogButtons::Add(this, layout, nullptr, "Close");
-    resize(760, 440);
+    resize(900, 440);
 }
 
 int SCA_HashResultsDlg::UpdateDialog()
@@ -110,6 +111,8 @@ int SCA_HashResultsDlg::UpdateDialog()
         total += sig->FileSize;
     }
     m_tree->addTopLevelItems(rows);
+    // The signature is shown whole: it is what a user compares.
+    m_tree->resizeColumnToContents(2);
     char totalText[64];
     SCA_FormatSize(total, totalText, sizeof(totalText));
     m_status->SetStatusStringEx(1, "%lu %s Signatures, %s", static_cast<unsigned long>(rows.size()),

@@ -297,13 +297,15 @@ void SCA_SearchRuleDlg::BuildValueEditors(QGridLayout* grid, int row)
         } else if (v.key == "Attributes") {
             auto* box = new QWidget(this);
             box->setProperty("sca_bits", 1);
-            auto* boxLayout = new QHBoxLayout(box);
+            auto* boxLayout = new QGridLayout(box);
             boxLayout->setContentsMargins(0, 0, 0, 0);
+            int n = 0;
             for (const Choice& c : kAttributes) {
                 auto* check = new QCheckBox(c.text, box);
                 check->setProperty("sca_bit", QVariant::fromValue<quint32>(c.value));
                 check->setChecked((v.number & c.value) != 0);
-                boxLayout->addWidget(check);
+                boxLayout->addWidget(check, n / 3, n % 3);
+                ++n;
             }
             field.editor = box;
         } else {

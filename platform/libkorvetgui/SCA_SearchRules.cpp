@@ -159,6 +159,7 @@ QTreeWidgetItem* SCA_SearchRules::MakeItem(SCA_SearchRule* rule)
         if (*rule->GetRuleName())
             shown = QString("%1: %2").arg(SCA_ToQString(rule->GetRuleName()), shown);
         item->setText(0, shown);
+        item->setToolTip(0, shown);
         item->setIcon(0, QIcon(":/images/filter_16px.png"));
         item->setText(1, SCA_ToQString(SCA_SearchRuleFactory::GetRuleTypeCaption(rule->GetRuleType())));
     }

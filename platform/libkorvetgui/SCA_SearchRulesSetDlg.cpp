@@ -63,7 +63,7 @@ SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config
     body->addWidget(m_rules, 1);
     layout->addLayout(body, 1);
     SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
-    resize(720, 440);
+    resize(820, 440);
 }
 
 SCA_SearchRuleList* SCA_SearchRulesSetDlg::ListAt(int row)

@@ -320,6 +320,24 @@ void Glyph(QPainter& p, double s, const QString& stem)
         p.drawRect(QRectF(0.24 * s, 0.06 * s, 0.52 * s, 0.88 * s));
         p.setPen(QPen(QColor("#40c040"), s / 10));
         p.drawLine(QPointF(0.34 * s, 0.2 * s), QPointF(0.66 * s, 0.2 * s));
+    } else if (Has(stem, "process") || Has(stem, "action") || Has(stem, "actions")) {
+        circle(QColor("#2d6db5"));
+        p.setPen(white);
+        p.setBrush(Qt::NoBrush);
+        if (Has(stem, "process")) {
+            // Two turning arrows: work under way.
+            p.drawArc(QRectF(0.27 * s, 0.27 * s, 0.46 * s, 0.46 * s), 30 * 16, 240 * 16);
+            p.setBrush(Qt::white);
+            p.setPen(Qt::NoPen);
+            QPolygonF head;
+            head << QPointF(0.62 * s, 0.2 * s) << QPointF(0.78 * s, 0.4 * s) << QPointF(0.56 * s, 0.42 * s);
+            p.drawPolygon(head);
+        } else {
+            // An arrow: the next step is the user's.
+            p.drawLine(QPointF(0.28 * s, 0.5 * s), QPointF(0.7 * s, 0.5 * s));
+            p.drawPolyline(QPolygonF() << QPointF(0.52 * s, 0.32 * s) << QPointF(0.7 * s, 0.5 * s)
+                                       << QPointF(0.52 * s, 0.68 * s));
+        }
     } else {
         // The product's own and the remaining images: a rounded tile with
         // the first letter of the name.

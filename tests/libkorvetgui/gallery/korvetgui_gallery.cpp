@@ -468,9 +468,9 @@ int main(int argc, char** argv)
     {
         // Every image of the resource, 16 pixels shown at twice their size.
         QStringList names = QDir(":/images").entryList(QDir::Files, QDir::Name);
-        int columns = 16;
+        int columns = 12;
         int rows = (static_cast<int>(names.size()) + columns - 1) / columns;
-        QImage sheet(columns * 72, rows * 72, QImage::Format_ARGB32);
+        QImage sheet(columns * 96, rows * 72, QImage::Format_ARGB32);
         sheet.fill(Qt::white);
         QPainter p(&sheet);
         QFont small("DejaVu Sans");
@@ -478,11 +478,11 @@ int main(int argc, char** argv)
         p.setFont(small);
         for (int i = 0; i < names.size(); ++i) {
             QPixmap pixmap(":/images/" + names[i]);
-            int x = (i % columns) * 72, y = (i / columns) * 72;
+            int x = (i % columns) * 96, y = (i / columns) * 72;
             int side = qMin(48, pixmap.width() * 2);
-            p.drawPixmap(QRect(x + (72 - side) / 2, y + 4, side, side), pixmap);
+            p.drawPixmap(QRect(x + (96 - side) / 2, y + 4, side, side), pixmap);
             p.setPen(Qt::black);
-            p.drawText(QRect(x, y + 54, 72, 16), Qt::AlignCenter, QString(names[i]).remove(".png").left(14));
+            p.drawText(QRect(x, y + 54, 96, 16), Qt::AlignCenter, QString(names[i]).remove(".png"));
         }
         p.end();
         if (!sheet.save(QDir(g_out).filePath("images.png")))
