@@ -103,12 +103,13 @@ double RunHashWithoutDialog(SCA_HashManager& manager)
 
 double RunHashWithDialog(SCA_HashManager& manager, qint64* maxGap, bool stopMidFile)
 {
-    Probe probe;
     SCA_ProcessDlg dialog(nullptr, Qt::WindowTitleHint | Qt::WindowSystemMenuHint, nullptr, nullptr, nullptr, nullptr,
                           &manager, "Hash Signatures", 282);
     auto start = Clock::now();
     if (!dialog.StartProcess())
         return 0;
+    // Ticks start once exec() runs the event loop.
+    Probe probe;
     if (stopMidFile)
         QTimer::singleShot(400, &dialog, [&dialog] { dialog.GetStopButton()->click(); });
     dialog.exec();

@@ -17,6 +17,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 const char* kLogicTexts[] = {
@@ -24,11 +27,40 @@ const char* kLogicTexts[] = {
     "Match No Rule (NOR)", "Do Not Match All Rules (NOT)",
 };
 
+// Makes to a copy of from: logic, flag and a copy of every rule under its
+// id. Rule by rule, so the time grows with the number of rules; all copies
+// are made before to changes, so a failure leaves it as it was.
+int CopyRuleList(SCA_SearchRuleList* from, SCA_SearchRuleList* to, SCA_SearchRuleFactory* factory)
+{
+    std::vector<std::pair<SCA_SearchRule*, SCA_ULONG>> copies;
+    copies.reserve(from->GetRuleCount());
+    for (SCA_ListItem<SCA_SearchRule*>* it = from->GetRuleList()->GetHead(); it; it = it->next) {
+        SCA_SearchRule* copy = SCA_SearchRuleList::CloneRule(it->element, factory);
+        if (!copy) {
+            for (auto& c : copies)
+                c.first->Destroy();
+            return 0;
+        }
+        copies.emplace_back(copy, it->element->GetRuleId());
+    }
+    to->ClearAll();
+    to->SetRuleLogic(from->GetRuleLogic());
+    to->SetMatchRequired(from->GetMatchRequired());
+    int ok = 1;
+    for (auto& c : copies)
+        if (!ok || !to->AddRule(c.first, SCA_NONE, c.second)) {
+            c.first->Destroy();
+            ok = 0;
+        }
+    return ok;
+}
+
 }  // namespace
 
 SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* user, SCA_ConfigObj*,
                                  SCA_SearchRuleList* list, const char* title, SCA_ULONG flags)
-    : QWidget(parent), m_list(list), m_work(user), m_factory(user, 1), m_flags(flags)
+    : QWidget(parent), m_list(list), m_work(user), m_factory(user, 1), m_flags(flags),
+      m_ruleIcon(":/images/filter_16px.png"), m_listIcon(":/images/folder_16px.png")
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +149,7 @@ int SCA_SearchRules::UpdateWidget()
 {
     int ok = 1;
     if (m_list)
-        ok = m_work.SetContent(m_list);
+        ok = CopyRuleList(m_list, &m_work, &m_factory);
     else
         m_work.ClearAll();
     m_logic->blockSignals(true);
@@ -135,7 +167,7 @@ int SCA_SearchRules::UpdateSearchOperation()
 {
     if (!m_list)
         return 0;
-    return m_list->SetContent(&m_work);
+    return CopyRuleList(&m_work, m_list, &m_factory);
 }
 
 SCA_SearchRule* SCA_SearchRules::GetItemRule(QTreeWidgetItem* item)
@@ -150,7 +182,7 @@ QTreeWidgetItem* SCA_SearchRules::MakeItem(SCA_SearchRule* rule)
         auto* list = static_cast<SCA_SearchRuleList*>(rule);
         SCA_ULONG logic = list->GetRuleLogic();
         item->setText(0, QString("Nested Rules: %1").arg(kLogicTexts[logic < 5 ? logic : 0]));
-        item->setIcon(0, QIcon(":/images/folder_16px.png"));
+        item->setIcon(0, m_listIcon);
         item->setText(1, "Nested Rules");
     } else {
         char text[SCA_PATH_SIZE] = {};
@@ -160,7 +192,7 @@ QTreeWidgetItem* SCA_SearchRules::MakeItem(SCA_SearchRule* rule)
             shown = QString("%1: %2").arg(SCA_ToQString(rule->GetRuleName()), shown);
         item->setText(0, shown);
         item->setToolTip(0, shown);
-        item->setIcon(0, QIcon(":/images/filter_16px.png"));
+        item->setIcon(0, m_ruleIcon);
         item->setText(1, SCA_ToQString(SCA_SearchRuleFactory::GetRuleTypeCaption(rule->GetRuleType())));
     }
     item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(rule));

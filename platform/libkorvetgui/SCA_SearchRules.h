@@ -15,6 +15,7 @@
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class QCheckBox;
@@ -82,6 +83,9 @@ private:
     SCA_SearchRuleList m_work;
     SCA_SearchRuleFactory m_factory;
     SCA_ULONG m_flags;
+    // Shared by every row, so the images are decoded once.
+    QIcon m_ruleIcon;
+    QIcon m_listIcon;
     QComboBox* m_logic;
     QCheckBox* m_required;
     QTreeWidget* m_tree;

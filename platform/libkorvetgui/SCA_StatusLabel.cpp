@@ -98,6 +98,9 @@ QString SCA_StatusLabel::GetStatusText() const
 
 void SCA_StatusLabel::ShowStatus(SCA_ULONG code, const QString& text)
 {
+    // Work dialogs set the same status on every poll: nothing to redo.
+    if (m_iconSide > 0 && code == m_code && text == m_text->text())
+        return;
     m_code = code;
     m_text->setText(text);
     QPalette pal = m_text->palette();
@@ -110,7 +113,12 @@ void SCA_StatusLabel::UpdateIcon()
 {
     // A 48-pixel banner shows the 32-pixel image; a thin bar a smaller one.
     int side = qBound(12, height() - 8, 32);
-    m_icon->setPixmap(QIcon(GetStatusIconName(m_code)).pixmap(side, side));
+    SCA_ULONG look = m_code < 8 ? m_code : 7;
+    if (side == m_iconSide && look == m_iconCode)
+        return;
+    m_iconSide = side;
+    m_iconCode = look;
+    m_icon->setPixmap(QIcon(GetStatusIconName(look)).pixmap(side, side));
     m_icon->setFixedSize(side, side);
 }
 

@@ -40,4 +40,7 @@ private:
     QLabel* m_icon;
     QLabel* m_text;
     SCA_ULONG m_code = 7;
+    // The image on show, so a repeated status does not reload it.
+    int m_iconSide = 0;
+    SCA_ULONG m_iconCode = SCA_NONE;
 };
