@@ -14,6 +14,7 @@ PACKAGES=(
     libpcre2-dev libpugixml-dev libzip-dev
     unixodbc-dev libsqliteodbc odbc-postgresql postgresql
     libxml2-utils unzip zip util-linux
+    libcurl4-openssl-dev python3-aiosmtpd openssl
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
 )
 

@@ -10,6 +10,7 @@
 #include "SCA_SpaceMonList.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,16 @@ TEST_P(KeyCommandNames, CodeGivesItsKeyword)
     EXPECT_STREQ(k.GetName(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, KeyCommandNames,
-                         testing::Values(CodeText{0, "ABOUT"}, CodeText{1, "START"}, CodeText{2, "PAUSE"},
-                                         CodeText{3, "CONTINUE"}, CodeText{4, "STOP"}, CodeText{5, "SAVE"},
-                                         CodeText{6, "LOAD"}, CodeText{7, "VIEW"}, CodeText{8, "CHARTS"},
-                                         CodeText{9, "REPORTS"}, CodeText{10, "DATABASE"}, CodeText{11, "NETWORK"},
-                                         CodeText{12, "EDIT"}, CodeText{13, "COPY"}, CodeText{14, "INV"},
-                                         CodeText{15, "RENAME"}, CodeText{16, "DELETE"}, CodeText{17, "OPTIONS"},
-                                         CodeText{18, "CONSOLE"}, CodeText{19, "ERRORS"}, CodeText{20, "LAYOUT"},
-                                         CodeText{21, "HELP"}, CodeText{22, "EXIT"}, CodeText{23, "INV"},
-                                         CodeText{0xFFFFFFFF, "INV"}));
+INSTANTIATE_TEST_SUITE_P(
+    All, KeyCommandNames,
+    testing::Values(CodeText{0, "ABOUT"}, CodeText{1, "START"}, CodeText{2, "PAUSE"}, CodeText{3, "CONTINUE"},
+                    CodeText{4, "STOP"}, CodeText{5, "SAVE"}, CodeText{6, "LOAD"}, CodeText{7, "VIEW"},
+                    CodeText{8, "CHARTS"}, CodeText{9, "REPORTS"}, CodeText{10, "DATABASE"}, CodeText{11, "NETWORK"},
+                    CodeText{12, "EDIT"}, CodeText{13, "COPY"}, CodeText{14, "INV"}, CodeText{15, "RENAME"},
+                    CodeText{16, "DELETE"}, CodeText{17, "OPTIONS"}, CodeText{18, "CONSOLE"}, CodeText{19, "ERRORS"},
+                    CodeText{20, "LAYOUT"}, CodeText{21, "HELP"}, CodeText{22, "EXIT"}, CodeText{23, "INV"},
+                    CodeText{0xFFFFFFFF, "INV"}),
+    [](const auto& info) { return pelmr_test::CaseName(std::to_string(info.param.code) + " " + info.param.text); });
 
 TEST(ProductFamilies, WendrelAndHarvoltCodes)
 {

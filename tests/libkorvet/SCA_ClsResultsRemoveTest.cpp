@@ -4,6 +4,7 @@
 #include "SCA_FilePoolEx.h"
 #include "SCA_NetDisk.h"
 #include "SPP_CfgFields.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -82,9 +83,13 @@ TEST_P(RemoveFileRecord, CountersFollowTheRecordSizeAndTheClassHandsItBack)
 INSTANTIATE_TEST_SUITE_P(Cases, RemoveFileRecord,
                          testing::Values(RecordCase{0, 0, 1, 0, 0, 0, 1000, 500},
                                          RecordCase{0, 3, 1, 0, 0, 3, 1000, 500},
-                                         RecordCase{5, 0, 1, 1, 4, 0, 750, 500},
-                                         RecordCase{5, 3, 1, 1, 4, 2, 750, 250},
-                                         RecordCase{5, 3, 0, 1, 4, 3, 750, 500}));
+                                         RecordCase{5, 0, 1, 1, 4, 0, 750, 500}, RecordCase{5, 3, 1, 1, 4, 2, 750, 250},
+                                         RecordCase{5, 3, 0, 1, 4, 3, 750, 500}),
+                         [](const auto& info) {
+                             return pelmr_test::CaseName("files " + std::to_string(info.param.files) + " filtered " +
+                                                         std::to_string(info.param.filterFiles) + " flag " +
+                                                         std::to_string(info.param.flag));
+                         });
 
 TEST(RemoveFileRecordEdges, NullRecordAndClassWithoutPool)
 {

@@ -3,6 +3,7 @@
 #include "SCA_FileSig.h"
 #include "SCA_HashManager.h"
 
+#include "TestCaseName.h"
 #include "TestPrivileges.h"
 #include "TestSandbox.h"
 
@@ -64,17 +65,20 @@ TEST_P(HashStatusItems, NameIconAndValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HashStatusItems,
-    testing::Values(StatusCase{0x2, "Total Dirs", "folder_16px.png", "12", 1},
-                    StatusCase{0x4, "Total Files", "file_attr_16px.png", "345", 1},
-                    StatusCase{0x8, "Total Space", "hard_disk_16px.png", "1.50 KB", 1},
-                    StatusCase{0x400, "Process Time", "time_16px.png", "01:02:03.004", 1},
-                    StatusCase{0x800, "Performance", "performance_16px.png", "12.35 MB/Sec", 1},
-                    StatusCase{0x20000, "Errors", "file_action_16px.png", "2", 1},
-                    StatusCase{0x1000, "NA", "ask_16px.png", "NA", 0},
-                    StatusCase{0x1, "NA", "ask_16px.png", "NA", 0},
-                    StatusCase{0x6, "NA", "ask_16px.png", "NA", 0}));
+INSTANTIATE_TEST_SUITE_P(Table, HashStatusItems,
+                         testing::Values(StatusCase{0x2, "Total Dirs", "folder_16px.png", "12", 1},
+                                         StatusCase{0x4, "Total Files", "file_attr_16px.png", "345", 1},
+                                         StatusCase{0x8, "Total Space", "hard_disk_16px.png", "1.50 KB", 1},
+                                         StatusCase{0x400, "Process Time", "time_16px.png", "01:02:03.004", 1},
+                                         StatusCase{0x800, "Performance", "performance_16px.png", "12.35 MB/Sec", 1},
+                                         StatusCase{0x20000, "Errors", "file_action_16px.png", "2", 1},
+                                         StatusCase{0x1000, "NA", "ask_16px.png", "NA", 0},
+                                         StatusCase{0x1, "NA", "ask_16px.png", "NA", 0},
+                                         StatusCase{0x6, "NA", "ask_16px.png", "NA", 0}),
+                         [](const auto& info) {
+                             return pelmr_test::CaseName("item " + std::to_string(info.param.item) + " " +
+                                                         info.param.name);
+                         });
 
 TEST(HashManagerStatus, SupportedAndDefaultItems)
 {

@@ -11,6 +11,7 @@
 #include "SCA_SizeReport.h"
 #include "SCA_SqlReportInfo.h"
 #include "TestSandbox.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,14 @@ struct WorkerMix {
 
 class WorkersStatus : public testing::TestWithParam<WorkerMix> {};
 
+std::string StatusList(const std::vector<SCA_ULONG>& statuses)
+{
+    std::string text = statuses.empty() ? "no workers" : "statuses";
+    for (SCA_ULONG s : statuses)
+        text += " " + std::to_string(s);
+    return text;
+}
+
 TEST_P(WorkersStatus, SummarisesThePool)
 {
     ReportCatcher reports;
@@ -48,9 +57,9 @@ TEST_P(WorkersStatus, SummarisesThePool)
 INSTANTIATE_TEST_SUITE_P(Mixes, WorkersStatus,
                          testing::Values(WorkerMix{{}, 1, false}, WorkerMix{{1, 1, 1}, 1, false},
                                          WorkerMix{{10, 10}, 10, false}, WorkerMix{{11, 11, 11}, 11, false},
-                                         WorkerMix{{10, 10, 11}, SCA_NONE, false},
-                                         WorkerMix{{1, 0, 1}, 0, false}, WorkerMix{{0, 10, 11}, 0, false},
-                                         WorkerMix{{1, 12, 0}, SCA_NONE, true}));
+                                         WorkerMix{{10, 10, 11}, SCA_NONE, false}, WorkerMix{{1, 0, 1}, 0, false},
+                                         WorkerMix{{0, 10, 11}, 0, false}, WorkerMix{{1, 12, 0}, SCA_NONE, true}),
+                         [](const auto& info) { return pelmr_test::CaseName(StatusList(info.param.statuses)); });
 
 TEST(SCA_ProcessOp, NamesAreMaskedAndEmptyTextsLeaveNone)
 {
@@ -314,9 +323,13 @@ TEST_P(RemoveFile, CountersOfModuleAndClassMoveTogether)
 INSTANTIATE_TEST_SUITE_P(Cases, RemoveFile,
                          testing::Values(RemoveCase{0, 0, 1, 0, 0, 0, 1000, 500},
                                          RemoveCase{0, 3, 1, 0, 0, 3, 1000, 500},
-                                         RemoveCase{5, 0, 1, 1, 4, 0, 900, 500},
-                                         RemoveCase{5, 3, 1, 1, 4, 2, 900, 400},
-                                         RemoveCase{5, 3, 0, 1, 4, 3, 900, 500}));
+                                         RemoveCase{5, 0, 1, 1, 4, 0, 900, 500}, RemoveCase{5, 3, 1, 1, 4, 2, 900, 400},
+                                         RemoveCase{5, 3, 0, 1, 4, 3, 900, 500}),
+                         [](const auto& info) {
+                             return pelmr_test::CaseName("files " + std::to_string(info.param.files) + " filtered " +
+                                                         std::to_string(info.param.filterFiles) + " flag " +
+                                                         std::to_string(info.param.flag));
+                         });
 
 TEST(SCA_ClsResultsClass, NamesMergeAndFilterCounters)
 {

@@ -3,6 +3,7 @@
 #include "SCA_DupAction.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_Text.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         DescrCase{1, false, 1, 4, "Original is the newest file, compress all duplicate files"},
         DescrCase{0, true, 5, 5, "Original is the oldest file, compress and move duplicates to (%V)"},
         DescrCase{0, false, 0, 6, "Original is the oldest file, replace all duplicate files with hard links"},
-        DescrCase{9, false, 0, 9, ""}));
+        DescrCase{9, false, 0, 9, ""}),
+    [](const auto& info) { return pelmr_test::CaseName(info.index, info.param.expected); });
 
 TEST_F(DupActionTest, NewActionDescribesItselfAsOldestWithShortcuts)
 {
@@ -160,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, DupActionNameTest,
                          testing::Values(NameCase{0, "MTIME", "INV"}, NameCase{1, "MTIME", "SHORTCUT"},
                                          NameCase{2, "DIR", "DELETE"}, NameCase{3, "INV", "MOVE-TO"},
                                          NameCase{4, "INV", "INV"}, NameCase{5, "INV", "INV"},
-                                         NameCase{6, "INV", "HARD-LINK"}));
+                                         NameCase{6, "INV", "HARD-LINK"}),
+                         [](const auto& info) {
+                             return pelmr_test::CaseName("code " + std::to_string(info.param.value));
+                         });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "SCA_DupCommand.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleText.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,8 @@ TEST_P(DupCommandPerfTest, ModeSetsTheDelays)
 
 INSTANTIATE_TEST_SUITE_P(Modes, DupCommandPerfTest,
                          testing::Values(PerfCase{0, 0, 0, "FULL"}, PerfCase{1, 5, 1, "MEDIUM"},
-                                         PerfCase{2, 50, 20, "LOW"}, PerfCase{7, 0, 0, "INV"}));
+                                         PerfCase{2, 50, 20, "LOW"}, PerfCase{7, 0, 0, "INV"}),
+                         [](const auto& info) { return pelmr_test::CaseName(info.param.name); });
 
 struct NameCase {
     std::vector<std::pair<SCA_ULONG, std::string>> inputs;
@@ -283,19 +285,18 @@ TEST_P(DupCommandNameTest, ProposesTheName)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DupCommandNameTest,
-    testing::Values(
-        NameCase{{}, "Search Duplicate Files"},
-        NameCase{{{0, "/"}, {0, "/proc"}}, "Search 2 Disks"},
-        NameCase{{{0, "/"}}, "Search 1 Disk"},
-        NameCase{{{0, "/srv/data"}, {1, "/a.txt"}, {1, "/b.txt"}}, "Search 1 Directory, 2 Files"},
-        NameCase{{{0, "/srv/a"}, {0, "/srv/b"}}, "Search 2 Directories"},
-        NameCase{{{1, "/a.txt"}}, "Search 1 File"},
-        NameCase{{{0, "//nas/photos"}, {0, "\\\\nas\\music"}}, "Search NAS"},
-        NameCase{{{0, "\\\\nas\\photos"}}, "Search Share \\\\nas\\photos"},
-        NameCase{{{0, "//nas/photos"}, {0, "//vault/music"}}, "Search 2 Shares"},
-        NameCase{{{0, "/"}, {0, "//nas/photos"}}, "Search Duplicate Files"},
-        NameCase{{{0, "//nas/photos"}, {0, "/srv/x"}}, "Search 1 Directory"},
-        NameCase{{{5, "/x"}}, "Search Duplicate Files"}));
+    testing::Values(NameCase{{}, "Search Duplicate Files"}, NameCase{{{0, "/"}, {0, "/proc"}}, "Search 2 Disks"},
+                    NameCase{{{0, "/"}}, "Search 1 Disk"},
+                    NameCase{{{0, "/srv/data"}, {1, "/a.txt"}, {1, "/b.txt"}}, "Search 1 Directory, 2 Files"},
+                    NameCase{{{0, "/srv/a"}, {0, "/srv/b"}}, "Search 2 Directories"},
+                    NameCase{{{1, "/a.txt"}}, "Search 1 File"},
+                    NameCase{{{0, "//nas/photos"}, {0, "\\\\nas\\music"}}, "Search NAS"},
+                    NameCase{{{0, "\\\\nas\\photos"}}, "Search Share \\\\nas\\photos"},
+                    NameCase{{{0, "//nas/photos"}, {0, "//vault/music"}}, "Search 2 Shares"},
+                    NameCase{{{0, "/"}, {0, "//nas/photos"}}, "Search Duplicate Files"},
+                    NameCase{{{0, "//nas/photos"}, {0, "/srv/x"}}, "Search 1 Directory"},
+                    NameCase{{{5, "/x"}}, "Search Duplicate Files"}),
+    [](const auto& info) { return pelmr_test::CaseName(info.index, info.param.expected); });
 
 TEST_F(DupCommandTest, InvalidInputTypeIsReported)
 {

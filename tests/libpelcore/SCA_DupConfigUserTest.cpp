@@ -2,6 +2,7 @@
 
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleText.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -286,8 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Ids, DupConfigKeyTest,
                          testing::Values(KeyCase{0, "ABOUT", ""}, KeyCase{1, "START", "Start Search Operation"},
                                          KeyCase{14, "INV", ""}, KeyCase{19, "ERRORS", "Open Search Errors Dialog"},
                                          KeyCase{22, "EXIT", "Exit Pelimor"},
-                                         KeyCase{23, "INV", "Schedule Periodic Search Jobs"},
-                                         KeyCase{40, "INV", ""}));
+                                         KeyCase{23, "INV", "Schedule Periodic Search Jobs"}, KeyCase{40, "INV", ""}),
+                         [](const auto& info) {
+                             return pelmr_test::CaseName(std::to_string(info.param.id) + " " + info.param.keyword);
+                         });
 
 TEST_F(DesktopConfigTest, DefaultsAddTheDefaultProfileOnce)
 {

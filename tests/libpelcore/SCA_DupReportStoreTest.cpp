@@ -5,6 +5,7 @@
 #include "SCA_StringStor.h"
 #include "SCA_Time.h"
 #include "TestSandbox.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -482,14 +483,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknown version", "201", "5.0", {"1", "0 1 X 0 0 ", "0"}, "Error loading results file - "},
         RefusedCase{"no version", "201", nullptr, {"0"}, "Error loading results file - "},
         RefusedCase{"missing set count", "201", "4.0", {}, "cannot read set list descriptor string"},
-        RefusedCase{"fewer files than counted", "201", "4.0", {"1", "0 1 X 0 0 ", "2", "0 0 1 2 3 0 0 0 a"},
+        RefusedCase{"fewer files than counted",
+                    "201",
+                    "4.0",
+                    {"1", "0 1 X 0 0 ", "2", "0 0 1 2 3 0 0 0 a"},
                     "Cannot deserialize dup set"},
         RefusedCase{"bad number", "201", "4.0", {"1", "0 1x X 0 0 ", "0"}, "Cannot deserialize dup set"},
-        RefusedCase{"name with a slash", "201", "4.0", {"1", "0 1 X 0 0 ", "1", "0 0 1 2 3 0 0 0 ../../etc/passwd"},
+        RefusedCase{"name with a slash",
+                    "201",
+                    "4.0",
+                    {"1", "0 1 X 0 0 ", "1", "0 0 1 2 3 0 0 0 ../../etc/passwd"},
                     "invalid file name"},
         RefusedCase{"name ..", "201", "4.0", {"1", "0 1 X 0 0 ", "1", "0 0 1 2 3 0 0 0 .."}, "invalid file name"},
-        RefusedCase{"same set id twice", "201", "4.0", {"2", "0 1 X 0 0 ", "0", "0 1 Y 0 0 ", "0"},
-                    "duplicate set id"}));
+        RefusedCase{
+            "same set id twice", "201", "4.0", {"2", "0 1 X 0 0 ", "0", "0 1 Y 0 0 ", "0"}, "duplicate set id"}),
+    [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
 
 TEST_F(SCA_DupReportStore, RelativeOrParentPathsAreRefused)
 {

@@ -3,6 +3,7 @@
 #include "SCA_DupSet.h"
 #include "SPP_PathHash.h"
 #include "TestSandbox.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ActionCase{5, true, "Compress and Move To: /target dir", ":/images/gzip_move_16px.png"},
                     ActionCase{6, true, "Hard Link To: /data/keep/file0.txt", ":/images/hard_link_16px.png"},
                     ActionCase{6, false, "Hard Link", ":/images/hard_link_16px.png"},
-                    ActionCase{SCA_NONE, true, "None", ":/images/ask_16px.png"}));
+                    ActionCase{SCA_NONE, true, "None", ":/images/ask_16px.png"}),
+    [](const auto& info) {
+        return pelmr_test::CaseName(std::string("type ") + std::to_string(info.param.type) +
+                                    (info.param.original ? " with original" : " without original"));
+    });
 
 TEST(SCA_DupSet, ClearAllForgetsFilesAndOriginal)
 {

@@ -2,6 +2,7 @@
 #include "SCA_FileInformation.h"
 
 #include "TestSandbox.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AttrCase{"/x/.link", S_IFLNK | 0777, SCA_FILE_ATTRIBUTE_REPARSE_POINT | SCA_FILE_ATTRIBUTE_HIDDEN},
                     AttrCase{".", S_IFDIR | 0755, SCA_FILE_ATTRIBUTE_DIRECTORY},
                     AttrCase{"/x/..", S_IFDIR | 0755, SCA_FILE_ATTRIBUTE_DIRECTORY},
-                    AttrCase{"/x/fifo", S_IFIFO | 0644, SCA_FILE_ATTRIBUTE_NORMAL}));
+                    AttrCase{"/x/fifo", S_IFIFO | 0644, SCA_FILE_ATTRIBUTE_NORMAL}),
+    [](const auto& info) {
+        return pelmr_test::CaseName(info.index,
+                                    std::string(info.param.name) + " mode " + pelmr_test::Octal(info.param.mode));
+    });
 
 class SCA_FileInformationTest : public Sandbox {
 };

@@ -1,6 +1,7 @@
 #include "SCA_File.h"
 
 #include "TestSandbox.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SCA_FileOpenFailure,
                                          OpenFailure{"fifo", SCA_FILE_MODE_READ, EINVAL},
                                          OpenFailure{"file.txt", SCA_FILE_OPEN_EXISTING, EINVAL},
                                          OpenFailure{"file.txt", SCA_FILE_READ | SCA_FILE_CREATE, EINVAL},
-                                         OpenFailure{"file.txt", SCA_FILE_READ | 0x10000, EINVAL}));
+                                         OpenFailure{"file.txt", SCA_FILE_READ | 0x10000, EINVAL}),
+                         [](const auto& info) {
+                             return pelmr_test::CaseName(info.index, std::string(info.param.what) + " mode " +
+                                                                         std::to_string(info.param.mode));
+                         });
 
 TEST(SCA_File, UnopenedFileFailsWithoutCrashing)
 {

@@ -1,6 +1,7 @@
 #include "SCA_Path.h"
 
 #include "TestSandbox.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ struct NormalizeCase {
     const char* in;
     int resolveDots;
     const char* out;
+    const char* what;
 };
 
 class SCA_NormalizePathTable : public testing::TestWithParam<NormalizeCase> {
@@ -31,17 +33,21 @@ TEST_P(SCA_NormalizePathTable, GivesTheNormalForm)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SCA_NormalizePathTable,
-    testing::Values(NormalizeCase{"/home/u/reports\\pelimor_report_000001.bkr", 1,
-                                  "/home/u/reports/pelimor_report_000001.bkr"},
-                    NormalizeCase{"/a//b///c/", 1, "/a/b/c"}, NormalizeCase{"/a/./b/.", 1, "/a/b"},
-                    NormalizeCase{"/a/b/../c", 1, "/a/c"}, NormalizeCase{"/a/b/../../..", 1, "/"},
-                    NormalizeCase{"/..", 1, "/"}, NormalizeCase{"../x/../y", 1, "../y"},
-                    NormalizeCase{"a/..", 1, "."}, NormalizeCase{"a/../..", 1, ".."},
-                    NormalizeCase{"\\\\host\\share\\dir\\f.txt", 1, "//host/share/dir/f.txt"},
-                    NormalizeCase{"//host/share/", 1, "//host/share"}, NormalizeCase{"///tmp//x", 1, "/tmp/x"},
-                    NormalizeCase{"/", 1, "/"}, NormalizeCase{"", 1, ""}, NormalizeCase{".", 1, "."},
-                    NormalizeCase{"dir\\sub\\", 1, "dir/sub"},
-                    NormalizeCase{"a//./b/../c\\", 0, "a/./b/../c"}));
+    testing::Values(
+        NormalizeCase{"/home/u/reports\\pelimor_report_000001.bkr", 1, "/home/u/reports/pelimor_report_000001.bkr",
+                      "BackslashBecomesSlash"},
+        NormalizeCase{"/a//b///c/", 1, "/a/b/c", "RepeatedAndTrailingSlashes"},
+        NormalizeCase{"/a/./b/.", 1, "/a/b", "DotSegments"}, NormalizeCase{"/a/b/../c", 1, "/a/c", "DotDotSegment"},
+        NormalizeCase{"/a/b/../../..", 1, "/", "DotDotStopsAtRoot"}, NormalizeCase{"/..", 1, "/", "RootDotDot"},
+        NormalizeCase{"../x/../y", 1, "../y", "RelativeLeadingDotDotKept"},
+        NormalizeCase{"a/..", 1, ".", "RelativeToDot"}, NormalizeCase{"a/../..", 1, "..", "RelativeToDotDot"},
+        NormalizeCase{"\\\\host\\share\\dir\\f.txt", 1, "//host/share/dir/f.txt", "SharePathWithBackslashes"},
+        NormalizeCase{"//host/share/", 1, "//host/share", "ShareTrailingSlash"},
+        NormalizeCase{"///tmp//x", 1, "/tmp/x", "TripleLeadingSlash"}, NormalizeCase{"/", 1, "/", "Root"},
+        NormalizeCase{"", 1, "", "Empty"}, NormalizeCase{".", 1, ".", "Dot"},
+        NormalizeCase{"dir\\sub\\", 1, "dir/sub", "RelativeBackslashes"},
+        NormalizeCase{"a//./b/../c\\", 0, "a/./b/../c", "DotsKeptWithoutResolving"}),
+    [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
 
 TEST(SCA_NormalizePath, ResultThatDoesNotFitIsRefusedNotCut)
 {
@@ -75,6 +81,7 @@ TEST(SCA_JoinPath, JoinsWithOneSlash)
 struct NameCase {
     const char* name;
     int valid;
+    const char* what;
 };
 
 class SCA_ValidateFileNameTable : public testing::TestWithParam<NameCase> {
@@ -86,11 +93,14 @@ TEST_P(SCA_ValidateFileNameTable, AcceptsOnlyPlainNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SCA_ValidateFileNameTable,
-                         testing::Values(NameCase{"Default Profile", 1}, NameCase{"Fotos \xC3\xA9t\xC3\xA9", 1},
-                                         NameCase{"", 0}, NameCase{"a/b", 0}, NameCase{"a\\b", 0},
-                                         NameCase{"name.xml", 0}, NameCase{"..", 0}, NameCase{"c:", 0},
-                                         NameCase{"a*", 0}, NameCase{"a?", 0}, NameCase{"<a>", 0},
-                                         NameCase{"say \"x\"", 0}, NameCase{"tab\there", 0}));
+                         testing::Values(NameCase{"Default Profile", 1, "PlainName"},
+                                         NameCase{"Fotos \xC3\xA9t\xC3\xA9", 1, "Utf8Name"}, NameCase{"", 0, "Empty"},
+                                         NameCase{"a/b", 0, "Slash"}, NameCase{"a\\b", 0, "Backslash"},
+                                         NameCase{"name.xml", 0, "XmlExtension"}, NameCase{"..", 0, "DotDot"},
+                                         NameCase{"c:", 0, "Colon"}, NameCase{"a*", 0, "Star"},
+                                         NameCase{"a?", 0, "QuestionMark"}, NameCase{"<a>", 0, "AngleBrackets"},
+                                         NameCase{"say \"x\"", 0, "Quotes"}, NameCase{"tab\there", 0, "Tab"}),
+                         [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
 
 TEST(SCA_ValidateFileName, RefusesNullAndOverlongNames)
 {

@@ -1,4 +1,5 @@
 #include "SCA_ProgressObjEx.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SCA_ProgressObjRepStatus,
                          testing::Values(RepStatusCase{1, 1, 1}, RepStatusCase{10, 3, 0}, RepStatusCase{11, 4, 0},
                                          RepStatusCase{17, 4, 0}, RepStatusCase{22, 4, 0}, RepStatusCase{0, 5, 0},
                                          RepStatusCase{12, 5, 0}, RepStatusCase{14, 5, 0}, RepStatusCase{23, 5, 0},
-                                         RepStatusCase{24, 5, 0}, RepStatusCase{0xFFFFFFFFu, 5, 0}));
+                                         RepStatusCase{24, 5, 0}, RepStatusCase{0xFFFFFFFFu, 5, 0}),
+                         [](const auto& info) {
+                             return pelmr_test::CaseName("status " + std::to_string(info.param.processStatus));
+                         });
 
 TEST(SCA_ProgressObj, DefaultBodiesOfTheInterface)
 {
