@@ -4,6 +4,7 @@
 
 class QBoxLayout;
 class QDialog;
+class QWidget;
 class SCA_ToolButton;
 
 struct SCA_DialogButtons {
@@ -14,4 +15,10 @@ struct SCA_DialogButtons {
     // reject() unless the caller connects them itself (connectAccept 0).
     static SCA_DialogButtons Add(QDialog* dialog, QBoxLayout* layout, const char* acceptText, const char* rejectText,
                                  int connectAccept = 1);
+
+    // A 24-pixel button with a 16-pixel image beside its text.
+    static SCA_ToolButton* MakeButton(QWidget* parent, const char* text, const char* icon);
+    // A small "..." chooser button; it gets the platform's own look unless
+    // the GUI follows a native theme.
+    static SCA_ToolButton* MakeChooser(QWidget* parent, const char* toolTip);
 };

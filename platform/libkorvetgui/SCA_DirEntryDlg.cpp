@@ -2,7 +2,6 @@
 
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
-#include "SCA_GuiTheme.h"
 #include "SCA_Prompt.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
@@ -23,16 +22,7 @@ SCA_DirEntryDlg::SCA_DirEntryDlg(QWidget* parent, const char* title, const char*
     m_edit = new QLineEdit(SCA_ToQString(text), this);
     m_edit->setFixedHeight(24);
     SCA_Utf8Validator::Limit(m_edit, SCA_PATH_SIZE);
-    auto* browse = new SCA_ToolButton(this);
-    browse->setText("...");
-    browse->setFixedSize(24, 24);
-    browse->setToolTip("Browse Directory");
-    if (!SCA_IsGuiThemed())
-        browse->setStyleSheet(
-            "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, "
-            "y1: 0, x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
-            "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; "
-            "border: 1px solid #a0a0a0; }");
+    SCA_ToolButton* browse = SCA_DialogButtons::MakeChooser(this, "Browse Directory");
     connect(browse, &QToolButton::clicked, this, &SCA_DirEntryDlg::Browse);
     row->addWidget(m_edit, 1);
     row->addWidget(browse);

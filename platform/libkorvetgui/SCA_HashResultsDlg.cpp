@@ -50,16 +50,8 @@ SCA_HashResultsDlg::SCA_HashResultsDlg(QWidget* parent, SPP_Config*, SPP_ConfigU
     m_tree->header()->resizeSection(2, 260);
     layout->addWidget(m_tree, 1);
     auto* row = new QHBoxLayout;
-    auto* copy = new SCA_ToolButton(this);
-    copy->setText("Copy");
-    copy->setIcon(QIcon(":/images/copy_16px.png"));
-    copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    copy->setFixedHeight(24);
-    auto* save = new SCA_ToolButton(this);
-    save->setText("Save");
-    save->setIcon(QIcon(":/images/save_16px.png"));
-    save->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    save->setFixedHeight(24);
+    SCA_ToolButton* copy = SCA_DialogButtons::MakeButton(this, "Copy", ":/images/copy_16px.png");
+    SCA_ToolButton* save = SCA_DialogButtons::MakeButton(this, "Save", ":/images/save_16px.png");
     connect(copy, &QToolButton::clicked, this, &SCA_HashResultsDlg::CopyClicked);
     connect(save, &QToolButton::clicked, this, &SCA_HashResultsDlg::SaveClicked);
     row->addWidget(copy);

@@ -22,10 +22,7 @@ SCA_InputDlg::SCA_InputDlg(QWidget* parent, const char* title, int browse, int r
     SCA_Utf8Validator::Limit(m_edit, m_maxSize);
     row->addWidget(m_edit, 1);
     if (browse) {
-        auto* button = new SCA_ToolButton(this);
-        button->setText("...");
-        button->setFixedSize(24, 24);
-        button->setToolTip("Browse");
+        SCA_ToolButton* button = SCA_DialogButtons::MakeChooser(this, "Browse");
         connect(button, &QToolButton::clicked, this, &SCA_InputDlg::Browse);
         row->addWidget(button);
     }

@@ -1,6 +1,7 @@
 #include "SCA_InputsWidget.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_InputDlg.h"
 #include "SCA_Prompt.h"
@@ -69,14 +70,7 @@ SCA_InputsWidget::SCA_InputsWidget(QWidget* parent, SPP_Config*, SPP_ConfigUser*
     m_tree->header()->resizeSection(1, 90);
     layout->addWidget(m_tree, 1);
     auto* row = new QHBoxLayout;
-    auto makeButton = [box](const char* text, const char* icon) {
-        auto* b = new SCA_ToolButton(box);
-        b->setText(text);
-        b->setIcon(QIcon(icon));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setFixedHeight(24);
-        return b;
-    };
+    auto makeButton = [box](const char* text, const char* icon) { return SCA_DialogButtons::MakeButton(box, text, icon); };
     SCA_ToolButton* addDir = makeButton("Add Directory", ":/images/add_dir_16px.png");
     SCA_ToolButton* addShare = makeButton("Add Share", ":/images/network_drive_16px.png");
     SCA_ToolButton* remove = makeButton("Remove", ":/images/del_dir_16px.png");

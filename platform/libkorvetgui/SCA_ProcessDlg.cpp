@@ -1,5 +1,6 @@
 #include "SCA_ProcessDlg.h"
 
+#include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_ProcessOp.h"
@@ -45,29 +46,19 @@ SCA_ProcessDlg::SCA_ProcessDlg(QWidget* parent, Qt::WindowFlags windowFlags, SPP
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     if (flags & SHOW_PAUSE) {
-        m_pause = new SCA_ToolButton(this);
-        m_pause->setText("Pause");
-        m_pause->setIcon(QIcon(":/images/pause_16px.png"));
-        m_pause->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_pause = SCA_DialogButtons::MakeButton(this, "Pause", ":/images/pause_16px.png");
         m_pause->setMinimumWidth(84);
-        m_pause->setFixedHeight(24);
         connect(m_pause, &QToolButton::clicked, this, &SCA_ProcessDlg::PauseClicked);
         row->addWidget(m_pause);
     }
     if (flags & SHOW_STOP) {
-        m_stop = new SCA_ToolButton(this);
-        m_stop->setText("Stop");
-        m_stop->setIcon(QIcon(":/images/stop_16px.png"));
-        m_stop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_stop = SCA_DialogButtons::MakeButton(this, "Stop", ":/images/stop_16px.png");
         m_stop->setMinimumWidth(70);
-        m_stop->setFixedHeight(24);
         connect(m_stop, &QToolButton::clicked, this, &SCA_ProcessDlg::StopClicked);
         row->addWidget(m_stop);
     }
-    m_close = new SCA_ToolButton(this);
-    m_close->setText("Close");
+    m_close = SCA_DialogButtons::MakeButton(this, "Close", nullptr);
     m_close->setMinimumWidth(70);
-    m_close->setFixedHeight(24);
     m_close->hide();
     connect(m_close, &QToolButton::clicked, this, [this] { done(1); });
     row->addWidget(m_close);

@@ -2,7 +2,6 @@
 
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
-#include "SCA_GuiTheme.h"
 #include "SCA_Prompt.h"
 #include "SCA_ReportFormatList.h"
 #include "SCA_StatusLabel.h"
@@ -40,15 +39,7 @@ SCA_SaveReportBatchDlg::SCA_SaveReportBatchDlg(QWidget* parent, SPP_Config*, SPP
         m_type->addItem(types[i].name, QVariant::fromValue<quint32>(types[i].code));
     m_dir = new QLineEdit(this);
     SCA_Utf8Validator::Limit(m_dir, SCA_PATH_SIZE);
-    auto* browse = new SCA_ToolButton(this);
-    browse->setText("...");
-    browse->setFixedSize(24, 24);
-    browse->setToolTip("Browse Output Directory");
-    if (!SCA_IsGuiThemed())
-        browse->setStyleSheet(
-            "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, "
-            "y1: 0, x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
-            "QToolButton:hover { background-color: #f4f8fd; }");
+    SCA_ToolButton* browse = SCA_DialogButtons::MakeChooser(this, "Browse Output Directory");
     connect(browse, &QToolButton::clicked, this, &SCA_SaveReportBatchDlg::Browse);
     grid->addWidget(new QLabel("Report Format:", this), 0, 0);
     grid->addWidget(m_format, 0, 1, 1, 2);

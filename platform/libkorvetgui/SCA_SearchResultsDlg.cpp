@@ -66,6 +66,10 @@ int SCA_SearchResultsDlg::UpdateDialog()
         total += r->FileSize;
     }
     m_tree->addTopLevelItems(rows);
+    m_tree->sortByColumn(0, Qt::AscendingOrder);
+    // Sizes and times are shown whole.
+    m_tree->resizeColumnToContents(2);
+    m_tree->resizeColumnToContents(3);
     char totalText[64];
     SCA_FormatSize(total, totalText, sizeof(totalText));
     m_status->SetStatusStringEx(1, "%lu Files Found, %s", static_cast<unsigned long>(rows.size()), totalText);

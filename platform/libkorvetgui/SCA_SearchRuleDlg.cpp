@@ -319,19 +319,13 @@ void SCA_SearchRuleDlg::BuildValueEditors(QGridLayout* grid, int row)
             }
             if (v.key.startsWith("Date")) {
                 edit->setPlaceholderText("YYYY/MM/DD");
-                auto* pick = new SCA_ToolButton(this);
-                pick->setText("...");
-                pick->setFixedSize(24, 24);
-                pick->setToolTip("Select Date");
+                SCA_ToolButton* pick = SCA_DialogButtons::MakeChooser(this, "Select Date");
                 connect(pick, &QToolButton::clicked, this, [this, edit] { PickDate(this, edit); });
                 extra = pick;
             } else if (v.key.startsWith("Time")) {
                 edit->setPlaceholderText("HH:MM:SS");
             } else if (v.key == "Value" && IsDirectoryRule(type)) {
-                auto* pick = new SCA_ToolButton(this);
-                pick->setText("...");
-                pick->setFixedSize(24, 24);
-                pick->setToolTip("Select Directory");
+                SCA_ToolButton* pick = SCA_DialogButtons::MakeChooser(this, "Select Directory");
                 connect(pick, &QToolButton::clicked, this, [this, edit] {
                     QString dir = SCA_Prompt::ExistingDirectory(this, "Select Directory", edit->text());
                     if (!dir.isEmpty())

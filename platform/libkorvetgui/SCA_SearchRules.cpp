@@ -88,12 +88,8 @@ SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* u
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { EditRule(); });
     layout->addWidget(m_tree, 1);
     auto* row = new QHBoxLayout;
-    m_add = new SCA_ToolButton(box);
-    m_add->setText("Add Rule");
-    m_add->setIcon(QIcon(":/images/add_blue_16px.png"));
-    m_add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_add = SCA_DialogButtons::MakeButton(box, "Add Rule", ":/images/add_blue_16px.png");
     m_add->setPopupMode(QToolButton::InstantPopup);
-    m_add->setFixedHeight(24);
     m_addMenu = new QMenu(m_add);
     SCA_List<tagSCA_SEARCH_RULE_FACTORY*>* types = m_factory.GetRuleList();
     for (SCA_ListItem<tagSCA_SEARCH_RULE_FACTORY*>* it = types->GetHead(); it; it = it->next) {
@@ -109,17 +105,9 @@ SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* u
     }
     connect(m_addMenu, &QMenu::triggered, this, &SCA_SearchRules::AddMenuTriggered);
     m_add->setMenu(m_addMenu);
-    m_edit = new SCA_ToolButton(box);
-    m_edit->setText("Edit");
-    m_edit->setIcon(QIcon(":/images/options_16px.png"));
-    m_edit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_edit->setFixedHeight(24);
+    m_edit = SCA_DialogButtons::MakeButton(box, "Edit", ":/images/options_16px.png");
     connect(m_edit, &QToolButton::clicked, this, [this] { EditRule(); });
-    m_delete = new SCA_ToolButton(box);
-    m_delete->setText("Delete");
-    m_delete->setIcon(QIcon(":/images/close_16px.png"));
-    m_delete->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_delete->setFixedHeight(24);
+    m_delete = SCA_DialogButtons::MakeButton(box, "Delete", ":/images/close_16px.png");
     connect(m_delete, &QToolButton::clicked, this, [this] { DeleteRule(); });
     row->addWidget(m_add);
     row->addWidget(m_edit);

@@ -18,16 +18,8 @@ SCA_SlidesView::SCA_SlidesView(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SC
     m_view = new SCA_ChartView(this, nullptr, SCA_ChartPainter::STYLE_PIE);
     layout->addWidget(m_view, 1);
     auto* row = new QHBoxLayout;
-    m_previous = new SCA_ToolButton(this);
-    m_previous->setText("Previous");
-    m_previous->setIcon(QIcon(":/images/arrow_up_16px.png"));
-    m_previous->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_previous->setFixedHeight(24);
-    m_next = new SCA_ToolButton(this);
-    m_next->setText("Next");
-    m_next->setIcon(QIcon(":/images/arrow_down_16px.png"));
-    m_next->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_next->setFixedHeight(24);
+    m_previous = SCA_DialogButtons::MakeButton(this, "Previous", ":/images/arrow_up_16px.png");
+    m_next = SCA_DialogButtons::MakeButton(this, "Next", ":/images/arrow_down_16px.png");
     m_position = new QLabel(this);
     connect(m_previous, &QToolButton::clicked, this, [this] { ShowSlide(m_current - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { ShowSlide(m_current + 1); });

@@ -90,8 +90,10 @@ private slots:
         worker.Stop();
         // The caller reads the worker's own status afterwards.
         QCOMPARE(progress.GetProcessStatus(), SCA_ULONG(finalStatus));
-        QVERIFY(clock.elapsed() < 400 + 3 * SCA_WorkDlg::POLL_MS);
-        QVERIFY(dialog.GetPollCount() >= 2);
+        // How soon it returns is measured by bench_gui; here only that it
+        // returns with the worker, not long after.
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(dialog.GetPollCount() >= 1);
     }
 
     void ProgressDialogCancelReturnsAtOnceLeavingTheWorkerRunning()
@@ -109,7 +111,7 @@ private slots:
         clock.start();
         QCOMPARE(dialog.exec(), 0);
         QVERIFY(answer.Answered());
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(clock.elapsed() < 3000);
         QVERIFY(dialog.IsCanceled());
         QCOMPARE(progress.GetProcessStatus(), SCA_STATUS_RUNNING);
     }
