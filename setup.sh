@@ -21,6 +21,7 @@ PACKAGES=(
     poppler-utils python3-openpyxl
     # Fuzz targets and the sanitizer runs (tests/fuzz/run.sh, tests/sanitize.sh).
     clang libclang-rt-14-dev
+    qt6-base-dev qt6-qpa-plugins
 )
 
 missing=()

@@ -1,0 +1,52 @@
+#include "SCA_ChartDlg.h"
+
+#include "SCA_ChartView.h"
+#include "SCA_DialogButtons.h"
+#include "SCA_GuiText.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+SCA_ChartDlg::SCA_ChartDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*)
+    : QDialog(parent), m_style(SCA_ChartPainter::STYLE_PIE)
+{
+    Build();
+}
+
+SCA_ChartDlg::SCA_ChartDlg(QWidget* parent, SCA_ChartPainter::Style style) : QDialog(parent), m_style(style)
+{
+    Build();
+}
+
+void SCA_ChartDlg::Build()
+{
+    setWindowTitle("Charts");
+    setModal(true);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    layout->addWidget(m_tabs, 1);
+    SCA_DialogButtons::Add(this, layout, nullptr, "Close");
+    resize(720, 460);
+}
+
+int SCA_ChartDlg::AddChart(const char* title, const char*, const char* date, const char* time, const char* host,
+                           const char* chartTitle, SCA_CatReport* categories, const char* modeDescription,
+                           SCA_ULONG mode, SCA_ULONG valueKind, const char* valueName)
+{
+    return m_charts.AddChart(mode, title, date, time, host, chartTitle, categories, modeDescription, valueKind,
+                             valueName);
+}
+
+int SCA_ChartDlg::FillDialog()
+{
+    m_tabs->clear();
+    if (m_charts.Count() == 0)
+        return 0;
+    for (SCA_ListItem<SCA_ChartData*>* it = m_charts.GetHead(); it; it = it->next)
+        m_tabs->addTab(new SCA_ChartView(m_tabs, it->element, m_style), QIcon(":/images/chart_16px.png"),
+                       SCA_ToQString(it->element->GetValueName()));
+    if (m_charts.GetHead())
+        setWindowTitle(SCA_ToQString(m_charts.GetHead()->element->GetName()));
+    return 1;
+}

@@ -1,0 +1,22 @@
+#include "SCA_DataLabelStats.h"
+
+#include "SCA_GuiText.h"
+
+#include <cstdarg>
+
+SCA_DataLabelStats::SCA_DataLabelStats(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, QColor("#506070"));
+    setPalette(pal);
+}
+
+void SCA_DataLabelStats::SetStatsString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    setText(SCA_FormatQString(format, args));
+    va_end(args);
+}

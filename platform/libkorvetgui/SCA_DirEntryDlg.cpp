@@ -1,0 +1,58 @@
+#include "SCA_DirEntryDlg.h"
+
+#include "SCA_DialogButtons.h"
+#include "SCA_GuiText.h"
+#include "SCA_Prompt.h"
+#include "SCA_ToolButton.h"
+#include "SCA_Utf8Validator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+SCA_DirEntryDlg::SCA_DirEntryDlg(QWidget* parent, const char* title, const char* text, int flags)
+    : QDialog(parent), m_flags(flags)
+{
+    setWindowTitle(SCA_ToQString(title));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Directory:", this));
+    auto* row = new QHBoxLayout;
+    m_edit = new QLineEdit(SCA_ToQString(text), this);
+    m_edit->setFixedHeight(24);
+    SCA_Utf8Validator::Limit(m_edit, SCA_PATH_SIZE);
+    SCA_ToolButton* browse = SCA_DialogButtons::MakeChooser(this, "Browse Directory");
+    connect(browse, &QToolButton::clicked, this, &SCA_DirEntryDlg::Browse);
+    row->addWidget(m_edit, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    setFixedSize(440, 120);
+}
+
+int SCA_DirEntryDlg::GetData(char* buffer, SCA_ULONG size)
+{
+    QString text = m_edit->text().trimmed();
+    if (text.isEmpty()) {
+        if (buffer && size)
+            buffer[0] = 0;
+        return 0;
+    }
+    return SCA_FromQString(text, buffer, size);
+}
+
+void SCA_DirEntryDlg::accept()
+{
+    if ((m_flags & 1) && m_edit->text().trimmed().isEmpty())
+        return;
+    QDialog::accept();
+}
+
+void SCA_DirEntryDlg::Browse()
+{
+    QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), m_edit->text());
+    if (!dir.isEmpty())
+        m_edit->setText(dir);
+}

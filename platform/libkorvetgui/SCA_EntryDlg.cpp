@@ -1,0 +1,67 @@
+#include "SCA_EntryDlg.h"
+
+#include "SCA_DialogButtons.h"
+#include "SCA_GuiText.h"
+#include "SCA_Utf8Validator.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+SCA_EntryDlg::SCA_EntryDlg(QWidget* parent, const char* title, int flags) : QDialog(parent), m_flags(flags)
+{
+    setWindowTitle(SCA_ToQString(title));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    m_grid = new QGridLayout;
+    m_grid->setColumnStretch(1, 1);
+    layout->addLayout(m_grid);
+    layout->addStretch(1);
+    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    setMinimumWidth(420);
+}
+
+int SCA_EntryDlg::AddEntry(const char* label, const char* value, SCA_ULONG maxLength)
+{
+    if (!label)
+        return 0;
+    int row = m_edits.size();
+    auto* text = new QLabel(SCA_ToQString(label), this);
+    auto* edit = new QLineEdit(SCA_ToQString(value), this);
+    edit->setFixedHeight(24);
+    // maxLength counts the text; the validator's size includes the terminator.
+    SCA_Utf8Validator::Limit(edit, maxLength ? maxLength + 1 : 0);
+    m_grid->addWidget(text, row, 0);
+    m_grid->addWidget(edit, row, 1);
+    m_edits.append(edit);
+    return 1;
+}
+
+int SCA_EntryDlg::GetData(SCA_ULONG index, char* buffer, SCA_ULONG size)
+{
+    if (index >= static_cast<SCA_ULONG>(m_edits.size())) {
+        if (buffer && size)
+            buffer[0] = 0;
+        return 0;
+    }
+    return SCA_FromQString(m_edits[static_cast<int>(index)]->text(), buffer, size);
+}
+
+void SCA_EntryDlg::accept()
+{
+    if (m_flags & 1)
+        for (QLineEdit* edit : m_edits)
+            if (edit->text().trimmed().isEmpty()) {
+                edit->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    QDialog::accept();
+}
+
+void SCA_EntryDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_edits.isEmpty())
+        m_edits.first()->setFocus(Qt::OtherFocusReason);
+}

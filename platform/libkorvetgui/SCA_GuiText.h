@@ -1,0 +1,18 @@
+// Text crossing between Qt and the records: UTF-8 both ways, never cut
+// silently.
+#pragma once
+
+#include "SCA_Types.h"
+
+#include <QString>
+
+// A record text for a widget; null gives an empty text. Bytes that are not
+// UTF-8 show as U+FFFD.
+QString SCA_ToQString(const char* utf8);
+
+// Copies the text as UTF-8 with its terminator into buffer (size bytes).
+// 1, or 0 when it does not fit: the buffer is then left empty.
+int SCA_FromQString(const QString& text, char* buffer, SCA_ULONG size);
+
+// printf into a QString (UTF-8 arguments).
+QString SCA_FormatQString(const char* format, va_list args);

@@ -1,0 +1,70 @@
+#include "SCA_InputDlg.h"
+
+#include "SCA_DialogButtons.h"
+#include "SCA_GuiText.h"
+#include "SCA_Prompt.h"
+#include "SCA_ToolButton.h"
+#include "SCA_Utf8Validator.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+SCA_InputDlg::SCA_InputDlg(QWidget* parent, const char* title, int browse, int required)
+    : QDialog(parent), m_required(required)
+{
+    setWindowTitle(SCA_ToQString(title));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    m_edit = new QLineEdit(this);
+    m_edit->setFixedHeight(24);
+    SCA_Utf8Validator::Limit(m_edit, m_maxSize);
+    row->addWidget(m_edit, 1);
+    if (browse) {
+        SCA_ToolButton* button = SCA_DialogButtons::MakeChooser(this, "Browse");
+        connect(button, &QToolButton::clicked, this, &SCA_InputDlg::Browse);
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+    layout->addStretch(1);
+    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    setFixedSize(420, 100);
+}
+
+int SCA_InputDlg::FillDialog(const char* text)
+{
+    m_edit->setText(SCA_ToQString(text));
+    return 1;
+}
+
+void SCA_InputDlg::SetMaxSize(SCA_ULONG size)
+{
+    m_maxSize = size;
+    SCA_Utf8Validator::Limit(m_edit, size);
+}
+
+int SCA_InputDlg::GetInputValue(char* buffer, SCA_ULONG size, int trim)
+{
+    QString text = trim ? m_edit->text().trimmed() : m_edit->text();
+    if (text.isEmpty()) {
+        if (buffer && size)
+            buffer[0] = 0;
+        return 0;
+    }
+    return SCA_FromQString(text, buffer, size);
+}
+
+void SCA_InputDlg::accept()
+{
+    if (m_required && m_edit->text().trimmed().isEmpty())
+        return;
+    QDialog::accept();
+}
+
+void SCA_InputDlg::Browse()
+{
+    QString dir = SCA_Prompt::ExistingDirectory(this, windowTitle(), m_edit->text());
+    if (!dir.isEmpty())
+        m_edit->setText(dir);
+}

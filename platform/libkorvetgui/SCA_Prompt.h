@@ -1,0 +1,33 @@
+// The one way the GUI asks the user something small: message boxes and file
+// choosers. Each is a real modal Qt window run with exec(), so it is the
+// application's active modal widget while it waits and a test can find and
+// answer it. File choosers are Qt's own widgets, never a native dialog that
+// lives outside the application.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+class SCA_Prompt {
+public:
+    // Information box with the single button Ok (title "Message" by the
+    // callers' convention). Returns QMessageBox::Ok.
+    static int Information(QWidget* parent, const QString& title, const QString& text);
+    // Warning box with Yes and No (and Yes to All when asked for), no
+    // default button. Returns the button pressed; closing counts as No.
+    static int Question(QWidget* parent, const QString& title, const QString& text, bool yesToAll = false);
+    // Critical box with Ok.
+    static int Critical(QWidget* parent, const QString& title, const QString& text);
+
+    // A file to open or to save, or a directory; an empty text when the user
+    // cancelled.
+    static QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    static QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    static QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+
+private:
+    static int Box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape);
+};

@@ -1,0 +1,84 @@
+#include "SCA_SaveReportBatchDlg.h"
+
+#include "SCA_DialogButtons.h"
+#include "SCA_GuiText.h"
+#include "SCA_Prompt.h"
+#include "SCA_ReportFormatList.h"
+#include "SCA_StatusLabel.h"
+#include "SCA_ToolButton.h"
+#include "SCA_Utf8Validator.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+SCA_SaveReportBatchDlg::SCA_SaveReportBatchDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*, const char* title,
+                                               int flags)
+    : QDialog(parent), m_flags(flags)
+{
+    setWindowTitle(SCA_ToQString(title));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* status = new SCA_StatusLabel(this);
+    status->setFixedHeight(48);
+    status->SetStatusString(3, "Select Report Format and Output Directory");
+    layout->addWidget(status);
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    m_format = new QComboBox(this);
+    SCA_ULONG count = 0;
+    const tagSCA_REPORT_FORMAT* formats = SCA_ReportFormatList::GetFormats(&count);
+    for (SCA_ULONG i = 0; i < count; ++i)
+        m_format->addItem(QIcon(formats[i].icon), formats[i].name, QVariant::fromValue<quint32>(formats[i].code));
+    m_type = new QComboBox(this);
+    const tagSCA_REPORT_TYPE* types = SCA_ReportFormatList::GetTypes(&count);
+    for (SCA_ULONG i = 0; i < count; ++i)
+        m_type->addItem(types[i].name, QVariant::fromValue<quint32>(types[i].code));
+    m_dir = new QLineEdit(this);
+    SCA_Utf8Validator::Limit(m_dir, SCA_PATH_SIZE);
+    SCA_ToolButton* browse = SCA_DialogButtons::MakeChooser(this, "Browse Output Directory");
+    connect(browse, &QToolButton::clicked, this, &SCA_SaveReportBatchDlg::Browse);
+    grid->addWidget(new QLabel("Report Format:", this), 0, 0);
+    grid->addWidget(m_format, 0, 1, 1, 2);
+    grid->addWidget(new QLabel("Report Type:", this), 1, 0);
+    grid->addWidget(m_type, 1, 1, 1, 2);
+    grid->addWidget(new QLabel("Output Directory:", this), 2, 0);
+    grid->addWidget(m_dir, 2, 1);
+    grid->addWidget(browse, 2, 2);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    setFixedSize(460, 210);
+}
+
+int SCA_SaveReportBatchDlg::GetData(SCA_ULONG* format, SCA_ULONG* reportType, char* dir, SCA_ULONG dirSize)
+{
+    if (format)
+        *format = m_format->currentData().value<quint32>();
+    if (reportType)
+        *reportType = m_type->currentData().value<quint32>();
+    QString text = m_dir->text().trimmed();
+    if (text.isEmpty()) {
+        if (dir && dirSize)
+            dir[0] = 0;
+        return 0;
+    }
+    return SCA_FromQString(text, dir, dirSize);
+}
+
+void SCA_SaveReportBatchDlg::accept()
+{
+    if ((m_flags & 1) && m_dir->text().trimmed().isEmpty())
+        return;
+    QDialog::accept();
+}
+
+void SCA_SaveReportBatchDlg::Browse()
+{
+    QString dir = SCA_Prompt::ExistingDirectory(this, "Output Directory", m_dir->text());
+    if (!dir.isEmpty())
+        m_dir->setText(dir);
+}

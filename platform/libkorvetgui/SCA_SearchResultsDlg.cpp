@@ -1,0 +1,77 @@
+#include "SCA_SearchResultsDlg.h"
+
+#include "SCA_DialogButtons.h"
+#include "SCA_Format.h"
+#include "SCA_GuiText.h"
+#include "SCA_SearchReport.h"
+#include "SCA_SearchResult.h"
+#include "SCA_StatusLabel.h"
+#include "SCA_TimeFormat.h"
+#include "SCA_UserList.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+SCA_SearchResultsDlg::SCA_SearchResultsDlg(QWidget* parent, SPP_MainWindow*, SPP_Config*, SPP_ConfigUser*,
+                                           SCA_ConfigObj*, SCA_SearchReport* report, SCA_SearchRuleSet*)
+    : QDialog(parent), m_report(report)
+{
+    setWindowTitle("Search Results");
+    setModal(true);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    m_status = new SCA_StatusLabel(this);
+    m_status->setFixedHeight(48);
+    layout->addWidget(m_status);
+    m_tree = new QTreeWidget(this);
+    m_tree->setHeaderLabels({"File Name", "Directory", "Size", "Modified", "Owner"});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setSortingEnabled(true);
+    m_tree->header()->setSectionsMovable(true);
+    m_tree->header()->resizeSection(0, 200);
+    m_tree->header()->resizeSection(1, 240);
+    layout->addWidget(m_tree, 1);
+    SCA_DialogButtons::Add(this, layout, nullptr, "Close");
+    resize(820, 460);
+}
+
+int SCA_SearchResultsDlg::UpdateDialog()
+{
+    m_tree->clear();
+    if (!m_report || m_report->GetResultList()->Count() == 0) {
+        m_status->SetStatusString(7, "No Search Results");
+        return 0;
+    }
+    QList<QTreeWidgetItem*> rows;
+    SCA_UINT64 total = 0;
+    for (SCA_ListItem<tagSCA_FILE_FIND_RESULT*>* it = m_report->GetResultList()->GetHead(); it; it = it->next) {
+        tagSCA_FILE_FIND_RESULT* r = it->element;
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, SCA_ToQString(r->FileName));
+        item->setIcon(0, QIcon(":/images/file_16px.png"));
+        item->setText(1, SCA_ToQString(m_report->GetPathHash()->GetPath(r->PathId)));
+        char text[64];
+        SCA_FormatSize(r->FileSize, text, sizeof(text));
+        item->setText(2, SCA_ToQString(text));
+        item->setData(2, Qt::UserRole, QVariant::fromValue<quint64>(r->FileSize));
+        if (r->FileDate.ModificationTime && SCA_FormatAbsTime(r->FileDate.ModificationTime, text, sizeof(text)))
+            item->setText(3, SCA_ToQString(text));
+        SCA_UserInfo* user = nullptr;
+        if (r->UserId != SCA_NONE && m_report->GetUserList()->GetUserInfo(r->UserId, &user) && user)
+            item->setText(4, SCA_ToQString(user->GetUserName()));
+        item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(r));
+        rows.append(item);
+        total += r->FileSize;
+    }
+    m_tree->addTopLevelItems(rows);
+    m_tree->sortByColumn(0, Qt::AscendingOrder);
+    // Sizes and times are shown whole.
+    m_tree->resizeColumnToContents(2);
+    m_tree->resizeColumnToContents(3);
+    char totalText[64];
+    SCA_FormatSize(total, totalText, sizeof(totalText));
+    m_status->SetStatusStringEx(1, "%lu Files Found, %s", static_cast<unsigned long>(rows.size()), totalText);
+    return 1;
+}

@@ -1,0 +1,66 @@
+#include "SCA_WorkDlg.h"
+
+SCA_WorkDlg::SCA_WorkDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+{
+    setModal(true);
+    m_timer.setInterval(POLL_MS);
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &SCA_WorkDlg::Poll);
+}
+
+bool SCA_WorkDlg::IsWorkingStatus(SCA_ULONG status)
+{
+    return status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING;
+}
+
+int SCA_WorkDlg::StartProcess()
+{
+    if (!StartWorker())
+        return 0;
+    StartPolling();
+    return 1;
+}
+
+void SCA_WorkDlg::StartPolling()
+{
+    if (m_timer.isActive())
+        return;
+    m_ended = false;
+    m_elapsed.start();
+    m_timer.start();
+}
+
+void SCA_WorkDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    StartPolling();
+    // A worker that ended before the dialog showed closes it on the first
+    // turn of the event loop, not a whole interval later.
+    QTimer::singleShot(0, this, &SCA_WorkDlg::Poll);
+}
+
+void SCA_WorkDlg::Poll()
+{
+    if (m_ended || !isVisible())
+        return;
+    ++m_polls;
+    UpdateView();
+    if (!IsWorking()) {
+        m_ended = true;
+        m_timer.stop();
+        WorkerEnded();
+    }
+}
+
+void SCA_WorkDlg::reject()
+{
+    CancelRequested();
+}
+
+void SCA_WorkDlg::CancelRequested()
+{
+    m_canceled = 1;
+    m_ended = true;
+    m_timer.stop();
+    done(0);
+}

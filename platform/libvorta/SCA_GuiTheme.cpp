@@ -1,0 +1,6 @@
+#include "SCA_GuiTheme.h"
+
+int SCA_IsGuiThemed()
+{
+    return 0;
+}

@@ -1,0 +1,207 @@
+// Entry dialogs never cut a value silently, stay bounded by the caller's
+// buffer in UTF-8 bytes and write back only what the user chose.
+#include "GuiTestSupport.h"
+
+#include "SCA_CheckBox.h"
+#include "SCA_DataLabelEx.h"
+#include "SCA_DataLabelStats.h"
+#include "SCA_DirEntryDlg.h"
+#include "SCA_EmailOptions.h"
+#include "SCA_EmailOptionsDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_HashDlg.h"
+#include "SCA_InputDlg.h"
+#include "SCA_SaveReportBatchDlg.h"
+#include "SCA_SlidesSelectDlg.h"
+#include "SCA_StatusLabel.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+// Types text key by key, as a keyboard with these letters would.
+void Type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+}  // namespace
+
+class EntryDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void GetDataReturnsZeroForAValueThatDoesNotFit_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<uint>("size");
+        QTest::addColumn<int>("fits");
+        QTest::newRow("ascii with room") << "abc" << 8u << 1;
+        QTest::newRow("exact fit with terminator") << "abcdefg" << 8u << 1;
+        QTest::newRow("one byte over") << "abcdefgh" << 8u << 0;
+        // "é" is two bytes: 3 + 2 + terminator = 6.
+        QTest::newRow("multibyte exact") << QString::fromUtf8("abcé") << 6u << 1;
+        QTest::newRow("multibyte straddling") << QString::fromUtf8("abcdé") << 6u << 0;
+    }
+
+    void GetDataReturnsZeroForAValueThatDoesNotFit()
+    {
+        QFETCH(QString, value);
+        QFETCH(uint, size);
+        QFETCH(int, fits);
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof(buffer));
+
+        SCA_EntryDlg entry(nullptr, "Entry", 0);
+        QVERIFY(entry.AddEntry("Name:", value.toUtf8().constData(), 0));
+        QCOMPARE(entry.GetData(0, buffer, size), fits);
+        QCOMPARE(QString::fromUtf8(buffer), fits ? value : QString());
+
+        SCA_InputDlg input(nullptr, "Input", 0, 0);
+        input.FillDialog(value.toUtf8().constData());
+        QCOMPARE(input.GetInputValue(buffer, size, 0), fits);
+        QCOMPARE(QString::fromUtf8(buffer), fits ? value : QString());
+
+        SCA_DirEntryDlg dir(nullptr, "Directory", value.toUtf8().constData(), 0);
+        QCOMPARE(dir.GetData(buffer, size), fits);
+    }
+
+    void EditsAreBoundedInUtf8Bytes()
+    {
+        SCA_EntryDlg entry(nullptr, "Entry", 0);
+        QVERIFY(entry.AddEntry("Name:", "", 5));
+        QLineEdit* edit = entry.GetEdit(0);
+        // Five bytes: two two-byte letters fit, the third does not.
+        Type(edit, QString::fromUtf8("ééé"));
+        QCOMPARE(edit->text(), QString::fromUtf8("éé"));
+        Type(edit, "a");
+        QCOMPARE(edit->text(), QString::fromUtf8("ééa"));
+        char buffer[6];
+        QCOMPARE(entry.GetData(0, buffer, sizeof(buffer)), 1);
+        QCOMPARE(QString::fromUtf8(buffer), QString::fromUtf8("ééa"));
+    }
+
+    void UnknownEntryIndexAndEmptyInputGiveZero()
+    {
+        SCA_EntryDlg entry(nullptr, "Entry", 0);
+        char buffer[16] = "keep";
+        QCOMPARE(entry.GetData(0, buffer, sizeof(buffer)), 0);
+        QCOMPARE(buffer[0], '\0');
+        SCA_InputDlg input(nullptr, "Input", 0, 1);
+        input.FillDialog("   ");
+        QCOMPARE(input.GetInputValue(buffer, sizeof(buffer), 1), 0);
+        // A required value keeps the dialog open.
+        input.accept();
+        QCOMPARE(input.result(), 0);
+    }
+
+    void NonUtf8TextShowsReplacementCharacters()
+    {
+        SCA_InputDlg input(nullptr, "Input", 0, 0);
+        input.FillDialog("bad\xff" "name");
+        QCOMPARE(input.GetEdit()->text(), QString::fromUtf8("bad\xEF\xBF\xBDname"));
+    }
+
+    void EmailOptionsOfferOnlySupportedFormatsAndKeepUnofferedFlags()
+    {
+        // HTML, Text and PDF; flags 0x40 offered, 0x100 kept as it is.
+        SCA_EmailOptions options(6, (1u << 0) | (1u << 1) | (1u << 6), 0x40);
+        options.SetSubject("Weekly");
+        options.SetFlags(0x100);
+        SCA_EmailOptionsDlg dialog(nullptr, "Send Report Options", &options);
+        QVERIFY(dialog.FillDialog());
+        QComboBox* formats = dialog.GetFormatCombo();
+        QCOMPARE(formats->count(), 3);
+        QCOMPARE(formats->currentText(), QString("PDF"));
+        QVERIFY(dialog.GetFlagBox(0x40));
+        QVERIFY(!dialog.GetFlagBox(0x100));
+        dialog.GetFlagBox(0x40)->setChecked(true);
+        formats->setCurrentIndex(formats->findText("Text"));
+        dialog.GetSubjectEdit()->setText(QString::fromUtf8("Résumé"));
+        QVERIFY(dialog.GetOptions());
+        QCOMPARE(options.GetFormat(), 1u);
+        QCOMPARE(options.GetFlags(), 0x140u);
+        QCOMPARE(QString::fromUtf8(options.GetSubject()), QString::fromUtf8("Résumé"));
+    }
+
+    void HashDialogOffersTheSixSignatureTypes()
+    {
+        SCA_HashDlg dialog(nullptr);
+        QCOMPARE(dialog.GetCombo()->count(), 6);
+        QCOMPARE(dialog.GetSignatureType(), 0u);
+        for (SCA_ULONG code : {1u, 2u, 5u, 6u, 7u}) {
+            QVERIFY(dialog.SetSignatureType(code));
+            QCOMPARE(dialog.GetSignatureType(), code);
+        }
+        QCOMPARE(dialog.SetSignatureType(3), 0);
+    }
+
+    void BatchDialogGivesFormatTypeAndDirectory()
+    {
+        SCA_SaveReportBatchDlg dialog(nullptr, nullptr, nullptr, "Export Reports", 1);
+        dialog.GetFormatCombo()->setCurrentIndex(dialog.GetFormatCombo()->findText("CSV"));
+        dialog.GetTypeCombo()->setCurrentIndex(2);
+        SCA_ULONG format = 99, type = 99;
+        char dir[260];
+        QCOMPARE(dialog.GetData(&format, &type, dir, sizeof(dir)), 0);
+        dialog.accept();
+        QCOMPARE(dialog.result(), 0);
+        dialog.GetDirEdit()->setText("/tmp/out");
+        QCOMPARE(dialog.GetData(&format, &type, dir, sizeof(dir)), 1);
+        QCOMPARE(format, 2u);
+        QCOMPARE(type, 5u);
+        QCOMPARE(QString(dir), QString("/tmp/out"));
+    }
+
+    void SlidesSelectionWritesBackOnlyTickedModes()
+    {
+        SCA_List<SCA_ULONG> modes;
+        for (SCA_ULONG m : {100u, 101u, 115u})
+            modes.AddItemToTail(m);
+        SCA_SlidesSelectDlg dialog(nullptr);
+        QVERIFY(dialog.FillDialog(&modes, 0));
+        dialog.GetTree()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(dialog.GetReportData());
+        QCOMPARE(modes.Count(), 2u);
+        QCOMPARE(modes.GetHead()->element, 100u);
+        QCOMPARE(modes.GetHead()->next->element, 115u);
+        for (int i = 0; i < dialog.GetTree()->topLevelItemCount(); ++i)
+            dialog.GetTree()->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(dialog.GetReportData(), 0);
+    }
+
+    void StatusCodesAboveSevenLookLikeSeven()
+    {
+        SCA_StatusLabel label(nullptr);
+        label.SetStatusStringEx(9, "%d Files", 3);
+        QCOMPARE(label.GetStatusText(), QString("3 Files"));
+        QCOMPARE(SCA_StatusLabel::GetStatusIconName(9), SCA_StatusLabel::GetStatusIconName(7));
+        QVERIFY(SCA_StatusLabel::GetStatusColor(5) != SCA_StatusLabel::GetStatusColor(1));
+    }
+
+    void DataLabelShowsALongValueWithEllipsisAndWholeInTheTooltip()
+    {
+        SCA_DataLabelEx label(nullptr, "Total Files", 0, 1, 8);
+        label.SetValueString(4, "%s", "1234567890");
+        QCOMPARE(label.GetValueLabel()->text(), QString::fromUtf8("1234567…"));
+        QCOMPARE(label.GetValueLabel()->toolTip(), QString("1234567890"));
+        QVERIFY(!label.GetStatsLabel()->isVisibleTo(&label));
+        label.SetMaxValueFontSize(12.5);
+        QCOMPARE(label.GetMaxValueFontSize(), 12.5);
+        SCA_DataLabelEx stats(nullptr, "Disk", 0, 3, SCA_NONE);
+        QVERIFY(stats.GetStatsLabel()->isVisibleTo(&stats));
+    }
+};
+
+PELMR_GUI_TEST_MAIN(EntryDialogsTest)
+#include "EntryDialogsTest.moc"

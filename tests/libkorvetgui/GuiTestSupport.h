@@ -1,0 +1,129 @@
+// Shared pieces of the GUI tests: a main that runs a Qt Test class offscreen
+// in a private data root, and a helper that answers the next modal window.
+#pragma once
+
+#include "SCA_Report.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+
+namespace gui_test {
+
+// Answers the next modal window that opens with the given action. When no
+// modal window comes within the wait, or the action leaves it open, the
+// helper closes it and records the failure: a test fails, it never hangs.
+class ModalAnswer : public QObject {
+public:
+    using Action = std::function<void(QWidget*)>;
+
+    explicit ModalAnswer(Action action, int waitMs = 5000) : m_action(std::move(action)), m_waitMs(waitMs)
+    {
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+
+    bool Answered() const { return m_answered; }
+    bool TimedOut() const { return m_timedOut; }
+    // The text of the message box that was answered (empty for others).
+    QString Text() const { return m_text; }
+    QString Title() const { return m_title; }
+
+    // Actions for message boxes.
+    static Action Press(QMessageBox::StandardButton button)
+    {
+        return [button](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                if (QAbstractButton* b = box->button(button))
+                    b->click();
+            }
+        };
+    }
+    static Action Reject()
+    {
+        return [](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        };
+    }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!m_answered && modal && modal != m_ignore) {
+            m_answered = true;
+            m_answeredWidget = modal;
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                m_text = box->text();
+            m_title = modal->windowTitle();
+            m_action(modal);
+            m_afterAnswer.start();
+            return;
+        }
+        if (m_answered) {
+            // A window the action left open is closed after a while.
+            if (m_answeredWidget && m_answeredWidget->isVisible() && m_afterAnswer.elapsed() > m_waitMs) {
+                QTest::qFail("The modal window stayed open after its answer", __FILE__, __LINE__);
+                if (auto* d = qobject_cast<QDialog*>(m_answeredWidget.data()))
+                    d->reject();
+            }
+            if (!m_answeredWidget || !m_answeredWidget->isVisible())
+                m_timer.stop();
+            return;
+        }
+        if (m_clock.elapsed() > m_waitMs) {
+            m_timedOut = true;
+            m_timer.stop();
+        }
+    }
+
+    Action m_action;
+    int m_waitMs;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_afterAnswer;
+    bool m_answered = false;
+    bool m_timedOut = false;
+    QPointer<QWidget> m_answeredWidget;
+    QWidget* m_ignore = nullptr;
+    QString m_text;
+    QString m_title;
+};
+
+inline int RunGuiTest(int argc, char** argv, QObject* test)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("PELMR_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QFont font("DejaVu Sans");
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    if (!SCA_InitSystem(SCA_NONE))
+        return 1;
+    return QTest::qExec(test, argc, argv);
+}
+
+}  // namespace gui_test
+
+#define PELMR_GUI_TEST_MAIN(TestClass)                      \
+    int main(int argc, char** argv)                         \
+    {                                                       \
+        TestClass test;                                     \
+        return gui_test::RunGuiTest(argc, argv, &test);     \
+    }

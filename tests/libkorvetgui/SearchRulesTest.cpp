@@ -1,0 +1,197 @@
+// The rule editor: a dialog for every rule type, refusals with the rule's
+// own message, nested lists, and a widget that leaves the caller's list
+// alone until it is written back.
+#include "GuiTestSupport.h"
+
+#include "SCA_SearchRuleDlg.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SearchRuleSize.h"
+#include "SCA_SearchRules.h"
+#include "SCA_SearchRulesSetDlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+void SetOperator(SCA_SearchRuleDlg& dialog, SCA_ULONG op)
+{
+    QComboBox* ops = dialog.GetOperatorCombo();
+    ops->setCurrentIndex(ops->findData(QVariant::fromValue<quint32>(op)));
+}
+
+}  // namespace
+
+class SearchRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void EveryRuleTypeGetsADialogThatKeepsItsValues_data()
+    {
+        QTest::addColumn<uint>("type");
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        for (auto* it = factory.GetRuleList()->GetHead(); it; it = it->next)
+            if (it->element->RuleType != SCA_RULE_NESTED)
+                QTest::newRow(QString("%1 %2").arg(it->element->RuleType).arg(it->element->RuleName).toUtf8())
+                    << uint(it->element->RuleType);
+    }
+
+    void EveryRuleTypeGetsADialogThatKeepsItsValues()
+    {
+        QFETCH(uint, type);
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRule* rule = nullptr;
+        QVERIFY(factory.CreateRule(type, &rule));
+        SCA_SearchRuleDlg dialog(nullptr, &factory, rule);
+        QVERIFY(dialog.IsReady());
+        QVERIFY(dialog.GetOperatorCombo()->count() > 0);
+        // Writing the untouched editors back changes nothing.
+        QString message;
+        QVERIFY2(dialog.ApplyValues(&message), qPrintable(message));
+        char before[1024] = {}, after[1024] = {};
+        rule->BuildDescription(before, sizeof(before));
+        dialog.GetRule()->BuildDescription(after, sizeof(after));
+        QCOMPARE(QString::fromUtf8(after), QString::fromUtf8(before));
+        QVERIFY(dialog.TakeRule() == nullptr);  // not accepted
+        rule->Destroy();
+    }
+
+    void SizeRuleValuesAndUnitsReachTheRule()
+    {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleSize size;
+        SCA_SearchRuleDlg dialog(nullptr, &factory, &size);
+        SetOperator(dialog, SCA_RULE_OP_GT);
+        qobject_cast<QLineEdit*>(dialog.GetEditor("LowBound"))->setText("10");
+        auto* units = qobject_cast<QComboBox*>(dialog.GetEditor("Units"));
+        QVERIFY(units);
+        units->setCurrentIndex(units->findText("MB"));
+        dialog.accept();
+        SCA_SearchRule* edited = dialog.TakeRule();
+        QVERIFY(edited);
+        auto* result = static_cast<SCA_SearchRuleSize*>(edited);
+        QCOMPARE(result->GetOperator(), SCA_RULE_OP_GT);
+        QCOMPARE(result->GetLowBound(), SCA_UINT64(10));
+        QCOMPARE(result->GetUnits(), 2u);
+        edited->Destroy();
+    }
+
+    void ARefusedRuleShowsItsOwnMessageAndStaysOpen()
+    {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleSize size;
+        SCA_SearchRuleDlg dialog(nullptr, &factory, &size);
+        SetOperator(dialog, SCA_RULE_OP_CS);  // "contains" means nothing for a size
+        char expected[512] = {};
+        SCA_SearchRuleSize probe;
+        probe.SetOperator(SCA_RULE_OP_CS);
+        QCOMPARE(probe.IsValid(expected, sizeof(expected)), 0);
+        gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        dialog.accept();
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.Title(), QString("Message"));
+        QCOMPARE(answer.Text(), QString::fromUtf8(expected));
+        QVERIFY(dialog.TakeRule() == nullptr);
+    }
+
+    void NumbersThatAreNotNumbersAreRefused()
+    {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleSize size;
+        SCA_SearchRuleDlg dialog(nullptr, &factory, &size);
+        // Past 64 bits: the edit accepts the digits, the rule does not.
+        qobject_cast<QLineEdit*>(dialog.GetEditor("LowBound"))->setText("99999999999999999999");
+        QString message;
+        QCOMPARE(dialog.ApplyValues(&message), 0);
+        QVERIFY(message.contains("LowBound"));
+    }
+
+    void WidgetEditsACopyUntilItIsWrittenBack()
+    {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleList list;
+        SCA_SearchRule* made = nullptr;
+        QVERIFY(list.AddRule(&factory, SCA_RULE_SIZE, &made, SCA_NONE, SCA_NONE));
+        QVERIFY(list.AddRule(&factory, SCA_RULE_FILE_NAME, &made, SCA_NONE, SCA_NONE));
+        SCA_SearchRules widget(nullptr, nullptr, nullptr, nullptr, &list, "Rules", 1);
+        QCOMPARE(widget.GetTree()->topLevelItemCount(), 2);
+        QTreeWidgetItem* first = widget.GetTree()->topLevelItem(0);
+        widget.GetTree()->setCurrentItem(first);
+        first->setSelected(true);
+        QVERIFY(widget.DeleteRule());
+        widget.GetLogicCombo()->setCurrentIndex(2);
+        // Cancel: nothing written back.
+        QCOMPARE(list.GetRuleCount(), 2u);
+        QCOMPARE(list.GetRuleLogic(), 1u);
+        QVERIFY(widget.UpdateWidget());
+        QCOMPARE(widget.GetTree()->topLevelItemCount(), 2);
+        // Ok: the edit reaches the list.
+        widget.GetTree()->setCurrentItem(widget.GetTree()->topLevelItem(0));
+        widget.GetTree()->topLevelItem(0)->setSelected(true);
+        QVERIFY(widget.DeleteRule());
+        widget.GetLogicCombo()->setCurrentIndex(3);
+        QVERIFY(widget.UpdateSearchOperation());
+        QCOMPARE(list.GetRuleCount(), 1u);
+        QCOMPARE(list.GetRuleLogic(), 3u);
+        QCOMPARE(list.GetRuleList()->GetHead()->element->GetRuleType(), SCA_ULONG(SCA_RULE_FILE_NAME));
+    }
+
+    void RulesGoIntoTheSelectedNestedList()
+    {
+        SCA_SearchRuleList list;
+        SCA_SearchRules widget(nullptr, nullptr, nullptr, nullptr, &list, "Rules", 1);
+        QVERIFY(widget.AddNestedList());
+        // The new list is current: a rule added now goes inside it.
+        gui_test::ModalAnswer answer([](QWidget* w) {
+            auto* d = qobject_cast<SCA_SearchRuleDlg*>(w);
+            QVERIFY(d);
+            qobject_cast<QLineEdit*>(d->GetEditor("ExtData"))->setText("jpg;png");
+            d->accept();
+        });
+        QVERIFY(widget.AddRule(SCA_RULE_EXTENSIONS));
+        QVERIFY(answer.Answered());
+        QVERIFY(widget.UpdateSearchOperation());
+        QCOMPARE(list.GetRuleCount(), 1u);
+        SCA_SearchRule* nested = list.GetRuleList()->GetHead()->element;
+        QCOMPARE(nested->GetRuleType(), SCA_ULONG(SCA_RULE_NESTED));
+        QCOMPARE(static_cast<SCA_SearchRuleList*>(nested)->GetRuleCount(), 1u);
+    }
+
+    void ACancelledRuleDialogAddsNothing()
+    {
+        SCA_SearchRuleList list;
+        SCA_SearchRules widget(nullptr, nullptr, nullptr, nullptr, &list, "Rules", 1);
+        gui_test::ModalAnswer answer(gui_test::ModalAnswer::Reject());
+        QCOMPARE(widget.AddRule(SCA_RULE_SIZE), 0);
+        QVERIFY(answer.Answered());
+        QCOMPARE(widget.GetTree()->topLevelItemCount(), 0);
+    }
+
+    void RuleSetDialogWritesBackOnlyOnUpdateSet()
+    {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRuleSet set;
+        SCA_SearchRuleList images;
+        SCA_SearchRule* made = nullptr;
+        QVERIFY(images.AddRule(&factory, SCA_RULE_EXTENSIONS, &made, SCA_NONE, SCA_NONE));
+        QVERIFY(set.AddRuleList("Images", &images));
+        SCA_SearchRulesSetDlg dialog(nullptr, nullptr, nullptr, nullptr, "Custom File Filters", "Custom Filter");
+        QVERIFY(dialog.FillDialog(&set));
+        QVERIFY(dialog.AddList());
+        QVERIFY(dialog.RenameList("Documents"));
+        QCOMPARE(set.Count(), 1u);
+        QVERIFY(dialog.UpdateSet(&set));
+        QCOMPARE(set.Count(), 2u);
+        SCA_SearchRuleList* docs = nullptr;
+        QVERIFY(set.GetRuleList("Documents", &docs));
+        SCA_SearchRuleList* kept = nullptr;
+        QVERIFY(set.GetRuleList("Images", &kept));
+        QCOMPARE(kept->GetRuleCount(), 1u);
+    }
+};
+
+PELMR_GUI_TEST_MAIN(SearchRulesTest)
+#include "SearchRulesTest.moc"
