@@ -11,8 +11,9 @@ namespace {
 
 // The object whose ThreadFunc runs on this thread; the destructor clears it
 // when the thread destroys its own object, so the run knows not to touch the
-// object again.
-thread_local SCA_ThreadObj* t_running = nullptr;
+// object again. Volatile: the run must read it again after ThreadFunc, which
+// the compiler may otherwise assume left it unchanged.
+thread_local SCA_ThreadObj* volatile t_running = nullptr;
 
 } // namespace
 

@@ -199,8 +199,9 @@ TEST_P(DupConfigSavedCommandsTest, NoCommandIsLostWithoutACopyAndAMessage)
     for (auto* it = m_user->GetCommandList()->GetHead(); it; it = it->next)
         names.push_back(it->element->GetName());
     EXPECT_EQ(names, c.loaded);
-    if (c.damageSecond)
+    if (c.damageSecond) {
         EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "Cannot read search command Two; it is skipped"));
+    }
     if (!c.keptAside) {
         EXPECT_FALSE(fs::exists(ConfigPath() + ".bad"));
         return;
