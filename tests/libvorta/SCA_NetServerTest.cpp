@@ -157,8 +157,9 @@ TEST_F(NetServer, EventsComeInOrderWithIdsAndNumbersBothEndsShare)
     a.Close();
     ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 1; }));
 
+    // ConnectEvent runs on the connection's thread after the welcome went out.
+    ASSERT_TRUE(WaitFor([&] { return server.Agents().size() == 2; }));
     auto agents = server.Agents();
-    ASSERT_EQ(agents.size(), 2u);
     EXPECT_NE(agents[0].id, agents[1].id);
     for (const auto& seen : agents) {
         EXPECT_NE(seen.id, 0u);
