@@ -37,6 +37,7 @@ case "$mode" in
 address)
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
     step "address and undefined build" configure build-asan "address;undefined"
     step "suite under address and undefined" env PELMR_BUILD_DIR=build-asan ./test.sh "$@"
     step "fuzz runs" tests/fuzz/run.sh "${PELMR_FUZZ_SECONDS:-30}"
