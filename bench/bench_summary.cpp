@@ -8,6 +8,7 @@
 //
 // Usage: bench_summary [files] [files-per-report] [--dir DIR]
 //        (default 1000000 300000, /tmp)
+#include "BenchMemory.h"
 #include "BenchReportShape.h"
 #include "SummaryDriver.h"
 
@@ -33,31 +34,10 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    std::size_t len = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, len, field) == 0 && line[len] == ':')
-            return std::stol(line.substr(len + 1));
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Peak growth in MB since the last ResetPeak over the resident size then.
 double GrowthMb(long baseKb)
 {
-    return static_cast<double>(StatusKb("VmHWM") - baseKb) / 1024.0;
+    return static_cast<double>(BenchStatusKb("VmHWM") - baseKb) / 1024.0;
 }
 
 struct Alone {
@@ -72,14 +52,14 @@ Alone ClassifyAlone(SPP_Config* config, SCA_DupConfigUser* user, SCA_DupReport* 
 {
     Alone a;
     for (const auto& [mode, days] : modes) {
-        const long base = StatusKb("VmRSS");
-        ResetPeak();
+        const long base = BenchStatusKb("VmRSS");
+        BenchResetPeak();
         const auto start = Clock::now();
         SCA_DupClassifier c(config, user, nullptr, rules);
         c.SetHistoryDays(days);
         c.Init();
         c.DoClassify(report, mode, 1, nullptr);
-        a.seconds += Seconds(start);
+        a.seconds += BenchSeconds(start);
         const double g = GrowthMb(base);
         a.largestGrowthMb = g > a.largestGrowthMb ? g : a.largestGrowthMb;
     }
@@ -115,13 +95,13 @@ void OneReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files, con
     for (const Format& f : kFormats) {
         const std::string out = dir + "/bench_summary_one." + f.ext;
         SCA_DupReporter reporter(config, user, nullptr);
-        const long base = StatusKb("VmRSS");
-        ResetPeak();
+        const long base = BenchStatusKb("VmRSS");
+        BenchResetPeak();
         const auto start = Clock::now();
         reporter.StartExport(&report, f.code, SCA_REPORT_MODE_SUMMARY, out.c_str());
         while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
             reporter.Wait(10);
-        const double s = Seconds(start);
+        const double s = BenchSeconds(start);
         std::printf("%-6s %10.2f %12.2f %10.1f %12.1f %s\n", f.ext, s, alone.seconds * 1.2 + 1, GrowthMb(base),
                     alone.largestGrowthMb + 32, reporter.GetProcessStatus() == SCA_STATUS_COMPLETED ? "" : "FAILED");
         ::unlink(out.c_str());
@@ -134,7 +114,7 @@ void OneReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files, con
     const auto stopAt = Clock::now();
     reporter.StopAll();
     std::printf("Stop in the middle: the summary ended %.1f ms after StopAll (target 300 ms)\n\n",
-                Seconds(stopAt) * 1000);
+                BenchSeconds(stopAt) * 1000);
     ::unlink(out.c_str());
     ::unlink(bkr.c_str());
 }
@@ -167,7 +147,7 @@ void ManyReports(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files, c
         SCA_ULONG error = 0;
         const auto start = Clock::now();
         report.Load(p.c_str(), nullptr, 1, &error);
-        loads += Seconds(start);
+        loads += BenchSeconds(start);
         std::vector<std::pair<SCA_ULONG, SCA_ULONG>> plain, days;
         for (SCA_ULONG i = 0; i < count; ++i) {
             if (bits[i].mode == 103 && !report.GetShowUsers())
@@ -193,11 +173,11 @@ void ManyReports(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files, c
         SCA_Event stop(1, 0);
         const double baseline = loads + ordinary.seconds + (f.code == 6 ? history.seconds : 0);
         const double largest = std::max(ordinary.largestGrowthMb, f.code == 6 ? history.largestGrowthMb : 0.0);
-        const long base = StatusKb("VmRSS");
-        ResetPeak();
+        const long base = BenchStatusKb("VmRSS");
+        BenchResetPeak();
         const auto start = Clock::now();
         const int ok = pelmr_summary::RunSummary(config, user, &stop, run, entries.List());
-        const double s = Seconds(start);
+        const double s = BenchSeconds(start);
         // The driver waits 100 ms on the stop event after each report, as the
         // report worker does; that wait is not the writers'.
         std::printf("%-6s %10.2f %12.2f %10.1f %12.1f %s\n", f.ext, s - 0.3, baseline * 1.2 + 1, GrowthMb(base),
@@ -217,7 +197,7 @@ void ManyReports(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files, c
         stop.Set();
     });
     pelmr_summary::RunSummary(config, user, &stop, run, entries.List());
-    const double latency = Seconds(stopAt) * 1000;
+    const double latency = BenchSeconds(stopAt) * 1000;
     stopper.join();
     std::printf("Stop in the middle: the summary was closed %.1f ms after the stop event (target 300 ms)\n", latency);
     ::unlink(out.c_str());

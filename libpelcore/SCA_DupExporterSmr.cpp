@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReportSummaryExcel.h"
 #include "SCA_DupReporter.h"
 #include "SCA_DupSummaryFrame.h"
 #include "SCA_Escape.h"
@@ -801,29 +802,11 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
     properties.keywords = const_cast<char*>("Duplicate Files");
     workbook_set_properties(workbook, &properties);
 
-    enum { TITLE, CAPTION, HEADER, TEXT, TEXT_LAST, NUMBER, NUMBER_LAST, DECIMAL, DECIMAL_LAST, COUNT };
-    lxw_format* fmt[COUNT];
-    for (lxw_format*& f : fmt)
-        f = workbook_add_format(workbook);
-    format_set_font_color(fmt[TITLE], 0x404040);
-    format_set_bold(fmt[CAPTION]);
-    format_set_font_color(fmt[CAPTION], 0x204060);
-    format_set_font_size(fmt[CAPTION], 12);
-    format_set_underline(fmt[CAPTION], LXW_UNDERLINE_SINGLE);
-    format_set_bold(fmt[HEADER]);
-    format_set_bg_color(fmt[HEADER], 0xE0E0E0);
-    format_set_border(fmt[HEADER], LXW_BORDER_THIN);
-    for (int c : {TEXT, TEXT_LAST, NUMBER, NUMBER_LAST, DECIMAL, DECIMAL_LAST}) {
-        format_set_align(fmt[c], LXW_ALIGN_LEFT);
-        format_set_left(fmt[c], LXW_BORDER_THIN);
-        format_set_right(fmt[c], LXW_BORDER_THIN);
-    }
-    for (int c : {TEXT_LAST, NUMBER_LAST, DECIMAL_LAST})
-        format_set_bottom(fmt[c], LXW_BORDER_THIN);
-    for (int c : {NUMBER, NUMBER_LAST})
-        format_set_num_format(fmt[c], "#,##0");
-    for (int c : {DECIMAL, DECIMAL_LAST})
-        format_set_num_format(fmt[c], "0.00");
+    typedef SCA_DupReportSummaryExcel X;
+    enum { TITLE = X::TOP, CAPTION = X::CAPTION, HEADER = X::HEADER, TEXT = X::TEXT, TEXT_LAST = X::TEXT_LAST,
+           NUMBER = X::NUMBER, NUMBER_LAST = X::NUMBER_LAST, DECIMAL = X::DECIMAL, DECIMAL_LAST = X::DECIMAL_LAST };
+    lxw_format* fmt[X::FORMAT_COUNT];
+    X::MakeFormats(workbook, fmt);
 
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Summary");
     if (!sheet) {
@@ -891,19 +874,8 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
         }
         const lxw_row_t lastRow = row - 1;
         if (entries.size() >= 2) {
-            if (lxw_chart* chart = workbook_add_chart(workbook, LXW_CHART_PIE)) {
-                const std::string clean = SCA_XlsWorkbook::CellText(chartTitle.c_str());
-                chart_title_set_name(chart, clean.c_str());
-                lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-                chart_series_set_categories(series, "Summary", first, 1, lastRow, 1);
-                chart_series_set_values(series, "Summary", first, 3, lastRow, 3);
-                chart_series_set_name(series, clean.c_str());
-                chart_set_style(chart, 10);
-                lxw_chart_options options = {};
-                options.x_scale = 1.49;
-                options.y_scale = 1.112;
-                worksheet_insert_chart_opt(sheet, lastRow + 2, 1, chart, &options);
-            }
+            X::InsertPieChart(workbook, sheet, "Summary", chartTitle.c_str(), first, lastRow, 3, lastRow + 2, 1.49,
+                              1.112);
             row = lastRow + 1 + 18;
         } else {
             row = lastRow + 2;

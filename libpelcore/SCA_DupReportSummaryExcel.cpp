@@ -108,29 +108,54 @@ int SCA_DupReportSummaryExcel::Init(const char* path, const char* title, SCA_ULO
     return 1;
 }
 
-int SCA_DupReportSummaryExcel::InitFormats(lxw_workbook* workbook)
+void SCA_DupReportSummaryExcel::MakeFormats(lxw_workbook* workbook, lxw_format* formats[FORMAT_COUNT])
 {
-    for (lxw_format*& f : m_formats)
-        f = workbook_add_format(workbook);
-    format_set_font_color(m_formats[TOP], 0x404040);
-    format_set_bold(m_formats[CAPTION]);
-    format_set_font_color(m_formats[CAPTION], 0x204060);
-    format_set_font_size(m_formats[CAPTION], 12);
-    format_set_underline(m_formats[CAPTION], LXW_UNDERLINE_SINGLE);
-    format_set_bold(m_formats[HEADER]);
-    format_set_bg_color(m_formats[HEADER], 0xE0E0E0);
-    format_set_border(m_formats[HEADER], LXW_BORDER_THIN);
+    for (int i = 0; i < FORMAT_COUNT; ++i)
+        formats[i] = workbook_add_format(workbook);
+    format_set_font_color(formats[TOP], 0x404040);
+    format_set_bold(formats[CAPTION]);
+    format_set_font_color(formats[CAPTION], 0x204060);
+    format_set_font_size(formats[CAPTION], 12);
+    format_set_underline(formats[CAPTION], LXW_UNDERLINE_SINGLE);
+    format_set_bold(formats[HEADER]);
+    format_set_bg_color(formats[HEADER], 0xE0E0E0);
+    format_set_border(formats[HEADER], LXW_BORDER_THIN);
     for (Format c : {TEXT, TEXT_LAST, NUMBER, NUMBER_LAST, DECIMAL, DECIMAL_LAST}) {
-        format_set_align(m_formats[c], LXW_ALIGN_LEFT);
-        format_set_left(m_formats[c], LXW_BORDER_THIN);
-        format_set_right(m_formats[c], LXW_BORDER_THIN);
+        format_set_align(formats[c], LXW_ALIGN_LEFT);
+        format_set_left(formats[c], LXW_BORDER_THIN);
+        format_set_right(formats[c], LXW_BORDER_THIN);
     }
     for (Format c : {TEXT_LAST, NUMBER_LAST, DECIMAL_LAST})
-        format_set_bottom(m_formats[c], LXW_BORDER_THIN);
+        format_set_bottom(formats[c], LXW_BORDER_THIN);
     for (Format c : {NUMBER, NUMBER_LAST})
-        format_set_num_format(m_formats[c], "#,##0");
+        format_set_num_format(formats[c], "#,##0");
     for (Format c : {DECIMAL, DECIMAL_LAST})
-        format_set_num_format(m_formats[c], "0.00");
+        format_set_num_format(formats[c], "0.00");
+}
+
+void SCA_DupReportSummaryExcel::InsertPieChart(lxw_workbook* workbook, lxw_worksheet* sheet, const char* sheetName,
+                                               const char* title, lxw_row_t first, lxw_row_t last, lxw_col_t valueCol,
+                                               lxw_row_t row, double xScale, double yScale)
+{
+    lxw_chart* chart = workbook_add_chart(workbook, LXW_CHART_PIE);
+    if (!chart)
+        return;
+    const std::string clean = SCA_XlsWorkbook::CellText(title);
+    chart_title_set_name(chart, clean.c_str());
+    lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+    chart_series_set_categories(series, sheetName, first, 1, last, 1);
+    chart_series_set_values(series, sheetName, first, valueCol, last, valueCol);
+    chart_series_set_name(series, clean.c_str());
+    chart_set_style(chart, 10);
+    lxw_chart_options options = {};
+    options.x_scale = xScale;
+    options.y_scale = yScale;
+    worksheet_insert_chart_opt(sheet, row, 1, chart, &options);
+}
+
+int SCA_DupReportSummaryExcel::InitFormats(lxw_workbook* workbook)
+{
+    MakeFormats(workbook, m_formats);
     return 1;
 }
 
@@ -231,20 +256,7 @@ int SCA_DupReportSummaryExcel::AddHosts(const char* title, SCA_DupStats* stats)
     }
     const lxw_row_t lastRow = m_row ? m_row - 1 : 0;
     if (stats->GetHostCount() > 1) {
-        lxw_chart* chart = workbook_add_chart(m_workbook, LXW_CHART_PIE);
-        if (chart) {
-            const std::string chartTitle = SCA_XlsWorkbook::CellText(title);
-            chart_title_set_name(chart, chartTitle.c_str());
-            lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-            chart_series_set_categories(series, m_sheetName.c_str(), first, 1, lastRow, 1);
-            chart_series_set_values(series, m_sheetName.c_str(), first, 6, lastRow, 6);
-            chart_series_set_name(series, chartTitle.c_str());
-            chart_set_style(chart, 10);
-            lxw_chart_options options = {};
-            options.x_scale = 2.25;
-            options.y_scale = 1.4;
-            worksheet_insert_chart_opt(m_sheet, lastRow + 2, 1, chart, &options);
-        }
+        InsertPieChart(m_workbook, m_sheet, m_sheetName.c_str(), title, first, lastRow, 6, lastRow + 2, 2.25, 1.4);
         m_row = lastRow + 23;
     } else {
         m_row = lastRow + 2;
@@ -320,20 +332,7 @@ int SCA_DupReportSummaryExcel::AddPieChart(const char* title, SCA_ULONG kind, SC
         return 1;
     const lxw_row_t lastRow = m_row - 1;
     if (rows.size() >= 2) {
-        lxw_chart* chart = workbook_add_chart(m_workbook, LXW_CHART_PIE);
-        if (chart) {
-            const std::string chartTitle = SCA_XlsWorkbook::CellText(title);
-            chart_title_set_name(chart, chartTitle.c_str());
-            lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-            chart_series_set_categories(series, m_sheetName.c_str(), first, 1, lastRow, 1);
-            chart_series_set_values(series, m_sheetName.c_str(), first, 4, lastRow, 4);
-            chart_series_set_name(series, chartTitle.c_str());
-            chart_set_style(chart, 10);
-            lxw_chart_options options = {};
-            options.x_scale = 1.937;
-            options.y_scale = 1.11;
-            worksheet_insert_chart_opt(m_sheet, lastRow + 2, 1, chart, &options);
-        }
+        InsertPieChart(m_workbook, m_sheet, m_sheetName.c_str(), title, first, lastRow, 4, lastRow + 2, 1.937, 1.11);
         m_row = lastRow + 1 + 18;
     } else {
         m_row = lastRow + 1;

@@ -31,6 +31,17 @@ public:
     // The sheet name for a command name (registered once given out).
     int BuildWorksheetName(const char* commandName, char* name, SCA_ULONG size);
 
+    // The nine cell formats of the summary workbooks, in this order: top
+    // row, caption, header, text, last text, number, last number, decimal,
+    // last decimal.
+    enum Format { TOP, CAPTION, HEADER, TEXT, TEXT_LAST, NUMBER, NUMBER_LAST, DECIMAL, DECIMAL_LAST, FORMAT_COUNT };
+    static void MakeFormats(lxw_workbook* workbook, lxw_format* formats[FORMAT_COUNT]);
+    // A pie chart of the values in column valueCol (labels in column B) of
+    // rows first to last of the sheet, titled title, placed at row.
+    static void InsertPieChart(lxw_workbook* workbook, lxw_worksheet* sheet, const char* sheetName, const char* title,
+                               lxw_row_t first, lxw_row_t last, lxw_col_t valueCol, lxw_row_t row, double xScale,
+                               double yScale);
+
 protected:
     int InitFormats(lxw_workbook* workbook);
     int AddWorksheet(const char* title, const char* sheetName, lxw_worksheet** sheet, lxw_row_t* row);
@@ -41,7 +52,6 @@ protected:
     int AddPieChart(const char* title, SCA_ULONG kind, SCA_SummaryValueList* values) override;
 
 private:
-    enum Format { TOP, CAPTION, HEADER, TEXT, TEXT_LAST, NUMBER, NUMBER_LAST, DECIMAL, DECIMAL_LAST, FORMAT_COUNT };
     void Text(lxw_row_t row, lxw_col_t col, const std::string& text, Format format);
     void Headers(lxw_row_t row, std::initializer_list<const char*> captions);
 

@@ -65,36 +65,37 @@ inline int RunSummary(SPP_Config* config, SCA_DupConfigUser* user, SCA_Event* st
                       SCA_ReportInfoList* entries)
 {
     const char* title = SCA_SUMMARY_TITLE;
+    // Every writer but the PDF and JSON ones: Init with the path, the index,
+    // the reports, Close.
+    auto lines = [&](auto& w) {
+        return w.Init(run.path, title, run.chartFlags, run.historyDays) && w.AddReportIndex(entries) &&
+               RunWith(w, config, user, stop, run, entries) && w.Close();
+    };
     switch (run.format) {
     case 0: {
         SCA_DupReportSummaryHtml w(config, user, nullptr, stop);
-        return w.Init(run.path, title, run.chartFlags, run.historyDays) && w.AddReportIndex(entries) &&
-               RunWith(w, config, user, stop, run, entries) && w.Close();
+        return lines(w);
     }
     case 1: {
         SCA_DupReportSummaryText w(config, user, nullptr, stop);
-        return w.Init(run.path, title, run.chartFlags, run.historyDays) && w.AddReportIndex(entries) &&
-               RunWith(w, config, user, stop, run, entries) && w.Close();
+        return lines(w);
     }
     case 2: {
         SCA_DupReportSummaryCsv w(config, user, nullptr, stop);
-        return w.Init(run.path, title, run.chartFlags, run.historyDays) && w.AddReportIndex(entries) &&
-               RunWith(w, config, user, stop, run, entries) && w.Close();
+        return lines(w);
     }
     case 5: {
         SCA_DupReportSummaryXml w(config, user, nullptr, stop);
-        return w.Init(run.path, title, run.chartFlags, run.historyDays) && w.AddReportIndex(entries) &&
-               RunWith(w, config, user, stop, run, entries) && w.Close();
+        return lines(w);
+    }
+    case 9: {
+        SCA_DupReportSummaryExcel w(config, user, nullptr, stop);
+        return lines(w);
     }
     case 6: {
         SCA_DupReportSummaryPdf w(config, user, nullptr, stop);
         return w.Init(title, run.chartFlags, run.historyDays) && w.AddReportIndex(entries) &&
                RunWith(w, config, user, stop, run, entries) && w.SaveReport(run.path);
-    }
-    case 9: {
-        SCA_DupReportSummaryExcel w(config, user, nullptr, stop);
-        return w.Init(run.path, title, run.chartFlags, run.historyDays) && w.AddReportIndex(entries) &&
-               RunWith(w, config, user, stop, run, entries) && w.Close();
     }
     case 14: {
         SCA_DupReportSummaryJson w(config, user, nullptr, stop);
