@@ -167,7 +167,9 @@ TEST_F(SummaryExportTest, PdfAndExcelIntoALineListAndUnknownCodesAreRefusedLeavi
     EXPECT_EQ(ReadFile(Out("keep.txt")), "mine");
     EXPECT_EQ(ExportFile(1, Out("missing/s.txt")), 0);
     EXPECT_FALSE(fs::exists(Out("missing")));
-    EXPECT_TRUE(fs::is_empty(Path("")) || !fs::exists(Out(".pelmr-export")));
+    // Nor a temporary file of its own.
+    for (const auto& e : fs::directory_iterator(Path("")))
+        EXPECT_NE(e.path().filename().string().rfind(".pelmr-", 0), 0u) << e.path();
 }
 
 TEST_F(SummaryExportTest, OwnerChartsOnlyForReportsMadeWithOwnersShown)

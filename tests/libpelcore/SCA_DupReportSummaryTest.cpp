@@ -213,6 +213,18 @@ TEST_F(ManyReportsTest, ChartFlagsZeroGiveSummaryAndTopSetsOnly)
     EXPECT_EQ(ReadFile(html).find("class='classes'"), std::string::npos);
 }
 
+TEST_F(ManyReportsTest, TextTitlesAreUnderlinedToTheirLengthInCharacters)
+{
+    Save({"h\xc3\xb6st", "Sauvegarde \xc3\xa9t\xc3\xa9", "Photos", "/data/p", 2, 100});
+    const std::string file = Path("u.txt").string();
+    ASSERT_EQ(Run(1, file, 0), 1);
+    const std::string text = ReadFile(file);
+    for (const std::string title : {"Pelimor Summary Report", "Sauvegarde \xc3\xa9t\xc3\xa9 - Photos"}) {
+        const std::size_t chars = title == "Pelimor Summary Report" ? 22 : 23;
+        EXPECT_NE(text.find("\n" + title + "\n" + std::string(chars, '-') + "\n\n"), std::string::npos) << title;
+    }
+}
+
 TEST_F(ManyReportsTest, HistoryTablesAreLineChartsOfThePdfOnly)
 {
     SaveThree();
