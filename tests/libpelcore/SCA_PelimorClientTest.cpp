@@ -82,6 +82,11 @@ struct ReplyCase {
     int result;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PelimorClientReply : public PelimorClient, public testing::WithParamInterface<ReplyCase> {};
 
 // "GetCommandStatus" reads "Status" and "TaskId".
@@ -132,6 +137,11 @@ struct ObjectCase {
     int result;
 };
 
+void PrintTo(const ObjectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PelimorClientObject : public PelimorClient, public testing::WithParamInterface<ObjectCase> {};
 
 TEST_P(PelimorClientObject, GetStatusObj)
@@ -180,6 +190,11 @@ struct TextCase {
     std::size_t length;
     int result;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PelimorClientText : public PelimorClient, public testing::WithParamInterface<TextCase> {};
 

@@ -35,6 +35,11 @@ struct RequestCase {
     bool reachesAgent;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PelimorServerRequest : public PelimorServer, public testing::WithParamInterface<RequestCase> {};
 
 TEST_P(PelimorServerRequest, RefusedBeforeTheAgent)
@@ -115,6 +120,11 @@ struct BadAnswerCase {
     const char* op;
     std::function<Answer()> make;
 };
+
+void PrintTo(const BadAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PelimorServerBadAnswer : public PelimorServer, public testing::WithParamInterface<BadAnswerCase> {};
 
@@ -248,6 +258,11 @@ struct RefusedCase {
     std::string password;
     const char* message;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PelimorLoginRefused : public PelimorLogin, public testing::WithParamInterface<RefusedCase> {};
 
