@@ -8,6 +8,7 @@
 // - 50 logged-in clients each calling "GetCommandStatusEx" 200 times at once.
 //
 // Usage: bench_protocol [files, default 100000]
+#include "BenchProcess.h"
 #include "BenchReportShape.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReport.h"
@@ -36,31 +37,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ResetPeak;
+using bench::Seconds;
+using bench::Status;
 
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-unsigned long long Status(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string k;
-    while (in >> k) {
-        if (k == key) {
-            unsigned long long kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-        std::getline(in, k);
-    }
-    return 0;
-}
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 double Mib(unsigned long long bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
