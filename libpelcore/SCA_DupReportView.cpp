@@ -22,7 +22,13 @@ SCA_DupReportView::~SCA_DupReportView()
 
 int SCA_DupReportView::GetReport(SCA_ULONG reportId, SCA_DupReportInfo** info)
 {
-    return m_reports.GetItem(reportId, info);
+    if (!m_reportIndexed)
+        return m_reports.GetItem(reportId, info);
+    auto found = m_reportIndex.find(reportId);
+    if (found == m_reportIndex.end())
+        return 0;
+    *info = found->second;
+    return 1;
 }
 
 int SCA_DupReportView::ClearAll()

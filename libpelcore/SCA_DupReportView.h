@@ -23,6 +23,8 @@
 #include "tagSCA_DUP_INPUT_INFO.h"
 #include "tagSCA_DUP_LABEL_INFO.h"
 
+#include <unordered_map>
+
 class SCA_CatList;
 class SCA_DupReportManager;
 class SCA_PdfDocument;
@@ -162,4 +164,8 @@ private:
     SCA_List<tagSCA_DUP_INPUT_INFO*> m_inputs;
     SCA_List<tagSCA_DUP_LABEL_INFO*> m_labels;
     SCA_List<SCA_DupHistoryChart*> m_charts;
+    // While the charts are read back, GetReport finds reports here: every
+    // chart names its reports by id.
+    std::unordered_map<SCA_ULONG, SCA_DupReportInfo*> m_reportIndex;
+    bool m_reportIndexed = false;
 };

@@ -8,16 +8,36 @@
 #include <cfloat>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// The key a chart is made for: host name, input signature and label.
+std::string ChartKey(const char* host, const char* signature, const char* label)
+{
+    std::string key(host);
+    key += '\0';
+    key += signature;
+    key += '\0';
+    key += label;
+    return key;
+}
+
+}  // namespace
 
 int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
 {
     ClearHistoryCharts();
+    // Each chart takes exactly the reports of its key, so the chart that
+    // accepts a report is found by its key instead of offering the report
+    // to every chart: a view of thousands of keys stays linear.
+    std::unordered_map<std::string, SCA_DupHistoryChart*> byKey;
     for (auto* r = m_reports.GetHead(); r; r = r->next) {
         SCA_DupReportInfo* info = r->element;
-        int taken = 0;
-        for (auto* c = m_charts.GetHead(); c && !taken; c = c->next)
-            taken = c->element->ProcessReport(info);
-        if (taken)
+        std::string key = ChartKey(info->GetHostName(), info->GetInputSignature(), info->GetLabel());
+        auto found = byKey.find(key);
+        if (found != byKey.end() && found->second->ProcessReport(info))
             continue;
         SCA_DupHistoryChart* chart = new (std::nothrow) SCA_DupHistoryChart(
             info->GetCommandName(), info->GetHostName(), info->GetInputSignature(), info->GetInputDescription(),
@@ -29,6 +49,7 @@ int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
             return 0;
         }
         chart->SetChartId(id);
+        byKey[key] = chart;
         if (!chart->ProcessReport(info)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildHistoryCharts: cannot process report");
             return 0;

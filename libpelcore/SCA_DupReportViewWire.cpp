@@ -283,7 +283,12 @@ int SCA_DupReportView::DeserializeLabels(SCA_ConfigObj* o)
 
 int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)
 {
-    return ForEachChild(o, "Charts", [this](SCA_ConfigObj* child) {
+    // The first id wins, as a list lookup would find it.
+    m_reportIndex.clear();
+    for (auto* it = m_reports.GetHead(); it; it = it->next)
+        m_reportIndex.emplace(it->id, it->element);
+    m_reportIndexed = true;
+    int ok = ForEachChild(o, "Charts", [this](SCA_ConfigObj* child) {
         SCA_DupHistoryChart* chart = new (std::nothrow) SCA_DupHistoryChart();
         if (!chart) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeCharts: cannot create history chart object");
@@ -296,4 +301,7 @@ int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)
         }
         return 1;
     });
+    m_reportIndexed = false;
+    m_reportIndex.clear();
+    return ok;
 }

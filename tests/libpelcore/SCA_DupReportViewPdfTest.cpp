@@ -152,7 +152,9 @@ TEST_F(DupReportViewPdfTest, HistoryDocumentDrawsBothLineCharts)
     for (const char* word : {"History Analysis Report", "Duplicate Disk Space History - SRV - night",
                              "Number of Duplicates History - SRV - night", "Minimum:", "4 MB", "Maximum:", "30 MB",
                              "Average:", "15 MB", "From:", "01:00:00", "To:", "01:02:00", "Date:", "2025/05/01",
-                             "2025/05/03", "100 Files", "102 Files"})
+                             "2025/05/03", "100 Files", "102 Files",
+                             // The space axis runs from 4 - 10, held at 0, to 30 + 10.
+                             "0 MB", "40 MB"})
         EXPECT_TRUE(Has(text, word)) << word << "\n" << text;
     EXPECT_GE(RenderAll(pdf), 1);
 
