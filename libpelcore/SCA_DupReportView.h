@@ -151,6 +151,8 @@ private:
     void SumHost(SCA_DupReportHost* host, SCA_UINT64* files, SCA_UINT64* space) const;
     // SelectedFiles and SelectedSpace of every user from the selection.
     void SumUsers();
+    // The hosts (type 0) or users (type 1) document.
+    int SaveCategoryReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName, SCA_ULONG type);
     // A PDF document with the texts every analysis document carries.
     int InitDocument(SCA_PdfDocument* document, SPP_Config* config, SPP_ConfigUser* user, SCA_ULONG mode,
                      const char* name, const char* title, const char* operation);

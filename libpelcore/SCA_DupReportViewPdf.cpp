@@ -119,45 +119,39 @@ int SCA_DupReportView::InitDocument(SCA_PdfDocument* document, SPP_Config* confi
 
 int SCA_DupReportView::SaveHostsReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName)
 {
-    const CategoryDocument& d = kHostsDocument;
-    SCA_PdfDocument document;
-    if (!InitDocument(&document, config, user, 0, d.name, d.title, d.operation))
-        return 0;
-    SCA_CatList list;
-    if (BuildHostList(&list) && list.Count() && !AddCategoryTable(&document, &list, d))
-        return 0;
-    SCA_List<SCA_UINT64> values;
-    SCA_UINT64 total = 0;
-    BuildChartDataHosts(SCA_DUP_CHART_SPACE, &values, &total);
-    if (!AddPie(&document, d.spacePie, SCA_PdfPieChart::KIND_SIZE, &values, d.operation))
-        return 0;
-    BuildChartDataHosts(SCA_DUP_CHART_FILES, &values, &total);
-    if (!AddPie(&document, d.filesPie, SCA_PdfPieChart::KIND_COUNT, &values, d.operation))
-        return 0;
-    if (!document.Save(fileName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot save PDF document - %s", d.operation, fileName ? fileName : "");
-        return 0;
-    }
-    return 1;
+    return SaveCategoryReport(config, user, fileName, SCA_DUP_ANALYSIS_HOSTS);
 }
 
 int SCA_DupReportView::SaveUsersReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName)
 {
-    const CategoryDocument& d = kUsersDocument;
+    return SaveCategoryReport(config, user, fileName, SCA_DUP_ANALYSIS_USERS);
+}
+
+int SCA_DupReportView::SaveCategoryReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName,
+                                          SCA_ULONG type)
+{
+    const bool users = type == SCA_DUP_ANALYSIS_USERS;
+    const CategoryDocument& d = users ? kUsersDocument : kHostsDocument;
     SCA_PdfDocument document;
     if (!InitDocument(&document, config, user, 0, d.name, d.title, d.operation))
         return 0;
     SCA_CatList list;
-    if (BuildUserList(&list) && list.Count() && !AddCategoryTable(&document, &list, d))
+    int built = users ? BuildUserList(&list) : BuildHostList(&list);
+    if (built && list.Count() && !AddCategoryTable(&document, &list, d))
         return 0;
     SCA_List<SCA_UINT64> values;
     SCA_UINT64 total = 0;
-    BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
-    if (!AddPie(&document, d.spacePie, SCA_PdfPieChart::KIND_SIZE, &values, d.operation))
-        return 0;
-    BuildChartDataUsers(SCA_DUP_CHART_FILES, &values, &total);
-    if (!AddPie(&document, d.filesPie, SCA_PdfPieChart::KIND_COUNT, &values, d.operation))
-        return 0;
+    const SCA_ULONG kinds[2] = {SCA_DUP_CHART_SPACE, SCA_DUP_CHART_FILES};
+    const SCA_ULONG valueKinds[2] = {SCA_PdfPieChart::KIND_SIZE, SCA_PdfPieChart::KIND_COUNT};
+    const char* titles[2] = {d.spacePie, d.filesPie};
+    for (int pie = 0; pie < 2; ++pie) {
+        if (users)
+            BuildChartDataUsers(kinds[pie], &values, &total);
+        else
+            BuildChartDataHosts(kinds[pie], &values, &total);
+        if (!AddPie(&document, titles[pie], valueKinds[pie], &values, d.operation))
+            return 0;
+    }
     if (!document.Save(fileName)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot save PDF document - %s", d.operation, fileName ? fileName : "");
         return 0;

@@ -12,12 +12,40 @@
 
 namespace {
 
-// The child object named by an id in decimal; null when it cannot be made.
-SCA_ConfigObj* AddIdChild(SCA_ConfigObj* list, SCA_ULONG id)
+// The messages of one list's writer; a step without a message fails
+// silently.
+struct ListTexts {
+    const char* invalid;
+    const char* cannotCreate;
+    const char* cannotSerialize;
+};
+
+// Writes the child name with one child per element, named by its id in
+// decimal, filled by write. Stops at the first step that fails.
+template <class T, class IdOf, class Write>
+int WriteList(SCA_ConfigObj* object, const char* name, SCA_List<T>* elements, const ListTexts& texts, IdOf idOf,
+              Write write)
 {
-    char name[16];
-    std::snprintf(name, sizeof(name), SCA_FMT_UL, id);
-    return list->AddConfigObj(name);
+    SCA_ConfigObj* list = object->AddConfigObj(name);
+    if (!list) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.invalid);
+        return 0;
+    }
+    char childName[16];
+    for (auto* it = elements->GetHead(); it; it = it->next) {
+        std::snprintf(childName, sizeof(childName), SCA_FMT_UL, idOf(it->element));
+        SCA_ConfigObj* child = list->AddConfigObj(childName);
+        if (!child) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.cannotCreate);
+            return 0;
+        }
+        if (!write(it->element, child)) {
+            if (texts.cannotSerialize)
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.cannotSerialize);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 // Calls read for every child object of the child named name; a missing
@@ -46,129 +74,67 @@ int SCA_DupReportView::Serialize(SCA_ConfigObj* o)
 
 int SCA_DupReportView::SerializeReports(SCA_ConfigObj* o)
 {
-    SCA_ConfigObj* list = o->AddConfigObj("Reports");
-    if (!list) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeReports: report list config object is invalid");
-        return 0;
-    }
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        SCA_ConfigObj* child = AddIdChild(list, it->element->GetReportId());
-        if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeReports: Cannot create report info config object");
-            return 0;
-        }
-        if (!it->element->Serialize(child)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeReports: Cannot serialize report info object");
-            return 0;
-        }
-    }
-    return 1;
+    return WriteList(o, "Reports", &m_reports, ListTexts{
+        "SCA_DupReportView::SerializeReports: report list config object is invalid",
+        "SCA_DupReportView::SerializeReports: Cannot create report info config object",
+        "SCA_DupReportView::SerializeReports: Cannot serialize report info object"},
+        [](SCA_DupReportInfo* info) { return info->GetReportId(); },
+        [](SCA_DupReportInfo* info, SCA_ConfigObj* child) { return info->Serialize(child); });
 }
 
 int SCA_DupReportView::SerializeHosts(SCA_ConfigObj* o)
 {
-    SCA_ConfigObj* list = o->AddConfigObj("Hosts");
-    if (!list) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeHosts: host list config object is invalid");
-        return 0;
-    }
-    for (auto* it = m_hosts.GetHead(); it; it = it->next) {
-        SCA_ConfigObj* child = AddIdChild(list, it->element->GetHostId());
-        if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeHosts: Cannot create report host config object");
-            return 0;
-        }
-        if (!it->element->Serialize(child)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeHosts: Cannot serialize report host object");
-            return 0;
-        }
-    }
-    return 1;
+    return WriteList(o, "Hosts", &m_hosts, ListTexts{
+        "SCA_DupReportView::SerializeHosts: host list config object is invalid",
+        "SCA_DupReportView::SerializeHosts: Cannot create report host config object",
+        "SCA_DupReportView::SerializeHosts: Cannot serialize report host object"},
+        [](SCA_DupReportHost* host) { return host->GetHostId(); },
+        [](SCA_DupReportHost* host, SCA_ConfigObj* child) { return host->Serialize(child); });
 }
 
 int SCA_DupReportView::SerializeUsers(SCA_ConfigObj* o)
 {
-    SCA_ConfigObj* list = o->AddConfigObj("Users");
-    if (!list) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeUsers: User list config object is invalid");
-        return 0;
-    }
-    for (auto* it = m_users.GetHead(); it; it = it->next) {
-        SCA_ConfigObj* child = AddIdChild(list, it->element->GetUserId());
-        if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeUsers: Cannot create report user config object");
-            return 0;
-        }
-        if (!it->element->Serialize(child)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeUsers: Cannot serialize report user object");
-            return 0;
-        }
-    }
-    return 1;
+    return WriteList(o, "Users", &m_users, ListTexts{
+        "SCA_DupReportView::SerializeUsers: User list config object is invalid",
+        "SCA_DupReportView::SerializeUsers: Cannot create report user config object",
+        "SCA_DupReportView::SerializeUsers: Cannot serialize report user object"},
+        [](SCA_DupReportUser* user) { return user->GetUserId(); },
+        [](SCA_DupReportUser* user, SCA_ConfigObj* child) { return user->Serialize(child); });
 }
 
 int SCA_DupReportView::SerializeInputs(SCA_ConfigObj* o)
 {
-    SCA_ConfigObj* list = o->AddConfigObj("Inputs");
-    if (!list) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeInputs: Input list config object is invalid");
-        return 0;
-    }
-    for (auto* it = m_inputs.GetHead(); it; it = it->next) {
-        tagSCA_DUP_INPUT_INFO* e = it->element;
-        SCA_ConfigObj* child = AddIdChild(list, e->Id);
-        if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeInputs: Cannot create input info config object");
-            return 0;
-        }
-        if (!child->AddField("Id", e->Id) || !child->AddField("Reports", e->Reports) ||
-            !child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) ||
-            !child->AddField("Signature", e->Signature) || !child->AddField("Description", e->Description))
-            return 0;
-    }
-    return 1;
+    return WriteList(o, "Inputs", &m_inputs, ListTexts{
+        "SCA_DupReportView::SerializeInputs: Input list config object is invalid",
+        "SCA_DupReportView::SerializeInputs: Cannot create input info config object", nullptr},
+        [](tagSCA_DUP_INPUT_INFO* e) { return e->Id; },
+        [](tagSCA_DUP_INPUT_INFO* e, SCA_ConfigObj* child) {
+            return child->AddField("Id", e->Id) && child->AddField("Reports", e->Reports) &&
+                   child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) &&
+                   child->AddField("Signature", e->Signature) && child->AddField("Description", e->Description);
+        });
 }
 
 int SCA_DupReportView::SerializeLabels(SCA_ConfigObj* o)
 {
-    SCA_ConfigObj* list = o->AddConfigObj("Labels");
-    if (!list) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeLabels: Label list config object is invalid");
-        return 0;
-    }
-    for (auto* it = m_labels.GetHead(); it; it = it->next) {
-        tagSCA_DUP_LABEL_INFO* e = it->element;
-        SCA_ConfigObj* child = AddIdChild(list, e->Id);
-        if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeLabels: Cannot create label info config object");
-            return 0;
-        }
-        if (!child->AddField("Id", e->Id) || !child->AddField("Reports", e->Reports) ||
-            !child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) || !child->AddField("Value", e->Value))
-            return 0;
-    }
-    return 1;
+    return WriteList(o, "Labels", &m_labels, ListTexts{
+        "SCA_DupReportView::SerializeLabels: Label list config object is invalid",
+        "SCA_DupReportView::SerializeLabels: Cannot create label info config object", nullptr},
+        [](tagSCA_DUP_LABEL_INFO* e) { return e->Id; },
+        [](tagSCA_DUP_LABEL_INFO* e, SCA_ConfigObj* child) {
+            return child->AddField("Id", e->Id) && child->AddField("Reports", e->Reports) &&
+                   child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) && child->AddField("Value", e->Value);
+        });
 }
 
 int SCA_DupReportView::SerializeCharts(SCA_ConfigObj* o)
 {
-    SCA_ConfigObj* list = o->AddConfigObj("Charts");
-    if (!list) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeCharts: config object is invalid");
-        return 0;
-    }
-    for (auto* it = m_charts.GetHead(); it; it = it->next) {
-        SCA_ConfigObj* child = AddIdChild(list, it->element->GetChartId());
-        if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeCharts: Cannot create history chart config object");
-            return 0;
-        }
-        if (!it->element->Serialize(child)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::SerializeCharts: Cannot serialize history chart object");
-            return 0;
-        }
-    }
-    return 1;
+    return WriteList(o, "Charts", &m_charts, ListTexts{
+        "SCA_DupReportView::SerializeCharts: config object is invalid",
+        "SCA_DupReportView::SerializeCharts: Cannot create history chart config object",
+        "SCA_DupReportView::SerializeCharts: Cannot serialize history chart object"},
+        [](SCA_DupHistoryChart* chart) { return chart->GetChartId(); },
+        [](SCA_DupHistoryChart* chart, SCA_ConfigObj* child) { return chart->Serialize(child); });
 }
 
 // --- Reading back. -----------------------------------------------------------
