@@ -26,6 +26,14 @@
 
 namespace {
 
+// Orders report list items by ascending report id.
+int CompareReportIds(const void* a, const void* b)
+{
+    auto* x = static_cast<SCA_ListItem<SCA_DupReportInfo*>*>(static_cast<const tagSCA_LIST_SORT_ITEM*>(a)->item);
+    auto* y = static_cast<SCA_ListItem<SCA_DupReportInfo*>*>(static_cast<const tagSCA_LIST_SORT_ITEM*>(b)->item);
+    return x->id < y->id ? -1 : (x->id > y->id ? 1 : 0);
+}
+
 constexpr const char* kFilePrefix = "report_";
 constexpr const char* kFileSuffix = ".bkr";
 
@@ -637,6 +645,10 @@ int SCA_DupReportManager::AddReportView(SCA_ULONG reportsMode, int filter, SCA_U
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportView: cannot copy reports info");
         return 0;
     }
+    // The analyses take an input's last report as its newest: the view holds
+    // its reports by ascending id (the order they were saved in), also when
+    // the report database lists them newest first.
+    slot->object->GetReports()->SortItems(&CompareReportIds);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         SCA_ULONG id = m_nextViewId++;

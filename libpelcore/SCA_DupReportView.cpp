@@ -1,5 +1,14 @@
 #include "SCA_DupReportView.h"
 
+#include "SCA_CatList.h"
+#include "SCA_DupReportManager.h"
+#include "SCA_Format.h"
+#include "SCA_Report.h"
+#include "SCA_Text.h"
+
+#include <cstdlib>
+#include <new>
+
 SCA_DupReportView::SCA_DupReportView(SCA_DupReportManager* manager, SCA_ULONG reportsMode)
     : m_manager(manager), m_reportsMode(reportsMode)
 {
@@ -13,14 +22,384 @@ SCA_DupReportView::~SCA_DupReportView()
 
 int SCA_DupReportView::GetReport(SCA_ULONG reportId, SCA_DupReportInfo** info)
 {
-    return m_reports.GetItem(reportId, info);
+    if (!m_reportIndexed)
+        return m_reports.GetItem(reportId, info);
+    auto found = m_reportIndex.find(reportId);
+    if (found == m_reportIndex.end())
+        return 0;
+    *info = found->second;
+    return 1;
 }
 
 int SCA_DupReportView::ClearAll()
 {
+    // The charts point at the reports: they go first.
+    ClearState();
     for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reports.GetHead(); it; it = it->next)
         if (it->element)
             it->element->Destroy();
     m_reports.Clear();
     return 1;
+}
+
+int SCA_DupReportView::ClearState()
+{
+    for (auto* it = m_hosts.GetHead(); it; it = it->next)
+        delete it->element;
+    m_hosts.Clear();
+    for (auto* it = m_users.GetHead(); it; it = it->next)
+        delete it->element;
+    m_users.Clear();
+    for (auto* it = m_inputs.GetHead(); it; it = it->next)
+        std::free(it->element);
+    m_inputs.Clear();
+    for (auto* it = m_labels.GetHead(); it; it = it->next)
+        std::free(it->element);
+    m_labels.Clear();
+    return ClearHistoryCharts();
+}
+
+int SCA_DupReportView::ClearHistoryCharts()
+{
+    for (auto* it = m_charts.GetHead(); it; it = it->next)
+        delete it->element;
+    m_charts.Clear();
+    return 1;
+}
+
+int SCA_DupReportView::AnalyzeReports(SCA_SqlManager* sql, SCA_ULONG type)
+{
+    switch (type) {
+    case SCA_DUP_ANALYSIS_HOSTS:
+        ClearState();
+        return BuildUniqueHostList();
+    case SCA_DUP_ANALYSIS_USERS:
+        ClearState();
+        return BuildUniqueHostList() && BuildUniqueUserList(sql);
+    case SCA_DUP_ANALYSIS_HISTORY:
+        ClearState();
+        return BuildHistoryCharts(sql) && BuildUniqueHostList();
+    default:
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::AnalyzeReports: Invalid reports analysis type - " SCA_FMT_UL,
+                   type);
+        return 0;
+    }
+}
+
+// --- Host tree. ------------------------------------------------------------
+
+int SCA_DupReportView::BuildUniqueHostList()
+{
+    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+        SCA_DupReportInfo* info = it->element;
+        SCA_DupReportHost* host = nullptr;
+        if (!m_hosts.GetItem(info->GetHostName(), &host)) {
+            host = new (std::nothrow) SCA_DupReportHost(info->GetHostName());
+            SCA_ULONG id = SCA_NONE;
+            if (!host || !m_hosts.AddItemToTail(host, info->GetHostName(), &id)) {
+                delete host;
+                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SQL report host object");
+                return 0;
+            }
+            host->SetHostId(id);
+        }
+        if (!host->AnalyzeReport(info) || !AddInput(info) || !AddLabel(info))
+            return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportView::AddInput(SCA_DupReportInfo* info)
+{
+    tagSCA_DUP_INPUT_INFO* entry = nullptr;
+    if (m_inputs.GetItem(info->GetInputSignature(), &entry)) {
+        ++entry->Reports;
+        return 1;
+    }
+    entry = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
+    SCA_ULONG id = SCA_NONE;
+    if (!entry || !m_inputs.AddItemToTail(entry, info->GetInputSignature(), &id)) {
+        std::free(entry);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::AddInput: Cannot create input info structure");
+        return 0;
+    }
+    entry->Id = id;
+    entry->Reports = 1;
+    entry->Selected = 1;
+    SCA_StrnCpy(entry->Signature, info->GetInputSignature(), sizeof(entry->Signature));
+    SCA_StrnCpy(entry->Description, info->GetInputDescription(), sizeof(entry->Description));
+    return 1;
+}
+
+int SCA_DupReportView::AddLabel(SCA_DupReportInfo* info)
+{
+    tagSCA_DUP_LABEL_INFO* entry = nullptr;
+    if (m_labels.GetItem(info->GetLabel(), &entry)) {
+        ++entry->Reports;
+        return 1;
+    }
+    entry = static_cast<tagSCA_DUP_LABEL_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_LABEL_INFO)));
+    SCA_ULONG id = SCA_NONE;
+    if (!entry || !m_labels.AddItemToTail(entry, info->GetLabel(), &id)) {
+        std::free(entry);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::AddLabel: Cannot create Label info structure");
+        return 0;
+    }
+    entry->Id = id;
+    entry->Reports = 1;
+    entry->Selected = 1;
+    SCA_StrnCpy(entry->Value, info->GetLabel(), sizeof(entry->Value));
+    return 1;
+}
+
+// --- Users. ----------------------------------------------------------------
+
+int SCA_DupReportView::BuildUniqueUserList(SCA_SqlManager* sql)
+{
+    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
+        for (auto* i = h->element->GetInputs()->GetHead(); i; i = i->next) {
+            SCA_DupReportInput* input = i->element;
+            if (!input->LoadUsers(m_manager, sql, m_reportsMode))
+                return 0;
+            // Owners come from the input's first owner list only.
+            SCA_UserList* first = nullptr;
+            if (!input->GetUserLists()->GetHeadItem(&first))
+                continue;
+            for (auto* o = first->GetHead(); o; o = o->next) {
+                SCA_UserInfo* owner = o->element;
+                if (owner->GetTotalFiles() == 0)
+                    continue;
+                SCA_DupReportUser* user = nullptr;
+                if (!m_users.GetItem(owner->GetUserName(), &user)) {
+                    user = new (std::nothrow) SCA_DupReportUser(owner->GetUserName());
+                    SCA_ULONG id = SCA_NONE;
+                    if (!user || !m_users.AddItemToTail(user, owner->GetUserName(), &id)) {
+                        delete user;
+                        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SQL report user object");
+                        return 0;
+                    }
+                    user->SetUserId(id);
+                }
+                user->AddTotal(owner->GetTotalFiles(), owner->GetTotalSpace());
+            }
+        }
+    }
+    return 1;
+}
+
+// --- Selections and sums. ----------------------------------------------------
+
+SCA_ULONG SCA_DupReportView::GetSelectedInputCount() const
+{
+    SCA_ULONG count = 0;
+    for (auto* it = m_inputs.GetHead(); it; it = it->next)
+        if (it->element->Selected)
+            ++count;
+    return count;
+}
+
+SCA_ULONG SCA_DupReportView::GetSelectedLabelCount() const
+{
+    SCA_ULONG count = 0;
+    for (auto* it = m_labels.GetHead(); it; it = it->next)
+        if (it->element->Selected)
+            ++count;
+    return count;
+}
+
+int SCA_DupReportView::IsInputTakingPart(SCA_DupReportInput* input) const
+{
+    tagSCA_DUP_INPUT_INFO* entry = nullptr;
+    return !m_inputs.GetItem(input->GetInputSignature(), &entry) || entry->Selected;
+}
+
+int SCA_DupReportView::IsLabelSelected(const char* label) const
+{
+    tagSCA_DUP_LABEL_INFO* entry = nullptr;
+    return m_labels.GetItem(label, &entry) && entry->Selected;
+}
+
+SCA_DupReportInfo* SCA_DupReportView::CountedReport(SCA_DupReportInput* input) const
+{
+    SCA_DupReportInfo* newest = nullptr;
+    if (!IsInputTakingPart(input) || !input->GetReports()->GetTailItem(&newest) || !newest)
+        return nullptr;
+    return IsLabelSelected(newest->GetLabel()) ? newest : nullptr;
+}
+
+void SCA_DupReportView::SumHost(SCA_DupReportHost* host, SCA_UINT64* files, SCA_UINT64* space) const
+{
+    *files = 0;
+    *space = 0;
+    for (auto* i = host->GetInputs()->GetHead(); i; i = i->next) {
+        if (SCA_DupReportInfo* report = CountedReport(i->element)) {
+            *files += report->GetDupFiles();
+            *space = SCA_AddSaturated(*space, report->GetDiskSpace());
+        }
+    }
+}
+
+void SCA_DupReportView::SumUsers()
+{
+    for (auto* u = m_users.GetHead(); u; u = u->next)
+        u->element->ClearSelected();
+    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
+        if (!h->element->IsSelected())
+            continue;
+        for (auto* i = h->element->GetInputs()->GetHead(); i; i = i->next) {
+            SCA_DupReportInput* input = i->element;
+            SCA_UserList* last = nullptr;
+            SCA_DupReportInfo* report = nullptr;
+            if (!IsInputTakingPart(input) || !input->GetUserLists()->GetTailItem(&last) ||
+                !input->GetReports()->GetItem(last->GetReportId(), &report) || !IsLabelSelected(report->GetLabel()))
+                continue;
+            for (auto* o = last->GetHead(); o; o = o->next) {
+                SCA_DupReportUser* user = nullptr;
+                if (m_users.GetItem(o->element->GetUserName(), &user) && user->IsSelected())
+                    user->AddSelected(o->element->GetTotalFiles(), o->element->GetTotalSpace());
+            }
+        }
+    }
+}
+
+int SCA_DupReportView::BuildChartDataHosts(SCA_ULONG kind, SCA_List<SCA_UINT64>* values, SCA_UINT64* total)
+{
+    values->Clear();
+    SCA_UINT64 sum = 0;
+    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
+        if (!h->element->IsSelected())
+            continue;
+        SCA_UINT64 files = 0, space = 0;
+        SumHost(h->element, &files, &space);
+        SCA_UINT64 value = kind <= SCA_DUP_CHART_SPACE_PERCENT ? space : files;
+        values->AddItemToTail(value, h->element->GetDisplayName(), SCA_NONE);
+        sum = SCA_AddSaturated(sum, value);
+    }
+    if (total)
+        *total = sum;
+    return 1;
+}
+
+int SCA_DupReportView::BuildChartDataUsers(SCA_ULONG kind, SCA_List<SCA_UINT64>* values, SCA_UINT64* total)
+{
+    SumUsers();
+    values->Clear();
+    SCA_UINT64 sum = 0;
+    for (auto* u = m_users.GetHead(); u; u = u->next) {
+        SCA_DupReportUser* user = u->element;
+        if (!user->IsSelected())
+            continue;
+        SCA_UINT64 value = kind <= SCA_DUP_CHART_SPACE_PERCENT ? user->GetSelectedSpace() : user->GetSelectedFiles();
+        values->AddItemToTail(value, user->GetDisplayName(), SCA_NONE);
+        sum = SCA_AddSaturated(sum, value);
+    }
+    if (total)
+        *total = sum;
+    return 1;
+}
+
+int SCA_DupReportView::BuildChartData(SCA_ULONG type, SCA_ULONG kind, SCA_List<double>* out)
+{
+    out->Clear();
+    SCA_List<SCA_UINT64> values;
+    SCA_UINT64 total = 0;
+    if (type == SCA_DUP_ANALYSIS_HOSTS)
+        BuildChartDataHosts(kind, &values, &total);
+    else if (type == SCA_DUP_ANALYSIS_USERS)
+        BuildChartDataUsers(kind, &values, &total);
+    else {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildChartData: unsupported analysis type - " SCA_FMT_UL,
+                   type);
+        return 0;
+    }
+    char label[SCA_NAME_SIZE];
+    for (auto* it = values.GetHead(); it; it = it->next) {
+        double percentage = 0;
+        if (it->element && total)
+            percentage = static_cast<double>(it->element) / static_cast<double>(total) * 100.0;
+        BuildChartLabel(it->name, kind, it->element, percentage, label, sizeof(label));
+        out->AddItemToTail(percentage, label, SCA_NONE);
+    }
+    return 1;
+}
+
+int SCA_DupReportView::BuildChartLabel(const char* name, SCA_ULONG kind, SCA_UINT64 value, double percentage,
+                                       char* text, SCA_ULONG size)
+{
+    char shortName[SCA_NAME_SIZE], number[64];
+    SCA_BuildShortName(name ? name : "", 42, shortName, sizeof(shortName));
+    switch (kind) {
+    case SCA_DUP_CHART_SPACE:
+        SCA_FormatSize(value, number, sizeof(number));
+        return SCA_StrPrintf(text, size, "%s - %s", number, shortName);
+    case SCA_DUP_CHART_SPACE_PERCENT:
+        SCA_FormatPercent(percentage, number, sizeof(number));
+        return SCA_StrPrintf(text, size, "%s of Disk Space - %s", number, shortName);
+    case SCA_DUP_CHART_FILES:
+        SCA_FormatCount(value, number, sizeof(number));
+        return SCA_StrPrintf(text, size, "%s Duplicate%s - %s", number, value == 1 ? "" : "s", shortName);
+    case SCA_DUP_CHART_FILES_PERCENT:
+        SCA_FormatPercent(percentage, number, sizeof(number));
+        return SCA_StrPrintf(text, size, "%s of Duplicates - %s", number, shortName);
+    default:
+        return SCA_StrPrintf(text, size, "%s", shortName);
+    }
+}
+
+// --- Category lists. ---------------------------------------------------------
+
+int SCA_DupReportView::BuildHostList(SCA_CatList* list)
+{
+    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
+        if (!h->element->IsSelected())
+            continue;
+        SCA_UINT64 files = 0, space = 0;
+        SumHost(h->element, &files, &space);
+        if (!files || !space)
+            continue;
+        if (!list->AddCategory(h->element->GetDisplayName(), files, space)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildHostList: Cannot add host category");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_DupReportView::BuildUserList(SCA_CatList* list)
+{
+    SumUsers();
+    for (auto* u = m_users.GetHead(); u; u = u->next) {
+        SCA_DupReportUser* user = u->element;
+        if (!user->IsSelected() || !user->GetSelectedFiles() || !user->GetSelectedSpace())
+            continue;
+        if (!list->AddCategory(user->GetDisplayName(), user->GetSelectedFiles(), user->GetSelectedSpace())) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildUserList: Cannot add user category");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_DupReportView::ShowHosts()
+{
+    SCA_CatList list;
+    return BuildHostList(&list) && list.Show();
+}
+
+int SCA_DupReportView::ShowUsers()
+{
+    SCA_CatList list;
+    return BuildUserList(&list) && list.Show();
+}
+
+int SCA_DupReportView::IsHostsReportValid()
+{
+    SCA_CatList list;
+    return BuildHostList(&list) && list.Count() >= 2 ? 1 : 0;
+}
+
+int SCA_DupReportView::IsUsersReportValid()
+{
+    SCA_CatList list;
+    return BuildUserList(&list) && list.Count() >= 2 ? 1 : 0;
 }

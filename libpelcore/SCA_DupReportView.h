@@ -1,13 +1,47 @@
 // An analysis view over many saved reports: the view's own copies of the
-// index entries it was made over, in index order, with its id and reports
-// mode. The report manager makes views (AddReportView) and keeps them until
-// DeleteReportView; the analyses themselves build on this holder.
+// index entries it was made over, in index order, grouped by host, input
+// (input signature) and label, totalled per file owner, and followed over
+// time in history charts. The report manager makes views (AddReportView) and
+// keeps them until DeleteReportView; a client works on its own copy read
+// from the view's wire form, sets the Selected flags and builds chart data,
+// category lists and PDF documents from it.
+//
+// The selection rule of every sum: for each selected host and each of its
+// inputs whose view input entry is selected (or that has none), only the
+// newest report of the input counts, and only when its label's entry exists
+// and is selected.
+//
+// A view takes no lock: one thread at a time (the manager's Ref hands a
+// server-side view to one thread at a time).
 #pragma once
 
+#include "SCA_DupHistoryChart.h"
+#include "SCA_DupReportHost.h"
 #include "SCA_DupReportInfo.h"
+#include "SCA_DupReportUser.h"
 #include "SCA_List.h"
+#include "tagSCA_DUP_INPUT_INFO.h"
+#include "tagSCA_DUP_LABEL_INFO.h"
 
+#include <unordered_map>
+
+class SCA_CatList;
 class SCA_DupReportManager;
+class SCA_PdfDocument;
+class SCA_SqlManager;
+class SPP_Config;
+class SPP_ConfigUser;
+
+// Analysis types of AnalyzeReports.
+constexpr SCA_ULONG SCA_DUP_ANALYSIS_HOSTS = 0;
+constexpr SCA_ULONG SCA_DUP_ANALYSIS_USERS = 1;
+constexpr SCA_ULONG SCA_DUP_ANALYSIS_HISTORY = 2;
+
+// Kinds of chart data.
+constexpr SCA_ULONG SCA_DUP_CHART_SPACE = 0;
+constexpr SCA_ULONG SCA_DUP_CHART_SPACE_PERCENT = 1;
+constexpr SCA_ULONG SCA_DUP_CHART_FILES = 2;
+constexpr SCA_ULONG SCA_DUP_CHART_FILES_PERCENT = 3;
 
 class SCA_DupReportView : public SCA_Object {
 public:
@@ -24,15 +58,116 @@ public:
     void SetReportsMode(SCA_ULONG mode) { m_reportsMode = mode; }
     // The view's reports: clones it owns, item id = ReportId.
     SCA_List<SCA_DupReportInfo*>* GetReports() { return &m_reports; }
+    // item id = HostId, item name = HostName.
+    SCA_List<SCA_DupReportHost*>* GetHosts() { return &m_hosts; }
+    // item id = UserId, item name = UserName.
+    SCA_List<SCA_DupReportUser*>* GetUsers() { return &m_users; }
+    // item id = Id, item name = Signature.
+    SCA_List<tagSCA_DUP_INPUT_INFO*>* GetInputs() { return &m_inputs; }
+    // item id = Id, item name = Value.
+    SCA_List<tagSCA_DUP_LABEL_INFO*>* GetLabels() { return &m_labels; }
+    // item id = ChartId.
+    SCA_List<SCA_DupHistoryChart*>* GetHistoryCharts() { return &m_charts; }
+
     // Finds one of the view's reports by its id. 1 or 0.
     int GetReport(SCA_ULONG reportId, SCA_DupReportInfo** info);
 
-    // Deletes the view's reports. Always 1.
+    // Type 0 hosts, 1 users (the SQL manager is needed for database
+    // reports only), 2 history. Starts from ClearState. 1 or 0.
+    int AnalyzeReports(SCA_SqlManager* sql, SCA_ULONG type);
+    // Deletes the reports, then everything built from them. Always 1.
     int ClearAll();
 
+    SCA_ULONG GetSelectedInputCount() const;
+    SCA_ULONG GetSelectedLabelCount() const;
+
+    // Chart data: one value per selected host (user), item name its
+    // DisplayName; kinds 0 and 1 sum bytes, 2 and 3 files. Always 1.
+    int BuildChartDataHosts(SCA_ULONG kind, SCA_List<SCA_UINT64>* values, SCA_UINT64* total);
+    int BuildChartDataUsers(SCA_ULONG kind, SCA_List<SCA_UINT64>* values, SCA_UINT64* total);
+    // Percentages of type 0 (hosts) or 1 (users), each named by its label.
+    int BuildChartData(SCA_ULONG type, SCA_ULONG kind, SCA_List<double>* values);
+    // The label of one chart value, written within size bytes.
+    int BuildChartLabel(const char* name, SCA_ULONG kind, SCA_UINT64 value, double percentage, char* text,
+                        SCA_ULONG size);
+
+    // Prints the category list on the console. 1 or 0.
+    int ShowHosts();
+    int ShowUsers();
+    // 1 when the category list holds at least two categories.
+    int IsHostsReportValid();
+    int IsUsersReportValid();
+
+    int Serialize(SCA_ConfigObj* object);
+    int Deserialize(SCA_ConfigObj* object);
+
+    // History charts.
+    int BuildHistoryCharts(SCA_SqlManager* sql);
+    // Sets every chart's Selected from the host, label and input selections;
+    // the number of selected charts.
+    SCA_ULONG SelectHistoryCharts();
+    // The points of the chart (or, when that one is not selected, of the
+    // first selected chart). 1 or 0.
+    int BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, SCA_List<double>* points, double* minimum,
+                              double* maximum, double* average, char* title, SCA_ULONG size);
+
+    // PDF documents of the analyses. 1 when the file was saved.
+    int SaveHostsReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName);
+    int SaveUsersReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName);
+    int SaveHistoryReport(SPP_Config* config, SPP_ConfigUser* user, SCA_ULONG chartId, const char* fileName);
+    int AddHistoryLineChart(SCA_ULONG chartId, SCA_ULONG kind, const char* suffix, SCA_PdfDocument* document);
+
+protected:
+    int ClearState();
+    int ClearHistoryCharts();
+    int BuildUniqueHostList();
+    int BuildUniqueUserList(SCA_SqlManager* sql);
+    int AddInput(SCA_DupReportInfo* info);
+    int AddLabel(SCA_DupReportInfo* info);
+    int BuildHostList(SCA_CatList* list);
+    int BuildUserList(SCA_CatList* list);
+
+    int SerializeReports(SCA_ConfigObj* object);
+    int SerializeHosts(SCA_ConfigObj* object);
+    int SerializeUsers(SCA_ConfigObj* object);
+    int SerializeInputs(SCA_ConfigObj* object);
+    int SerializeLabels(SCA_ConfigObj* object);
+    int SerializeCharts(SCA_ConfigObj* object);
+    int DeserializeReports(SCA_ConfigObj* object);
+    int DeserializeHosts(SCA_ConfigObj* object);
+    int DeserializeUsers(SCA_ConfigObj* object);
+    int DeserializeInputs(SCA_ConfigObj* object);
+    int DeserializeLabels(SCA_ConfigObj* object);
+    int DeserializeCharts(SCA_ConfigObj* object);
+
 private:
+    // 1 when the input counts: its view entry is selected, or it has none.
+    int IsInputTakingPart(SCA_DupReportInput* input) const;
+    // 1 when the label's view entry exists and is selected.
+    int IsLabelSelected(const char* label) const;
+    // The newest report of the input when it counts, else null.
+    SCA_DupReportInfo* CountedReport(SCA_DupReportInput* input) const;
+    // Sums DupFiles and DupSpace of the counted reports of one host.
+    void SumHost(SCA_DupReportHost* host, SCA_UINT64* files, SCA_UINT64* space) const;
+    // SelectedFiles and SelectedSpace of every user from the selection.
+    void SumUsers();
+    // The hosts (type 0) or users (type 1) document.
+    int SaveCategoryReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName, SCA_ULONG type);
+    // A PDF document with the texts every analysis document carries.
+    int InitDocument(SCA_PdfDocument* document, SPP_Config* config, SPP_ConfigUser* user, SCA_ULONG mode,
+                     const char* name, const char* title, const char* operation);
+
     SCA_DupReportManager* m_manager;
     SCA_ULONG m_reportsMode;
     SCA_ULONG m_viewId = SCA_NONE;
     SCA_List<SCA_DupReportInfo*> m_reports;
+    SCA_List<SCA_DupReportHost*> m_hosts;
+    SCA_List<SCA_DupReportUser*> m_users;
+    SCA_List<tagSCA_DUP_INPUT_INFO*> m_inputs;
+    SCA_List<tagSCA_DUP_LABEL_INFO*> m_labels;
+    SCA_List<SCA_DupHistoryChart*> m_charts;
+    // While the charts are read back, GetReport finds reports here: every
+    // chart names its reports by id.
+    std::unordered_map<SCA_ULONG, SCA_DupReportInfo*> m_reportIndex;
+    bool m_reportIndexed = false;
 };

@@ -19,6 +19,7 @@ namespace {
 // Reads and writes go in blocks of this size; lines longer than a block grow
 // the read buffer.
 constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kFirstRead = 64 << 10;
 
 // Bytes that the file form escapes.
 struct EscapeTable {
@@ -190,6 +191,7 @@ int SCA_StringStor::Open(const char* path)
     }
     m_fd = fd;
     m_inCap = cap;
+    m_readSize = kFirstRead;
     m_mode = Mode::FileRead;
     return 1;
 }
@@ -333,7 +335,8 @@ bool SCA_StringStor::FillLine(char** lineEnd)
             m_inCap = cap;
         }
         // One byte stays free for the terminating zero of the last line.
-        ssize_t n = ::read(m_fd, m_in + m_inLen, m_inCap - m_inLen - 1);
+        std::size_t want = std::min(m_inCap - m_inLen - 1, std::max(m_readSize, kFirstRead));
+        ssize_t n = ::read(m_fd, m_in + m_inLen, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -346,6 +349,8 @@ bool SCA_StringStor::FillLine(char** lineEnd)
         if (n == 0)
             m_eof = true;
         m_inLen += static_cast<std::size_t>(n);
+        if (m_readSize < kBlock)
+            m_readSize *= 2;
     }
 }
 

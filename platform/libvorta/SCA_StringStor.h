@@ -94,6 +94,10 @@ private:
     std::string m_out;      // write buffer, or the whole store in memory
     char* m_in = nullptr;   // read buffer
     std::size_t m_inCap = 0;
+    // Bytes the next read asks for: small at first, so that a reader that
+    // stops after the header of a large file reads little of it, then
+    // doubling up to the block size for sequential reads.
+    std::size_t m_readSize = 0;
     std::size_t m_inLen = 0;
     std::size_t m_pos = 0;
     bool m_eof = false;

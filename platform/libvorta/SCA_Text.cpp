@@ -3,6 +3,8 @@
 #include "SCA_Utf8.h"
 
 #include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <vector>
@@ -228,5 +230,43 @@ int SCA_BuildShortName(const char* text, SCA_ULONG maxChars, char* buffer, SCA_U
         shortened.append(s.substr(starts[count - tail]));
     }
     SCA_StrnCpy(buffer, shortened.c_str(), size);
+    return 1;
+}
+
+int SCA_StrPrintf(char* buffer, SCA_ULONG size, const char* format, ...)
+{
+    if (!buffer || !size)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        buffer[0] = 0;
+        return 0;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(static_cast<std::size_t>(length));
+    return SCA_StrnCpy(buffer, text.c_str(), size);
+}
+
+int SCA_ParseULong(const char* text, SCA_ULONG* value)
+{
+    if (!text || !*text || !value)
+        return 0;
+    SCA_UINT64 n = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        n = n * 10 + static_cast<SCA_UINT64>(*p - '0');
+        if (n > 0xFFFFFFFFull)
+            return 0;
+    }
+    *value = static_cast<SCA_ULONG>(n);
     return 1;
 }

@@ -55,3 +55,11 @@ int SCA_ReverseStringEx(char* text, SCA_ULONG size);
 // The result is copied into buffer (size bytes, cut there if need be).
 // Returns 1, or 0 when there is no buffer to write.
 int SCA_BuildShortName(const char* text, SCA_ULONG maxChars, char* buffer, SCA_ULONG size);
+
+// printf into buffer (size bytes); a result that does not fit is cut on a
+// character boundary, never in the middle of a UTF-8 sequence.
+int SCA_StrPrintf(char* buffer, SCA_ULONG size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// A whole decimal text (digits only, no sign or blanks) that fits 32 bits.
+// 1 with *value set, or 0 with *value untouched.
+int SCA_ParseULong(const char* text, SCA_ULONG* value);

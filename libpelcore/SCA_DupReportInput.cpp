@@ -1,0 +1,246 @@
+#include "SCA_DupReportInput.h"
+
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportManager.h"
+#include "SCA_Report.h"
+#include "SCA_Text.h"
+
+#include <cstdio>
+#include <new>
+
+SCA_DupReportInput::SCA_DupReportInput(const char* signature, const char* description, const char* title)
+{
+    SetInputSignature(signature);
+    SetInputDescription(description);
+    SetReportTitle(title);
+    m_status = 1;
+}
+
+SCA_DupReportInput::~SCA_DupReportInput()
+{
+    ClearAll();
+}
+
+int SCA_DupReportInput::ClearUsers()
+{
+    for (auto* it = m_userLists.GetHead(); it; it = it->next)
+        delete it->element;
+    m_userLists.Clear();
+    return 1;
+}
+
+int SCA_DupReportInput::ClearAll()
+{
+    for (auto* it = m_reports.GetHead(); it; it = it->next)
+        if (it->element)
+            it->element->Destroy();
+    m_reports.Clear();
+    return ClearUsers();
+}
+
+int SCA_DupReportInput::AnalyzeReport(SCA_DupReportInfo* info)
+{
+    SCA_DupReportInfo* copy = info->Clone();
+    if (!copy || !m_reports.AddItemToTail(copy, info->GetReportId())) {
+        if (copy)
+            copy->Destroy();
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::AnalyzeReport: cannot copy report info");
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportInput::AddUserList(SCA_UserList* list, SCA_ULONG reportId)
+{
+    list->SetReportId(reportId);
+    if (!m_userLists.AddItemToTail(list, reportId)) {
+        delete list;
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportInput::LoadUsers(SCA_DupReportManager* manager, SCA_SqlManager* sql, SCA_ULONG reportsMode)
+{
+    ClearUsers();
+    switch (reportsMode) {
+    case 0:
+        return LoadUsersLocal(manager);
+    case 1:
+        return LoadUsersSql(sql);
+    default:
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsers: invalid reports mode - " SCA_FMT_UL, reportsMode);
+        return 0;
+    }
+}
+
+int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
+{
+    if (m_reports.Count() == 0)
+        return 1;
+    // One report object for every file: only its header and owner list are
+    // read (set flag 0), never the sets.
+    SCA_DupReport report(manager ? manager->GetConfig() : nullptr, manager ? manager->GetUserConfig() : nullptr,
+                         nullptr);
+    char fileName[SCA_PATH_SIZE];
+    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+        fileName[0] = 0;
+        SCA_ULONG error = 0;
+        if (!manager || !manager->BuildReportFileName(it->id, fileName, sizeof(fileName)) ||
+            !report.Load(fileName, nullptr, 0, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot load report file - %s", fileName);
+            return 0;
+        }
+        SCA_UserList* users = report.GetUserList();
+        if (!users->IsValid())
+            continue;
+        SCA_UserList* copy = users->Clone();
+        if (!copy || !AddUserList(copy, it->id)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot copy user list object");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
+{
+    char table[SCA_NAME_SIZE];
+    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+        SCA_UserList* list = new (std::nothrow) SCA_UserList();
+        if (!list) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot create user list object");
+            return 0;
+        }
+        // The table name is made of fixed words and the report id only.
+        std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it->id), "_users");
+        if (!sql || !list->Deserialize(sql, table)) {
+            delete list;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
+                       static_cast<SCA_LONG>(it->id));
+            return 0;
+        }
+        if (!list->IsValid()) {
+            delete list;
+            continue;
+        }
+        if (!AddUserList(list, it->id))
+            return 0;
+    }
+    return 1;
+}
+
+// --- Wire form. ---------------------------------------------------------
+
+int SCA_DupReportInput::Serialize(SCA_ConfigObj* o)
+{
+    if (!o->AddField("InputId", m_inputId) || !o->AddField("InputSignature", m_inputSignature) ||
+        !o->AddField("InputDescription", m_inputDescription) || !o->AddField("ReportTitle", m_reportTitle))
+        return 0;
+    return SerializeReports(o) && SerializeUsers(o);
+}
+
+int SCA_DupReportInput::SerializeReports(SCA_ConfigObj* o)
+{
+    SCA_ConfigObj* list = o->AddConfigObj("Reports");
+    if (!list) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports: report list config object is invalid");
+        return 0;
+    }
+    char name[16];
+    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+        SCA_ConfigObj* child = list->AddConfigObj(name);
+        if (!child) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports: Cannot create report info config object");
+            return 0;
+        }
+        if (!it->element->Serialize(child)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports Cannot serialize report info object");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_DupReportInput::SerializeUsers(SCA_ConfigObj* o)
+{
+    SCA_ConfigObj* list = o->AddConfigObj("Users");
+    if (!list) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeUsers: users config object is invalid");
+        return 0;
+    }
+    char name[16];
+    for (auto* it = m_userLists.GetHead(); it; it = it->next) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+        SCA_ConfigObj* child = list->AddConfigObj(name);
+        if (!child) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeUsers: Cannot create user list config object");
+            return 0;
+        }
+        if (!it->element->Serialize(child)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeUsers: Cannot serialize user list object");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_DupReportInput::Deserialize(SCA_ConfigObj* o)
+{
+    ClearAll();
+    o->GetField("InputId", &m_inputId);
+    o->GetField("InputSignature", m_inputSignature, sizeof(m_inputSignature));
+    o->GetField("InputDescription", m_inputDescription, sizeof(m_inputDescription));
+    o->GetField("ReportTitle", m_reportTitle, sizeof(m_reportTitle));
+    return DeserializeReports(o) && DeserializeUsers(o);
+}
+
+int SCA_DupReportInput::DeserializeReports(SCA_ConfigObj* o)
+{
+    SCA_ConfigObj* list = nullptr;
+    if (!o->GetField("Reports", &list) || !list)
+        return 1;
+    for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_DupReportInfo* info = new (std::nothrow) SCA_DupReportInfo();
+        if (!info) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeReports: cannot create report info object");
+            return 0;
+        }
+        if (!info->Deserialize(static_cast<SCA_ConfigObj*>(f)) ||
+            !m_reports.AddItemToTail(info, info->GetReportId())) {
+            info->Destroy();
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeReports: Cannot deserialize report info object");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_DupReportInput::DeserializeUsers(SCA_ConfigObj* o)
+{
+    SCA_ConfigObj* list = nullptr;
+    if (!o->GetField("Users", &list) || !list)
+        return 1;
+    for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_UserList* users = new (std::nothrow) SCA_UserList();
+        if (!users) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeUsers: cannot create user list object");
+            return 0;
+        }
+        SCA_ULONG reportId = SCA_NONE;
+        int ok = SCA_ParseULong(f->GetName(), &reportId) && users->Deserialize(static_cast<SCA_ConfigObj*>(f));
+        if (!ok)
+            delete users;
+        if (!ok || !AddUserList(users, reportId)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeUsers: Cannot deserialize user list object");
+            return 0;
+        }
+    }
+    return 1;
+}

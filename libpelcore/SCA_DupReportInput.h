@@ -1,0 +1,64 @@
+// One input (the scanned directories of a command, known by their input
+// signature) of one host of an analysis view: its own copies of the view's
+// reports of that input, oldest first, and the owner lists of those reports
+// once the users analysis has loaded them.
+#pragma once
+
+#include "SCA_ConfigObj.h"
+#include "SCA_DupReportInfo.h"
+#include "SCA_List.h"
+#include "SCA_RecordText.h"
+#include "SCA_UserList.h"
+
+class SCA_DupReportManager;
+class SCA_SqlManager;
+
+class SCA_DupReportInput : public SCA_Object {
+public:
+    SCA_DupReportInput(const char* signature = "", const char* description = "", const char* title = "");
+    ~SCA_DupReportInput() override;
+
+    SCA_DupReportInput(const SCA_DupReportInput&) = delete;
+    SCA_DupReportInput& operator=(const SCA_DupReportInput&) = delete;
+
+    SCA_RECORD_VALUE(SCA_ULONG, InputId, m_inputId)
+    SCA_RECORD_TEXT(InputSignature, m_inputSignature)
+    SCA_RECORD_TEXT(InputDescription, m_inputDescription)
+    SCA_RECORD_TEXT(ReportTitle, m_reportTitle)
+    // Report clones, item id = ReportId.
+    SCA_List<SCA_DupReportInfo*>* GetReports() { return &m_reports; }
+    // Owner lists, item id = the report id.
+    SCA_List<SCA_UserList*>* GetUserLists() { return &m_userLists; }
+
+    // Appends a clone of the report. 1 or 0.
+    int AnalyzeReport(SCA_DupReportInfo* info);
+    // Replaces the owner lists with those of the input's reports: read from
+    // the report files (mode 0, header and owners only) or from the report
+    // database (mode 1). 1 or 0.
+    int LoadUsers(SCA_DupReportManager* manager, SCA_SqlManager* sql, SCA_ULONG reportsMode);
+
+    int ClearAll();
+    int ClearUsers();
+
+    // "InputId", "InputSignature", "InputDescription", "ReportTitle", child
+    // "Reports" and child "Users". 1 or 0.
+    int Serialize(SCA_ConfigObj* object);
+    int Deserialize(SCA_ConfigObj* object);
+
+protected:
+    int LoadUsersLocal(SCA_DupReportManager* manager);
+    int LoadUsersSql(SCA_SqlManager* sql);
+    int AddUserList(SCA_UserList* list, SCA_ULONG reportId);
+    int SerializeReports(SCA_ConfigObj* object);
+    int SerializeUsers(SCA_ConfigObj* object);
+    int DeserializeReports(SCA_ConfigObj* object);
+    int DeserializeUsers(SCA_ConfigObj* object);
+
+private:
+    SCA_ULONG m_inputId = 0;
+    char m_inputSignature[SCA_NAME_SIZE] = {};
+    char m_inputDescription[SCA_NAME_SIZE] = {};
+    char m_reportTitle[SCA_NAME_SIZE] = {};
+    SCA_List<SCA_DupReportInfo*> m_reports;
+    SCA_List<SCA_UserList*> m_userLists;
+};

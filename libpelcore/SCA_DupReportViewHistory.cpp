@@ -1,0 +1,140 @@
+// History charts of a view: one chart per (host, input signature, label)
+// with at least two reports, selected through the view's selections.
+#include "SCA_DupReportView.h"
+
+#include "SCA_Report.h"
+#include "SCA_Text.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// The key a chart is made for: host name, input signature and label.
+std::string ChartKey(const char* host, const char* signature, const char* label)
+{
+    std::string key(host);
+    key += '\0';
+    key += signature;
+    key += '\0';
+    key += label;
+    return key;
+}
+
+}  // namespace
+
+int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
+{
+    ClearHistoryCharts();
+    // Each chart takes exactly the reports of its key, so the chart that
+    // accepts a report is found by its key instead of offering the report
+    // to every chart: a view of thousands of keys stays linear.
+    std::unordered_map<std::string, SCA_DupHistoryChart*> byKey;
+    for (auto* r = m_reports.GetHead(); r; r = r->next) {
+        SCA_DupReportInfo* info = r->element;
+        std::string key = ChartKey(info->GetHostName(), info->GetInputSignature(), info->GetLabel());
+        auto found = byKey.find(key);
+        if (found != byKey.end() && found->second->ProcessReport(info))
+            continue;
+        SCA_DupHistoryChart* chart = new (std::nothrow) SCA_DupHistoryChart(
+            info->GetCommandName(), info->GetHostName(), info->GetInputSignature(), info->GetInputDescription(),
+            info->GetLabel());
+        SCA_ULONG id = SCA_NONE;
+        if (!chart || !m_charts.AddItemToTail(chart, &id)) {
+            delete chart;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildHistoryCharts: Cannot create SCA_DupHistoryChart");
+            return 0;
+        }
+        chart->SetChartId(id);
+        byKey[key] = chart;
+        if (!chart->ProcessReport(info)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildHistoryCharts: cannot process report");
+            return 0;
+        }
+    }
+    // A lone report makes no history; the other charts keep their ids.
+    for (auto* c = m_charts.GetHead(); c;) {
+        auto* next = c->next;
+        if (c->element->GetReports()->Count() < 2) {
+            delete c->element;
+            m_charts.DeleteListItem(c);
+        }
+        c = next;
+    }
+    for (auto* c = m_charts.GetHead(); c; c = c->next)
+        c->element->Init(sql);
+    return 1;
+}
+
+SCA_ULONG SCA_DupReportView::SelectHistoryCharts()
+{
+    SCA_ULONG count = 0;
+    for (auto* c = m_charts.GetHead(); c; c = c->next) {
+        SCA_DupHistoryChart* chart = c->element;
+        chart->SetSelected(0);
+        SCA_DupReportHost* host = nullptr;
+        tagSCA_DUP_LABEL_INFO* label = nullptr;
+        tagSCA_DUP_INPUT_INFO* input = nullptr;
+        if (m_hosts.GetItem(chart->GetHostName(), &host) && host->IsSelected() &&
+            m_labels.GetItem(chart->GetReportLabel(), &label) && label->Selected &&
+            m_inputs.GetItem(chart->GetInputSignature(), &input) && input->Selected) {
+            chart->SetSelected(1);
+            ++count;
+        }
+    }
+    return count;
+}
+
+int SCA_DupReportView::BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, SCA_List<double>* points,
+                                             double* minimum, double* maximum, double* average, char* title,
+                                             SCA_ULONG size)
+{
+    points->Clear();
+    *minimum = *maximum = *average = 0;
+    if (title && size)
+        title[0] = 0;
+
+    SCA_DupHistoryChart* chart = nullptr;
+    if (chartId == SCA_NONE || !m_charts.GetItem(chartId, &chart) || !chart->IsSelected()) {
+        chart = nullptr;
+        for (auto* c = m_charts.GetHead(); c && !chart; c = c->next)
+            if (c->element->IsSelected())
+                chart = c->element;
+    }
+    if (!chart) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::BuildChartDataHistory: cannot find selected chart");
+        return 0;
+    }
+
+    char host[SCA_NAME_SIZE], text[2 * SCA_NAME_SIZE + 64];
+    SCA_StrCopyToUpper(host, chart->GetHostName(), sizeof(host));
+    SCA_StrPrintf(text, sizeof(text), kind == 0 ? "Duplicate Disk Space History - %s - %s"
+                                                : "Number of Duplicates History - %s - %s",
+                  host, chart->GetReportLabel());
+    if (title && size)
+        SCA_BuildShortName(text, 80, title, size);
+
+    double low = DBL_MAX, high = 0, sum = 0;
+    char name[2 * SCA_DATE_SIZE + 2];
+    for (auto* r = chart->GetReports()->GetHead(); r; r = r->next) {
+        SCA_DupReportInfo* info = r->element;
+        double value = kind == 0 ? static_cast<double>(info->GetDiskSpace()) / 1048576.0
+                                 : static_cast<double>(info->GetDupFiles());
+        std::snprintf(name, sizeof(name), "%s %s", info->GetDate(), info->GetTime());
+        points->AddItemToTail(value, name, SCA_NONE);
+        if (value < low)
+            low = value;
+        if (value > high)
+            high = value;
+        sum += value;
+    }
+    if (points->Count()) {
+        *minimum = low;
+        *maximum = high;
+        *average = sum / points->Count();
+    }
+    return 1;
+}

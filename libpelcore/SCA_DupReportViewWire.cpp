@@ -1,0 +1,273 @@
+// The view's wire form: one configuration-object tree with the reports, the
+// hosts with their inputs, the users, the input and label entries and the
+// history charts, in that order. Entries keep their stored ids.
+#include "SCA_DupReportView.h"
+
+#include "SCA_Report.h"
+#include "SCA_Text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// The messages of one list's writer; a step without a message fails
+// silently.
+struct ListTexts {
+    const char* invalid;
+    const char* cannotCreate;
+    const char* cannotSerialize;
+};
+
+// Writes the child name with one child per element, named by its id in
+// decimal, filled by write. Stops at the first step that fails.
+template <class T, class IdOf, class Write>
+int WriteList(SCA_ConfigObj* object, const char* name, SCA_List<T>* elements, const ListTexts& texts, IdOf idOf,
+              Write write)
+{
+    SCA_ConfigObj* list = object->AddConfigObj(name);
+    if (!list) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.invalid);
+        return 0;
+    }
+    char childName[16];
+    for (auto* it = elements->GetHead(); it; it = it->next) {
+        std::snprintf(childName, sizeof(childName), SCA_FMT_UL, idOf(it->element));
+        SCA_ConfigObj* child = list->AddConfigObj(childName);
+        if (!child) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.cannotCreate);
+            return 0;
+        }
+        if (!write(it->element, child)) {
+            if (texts.cannotSerialize)
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.cannotSerialize);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Calls read for every child object of the child named name; a missing
+// child is no error.
+template <class F>
+int ForEachChild(SCA_ConfigObj* object, const char* name, F read)
+{
+    SCA_ConfigObj* list = nullptr;
+    if (!object->GetField(name, &list) || !list)
+        return 1;
+    for (SCA_Field* f = list->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj() && !read(static_cast<SCA_ConfigObj*>(f)))
+            return 0;
+    return 1;
+}
+
+}  // namespace
+
+int SCA_DupReportView::Serialize(SCA_ConfigObj* o)
+{
+    if (!o || !o->AddField("ViewId", m_viewId) || !o->AddField("ReportsMode", m_reportsMode))
+        return 0;
+    return SerializeReports(o) && SerializeHosts(o) && SerializeUsers(o) && SerializeInputs(o) &&
+           SerializeLabels(o) && SerializeCharts(o);
+}
+
+int SCA_DupReportView::SerializeReports(SCA_ConfigObj* o)
+{
+    return WriteList(o, "Reports", &m_reports, ListTexts{
+        "SCA_DupReportView::SerializeReports: report list config object is invalid",
+        "SCA_DupReportView::SerializeReports: Cannot create report info config object",
+        "SCA_DupReportView::SerializeReports: Cannot serialize report info object"},
+        [](SCA_DupReportInfo* info) { return info->GetReportId(); },
+        [](SCA_DupReportInfo* info, SCA_ConfigObj* child) { return info->Serialize(child); });
+}
+
+int SCA_DupReportView::SerializeHosts(SCA_ConfigObj* o)
+{
+    return WriteList(o, "Hosts", &m_hosts, ListTexts{
+        "SCA_DupReportView::SerializeHosts: host list config object is invalid",
+        "SCA_DupReportView::SerializeHosts: Cannot create report host config object",
+        "SCA_DupReportView::SerializeHosts: Cannot serialize report host object"},
+        [](SCA_DupReportHost* host) { return host->GetHostId(); },
+        [](SCA_DupReportHost* host, SCA_ConfigObj* child) { return host->Serialize(child); });
+}
+
+int SCA_DupReportView::SerializeUsers(SCA_ConfigObj* o)
+{
+    return WriteList(o, "Users", &m_users, ListTexts{
+        "SCA_DupReportView::SerializeUsers: User list config object is invalid",
+        "SCA_DupReportView::SerializeUsers: Cannot create report user config object",
+        "SCA_DupReportView::SerializeUsers: Cannot serialize report user object"},
+        [](SCA_DupReportUser* user) { return user->GetUserId(); },
+        [](SCA_DupReportUser* user, SCA_ConfigObj* child) { return user->Serialize(child); });
+}
+
+int SCA_DupReportView::SerializeInputs(SCA_ConfigObj* o)
+{
+    return WriteList(o, "Inputs", &m_inputs, ListTexts{
+        "SCA_DupReportView::SerializeInputs: Input list config object is invalid",
+        "SCA_DupReportView::SerializeInputs: Cannot create input info config object", nullptr},
+        [](tagSCA_DUP_INPUT_INFO* e) { return e->Id; },
+        [](tagSCA_DUP_INPUT_INFO* e, SCA_ConfigObj* child) {
+            return child->AddField("Id", e->Id) && child->AddField("Reports", e->Reports) &&
+                   child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) &&
+                   child->AddField("Signature", e->Signature) && child->AddField("Description", e->Description);
+        });
+}
+
+int SCA_DupReportView::SerializeLabels(SCA_ConfigObj* o)
+{
+    return WriteList(o, "Labels", &m_labels, ListTexts{
+        "SCA_DupReportView::SerializeLabels: Label list config object is invalid",
+        "SCA_DupReportView::SerializeLabels: Cannot create label info config object", nullptr},
+        [](tagSCA_DUP_LABEL_INFO* e) { return e->Id; },
+        [](tagSCA_DUP_LABEL_INFO* e, SCA_ConfigObj* child) {
+            return child->AddField("Id", e->Id) && child->AddField("Reports", e->Reports) &&
+                   child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) && child->AddField("Value", e->Value);
+        });
+}
+
+int SCA_DupReportView::SerializeCharts(SCA_ConfigObj* o)
+{
+    return WriteList(o, "Charts", &m_charts, ListTexts{
+        "SCA_DupReportView::SerializeCharts: config object is invalid",
+        "SCA_DupReportView::SerializeCharts: Cannot create history chart config object",
+        "SCA_DupReportView::SerializeCharts: Cannot serialize history chart object"},
+        [](SCA_DupHistoryChart* chart) { return chart->GetChartId(); },
+        [](SCA_DupHistoryChart* chart, SCA_ConfigObj* child) { return chart->Serialize(child); });
+}
+
+// --- Reading back. -----------------------------------------------------------
+
+int SCA_DupReportView::Deserialize(SCA_ConfigObj* o)
+{
+    ClearAll();
+    if (!o)
+        return 0;
+    o->GetField("ViewId", &m_viewId);
+    o->GetField("ReportsMode", &m_reportsMode);
+    // Charts last: they name the reports by id.
+    return DeserializeReports(o) && DeserializeHosts(o) && DeserializeUsers(o) && DeserializeInputs(o) &&
+           DeserializeLabels(o) && DeserializeCharts(o);
+}
+
+int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
+{
+    return ForEachChild(o, "Reports", [this](SCA_ConfigObj* child) {
+        SCA_DupReportInfo* info = new (std::nothrow) SCA_DupReportInfo();
+        if (!info) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeReports: cannot create report info object");
+            return 0;
+        }
+        if (!info->Deserialize(child) || !m_reports.AddItemToTail(info, info->GetReportId())) {
+            info->Destroy();
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeReports: Cannot deserialize report info object");
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
+{
+    return ForEachChild(o, "Hosts", [this](SCA_ConfigObj* child) {
+        SCA_DupReportHost* host = new (std::nothrow) SCA_DupReportHost();
+        if (!host) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: cannot create report host object");
+            return 0;
+        }
+        if (!host->Deserialize(child) || !m_hosts.AddItemToTail(host, host->GetHostName(), host->GetHostId())) {
+            delete host;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object");
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportView::DeserializeUsers(SCA_ConfigObj* o)
+{
+    return ForEachChild(o, "Users", [this](SCA_ConfigObj* child) {
+        SCA_DupReportUser* user = new (std::nothrow) SCA_DupReportUser();
+        if (!user) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeUsers: cannot create report user object");
+            return 0;
+        }
+        if (!user->Deserialize(child) || !m_users.AddItemToTail(user, user->GetUserName(), user->GetUserId())) {
+            delete user;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeUsers: Cannot deserialize report user object");
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportView::DeserializeInputs(SCA_ConfigObj* o)
+{
+    return ForEachChild(o, "Inputs", [this](SCA_ConfigObj* child) {
+        auto* e = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
+        if (!e) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure");
+            return 0;
+        }
+        SCA_LONG selected = 1;
+        child->GetField("Id", &e->Id);
+        child->GetField("Reports", &e->Reports);
+        child->GetField("Selected", &selected);
+        e->Selected = static_cast<SCA_ULONG>(selected);
+        child->GetField("Signature", e->Signature, sizeof(e->Signature));
+        child->GetField("Description", e->Description, sizeof(e->Description));
+        if (!m_inputs.AddItemToTail(e, e->Signature, e->Id)) {
+            std::free(e);
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportView::DeserializeLabels(SCA_ConfigObj* o)
+{
+    return ForEachChild(o, "Labels", [this](SCA_ConfigObj* child) {
+        auto* e = static_cast<tagSCA_DUP_LABEL_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_LABEL_INFO)));
+        if (!e) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeLabels: Cannot alloc label info structure");
+            return 0;
+        }
+        SCA_LONG selected = 1;
+        child->GetField("Id", &e->Id);
+        child->GetField("Reports", &e->Reports);
+        child->GetField("Selected", &selected);
+        e->Selected = static_cast<SCA_ULONG>(selected);
+        child->GetField("Value", e->Value, sizeof(e->Value));
+        if (!m_labels.AddItemToTail(e, e->Value, e->Id)) {
+            std::free(e);
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)
+{
+    // The first id wins, as a list lookup would find it.
+    m_reportIndex.clear();
+    for (auto* it = m_reports.GetHead(); it; it = it->next)
+        m_reportIndex.emplace(it->id, it->element);
+    m_reportIndexed = true;
+    int ok = ForEachChild(o, "Charts", [this](SCA_ConfigObj* child) {
+        SCA_DupHistoryChart* chart = new (std::nothrow) SCA_DupHistoryChart();
+        if (!chart) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeCharts: cannot create history chart object");
+            return 0;
+        }
+        if (!chart->Deserialize(child, this) || !m_charts.AddItemToTail(chart, chart->GetChartId())) {
+            delete chart;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeCharts: Cannot deserialize history chart object");
+            return 0;
+        }
+        return 1;
+    });
+    m_reportIndexed = false;
+    m_reportIndex.clear();
+    return ok;
+}

@@ -1,0 +1,42 @@
+#include "SCA_CatList.h"
+
+#include "SCA_Format.h"
+#include "SCA_RecordText.h"
+#include "SCA_Utf8.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int SCA_CatList::AddCategory(const char* name, SCA_UINT64 files, SCA_UINT64 space)
+{
+    auto* item = static_cast<tagSCA_CAT_LIST_ITEM*>(std::calloc(1, sizeof(tagSCA_CAT_LIST_ITEM)));
+    if (!item)
+        return 0;
+    sca_set_record_text(item->name, name);
+    item->files = files;
+    item->space = space;
+    if (!AddItemToTail(item)) {
+        std::free(item);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_CatList::ClearAll()
+{
+    for (Item* it = GetHead(); it; it = it->next)
+        std::free(it->element);
+    Clear();
+    return 1;
+}
+
+int SCA_CatList::Show() const
+{
+    char files[64], space[64];
+    for (Item* it = GetHead(); it; it = it->next) {
+        SCA_FormatCount(it->element->files, files, sizeof(files));
+        SCA_FormatSize(it->element->space, space, sizeof(space));
+        std::printf("%-42s %16s Duplicates %16s\n", SCA_Utf8ForPrint(it->element->name).c_str(), files, space);
+    }
+    return 1;
+}

@@ -1,0 +1,456 @@
+// The analysis view over reports saved through the report manager: the host
+// tree, the selection rule behind every sum, the owners, chart labels, the
+// history charts and the wire form.
+#include "DupViewFixture.h"
+#include "SCA_CatList.h"
+#include "SCA_ConfigObj.h"
+#include "SCA_Utf8.h"
+#include "TestCaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace pelmr_test;
+
+namespace {
+
+class DupReportViewTest : public DupViewFixture {
+protected:
+    // Two hosts: A scans S1 (label daily, twice) and S2 (weekly); B scans S3
+    // (daily). bob owns files only in A/S1's second report.
+    void SaveFourReports()
+    {
+        Save({"A", "S1", "daily", 2, 2000, {{"alice", 2, 2000}}});
+        Save({"A", "S1", "daily", 3, 3000, {{"alice", 1, 1000}, {"bob", 2, 2000}}});
+        Save({"A", "S2", "weekly", 5, 5000, {{"carol", 5, 5000}}});
+        Save({"B", "S3", "daily", 7, 7000, {{"alice", 7, 7000}}});
+    }
+
+    void SelectHost(const char* name, int selected)
+    {
+        SCA_DupReportHost* host = nullptr;
+        ASSERT_EQ(m_view->GetHosts()->GetItem(name, &host), 1);
+        host->SetSelected(selected);
+    }
+    void SelectInput(const char* signature, int selected)
+    {
+        tagSCA_DUP_INPUT_INFO* input = nullptr;
+        ASSERT_EQ(m_view->GetInputs()->GetItem(signature, &input), 1);
+        input->Selected = static_cast<SCA_ULONG>(selected);
+    }
+    void SelectLabel(const char* value, int selected)
+    {
+        tagSCA_DUP_LABEL_INFO* label = nullptr;
+        ASSERT_EQ(m_view->GetLabels()->GetItem(value, &label), 1);
+        label->Selected = static_cast<SCA_ULONG>(selected);
+    }
+
+    static std::vector<std::string> CatNames(SCA_CatList& list)
+    {
+        std::vector<std::string> names;
+        for (auto* it = list.GetHead(); it; it = it->next)
+            names.push_back(std::string(it->element->name) + ":" + std::to_string(it->element->files) + ":" +
+                            std::to_string(it->element->space));
+        return names;
+    }
+};
+
+// A view that opens the protected builders for the tests.
+class OpenView : public SCA_DupReportView {
+public:
+    using SCA_DupReportView::SCA_DupReportView;
+    using SCA_DupReportView::BuildHostList;
+    using SCA_DupReportView::BuildUserList;
+};
+
+TEST_F(DupReportViewTest, HostTreeOfThreeReportsOfOneHost)
+{
+    Save({"H", "S1", "daily", 1, 10});
+    Save({"H", "S1", "daily", 1, 10});
+    Save({"H", "S2", "weekly", 1, 10});
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HOSTS);
+    ASSERT_EQ(view->GetHosts()->Count(), 1u);
+    SCA_DupReportHost* host = view->GetHosts()->GetHead()->element;
+    EXPECT_STREQ(host->GetHostName(), "H");
+    EXPECT_EQ(host->IsSelected(), 1);
+    auto* inputs = host->GetInputs();
+    ASSERT_EQ(inputs->Count(), 2u);
+    EXPECT_STREQ(inputs->GetHead()->name, "S1");
+    EXPECT_EQ(inputs->GetHead()->element->GetReports()->Count(), 2u);
+    EXPECT_EQ(inputs->GetTail()->element->GetReports()->Count(), 1u);
+    EXPECT_EQ(inputs->GetTail()->element->GetInputId(), 1u);
+
+    std::vector<std::string> entries;
+    for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
+        entries.push_back(std::string(it->element->Signature) + "/" + std::to_string(it->element->Reports) + "/" +
+                          std::to_string(it->element->Selected));
+    for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
+        entries.push_back(std::string(it->element->Value) + "/" + std::to_string(it->element->Reports) + "/" +
+                          std::to_string(it->element->Selected));
+    EXPECT_EQ(entries, (std::vector<std::string>{"S1/2/1", "S2/1/1", "daily/2/1", "weekly/1/1"}));
+
+    SCA_DupReportInfo* info = nullptr;
+    EXPECT_EQ(view->GetReport(2, &info), 1);
+    EXPECT_EQ(view->GetReport(77, &info), 0);
+}
+
+TEST_F(DupReportViewTest, EmptyInputSignatureFailsTheHostTree)
+{
+    Save({"H", "", "daily", 1, 10});
+    ReportCatcher catcher;
+    SCA_DupReportView* view = nullptr;
+    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &view), 1);
+    EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_HOSTS), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportHost::AnalyzeReport: Cannot set report input name"));
+    EXPECT_EQ(view->AnalyzeReports(nullptr, 7), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::AnalyzeReports: Invalid reports analysis type - 7"));
+}
+
+// --- The selection rule, through every builder. -----------------------------
+
+struct SelectionCase {
+    const char* name;
+    int hostA, hostB, inputS1, labelDaily;
+    std::vector<std::pair<std::string, SCA_UINT64>> hostSpace;  // BuildChartDataHosts kind 0
+    std::vector<std::string> hostList;                           // BuildHostList
+    std::vector<std::string> userList;                           // BuildUserList
+};
+
+class DupReportViewSelectionTest : public DupReportViewTest, public testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(DupReportViewSelectionTest, BuildersFollowTheSelection)
+{
+    const SelectionCase& c = GetParam();
+    SaveFourReports();
+    OpenView view(m_manager.get(), 0);
+    ASSERT_EQ(m_manager->CopyReports(0, 0, 0, 0, "", view.GetReports()), 1);
+    ASSERT_EQ(view.AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 1);
+    m_view = &view;
+    SelectHost("A", c.hostA);
+    SelectHost("B", c.hostB);
+    SelectInput("S1", c.inputS1);
+    SelectLabel("daily", c.labelDaily);
+
+    SCA_List<SCA_UINT64> values;
+    SCA_UINT64 total = 99;
+    EXPECT_EQ(m_view->BuildChartDataHosts(SCA_DUP_CHART_SPACE, &values, &total), 1);
+    EXPECT_EQ(Items(&values), c.hostSpace);
+    SCA_UINT64 sum = 0;
+    for (auto& v : c.hostSpace)
+        sum += v.second;
+    EXPECT_EQ(total, sum);
+
+    // Kind 2 counts files: the test reports have a thousandth of their bytes.
+    EXPECT_EQ(m_view->BuildChartDataHosts(SCA_DUP_CHART_FILES, &values, &total), 1);
+    EXPECT_EQ(total, sum / 1000);
+
+    // Percentages of the same sums, named by their labels.
+    SCA_List<double> percentages;
+    ASSERT_EQ(m_view->BuildChartData(SCA_DUP_ANALYSIS_HOSTS, SCA_DUP_CHART_SPACE_PERCENT, &percentages), 1);
+    ASSERT_EQ(percentages.Count(), c.hostSpace.size());
+    auto* p = percentages.GetHead();
+    for (auto& v : c.hostSpace) {
+        double expected = sum && v.second ? 100.0 * static_cast<double>(v.second) / static_cast<double>(sum) : 0.0;
+        EXPECT_DOUBLE_EQ(p->element, expected) << p->name;
+        char label[SCA_NAME_SIZE];
+        m_view->BuildChartLabel(v.first.c_str(), SCA_DUP_CHART_SPACE_PERCENT, v.second, expected, label,
+                                sizeof(label));
+        EXPECT_STREQ(p->name, label);
+        p = p->next;
+    }
+
+    SCA_CatList hosts, users;
+    ASSERT_EQ(view.BuildHostList(&hosts), 1);
+    EXPECT_EQ(CatNames(hosts), c.hostList);
+    ASSERT_EQ(view.BuildUserList(&users), 1);
+    EXPECT_EQ(CatNames(users), c.userList);
+    EXPECT_EQ(view.IsHostsReportValid(), c.hostList.size() >= 2 ? 1 : 0);
+    m_view = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, DupReportViewSelectionTest,
+    testing::Values(
+        SelectionCase{"AllSelected", 1, 1, 1, 1, {{"A", 8000}, {"B", 7000}}, {"A:8:8000", "B:7:7000"},
+                      {"alice:8:8000", "carol:5:5000"}},
+        SelectionCase{"HostBOff", 1, 0, 1, 1, {{"A", 8000}}, {"A:8:8000"}, {"alice:1:1000", "carol:5:5000"}},
+        SelectionCase{"InputS1Off", 1, 1, 0, 1, {{"A", 5000}, {"B", 7000}}, {"A:5:5000", "B:7:7000"},
+                      {"alice:7:7000", "carol:5:5000"}},
+        // B's only report carries the unselected label: listed with 0, no
+        // category, 0 % in a pie.
+        SelectionCase{"LabelDailyOff", 1, 1, 1, 0, {{"A", 5000}, {"B", 0}}, {"A:5:5000"}, {"carol:5:5000"}},
+        SelectionCase{"NoHost", 0, 0, 1, 1, {}, {}, {}}),
+    [](const testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DupReportViewTest, UsersComeFromEachInputsFirstOwnerList)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    std::vector<std::string> users;
+    for (auto* it = view->GetUsers()->GetHead(); it; it = it->next)
+        users.push_back(std::string(it->name) + ":" + std::to_string(it->element->GetUserId()) + ":" +
+                        std::to_string(it->element->GetTotalFiles()) + ":" +
+                        std::to_string(it->element->GetTotalSpace()));
+    // bob owns files only in a later report of A/S1: no user, and the sums
+    // skip him.
+    EXPECT_EQ(users, (std::vector<std::string>{"alice:0:9:9000", "carol:1:5:5000"}));
+    SCA_List<SCA_UINT64> values;
+    SCA_UINT64 total = 0;
+    view->BuildChartDataUsers(SCA_DUP_CHART_FILES, &values, &total);
+    EXPECT_EQ(total, 13u);
+    // Every input keeps the owner lists of all its reports, under their ids.
+    SCA_DupReportInput* s1 = view->GetHosts()->GetHead()->element->GetInputs()->GetHead()->element;
+    ASSERT_EQ(s1->GetUserLists()->Count(), 2u);
+    EXPECT_EQ(s1->GetUserLists()->GetTail()->id, 1u);
+    EXPECT_EQ(s1->GetUserLists()->GetTail()->element->GetReportId(), 1u);
+}
+
+TEST_F(DupReportViewTest, UsersAnalysisFailsOnAMissingReportFile)
+{
+    SaveFourReports();
+    char missing[SCA_PATH_SIZE];
+    m_manager->BuildReportFileName(2, missing, sizeof(missing));
+    ASSERT_EQ(std::remove(missing), 0);
+    ReportCatcher catcher;
+    SCA_DupReportView* view = nullptr;
+    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &view), 1);
+    EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR,
+                            std::string("SCA_DupReportInput::LoadUsersLocal: cannot load report file - ") + missing));
+}
+
+TEST_F(DupReportViewTest, DatabaseModeWithoutSqlManagerFailsCleanly)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = nullptr;
+    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &view), 1);
+    view->SetReportsMode(1);
+    ReportCatcher catcher;
+    EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - 0"));
+    view->SetReportsMode(5);
+    EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsers: invalid reports mode - 5"));
+}
+
+// --- Chart labels. -----------------------------------------------------------
+
+struct LabelCase {
+    const char* name;
+    SCA_ULONG kind;
+    SCA_UINT64 value;
+    double percentage;
+    const char* expected;
+};
+
+class DupReportViewLabelTest : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(DupReportViewLabelTest, LabelOfKind)
+{
+    const LabelCase& c = GetParam();
+    SCA_DupReportView view(nullptr, 0);
+    char text[SCA_NAME_SIZE];
+    view.BuildChartLabel("srv1", c.kind, c.value, c.percentage, text, sizeof(text));
+    EXPECT_STREQ(text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DupReportViewLabelTest,
+    testing::Values(LabelCase{"Space", 0, 1572864, 0, "1.50 MB - srv1"},
+                    LabelCase{"SpacePercent", 1, 5, 12.345, "12.35 % of Disk Space - srv1"},
+                    LabelCase{"FilesOne", 2, 1, 0, "1 Duplicate - srv1"},
+                    LabelCase{"FilesZero", 2, 0, 0, "0 Duplicates - srv1"},
+                    LabelCase{"FilesMany", 2, 1234, 0, "1,234 Duplicates - srv1"},
+                    LabelCase{"FilesPercent", 3, 5, 50, "50.00 % of Duplicates - srv1"},
+                    LabelCase{"OtherKind", 9, 5, 50, "srv1"}),
+    [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+TEST(DupReportViewLabel, LongUtf8NameIsShortenedOnACharacterAndTheSizeKept)
+{
+    SCA_DupReportView view(nullptr, 0);
+    std::string name;
+    for (int i = 0; i < 60; ++i)
+        name += "\xC3\xA9";  // é
+    char text[SCA_NAME_SIZE];
+    view.BuildChartLabel(name.c_str(), 9, 0, 0, text, sizeof(text));
+    EXPECT_EQ(SCA_IsValidUtf8(text), 1);
+    EXPECT_LE(SCA_Utf8CharCount(text), 42u);
+    EXPECT_NE(std::string(text).find("..."), std::string::npos);
+
+    // A small buffer is filled to its size and no further.
+    char small[16];
+    std::memset(small, 'X', sizeof(small));
+    view.BuildChartLabel(name.c_str(), 2, 12345, 0, small, 10);
+    EXPECT_LT(std::strlen(small), 10u);
+    EXPECT_EQ(SCA_IsValidUtf8(small), 1);
+    for (std::size_t i = 10; i < sizeof(small); ++i)
+        EXPECT_EQ(small[i], 'X');
+}
+
+// --- History charts. ---------------------------------------------------------
+
+TEST_F(DupReportViewTest, HistoryChartsFollowOneKeyAndKeepTheirIds)
+{
+    // Key K0: two reports; K1: one report (removed); K2: five reports, the
+    // first with 3 MiB of duplicates.
+    Save({"h0", "s", "l", 1, 1});
+    Save({"h1", "s", "l", 1, 1});
+    for (int i = 0; i < 5; ++i) {
+        TestReport t{"h2", "s", "l", static_cast<SCA_ULONG>(10 + i), i == 0 ? 3145728u : 1048576u * (i + 10)};
+        t.date = "2025/04/0" + std::to_string(i + 1);
+        t.time = "10:0" + std::to_string(i) + ":00";
+        t.title = "Daily";
+        Save(t);
+    }
+    Save({"h0", "s", "l", 1, 1});
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HISTORY);
+    auto* charts = view->GetHistoryCharts();
+    ASSERT_EQ(charts->Count(), 2u);
+    EXPECT_EQ(charts->GetHead()->id, 0u);
+    EXPECT_EQ(charts->GetTail()->id, 2u);
+    EXPECT_EQ(charts->GetTail()->element->GetChartId(), 2u);
+    SCA_DupHistoryChart* chart = charts->GetTail()->element;
+    EXPECT_EQ(chart->GetReports()->Count(), 5u);
+    EXPECT_STREQ(chart->GetTitle(), "Daily - History Chart");
+    EXPECT_NE(std::string(chart->GetFooter()).find("| Host: h2 | Dirs: dirs of s | Label: l"), std::string::npos);
+    // The history analysis also builds the host tree.
+    EXPECT_EQ(view->GetHosts()->Count(), 3u);
+
+    SCA_List<double> points;
+    double low = 0, high = 0, average = 0;
+    char title[SCA_NAME_SIZE];
+    ASSERT_EQ(view->BuildChartDataHistory(2, 0, &points, &low, &high, &average, title, sizeof(title)), 1);
+    ASSERT_EQ(points.Count(), 5u);
+    EXPECT_DOUBLE_EQ(points.GetHead()->element, 3.0);
+    EXPECT_STREQ(points.GetHead()->name, "2025/04/01 10:00:00");
+    EXPECT_DOUBLE_EQ(low, 3.0);
+    EXPECT_DOUBLE_EQ(high, 14.0);
+    EXPECT_DOUBLE_EQ(average, (3.0 + 11 + 12 + 13 + 14) / 5);
+    EXPECT_STREQ(title, "Duplicate Disk Space History - H2 - l");
+    ASSERT_EQ(view->BuildChartDataHistory(2, 2, &points, &low, &high, &average, title, sizeof(title)), 1);
+    EXPECT_DOUBLE_EQ(points.GetTail()->element, 14.0);
+    EXPECT_STREQ(title, "Number of Duplicates History - H2 - l");
+
+    SCA_List<SCA_UINT64> values;
+    ASSERT_EQ(chart->BuildValueList(0, &values), 1);
+    EXPECT_EQ(values.GetHead()->element, 3145728u);
+}
+
+TEST_F(DupReportViewTest, HistoryFallsBackToTheFirstSelectedChart)
+{
+    for (const char* host : {"h0", "h0", "h1", "h1"})
+        Save({host, "s", "l", 1, 1});
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HISTORY);
+    ASSERT_EQ(view->GetHistoryCharts()->Count(), 2u);
+    SelectHost("h0", 0);
+    EXPECT_EQ(view->SelectHistoryCharts(), 1u);
+    SCA_List<double> points;
+    double low = 0, high = 0, average = 0;
+    char title[SCA_NAME_SIZE];
+    ASSERT_EQ(view->BuildChartDataHistory(0, 2, &points, &low, &high, &average, title, sizeof(title)), 1);
+    EXPECT_STREQ(title, "Number of Duplicates History - H1 - l");
+
+    SelectLabel("l", 0);
+    EXPECT_EQ(view->SelectHistoryCharts(), 0u);
+    ReportCatcher catcher;
+    EXPECT_EQ(view->BuildChartDataHistory(SCA_NONE, 2, &points, &low, &high, &average, title, sizeof(title)), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupWebSrv::BuildChartDataHistory: cannot find selected chart"));
+    EXPECT_EQ(points.Count(), 0u);
+}
+
+TEST(DupHistoryChart, TitleWithoutReportsNeedsNoReport)
+{
+    SCA_DupHistoryChart chart("cmd", "h", "s", "d", "l");
+    EXPECT_EQ(chart.InitTitle(), 1);
+    EXPECT_STREQ(chart.GetTitle(), "History Chart");
+    EXPECT_EQ(chart.Init(nullptr), 0);
+    SCA_DupReportInfo other;
+    other.SetHostName("h");
+    other.SetInputSignature("s");
+    other.SetLabel("L");
+    EXPECT_EQ(chart.ProcessReport(&other), 0);  // labels compare with case
+}
+
+// --- Wire form. --------------------------------------------------------------
+
+TEST_F(DupReportViewTest, WireFormRoundTripsWithLongFooters)
+{
+    SaveFourReports();
+    Save({"A", "S1", "daily", 4, 4000, {{"alice", 4, 4000}}});
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HISTORY);
+    ASSERT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 1);
+    ASSERT_EQ(view->BuildHistoryCharts(nullptr), 1);
+    ASSERT_EQ(view->GetHistoryCharts()->Count(), 1u);
+    std::string footer(3000, 'f');
+    footer += "\xE2\x82\xAC end";
+    view->GetHistoryCharts()->GetHead()->element->SetFooter(footer.c_str());
+    SelectHost("B", 0);
+    SelectLabel("weekly", 0);
+
+    SCA_ConfigObj first("View");
+    ASSERT_EQ(view->Serialize(&first), 1);
+    std::vector<std::string> top;
+    for (SCA_Field* f = first.GetHead(); f; f = f->GetNext())
+        top.push_back(f->GetName());
+    EXPECT_EQ(top, (std::vector<std::string>{"ViewId", "ReportsMode", "Reports", "Hosts", "Users", "Inputs", "Labels",
+                                             "Charts"}));
+    SCA_ConfigObj *hosts = nullptr, *host = nullptr, *inputs = nullptr, *input = nullptr;
+    ASSERT_EQ(first.GetField("Hosts", &hosts), 1);
+    ASSERT_EQ(hosts->GetField("0", &host), 1);
+    EXPECT_EQ(Names(host), (std::vector<std::string>{"HostId", "HostName", "DisplayName", "Selected", "InputList"}));
+    ASSERT_EQ(host->GetField("InputList", &inputs), 1);
+    ASSERT_EQ(inputs->GetField("0", &input), 1);
+    EXPECT_EQ(Names(input), (std::vector<std::string>{"InputId", "InputSignature", "InputDescription", "ReportTitle",
+                                                      "Reports", "Users"}));
+
+    SCA_DupReportView copy(nullptr, 0);
+    ASSERT_EQ(copy.Deserialize(&first), 1);
+    SCA_ConfigObj second("View");
+    ASSERT_EQ(copy.Serialize(&second), 1);
+    EXPECT_EQ(first.IsEqualTree(&second), 1);
+    EXPECT_EQ(copy.GetViewId(), view->GetViewId());
+    EXPECT_STREQ(copy.GetHistoryCharts()->GetHead()->element->GetFooter(), footer.c_str());
+    EXPECT_STREQ(copy.GetHosts()->GetTail()->name, "B");
+    EXPECT_STREQ(copy.GetLabels()->GetTail()->name, "weekly");
+
+    // The copy sums as the original does.
+    SCA_List<SCA_UINT64> a, b;
+    SCA_UINT64 ta = 0, tb = 0;
+    view->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &a, &ta);
+    copy.BuildChartDataUsers(SCA_DUP_CHART_SPACE, &b, &tb);
+    EXPECT_EQ(Items(&a), Items(&b));
+    EXPECT_EQ(ta, tb);
+}
+
+TEST_F(DupReportViewTest, WireFormWithoutChartsOrWithAnUnknownReport)
+{
+    for (const char* host : {"h0", "h0"})
+        Save({host, "s", "l", 1, 1});
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HISTORY);
+    SCA_ConfigObj tree("View");
+    ASSERT_EQ(view->Serialize(&tree), 1);
+
+    SCA_ConfigObj noCharts("View");
+    noCharts.SetContent(&tree);
+    noCharts.DeleteField("Charts");
+    SCA_DupReportView copy(nullptr, 0);
+    EXPECT_EQ(copy.Deserialize(&noCharts), 1);
+    EXPECT_EQ(copy.GetHistoryCharts()->Count(), 0u);
+    EXPECT_EQ(copy.GetReports()->Count(), 2u);
+
+    SCA_ConfigObj *charts = nullptr, *chart = nullptr, *reports = nullptr;
+    ASSERT_EQ(tree.GetField("Charts", &charts), 1);
+    ASSERT_EQ(charts->GetField("0", &chart), 1);
+    ASSERT_EQ(chart->GetField("Reports", &reports), 1);
+    reports->AddField("42", SCA_ULONG{42});
+    ReportCatcher catcher;
+    EXPECT_EQ(copy.Deserialize(&tree), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupHistoryChart::DeserializeReports: invalid report id - 42"));
+    // What was read before the failure stays.
+    EXPECT_EQ(copy.GetReports()->Count(), 2u);
+}
+
+} // namespace
