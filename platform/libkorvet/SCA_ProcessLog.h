@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+class SCA_ConfigObj;
+
 class SCA_ProcessLog : public SCA_Object {
 public:
     SCA_ProcessLog() { m_status = 1; }
@@ -20,6 +22,12 @@ public:
     // 0 when memory is short.
     int AddError(const char* name, const char* description);
     int Clear() { return ClearAll(); }
+
+    // "ErrorCount" and the child "Operations" with one child per operation
+    // ("Name", "Description", "Date", "Time"), in order. Deserialize
+    // replaces the log by what the object holds. 1 or 0.
+    int Serialize(SCA_ConfigObj* obj);
+    int Deserialize(SCA_ConfigObj* obj);
 
     // Deletes every operation and zeroes the error count. Always 1.
     int ClearAll()
