@@ -787,7 +787,10 @@ int SCA_DupTaskManager::CheckActiveTasks()
         if (task->GetState() != SCA_STATUS_RUNNING)
             continue;
         SCA_ULONG status = task->GetEngine()->GetProcessStatus();
-        if (status != SCA_STATUS_RUNNING && status != SCA_STATUS_PAUSED)
+        // An engine whose thread gave up without a final status has ended
+        // too: its task must not stay running for ever.
+        auto* thread = dynamic_cast<SCA_ThreadObj*>(task->GetEngine());
+        if ((status != SCA_STATUS_RUNNING && status != SCA_STATUS_PAUSED) || (thread && !thread->IsRunning()))
             ended.push_back(task);
     }
     for (SCA_DupTask* task : ended)
