@@ -15,6 +15,7 @@
 #include "SCA_Report.h"
 #include "SCA_System.h"
 
+#include <malloc.h>
 #include <new>
 
 SCA_DupTaskManager::SCA_DupTaskManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
@@ -911,6 +912,10 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
         ++m_completedTasks;
     else
         ++m_errorTasks;
+    // A search frees its groups and sets from the arenas of many worker
+    // threads; an idle server gives that memory back to the system instead
+    // of keeping it for the next search.
+    malloc_trim(0);
 }
 
 // ---------------------------------------------------------------------------
