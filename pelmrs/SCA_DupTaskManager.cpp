@@ -612,19 +612,27 @@ int SCA_DupTaskManager::ContinueTask(SCA_DupTask* task)
 // ---------------------------------------------------------------------------
 // Requests by task id.
 
-int SCA_DupTaskManager::DoPauseTask(SCA_ULONG taskId)
+SCA_DupTask* SCA_DupTaskManager::FindRunningTask(SCA_ULONG taskId)
 {
     SCA_DupTask* task = FindTask(taskId);
     if (!task) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid task id - " SCA_FMT_L, static_cast<SCA_LONG>(taskId));
-        return 0;
+        return nullptr;
     }
     SCA_ULONG state = task->GetState();
     if (state != SCA_STATUS_RUNNING && state != SCA_STATUS_PAUSED) {
         SCA_REPORT(SCA_LEVEL_ERROR, SCA_FMT_L " - Task is not active.", static_cast<SCA_LONG>(taskId));
-        return 0;
+        return nullptr;
     }
-    // A task whose finish is under way has nothing left to pause.
+    return task;
+}
+
+int SCA_DupTaskManager::DoPauseTask(SCA_ULONG taskId)
+{
+    SCA_DupTask* task = FindRunningTask(taskId);
+    if (!task)
+        return 0;
+    // A task whose finish is under way has nothing left to pause or resume.
     if (task->IsFinishing())
         return 1;
     task->GetEngine()->Pause();
@@ -634,19 +642,10 @@ int SCA_DupTaskManager::DoPauseTask(SCA_ULONG taskId)
 
 int SCA_DupTaskManager::DoResumeTask(SCA_ULONG taskId)
 {
-    SCA_DupTask* task = FindTask(taskId);
-    if (!task) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid task id - " SCA_FMT_L, static_cast<SCA_LONG>(taskId));
+    SCA_DupTask* task = FindRunningTask(taskId);
+    if (!task)
         return 0;
-    }
-    SCA_ULONG state = task->GetState();
-    if (state != SCA_STATUS_RUNNING && state != SCA_STATUS_PAUSED) {
-        SCA_REPORT(SCA_LEVEL_ERROR, SCA_FMT_L " - Task is not active.", static_cast<SCA_LONG>(taskId));
-        return 0;
-    }
-    if (task->IsFinishing())
-        return 1;
-    return ContinueTask(task);
+    return task->IsFinishing() ? 1 : ContinueTask(task);
 }
 
 int SCA_DupTaskManager::DoGetReport(SCA_ULONG taskId, SCA_ConfigObj* output, int wholeReport)

@@ -167,6 +167,8 @@ private:
     SCA_DupReportManager* ReportManager();
     SCA_BatchCommandList* BatchCommands();
     SCA_DupTask* FindTask(SCA_ULONG taskId);
+    // The running or paused task of that id, or null (reported).
+    SCA_DupTask* FindRunningTask(SCA_ULONG taskId);
     int AppendTask(SCA_DupTask* task, SCA_ULONG* taskId);
     // Unlinks the task and hands it to a finisher that stops and deletes its
     // engine; the thread frees the task on a later pass.
