@@ -90,6 +90,14 @@ int SCA_DupTaskManager::StopAll()
     return 1;
 }
 
+void SCA_DupTaskManager::WakeThread()
+{
+    // A unit without a record: the thread's wait ends and the pass finds the
+    // ring empty.
+    if (SCA_VirtualSemaphore* sem = m_ring.GetSemaphore())
+        sem->Release();
+}
+
 int SCA_DupTaskManager::DrainRing(int)
 {
     // Drained records are neither handled nor answered; their callers time
@@ -300,12 +308,14 @@ SCA_ULONG SCA_DupTaskManager::ThreadFunc()
         if (m_passHook)
             m_passHook();
 
+        // The ring is looked at after every wait: a unit may stand for a
+        // finisher's wake-up rather than a record, and a record whose unit
+        // did not fit must not wait for the next one.
         tagSCA_DUP_TASK_CMD* cmd = nullptr;
-        if (m_ring.GetSemaphore()->Wait(100) == SCA_WAIT_OK) {
-            m_ring.GetMutex()->Lock(SCA_INFINITE);
-            m_ring.GetQueue()->Get(&cmd);
-            m_ring.GetMutex()->Unlock();
-        }
+        m_ring.GetSemaphore()->Wait(100);
+        m_ring.GetMutex()->Lock(SCA_INFINITE);
+        m_ring.GetQueue()->Get(&cmd);
+        m_ring.GetMutex()->Unlock();
         if (cmd) {
             int result = HandleCommand(cmd);
             if (cmd->taskData) {
@@ -823,7 +833,7 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
     SCA_DupConfigUser* user = m_user;
     SCA_ConfigObj* params = m_params;
     int started = task->StartFinish(
-        [engine, reports, config, user, params](SCA_DupTaskFinish* f) {
+        [this, engine, reports, config, user, params](SCA_DupTaskFinish* f) {
             engine->StopProcess(f->stopFlag);
             f->status = engine->GetProcessStatus();
             f->totalFiles = engine->GetTotalFiles();
@@ -850,6 +860,7 @@ int SCA_DupTaskManager::DoStopScanTask(SCA_DupTask* task, int stopFlag)
             }
             // The task keeps its engine, but no longer the report's data.
             report->ClearData();
+            WakeThread();
         },
         stopFlag);
     if (!started) {
@@ -931,12 +942,13 @@ int SCA_DupTaskManager::DoStopProcTask(SCA_DupTask* task, int stopFlag)
         return 1;
     SCA_DupActionProc* proc = task->GetActionProc();
     int started = task->StartFinish(
-        [proc](SCA_DupTaskFinish* f) {
+        [this, proc](SCA_DupTaskFinish* f) {
             proc->StopProcess(f->stopFlag);
             f->status = proc->GetProcessStatus();
             f->errorCount = proc->GetProcessLog()->GetErrorCount();
             f->totalFiles = proc->GetTotalFiles();
             f->totalSpace = proc->GetTotalSpace();
+            WakeThread();
         },
         stopFlag);
     if (!started)

@@ -189,6 +189,9 @@ private:
     // where it is mounted. 0 with a message for an unmounted share.
     int ResolveShare(const char* hostName, const char* share, std::string* directory, std::string* error);
     int DrainRing(int answer);
+    // Ends the thread's wait for the next record at once (a finisher that
+    // is done), so the finish completes without waiting for the next pass.
+    void WakeThread();
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
