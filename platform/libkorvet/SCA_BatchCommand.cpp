@@ -24,6 +24,14 @@ int SCA_BatchCommand::AddCommand(SCA_ULONG cmdId)
     return m_commands.AddItemToTail(cmdId, static_cast<const char*>(nullptr), cmdId);
 }
 
+int SCA_BatchCommand::AddCommand(SCA_ULONG cmdId, const char* cmdName)
+{
+    SCA_ListItem<SCA_ULONG>* it = m_commands.GetListItem(cmdId);
+    if (it && it->element == cmdId)
+        return !cmdName || it->SetName(cmdName) ? 1 : 0;
+    return m_commands.AddItemToTail(cmdId, cmdName, cmdId);
+}
+
 int SCA_BatchCommand::AddHost(const char* name, SCA_BatchHost** host)
 {
     auto* h = new SCA_BatchHost(name);

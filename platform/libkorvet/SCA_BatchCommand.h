@@ -21,9 +21,12 @@ public:
     void SetCommandId(SCA_ULONG v) { m_commandId = v; }
     SCA_ULONG GetProcessMode() const { return m_processMode; }
     void SetProcessMode(SCA_ULONG v) { m_processMode = v; }
-    // Search command ids (item id and element the command id).
+    // Search commands: item id and element the command id, item name the
+    // command name (the server finds the commands by these names; an item
+    // without a name by its id).
     SCA_List<SCA_ULONG>* GetCommandList() { return &m_commands; }
     int AddCommand(SCA_ULONG cmdId);
+    int AddCommand(SCA_ULONG cmdId, const char* cmdName);
     SCA_List<SCA_BatchHost*>* GetHostList() { return &m_hosts; }
     int GetHost(SCA_ULONG hostId, SCA_BatchHost** host) const { return m_hosts.GetItem(hostId, host); }
     int GetHost(const char* name, SCA_BatchHost** host) const { return m_hosts.GetItem(name, host); }

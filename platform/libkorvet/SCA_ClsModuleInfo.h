@@ -26,6 +26,11 @@ public:
     int IsProtected() const { return m_protected; }
     void SetProtected(int flag) { m_protected = flag; }
     SCA_RECORD_VALUE(SCA_ULONG, Mode, m_mode)
+    // "MANUAL", "AUTO-EXTENSION" ... "AUTO-TDIR"; "MANUAL" for an unknown mode.
+    static const char* GetModeName(SCA_ULONG mode);
+    // 1 for the modes whose classes hang under a master group (extension,
+    // user, the three hour modes, group and target directory).
+    static int IsMasterGroupRequired(SCA_ULONG mode);
     SCA_RECORD_VALUE(SCA_ULONG, ModuleId, m_moduleId)
 
     int Serialize(SCA_ConfigObj* obj);

@@ -23,6 +23,12 @@ public:
     SCA_RECORD_VALUE(SCA_UINT64, FirstTaskTime, m_firstTaskTime)
     SCA_RECORD_VALUE(SCA_UINT64, LastTaskTime, m_lastTaskTime)
 
+    // Counts one finished search over inputs (item names: directories or
+    // shares "//host/share" or "\\host\share"): a task record with its
+    // input counts, the servers and shares seen for the first time, and the
+    // totals. 1, or 0 without an input list.
+    int Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UINT64 space);
+
     // Deletes every record and zeroes the totals. Always 1.
     int ClearAll();
 

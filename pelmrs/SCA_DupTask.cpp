@@ -1,0 +1,111 @@
+#include "SCA_DupTask.h"
+
+#include "SCA_DupActionProc.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupManager.h"
+#include "SCA_DupReport.h"
+#include "SCA_RecordText.h"
+#include "SCA_Report.h"
+#include "SPP_Config.h"
+
+#include <new>
+
+SCA_DupTask::SCA_DupTask(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_ULONG type)
+    : m_type(type)
+    , m_config(config)
+    , m_user(user)
+    , m_params(params)
+{
+    if (type == SCA_DUP_TASK_SCAN) {
+        auto* engine = new (std::nothrow) SCA_DupManager(config, user, params);
+        if (!engine || !engine->GetStatus()) {
+            delete engine;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTask::SCA_DupTask: cannot create dup scan manager");
+            return;
+        }
+        m_engine = engine;
+    } else if (type == SCA_DUP_TASK_PROC) {
+        auto* engine = new (std::nothrow) SCA_DupActionProc(config, user);
+        if (!engine || !engine->GetStatus()) {
+            delete engine;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTask::SCA_DupTask: cannot create dup action proc manager");
+            return;
+        }
+        m_engine = engine;
+    }
+    m_status = 1;
+}
+
+SCA_DupTask::~SCA_DupTask()
+{
+    JoinFinisher();
+    if (m_engine) {
+        SCA_ULONG status = m_engine->GetProcessStatus();
+        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED)
+            m_engine->StopProcess(1);
+        m_engine->Destroy();
+        m_engine = nullptr;
+    }
+}
+
+void SCA_DupTask::SetName(const char* text)
+{
+    sca_set_record_text(m_name, sizeof(m_name), text);
+}
+
+int SCA_DupTask::IsActiveState(SCA_ULONG state)
+{
+    return state == SCA_STATUS_IDLE || state == SCA_STATUS_RUNNING || state == SCA_STATUS_PAUSED ||
+                   state == SCA_STATUS_PENDING
+               ? 1
+               : 0;
+}
+
+SCA_DupManager* SCA_DupTask::GetScanManager() const
+{
+    return m_type == SCA_DUP_TASK_SCAN ? static_cast<SCA_DupManager*>(m_engine) : nullptr;
+}
+
+SCA_DupActionProc* SCA_DupTask::GetActionProc() const
+{
+    return m_type == SCA_DUP_TASK_PROC ? static_cast<SCA_DupActionProc*>(m_engine) : nullptr;
+}
+
+void SCA_DupTask::SetReport(SCA_DupReport* report)
+{
+    m_report.reset(report);
+}
+
+int SCA_DupTask::StartFinish(std::function<void(SCA_DupTaskFinish*)> work, int stopFlag)
+{
+    if (m_finishing.load())
+        return 0;
+    JoinFinisher();
+    m_finish = SCA_DupTaskFinish();
+    m_finish.stopFlag = stopFlag;
+    m_finishDone = 0;
+    m_finishing = 1;
+    try {
+        m_finisher = std::thread([this, work = std::move(work)] {
+            work(&m_finish);
+            m_finishDone.store(1);
+        });
+    } catch (...) {
+        m_finishing = 0;
+        return 0;
+    }
+    return 1;
+}
+
+SCA_DupTaskFinish SCA_DupTask::CompleteFinish()
+{
+    JoinFinisher();
+    m_finishing = 0;
+    return m_finish;
+}
+
+void SCA_DupTask::JoinFinisher()
+{
+    if (m_finisher.joinable())
+        m_finisher.join();
+}

@@ -1,0 +1,464 @@
+// Task manager: waiting tasks, periodic jobs and batch commands.
+#include "SCA_DupTaskManager.h"
+
+#include "SCA_BatchCommandList.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_MountTable.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_Report.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+int SCA_DupTaskManager::StartPendingTask()
+{
+    for (auto* it = m_tasks.GetHead(); it; it = it->next) {
+        SCA_DupTask* task = it->element;
+        if (task && !task->IsFinishing() &&
+            (task->GetState() == SCA_STATUS_PENDING || task->GetState() == SCA_STATUS_IDLE))
+            return StartTask(task);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Periodic jobs.
+
+int SCA_DupTaskManager::CheckPeriodicJobs()
+{
+    SCA_MutexLock cfg(ConfigLock());
+    for (auto* it = m_user->GetPeriodicJobs()->GetHead(); it; it = it->next) {
+        SCA_PeriodicJob* job = it->element;
+        if (!job)
+            continue;
+        // The hold flag stays set while commands the job started are active.
+        if (job->IsRunning()) {
+            bool active = false;
+            auto found = m_jobTasks.find(job->GetJobId());
+            if (found != m_jobTasks.end())
+                for (SCA_ULONG taskId : found->second) {
+                    SCA_DupTask* task = FindTask(taskId);
+                    if (task && (task->IsActive() || task->IsFinishing()))
+                        active = true;
+                }
+            if (active)
+                continue;
+            job->SetRunning(0);
+            m_jobTasks.erase(job->GetJobId());
+        }
+        if (!job->IsEnabled())
+            continue;
+        // A job read from the configuration has no next start yet.
+        if (!job->GetStartNow() && job->GetNextStart() == 0 && !job->Reset()) {
+            job->SetEnabled(0);
+            continue;
+        }
+        SCA_UINT64 left = 0;
+        if (!job->GetStartNow() && !(job->CalcTimeLeft(&left) && left == 0))
+            continue;
+        job->SetStartNow(0);
+        if (job->Reset())
+            StartPeriodicJob(job);
+        else
+            job->SetEnabled(0);
+    }
+    return 1;
+}
+
+int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
+{
+    SCA_MutexLock cfg(ConfigLock());
+    SCA_List<SCA_ULONG>* ids = job->GetScheduledCommands();
+    if (ids->Count() == 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "No commands configured for periodic job - %s", job->GetJobName());
+        job->SetEnabled(0);
+        return 0;
+    }
+    SCA_DupCommandList* commands = m_user->GetCommandList();
+    for (auto* it = ids->GetHead(); it; it = it->next) {
+        SCA_DupCommand* command = nullptr;
+        if (!commands->GetCommand(it->element, &command) || !command) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Periodic Job: %s - invalid command ID - " SCA_FMT_UL, job->GetJobName(),
+                       it->element);
+            job->SetEnabled(0);
+            return 0;
+        }
+    }
+    SCA_ULONG startMode = job->GetStartMode() ? 1 : 0;
+    std::vector<SCA_ULONG>& started = m_jobTasks[job->GetJobId()];
+    started.clear();
+    job->SetRunning(1);
+    for (auto* it = ids->GetHead(); it; it = it->next) {
+        SCA_DupCommand* command = nullptr;
+        if (!commands->GetCommand(it->element, &command) || !command) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::StartPeriodicJob: Invalid command ID - " SCA_FMT_UL,
+                       it->element);
+            return 0;
+        }
+        SCA_ULONG taskId = SCA_NONE;
+        if (!DoStartScanTask(command->GetId(), startMode, m_debugLevel, &taskId)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::StartPeriodicJob: cannot start command - " SCA_FMT_UL,
+                       it->element);
+            return 0;
+        }
+        started.push_back(taskId);
+    }
+    SCA_REPORT(SCA_LEVEL_INFO, "%s - periodic job started", job->GetJobName());
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Batch commands.
+
+void SCA_DupTaskManager::SaveBatchCommands()
+{
+    if (SCA_BatchCommandList* list = BatchCommands())
+        list->Save();
+}
+
+SCA_BatchTask* SCA_DupTaskManager::FindBatchTask(const BatchRef& ref, SCA_BatchCommand** batch)
+{
+    SCA_BatchCommandList* list = BatchCommands();
+    SCA_BatchCommand* b = nullptr;
+    SCA_BatchTask* task = nullptr;
+    if (!list || !list->GetCommand(ref.batchCommandId, &b) || !b || !b->GetTaskList()->GetTask(ref.batchTaskId, &task))
+        return nullptr;
+    *batch = b;
+    return task;
+}
+
+void SCA_DupTaskManager::DeleteProcessCommand(SCA_BatchTask* task)
+{
+    SCA_ULONG id = task->GetProcessCommandId();
+    // Only the copy made for the batch task, never the search command itself.
+    if (id != SCA_NONE && id != task->GetParentCommandId())
+        m_user->GetCommandList()->DeleteCommand(id);
+    task->SetProcessCommandId(SCA_NONE);
+}
+
+void SCA_DupTaskManager::SettleBatch(SCA_BatchCommand* batch)
+{
+    SCA_ULONG submitted = batch->GetSubmittedTasks();
+    SCA_ULONG completed = batch->GetCompletedTasks();
+    if (submitted == 0 || completed != submitted)
+        return;
+    SCA_ULONG errors = batch->GetErrorTasks();
+    if (errors == 0)
+        batch->SetProcessStatus(SCA_STATUS_COMPLETED);
+    else if (errors < completed)
+        batch->SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
+    else if (errors == completed)
+        batch->SetProcessStatus(SCA_STATUS_FAILED);
+}
+
+int SCA_DupTaskManager::ManageBatchTasks()
+{
+    if (ManageActiveTasks())
+        ManagePendingTasks();
+    return 1;
+}
+
+int SCA_DupTaskManager::ManageActiveTasks()
+{
+    SCA_MutexLock cfg(ConfigLock());
+    bool changed = false;
+    for (auto it = m_activeBatch.begin(); it != m_activeBatch.end();) {
+        SCA_BatchCommand* batch = nullptr;
+        SCA_BatchTask* bt = FindBatchTask(*it, &batch);
+        if (!bt) {
+            // Its batch command was deleted meanwhile.
+            it = m_activeBatch.erase(it);
+            continue;
+        }
+        SCA_ULONG searchId = bt->GetProcessTaskId();
+        SCA_DupTask* task = searchId != SCA_NONE ? FindTask(searchId) : nullptr;
+        if (!task) {
+            if (bt->GetProcessStatus() != SCA_STATUS_FAILED)
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManageActiveTasks: invalid search task id - " SCA_FMT_UL,
+                           searchId);
+            DeleteProcessCommand(bt);
+            bt->SetProcessStatus(SCA_STATUS_FAILED);
+            batch->UpdateTasksStatus();
+            batch->AddCompletedTask();
+            batch->AddErrorTask();
+            SettleBatch(batch);
+            it = m_activeBatch.erase(it);
+            changed = true;
+            continue;
+        }
+        if (task->IsActive() || task->IsFinishing()) {
+            ++it;
+            continue;
+        }
+        SCA_ULONG state = task->GetState();
+        bt->SetProcessStatus(state);
+        bt->SetReportId(task->GetReportId());
+        batch->UpdateTasksStatus();
+        batch->AddCompletedTask();
+        // A search that failed or was aborted did not search its shares.
+        if (state == SCA_STATUS_FAILED || state == SCA_STATUS_ABORTED)
+            batch->AddErrorTask();
+        SettleBatch(batch);
+        it = m_activeBatch.erase(it);
+        DeleteProcessCommand(bt);
+        DoDeleteTask(searchId);
+        changed = true;
+    }
+    if (changed)
+        SaveBatchCommands();
+    return 1;
+}
+
+int SCA_DupTaskManager::ResolveShare(const char* hostName, const char* share, std::string* directory,
+                                     std::string* error)
+{
+    auto sep = [](char c) { return c == '/' || c == '\\'; };
+    std::string host, shareName, rest;
+    if (sep(share[0]) && sep(share[1])) {
+        const char* p = share + 2;
+        while (*p && !sep(*p))
+            host += *p++;
+        if (*p)
+            ++p;
+        while (*p && !sep(*p))
+            shareName += *p++;
+        for (; *p; ++p)
+            rest += sep(*p) ? '/' : *p;
+    } else if (share[0] == '/') {
+        *directory = share;
+        return 1;
+    } else {
+        host = hostName ? hostName : "";
+        const char* p = share;
+        while (*p && !sep(*p))
+            shareName += *p++;
+        for (; *p; ++p)
+            rest += sep(*p) ? '/' : *p;
+    }
+    SCA_MountTable mounts;
+    mounts.Load();
+    for (const SCA_MountEntry& m : mounts.GetMounts()) {
+        std::string mHost, mShare;
+        if (!SCA_MountTable::ParseNetworkSource(m.source, &mHost, &mShare))
+            continue;
+        // Host names compare without case; share names as the server gives them.
+        if (strcasecmp(mHost.c_str(), host.c_str()) == 0 && mShare == shareName) {
+            *directory = m.mountPoint + rest;
+            return 1;
+        }
+    }
+    *error = "//" + host + "/" + shareName;
+    return 0;
+}
+
+int SCA_DupTaskManager::ManagePendingTasks()
+{
+    SCA_MutexLock cfg(ConfigLock());
+    // Pending tasks whose batch command was deleted are dropped.
+    for (auto it = m_pendingBatch.begin(); it != m_pendingBatch.end();) {
+        SCA_BatchCommand* batch = nullptr;
+        it = FindBatchTask(*it, &batch) ? std::next(it) : m_pendingBatch.erase(it);
+    }
+    if (m_pendingBatch.empty() || m_activeBatch.size() >= m_user->GetMaxBatchTasks())
+        return 1;
+    BatchRef ref = m_pendingBatch.front();
+    m_pendingBatch.pop_front();
+    m_activeBatch.push_front(ref);
+    SCA_BatchCommand* batch = nullptr;
+    SCA_BatchTask* bt = FindBatchTask(ref, &batch);
+    if (!bt) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot get next pending task");
+        return 0;
+    }
+    SCA_DupCommandList* commands = m_user->GetCommandList();
+    SCA_DupCommand* search = nullptr;
+    if (!commands->GetCommand(bt->GetParentCommandId(), &search) || !search) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: invalid command id - " SCA_FMT_UL,
+                   bt->GetParentCommandId());
+        bt->SetProcessStatus(SCA_STATUS_FAILED);
+        return 0;
+    }
+    char name[SCA_NAME_SIZE * 2 + 32];
+    std::snprintf(name, sizeof(name), "%s - %s (" SCA_FMT_UL ")", search->GetName(), bt->GetHostName(),
+                  bt->GetBatchTaskId());
+    SCA_ULONG copyId = SCA_NONE;
+    if (!commands->CopyCommand(search->GetId(), name, &copyId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot copy command - %s",
+                   search->GetName());
+        bt->SetProcessStatus(SCA_STATUS_FAILED);
+        return 0;
+    }
+    bt->SetProcessCommandId(copyId);
+    SCA_DupCommand* copy = nullptr;
+    if (!commands->GetCommand(name, &copy) || !copy) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: cannot get process command - %s", name);
+        bt->SetProcessStatus(SCA_STATUS_FAILED);
+        return 0;
+    }
+    SCA_List<SCA_ULONG> dirs;
+    for (auto* it = bt->GetShareList()->GetHead(); it; it = it->next) {
+        std::string directory, missing;
+        if (!it->name || !ResolveShare(bt->GetHostName(), it->name, &directory, &missing)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: network share is not mounted - %s",
+                       it->name ? missing.c_str() : "");
+            bt->SetProcessStatus(SCA_STATUS_FAILED);
+            return 0;
+        }
+        dirs.AddItemToTail(SCA_DUP_INPUT_DIR, directory.c_str());
+    }
+    if (!copy->SetInputDirs(&dirs)) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupTaskManager::ManagePendingTasks: cannot set input directories for command - %s", name);
+        bt->SetProcessStatus(SCA_STATUS_FAILED);
+        return 0;
+    }
+    SCA_ULONG taskId = SCA_NONE;
+    if (!DoStartScanTask(copyId, 1, m_debugLevel, &taskId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: Cannot Start Command: %s", name);
+        // A task the failed start left behind goes with it.
+        SCA_ULONG leftId = copy->GetLastTaskId();
+        if (leftId != SCA_NONE && FindTask(leftId))
+            DoDeleteTask(leftId);
+        bt->SetProcessStatus(SCA_STATUS_FAILED);
+        return 0;
+    }
+    bt->SetProcessStatus(SCA_STATUS_RUNNING);
+    bt->SetProcessTaskId(taskId);
+    batch->UpdateTasksStatus();
+    return 1;
+}
+
+int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_ConfigObj* taskList)
+{
+    SCA_MutexLock cfg(ConfigLock());
+    SCA_BatchCommandList* list = BatchCommands();
+    SCA_BatchCommand* batch = nullptr;
+    if (!list || !list->GetCommand(batchCommandId, &batch) || !batch) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: invalid batch command id - " SCA_FMT_UL,
+                   batchCommandId);
+        return 0;
+    }
+    // Its tasks are still referenced by the lists of this run.
+    if (batch->GetProcessStatus() == SCA_STATUS_RUNNING) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: batch command is still running - %s",
+                   batch->GetCommandName());
+        return 0;
+    }
+    SCA_BatchTaskList* tasks = batch->GetTaskList();
+    tasks->ClearAll();
+    SCA_DupCommandList* commands = m_user->GetCommandList();
+    for (auto* c = batch->GetCommandList()->GetHead(); c; c = c->next) {
+        SCA_DupCommand* search = nullptr;
+        int found = c->name ? commands->GetCommand(c->name, &search) : commands->GetCommand(c->element, &search);
+        if (!found || !search) {
+            if (c->name)
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command name - %s", batch->GetCommandName(), c->name);
+            else
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command id - " SCA_FMT_UL, batch->GetCommandName(),
+                           c->element);
+            continue;
+        }
+        for (auto* h = batch->GetHostList()->GetHead(); h; h = h->next) {
+            SCA_BatchHost* host = h->element;
+            if (!host)
+                continue;
+            auto addTask = [&](SCA_BatchTask** out) {
+                SCA_ULONG number = m_batchTaskNumber++;
+                if (!tasks->AddTask(number, batch->GetCommandId(), search->GetId(), search->GetName(),
+                                    host->GetHostId(), host->GetHostName(), out)) {
+                    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: cannot add batch task object");
+                    return 0;
+                }
+                // No process command until the task starts.
+                (*out)->SetProcessCommandId(SCA_NONE);
+                return 1;
+            };
+            if (batch->GetProcessMode() == 0) {
+                SCA_BatchTask* bt = nullptr;
+                if (!addTask(&bt))
+                    return 0;
+                for (auto* s = host->GetShareList()->GetHead(); s; s = s->next)
+                    if (!bt->AddShare(s->name))
+                        return 0;
+            } else if (batch->GetProcessMode() == 1) {
+                for (auto* s = host->GetShareList()->GetHead(); s; s = s->next) {
+                    SCA_BatchTask* bt = nullptr;
+                    if (!addTask(&bt) || !bt->AddShare(s->name))
+                        return 0;
+                }
+            } else {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupTaskManager::DoStartBatchCommand: invalid batch command process mode - " SCA_FMT_UL,
+                           batch->GetProcessMode());
+                return 0;
+            }
+        }
+    }
+    if (taskList && !tasks->Serialize(taskList, 0)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: cannot serialize batch tasks for - %s",
+                   batch->GetCommandName());
+        return 0;
+    }
+    for (auto* t = tasks->GetHead(); t; t = t->next)
+        m_pendingBatch.push_back(BatchRef{batch->GetCommandId(), t->id});
+    batch->SetSubmittedTasks(tasks->Count());
+    // A new run counts its own tasks.
+    batch->SetCompletedTasks(0);
+    batch->SetErrorTasks(0);
+    batch->UpdateSessionId();
+    batch->UpdateTasksStatus();
+    batch->SetProcessStatus(tasks->Count() ? SCA_STATUS_RUNNING : SCA_STATUS_IDLE);
+    SaveBatchCommands();
+    return 1;
+}
+
+int SCA_DupTaskManager::DoStopBatchCommand(SCA_ULONG batchCommandId)
+{
+    SCA_MutexLock cfg(ConfigLock());
+    SCA_BatchCommandList* list = BatchCommands();
+    SCA_BatchCommand* batch = nullptr;
+    if (!list || !list->GetCommand(batchCommandId, &batch) || !batch) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStopBatchCommand: invalid batch command id - " SCA_FMT_UL,
+                   batchCommandId);
+        return 0;
+    }
+    if (batch->GetProcessStatus() != SCA_STATUS_RUNNING)
+        return 1;
+    for (auto it = m_pendingBatch.begin(); it != m_pendingBatch.end();) {
+        if (it->batchCommandId != batchCommandId) {
+            ++it;
+            continue;
+        }
+        SCA_BatchCommand* b = nullptr;
+        if (SCA_BatchTask* bt = FindBatchTask(*it, &b)) {
+            bt->SetProcessStatus(SCA_STATUS_CANCELED);
+            batch->AddCompletedTask();
+        }
+        it = m_pendingBatch.erase(it);
+    }
+    for (auto it = m_activeBatch.begin(); it != m_activeBatch.end();) {
+        if (it->batchCommandId != batchCommandId) {
+            ++it;
+            continue;
+        }
+        SCA_BatchCommand* b = nullptr;
+        if (SCA_BatchTask* bt = FindBatchTask(*it, &b)) {
+            SCA_ULONG searchId = bt->GetProcessTaskId();
+            if (searchId != SCA_NONE) {
+                DoStopTaskById(searchId, 1);
+                DoDeleteTask(searchId);
+            }
+            DeleteProcessCommand(bt);
+            bt->SetProcessStatus(SCA_STATUS_CANCELED);
+            batch->AddCompletedTask();
+        }
+        it = m_activeBatch.erase(it);
+    }
+    batch->UpdateTasksStatus();
+    batch->SetProcessStatus(SCA_STATUS_CANCELED);
+    SaveBatchCommands();
+    return 1;
+}

@@ -1,0 +1,124 @@
+// Removal tasks of the task manager: chained after a search in execute mode,
+// or started for a saved report, on real files.
+#include "SCA_DupAction.h"
+#include "TaskManagerFixture.h"
+
+namespace pelmr_test {
+namespace {
+
+class RemovalTest : public TaskManagerFixture {
+protected:
+    // Pairs whose a/ file is an hour older than its b/ twin, so that the
+    // oldest is kept and b/ goes.
+    fs::path AgedPairs(const std::string& rel, int pairs)
+    {
+        fs::path root = DupTree(rel, pairs);
+        auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (int i = 0; i < pairs; ++i)
+            fs::last_write_time(root / "a" / ("f" + std::to_string(i) + ".dat"), old);
+        return root;
+    }
+
+    SCA_ULONG AddDeleteCommand(const std::string& name, const fs::path& dir, SCA_ULONG actionsMode)
+    {
+        SCA_ULONG id = AddCommand(name, {dir});
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_DupCommand* c = Command(id);
+        SCA_DupAction* action = nullptr;
+        EXPECT_EQ(c->AddAction(&action), 1);
+        action->SetOriginalMode(SCA_DUP_ORIGINAL_OLDEST);
+        action->SetActionType(SCA_DUP_ACTION_DELETE);
+        c->SetActionsMode(actionsMode);
+        return id;
+    }
+
+    SCA_ULONG RemovalTask()
+    {
+        SCA_ULONG id = SCA_NONE;
+        Tm()->VisitTasks([&](const SCA_DupTask* t) {
+            if (t->GetType() == SCA_DUP_TASK_PROC)
+                id = t->GetTaskId();
+        });
+        return id;
+    }
+};
+
+TEST_F(RemovalTest, ExecuteModeKeepsOneFilePerSet)
+{
+    fs::path root = AgedPairs("tree", 3);
+    SCA_ULONG cmd = AddDeleteCommand("clean", root, SCA_DUP_ACTIONS_EXECUTE);
+    Start();
+    SCA_ULONG search = StartCommand(cmd);
+    EXPECT_EQ(WaitDone(search), SCA_STATUS_COMPLETED);
+    SCA_ULONG removal = SCA_NONE;
+    ASSERT_TRUE(WaitFor([&] { return (removal = RemovalTask()) != SCA_NONE; }, 5000));
+    EXPECT_EQ(WaitDone(removal), SCA_STATUS_COMPLETED);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(fs::exists(root / "a" / ("f" + std::to_string(i) + ".dat")));
+        EXPECT_FALSE(fs::exists(root / "b" / ("g" + std::to_string(i) + ".dat")));
+    }
+    EXPECT_EQ(Tm()->GetCompletedTasks(), 2u);
+}
+
+TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
+{
+    fs::path root = AgedPairs("tree", 3);
+    SCA_ULONG cmd = AddDeleteCommand("select", root, SCA_DUP_ACTIONS_SELECT);
+    Start();
+    SCA_ULONG search = StartCommand(cmd);
+    EXPECT_EQ(WaitDone(search), SCA_STATUS_COMPLETED);
+    // Select mode only selects: no removal follows the search.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(RemovalTask(), SCA_NONE);
+    SCA_ULONG reportId = Command(cmd)->GetLastReportId();
+    ASSERT_NE(reportId, SCA_NONE);
+
+    // One duplicate changed since the search: it must not be removed.
+    WriteFile("tree/b/g0.dat", "changed since the search");
+    SCA_DupTaskDataRef data;
+    ASSERT_EQ(Request(SCA_DUP_CMD_CREATE_PROC, reportId, &data), 1);
+    SCA_ULONG removal = data->GetTaskId();
+    EXPECT_EQ(WaitDone(removal), SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_TRUE(fs::exists(root / "b" / "g0.dat"));
+    EXPECT_FALSE(fs::exists(root / "b" / "g1.dat"));
+    EXPECT_FALSE(fs::exists(root / "b" / "g2.dat"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(fs::exists(root / "a" / ("f" + std::to_string(i) + ".dat")));
+    EXPECT_EQ(Tm()->GetCompletedTasks(), 2u);
+    EXPECT_EQ(Tm()->GetErrorTasks(), 0u);
+}
+
+TEST_F(RemovalTest, StoppedSearchSavesItsReportButRemovesNothing)
+{
+    fs::path busy = BusyTree("busy");
+    SCA_ULONG cmd = AddDeleteCommand("clean", busy, SCA_DUP_ACTIONS_EXECUTE);
+    Start();
+    SCA_DupTaskDataRef start, pause;
+    Tm()->GetAgentTaskData(1, &start);
+    Tm()->GetAgentTaskData(1, &pause);
+    start->SetStartMode(1);
+    ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_START_SCAN, cmd, start), 1);
+    ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_PAUSE_TASK, 0, pause), 1);
+    ASSERT_EQ(start->WaitForAnswer(20000), 1);
+    // Let the paused search hold some duplicates already.
+    ASSERT_EQ(Request(SCA_DUP_CMD_RESUME_TASK, start->GetTaskId()), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(Request(SCA_DUP_CMD_STOP_TASK, start->GetTaskId()), 1);
+    EXPECT_EQ(WaitDone(start->GetTaskId()), SCA_STATUS_CANCELED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(RemovalTask(), SCA_NONE);
+    size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(busy))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3000u);
+}
+
+TEST_F(RemovalTest, RemovalOfAMissingReportFails)
+{
+    Start();
+    EXPECT_EQ(Request(SCA_DUP_CMD_CREATE_PROC, 4711), 0);
+    EXPECT_EQ(Tm()->GetTaskCount(), 0u);
+}
+
+} // namespace
+} // namespace pelmr_test

@@ -1,0 +1,286 @@
+// Waiting tasks, periodic jobs and batch commands of the task manager, on the
+// real engine and report store over small trees.
+#include "SCA_BatchCommandList.h"
+#include "SCA_PeriodicJob.h"
+#include "TaskManagerFixture.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace pelmr_test {
+namespace {
+
+using ScheduleTest = TaskManagerFixture;
+
+TEST_F(ScheduleTest, QueuedStartsRunOneAfterAnotherInOrder)
+{
+    User()->SetMaxActiveTasks(1);
+    std::vector<SCA_ULONG> commands;
+    for (int i = 0; i < 3; ++i)
+        commands.push_back(AddCommand("queued" + std::to_string(i), {BusyTree("q" + std::to_string(i), 600)}));
+    // Sampled on the task manager's own thread at every pass.
+    std::mutex lock;
+    SCA_ULONG mostRunning = 0;
+    std::vector<SCA_ULONG> startOrder;
+    Tm()->SetPassHook([&] {
+        std::lock_guard<std::mutex> g(lock);
+        SCA_ULONG running = 0;
+        Tm()->VisitTasks([&](const SCA_DupTask* t) {
+            if (t->GetState() == SCA_STATUS_RUNNING || t->GetState() == SCA_STATUS_PAUSED) {
+                ++running;
+                if (std::find(startOrder.begin(), startOrder.end(), t->GetTaskId()) == startOrder.end())
+                    startOrder.push_back(t->GetTaskId());
+            }
+        });
+        mostRunning = std::max(mostRunning, running);
+    });
+    Start();
+    std::vector<SCA_ULONG> tasks;
+    for (SCA_ULONG c : commands)
+        tasks.push_back(StartCommand(c, 0));
+    EXPECT_EQ(StateOf(tasks[1]), SCA_STATUS_PENDING);
+    EXPECT_EQ(StateOf(tasks[2]), SCA_STATUS_PENDING);
+    for (SCA_ULONG t : tasks)
+        EXPECT_EQ(WaitDone(t), SCA_STATUS_COMPLETED);
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(mostRunning, 1u);
+    EXPECT_EQ(startOrder, tasks);
+}
+
+TEST_F(ScheduleTest, JobWithStartNowStartsWithinASecondAndAHalf)
+{
+    SCA_ULONG cmd = AddCommand("nightly", {DupTree("tree", 2)});
+    Start();
+    SCA_PeriodicJob* job = nullptr;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        ASSERT_TRUE(User()->GetPeriodicJobs()->AddJobA("job", &job));
+        job->AddCommand(cmd);
+        job->SetTimeUnits(SCA_JOB_UNITS_HOURS);
+        job->SetTimeValue(24);
+        job->SetStartNow(1);
+        job->SetEnabled(1);
+    }
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] { return Tm()->GetTaskCount() > 0; }, 1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    SCA_ULONG taskId = SCA_NONE;
+    Tm()->VisitTasks([&](const SCA_DupTask* t) { taskId = t->GetTaskId(); });
+    EXPECT_EQ(WaitDone(taskId), SCA_STATUS_COMPLETED);
+    // The job holds while its command runs and is released once it settled.
+    EXPECT_TRUE(WaitFor([&] {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        return !job->IsRunning();
+    }));
+    SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+    EXPECT_EQ(job->GetStartNow(), 0);
+    EXPECT_EQ(job->IsEnabled(), 1);
+    EXPECT_NE(Command(cmd)->GetLastReportId(), SCA_NONE);
+}
+
+TEST_F(ScheduleTest, JobNamingADeletedCommandIsDisabledAndStartsNothing)
+{
+    SCA_ULONG kept = AddCommand("kept", {DupTree("tree", 1)});
+    SCA_ULONG gone = AddCommand("gone", {DupTree("tree2", 1)});
+    SCA_PeriodicJob* job = nullptr;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        ASSERT_TRUE(User()->GetPeriodicJobs()->AddJobA("job", &job));
+        job->AddCommand(kept);
+        job->AddCommand(gone);
+        job->SetStartNow(1);
+        job->SetEnabled(1);
+        User()->GetCommandList()->DeleteCommand(gone);
+    }
+    Start();
+    EXPECT_TRUE(WaitFor([&] {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        return !job->IsEnabled();
+    }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Tm()->GetTaskCount(), 0u);
+}
+
+class BatchTest : public TaskManagerFixture {
+protected:
+    // Mode 1 over two hosts with 3 and 2 local directories as their shares.
+    SCA_ULONG AddBatch(SCA_ULONG searchCommand)
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_BatchCommand* batch = nullptr;
+        EXPECT_TRUE(m_ctrl->GetBatchCommandList()->AddCommand("nightly batch", &batch));
+        batch->SetProcessMode(1);
+        batch->AddCommand(searchCommand, Command(searchCommand)->GetName());
+        const int shares[] = {3, 2};
+        for (int h = 0; h < 2; ++h) {
+            SCA_BatchHost* host = nullptr;
+            batch->AddHost(("host" + std::to_string(h)).c_str(), &host);
+            for (int s = 0; s < shares[h]; ++s)
+                host->AddShare(DupTree("h" + std::to_string(h) + "s" + std::to_string(s), 2).c_str());
+        }
+        m_ctrl->GetBatchCommandList()->Save();
+        return batch->GetCommandId();
+    }
+
+    SCA_BatchCommand* Batch(SCA_ULONG id)
+    {
+        SCA_BatchCommand* b = nullptr;
+        m_ctrl->GetBatchCommandList()->GetCommand(id, &b);
+        return b;
+    }
+
+    SCA_ULONG BatchStatus(SCA_ULONG id)
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        return Batch(id)->GetProcessStatus();
+    }
+
+    int ProcessCommandsLeft()
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        int n = 0;
+        for (auto* it = User()->GetCommandList()->GetHead(); it; it = it->next)
+            if (std::string(it->element->GetName()).find(" (") != std::string::npos)
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(BatchTest, ModeOneRunsOneTaskPerShareWithinTheLimitAndSurvivesARestart)
+{
+    User()->SetMaxBatchTasks(2);
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_ULONG batchId = AddBatch(search);
+    std::mutex lock;
+    SCA_ULONG mostActive = 0;
+    Tm()->SetPassHook([&] {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_ULONG active = 0;
+        for (auto* it = Batch(batchId)->GetTaskList()->GetHead(); it; it = it->next)
+            if (it->element->GetProcessStatus() == SCA_STATUS_RUNNING)
+                ++active;
+        std::lock_guard<std::mutex> g(lock);
+        mostActive = std::max(mostActive, active);
+    });
+    Start();
+    SCA_DupTaskDataRef data;
+    ASSERT_TRUE(Tm()->GetAgentTaskData(5, &data));
+    data->SetTaskList(new SCA_ConfigObj("TaskList"));
+    ASSERT_EQ(Tm()->StartBatchCommand(batchId, data), 1);
+    ASSERT_EQ(data->WaitForAnswer(20000), 1);
+    SCA_BatchTaskList listed;
+    ASSERT_TRUE(listed.Deserialize(data->GetTaskList()));
+    std::vector<SCA_ULONG> numbers;
+    for (auto* it = listed.GetHead(); it; it = it->next)
+        numbers.push_back(it->element->GetBatchTaskId());
+    EXPECT_EQ(numbers, (std::vector<SCA_ULONG>{0, 1, 2, 3, 4}));
+
+    // A running batch is not started again.
+    EXPECT_EQ(Request(SCA_DUP_CMD_START_BATCH, batchId), 0);
+
+    ASSERT_TRUE(WaitFor([&] { return BatchStatus(batchId) != SCA_STATUS_RUNNING; }, 60000));
+    EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_COMPLETED);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        EXPECT_LE(mostActive, 2u);
+        EXPECT_GE(mostActive, 1u);
+    }
+    EXPECT_EQ(ProcessCommandsLeft(), 0);
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        EXPECT_EQ(Batch(batchId)->GetCompletedTasks(), 5u);
+        EXPECT_EQ(Batch(batchId)->GetErrorTasks(), 0u);
+        for (auto* it = Batch(batchId)->GetTaskList()->GetHead(); it; it = it->next) {
+            EXPECT_EQ(it->element->GetProcessStatus(), SCA_STATUS_COMPLETED);
+            EXPECT_NE(it->element->GetReportId(), SCA_NONE);
+        }
+    }
+    // A restart reads the batch command back from the data root.
+    m_ctrl.reset();
+    SCA_BatchCommandList reloaded;
+    ASSERT_EQ(reloaded.Load(), 1);
+    SCA_BatchCommand* again = nullptr;
+    ASSERT_TRUE(reloaded.GetCommand("nightly batch", &again));
+    EXPECT_EQ(again->GetProcessStatus(), SCA_STATUS_COMPLETED);
+    EXPECT_EQ(again->GetHostList()->Count(), 2u);
+    EXPECT_EQ(again->GetTaskList()->Count(), 5u);
+}
+
+TEST_F(BatchTest, UnmountedNetworkShareFailsItsBatchTask)
+{
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_ULONG batchId = SCA_NONE;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_BatchCommand* batch = nullptr;
+        ASSERT_TRUE(m_ctrl->GetBatchCommandList()->AddCommand("shares", &batch));
+        batch->SetProcessMode(1);
+        batch->AddCommand(search, "search");
+        SCA_BatchHost* host = nullptr;
+        batch->AddHost("nosuchhost", &host);
+        host->AddShare("//nosuchhost/docs");
+        host->AddShare(DupTree("local", 1).c_str());
+        batchId = batch->GetCommandId();
+    }
+    Start();
+    ASSERT_EQ(Request(SCA_DUP_CMD_START_BATCH, batchId), 1);
+    ASSERT_TRUE(WaitFor([&] { return BatchStatus(batchId) != SCA_STATUS_RUNNING; }, 30000));
+    EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_EQ(ProcessCommandsLeft(), 0);
+    SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+    EXPECT_EQ(Batch(batchId)->GetErrorTasks(), 1u);
+}
+
+TEST_F(BatchTest, BatchWithoutKnownSearchCommandSubmitsNothing)
+{
+    SCA_ULONG batchId = SCA_NONE;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_BatchCommand* batch = nullptr;
+        ASSERT_TRUE(m_ctrl->GetBatchCommandList()->AddCommand("empty", &batch));
+        batch->AddCommand(55, "no such command");
+        SCA_BatchHost* host = nullptr;
+        batch->AddHost("h", &host);
+        host->AddShare("/tmp");
+        batchId = batch->GetCommandId();
+    }
+    Start();
+    EXPECT_EQ(Request(SCA_DUP_CMD_START_BATCH, batchId), 1);
+    EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_IDLE);
+    // Stopping a batch that does not run changes nothing.
+    EXPECT_EQ(Request(SCA_DUP_CMD_STOP_BATCH, batchId), 1);
+    EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_IDLE);
+}
+
+TEST_F(BatchTest, StopCancelsTheBatchAndRemovesItsProcessCommands)
+{
+    User()->SetMaxBatchTasks(1);
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_ULONG batchId = SCA_NONE;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_BatchCommand* batch = nullptr;
+        ASSERT_TRUE(m_ctrl->GetBatchCommandList()->AddCommand("busy", &batch));
+        batch->SetProcessMode(1);
+        batch->AddCommand(search, "search");
+        SCA_BatchHost* host = nullptr;
+        batch->AddHost("h", &host);
+        host->AddShare(BusyTree("busy1").c_str());
+        host->AddShare(BusyTree("busy2").c_str());
+        batchId = batch->GetCommandId();
+    }
+    Start();
+    ASSERT_EQ(Request(SCA_DUP_CMD_START_BATCH, batchId), 1);
+    ASSERT_TRUE(WaitFor([&] { return ProcessCommandsLeft() == 1; }, 5000));
+    ASSERT_EQ(Request(SCA_DUP_CMD_STOP_BATCH, batchId), 1);
+    EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_CANCELED);
+    EXPECT_EQ(ProcessCommandsLeft(), 0);
+    EXPECT_TRUE(WaitFor([&] { return Tm()->GetTaskCount() == 0; }));
+    SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+    for (auto* it = Batch(batchId)->GetTaskList()->GetHead(); it; it = it->next)
+        EXPECT_EQ(it->element->GetProcessStatus(), SCA_STATUS_CANCELED);
+}
+
+} // namespace
+} // namespace pelmr_test
