@@ -27,7 +27,9 @@ constexpr int kRulesHeight = 314;
 QLabel* MakeRowLabel(QWidget* parent, const char* text)
 {
     auto* label = new QLabel(text, parent);
-    label->setFixedSize(82, 24);
+    // 82 pixels, or the text's own width where the font needs more: a row
+    // label is never cut.
+    label->setFixedSize(qMax(82, label->sizeHint().width()), 24);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
@@ -73,6 +75,10 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     m_status = 1;
     setModal(true);
     setWindowTitle("Duplicate Files Removal Action");
+    // Close rows and narrow margins, so the rule form leaves the rule list
+    // room for its rows within the dialog's fixed height.
+    m_layout.setSpacing(2);
+    m_layout.setContentsMargins(6, 4, 6, 6);
     setLayout(&m_layout);
 
     m_statusLabel = new SCA_StatusLabel(this);
