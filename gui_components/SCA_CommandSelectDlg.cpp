@@ -16,14 +16,6 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 
-SCA_ToolButton* MakeButton(QWidget* parent, const char* text)
-{
-    auto* button = new SCA_ToolButton(parent);
-    button->setText(text);
-    button->setMinimumWidth(60);
-    button->setFixedHeight(24);
-    return button;
-}
 
 }  // namespace
 
@@ -36,11 +28,11 @@ SCA_CommandSelectDlg::SCA_CommandSelectDlg(QWidget* parent, SCA_DupConfigUser* u
     CreateCommandList();
     m_layout.addWidget(SCA_DupControls::MakeLine(this, 10), 1);
     m_buttons.addStretch(1);
-    m_select = MakeButton(this, "Select");
+    m_select = SCA_DupControls::MakeTextButton(this, "Select", 60);
     m_select->setFocusPolicy(Qt::NoFocus);
     connect(m_select, &QToolButton::clicked, this, &SCA_CommandSelectDlg::Accept);
     m_buttons.addWidget(m_select);
-    m_cancel = MakeButton(this, "Cancel");
+    m_cancel = SCA_DupControls::MakeTextButton(this, "Cancel", 60);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
     m_buttons.addWidget(m_cancel);
     m_cancel->setFocus(Qt::OtherFocusReason);

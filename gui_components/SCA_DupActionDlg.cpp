@@ -52,14 +52,6 @@ SCA_ToolButton* MakeChooser(QWidget* parent)
     return button;
 }
 
-SCA_ToolButton* MakeTextButton(QWidget* parent, const char* text)
-{
-    auto* button = new SCA_ToolButton(parent);
-    button->setText(text);
-    button->setMinimumWidth(60);
-    button->setFixedHeight(24);
-    return button;
-}
 
 bool NeedsDestination(SCA_ULONG type)
 {
@@ -150,9 +142,9 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     m_matchMode->addItem("Apply action when all files match the specified rules");
     m_matchMode->addItem("Apply action when any file matches the specified rules");
     m_matchMode->hide();
-    m_ok = MakeTextButton(this, "Ok");
+    m_ok = SCA_DupControls::MakeTextButton(this, "Ok", 60);
     connect(m_ok, &QToolButton::clicked, this, &SCA_DupActionDlg::Accept);
-    m_cancel = MakeTextButton(this, "Cancel");
+    m_cancel = SCA_DupControls::MakeTextButton(this, "Cancel", 60);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_more);
     buttons->addWidget(m_matchMode);

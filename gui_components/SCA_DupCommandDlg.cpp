@@ -6,6 +6,7 @@
 #include "SCA_DupCommandTabO.h"
 #include "SCA_DupCommandTabP.h"
 #include "SCA_DupCommandTabR.h"
+#include "SCA_DupControls.h"
 #include "SCA_GuiText.h"
 #include "SCA_ToolButton.h"
 
@@ -31,17 +32,8 @@ SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_tree->setStyleSheet(
         "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, "
         "y2: 1, stop: 0.0 #b0c8d8, stop: 0.05 #dae8f4, stop: 0.92 #dae8f4, stop: 1.0 #b0c8d8); }");
-    m_tree->setRootIsDecorated(false);
-    m_tree->setUniformRowHeights(true);
-    m_tree->setSortingEnabled(false);
-    m_tree->setItemsExpandable(false);
-    m_tree->setAllColumnsShowFocus(true);
+    SCA_DupControls::SetupListView(m_tree, "Tab Name", 36, 60);
     m_tree->setIconSize(QSize(32, 32));
-    m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({"", "Tab Name"});
-    m_tree->header()->setSectionsMovable(false);
-    m_tree->header()->resizeSection(0, 36);
-    m_tree->header()->resizeSection(1, 60);
     m_tree->header()->hide();
     connect(m_tree, &QTreeWidget::itemClicked, this, &SCA_DupCommandDlg::TabSelected);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &SCA_DupCommandDlg::TabSelected);
@@ -58,23 +50,14 @@ SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_Co
     AddTab(new SCA_DupCommandTabE(m_stack), ":/images/exclude_32px.png", "Exclude");
     AddTab(new SCA_DupCommandTabA(m_stack, config, user, settings), ":/images/action_32px.png", "Actions");
 
-    auto* line = new QFrame(this);
-    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    line->setFixedHeight(10);
-    m_layout.addWidget(line);
+    m_layout.addWidget(SCA_DupControls::MakeLine(this, 10));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_ok = new SCA_ToolButton(this);
-    m_ok->setText("Ok");
-    m_ok->setMinimumWidth(60);
-    m_ok->setFixedHeight(24);
+    m_ok = SCA_DupControls::MakeTextButton(this, "Ok", 60);
     connect(m_ok, &QToolButton::clicked, this, &SCA_DupCommandDlg::Accept);
     buttons->addWidget(m_ok);
-    m_cancel = new SCA_ToolButton(this);
-    m_cancel->setText("Cancel");
-    m_cancel->setMinimumWidth(60);
-    m_cancel->setFixedHeight(24);
+    m_cancel = SCA_DupControls::MakeTextButton(this, "Cancel", 60);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     m_layout.addLayout(buttons);

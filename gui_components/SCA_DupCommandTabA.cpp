@@ -23,14 +23,6 @@ namespace {
 
 constexpr int kActionRole = Qt::UserRole;
 
-SCA_ToolButton* MakeTextButton(QWidget* parent, const char* text)
-{
-    auto* button = new SCA_ToolButton(parent);
-    button->setText(text);
-    button->setMinimumWidth(60);
-    button->setFixedHeight(24);
-    return button;
-}
 
 }  // namespace
 
@@ -50,9 +42,9 @@ SCA_DupCommandTabA::SCA_DupCommandTabA(QWidget* parent, SPP_Config* config, SPP_
     m_add = SCA_DialogButtons::MakeButton(this, "Add", ":/images/add_blue_16px.png");
     m_add->setMinimumWidth(60);
     connect(m_add, &QToolButton::clicked, this, &SCA_DupCommandTabA::AddAction);
-    m_edit = MakeTextButton(this, "Edit");
+    m_edit = SCA_DupControls::MakeTextButton(this, "Edit", 60);
     connect(m_edit, &QToolButton::clicked, this, &SCA_DupCommandTabA::EditAction);
-    m_delete = MakeTextButton(this, "Delete");
+    m_delete = SCA_DupControls::MakeTextButton(this, "Delete", 60);
     connect(m_delete, &QToolButton::clicked, this, &SCA_DupCommandTabA::DeleteAction);
     m_modeLabel = new QLabel("Mode:", this);
     m_modeLabel->setFixedHeight(24);

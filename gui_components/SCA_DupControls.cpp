@@ -3,6 +3,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_Path.h"
 #include "SCA_Prompt.h"
+#include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
 #include <QComboBox>
@@ -47,6 +48,15 @@ int SCA_DupControls::SelectComboValue(QComboBox* combo, SCA_ULONG value)
 int SCA_DupControls::ToInt(SCA_ULONG value)
 {
     return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(value);
+}
+
+SCA_ToolButton* SCA_DupControls::MakeTextButton(QWidget* parent, const char* text, int minWidth)
+{
+    auto* button = new SCA_ToolButton(parent);
+    button->setText(SCA_ToQString(text));
+    button->setMinimumWidth(minWidth);
+    button->setFixedHeight(24);
+    return button;
 }
 
 QFrame* SCA_DupControls::MakeLine(QWidget* parent, int height)

@@ -11,6 +11,7 @@ class QLineEdit;
 class QString;
 class QTreeWidget;
 class QWidget;
+class SCA_ToolButton;
 
 struct SCA_DupControls {
     // The selection style of the dialogs' list views.
@@ -30,6 +31,10 @@ struct SCA_DupControls {
     // range become its top (a spin box then clamps them to its own range)
     // instead of wrapping to a negative number.
     static int ToInt(SCA_ULONG value);
+
+    // A text button of the dialogs' button rows: 24 pixels high, at least
+    // minWidth wide.
+    static SCA_ToolButton* MakeTextButton(QWidget* parent, const char* text, int minWidth);
 
     // A sunken horizontal line of that height.
     static QFrame* MakeLine(QWidget* parent, int height);

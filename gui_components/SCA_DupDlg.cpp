@@ -22,14 +22,6 @@ namespace {
 const char kTitle[] = "Search Duplicate Files";
 const char kSelectText[] = "Select Disks or Directories to Search";
 
-SCA_ToolButton* MakeButton(QWidget* parent, const char* text, int minWidth)
-{
-    auto* button = new SCA_ToolButton(parent);
-    button->setText(text);
-    button->setMinimumWidth(minWidth);
-    button->setFixedHeight(24);
-    return button;
-}
 
 }  // namespace
 
@@ -56,14 +48,14 @@ SCA_DupDlg::SCA_DupDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* u
     m_layout.addWidget(SCA_DupControls::MakeLine(this, 8));
 
     auto* buttons = new QHBoxLayout;
-    m_action = MakeButton(this, saveMode ? "Save" : "Search", saveMode ? 60 : 70);
+    m_action = SCA_DupControls::MakeTextButton(this, saveMode ? "Save" : "Search", saveMode ? 60 : 70);
     m_action->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_action->setIconSize(QSize(16, 16));
     m_action->setIcon(QIcon(saveMode ? ":/images/save_16px.png" : ":/images/pelmr_16px.png"));
     connect(m_action, &QToolButton::clicked, this, &SCA_DupDlg::Accept);
-    m_options = MakeButton(this, "Options", 64);
+    m_options = SCA_DupControls::MakeTextButton(this, "Options", 64);
     connect(m_options, &QToolButton::clicked, this, &SCA_DupDlg::AdvancedOptions);
-    m_cancel = MakeButton(this, "Cancel", 60);
+    m_cancel = SCA_DupControls::MakeTextButton(this, "Cancel", 60);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
     buttons->addStretch(1);
     buttons->addWidget(m_action);
