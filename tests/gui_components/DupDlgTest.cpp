@@ -4,7 +4,10 @@
 // of the options dialog, and a whole edit saved and read back.
 #include "DupDialogFixture.h"
 
+#include "SCA_CommandSelectDlg.h"
+#include "SCA_DupActionDlg.h"
 #include "SCA_DupCommandDlg.h"
+#include "SCA_DupCommandTabA.h"
 #include "SCA_DupCommandTab.h"
 #include "SCA_DupCommandTabE.h"
 #include "SCA_DupCommandTabO.h"
@@ -14,6 +17,8 @@
 #include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
 
+#include <QImage>
+#include <QMetaMethod>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -72,6 +77,56 @@ private slots:
     }
 
     void init() { QVERIFY(m_fx.Init()); }
+
+    // The client and the pages reach these slots by their signatures.
+    void MetaObjectsNameTheirSlots_data()
+    {
+        QTest::addColumn<const QMetaObject*>("meta");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QList<QByteArray>>("slotList");
+        QTest::newRow("search dialog") << &SCA_DupDlg::staticMetaObject << QByteArray("SCA_DupDlg")
+                                       << QList<QByteArray>{"Accept()", "AdvancedOptions()", "UpdateInputsDescription()"};
+        QTest::newRow("picker") << &SCA_CommandSelectDlg::staticMetaObject << QByteArray("SCA_CommandSelectDlg")
+                                << QList<QByteArray>{"ItemClicked(QTreeWidgetItem*,int)", "Accept()"};
+        QTest::newRow("options") << &SCA_DupCommandDlg::staticMetaObject << QByteArray("SCA_DupCommandDlg")
+                                 << QList<QByteArray>{"Accept()", "TabSelected(QTreeWidgetItem*,int)"};
+        QTest::newRow("general") << &SCA_DupCommandTabO::staticMetaObject << QByteArray("SCA_DupCommandTabO")
+                                 << QList<QByteArray>{"SaveReportClicked()", "SaveReportFormatChanged(int)",
+                                                      "BrowseSaveReportFile()", "SendReportClicked()",
+                                                      "SendReportOptionsClicked()"};
+        QTest::newRow("exclude") << &SCA_DupCommandTabE::staticMetaObject << QByteArray("SCA_DupCommandTabE")
+                                 << QList<QByteArray>{"ExcludeDirClicked(QTreeWidgetItem*,int)", "AddExcludeDir()",
+                                                      "EditExcludeDir()", "DeleteExcludeDir()"};
+        QTest::newRow("actions") << &SCA_DupCommandTabA::staticMetaObject << QByteArray("SCA_DupCommandTabA")
+                                 << QList<QByteArray>{"ActionClicked(QTreeWidgetItem*,int)", "AddAction()",
+                                                      "EditAction()", "MoveActionUp()", "MoveActionDown()",
+                                                      "DeleteAction()"};
+        QTest::newRow("editor") << &SCA_DupActionDlg::staticMetaObject << QByteArray("SCA_DupActionDlg")
+                                << QList<QByteArray>{"Accept()", "AdvancedOptions()", "OriginalModeChanged(int)",
+                                                     "ActionTypeChanged(int)", "BrowseOriginalLocation()",
+                                                     "BrowseActionValue()"};
+    }
+
+    void MetaObjectsNameTheirSlots()
+    {
+        QFETCH(const QMetaObject*, meta);
+        QFETCH(QByteArray, name);
+        QFETCH(QList<QByteArray>, slotList);
+        QCOMPARE(QByteArray(meta->className()), name);
+        QList<QByteArray> own;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).methodType() == QMetaMethod::Slot)
+                own << meta->method(i).methodSignature();
+        QCOMPARE(own, slotList);
+    }
+
+    void ImagesOfTheLibraryAreRegistered()
+    {
+        for (const char* name : {":/images/dupset_16px.png", ":/images/dupset_sel_16px.png"}) {
+            QImage image(name);
+            QCOMPARE(image.size(), QSize(16, 16));
+        }
+    }
 
     void TitleAndActionButtonFollowNameAndMode_data()
     {
