@@ -160,16 +160,22 @@ public:
 private:
     void Poll()
     {
-        if (m_clock.elapsed() > m_waitMs || m_texts.size() >= m_actions.size()) {
+        if (m_texts.size() >= m_actions.size()) {
             m_timer.stop();
             return;
         }
+        // A window that is up is answered even when the wait is over: a
+        // loaded machine may poll late, and an unanswered window would hang.
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || (m_last == modal && modal->isVisible()))
-            return;
+        bool fresh = modal && !(m_last == modal && modal->isVisible());
         for (const QPointer<QWidget>& w : m_open)
             if (w == modal)
-                return;
+                fresh = false;
+        if (!fresh) {
+            if (m_clock.elapsed() > m_waitMs)
+                m_timer.stop();
+            return;
+        }
         m_last = modal;
         auto* box = qobject_cast<QMessageBox*>(modal);
         m_texts.append(box ? box->text() : QString());
