@@ -64,7 +64,7 @@ const char* SPP_GetProductFFamily(SCA_ULONG productType)
 SCA_ULONG SPP_GetMaxProcThreads(SCA_ULONG productType)
 {
     unsigned cpus = std::thread::hardware_concurrency();
-    SCA_ULONG limit = SPP_IsServer(productType) ? 32 : 16;
+    SCA_ULONG limit = SPP_IsServer(productType) ? SPP_SERVER_MAX_PROC_THREADS : 16;
     if (cpus == 0)
         return 4;
     return cpus * 2 < limit ? cpus * 2 : limit;

@@ -56,8 +56,13 @@ const char* SPP_GetProductSName(SCA_ULONG productType);
 const char* SPP_GetFamilyName(SCA_ULONG productType);
 const char* SPP_GetFamilyNameEx(SCA_ULONG productType);
 const char* SPP_GetProductFFamily(SCA_ULONG productType);
-// Most scanner or worker threads a command may ask for.
+// Most scanner or worker threads a command may ask for: twice the local
+// processors, at most the cap of the product (the server's cap below, 16
+// for the desktop product).
 SCA_ULONG SPP_GetMaxProcThreads(SCA_ULONG productType);
+// The server's cap on a command's scanner and worker threads. Commands run
+// on the server, so a client offers this range whatever its own processors.
+constexpr SCA_ULONG SPP_SERVER_MAX_PROC_THREADS = 32;
 
 // File extension of a report format ("html", "txt", "csv", "bkr", "xml",
 // "pdf", "xlsx", "json"); nullptr for codes that are no file format.

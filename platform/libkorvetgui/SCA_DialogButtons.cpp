@@ -54,10 +54,14 @@ SCA_ToolButton* SCA_DialogButtons::MakeChooser(QWidget* parent, const char* tool
     button->setFixedSize(24, 24);
     button->setToolTip(QString::fromUtf8(toolTip));
     if (!SCA_IsGuiThemed())
-        button->setStyleSheet(
-            "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, "
-            "y1: 0, x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
-            "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; "
-            "border: 1px solid #a0a0a0; }");
+        button->setStyleSheet(ChooserStyleSheet());
     return button;
+}
+
+const char* SCA_DialogButtons::ChooserStyleSheet()
+{
+    return "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, "
+           "y1: 0, x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
+           "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; "
+           "border: 1px solid #a0a0a0; }";
 }

@@ -21,4 +21,6 @@ struct SCA_DialogButtons {
     // A small "..." chooser button; it gets the platform's own look unless
     // the GUI follows a native theme.
     static SCA_ToolButton* MakeChooser(QWidget* parent, const char* toolTip);
+    // The platform's own look of the small chooser buttons.
+    static const char* ChooserStyleSheet();
 };

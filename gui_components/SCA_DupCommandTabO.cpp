@@ -1,0 +1,225 @@
+#include "SCA_DupCommandTabO.h"
+
+#include "SCA_CheckBox.h"
+#include "SCA_DialogButtons.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupControls.h"
+#include "SCA_EmailOptionsDlg.h"
+#include "SCA_GuiText.h"
+#include "SCA_ToolButton.h"
+#include "SCA_Utf8Validator.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+struct ComboEntry {
+    const char* text;
+    SCA_ULONG value;
+    const char* icon;
+};
+
+// Report formats in the order offered; saving offers all eight, mailing the
+// first six (the report file and the database cannot be mailed).
+const ComboEntry kFormats[] = {
+    {"HTML", 0, ":/images/file_html_16px.png"}, {"PDF", 6, ":/images/file_pdf_16px.png"},
+    {"Excel", 9, ":/images/file_excel_16px.png"}, {"Text", 1, ":/images/file_text_16px.png"},
+    {"CSV", 2, ":/images/file_csv_16px.png"},   {"XML", 5, ":/images/file_xml_16px.png"},
+    {"BKR", 3, ":/images/nimbtk_16px.png"},      {"SQL", 4, ":/images/database_16px.png"},
+};
+constexpr int kSaveFormats = 8;
+constexpr int kSendFormats = 6;
+
+const ComboEntry kReportTypes[] = {
+    {"Summary", 0, ":/images/select_16px.png"},
+    {"Compact", 1, ":/images/chart_16px.png"},
+    {"Full Report", 5, ":/images/reports_16px.png"},
+};
+
+// Saving into the report database has no report type or file.
+constexpr SCA_ULONG kFormatSql = 4;
+
+QComboBox* MakeCombo(QWidget* parent, const ComboEntry* entries, int count)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setMaxVisibleItems(20);
+    combo->setFixedHeight(24);
+    for (int i = 0; i < count; ++i)
+        combo->addItem(QIcon(entries[i].icon), entries[i].text, QVariant::fromValue<quint32>(entries[i].value));
+    return combo;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFixedHeight(24);
+    return label;
+}
+
+QSpinBox* MakeSpin(QWidget* parent, int low, int high, int value)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    spin->setFixedHeight(24);
+    return spin;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, SCA_ULONG bytes, int chars)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setFixedHeight(24);
+    SCA_Utf8Validator::Limit(edit, bytes, chars);
+    return edit;
+}
+
+
+}  // namespace
+
+SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user)
+    : SCA_DupCommandTab(parent), m_config(config), m_user(user)
+{
+    m_grid.setContentsMargins(0, 0, 0, 0);
+    setLayout(&m_grid);
+
+    m_titleLabel = MakeLabel(this, "Default Report Title:");
+    m_title = MakeEdit(this, SCA_NAME_SIZE, 260);
+    m_maxSetsLabel = MakeLabel(this, "Maximum Dup File Sets:");
+    m_maxSets = MakeSpin(this, 1, 1000000, 1000);
+    m_displaySetsLabel = MakeLabel(this, "Maximum Display Sets:");
+    m_displaySets = MakeSpin(this, 1, 100000, 1000);
+
+    m_save = new SCA_CheckBox("Save", this);
+    m_save->setFixedHeight(24);
+    connect(m_save, &QCheckBox::clicked, this, &SCA_DupCommandTabO::SaveReportClicked);
+    m_saveFormat = MakeCombo(this, kFormats, kSaveFormats);
+    connect(m_saveFormat, &QComboBox::currentIndexChanged, this, &SCA_DupCommandTabO::SaveReportFormatChanged);
+    m_saveMode = MakeCombo(this, kReportTypes, 3);
+    m_savePath = MakeEdit(this, SCA_PATH_SIZE, 2048);
+    m_browse = SCA_DialogButtons::MakeChooser(this, "Select Destination Directory or File Name");
+    m_browse->setText(QString());
+    m_browse->setIcon(QIcon(":/images/dir_16px.png"));
+    m_browse->setIconSize(QSize(16, 16));
+    m_browse->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_browse, &QToolButton::clicked, this, &SCA_DupCommandTabO::BrowseSaveReportFile);
+
+    m_send = new SCA_CheckBox("Send", this);
+    m_send->setFixedHeight(24);
+    connect(m_send, &QCheckBox::clicked, this, &SCA_DupCommandTabO::SendReportClicked);
+    m_sendFormat = MakeCombo(this, kFormats, kSendFormats);
+    m_sendMode = MakeCombo(this, kReportTypes, 3);
+    m_sendAddress = MakeEdit(this, SCA_NAME_SIZE, 130);
+    m_sendOptions = SCA_DialogButtons::MakeChooser(this, "Send Report Options");
+    m_sendOptions->setIcon(QIcon(":/images/options_16px.png"));
+    m_sendOptions->setIconSize(QSize(16, 16));
+    m_sendOptions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_sendOptions, &QToolButton::clicked, this, &SCA_DupCommandTabO::SendReportOptionsClicked);
+
+    m_showUsers = new SCA_CheckBox("Show User Names", this);
+    m_showUsers->setFixedHeight(24);
+
+    m_grid.addWidget(m_titleLabel, 0, 0, 1, 2);
+    m_grid.addWidget(m_title, 0, 2, 1, 3);
+    m_grid.addWidget(m_maxSetsLabel, 1, 0, 1, 2);
+    m_grid.addWidget(m_maxSets, 1, 2, 1, 3);
+    m_grid.addWidget(m_displaySetsLabel, 2, 0, 1, 2);
+    m_grid.addWidget(m_displaySets, 2, 2, 1, 3);
+    m_grid.addWidget(m_save, 3, 0);
+    m_grid.addWidget(m_saveFormat, 3, 1);
+    m_grid.addWidget(m_saveMode, 3, 2);
+    m_grid.addWidget(m_savePath, 3, 3);
+    m_grid.addWidget(m_browse, 3, 4);
+    m_grid.addWidget(m_send, 4, 0);
+    m_grid.addWidget(m_sendFormat, 4, 1);
+    m_grid.addWidget(m_sendMode, 4, 2);
+    m_grid.addWidget(m_sendAddress, 4, 3);
+    m_grid.addWidget(m_sendOptions, 4, 4);
+    m_grid.addWidget(m_showUsers, 5, 0, 1, 2);
+}
+
+SCA_DupCommandTabO::~SCA_DupCommandTabO() = default;
+
+void SCA_DupCommandTabO::SaveReportClicked()
+{
+    bool save = m_save->isChecked();
+    m_saveFormat->setEnabled(save);
+    SaveReportFormatChanged(0);
+}
+
+void SCA_DupCommandTabO::SaveReportFormatChanged(int)
+{
+    bool toFile = m_save->isChecked() && SCA_DupControls::GetComboValue(m_saveFormat) != kFormatSql;
+    m_saveMode->setEnabled(toFile);
+    m_savePath->setEnabled(toFile);
+    m_browse->setEnabled(toFile);
+}
+
+void SCA_DupCommandTabO::BrowseSaveReportFile()
+{
+    SCA_DupControls::ChooseDirectory(this, "Select Destination Directory", m_savePath);
+}
+
+void SCA_DupCommandTabO::SendReportClicked()
+{
+    bool send = m_send->isChecked();
+    m_sendFormat->setEnabled(send);
+    m_sendMode->setEnabled(send);
+    m_sendAddress->setEnabled(send);
+    m_sendOptions->setEnabled(send);
+}
+
+void SCA_DupCommandTabO::SendReportOptionsClicked()
+{
+    SCA_EmailOptionsDlg dialog(this, "Send Report Options", &m_emailOptions);
+    dialog.FillDialog();
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.GetOptions();
+}
+
+int SCA_DupCommandTabO::FillTab(SCA_DupCommand* command)
+{
+    if (!command)
+        return 1;
+    SCA_Utf8Validator::ShowStored(m_title, SCA_ToQString(command->GetReportTitle()));
+    m_maxSets->setValue(SCA_DupControls::ToInt(command->GetMaxDupFileSet()));
+    m_displaySets->setValue(SCA_DupControls::ToInt(command->GetMaxDisplaySet()));
+    m_showUsers->setChecked(command->GetShowUsers() != 0);
+    m_save->setChecked(command->GetSaveReport() != 0);
+    SCA_DupControls::SelectComboValue(m_saveFormat, command->GetSaveReportFormat());
+    SCA_DupControls::SelectComboValue(m_saveMode, command->GetSaveReportMode());
+    SCA_Utf8Validator::ShowStored(m_savePath, SCA_ToQString(command->GetSaveReportFile()));
+    SaveReportClicked();
+    SaveReportFormatChanged(0);
+    m_send->setChecked(command->GetSendReport() != 0);
+    SCA_DupControls::SelectComboValue(m_sendFormat, command->GetSendReportFormat());
+    SCA_DupControls::SelectComboValue(m_sendMode, command->GetSendReportMode());
+    SCA_Utf8Validator::ShowStored(m_sendAddress, SCA_ToQString(command->GetSendReportAddress()));
+    m_emailOptions.SetContent(command->GetSendReportOptions());
+    SendReportClicked();
+    return 1;
+}
+
+int SCA_DupCommandTabO::UpdateTab(SCA_DupCommand* command)
+{
+    if (!command)
+        return 1;
+    QString title = m_title->text();
+    command->SetReportTitle(title.isEmpty() ? "Pelimor Analysis Report" : title.toUtf8().constData());
+    command->SetMaxDupFileSet(static_cast<SCA_ULONG>(m_maxSets->value()));
+    command->SetMaxDisplaySet(static_cast<SCA_ULONG>(m_displaySets->value()));
+    command->SetShowUsers(m_showUsers->isChecked() ? 1 : 0);
+    command->SetSaveReport(m_save->isChecked() ? 1 : 0);
+    command->SetSaveReportFormat(SCA_DupControls::GetComboValue(m_saveFormat));
+    command->SetSaveReportMode(SCA_DupControls::GetComboValue(m_saveMode));
+    command->SetSaveReportFile(m_savePath->text().toUtf8().constData());
+    command->SetSendReport(m_send->isChecked() ? 1 : 0);
+    command->SetSendReportFormat(SCA_DupControls::GetComboValue(m_sendFormat));
+    command->SetSendReportMode(SCA_DupControls::GetComboValue(m_sendMode));
+    command->SetSendReportAddress(m_sendAddress->text().toUtf8().constData());
+    command->GetSendReportOptions()->SetContent(&m_emailOptions);
+    return 1;
+}

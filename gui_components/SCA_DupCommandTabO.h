@@ -1,0 +1,76 @@
+// "General" page of the search options: the report's title and set limits,
+// saving the report to a file or the report database, mailing it, and
+// whether it lists the files' owners.
+#pragma once
+
+#include "SCA_DupCommandTab.h"
+#include "SCA_EmailOptions.h"
+
+#include <QGridLayout>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class SCA_CheckBox;
+class SCA_ToolButton;
+class SPP_Config;
+class SPP_ConfigUser;
+
+class SCA_DupCommandTabO : public SCA_DupCommandTab {
+    Q_OBJECT
+public:
+    SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user);
+    ~SCA_DupCommandTabO() override;
+
+    int FillTab(SCA_DupCommand* command) override;
+    int UpdateTab(SCA_DupCommand* command) override;
+
+    QLineEdit* GetTitleEdit() const { return m_title; }
+    QSpinBox* GetMaxSetsSpin() const { return m_maxSets; }
+    QSpinBox* GetDisplaySetsSpin() const { return m_displaySets; }
+    SCA_CheckBox* GetSaveCheck() const { return m_save; }
+    QComboBox* GetSaveFormatCombo() const { return m_saveFormat; }
+    QComboBox* GetSaveModeCombo() const { return m_saveMode; }
+    QLineEdit* GetSavePathEdit() const { return m_savePath; }
+    SCA_ToolButton* GetBrowseButton() const { return m_browse; }
+    SCA_CheckBox* GetSendCheck() const { return m_send; }
+    QComboBox* GetSendFormatCombo() const { return m_sendFormat; }
+    QComboBox* GetSendModeCombo() const { return m_sendMode; }
+    QLineEdit* GetSendAddressEdit() const { return m_sendAddress; }
+    SCA_ToolButton* GetSendOptionsButton() const { return m_sendOptions; }
+    SCA_CheckBox* GetShowUsersCheck() const { return m_showUsers; }
+    SCA_EmailOptions* GetEmailOptions() { return &m_emailOptions; }
+
+public slots:
+    void SaveReportClicked();
+    void SaveReportFormatChanged(int index);
+    void BrowseSaveReportFile();
+    void SendReportClicked();
+    void SendReportOptionsClicked();
+
+private:
+    SPP_Config* m_config;
+    SPP_ConfigUser* m_user;
+    QGridLayout m_grid;
+    QLabel* m_titleLabel;
+    QLineEdit* m_title;
+    QLabel* m_maxSetsLabel;
+    QSpinBox* m_maxSets;
+    QLabel* m_displaySetsLabel;
+    QSpinBox* m_displaySets;
+    SCA_CheckBox* m_save;
+    QComboBox* m_saveFormat;
+    QComboBox* m_saveMode;
+    QLineEdit* m_savePath;
+    SCA_ToolButton* m_browse;
+    SCA_CheckBox* m_send;
+    QComboBox* m_sendFormat;
+    QComboBox* m_sendMode;
+    QLineEdit* m_sendAddress;
+    SCA_ToolButton* m_sendOptions;
+    // The page's working copy of the command's report mail options; the
+    // "Send Report Options" dialog edits it, UpdateTab hands it on.
+    SCA_EmailOptions m_emailOptions{9, 615, 64};
+    SCA_CheckBox* m_showUsers;
+};

@@ -1,0 +1,135 @@
+// A command set up entirely through the dialogs, saved with the user
+// configuration and read back, runs a real search over a small tree: its
+// excluded directory and its rule decide which duplicates are found.
+// The engine's headers come before Qt's: they use "slots" as a name, which
+// Qt defines as a word of its own.
+#include "SCA_DupManager.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupSet.h"
+
+#include "DupDialogFixture.h"
+
+#include "SCA_DupCommandDlg.h"
+#include "SCA_DupCommandTabE.h"
+#include "SCA_DupCommandTabR.h"
+#include "SCA_DupDlg.h"
+#include "SCA_InputsWidget.h"
+#include "SCA_SearchRuleDlg.h"
+#include "SCA_SearchRules.h"
+
+#include <QDir>
+#include <QToolButton>
+
+#include <set>
+
+using gui_test::Click;
+using gui_test::ModalAnswer;
+using gui_test::Type;
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+private:
+    gui_test::DupDialogFixture m_fx;
+    QTemporaryDir m_tree;
+
+    void Write(const QString& rel, const QByteArray& content)
+    {
+        QString path = m_tree.filePath(rel);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+private slots:
+    void init() { QVERIFY(m_fx.Init()); }
+
+    void DialogMadeCommandSearchesWithItsExcludesAndRules()
+    {
+        // Text duplicates, a copy of one inside the excluded directory, and
+        // binary duplicates the rule leaves out.
+        QByteArray text = QByteArray("notes of the meeting\n").repeated(40);
+        Write("docs/a.txt", text);
+        Write("docs/sub/a-copy.txt", text);
+        Write("skip/a-third.txt", text);
+        QByteArray other = QByteArray("second text\n").repeated(30);
+        Write("docs/b.txt", other);
+        Write("skip/b-copy.txt", other);
+        QByteArray binary = QByteArray("\x01\x02\x03\x04", 4).repeated(300);
+        Write("docs/x.bin", binary);
+        Write("docs/y.bin", binary);
+        QString root = m_tree.path();
+
+        SCA_DupCommand command(m_fx.User());
+        command.SetName("Tree search");
+        SCA_DupDlg dialog(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), &command, 1);
+        dialog.FillDialog(&command);
+        ModalAnswer run([&](QWidget*) {
+            ModalAnswer chooser(gui_test::ChooseDirectory(root));
+            for (QToolButton* b : dialog.GetInputsWidget()->findChildren<QToolButton*>())
+                if (b->text() == "Add Directory")
+                    Click(b);
+            QVERIFY(chooser.Answered());
+            ModalAnswer options([&](QWidget* w) {
+                auto* d = qobject_cast<SCA_DupCommandDlg*>(w);
+                QVERIFY(d);
+                auto* exclude = static_cast<SCA_DupCommandTabE*>(d->GetTab("Exclude"));
+                ModalAnswer input([&](QWidget* in) {
+                    Type(in->findChild<QLineEdit*>(), root + "/skip");
+                    qobject_cast<QDialog*>(in)->accept();
+                });
+                Click(exclude->GetAddButton());
+                QVERIFY(input.Answered());
+                auto* rules = static_cast<SCA_DupCommandTabR*>(d->GetTab("Rules"));
+                rules->GetRulesWidget()->GetWorkList()->ClearAll();
+                ModalAnswer rule([](QWidget* r) {
+                    auto* rd = qobject_cast<SCA_SearchRuleDlg*>(r);
+                    QVERIFY(rd);
+                    qobject_cast<QLineEdit*>(rd->GetEditor("ExtData"))->setText("txt");
+                    rd->accept();
+                });
+                QVERIFY(rules->GetRulesWidget()->AddRule(SCA_RULE_EXTENSIONS));
+                QVERIFY(rule.Answered());
+                Click(d->GetOkButton());
+            });
+            Click(dialog.GetOptionsButton());
+            QVERIFY(options.Answered());
+            Click(dialog.GetActionButton());
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QVERIFY(run.Answered());
+        dialog.UpdateCommand(&command);
+        SCA_ULONG id = 0;
+        QVERIFY(m_fx.User()->GetCommandList()->AddCommand(&command, &id));
+
+        std::unique_ptr<SCA_DupConfigUser> back = m_fx.SaveAndReload();
+        QVERIFY(back);
+        SCA_DupCommand* read = gui_test::DupDialogFixture::Command(back.get(), "Tree search");
+        QVERIFY(read);
+        SCA_DupManager engine(m_fx.Product(), back.get(), nullptr);
+        QVERIFY(engine.GetStatus());
+        QVERIFY(engine.Init(read));
+        QVERIFY(engine.StartProcess());
+        while (engine.GetProcessStatus() == SCA_STATUS_RUNNING)
+            engine.Wait(50);
+        QCOMPARE(engine.StopProcess(0), 1);
+
+        std::set<std::set<QString>> sets;
+        SCA_DupReport* report = engine.GetDupReport();
+        QVERIFY(report);
+        for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+            std::set<QString> files;
+            for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+                QString dir = QString::fromUtf8(report->GetPathHash()->GetPath(f->element->GetPathId()));
+                files.insert(QDir(root).relativeFilePath(dir + "/" + QString::fromUtf8(f->element->GetName())));
+            }
+            sets.insert(files);
+        }
+        std::set<std::set<QString>> expected{{"docs/a.txt", "docs/sub/a-copy.txt"}};
+        QCOMPARE(sets, expected);
+    }
+};
+
+PELMR_GUI_TEST_MAIN(EndToEndTest)
+#include "EndToEndTest.moc"

@@ -1,0 +1,379 @@
+// The General, Advanced and Rules pages of the search options, driven in a
+// real options dialog over commands of a saved configuration; every value
+// is checked after the configuration is saved and read back.
+#include "DupDialogFixture.h"
+
+#include "SCA_CheckBox.h"
+#include "SCA_DupCommandDlg.h"
+#include "SCA_DupCommandTabO.h"
+#include "SCA_DupCommandTabP.h"
+#include "SCA_DupCommandTabR.h"
+#include "SCA_EmailOptionsDlg.h"
+#include "SCA_SearchRuleDlg.h"
+#include "SCA_SearchRules.h"
+#include "SCA_ToolButton.h"
+
+#include <QKeyEvent>
+#include <QSpinBox>
+
+#include <functional>
+
+using gui_test::Choose;
+using gui_test::Click;
+using gui_test::ModalAnswer;
+using gui_test::Type;
+
+class OptionPagesTest : public QObject {
+    Q_OBJECT
+
+private:
+    gui_test::DupDialogFixture m_fx;
+    QTemporaryDir m_dir;
+
+    // Runs the options dialog on the command as the search dialog does:
+    // fill, run (the user's part answers it), and apply after "Ok".
+    int RunOptions(SCA_DupCommand* command, const std::function<void(SCA_DupCommandDlg*)>& user)
+    {
+        SCA_DupCommandDlg dialog(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), command);
+        dialog.FillDialog(command);
+        ModalAnswer run([&](QWidget*) { user(&dialog); });
+        int result = dialog.exec();
+        if (!run.Answered())
+            return -1;
+        if (result == 1)
+            dialog.UpdateCommand(command);
+        return result;
+    }
+
+    SCA_DupCommand* Reloaded(const char* name)
+    {
+        m_back = m_fx.SaveAndReload();
+        return gui_test::DupDialogFixture::Command(m_back.get(), name);
+    }
+
+    std::unique_ptr<SCA_DupConfigUser> m_back;
+
+    static void TypeNumber(QSpinBox* spin, int value)
+    {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::number(value));
+        QTest::keyClick(spin, Qt::Key_Tab);
+    }
+
+private slots:
+    void init() { QVERIFY(m_fx.Init()); }
+
+    void GeneralControlsRoundTrip()
+    {
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        QString path = m_dir.path();
+        QCOMPARE(RunOptions(photos, [&](SCA_DupCommandDlg* d) {
+            auto* g = static_cast<SCA_DupCommandTabO*>(d->GetTab("General"));
+            Type(g->GetTitleEdit(), "Trip 2024");
+            TypeNumber(g->GetMaxSetsSpin(), 5000);
+            TypeNumber(g->GetDisplaySetsSpin(), 200);
+            Click(g->GetShowUsersCheck());
+            QVERIFY(g->GetSaveCheck()->isChecked());
+            QVERIFY(Choose(g->GetSaveFormatCombo(), "PDF"));
+            QVERIFY(Choose(g->GetSaveModeCombo(), "Full Report"));
+            ModalAnswer chooser([&](QWidget* w) {
+                auto* fd = qobject_cast<QFileDialog*>(w);
+                QVERIFY(fd);
+                QCOMPARE(fd->windowTitle(), QString("Select Destination Directory"));
+                QCOMPARE(fd->directory().absolutePath(), QDir(qEnvironmentVariable("HOME")).absolutePath());
+                fd->selectFile(path);
+                static_cast<QDialog*>(fd)->accept();
+            });
+            Click(g->GetBrowseButton());
+            QVERIFY(chooser.Answered());
+            QCOMPARE(g->GetSavePathEdit()->text(), path);
+            Click(g->GetSendCheck());
+            QVERIFY(Choose(g->GetSendFormatCombo(), "CSV"));
+            QVERIFY(Choose(g->GetSendModeCombo(), "Compact"));
+            Type(g->GetSendAddressEdit(), "ops@example.org");
+            ModalAnswer mail([](QWidget* w) {
+                auto* m = qobject_cast<SCA_EmailOptionsDlg*>(w);
+                QVERIFY(m);
+                QCOMPARE(m->windowTitle(), QString("Send Report Options"));
+                Type(m->GetSubjectEdit(), "Duplicates found");
+                m->accept();
+            });
+            Click(g->GetSendOptionsButton());
+            QVERIFY(mail.Answered());
+            Click(d->GetOkButton());
+        }), 1);
+        SCA_DupCommand* read = Reloaded("Photos");
+        QVERIFY(read);
+        QCOMPARE(QString::fromUtf8(read->GetReportTitle()), QString("Trip 2024"));
+        QCOMPARE(read->GetMaxDupFileSet(), 5000u);
+        QCOMPARE(read->GetMaxDisplaySet(), 200u);
+        QCOMPARE(read->GetShowUsers(), 1);
+        QCOMPARE(read->GetSaveReport(), 1);
+        QCOMPARE(read->GetSaveReportFormat(), 6u);
+        QCOMPARE(read->GetSaveReportMode(), 5u);
+        QCOMPARE(QString::fromUtf8(read->GetSaveReportFile()), path);
+        QCOMPARE(read->GetSendReport(), 1);
+        QCOMPARE(read->GetSendReportFormat(), 2u);
+        QCOMPARE(read->GetSendReportMode(), 1u);
+        QCOMPARE(QString::fromUtf8(read->GetSendReportAddress()), QString("ops@example.org"));
+        QCOMPARE(QString::fromUtf8(read->GetSendReportOptions()->GetSubject()), QString("Duplicates found"));
+    }
+
+    void EmptyTitleIsStoredAsTheDefault()
+    {
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        QCOMPARE(RunOptions(photos, [](SCA_DupCommandDlg* d) {
+            Type(static_cast<SCA_DupCommandTabO*>(d->GetTab("General"))->GetTitleEdit(), "");
+            Click(d->GetOkButton());
+        }), 1);
+        QCOMPARE(QString::fromUtf8(Reloaded("Photos")->GetReportTitle()), QString("Pelimor Analysis Report"));
+    }
+
+    void SaveControlsFollowSaveAndFormat_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("formatOn");
+        QTest::addColumn<bool>("fileOn");
+        QTest::newRow("save to the database") << true << "SQL" << true << false;
+        QTest::newRow("save as PDF") << true << "PDF" << true << true;
+        QTest::newRow("no saving") << false << "PDF" << false << false;
+        QTest::newRow("no saving, database") << false << "SQL" << false << false;
+    }
+
+    void SaveControlsFollowSaveAndFormat()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, format);
+        QFETCH(bool, formatOn);
+        QFETCH(bool, fileOn);
+        SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
+        page.FillTab(m_fx.Command("Music"));
+        page.show();
+        // Format first, then the check box: both orders end in one state.
+        QVERIFY(Choose(page.GetSaveFormatCombo(), format));
+        if (page.GetSaveCheck()->isChecked() != save)
+            Click(page.GetSaveCheck());
+        QCOMPARE(page.GetSaveFormatCombo()->isEnabled(), formatOn);
+        QCOMPARE(page.GetSaveModeCombo()->isEnabled(), fileOn);
+        QCOMPARE(page.GetSavePathEdit()->isEnabled(), fileOn);
+        QCOMPARE(page.GetBrowseButton()->isEnabled(), fileOn);
+        if (save) {
+            QVERIFY(Choose(page.GetSaveFormatCombo(), format == "SQL" ? "PDF" : "SQL"));
+            QCOMPARE(page.GetSavePathEdit()->isEnabled(), !fileOn);
+        }
+    }
+
+    void SendControlsFollowSendRightAfterFill_data()
+    {
+        QTest::addColumn<int>("send");
+        QTest::newRow("off") << 0;
+        QTest::newRow("on") << 1;
+    }
+
+    void SendControlsFollowSendRightAfterFill()
+    {
+        QFETCH(int, send);
+        SCA_DupCommand* music = m_fx.Command("Music");
+        music->SetSendReport(send);
+        SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
+        page.FillTab(music);
+        for (QWidget* w : {static_cast<QWidget*>(page.GetSendFormatCombo()), static_cast<QWidget*>(page.GetSendModeCombo()),
+                           static_cast<QWidget*>(page.GetSendAddressEdit()),
+                           static_cast<QWidget*>(page.GetSendOptionsButton())})
+            QCOMPARE(w->isEnabled(), send != 0);
+        // Disabled fields are stored too.
+        page.GetSendAddressEdit()->setText("kept@example.org");
+        page.UpdateTab(music);
+        QCOMPARE(QString::fromUtf8(music->GetSendReportAddress()), QString("kept@example.org"));
+    }
+
+    void StoredValuesOutsideTheControls()
+    {
+        SCA_DupCommand* music = m_fx.Command("Music");
+        music->SetSaveReportFormat(14);  // JSON: no entry
+        music->SetSignatureType(99);
+        music->SetMaxDupFileSet(0);
+        music->SetSigThreshold(5);
+        music->SetStreamCount(500);
+        SCA_DupCommandTabO general(nullptr, m_fx.Product(), m_fx.User());
+        SCA_DupCommandTabP advanced(nullptr, m_fx.Product(), m_fx.User());
+        general.GetSaveFormatCombo()->setCurrentIndex(2);  // Excel before the fill
+        general.FillTab(music);
+        advanced.FillTab(music);
+        QCOMPARE(general.GetSaveFormatCombo()->currentText(), QString("Excel"));
+        QCOMPARE(advanced.GetSignatureTypeCombo()->currentIndex(), -1);
+        QCOMPARE(general.GetMaxSetsSpin()->value(), 1);
+        QCOMPARE(advanced.GetSigThresholdSpin()->value(), 10);
+        // The server's cap, not this computer's processors.
+        QCOMPARE(advanced.GetStreamCountSpin()->maximum(), 32);
+        QCOMPARE(advanced.GetStreamCountSpin()->value(), 32);
+        general.UpdateTab(music);
+        advanced.UpdateTab(music);
+        QCOMPARE(music->GetSaveReportFormat(), 9u);
+        QCOMPARE(music->GetSignatureType(), 0u);
+        QCOMPARE(music->GetMaxDupFileSet(), 1u);
+        QCOMPARE(music->GetSigThreshold(), 10u);
+        QCOMPARE(music->GetStreamCount(), 32u);
+    }
+
+    void AdvancedControlsRoundTrip()
+    {
+        QCOMPARE(RunOptions(m_fx.Command("Music"), [](SCA_DupCommandDlg* d) {
+            auto* p = static_cast<SCA_DupCommandTabP*>(d->GetTab("Advanced"));
+            TypeNumber(p->GetStreamCountSpin(), 8);
+            TypeNumber(p->GetDirScanThreadsSpin(), 4);
+            QVERIFY(Choose(p->GetDirScanModeCombo(), "High Performance"));
+            QVERIFY(Choose(p->GetPerfModeCombo(), "Medium Speed"));
+            QVERIFY(Choose(p->GetSignatureTypeCombo(), "BLAKE2-B Signature"));
+            QVERIFY(Choose(p->GetSignatureModeCombo(), "Adaptive Hash Signature"));
+            TypeNumber(p->GetSigThresholdSpin(), 250);
+            Click(d->GetOkButton());
+        }), 1);
+        SCA_DupCommand* read = Reloaded("Music");
+        QCOMPARE(read->GetStreamCount(), 8u);
+        QCOMPARE(read->GetDirScanThreads(), 4u);
+        QCOMPARE(read->GetDirScanMode(), 1u);
+        QCOMPARE(read->GetPerfMode(), 1u);
+        QCOMPARE(read->GetSignatureType(), 6u);
+        QCOMPARE(read->GetSignatureMode(), 1u);
+        QCOMPARE(read->GetSigThreshold(), 250u);
+    }
+
+    void PerformanceModeSetsTheDelays_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<uint>("perf");
+        QTest::addColumn<uint>("fileDelay");
+        QTest::addColumn<uint>("blockDelay");
+        QTest::newRow("full") << "Full Speed" << 0u << 0u << 0u;
+        QTest::newRow("medium") << "Medium Speed" << 1u << 5u << 1u;
+        QTest::newRow("low") << "Low Speed" << 2u << 50u << 20u;
+    }
+
+    void PerformanceModeSetsTheDelays()
+    {
+        QFETCH(QString, mode);
+        QFETCH(uint, perf);
+        QFETCH(uint, fileDelay);
+        QFETCH(uint, blockDelay);
+        SCA_DupCommand* music = m_fx.Command("Music");
+        music->SetPerfMode(perf == 0 ? 2 : 0);
+        QCOMPARE(RunOptions(music, [&](SCA_DupCommandDlg* d) {
+            QVERIFY(Choose(static_cast<SCA_DupCommandTabP*>(d->GetTab("Advanced"))->GetPerfModeCombo(), mode));
+            Click(d->GetOkButton());
+        }), 1);
+        SCA_DupCommand* read = Reloaded("Music");
+        QCOMPARE(read->GetPerfMode(), perf);
+        QCOMPARE(read->GetFileDelay(), fileDelay);
+        QCOMPARE(read->GetBlockDelay(), blockDelay);
+    }
+
+    // Typing stops at a field's limit; a longer text put in at once (a
+    // paste) is refused whole, never cut.
+    void TextLimitsRefuseLongerInput_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("fits");
+        // The title's 260 characters never fit its 259 bytes.
+        QTest::newRow("title, UTF-8 bytes of ASCII") << "title" << "a" << 259;
+        QTest::newRow("title, UTF-8 bytes") << "title" << "é" << 129;
+        QTest::newRow("address, characters") << "address" << "a" << 130;
+        QTest::newRow("save path, characters") << "path" << "a" << 2048;
+        QTest::newRow("save path, UTF-8 bytes") << "path" << "€" << 1365;
+    }
+
+    void TextLimitsRefuseLongerInput()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, unit);
+        QFETCH(int, fits);
+        SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
+        page.show();
+        QLineEdit* edit = field == "title" ? page.GetTitleEdit()
+                          : field == "address" ? page.GetSendAddressEdit() : page.GetSavePathEdit();
+        edit->setEnabled(true);
+        edit->setFocus();
+        edit->insert(unit.repeated(fits + 1));
+        QCOMPARE(edit->text(), QString());
+        edit->insert(unit.repeated(fits));
+        QCOMPARE(edit->text().size(), unit.size() * fits);
+        // One more character typed (a key press carrying its text).
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, unit);
+        QApplication::sendEvent(edit, &key);
+        QCOMPARE(edit->text().size(), unit.size() * fits);
+        edit->backspace();
+        QApplication::sendEvent(edit, &key);
+        QCOMPARE(edit->text().size(), unit.size() * fits);
+    }
+
+    void LongerStoredAddressIsKeptWhole()
+    {
+        SCA_DupCommand* music = m_fx.Command("Music");
+        QByteArray address = QByteArray(200, 'x') + "@example.org";
+        music->SetSendReportAddress(address.constData());
+        SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
+        page.FillTab(music);
+        QCOMPARE(page.GetSendAddressEdit()->text().toUtf8(), address);
+        page.UpdateTab(music);
+        QCOMPARE(QByteArray(music->GetSendReportAddress()), address);
+    }
+
+    void CancelledChooserChangesNothing()
+    {
+        SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
+        page.FillTab(m_fx.Command("Photos"));
+        page.show();
+        ModalAnswer chooser(gui_test::ChooseDirectory(QString()));
+        Click(page.GetBrowseButton());
+        QVERIFY(chooser.Answered());
+        QCOMPARE(page.GetSavePathEdit()->text(), QString("/home/user/reports"));
+    }
+
+    // The rules are edited through the widget's copy: only "Ok" writes them
+    // into the command the dialog was built with.
+    void RulesReachTheCommandOnlyThroughOk_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("ok") << true;
+    }
+
+    void RulesReachTheCommandOnlyThroughOk()
+    {
+        QFETCH(bool, ok);
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        QCOMPARE(RunOptions(photos, [&](SCA_DupCommandDlg* d) {
+            auto* r = static_cast<SCA_DupCommandTabR*>(d->GetTab("Rules"));
+            ModalAnswer rule([](QWidget* w) {
+                auto* rd = qobject_cast<SCA_SearchRuleDlg*>(w);
+                QVERIFY(rd);
+                qobject_cast<QLineEdit*>(rd->GetEditor("ExtData"))->setText("gif");
+                rd->accept();
+            });
+            QVERIFY(r->GetRulesWidget()->AddRule(SCA_RULE_EXTENSIONS));
+            QVERIFY(rule.Answered());
+            Click(ok ? d->GetOkButton() : d->GetCancelButton());
+        }), ok ? 1 : 0);
+        QCOMPARE(photos->GetSearchRules()->GetRuleCount(), ok ? 2u : 1u);
+        QCOMPARE(Reloaded("Photos")->GetSearchRules()->GetRuleCount(), ok ? 2u : 1u);
+    }
+
+    void RulesPageStaysBoundToTheDialogsCommand()
+    {
+        SCA_DupCommand* photos = m_fx.Command("Photos");
+        SCA_DupCommand* music = m_fx.Command("Music");
+        SCA_DupCommandTabR page(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), photos->GetSearchRules());
+        page.FillTab(music);
+        QCOMPARE(page.GetRulesWidget()->GetWorkList()->GetRuleCount(), 1u);
+        page.GetRulesWidget()->GetWorkList()->ClearAll();
+        page.UpdateTab(music);
+        QCOMPARE(photos->GetSearchRules()->GetRuleCount(), 0u);
+        QCOMPARE(music->GetSearchRules()->GetRuleCount(), 0u);
+    }
+};
+
+PELMR_GUI_TEST_MAIN(OptionPagesTest)
+#include "OptionPagesTest.moc"
