@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,9 @@ const DigestTable& Digests()
 // Direct reads need their buffer aligned to the device's block size; a page
 // suits every device.
 constexpr std::size_t kBufferAlign = 4096;
+// The most one read of a range may ask for: with a block of alignment on
+// either side it still fits the buffer.
+constexpr std::size_t kDirectSpan = kBlockSize - 2 * kBufferAlign;
 
 struct FreeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -235,8 +239,9 @@ Cached CacheState(int fd, SCA_UINT64 offset, SCA_UINT64 length)
     return stat.nrCache == 0 ? Cached::None : Cached::Part;
 }
 
-// Reads parts of one open file, the first and last "l" bytes of the CRC
-// stage, so that the disk delivers little more than those bytes. Buffered
+// Reads parts of one open file (the first and last "l" bytes of the CRC
+// stage) or a small file whole, so that the disk delivers little more than
+// those bytes. Buffered
 // reads fetch whole pages, and the first read of a file starts read-ahead
 // (tens of kilobytes at least; most of a small file): fine when the pages are
 // cached already, costly from a cold disk. So a file the page cache does not
@@ -263,7 +268,7 @@ public:
         }
         // A span that does not fit the buffer with a block either side reads
         // buffered; so does a file the cache holds in part.
-        if (cached == Cached::None && ts.directAlign <= kBufferAlign && span + 2 * kBufferAlign <= kBlockSize &&
+        if (cached == Cached::None && ts.directAlign <= kBufferAlign && span <= kDirectSpan &&
             fcntl(m_fd, F_SETFL, file.flags | O_DIRECT) == 0) {
             m_align = ts.directAlign;
             m_bufferedFlags = file.flags;
@@ -404,20 +409,17 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
     uLong crc = crc32(0L, Z_NULL, 0);
     if (size <= 2 * l) {
         // Whole file; one byte more than expected shows that it grew.
-        std::size_t want = static_cast<std::size_t>(size) + 1;
-        if (want > kBlockSize)
-            want = kBlockSize;
+        PartialReader reader(file, st, buf, size + 1);
         SCA_UINT64 done = 0;
-        for (;;) {
-            ssize_t n = ReadAt(file.fd, buf, want, done, size);
+        while (done <= size) {
+            const SCA_UINT64 left = size + 1 - done;
+            const std::size_t want = left < kDirectSpan ? static_cast<std::size_t>(left) : kDirectSpan;
+            const unsigned char* data = nullptr;
+            ssize_t n = reader.Read(done, want, &data);
             if (n < 0)
                 return Fail(op, path, errno, result, error);
-            if (n == 0)
-                break;
-            crc = crc32(crc, buf, static_cast<uInt>(n));
+            crc = crc32(crc, data, static_cast<uInt>(n));
             done += static_cast<SCA_UINT64>(n);
-            if (done > size)
-                return Fail(op, path, EBUSY, result, error);
             if (static_cast<std::size_t>(n) < want)
                 break;
         }
@@ -428,7 +430,7 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
         // was opened gives it, one that shrank ends early.
         PartialReader reader(file, st, buf, l + 1);
         const SCA_UINT64 offsets[2] = {0, size - l};
-        const std::size_t block = kBlockSize - 2 * kBufferAlign;
+        const std::size_t block = kDirectSpan;
         for (SCA_UINT64 off : offsets) {
             SCA_UINT64 left = l;
             SCA_UINT64 pos = off;
@@ -520,14 +522,26 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     const SCA_UINT64 tailStart = wholeCrc ? 0 : size - l;
     uLong crc = crc32(0L, Z_NULL, 0);
 
+    // A file that one read takes whole is read as the CRC stage reads
+    // (directly from the device when the cache holds none of it), asking
+    // for one byte more to see that it did not grow.
+    std::optional<PartialReader> whole;
+    if (size > 0 && size < kDirectSpan)
+        whole.emplace(file, st, buf, size + 1);
+
     SCA_UINT64 done = 0;
     for (;;) {
         if (IsStopped(m_stopEvent))
             return Fail(op, path, ECANCELED, result, error);
+        const unsigned char* data = buf;
         ssize_t n;
-        do {
-            n = read(file.fd, buf, kBlockSize);
-        } while (n < 0 && errno == EINTR);
+        if (whole) {
+            n = whole->Read(0, static_cast<std::size_t>(size) + 1, &data);
+        } else {
+            do {
+                n = read(file.fd, buf, kBlockSize);
+            } while (n < 0 && errno == EINTR);
+        }
         if (n < 0)
             return Fail(op, path, errno, result, error);
         if (n == 0)
@@ -536,19 +550,19 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
         const SCA_UINT64 end = done + static_cast<SCA_UINT64>(n);
         if (end > size)
             return Fail(op, path, EBUSY, result, error);
-        if (EVP_DigestUpdate(ts.ctx, buf, static_cast<std::size_t>(n)) != 1)
+        if (EVP_DigestUpdate(ts.ctx, data, static_cast<std::size_t>(n)) != 1)
             return Fail(op, path, EIO, result, error);
         if (withCrc) {
             if (wholeCrc) {
-                crc = crc32(crc, buf, static_cast<uInt>(n));
+                crc = crc32(crc, data, static_cast<uInt>(n));
             } else {
                 if (start < l) {
                     SCA_UINT64 stop = end < l ? end : l;
-                    crc = crc32(crc, buf, static_cast<uInt>(stop - start));
+                    crc = crc32(crc, data, static_cast<uInt>(stop - start));
                 }
                 if (end > tailStart) {
                     SCA_UINT64 from = start > tailStart ? start : tailStart;
-                    crc = crc32(crc, buf + (from - start), static_cast<uInt>(end - from));
+                    crc = crc32(crc, data + (from - start), static_cast<uInt>(end - from));
                 }
             }
         }
@@ -557,7 +571,7 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
             m_progress(size, done, static_cast<SCA_UINT64>(n), m_progressData);
         // A short read that reached the size the file was opened with is its
         // end (see ReadAt).
-        if (done == size && static_cast<std::size_t>(n) < kBlockSize)
+        if (whole || (done == size && static_cast<std::size_t>(n) < kBlockSize))
             break;
     }
     if (dropAfter)

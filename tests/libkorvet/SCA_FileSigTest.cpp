@@ -570,6 +570,7 @@ TEST_P(FileSigColdCrc, EqualsTheCrcOfTheCachedFile)
     const std::string covered =
         c.size <= 2 * c.length ? data : data.substr(0, c.length) + data.substr(c.size - c.length);
     SCA_FileSig sig(nullptr, c.length, 0, 100, 0, 0);
+    std::string signatures[2];
     for (bool cold : {true, false}) {
         if (cold) {
             ASSERT_TRUE(Evict(path));
@@ -578,13 +579,27 @@ TEST_P(FileSigColdCrc, EqualsTheCrcOfTheCachedFile)
         SCA_ULONG err = 0;
         ASSERT_EQ(sig.CalcCRC(path.c_str(), c.size, &r, &err), 1) << std::strerror(static_cast<int>(err));
         EXPECT_EQ(r.crc, RefCrc(covered)) << (cold ? "cold" : "cached");
+        // The one-pass signature reads a small file whole in one read.
+        if (cold) {
+            ASSERT_TRUE(Evict(path));
+        }
+        SCA_FileSigResult both;
+        ASSERT_EQ(sig.CalcCRCSHA256(path.c_str(), c.size, &both, &err), 1) << std::strerror(static_cast<int>(err));
+        EXPECT_EQ(both.crc, r.crc) << (cold ? "cold" : "cached");
+        signatures[cold ? 0 : 1] = both.sigText;
         // One byte more or less than the size it has is still a changed file.
         if (cold) {
             ASSERT_TRUE(Evict(path));
         }
         EXPECT_EQ(sig.CalcCRC(path.c_str(), c.size + 1, &r, &err), 0);
         EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+        if (cold) {
+            ASSERT_TRUE(Evict(path));
+        }
+        EXPECT_EQ(sig.CalcSHA256(path.c_str(), c.size - 1, &r, &err), 0);
+        EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
     }
+    EXPECT_EQ(signatures[0], signatures[1]);
 }
 
 // Tail ranges that start and end on, just before and just after the 512-byte
@@ -592,7 +607,8 @@ TEST_P(FileSigColdCrc, EqualsTheCrcOfTheCachedFile)
 // whole blocks.
 INSTANTIATE_TEST_SUITE_P(
     BlockEdges, FileSigColdCrc,
-    testing::Values(ColdCase{2049, 1024}, ColdCase{4096, 1024}, ColdCase{4097, 1024}, ColdCase{5119, 1024},
+    testing::Values(ColdCase{1, 1024}, ColdCase{511, 1024}, ColdCase{512, 1024}, ColdCase{2048, 1024},
+                    ColdCase{2049, 1024}, ColdCase{4096, 1024}, ColdCase{4097, 1024}, ColdCase{5119, 1024},
                     ColdCase{5120, 1024}, ColdCase{5121, 1024}, ColdCase{65536, 1000}, ColdCase{65537, 100},
                     ColdCase{1 << 20, 4096}, ColdCase{(1 << 20) + 511, 3000}, ColdCase{3 << 20, 600000},
                     ColdCase{4 << 20, 3 << 19}),
