@@ -83,6 +83,11 @@ constexpr std::size_t kBufferAlign = 4096;
 // The most one read of a range may ask for: with a block of alignment on
 // either side it still fits the buffer.
 constexpr std::size_t kDirectSpan = kBlockSize - 2 * kBufferAlign;
+// After a file found whole in the page cache, the next ones a thread reads
+// are taken for cached too without asking, up to this many files in all: the
+// files of one search are mostly all cached or all not, and asking costs a
+// system call per file. A file taken for cached wrongly costs its read-ahead.
+constexpr unsigned kCacheCheckEvery = 8;
 
 struct FreeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -95,6 +100,9 @@ struct ThreadState {
     // tried yet; a device that refused both is remembered with SIZE_MAX).
     SCA_UINT64 directDevice = ~static_cast<SCA_UINT64>(0);
     std::size_t directAlign = 0;
+    // Files still to be taken for cached without asking: a search over a
+    // cached tree asks the cache about one file in kCacheCheckEvery.
+    unsigned cachedRun = 0;
     ~ThreadState() { EVP_MD_CTX_free(ctx); }
 };
 
@@ -250,17 +258,24 @@ Cached CacheState(int fd, SCA_UINT64 offset, SCA_UINT64 length)
 // part with read-ahead switched off, and a cached one as it is. Direct reads
 // see the data that buffered writes left in the cache (the kernel writes
 // it back first), and where a file system or device will not read directly
-// the reads fall back to buffered ones without read-ahead.
+// the reads fall back to buffered ones without read-ahead. After a cached
+// file, a thread takes the next few for cached without asking.
 class PartialReader {
 public:
     PartialReader(const FileHandle& file, const struct stat& st, unsigned char* buffer, SCA_UINT64 span)
         : m_fd(file.fd), m_buffer(buffer), m_size(static_cast<SCA_UINT64>(st.st_size))
     {
         const SCA_UINT64 size = m_size;
-        Cached cached = CacheState(m_fd, 0, size);
-        if (cached == Cached::All)
-            return;
         ThreadState& ts = State();
+        if (ts.cachedRun > 0) {
+            --ts.cachedRun;
+            return;
+        }
+        Cached cached = CacheState(m_fd, 0, size);
+        if (cached == Cached::All) {
+            ts.cachedRun = kCacheCheckEvery - 1;
+            return;
+        }
         const SCA_UINT64 device = static_cast<SCA_UINT64>(st.st_dev);
         if (ts.directDevice != device) {
             ts.directDevice = device;

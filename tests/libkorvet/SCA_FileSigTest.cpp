@@ -548,6 +548,15 @@ long long ThreadReadBytes()
     return found;
 }
 
+// Runs f on a thread of its own: the reading state a thread keeps (such as
+// having just read cached files) starts afresh, as on a new worker.
+template <typename F>
+void OnFreshThread(F f)
+{
+    std::thread t(f);
+    t.join();
+}
+
 struct ColdCase {
     std::size_t size;
     SCA_ULONG length;
@@ -571,34 +580,36 @@ TEST_P(FileSigColdCrc, EqualsTheCrcOfTheCachedFile)
         c.size <= 2 * c.length ? data : data.substr(0, c.length) + data.substr(c.size - c.length);
     SCA_FileSig sig(nullptr, c.length, 0, 100, 0, 0);
     std::string signatures[2];
-    for (bool cold : {true, false}) {
-        if (cold) {
-            ASSERT_TRUE(Evict(path));
+    OnFreshThread([&] {
+        for (bool cold : {true, false}) {
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            SCA_FileSigResult r;
+            SCA_ULONG err = 0;
+            ASSERT_EQ(sig.CalcCRC(path.c_str(), c.size, &r, &err), 1) << std::strerror(static_cast<int>(err));
+            EXPECT_EQ(r.crc, RefCrc(covered)) << (cold ? "cold" : "cached");
+            // The one-pass signature reads a small file whole in one read.
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            SCA_FileSigResult both;
+            ASSERT_EQ(sig.CalcCRCSHA256(path.c_str(), c.size, &both, &err), 1) << std::strerror(static_cast<int>(err));
+            EXPECT_EQ(both.crc, r.crc) << (cold ? "cold" : "cached");
+            signatures[cold ? 0 : 1] = both.sigText;
+            // One byte more or less than the size it has is still a changed file.
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            EXPECT_EQ(sig.CalcCRC(path.c_str(), c.size + 1, &r, &err), 0);
+            EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            EXPECT_EQ(sig.CalcSHA256(path.c_str(), c.size - 1, &r, &err), 0);
+            EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
         }
-        SCA_FileSigResult r;
-        SCA_ULONG err = 0;
-        ASSERT_EQ(sig.CalcCRC(path.c_str(), c.size, &r, &err), 1) << std::strerror(static_cast<int>(err));
-        EXPECT_EQ(r.crc, RefCrc(covered)) << (cold ? "cold" : "cached");
-        // The one-pass signature reads a small file whole in one read.
-        if (cold) {
-            ASSERT_TRUE(Evict(path));
-        }
-        SCA_FileSigResult both;
-        ASSERT_EQ(sig.CalcCRCSHA256(path.c_str(), c.size, &both, &err), 1) << std::strerror(static_cast<int>(err));
-        EXPECT_EQ(both.crc, r.crc) << (cold ? "cold" : "cached");
-        signatures[cold ? 0 : 1] = both.sigText;
-        // One byte more or less than the size it has is still a changed file.
-        if (cold) {
-            ASSERT_TRUE(Evict(path));
-        }
-        EXPECT_EQ(sig.CalcCRC(path.c_str(), c.size + 1, &r, &err), 0);
-        EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
-        if (cold) {
-            ASSERT_TRUE(Evict(path));
-        }
-        EXPECT_EQ(sig.CalcSHA256(path.c_str(), c.size - 1, &r, &err), 0);
-        EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
-    }
+    });
     EXPECT_EQ(signatures[0], signatures[1]);
 }
 
@@ -643,9 +654,13 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
     SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
     SCA_FileSigResult r;
     SCA_ULONG err = 0;
-    before = ThreadReadBytes();
-    ASSERT_EQ(sig.CalcCRC(path.c_str(), size, &r, &err), 1);
-    long long read = ThreadReadBytes() - before;
+    long long read = -1;
+    OnFreshThread([&] {
+        long long start = ThreadReadBytes();
+        if (sig.CalcCRC(path.c_str(), size, &r, &err))
+            read = ThreadReadBytes() - start;
+    });
+    ASSERT_GE(read, 0) << std::strerror(static_cast<int>(err));
     // Two pages at most, where a device cannot read 512-byte blocks directly.
     EXPECT_LE(read, 2 * 4096) << "plain first read: " << plain;
     EXPECT_GT(plain, read);
