@@ -39,6 +39,32 @@ SCA_ULONG UsableCpus()
     return n > 0 ? static_cast<SCA_ULONG>(n) : 1;
 }
 
+// The process's I/O counters: bytes its read calls returned (page-cache hits
+// included), bytes the device delivered for it, and its read calls.
+struct IoCounters {
+    unsigned long long rchar = 0, readBytes = 0, syscr = 0;
+};
+
+IoCounters ReadIoCounters()
+{
+    IoCounters io;
+    FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f)
+        return io;
+    char key[64];
+    unsigned long long value = 0;
+    while (std::fscanf(f, "%63[^:]: %llu\n", key, &value) == 2) {
+        if (std::strcmp(key, "rchar") == 0)
+            io.rchar = value;
+        else if (std::strcmp(key, "read_bytes") == 0)
+            io.readBytes = value;
+        else if (std::strcmp(key, "syscr") == 0)
+            io.syscr = value;
+    }
+    std::fclose(f);
+    return io;
+}
+
 void Usage()
 {
     std::fprintf(stderr, "usage: pelmr_bench [-w WORKERS] [-s SCANNERS] [-t SIGTYPE] [-q] DIR...\n");
@@ -72,6 +98,7 @@ int main(int argc, char** argv)
     if (workers == 0)
         workers = cpus > scanners + 4 ? cpus - scanners : 3;
 
+    const IoCounters ioBefore = ReadIoCounters();
     SCA_PerfCounter total;
     auto engine = std::make_unique<SCA_DupManager>(nullptr, nullptr, nullptr);
     if (!engine->GetStatus())
@@ -96,6 +123,7 @@ int main(int argc, char** argv)
     engine->StopProcess(0);
     double stopMs = total.GetTime() - searchMs;
 
+    const IoCounters io = ReadIoCounters();
     SCA_DupReport* report = engine->GetDupReport();
     if (!quiet)
         PrintGroups(report);
@@ -107,5 +135,10 @@ int main(int argc, char** argv)
                  report->GetTotalFiles(), report->GetTotalDirs(), report->GetDupSets(), report->GetDupFiles(),
                  engine->GetProcessLog()->GetErrorCount(), engine->GetProcessStatus(), searchMs, stopMs, workers,
                  scanners, submitted, static_cast<unsigned long long>(hashed >> 20), usage.ru_maxrss / 1024);
+    // What the search asked of its read calls against what the disk had to
+    // deliver for it: far more delivered than asked is read-ahead wasted.
+    std::fprintf(stderr, "pelmr_bench: read calls %llu returned %.1f MB; the device delivered %.1f MB\n",
+                 io.syscr - ioBefore.syscr, static_cast<double>(io.rchar - ioBefore.rchar) / 1048576.0,
+                 static_cast<double>(io.readBytes - ioBefore.readBytes) / 1048576.0);
     return engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
 }

@@ -5,14 +5,18 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +24,9 @@ namespace {
 // Large sequential reads keep the disk streaming; one buffer per thread,
 // allocated on the thread's first file.
 constexpr std::size_t kBlockSize = 1024 * 1024;
+// Files from this size on that were not cached before are dropped from the
+// page cache after their signature.
+constexpr SCA_UINT64 kDropThreshold = 32 * 1024 * 1024;
 
 struct Digest {
     SCA_ULONG type;
@@ -70,9 +77,32 @@ const DigestTable& Digests()
     return table;
 }
 
+// Direct reads need their buffer aligned to the device's block size; a page
+// suits every device.
+constexpr std::size_t kBufferAlign = 4096;
+// The most one read of a range may ask for: with a block of alignment on
+// either side it still fits the buffer.
+constexpr std::size_t kDirectSpan = kBlockSize - 2 * kBufferAlign;
+// After a file found whole in the page cache, the next ones a thread reads
+// are taken for cached too without asking, up to this many files in all: the
+// files of one search are mostly all cached or all not, and asking costs a
+// system call per file. A file taken for cached wrongly costs its read-ahead.
+constexpr unsigned kCacheCheckEvery = 8;
+
+struct FreeBuffer {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
 struct ThreadState {
-    std::unique_ptr<unsigned char[]> buffer;
+    std::unique_ptr<unsigned char[], FreeBuffer> buffer;
     EVP_MD_CTX* ctx = nullptr;
+    // The direct-read alignment that worked last on this device (0: none
+    // tried yet; a device that refused both is remembered with SIZE_MAX).
+    SCA_UINT64 directDevice = ~static_cast<SCA_UINT64>(0);
+    std::size_t directAlign = 0;
+    // Files still to be taken for cached without asking: a search over a
+    // cached tree asks the cache about one file in kCacheCheckEvery.
+    unsigned cachedRun = 0;
     ~ThreadState() { EVP_MD_CTX_free(ctx); }
 };
 
@@ -86,7 +116,7 @@ unsigned char* Buffer()
 {
     ThreadState& s = State();
     if (!s.buffer)
-        s.buffer.reset(new (std::nothrow) unsigned char[kBlockSize]);
+        s.buffer.reset(static_cast<unsigned char*>(std::aligned_alloc(kBufferAlign, kBlockSize)));
     return s.buffer.get();
 }
 
@@ -98,6 +128,7 @@ public:
             close(fd);
     }
     int fd = -1;
+    int flags = 0;  // the status flags it was opened with
 };
 
 // Opens a regular file for reading without following a symbolic link and
@@ -124,12 +155,16 @@ int OpenRegular(const char* path, bool listed, FileHandle* file, struct stat* st
 
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // Reading for a signature must not change what a later scan reports.
-    int fd = open(path, flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = open(path, flags);
+    int used = flags | O_NOATIME;
+    int fd = open(path, used);
+    if (fd < 0 && errno == EPERM) {
+        used = flags;
+        fd = open(path, used);
+    }
     if (fd < 0)
         return errno;
     file->fd = fd;
+    file->flags = used & (O_NOATIME | O_NONBLOCK);
     if (fstat(fd, st) != 0)
         return errno;
     if (S_ISDIR(st->st_mode))
@@ -140,7 +175,10 @@ int OpenRegular(const char* path, bool listed, FileHandle* file, struct stat* st
 }
 
 // Reads up to len bytes at offset; returns the count, or -1 with errno set.
-ssize_t ReadAt(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset)
+// A read that comes back short at end, the size the file had when it was
+// opened, is taken for the end of the file without another read to confirm
+// it (a file that grows after that is as if it grew after the read).
+ssize_t ReadAt(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset, SCA_UINT64 end)
 {
     std::size_t done = 0;
     while (done < len) {
@@ -153,9 +191,149 @@ ssize_t ReadAt(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset)
         if (n == 0)
             break;
         done += static_cast<std::size_t>(n);
+        if (offset + done == end)
+            break;
     }
     return static_cast<ssize_t>(done);
 }
+
+// One direct read: its offset and length are whole blocks, so it cannot be
+// resumed after a short count, which only the end of the file gives.
+ssize_t ReadDirect(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset)
+{
+    ssize_t n;
+    do {
+        n = pread(fd, buf, len, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// How much of a file the page cache holds, asked of cachestat(2) (Linux
+// 6.5), which reads nothing. Unknown where the kernel lacks the call or
+// refuses it for this file (it wants the file's owner or write access).
+enum class Cached { All, None, Part, Unknown };
+
+#if defined(SYS_cachestat)
+constexpr long kCachestat = SYS_cachestat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv) || defined(__powerpc64__) || \
+    defined(__s390x__) || defined(__i386__) || defined(__arm__)
+// One number on every architecture with the common system-call table.
+constexpr long kCachestat = 451;
+#else
+constexpr long kCachestat = -1;
+#endif
+
+std::atomic<bool> g_noCachestat{false};
+
+Cached CacheState(int fd, SCA_UINT64 offset, SCA_UINT64 length)
+{
+    if (kCachestat < 0 || length == 0 || g_noCachestat.load(std::memory_order_relaxed))
+        return Cached::Unknown;
+    struct {
+        std::uint64_t off, len;
+    } range{offset, length};
+    struct {
+        std::uint64_t nrCache, nrDirty, nrWriteback, nrEvicted, nrRecentlyEvicted;
+    } stat{};
+    if (syscall(kCachestat, fd, &range, &stat, 0) != 0) {
+        if (errno == ENOSYS)
+            g_noCachestat.store(true, std::memory_order_relaxed);
+        return Cached::Unknown;
+    }
+    static const SCA_UINT64 page = static_cast<SCA_UINT64>(sysconf(_SC_PAGESIZE));
+    const SCA_UINT64 pages = (offset + length + page - 1) / page - offset / page;
+    if (stat.nrCache >= pages)
+        return Cached::All;
+    return stat.nrCache == 0 ? Cached::None : Cached::Part;
+}
+
+// Reads parts of one open file (the first and last "l" bytes of the CRC
+// stage) or a small file whole, so that the disk delivers little more than
+// those bytes. Buffered
+// reads fetch whole pages, and the first read of a file starts read-ahead
+// (tens of kilobytes at least; most of a small file): fine when the pages are
+// cached already, costly from a cold disk. So a file the page cache does not
+// hold is read directly from the device in blocks of its sector size
+// (O_DIRECT, set on the descriptor for these reads), one that it holds in
+// part with read-ahead switched off, and a cached one as it is. Direct reads
+// see the data that buffered writes left in the cache (the kernel writes
+// it back first), and where a file system or device will not read directly
+// the reads fall back to buffered ones without read-ahead. After a cached
+// file, a thread takes the next few for cached without asking.
+class PartialReader {
+public:
+    PartialReader(const FileHandle& file, const struct stat& st, unsigned char* buffer, SCA_UINT64 span)
+        : m_fd(file.fd), m_buffer(buffer), m_size(static_cast<SCA_UINT64>(st.st_size))
+    {
+        const SCA_UINT64 size = m_size;
+        ThreadState& ts = State();
+        if (ts.cachedRun > 0) {
+            --ts.cachedRun;
+            return;
+        }
+        Cached cached = CacheState(m_fd, 0, size);
+        if (cached == Cached::All) {
+            ts.cachedRun = kCacheCheckEvery - 1;
+            return;
+        }
+        const SCA_UINT64 device = static_cast<SCA_UINT64>(st.st_dev);
+        if (ts.directDevice != device) {
+            ts.directDevice = device;
+            ts.directAlign = 512;
+        }
+        // A span that does not fit the buffer with a block either side reads
+        // buffered; so does a file the cache holds in part.
+        if (cached == Cached::None && ts.directAlign <= kBufferAlign && span <= kDirectSpan &&
+            fcntl(m_fd, F_SETFL, file.flags | O_DIRECT) == 0) {
+            m_align = ts.directAlign;
+            m_bufferedFlags = file.flags;
+            return;
+        }
+        Buffered();
+    }
+
+    // Reads up to len bytes at offset into the buffer; returns the count
+    // (short only at the end of the file) with *data pointing at the first
+    // byte, or -1 with errno set.
+    ssize_t Read(SCA_UINT64 offset, std::size_t len, const unsigned char** data)
+    {
+        while (m_align) {
+            const SCA_UINT64 start = offset & ~static_cast<SCA_UINT64>(m_align - 1);
+            const SCA_UINT64 end = (offset + len + m_align - 1) & ~static_cast<SCA_UINT64>(m_align - 1);
+            ssize_t n = ReadDirect(m_fd, m_buffer, static_cast<std::size_t>(end - start), start);
+            if (n >= 0) {
+                *data = m_buffer + (offset - start);
+                const SCA_UINT64 got = static_cast<SCA_UINT64>(n) > offset - start ? n - (offset - start) : 0;
+                return static_cast<ssize_t>(got < len ? got : len);
+            }
+            if (errno != EINVAL)
+                return -1;
+            // The device wants larger blocks: try a page, then give up on
+            // direct reads on it for this thread.
+            ThreadState& ts = State();
+            ts.directAlign = m_align < kBufferAlign ? kBufferAlign : kBufferAlign * 2;
+            m_align = 0;
+            if (ts.directAlign <= kBufferAlign) {
+                m_align = ts.directAlign;
+                continue;
+            }
+            if (fcntl(m_fd, F_SETFL, m_bufferedFlags) != 0)
+                return -1;
+            Buffered();
+        }
+        *data = m_buffer;
+        return ReadAt(m_fd, m_buffer, len, offset, m_size);
+    }
+
+private:
+    void Buffered() { posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM); }
+
+    int m_fd;
+    unsigned char* m_buffer;
+    SCA_UINT64 m_size;
+    std::size_t m_align = 0;  // 0: buffered reads
+    int m_bufferedFlags = 0;
+};
 
 void ClearResult(SCA_FileSigResult* r)
 {
@@ -246,45 +424,45 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
     uLong crc = crc32(0L, Z_NULL, 0);
     if (size <= 2 * l) {
         // Whole file; one byte more than expected shows that it grew.
-        std::size_t want = static_cast<std::size_t>(size) + 1;
-        if (want > kBlockSize)
-            want = kBlockSize;
+        PartialReader reader(file, st, buf, size + 1);
         SCA_UINT64 done = 0;
-        for (;;) {
-            ssize_t n = ReadAt(file.fd, buf, want, done);
+        while (done <= size) {
+            const SCA_UINT64 left = size + 1 - done;
+            const std::size_t want = left < kDirectSpan ? static_cast<std::size_t>(left) : kDirectSpan;
+            const unsigned char* data = nullptr;
+            ssize_t n = reader.Read(done, want, &data);
             if (n < 0)
                 return Fail(op, path, errno, result, error);
-            if (n == 0)
-                break;
-            crc = crc32(crc, buf, static_cast<uInt>(n));
+            crc = crc32(crc, data, static_cast<uInt>(n));
             done += static_cast<SCA_UINT64>(n);
-            if (done > size)
-                return Fail(op, path, EBUSY, result, error);
+            if (static_cast<std::size_t>(n) < want)
+                break;
         }
         if (done != size)
             return Fail(op, path, EBUSY, result, error);
     } else {
+        // The last range asks for one byte more: a file that grew since it
+        // was opened gives it, one that shrank ends early.
+        PartialReader reader(file, st, buf, l + 1);
         const SCA_UINT64 offsets[2] = {0, size - l};
+        const std::size_t block = kDirectSpan;
         for (SCA_UINT64 off : offsets) {
             SCA_UINT64 left = l;
             SCA_UINT64 pos = off;
             while (left > 0) {
-                std::size_t chunk = left < kBlockSize ? static_cast<std::size_t>(left) : kBlockSize;
-                ssize_t n = ReadAt(file.fd, buf, chunk, pos);
+                const bool last = off != 0 && left <= block;
+                std::size_t chunk = left < block ? static_cast<std::size_t>(left) : block;
+                const unsigned char* data = nullptr;
+                ssize_t n = reader.Read(pos, chunk + (last ? 1 : 0), &data);
                 if (n < 0)
                     return Fail(op, path, errno, result, error);
                 if (static_cast<std::size_t>(n) != chunk)
                     return Fail(op, path, EBUSY, result, error);
-                crc = crc32(crc, buf, static_cast<uInt>(n));
+                crc = crc32(crc, data, static_cast<uInt>(n));
                 pos += chunk;
                 left -= chunk;
             }
         }
-        struct stat after;
-        if (fstat(file.fd, &after) != 0)
-            return Fail(op, path, errno, result, error);
-        if (static_cast<SCA_UINT64>(after.st_size) != size)
-            return Fail(op, path, EBUSY, result, error);
     }
 
     ClearResult(result);
@@ -343,8 +521,14 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     if (EVP_DigestInit_ex2(ts.ctx, md, nullptr) != 1)
         return Fail(op, path, EIO, result, error);
 
-    if (size > kBlockSize)
+    // Large files stream with a wide read-ahead; the pages of one that the
+    // cache did not hold before are dropped again once it is hashed, so that
+    // a search does not push the user's working set out of memory.
+    bool dropAfter = false;
+    if (size > kBlockSize) {
         posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        dropAfter = size >= kDropThreshold && CacheState(file.fd, 0, size) == Cached::None;
+    }
 
     // The CRC covers [0, l) and [size - l, size), or the whole file when the
     // two would meet; as blocks pass in order each range is fed in order.
@@ -353,14 +537,26 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     const SCA_UINT64 tailStart = wholeCrc ? 0 : size - l;
     uLong crc = crc32(0L, Z_NULL, 0);
 
+    // A file that one read takes whole is read as the CRC stage reads
+    // (directly from the device when the cache holds none of it), asking
+    // for one byte more to see that it did not grow.
+    std::optional<PartialReader> whole;
+    if (size > 0 && size < kDirectSpan)
+        whole.emplace(file, st, buf, size + 1);
+
     SCA_UINT64 done = 0;
     for (;;) {
         if (IsStopped(m_stopEvent))
             return Fail(op, path, ECANCELED, result, error);
+        const unsigned char* data = buf;
         ssize_t n;
-        do {
-            n = read(file.fd, buf, kBlockSize);
-        } while (n < 0 && errno == EINTR);
+        if (whole) {
+            n = whole->Read(0, static_cast<std::size_t>(size) + 1, &data);
+        } else {
+            do {
+                n = read(file.fd, buf, kBlockSize);
+            } while (n < 0 && errno == EINTR);
+        }
         if (n < 0)
             return Fail(op, path, errno, result, error);
         if (n == 0)
@@ -369,26 +565,32 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
         const SCA_UINT64 end = done + static_cast<SCA_UINT64>(n);
         if (end > size)
             return Fail(op, path, EBUSY, result, error);
-        if (EVP_DigestUpdate(ts.ctx, buf, static_cast<std::size_t>(n)) != 1)
+        if (EVP_DigestUpdate(ts.ctx, data, static_cast<std::size_t>(n)) != 1)
             return Fail(op, path, EIO, result, error);
         if (withCrc) {
             if (wholeCrc) {
-                crc = crc32(crc, buf, static_cast<uInt>(n));
+                crc = crc32(crc, data, static_cast<uInt>(n));
             } else {
                 if (start < l) {
                     SCA_UINT64 stop = end < l ? end : l;
-                    crc = crc32(crc, buf, static_cast<uInt>(stop - start));
+                    crc = crc32(crc, data, static_cast<uInt>(stop - start));
                 }
                 if (end > tailStart) {
                     SCA_UINT64 from = start > tailStart ? start : tailStart;
-                    crc = crc32(crc, buf + (from - start), static_cast<uInt>(end - from));
+                    crc = crc32(crc, data + (from - start), static_cast<uInt>(end - from));
                 }
             }
         }
         done = end;
         if (m_progress)
             m_progress(size, done, static_cast<SCA_UINT64>(n), m_progressData);
+        // A short read that reached the size the file was opened with is its
+        // end (see ReadAt).
+        if (whole || (done == size && static_cast<std::size_t>(n) < kBlockSize))
+            break;
     }
+    if (dropAfter)
+        posix_fadvise(file.fd, 0, 0, POSIX_FADV_DONTNEED);
     if (done != size)
         return Fail(op, path, EBUSY, result, error);
 

@@ -513,3 +513,169 @@ TEST_F(FileSigTest, TaskFormsRefuseWhatIsNoLongerARegularFile)
     }
     EXPECT_EQ(run.get(), std::vector<std::string>{});
 }
+
+// ---------------------------------------------------------------------------
+// Reads from a cold disk. A file whose pages left the page cache is read by
+// the CRC stage directly from the device, so the results must equal those of
+// the cached file around every block boundary, and the disk must deliver
+// little more than the bytes asked for.
+
+namespace {
+
+// Writes the file's pages back and drops them from the page cache.
+bool Evict(const fs::path& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(fd);
+    return ok;
+}
+
+// Bytes this thread has had the block layer fetch for it.
+long long ThreadReadBytes()
+{
+    FILE* f = std::fopen("/proc/thread-self/io", "r");
+    if (!f)
+        return -1;
+    char key[64];
+    long long value = 0, found = -1;
+    while (std::fscanf(f, "%63[^:]: %lld\n", key, &value) == 2)
+        if (std::strcmp(key, "read_bytes") == 0)
+            found = value;
+    std::fclose(f);
+    return found;
+}
+
+// Runs f on a thread of its own: the reading state a thread keeps (such as
+// having just read cached files) starts afresh, as on a new worker.
+template <typename F>
+void OnFreshThread(F f)
+{
+    std::thread t(f);
+    t.join();
+}
+
+struct ColdCase {
+    std::size_t size;
+    SCA_ULONG length;
+};
+
+void PrintTo(const ColdCase& c, std::ostream* os)
+{
+    *os << c.size << " bytes, l " << c.length;
+}
+
+class FileSigColdCrc : public Sandbox, public testing::WithParamInterface<ColdCase> {};
+
+} // namespace
+
+TEST_P(FileSigColdCrc, EqualsTheCrcOfTheCachedFile)
+{
+    const ColdCase& c = GetParam();
+    const std::string data = Pattern(c.size, static_cast<unsigned>(c.size));
+    auto path = WriteFile("cold", data);
+    const std::string covered =
+        c.size <= 2 * c.length ? data : data.substr(0, c.length) + data.substr(c.size - c.length);
+    SCA_FileSig sig(nullptr, c.length, 0, 100, 0, 0);
+    std::string signatures[2];
+    OnFreshThread([&] {
+        for (bool cold : {true, false}) {
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            SCA_FileSigResult r;
+            SCA_ULONG err = 0;
+            ASSERT_EQ(sig.CalcCRC(path.c_str(), c.size, &r, &err), 1) << std::strerror(static_cast<int>(err));
+            EXPECT_EQ(r.crc, RefCrc(covered)) << (cold ? "cold" : "cached");
+            // The one-pass signature reads a small file whole in one read.
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            SCA_FileSigResult both;
+            ASSERT_EQ(sig.CalcCRCSHA256(path.c_str(), c.size, &both, &err), 1) << std::strerror(static_cast<int>(err));
+            EXPECT_EQ(both.crc, r.crc) << (cold ? "cold" : "cached");
+            signatures[cold ? 0 : 1] = both.sigText;
+            // One byte more or less than the size it has is still a changed file.
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            EXPECT_EQ(sig.CalcCRC(path.c_str(), c.size + 1, &r, &err), 0);
+            EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+            if (cold) {
+                ASSERT_TRUE(Evict(path));
+            }
+            EXPECT_EQ(sig.CalcSHA256(path.c_str(), c.size - 1, &r, &err), 0);
+            EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
+        }
+    });
+    EXPECT_EQ(signatures[0], signatures[1]);
+}
+
+// Tail ranges that start and end on, just before and just after the 512-byte
+// blocks of a direct read and the 4 KiB pages, and lengths that are not
+// whole blocks.
+INSTANTIATE_TEST_SUITE_P(
+    BlockEdges, FileSigColdCrc,
+    testing::Values(ColdCase{1, 1024}, ColdCase{511, 1024}, ColdCase{512, 1024}, ColdCase{2048, 1024},
+                    ColdCase{2049, 1024}, ColdCase{4096, 1024}, ColdCase{4097, 1024}, ColdCase{5119, 1024},
+                    ColdCase{5120, 1024}, ColdCase{5121, 1024}, ColdCase{65536, 1000}, ColdCase{65537, 100},
+                    ColdCase{1 << 20, 4096}, ColdCase{(1 << 20) + 511, 3000}, ColdCase{3 << 20, 600000},
+                    ColdCase{4 << 20, 3 << 19}),
+    [](const testing::TestParamInfo<ColdCase>& i) {
+        return "Size" + std::to_string(i.param.size) + "_L" + std::to_string(i.param.length);
+    });
+
+// A cold file's CRC costs the disk no read-ahead: about the two ranges, not
+// the tens of kilobytes a plain first read of a file brings in.
+TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
+{
+    const std::size_t size = 4 << 20;
+    auto control = WriteFile("control", Pattern(size, 3));
+    auto path = WriteFile("cold", Pattern(size, 4));
+    ASSERT_TRUE(Evict(control));
+    ASSERT_TRUE(Evict(path));
+
+    // The same first read done plainly shows what read-ahead brings, and that
+    // this file system counts what the device delivered at all.
+    long long before = ThreadReadBytes();
+    {
+        int fd = open(control.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        char buf[1024];
+        ASSERT_EQ(pread(fd, buf, sizeof(buf), 0), static_cast<ssize_t>(sizeof(buf)));
+        close(fd);
+    }
+    long long plain = ThreadReadBytes() - before;
+    if (before < 0 || plain <= 0)
+        GTEST_SKIP() << "this file system does not count the bytes its device delivers";
+
+    SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+    SCA_FileSigResult r;
+    SCA_ULONG err = 0;
+    long long read = -1;
+    OnFreshThread([&] {
+        long long start = ThreadReadBytes();
+        if (sig.CalcCRC(path.c_str(), size, &r, &err))
+            read = ThreadReadBytes() - start;
+    });
+    ASSERT_GE(read, 0) << std::strerror(static_cast<int>(err));
+    // Two pages at most, where a device cannot read 512-byte blocks directly.
+    EXPECT_LE(read, 2 * 4096) << "plain first read: " << plain;
+    EXPECT_GT(plain, read);
+
+    // Cached, it costs the disk nothing.
+    std::string all(size, '\0');
+    {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pread(fd, all.data(), size, 0), static_cast<ssize_t>(size));
+        close(fd);
+    }
+    before = ThreadReadBytes();
+    SCA_FileSigResult warm;
+    ASSERT_EQ(sig.CalcCRC(path.c_str(), size, &warm, &err), 1);
+    EXPECT_EQ(ThreadReadBytes() - before, 0);
+    EXPECT_EQ(warm.crc, r.crc);
+}
