@@ -658,8 +658,8 @@ TEST_F(ReporterTest, FailedExportLeavesTheOldFileAndNoTemporary)
     FillClean();
     fs::create_directories(Path("out"));
     fs::path target = WriteFile("out/report.txt", "old content\n");
-    // The summary mode is not available, so the export fails after it began.
-    EXPECT_EQ(ExportFile(SPP_REPORT_TEXT, 0, target), SCA_STATUS_FAILED);
+    // Report mode 2 does not exist, so the export fails after it began.
+    EXPECT_EQ(ExportFile(SPP_REPORT_TEXT, 2, target), SCA_STATUS_FAILED);
     EXPECT_EQ(ReadFile(target), "old content\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
     // A successful export replaces it with the usual mode of a new file.
