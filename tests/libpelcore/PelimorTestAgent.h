@@ -75,6 +75,12 @@ struct Answer {
 
 class AgentState {
 public:
+    ~AgentState()
+    {
+        for (auto& [op, a] : answers)
+            for (auto& [name, obj] : a.obj)
+                delete obj;
+    }
     void Record(AgentCall call)
     {
         std::lock_guard<std::mutex> lk(lock);
