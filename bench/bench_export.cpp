@@ -5,6 +5,7 @@
 // the loaded report, and how long StopAll takes in the middle of an export.
 //
 // Usage: bench_export [files ...] [--dir DIR]   (default 1000000 100000, /tmp)
+#include "BenchMemory.h"
 #include "BenchReportShape.h"
 #include "SCA_DupReporter.h"
 #include "SPP_Product.h"
@@ -21,29 +22,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    std::size_t len = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, len, field) == 0 && line[len] == ':')
-            return std::stol(line.substr(len + 1));
-    return 0;
-}
-
-// Makes the peak resident size start again from the current one.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double FileMb(const std::string& path)
 {
@@ -67,7 +45,7 @@ int RunSize(SCA_ULONG files, const std::string& dir)
     auto t0 = std::chrono::steady_clock::now();
     if (!built->Save(bkr.c_str(), nullptr, &error))
         return std::printf("save failed (%u)\n", error), 1;
-    double save = Seconds(t0);
+    double save = BenchSeconds(t0);
     delete built;
     malloc_trim(0);
 
@@ -75,7 +53,7 @@ int RunSize(SCA_ULONG files, const std::string& dir)
     auto* report = new SCA_DupReport(nullptr, nullptr, nullptr);
     if (!report->Load(bkr.c_str(), nullptr, 1, &error))
         return std::printf("load failed (%u)\n", error), 1;
-    double load = Seconds(t0);
+    double load = BenchSeconds(t0);
     std::remove(bkr.c_str());
     std::printf("\n%u files in %u sets: save %.3f s, load %.3f s\n", files, report->GetDupSetCount(), save, load);
     std::printf("%-6s %-5s %9s %9s %9s %8s %12s\n", "format", "zip", "seconds", "MB", "MB/s", "x load", "RSS growth");
@@ -91,15 +69,15 @@ int RunSize(SCA_ULONG files, const std::string& dir)
             reporter.SetMaxSet(0xFFFFFFFFu);
             reporter.SetCompress(zip);
             malloc_trim(0);
-            long baseKb = StatusKb("VmRSS");
-            ResetPeak();
+            long baseKb = BenchStatusKb("VmRSS");
+            BenchResetPeak();
             t0 = std::chrono::steady_clock::now();
             if (!reporter.StartExport(report, f.code, 5, out.c_str()))
                 return std::printf("export did not start\n"), 1;
             while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
                 usleep(1000);
-            double secs = Seconds(t0);
-            long growthKb = StatusKb("VmHWM") - baseKb;
+            double secs = BenchSeconds(t0);
+            long growthKb = BenchStatusKb("VmHWM") - baseKb;
             if (reporter.GetProcessStatus() != SCA_STATUS_COMPLETED)
                 return std::printf("export of %s failed\n", f.ext), 1;
             double mb = FileMb(out);
@@ -125,7 +103,7 @@ int RunSize(SCA_ULONG files, const std::string& dir)
     SCA_ULONG at = reporter.GetProgress();
     t0 = std::chrono::steady_clock::now();
     reporter.StopAll();
-    double stop = Seconds(t0);
+    double stop = BenchSeconds(t0);
     std::printf("StopAll at %u %%: returned in %.1f ms, status %u, output %s\n", at,
                 stop * 1000.0, reporter.GetProcessStatus(), access(out.c_str(), F_OK) == 0 ? "left" : "none");
     std::remove(out.c_str());

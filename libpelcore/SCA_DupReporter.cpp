@@ -4,6 +4,7 @@
 #include "SCA_DupExporterHtml.h"
 #include "SCA_DupExporterJson.h"
 #include "SCA_DupExporterPdf.h"
+#include "SCA_DupExporterSmr.h"
 #include "SCA_DupExporterText.h"
 #include "SCA_DupExporterXml.h"
 #include "SCA_DupExporterXls.h"
@@ -235,9 +236,17 @@ SCA_ULONG SCA_DupReporter::ThreadFunc()
 
 int SCA_DupReporter::DoProcessSummary()
 {
-    // The one-report summary writer is not part of this library yet.
-    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::DoProcessSummary: summary reports are not available");
-    return 0;
+    if (!m_report) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::DoProcessSummary: no report to export");
+        return 0;
+    }
+    SCA_DupExporterSmr writer(this);
+    if (m_outputPath[0] == '\0')
+        return m_outputList ? writer.DoExport(m_report, m_reportFormat, m_outputList) : 0;
+    const int ok = writer.DoExportPlain(m_report, m_reportFormat, m_outputPath);
+    if (ok && m_manageReports)
+        ManageReportFiles();
+    return ok;
 }
 
 int SCA_DupReporter::DoProcessFull()

@@ -563,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidCase{"ExcelToList", SPP_REPORT_XLS, 1, true},
                     InvalidCase{"SqlFormat", SPP_REPORT_SQL, 5, false},
                     InvalidCase{"UnknownFormat", 99, 5, false}, InvalidCase{"Mode2", SPP_REPORT_TEXT, 2, false},
-                    InvalidCase{"SummaryMode", SPP_REPORT_TEXT, 0, false}),
+                    InvalidCase{"SummaryPdfToList", SPP_REPORT_PDF, 0, true}),
     [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
 
 TEST_F(ReporterTest, OverlongPathIsRefusedNotCut)

@@ -5,13 +5,19 @@
 //
 //   pelmr_export export REPORT.bkr FORMAT MODE [OUTPUT] [--zip] [--max-set N] [--manage]
 //   pelmr_export search FORMAT MODE SAVE-OPTION DIR...
+//   pelmr_export summary FORMAT OUTPUT [--flags N] [--days N] [--stop-after N] REPORT.bkr...
 //
 // FORMAT is a code (0 HTML, 1 text, 2 CSV, 3 report file, 4 database,
 // 5 XML, 6 PDF, 9 Excel, 14 JSON) or a name (html, txt, csv, bkr, sql, xml,
 // pdf, xlsx, json); MODE is 1 (originals) or 5 (every file). Without OUTPUT,
 // or with "-", the lines go to standard output. SAVE-OPTION is the command's
 // save file: a file name, a directory for a generated name, or "" (the
-// current directory).
+// current directory). The summary command writes one summary over the saved
+// reports in the order given, as the report worker does: chart flags (a
+// number, 0x... for hex; every table by default), history days (30) and a
+// stop after N reports.
+#include "SummaryDriver.h"
+
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupManager.h"
@@ -34,7 +40,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: pelmr_export export REPORT.bkr FORMAT MODE [OUTPUT|-] [--zip] [--max-set N] [--manage]\n"
-                 "       pelmr_export search FORMAT MODE SAVE-OPTION DIR...\n");
+                 "       pelmr_export search FORMAT MODE SAVE-OPTION DIR...\n"
+                 "       pelmr_export summary FORMAT OUTPUT [--flags N] [--days N] [--stop-after N] REPORT.bkr...\n");
     return 2;
 }
 
@@ -143,6 +150,34 @@ int Search(SPP_Config* product, SPP_ConfigUser* user, int argc, char** argv)
     return engine.GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 1;
 }
 
+int Summary(SPP_Config* product, SCA_DupConfigUser* user, int argc, char** argv)
+{
+    if (argc < 5)
+        return Usage();
+    pelmr_summary::SummaryRun run;
+    if (!ParseFormat(argv[2], &run.format))
+        return Usage();
+    run.path = argv[3];
+    pelmr_summary::ReportEntries entries;
+    for (int i = 4; i < argc; ++i) {
+        const bool value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--flags") == 0 && value) {
+            run.chartFlags = static_cast<SCA_ULONG>(std::strtoul(argv[++i], nullptr, 0));
+        } else if (std::strcmp(argv[i], "--days") == 0 && value) {
+            run.historyDays = static_cast<SCA_ULONG>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--stop-after") == 0 && value) {
+            run.stopAfter = static_cast<SCA_ULONG>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (!entries.Add(product, user, argv[i])) {
+            std::fprintf(stderr, "cannot load %s\n", argv[i]);
+            return 1;
+        }
+    }
+    SCA_Event stop(1, 0);
+    const int ok = pelmr_summary::RunSummary(product, user, &stop, run, entries.List());
+    std::fprintf(stderr, "%s\n", ok ? "Operation Successfully Completed" : "Operation Failed");
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -164,5 +199,7 @@ int main(int argc, char** argv)
         return Export(&product, &user, argc, argv);
     if (std::strcmp(argv[1], "search") == 0)
         return Search(&product, &user, argc, argv);
+    if (std::strcmp(argv[1], "summary") == 0)
+        return Summary(&product, &user, argc, argv);
     return Usage();
 }
