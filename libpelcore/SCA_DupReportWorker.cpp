@@ -6,6 +6,13 @@
 #include "SCA_DupFinder.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_DupReportSummaryCsv.h"
+#include "SCA_DupReportSummaryExcel.h"
+#include "SCA_DupReportSummaryHtml.h"
+#include "SCA_DupReportSummaryJson.h"
+#include "SCA_DupReportSummaryPdf.h"
+#include "SCA_DupReportSummaryText.h"
+#include "SCA_DupReportSummaryXml.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
 #include "SCA_SearchCommand.h"
@@ -150,6 +157,23 @@ int SCA_DupReportWorker::DeleteReports(SCA_List<SCA_DupReportInfo*>* reports)
     return StartProcess();
 }
 
+int SCA_DupReportWorker::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName,
+                                           SCA_ULONG format, SCA_ULONG sections, SCA_ULONG days)
+{
+    if (!CheckReportList(reports, "SaveSummaryReport"))
+        return 0;
+    if (!fileName || !*fileName || !CopyWhole(m_fileName, sizeof(m_fileName), fileName)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::SaveSummaryReport: report file name is invalid");
+        return 0;
+    }
+    m_reportList = reports;
+    m_format = format;
+    m_summarySections = sections;
+    m_summaryDays = days;
+    m_mode = 4;
+    return StartProcess();
+}
+
 int SCA_DupReportWorker::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier,
                                          SCA_ULONG clsMode)
 {
@@ -253,6 +277,7 @@ SCA_ULONG SCA_DupReportWorker::ThreadFunc()
     case 1: ok = DoExportReports(); break;
     case 2: ok = DoImportReports(); break;
     case 3: ok = DoDeleteReports(); break;
+    case 4: ok = DoSaveSummaryReport(); break;
     case 5: ok = DoClassifyReports(); break;
     case 6: ok = DoSearchFiles(); break;
     case 7: {
@@ -393,6 +418,104 @@ int SCA_DupReportWorker::DoDeleteReports()
         }
         if (!NextReport(position, count))
             break;
+    }
+    return 1;
+}
+
+namespace {
+
+constexpr const char kSummaryTitle[] = "Pelimor Summary Report";
+
+} // namespace
+
+int SCA_DupReportWorker::DoSaveSummaryReport()
+{
+    SCA_Event* stop = GetStopEvent();
+    SCA_ULONG sections = m_summarySections;
+    SCA_ULONG days = m_summaryDays;
+    const char* file = m_fileName;
+    switch (m_format) {
+    case SPP_REPORT_HTML: {
+        SCA_DupReportSummaryHtml w(m_config, m_userConfig, m_settings, stop);
+        return WriteSummary(&w, "Html", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
+                            "SCA_ClsReportLoader::DoSaveSummaryReport: cannot close summary report file - %s", nullptr);
+    }
+    case SPP_REPORT_TEXT: {
+        SCA_DupReportSummaryText w(m_config, m_userConfig, m_settings, stop);
+        return WriteSummary(&w, "Text", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
+                            "SCA_DupReportWorker::DoSaveSummaryReportText: cannot close summary report file - %s",
+                            nullptr);
+    }
+    case SPP_REPORT_CSV: {
+        SCA_DupReportSummaryCsv w(m_config, m_userConfig, m_settings, stop);
+        return WriteSummary(&w, "Csv", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
+                            "SCA_DupReportWorker::DoSaveSummaryReportCsv: cannot close summary report file - %s",
+                            nullptr);
+    }
+    case SPP_REPORT_XML: {
+        SCA_DupReportSummaryXml w(m_config, m_userConfig, m_settings, stop);
+        return WriteSummary(&w, "Xml", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
+                            "SCA_DupReportWorker::DoSaveSummaryReportXml: cannot close summary report file - %s",
+                            nullptr);
+    }
+    case SPP_REPORT_PDF: {
+        SCA_DupReportSummaryPdf w(m_config, m_userConfig, m_settings, stop);
+        return WriteSummary(&w, "Pdf", w.Init(kSummaryTitle, sections, days), [&] { return w.SaveReport(file); },
+                            "SCA_ClsReportLoader::DoSaveSummaryReport: cannot save summary report file - %s", nullptr);
+    }
+    case SPP_REPORT_XLS: {
+        SCA_DupReportSummaryExcel w(m_config, m_userConfig, m_settings, stop);
+        return WriteSummary(&w, "Excel", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
+                            "SCA_DupReportWorker::DoSaveSummaryReportExcel: cannot close summary report file - %s",
+                            nullptr);
+    }
+    case SPP_REPORT_JSON: {
+        SCA_DupReportSummaryJson w(m_config, m_userConfig, m_settings, stop);
+        return WriteSummary(&w, "Json", w.Init(file, kSummaryTitle, sections, days, m_reportList),
+                            [&] { return w.Close(); },
+                            "SCA_DupReportWorker::DoSaveSummaryReportJson: cannot close summary report file - %s", &w);
+    }
+    default:
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportWorker::DoSaveSummaryReport: invalid summary report format - " SCA_FMT_UL, m_format);
+        return 0;
+    }
+}
+
+int SCA_DupReportWorker::WriteSummary(SCA_DupSummaryFrame* writer, const char* variant, int opened,
+                                      const std::function<int()>& finish, const char* finishFailed,
+                                      SCA_DupReportSummaryJson* json)
+{
+    if (!opened) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSaveSummaryReport%s: cannot init summary report object",
+                   variant);
+        return 0;
+    }
+    if (!json && !writer->AddReportIndex(m_reportList)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSaveSummaryReport%s: cannot add report index", variant);
+        return 0;
+    }
+    SCA_DupReport report(m_config, m_userConfig, m_settings);
+    SCA_ULONG count = m_reportList->Count();
+    SCA_ULONG position = 0;
+    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
+        ++position;
+        SetStatusString("Please Wait, Processing Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+        report.ClearAll();
+        if (!ReadReport(it->element, &report)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSaveSummaryReport%s: cannot load report - " SCA_FMT_UL,
+                       variant, it->element->GetReportId());
+            return 0;
+        }
+        if (!(json ? json->AddReport(&report, it->next ? 0 : 1) : writer->AddReport(&report)))
+            return 0;
+        if (!NextReport(position, count))
+            break;
+    }
+    // Also after a stop: the summary holds the reports added so far.
+    if (!finish()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, finishFailed, m_fileName);
+        return 0;
     }
     return 1;
 }

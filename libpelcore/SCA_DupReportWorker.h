@@ -5,6 +5,7 @@
 //   1 ExportReports    stored reports into a directory, in a report format
 //   2 ImportReports    report files into the store (known ones are skipped)
 //   3 DeleteReports    stored reports
+//   4 SaveSummaryReport one summary document over stored reports
 //   5 ClassifyReports  stored reports into one classifier's categories
 //   6 SearchFiles      a file-search command over stored reports
 //   7 LoadUsers        the owners of a report's duplicate files
@@ -27,6 +28,7 @@
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
+#include <functional>
 
 class SCA_ChartList;
 class SCA_ConfigObj;
@@ -76,6 +78,10 @@ public:
     // Each item's name is the path of one report file.
     int ImportReports(SCA_List<SCA_ULONG>* files);
     int DeleteReports(SCA_List<SCA_DupReportInfo*>* reports);
+    // Format 0, 1, 2, 5, 6, 9 or 14; the section mask and the day count go
+    // to the summary writer unchanged.
+    int SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName, SCA_ULONG format,
+                          SCA_ULONG sections, SCA_ULONG days);
     int ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier, SCA_ULONG clsMode);
     int SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
                     SCA_SearchReport* searchReport);
@@ -108,6 +114,7 @@ protected:
     int DoExportReports();
     int DoImportReports();
     int DoDeleteReports();
+    int DoSaveSummaryReport();
     int DoClassifyReports();
     int DoSearchFiles();
     // 1 done or stopped (success), 0 failed; *stopped tells which.
@@ -121,6 +128,11 @@ protected:
     // The per-report loop tail: progress and the 100 ms stop test. 1 when
     // the loop goes on.
     int NextReport(SCA_ULONG position, SCA_ULONG count);
+    // The writer's steps of mode 4; json is the writer when it is the JSON
+    // one (no index step, a last-report flag).
+    int WriteSummary(class SCA_DupSummaryFrame* writer, const char* variant, int opened,
+                     const std::function<int()>& finish, const char* finishFailed,
+                     class SCA_DupReportSummaryJson* json);
     int CheckReportList(SCA_List<SCA_DupReportInfo*>* reports, const char* starter);
 
     SPP_Config* m_config;

@@ -192,6 +192,84 @@ TEST_F(DupReportWorkerTest, ExportInTheDatabaseFormatFailsAfterTheFirstReport)
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// --- Mode 4: summaries read back with real parsers ----------------------------
+
+class DupReportWorkerSummary : public DupReportWorkerTest, public testing::WithParamInterface<ExportCase> {
+};
+
+TEST_P(DupReportWorkerSummary, WritesOneReadableSummaryOfTheReports)
+{
+    const ExportCase& c = GetParam();
+    SCA_List<SCA_DupReportInfo*> list;
+    FillList(&list, {Store("16"), Store("17")});
+    fs::path file = Root() / (std::string("summary.") + c.ext);
+    auto worker = NewWorker();
+    ASSERT_EQ(worker->SaveSummaryReport(&list, file.c_str(), c.format, 0xFFFF, 30), 1);
+    ASSERT_EQ(WaitDone(worker.get()), SCA_STATUS_COMPLETED);
+    std::vector<std::string> args = c.check;
+    for (std::string& a : args)
+        if (a == "{}")
+            a = file.string();
+    std::string output;
+    EXPECT_EQ(RunTool(args, &output), 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DupReportWorkerSummary,
+    testing::Values(ExportCase{SPP_REPORT_JSON, "json", {"/usr/bin/python3", "-m", "json.tool", "{}"}},
+                    ExportCase{SPP_REPORT_XML, "xml", {"xmllint", "--noout", "{}"}},
+                    ExportCase{SPP_REPORT_HTML, "html",
+                               {"/usr/bin/python3", "-c", "import html5lib,sys; html5lib.HTMLParser(strict=False)"
+                                                         ".parse(open(sys.argv[1],'rb'))", "{}"}},
+                    ExportCase{SPP_REPORT_CSV, "csv",
+                               {"/usr/bin/python3", "-c", "import csv,sys; list(csv.reader(open(sys.argv[1])))", "{}"}},
+                    ExportCase{SPP_REPORT_TEXT, "txt", {"grep", "-q", "host", "{}"}},
+                    ExportCase{SPP_REPORT_PDF, "pdf", {"pdfinfo", "{}"}},
+                    ExportCase{SPP_REPORT_XLS, "xlsx",
+                               {"/usr/bin/python3", "-c", "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])",
+                                "{}"}}),
+    [](const auto& info) { return CaseName(info.param.ext); });
+
+TEST_F(DupReportWorkerTest, SummaryInAnUnknownFormatFails)
+{
+    SCA_List<SCA_DupReportInfo*> list;
+    FillList(&list, {Store("18")});
+    auto worker = NewWorker();
+    ReportCatcher catcher;
+    ASSERT_EQ(worker->SaveSummaryReport(&list, (Root() / "s.bkr").c_str(), SPP_REPORT_BKR, 0, 30), 1);
+    EXPECT_EQ(WaitDone(worker.get()), SCA_STATUS_FAILED);
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSaveSummaryReport: invalid summary report format - 3"));
+    EXPECT_FALSE(fs::exists(Root() / "s.bkr"));
+}
+
+// A stopped summary is a whole document of the reports added before the
+// stop, and the run counts as successful.
+TEST_F(DupReportWorkerTest, StoppedSummaryHoldsTheReportsSoFar)
+{
+    std::vector<SCA_ULONG> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.push_back(Store(std::to_string(80 + i), 1));
+    SCA_List<SCA_DupReportInfo*> list;
+    FillList(&list, ids);
+    fs::path file = Root() / "stopped.json";
+    auto worker = NewWorker();
+    ASSERT_EQ(worker->SaveSummaryReport(&list, file.c_str(), SPP_REPORT_JSON, 0, 30), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    worker->StopAll();
+    EXPECT_EQ(worker->GetThreadResult(), 1u);
+    EXPECT_EQ(worker->GetProcessStatus(), SCA_STATUS_IDLE);
+    std::string out;
+    ASSERT_EQ(RunTool({"/usr/bin/python3", "-c", "import json,sys; print(len(json.load(open(sys.argv[1]))['reports']))",
+                       file.string()},
+                      &out),
+              0)
+        << out;
+    int reports = std::atoi(out.c_str());
+    EXPECT_GE(reports, 1);
+    EXPECT_LT(reports, 10);
+}
+
 // --- Modes 2 and 3 ----------------------------------------------------------
 
 TEST_F(DupReportWorkerTest, ImportSkipsUnreadableAndKnownReports)
