@@ -5,6 +5,7 @@
 //
 // Usage: bench_net [file MiB, default 1024] [large codec MB, default 200]
 //        [directory for the data root and files, default the temporary one]
+#include "BenchProcess.h"
 #include "SCA_ConfigCodec.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_Digest.h"
@@ -36,39 +37,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 double Us(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Resident and peak resident memory in bytes; the peak can be reset.
-unsigned long long Status(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string k;
-    while (in >> k) {
-        if (k == key) {
-            unsigned long long kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-        std::getline(in, k);
-    }
-    return 0;
-}
-unsigned long long Rss() { return Status("VmRSS:"); }
-unsigned long long PeakRss() { return Status("VmHWM:"); }
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::PeakRss;
+using bench::ResetPeak;
+using bench::Rss;
+using bench::Seconds;
+using bench::Status;
 
 double Percentile(std::vector<double> v, double p)
 {

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+class SCA_ConfigObj;
+
 class SCA_ProcessLog : public SCA_Object {
 public:
     SCA_ProcessLog() { m_status = 1; }
@@ -20,6 +22,13 @@ public:
     // 0 when memory is short.
     int AddError(const char* name, const char* description);
     int Clear() { return ClearAll(); }
+
+    // The log as "ErrorCount" and one child "Operation" per operation
+    // ("Name", "Description", "Date", "Time"), in order. 1 or 0.
+    int Serialize(SCA_ConfigObj* obj);
+    // Replaces the log with the one in obj. 1, or 0 (the log emptied) for an
+    // object without "ErrorCount".
+    int Deserialize(SCA_ConfigObj* obj);
 
     // Deletes every operation and zeroes the error count. Always 1.
     int ClearAll()

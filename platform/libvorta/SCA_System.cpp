@@ -1,5 +1,6 @@
 #include "SCA_System.h"
 
+#include "SCA_LogonUser.h"
 #include "SCA_NetErrors.h"
 #include "SCA_Text.h"
 #include "SCA_VirtualFile.h"
@@ -80,6 +81,8 @@ int SCA_GetErrorDescr(SCA_ULONG error, char* buffer, SCA_ULONG size)
         text = "Invalid object data";
     else if (error == SCA_NONE)
         text = "Unknown error";
+    else if (error == SCA_LOGON_ERR_REFUSED)
+        text = "The user name or password is incorrect";
     else if (const char* netText = SCA_GetNetErrorText(error))
         text = netText;
     else

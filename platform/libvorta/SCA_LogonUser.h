@@ -1,0 +1,18 @@
+// Checks a user's name and password with the system's logon (PAM): the
+// authentication and the account check of the "pelmrs" service.
+#pragma once
+
+#include "SCA_Types.h"
+
+// PAM service the logon uses.
+constexpr const char SCA_LOGON_SERVICE[] = "pelmrs";
+
+// Error code of a logon the system refused (the name, the password or the
+// account); its text says so without telling which.
+constexpr SCA_ULONG SCA_LOGON_ERR_REFUSED = 100216;
+
+// 1 when the system accepts the user with that password, else 0 with an
+// error code in *error (SCA_LOGON_ERR_REFUSED, or an errno value when PAM
+// could not be started). flags is kept for the callers' form (0). The
+// password is handed only to PAM's conversation and never logged.
+int SCA_LogonUser(const char* userName, const char* password, SCA_ULONG flags, SCA_ULONG* error);
