@@ -110,6 +110,11 @@ SCA_ULONG SCA_DupReportLoader::ThreadFunc()
 {
     int ok = 0;
     switch (m_mode) {
+    case 0: ok = DoDownloadReport(); break;
+    case 1: ok = DoExportReports(); break;
+    case 2: ok = DoImportReports(); break;
+    case 3: ok = DoDeleteReports(); break;
+    case 9: ok = DoArchiveReports(); break;
     case 8: {
         int stopped = 0;
         ok = DoLoadUsers(m_report, &stopped);
