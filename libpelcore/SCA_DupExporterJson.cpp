@@ -37,7 +37,8 @@ int SCA_DupExporterJson::ExportReport(SCA_DupReport* report)
 int SCA_DupExporterJson::ExportSummary(SCA_DupReport* report)
 {
     if (!WriteLine("\t\"summary\": {") || !WriteLine("\t\t\"title\": \"" + Json(report->GetReportTitle()) + "\",") ||
-        !WriteLine("\t\t\"generator\": \"" + Json(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION) + "\","))
+        !WriteLine("\t\t\"generator\": \"" + Json(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION) +
+                   (report->GetResults()->GetHead() ? "\"," : "\"")))
         return 0;
     std::string line;
     for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {

@@ -203,6 +203,14 @@ protected:
     int DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* setsTable);
     int DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* filesTable);
 
+    // --- Export (SCA_DupReportExport.cpp). ---------------------------------
+public:
+    // Writes the report to file through a report exporter (format code and
+    // report mode as the exporter takes them) and waits for it in 100 ms
+    // steps. 1 when the exporter completed; the exporter reports its own
+    // errors. The error argument is not written.
+    int Export(const char* file, SCA_ULONG format, SCA_ULONG mode, SCA_ULONG* error);
+
     // --- End of a search (SCA_DupReportResults.cpp). ---------------------
 public:
     // Fills the description from the search engine and the command it ran:

@@ -37,6 +37,14 @@ const char* SPP_GetClsModeDescription(SCA_ULONG mode)
     }
 }
 
+SCA_ULONG SPP_GetClsModeChartType(SCA_ULONG mode)
+{
+    if ((mode >= 110 && mode <= 112) || (mode >= 117 && mode <= 119) || (mode >= 121 && mode <= 123) ||
+        (mode >= 130 && mode <= 132))
+        return 1;
+    return 0;
+}
+
 namespace {
 
 // Pool buffers are packed back to back; lengths in multiples of 8 keep the

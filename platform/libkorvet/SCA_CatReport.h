@@ -11,6 +11,10 @@
 // Display name of a classification mode code; "Category" for the codes
 // without a name of their own.
 const char* SPP_GetClsModeDescription(SCA_ULONG mode);
+// Chart kind of a classification mode: 1 (bars) for the modes whose
+// categories form a range (ages in days 110-112, years 117-119, hours
+// 121-123, week days 130-132), 0 for every other.
+SCA_ULONG SPP_GetClsModeChartType(SCA_ULONG mode);
 
 class SCA_CatReport : public SCA_Object {
 public:

@@ -138,6 +138,21 @@ int SPP_Command::IsInputExists(SCA_List<SCA_ULONG>* inputs, SCA_ULONG type, cons
     return 0;
 }
 
+int SPP_Command::AddInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to)
+{
+    if (!from || !to)
+        return 0;
+    if (from == to)
+        return 1;
+    for (SCA_ListItem<SCA_ULONG>* it = from->GetHead(); it; it = it->next) {
+        if (IsInputExists(to, it->element, it->name ? it->name : ""))
+            continue;
+        if (!to->AddItemToTail(it->element, it->name))
+            return 0;
+    }
+    return 1;
+}
+
 int SPP_Command::CopyInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to)
 {
     if (!from || !to || from == to)

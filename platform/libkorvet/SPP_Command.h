@@ -60,6 +60,10 @@ public:
     // types), so that inputs given for one run never add to a saved
     // command's. 1, or 0 when an item cannot be added (to is then empty).
     static int CopyInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to);
+    // Appends copies of the inputs of from that to does not hold yet (same
+    // type and path), in order, so a search over several reports names each
+    // input once. 1, or 0 when an item cannot be added.
+    static int AddInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to);
 
 private:
     SPP_ConfigUser* m_user;

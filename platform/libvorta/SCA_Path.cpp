@@ -1,5 +1,7 @@
 #include "SCA_Path.h"
 
+#include "SCA_Utf8.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +202,23 @@ int SCA_ValidateFileName(const char* name)
         if (c < 0x20 || c == 0x7F || std::strchr("\\/.:*?<>\"", c))
             return 0;
     }
+    return 1;
+}
+
+int SCA_NormalizeFileName(const char* name, char* buffer, SCA_ULONG size)
+{
+    if (!name || !buffer || size < 2)
+        return 0;
+    std::string clean(name);
+    for (char& ch : clean) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c))
+            ch = '_';
+    }
+    clean.resize(SCA_Utf8CutLength(clean, size - 1));
+    if (clean.empty() || clean == "." || clean == "..")
+        clean = "_";
+    std::memcpy(buffer, clean.c_str(), clean.size() + 1);
     return 1;
 }
 

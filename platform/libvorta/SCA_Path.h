@@ -52,6 +52,12 @@ int SCA_GetSystemDisk(char* buffer, SCA_ULONG size);
 // 1 when the text may be used as a name that also becomes a file name: not
 // empty, at most 255 bytes, no control character and none of \ / . : * ? < > "
 int SCA_ValidateFileName(const char* name);
+// A name made fit to be one file name inside a directory: '/', '\\', the
+// characters : * ? " < > | and control characters become '_', a name that
+// would be empty, "." or ".." becomes "_", and one longer than the buffer is
+// cut on a character boundary. name and buffer may be the same. 1, or 0
+// when there is no name or buffer.
+int SCA_NormalizeFileName(const char* name, char* buffer, SCA_ULONG size);
 
 // The directory part of a path: the text before its last '/' ("/" for a file
 // in the root, "." for a bare name). 1, or 0 (and "") for an empty path or a

@@ -270,3 +270,20 @@ TEST_F(PelimorTest, ControlCharactersInNamesAreEscaped)
 }
 
 } // namespace
+
+namespace {
+
+// The owners of the duplicates are resolved after the search, with the
+// progress shown and the figures of the lookup at the end.
+TEST_F(PelimorTest, LoadUsersResolvesTheOwnersAfterTheSearch)
+{
+    std::string tree = MakeTree();
+    RunResult r = Pelimor({"-search", tree, "-load_users", "-no_results"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Loading Users ... ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "100 %")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Files: ")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "not available")) << r.out;
+}
+
+} // namespace

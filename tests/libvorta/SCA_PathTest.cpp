@@ -166,3 +166,46 @@ TEST(SCA_Path, ProgramAndUserDirectories)
     ASSERT_EQ(SCA_GetSystemDisk(buf, sizeof(buf)), 1);
     EXPECT_STREQ(buf, "/");
 }
+
+struct FileNameCase {
+    const char* in;
+    const char* out;
+    const char* what;
+};
+
+class SCA_NormalizeFileNameTable : public testing::TestWithParam<FileNameCase> {
+};
+
+// The result is always one name inside a directory: never a path, never "."
+// or "..", never empty.
+TEST_P(SCA_NormalizeFileNameTable, GivesANameThatStaysInItsDirectory)
+{
+    const FileNameCase& c = GetParam();
+    char buf[SCA_NAME_SIZE];
+    ASSERT_EQ(SCA_NormalizeFileName(c.in, buf, sizeof(buf)), 1);
+    EXPECT_STREQ(buf, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SCA_NormalizeFileNameTable,
+    testing::Values(FileNameCase{"Images", "Images", "PlainNameKept"},
+                    FileNameCase{"../x/y", ".._x_y", "ParentPathFlattened"},
+                    FileNameCase{"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i", "ForbiddenCharacters"},
+                    FileNameCase{"tab\there\nline", "tab_here_line", "ControlCharacters"},
+                    FileNameCase{".", "_", "Dot"}, FileNameCase{"..", "_", "DotDot"},
+                    FileNameCase{"", "_", "Empty"}, FileNameCase{"Fotos \xc3\xa9t\xc3\xa9", "Fotos \xc3\xa9t\xc3\xa9", "Utf8Kept"}),
+    [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
+
+TEST(SCA_NormalizeFileName, LongNameIsCutOnACharacterBoundary)
+{
+    std::string name(300, 'a');
+    name[256] = '\xc3';
+    name[257] = '\xa9';
+    char buf[258];
+    ASSERT_EQ(SCA_NormalizeFileName(name.c_str(), buf, sizeof(buf)), 1);
+    EXPECT_EQ(std::string(buf), std::string(256, 'a'));
+    // In place.
+    char same[16] = "a/b";
+    ASSERT_EQ(SCA_NormalizeFileName(same, same, sizeof(same)), 1);
+    EXPECT_STREQ(same, "a_b");
+}

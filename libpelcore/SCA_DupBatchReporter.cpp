@@ -1,0 +1,205 @@
+#include "SCA_DupBatchReporter.h"
+
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupFilter.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReporter.h"
+#include "SCA_Path.h"
+#include "SCA_Report.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSet.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr SCA_ULONG kWaitMs = 100;
+
+} // namespace
+
+SCA_DupBatchReporter::SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser* userConfig,
+                                           SCA_ConfigObj* settings)
+    : m_config(config)
+    , m_userConfig(userConfig)
+    , m_settings(settings)
+{
+    m_state.SetStatusString("Operation In Progress, Please Wait ...");
+    m_status = 1;
+}
+
+SCA_DupBatchReporter::~SCA_DupBatchReporter()
+{
+    StopAll();
+}
+
+SCA_ULONG SCA_DupBatchReporter::GetRepStatus()
+{
+    switch (GetProcessStatus()) {
+    case SCA_STATUS_COMPLETED:
+        return 1;
+    case SCA_STATUS_IDLE:
+        return 3;
+    case SCA_STATUS_RUNNING:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+int SCA_DupBatchReporter::SetStatusString(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    m_state.SetStatusString(text);
+    return 1;
+}
+
+int SCA_DupBatchReporter::SaveReports(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode,
+                                      SCA_SearchRuleSet* rules, const char* directory)
+{
+    if (GetProcessStatus() == SCA_STATUS_IDLE) {
+        m_report = report;
+        m_format = format;
+        m_mode = mode;
+        m_rules = rules;
+        // A directory that does not fit is refused whole: a cut one would
+        // name another place.
+        if (!directory || std::strlen(directory) >= sizeof(m_directory)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::SaveReports: reports directory is invalid");
+            return 0;
+        }
+        std::strcpy(m_directory, directory);
+    }
+    return StartProcess();
+}
+
+int SCA_DupBatchReporter::StartProcess()
+{
+    if (GetProcessStatus() != SCA_STATUS_IDLE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::StartProcess: already running.");
+        return 0;
+    }
+    SetProcessStatus(SCA_STATUS_RUNNING);
+    SetProgress(0);
+    SCA_ULONG error = 0;
+    if (!Lock(&error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")",
+                   error);
+        m_state.SetStatusString("Error");
+        SetProcessStatus(SCA_STATUS_FAILED);
+        SetProgress(0);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupBatchReporter::StopAll()
+{
+    if (IsRunning())
+        Unlock("SCA_DupBatchReporter");
+    SetProcessStatus(SCA_STATUS_IDLE);
+    return 1;
+}
+
+SCA_ULONG SCA_DupBatchReporter::ThreadFunc()
+{
+    int ok = DoSaveReports();
+    if (ok) {
+        SetProgress(100);
+        m_state.SetStatusString("Operation Successfully Completed");
+        SetProcessStatus(SCA_STATUS_COMPLETED);
+    } else {
+        m_state.SetStatusString("Operation Failed");
+        SetProgress(0);
+        SetProcessStatus(SCA_STATUS_FAILED);
+    }
+    return ok ? 1 : 0;
+}
+
+int SCA_DupBatchReporter::DoSaveReports()
+{
+    if (!m_report || !m_rules)
+        return 0;
+    SCA_ULONG count = m_rules->Count();
+    SCA_ULONG position = 0;
+    const char* family = SPP_GetFamilyName(m_config ? m_config->GetProductType() : SPP_PRODUCT_SERVER);
+    for (SCA_ListItem<SCA_SearchRuleList*>* it = m_rules->GetHead(); it; it = it->next) {
+        ++position;
+        if (GetStopEvent()->Wait(0) != SCA_WAIT_TIMEOUT)
+            break;
+        SetStatusString("Please Wait, Exporting Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+        const char* listName = it->name ? it->name : "";
+        if (!it->element || !it->element->Init(m_config, m_userConfig, m_settings)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot init filter - %s", listName);
+            return 0;
+        }
+        char cleanName[SCA_NAME_SIZE];
+        SCA_NormalizeFileName(listName, cleanName, sizeof(cleanName));
+        const char* ext = SPP_GetReportFileExt(m_format);
+        char name[SCA_PATH_SIZE + SCA_NAME_SIZE + 64];
+        std::snprintf(name, sizeof(name), "%s/%s Report %s.%s", m_directory, family, cleanName, ext ? ext : "");
+        char path[SCA_PATH_SIZE];
+        if (!ext || !SCA_NormalizePath(name, path, sizeof(path), 1)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot build report file name - %s",
+                       name);
+            return 0;
+        }
+        m_report->SetReportTitle(("Duplicate Files Report - " + std::string(listName)).c_str());
+        if (!DoSaveReport(path, it->element))
+            return 0;
+        if (GetStopEvent()->Wait(0) == SCA_WAIT_OK)
+            break;
+        SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / count));
+    }
+    return 1;
+}
+
+int SCA_DupBatchReporter::DoSaveReport(const char* path, SCA_SearchRuleList* rules)
+{
+    auto filter = std::make_unique<SCA_DupFilter>(m_config, m_userConfig, m_settings);
+    if (!filter->SetFilter(m_report, rules))
+        return 0;
+    while (filter->GetProcessStatus() == SCA_STATUS_RUNNING) {
+        if (GetStopEvent()->Wait(kWaitMs) == SCA_WAIT_OK) {
+            filter->StopProcess();
+            return 0;
+        }
+    }
+    // StopProcess sets the status back to 10: read the end state first.
+    SCA_ULONG filterStatus = filter->GetProcessStatus();
+    filter->StopProcess();
+    if (filterStatus != SCA_STATUS_COMPLETED)
+        return 0;
+
+    auto reporter = std::make_unique<SCA_DupReporter>(m_config, m_userConfig, m_settings);
+    reporter->SetFilterActive(1);
+    reporter->SetFilteredSets(filter->GetFilteredSets());
+    reporter->SetMaxFilteredSpace(filter->GetMaxFilteredSpace());
+    // Batch mode 2 asks for every set with every file: the full report.
+    SCA_ULONG reportMode = m_mode;
+    switch (m_mode) {
+    case 0: reporter->SetMaxSet(10); break;
+    case 1: reporter->SetMaxSet(100); break;
+    case 2:
+        reporter->SetMaxSet(1000000);
+        reportMode = 5;
+        break;
+    default: break;
+    }
+    if (!reporter->StartExport(m_report, m_format, reportMode, path))
+        return 0;
+    while (reporter->GetProcessStatus() == SCA_STATUS_RUNNING) {
+        if (GetStopEvent()->Wait(kWaitMs) == SCA_WAIT_OK)
+            return 0;
+    }
+    return reporter->GetProcessStatus() == SCA_STATUS_COMPLETED ? 1 : 0;
+}

@@ -1,0 +1,73 @@
+// Exports one duplicate report many times over on a thread of its own, once
+// per rule list of a rule set: each file keeps only the sets that its list
+// selects and is named after the list ("<dir>/<family> Report <name>.<ext>").
+// The results window uses it to export the report it shows once per
+// category while a progress dialog polls it.
+//
+// Batch modes: 0 at most 10 sets per file (statistics summary), 1 at most
+// 100 (one original per set), 2 at most 1,000,000 with every file of each
+// set. A list name is cleaned into a file name that stays in the directory;
+// the report's title keeps the name as the list has it, and after the run
+// holds the last list's.
+//
+// A reporter that has finished a run must be reset by StopAll before the
+// next one. A stop between two files ends the run as completed; a stop while
+// a file is being filtered or exported fails that file and the run.
+#pragma once
+
+#include "SCA_ProgressObj.h"
+#include "SCA_ProgressObjEx.h"
+#include "SCA_ThreadObj.h"
+
+#include <atomic>
+
+class SCA_ConfigObj;
+class SCA_DupConfigUser;
+class SCA_DupReport;
+class SCA_SearchRuleList;
+class SCA_SearchRuleSet;
+class SPP_Config;
+
+class SCA_DupBatchReporter : public SCA_ProgressObj, public SCA_ThreadObj {
+public:
+    SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings);
+    ~SCA_DupBatchReporter() override;
+
+    SCA_DupBatchReporter(const SCA_DupBatchReporter&) = delete;
+    SCA_DupBatchReporter& operator=(const SCA_DupBatchReporter&) = delete;
+
+    SCA_ULONG GetProgress() override { return m_state.GetProgress(); }
+    void SetProgress(SCA_ULONG percent) override { m_state.SetProgress(percent > 100 ? 100 : percent); }
+    SCA_ULONG GetProcessStatus() override { return m_state.GetProcessStatus(); }
+    void SetProcessStatus(SCA_ULONG status) override { m_state.SetProcessStatus(status); }
+    const char* GetStatusString() override { return m_state.GetStatusString(); }
+    void Destroy() override { delete this; }
+    SCA_ULONG GetRepStatus() override;
+
+    // printf-style; always 1.
+    int SetStatusString(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Stores the inputs and starts the thread; 1 when it started.
+    int SaveReports(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode, SCA_SearchRuleSet* rules,
+                    const char* directory);
+    // Stops a running thread, then sets the status to 10. Always 1.
+    int StopAll();
+
+    SCA_ULONG ThreadFunc() override;
+
+protected:
+    int StartProcess();
+    int DoSaveReports();
+    int DoSaveReport(const char* path, SCA_SearchRuleList* rules);
+
+private:
+    SPP_Config* m_config;
+    SCA_DupConfigUser* m_userConfig;
+    SCA_ConfigObj* m_settings;
+    SCA_ProgressObjEx m_state;
+    SCA_DupReport* m_report = nullptr;
+    SCA_ULONG m_format = 0;
+    SCA_ULONG m_mode = 0;
+    char m_directory[SCA_PATH_SIZE] = {};
+    SCA_SearchRuleSet* m_rules = nullptr;
+};
