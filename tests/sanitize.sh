@@ -7,8 +7,10 @@
 #                                 it), then every fuzz target for
 #                                 PELMR_FUZZ_SECONDS seconds (default 30)
 #   tests/sanitize.sh thread      the threaded suites (engine, hashing,
-#                                 actions, classifier, threads and queues)
-#                                 built with -DSANITIZE=thread in build-tsan/
+#                                 actions, classifier, threads and queues,
+#                                 the pelimor runs and the Qt dialogs that
+#                                 follow workers) built with -DSANITIZE=thread
+#                                 in build-tsan/
 #
 # Further arguments go to ctest, e.g. tests/sanitize.sh address -R DupReport.
 set -euo pipefail
@@ -45,7 +47,7 @@ address)
 thread)
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
     step "thread build" configure build-tsan thread
-    threaded='DupManager|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|Queue'
+    threaded='DupManager|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|Queue|ProcessLog|Pelimor|korvetgui'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
     ;;
 *)
