@@ -8,7 +8,8 @@
 #                                 PELMR_FUZZ_SECONDS seconds (default 30)
 #   tests/sanitize.sh thread      the threaded suites (engine, hashing,
 #                                 actions, classifier, threads and queues,
-#                                 the server's task manager)
+#                                 the pelimor runs, the Qt dialogs that
+#                                 follow workers, the server's task manager)
 #                                 built with -DSANITIZE=thread in build-tsan/
 #
 # Further arguments go to ctest, e.g. tests/sanitize.sh address -R DupReport.
@@ -46,7 +47,7 @@ address)
 thread)
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
     step "thread build" configure build-tsan thread
-    threaded='DupManager|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|Queue|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest'
+    threaded='DupManager|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
     ;;
 *)

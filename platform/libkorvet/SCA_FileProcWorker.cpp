@@ -56,6 +56,13 @@ void SCA_FileProcWorker::Run()
         SCA_FileTask* task = nullptr;
         if (!SCA_RingTake(input, &task, 100, [stop] { return stop->IsSet() != 0; }) || !task)
             continue;
+        // The pause may have begun while this worker waited for the task, so
+        // the run event is asked again now that it is taken: a task put in
+        // after the reset is held here until the run goes on. A stop lets it
+        // through to the function, which sees the stop event and gives up at
+        // once, so that the task still goes back to the output queue.
+        while (run && !stop->IsSet() && run->Wait(100) != SCA_WAIT_OK) {
+        }
         function(m_workerId, task, stop, userData);
         m_taskCount.fetch_add(1, std::memory_order_relaxed);
         // The rings are sized for every task of the run, so this only waits

@@ -5,9 +5,12 @@
 // from the input queue, calls the task function with its worker id, the task,
 // the pool's stop event and the user data, and puts the task into the output
 // queue afterwards, whatever the function returned; a task taken is thus
-// always given back. Workers wait on the run event between tasks, so
-// resetting it pauses the pool. StopAll sets the stop event, lets every
-// worker finish the task in its hands and joins the threads.
+// always given back. Resetting the run event pauses the pool: a task already
+// handed to the function runs to its end, and no task a worker takes after
+// the reset returned (so none put in after it) is handed to the function
+// until the event is set again. StopAll sets the stop event, lets every worker finish
+// the task in its hands (a task held by the pause goes to the function with
+// the stop event set) and joins the threads.
 #pragma once
 
 #include "SCA_FastDataQueue.h"

@@ -30,7 +30,7 @@ int SCA_ProcessLog::AddError(const char* name, const char* description)
         delete op;
         return 0;
     }
-    ++m_errorCount;
+    m_errorCount.fetch_add(1, std::memory_order_relaxed);
     return 1;
 }
 

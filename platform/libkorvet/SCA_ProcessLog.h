@@ -5,6 +5,7 @@
 #include "SCA_List.h"
 #include "SCA_ProcessOp.h"
 
+#include <atomic>
 #include <mutex>
 
 class SCA_ConfigObj;
@@ -15,7 +16,9 @@ public:
     ~SCA_ProcessLog() override { ClearAll(); }
 
     SCA_List<SCA_ProcessOp*>* GetOperationList() { return &m_operationList; }
-    SCA_RECORD_VALUE(SCA_ULONG, ErrorCount, m_errorCount)
+    // The count is polled by status displays while workers add errors.
+    SCA_ULONG GetErrorCount() const { return m_errorCount.load(std::memory_order_relaxed); }
+    void SetErrorCount(SCA_ULONG count) { m_errorCount.store(count, std::memory_order_relaxed); }
 
     // Appends an error entry (the object it concerns and what went wrong)
     // and raises the error count. Safe to call from several threads at once;
@@ -39,12 +42,12 @@ public:
             it->element = nullptr;
         }
         m_operationList.Clear();
-        m_errorCount = 0;
+        m_errorCount.store(0, std::memory_order_relaxed);
         return 1;
     }
 
 private:
     SCA_List<SCA_ProcessOp*> m_operationList;
-    SCA_ULONG m_errorCount = 0;
+    std::atomic<SCA_ULONG> m_errorCount{0};
     std::mutex m_addLock;
 };

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <pugixml.hpp>
 #include <strings.h>
 
@@ -92,7 +93,7 @@ int SCA_SearchRuleList::AddRule(SCA_SearchRule* rule, SCA_ULONG pos, SCA_ULONG i
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SearchRuleList::AddRule: rule lists are nested too deep");
         return 0;
     }
-    if (id != SCA_NONE && GetRule(id, nullptr))
+    if (id != SCA_NONE && HasRuleId(id))
         return 0;
     SCA_ULONG newId = id;
     int ok;
@@ -107,7 +108,27 @@ int SCA_SearchRuleList::AddRule(SCA_SearchRule* rule, SCA_ULONG pos, SCA_ULONG i
     rule->SetRuleId(newId);
     rule->SetParent(this);
     m_prepared = 0;
+    try {
+        m_ruleIds.insert(newId);
+    } catch (const std::bad_alloc&) {
+        m_ruleIds.clear();  // made again from the list at the next look-up
+    }
     return 1;
+}
+
+int SCA_SearchRuleList::HasRuleId(SCA_ULONG id)
+{
+    if (m_ruleIds.size() != m_rules.Count()) {
+        try {
+            m_ruleIds.clear();
+            for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next)
+                m_ruleIds.insert(it->id);
+        } catch (const std::bad_alloc&) {
+            m_ruleIds.clear();
+            return GetRule(id, nullptr);
+        }
+    }
+    return m_ruleIds.count(id) ? 1 : 0;
 }
 
 int SCA_SearchRuleList::DeleteRule(SCA_ULONG id)
@@ -115,6 +136,7 @@ int SCA_SearchRuleList::DeleteRule(SCA_ULONG id)
     SCA_SearchRule* rule = nullptr;
     if (!m_rules.DeleteItem(id, &rule))
         return 0;
+    m_ruleIds.erase(id);
     if (rule)
         rule->Destroy();
     return 1;
@@ -126,6 +148,7 @@ int SCA_SearchRuleList::ClearAll()
         if (it->element)
             it->element->Destroy();
     m_rules.Clear();
+    m_ruleIds.clear();
     m_prepared = 0;
     return 1;
 }

@@ -5,11 +5,15 @@
 // set.
 //
 // Rule ids are the ids of the list's items; a rule added without an id gets
-// the list's next id. The list owns its rules and destroys them.
+// the list's next id. The list owns its rules and destroys them. Rules are
+// added and removed through AddRule, DeleteRule and ClearAll; GetRuleList is
+// for walking and reordering them.
 #pragma once
 
 #include "SCA_List.h"
 #include "SCA_SearchRule.h"
+
+#include <unordered_set>
 
 class SCA_SearchRuleList : public SCA_SearchRule {
 public:
@@ -70,9 +74,16 @@ public:
 
 private:
     int ExportElement(SCA_ULONG level, SCA_XmlTextBuilder* builder, const char* name);
+    // 1 when an item of the list has the id.
+    int HasRuleId(SCA_ULONG id);
 
     SPP_ConfigUser* m_user;
     int m_matchRequired = 0;
     SCA_ULONG m_ruleLogic = 1;
     SCA_List<SCA_SearchRule*> m_rules;
+    // The items' ids, kept beside the list so that adding rules under their
+    // own ids (a copy of a list, a load) does not walk the list per rule.
+    // Made again from the list when its count shows a change made past
+    // AddRule, DeleteRule and ClearAll.
+    std::unordered_set<SCA_ULONG> m_ruleIds;
 };

@@ -24,11 +24,6 @@
 
 namespace {
 
-constexpr unsigned char kMagic[4] = {'P', 'L', 'M', '1'};
-constexpr std::size_t kFirstPayloadChunk = 64 * 1024;
-// A payload buffer up to this size is reused for the next frame.
-constexpr std::size_t kKeptPayloadBuffer = 2 * 1024 * 1024 + 64;
-
 void SetError(SCA_ULONG* error, SCA_ULONG code)
 {
     if (error)
@@ -355,15 +350,8 @@ int SCA_NetLink::WriteFrame(unsigned char kind, SCA_ULONG seq, std::string* buff
         SetError(error, SCA_NET_ERR_PROTOCOL);
         return 0;
     }
-    SCA_UINT64 length = buffer->size() - SCA_NET_HEADER_SIZE;
-    unsigned char* h = reinterpret_cast<unsigned char*>(buffer->data());
-    std::memcpy(h, kMagic, 4);
-    h[4] = kind;
-    h[5] = h[6] = h[7] = 0;
-    for (int i = 0; i < 4; ++i)
-        h[8 + i] = static_cast<unsigned char>(seq >> (8 * i));
-    for (int i = 0; i < 8; ++i)
-        h[12 + i] = static_cast<unsigned char>(length >> (8 * i));
+    SCA_NetPutFrameHeader(reinterpret_cast<unsigned char*>(buffer->data()), kind, seq,
+                          buffer->size() - SCA_NET_HEADER_SIZE);
     return WriteRaw(buffer->data(), buffer->size(), stallMs, error);
 }
 
@@ -406,65 +394,19 @@ int SCA_NetLink::ReadFrame(SCA_NetFrame* frame, SCA_ULONG waitMs, SCA_ULONG stal
     SCA_UINT64 deadline = DeadlineOf(waitMs);
     SCA_UINT64 lastProgress = SCA_NetNowMs();
     for (;;) {
-        bool inHeader = m_headerGot < SCA_NET_HEADER_SIZE;
-        if (!inHeader && m_payloadGot == m_payloadLength) {
-            frame->kind = m_header[4];
-            frame->seq = 0;
-            for (int i = 0; i < 4; ++i)
-                frame->seq |= static_cast<SCA_ULONG>(m_header[8 + i]) << (8 * i);
-            frame->payload.swap(m_payload);
-            frame->payload.resize(m_payloadLength);
-            // The caller's old buffer is kept for the next frame when it is
-            // small; a large one goes back at once.
-            m_payload.clear();
-            if (m_payload.capacity() > kKeptPayloadBuffer)
-                m_payload.shrink_to_fit();
-            m_headerGot = 0;
-            m_payloadGot = 0;
-            m_payloadLength = 0;
+        if (m_reader.IsWhole()) {
+            m_reader.Take(frame);
             return 1;
         }
-        char* target;
-        std::size_t want;
-        if (inHeader) {
-            target = reinterpret_cast<char*>(m_header) + m_headerGot;
-            want = SCA_NET_HEADER_SIZE - m_headerGot;
-        } else {
-            // Memory follows the bytes that have come, never the claimed size.
-            if (m_payloadGot == m_payload.size()) {
-                SCA_UINT64 grow = m_payload.size() < kFirstPayloadChunk ? kFirstPayloadChunk : m_payload.size();
-                SCA_UINT64 size = m_payload.size() + grow;
-                if (size < m_payload.capacity())
-                    size = m_payload.capacity();
-                m_payload.resize(static_cast<std::size_t>(size < m_payloadLength ? size : m_payloadLength));
-            }
-            target = m_payload.data() + m_payloadGot;
-            want = m_payload.size() - m_payloadGot;
-        }
+        std::size_t want = 0;
+        char* target = m_reader.Space(&want);
         std::size_t got = 0;
         ERR_clear_error();
         if (SSL_read_ex(m_ssl, target, want, &got) == 1) {
             lastProgress = SCA_NetNowMs();
-            if (inHeader) {
-                m_headerGot += got;
-                if (m_headerGot == SCA_NET_HEADER_SIZE) {
-                    m_payloadLength = 0;
-                    for (int i = 0; i < 8; ++i)
-                        m_payloadLength |= static_cast<SCA_UINT64>(m_header[12 + i]) << (8 * i);
-                    if (std::memcmp(m_header, kMagic, 4) != 0 || m_header[4] == 0 ||
-                        m_header[4] > SCA_NET_KIND_LAST || m_header[5] || m_header[6] || m_header[7]) {
-                        SetError(error, SCA_NET_ERR_PROTOCOL);
-                        Close();
-                        return 0;
-                    }
-                    if (m_payloadLength > maxBytes) {
-                        SetError(error, SCA_NET_ERR_TOO_LARGE);
-                        Close();
-                        return 0;
-                    }
-                }
-            } else {
-                m_payloadGot += got;
+            if (!m_reader.Added(got, maxBytes, error)) {
+                Close();
+                return 0;
             }
             continue;
         }
@@ -475,7 +417,7 @@ int SCA_NetLink::ReadFrame(SCA_NetFrame* frame, SCA_ULONG waitMs, SCA_ULONG stal
             Close();
             return 0;
         }
-        bool begun = m_headerGot > 0;
+        bool begun = m_reader.HasBegun() != 0;
         int waitLeft = RemainingMs(deadline);
         int stallLeft = -1;
         if (begun && stallMs != SCA_INFINITE) {

@@ -1,14 +1,14 @@
 // One TLS connection of the control port and its framing.
 //
-// A frame is a 20-byte header (magic "PLM1", kind byte, three zero bytes,
-// 32-bit sequence number, 64-bit payload length, little-endian) and the
-// payload. The reader checks the header before it takes any memory for the
-// payload, and then takes memory only as the bytes arrive. Sockets are
+// Frames are read through SCA_NetFrameReader, which checks each header
+// before it takes any memory for the payload, and then takes memory only as
+// the bytes arrive. Sockets are
 // non-blocking; every wait also watches an optional wake descriptor, so that
 // a stopping server ends each connection's wait at once. Writes never raise
 // SIGPIPE.
 #pragma once
 
+#include "SCA_NetFrameReader.h"
 #include "SCA_Types.h"
 
 #include <cstddef>
@@ -16,26 +16,6 @@
 
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
-
-constexpr std::size_t SCA_NET_HEADER_SIZE = 20;
-
-// Frame kinds.
-constexpr unsigned char SCA_NET_HELLO = 1;       // client: start time, connect number
-constexpr unsigned char SCA_NET_WELCOME = 2;     // server: status, login mode, numbers, version
-constexpr unsigned char SCA_NET_MESSAGE = 3;     // request or reply
-constexpr unsigned char SCA_NET_FILE_GET = 4;    // client asks for a server file
-constexpr unsigned char SCA_NET_FILE_PUT = 5;    // client offers a file: size, server name
-constexpr unsigned char SCA_NET_FILE_ACK = 6;    // server: status (and size for a download)
-constexpr unsigned char SCA_NET_FILE_DATA = 7;   // file bytes
-constexpr unsigned char SCA_NET_FILE_END = 8;    // status and SHA-256 of the whole file
-constexpr unsigned char SCA_NET_FILE_DONE = 9;   // server: status of an upload
-constexpr unsigned char SCA_NET_KIND_LAST = 9;
-
-struct SCA_NetFrame {
-    unsigned char kind = 0;
-    SCA_ULONG seq = 0;
-    std::string payload;
-};
 
 class SCA_NetLink {
 public:
@@ -86,11 +66,7 @@ private:
     int m_wakeFd = -1;
     std::string m_peerFingerprint;
     // A frame being read.
-    unsigned char m_header[SCA_NET_HEADER_SIZE];
-    std::size_t m_headerGot = 0;
-    std::string m_payload;
-    std::size_t m_payloadGot = 0;
-    SCA_UINT64 m_payloadLength = 0;
+    SCA_NetFrameReader m_reader;
 };
 
 // Little-endian fields of frame payloads.

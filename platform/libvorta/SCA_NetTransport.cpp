@@ -2,6 +2,7 @@
 
 #include "SCA_Digest.h"
 #include "SCA_NetErrors.h"
+#include "SCA_NetFileIo.h"
 #include "SCA_NetLink.h"
 #include "SCA_NetMessage.h"
 #include "SCA_ProgressObj.h"
@@ -19,19 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct MdFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using MdPtr = std::unique_ptr<EVP_MD_CTX, MdFree>;
-
-MdPtr NewSha256()
-{
-    MdPtr md(EVP_MD_CTX_new());
-    if (md && EVP_DigestInit_ex2(md.get(), EVP_sha256(), nullptr) != 1)
-        md.reset();
-    return md;
-}
 
 SCA_UINT64 ProcessStartTime()
 {
@@ -57,20 +45,6 @@ int ReadAll(int fd, char* buf, std::size_t len, std::size_t* got)
         if (n == 0)
             break;
         *got += static_cast<std::size_t>(n);
-    }
-    return 1;
-}
-
-int WriteAll(int fd, const char* buf, std::size_t len)
-{
-    while (len) {
-        ssize_t n = write(fd, buf, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return 0;
-        buf += n;
-        len -= static_cast<std::size_t>(n);
     }
     return 1;
 }
@@ -268,7 +242,7 @@ int SCA_NetTransport::UploadFile(const char* localPath, const char* serverPath, 
         close(fd);
         return Fail(error, status, false);
     }
-    MdPtr md = NewSha256();
+    SCA_NetDigestPtr md = SCA_NetNewSha256();
     SCA_UINT64 sent = 0;
     SCA_ULONG localFault = 0;
     std::string buffer;
@@ -346,7 +320,7 @@ int SCA_NetTransport::DownloadFile(const char* serverPath, const char* localPath
         umask(mask);
         fchmod(fd, 0666 & ~mask);
     }
-    MdPtr md = NewSha256();
+    SCA_NetDigestPtr md = SCA_NetNewSha256();
     if (!md && !localFault)
         localFault = SCA_NET_ERR_TRANSFER;
     SCA_UINT64 got = 0;
@@ -369,7 +343,7 @@ int SCA_NetTransport::DownloadFile(const char* serverPath, const char* localPath
                 localFault = SCA_NET_ERR_TRANSFER;
             } else if (!localFault) {
                 EVP_DigestUpdate(md.get(), frame.payload.data(), frame.payload.size());
-                if (!WriteAll(fd, frame.payload.data(), frame.payload.size()))
+                if (!SCA_NetWriteAll(fd, frame.payload.data(), frame.payload.size()))
                     localFault = static_cast<SCA_ULONG>(errno ? errno : EIO);
             }
             SetProgress(progress, got, size);

@@ -375,6 +375,38 @@ int SCA_SmtpClient::Write(const char* data, size_t size)
     return 1;
 }
 
+int SCA_SmtpClient::TakeReply(std::string* pending, int* code, std::string* text)
+{
+    // A server that never ends its reply must not make it grow without end.
+    constexpr size_t kMaxReply = 65536;
+    size_t pos = 0;
+    size_t eol;
+    while ((eol = pending->find("\r\n", pos)) != std::string::npos && eol < kMaxReply) {
+        const char* line = pending->data() + pos;
+        size_t length = eol - pos;
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (length < 3 || !digit(line[0]) || !digit(line[1]) || !digit(line[2]) ||
+            (length > 3 && line[3] != ' ' && line[3] != '-'))
+            return -1;
+        if (length == 3 || line[3] == ' ') {
+            *code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+            text->clear();
+            for (size_t at = 0; at <= pos;) {
+                size_t end = pending->find("\r\n", at);
+                if (!text->empty())
+                    *text += ' ';
+                if (end - at > 4)
+                    text->append(*pending, at + 4, end - at - 4);
+                at = end + 2;
+            }
+            pending->erase(0, eol + 2);
+            return 1;
+        }
+        pos = eol + 2;
+    }
+    return pending->size() >= kMaxReply ? -1 : 0;
+}
+
 int SCA_SmtpClient::ReadReply(int* code, std::string* text)
 {
     curl_socket_t sock = CURL_SOCKET_BAD;
@@ -382,22 +414,10 @@ int SCA_SmtpClient::ReadReply(int* code, std::string* text)
     long long deadline = NowMs() + m_answerMs;
     text->clear();
     for (;;) {
-        // A reply is one or more lines "NNN-text", the last "NNN text".
-        size_t eol;
-        while ((eol = m_pending.find("\r\n")) != std::string::npos) {
-            std::string line = m_pending.substr(0, eol);
-            m_pending.erase(0, eol + 2);
-            if (line.size() < 3 || !isdigit(static_cast<unsigned char>(line[0])))
-                return Fail("the SMTP server answered out of protocol");
-            if (!text->empty())
-                *text += ' ';
-            *text += line.size() > 4 ? line.substr(4) : std::string();
-            if (line.size() == 3 || line[3] == ' ') {
-                *code = atoi(line.substr(0, 3).c_str());
-                return 1;
-            }
-        }
-        if (m_pending.size() > 65536)
+        int taken = TakeReply(&m_pending, code, text);
+        if (taken > 0)
+            return 1;
+        if (taken < 0)
             return Fail("the SMTP server answered out of protocol");
         char buf[4096];
         size_t got = 0;

@@ -72,6 +72,14 @@ public:
 
     const char* GetErrorText() const { return m_error.c_str(); }
 
+    // Takes the first whole reply from the bytes received so far: one or
+    // more lines "NNN-text", the last "NNN text" or "NNN", each ended by
+    // CR LF. 1 with its code and its lines' texts joined by spaces, the reply
+    // removed from pending; 0 when pending holds no whole reply yet; -1 when
+    // the bytes break the protocol (a line without its three-digit code, or
+    // a reply longer than 64 KiB).
+    static int TakeReply(std::string* pending, int* code, std::string* text);
+
     // Time limits of the connection and of each answer the server owes, in
     // milliseconds (defaults 20 s and 60 s).
     void SetTimeouts(SCA_ULONG connectMs, SCA_ULONG answerMs);

@@ -3,6 +3,7 @@
 #include "SCA_DataRoot.h"
 #include "SCA_Digest.h"
 #include "SCA_NetErrors.h"
+#include "SCA_NetFileIo.h"
 #include "SCA_NetIdentity.h"
 #include "SCA_NetLink.h"
 #include "SCA_NetMessage.h"
@@ -75,33 +76,6 @@ bool ConfineName(std::string root, const std::string& path, std::string* name)
         return false;
     return !name->empty() && *name != "." && *name != ".." && name->find('/') == std::string::npos &&
            name->size() <= 255;
-}
-
-struct MdFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using MdPtr = std::unique_ptr<EVP_MD_CTX, MdFree>;
-
-MdPtr NewSha256()
-{
-    MdPtr md(EVP_MD_CTX_new());
-    if (md && EVP_DigestInit_ex2(md.get(), EVP_sha256(), nullptr) != 1)
-        md.reset();
-    return md;
-}
-
-int WriteAll(int fd, const char* buf, std::size_t len)
-{
-    while (len) {
-        ssize_t n = write(fd, buf, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return 0;
-        buf += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return 1;
 }
 
 } // namespace
@@ -512,7 +486,7 @@ int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& fr
             close(fd);
         return status ? 1 : 0;
     }
-    MdPtr md = NewSha256();
+    SCA_NetDigestPtr md = SCA_NetNewSha256();
     SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
     SCA_UINT64 sent = 0;
     SCA_ULONG fault = md ? 0 : SCA_NET_ERR_TRANSFER;
@@ -605,7 +579,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
         cleanup();
         return status ? 1 : 0;
     }
-    MdPtr md = NewSha256();
+    SCA_NetDigestPtr md = SCA_NetNewSha256();
     SCA_ULONG fault = md ? 0 : SCA_NET_ERR_TRANSFER;
     SCA_UINT64 got = 0;
     SCA_NetFrame in;
@@ -623,7 +597,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
                 fault = SCA_NET_ERR_TRANSFER;
             } else if (!fault) {
                 EVP_DigestUpdate(md.get(), in.payload.data(), in.payload.size());
-                if (!WriteAll(fd, in.payload.data(), in.payload.size()))
+                if (!SCA_NetWriteAll(fd, in.payload.data(), in.payload.size()))
                     fault = static_cast<SCA_ULONG>(errno ? errno : EIO);
             }
             continue;

@@ -9,12 +9,14 @@
 #include "TestSandbox.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,7 +41,12 @@ protected:
     // stdin from /dev/null.
     RunResult RunProgram(const std::string& program, const std::vector<std::string>& args)
     {
-        RunResult r;
+        return FinishProgram(StartProgram(program, args), 0);
+    }
+
+    // Starts a program as RunProgram does, without waiting for it; its pid.
+    pid_t StartProgram(const std::string& program, const std::vector<std::string>& args)
+    {
         std::string outFile = Path("run.out").string();
         pid_t pid = fork();
         if (pid == 0) {
@@ -59,10 +66,29 @@ protected:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    // Waits for a started program (at most timeoutSeconds when not 0, then it
+    // is killed and the code is -1) and reads what it printed.
+    RunResult FinishProgram(pid_t pid, int timeoutSeconds)
+    {
+        RunResult r;
         int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(outFile);
+        if (pid > 0) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+            while (waitpid(pid, &status, timeoutSeconds ? WNOHANG : 0) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, &status, 0);
+                    status = -1;
+                    break;
+                }
+                usleep(20000);
+            }
+        }
+        r.code = pid > 0 && status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(Path("run.out"));
         return r;
     }
 

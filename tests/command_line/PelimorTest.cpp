@@ -2,13 +2,18 @@
 // in a private data root (PELMR_HOME) and home directory, on small trees; the
 // tests check what it prints, its exit code and the files it leaves.
 #include "PelimorFixture.h"
+#include "RunTool.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -268,6 +273,104 @@ TEST_F(PelimorTest, ControlCharactersInNamesAreEscaped)
     EXPECT_TRUE(Contains(r.out, "a\\x1b[2Jname.txt")) << r.out;
     EXPECT_FALSE(Contains(r.out, "\x1b[2J")) << r.out;
 }
+
+// --- Ctrl-C while the actions run. ---------------------------------------
+
+struct InterruptCase {
+    const char* name;
+    SCA_ULONG actionType;  // an action that writes an archive for each duplicate
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorInterruptTest : public PelimorTest, public testing::WithParamInterface<InterruptCase> {};
+
+// SIGINT once the first archive is on disk: the run stops after the files in
+// hand, says so and exits 1. Every duplicate is then either untouched with no
+// archive of it, or gone with a whole archive of its bytes in its place;
+// nothing else is left in the directories.
+TEST_P(PelimorInterruptTest, CtrlCStopsAfterTheFilesInHand)
+{
+    const InterruptCase& c = GetParam();
+    constexpr int kPairs = 40;
+    std::mt19937_64 random(kPairs);
+    std::vector<std::string> contents;
+    for (int i = 0; i < kPairs; ++i) {
+        std::string bytes(1 << 20, '\0');
+        for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+            std::uint64_t word = random();
+            std::memcpy(&bytes[at], &word, 8);
+        }
+        std::string name = "file" + std::to_string(i) + ".bin";
+        WriteFile("tree/keep/" + name, bytes);
+        WriteFile("tree/copy/" + name, bytes);
+        contents.push_back(bytes);
+    }
+    fs::create_directories(Path("target"));
+    const bool moved = c.actionType == SCA_DUP_ACTION_COMPRESS_MOVE;
+    SaveDeleteCommand("Cleanup", Path("tree").string(), 1, c.actionType, moved ? Path("target").string() : "");
+    const fs::path archiveDir = moved ? Path("target") : Path("tree/copy");
+    auto archiveOf = [&](int i) { return archiveDir / ("file" + std::to_string(i) + ".bin.zip"); };
+
+    pid_t pid = StartProgram(PELIMOR_PATH, {"-execute", "Cleanup"});
+    ASSERT_GT(pid, 0);
+    auto anyArchive = [&] {
+        for (int i = 0; i < kPairs; ++i)
+            if (fs::exists(archiveOf(i)))
+                return true;
+        return false;
+    };
+    auto ended = [pid] {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!anyArchive() && !ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGINT);
+    RunResult r = FinishProgram(pid, 120);
+
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Canceled")) << r.out;
+    int untouched = 0, archived = 0;
+    for (int i = 0; i < kPairs; ++i) {
+        std::string name = "file" + std::to_string(i) + ".bin";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(Path("tree/keep/" + name)), contents[i]);
+        if (fs::exists(Path("tree/copy/" + name))) {
+            EXPECT_EQ(ReadFile(Path("tree/copy/" + name)), contents[i]);
+            EXPECT_FALSE(fs::exists(archiveOf(i)));
+            ++untouched;
+        } else {
+            ASSERT_TRUE(fs::exists(archiveOf(i))) << "the duplicate is gone without its archive";
+            std::string data;
+            EXPECT_EQ(pelmr_test::RunTool({"unzip", "-p", archiveOf(i).string()}, &data), 0);
+            EXPECT_EQ(data == contents[i], true);
+            ++archived;
+        }
+    }
+    EXPECT_GT(archived, 0);
+    EXPECT_GT(untouched, 0) << "the run ended before the signal came";
+    for (const char* dir : {"tree/keep", "tree/copy", "target"})
+        for (const std::string& name : FilesIn(dir)) {
+            bool known = false;
+            for (int i = 0; i < kPairs && !known; ++i) {
+                std::string file = "file" + std::to_string(i) + ".bin";
+                known = name == file || name == file + ".zip";
+            }
+            EXPECT_TRUE(known) << "left behind: " << dir << "/" << name;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, PelimorInterruptTest,
+                         testing::Values(InterruptCase{"Compress", SCA_DUP_ACTION_COMPRESS},
+                                         InterruptCase{"CompressAndMove", SCA_DUP_ACTION_COMPRESS_MOVE}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

@@ -3,43 +3,13 @@
 // (pdftotext) and every word with its box (pdftotext -bbox).
 #pragma once
 
-#include <regex>
+#include "RunTool.h"
+#include "TestRegex.h"
+
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace pelmr_test {
-
-// Runs a program with an argument list (no shell); its standard output goes
-// to *output. The exit code, or -1.
-inline int RunTool(const std::vector<std::string>& args, std::string* output)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFd[1], 1);
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFd[1]);
-    char buf[8192];
-    ssize_t n;
-    while ((n = read(pipeFd[0], buf, sizeof(buf))) > 0)
-        output->append(buf, static_cast<std::size_t>(n));
-    close(pipeFd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 inline std::string PdfInfo(const std::string& pdf)
 {

@@ -6,6 +6,9 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_ConfigCodec.h"
+#include "SCA_NetLink.h"
+#include "SCA_NetMessage.h"
 #include "SCA_SearchRuleContent.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
@@ -272,6 +275,69 @@ int main(int argc, char** argv)
     fs::path userFile = work / "user.conf";
     Check(userObj.Save(userFile.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION), "user file");
     Put("config_file", "user.conf", Slurp(userFile));
+
+    // --- The control connection: encoded trees, frames and SMTP answers.
+    std::string encoded;
+    Check(SCA_EncodeConfigObj(&userObj, &encoded), "user encoded");
+    Put("config_codec", "user.bin", encoded);
+    encoded.clear();
+    Check(SCA_EncodeConfigObj(&tree, &encoded), "report encoded");
+    Put("config_codec", "report.bin", encoded);
+    SCA_ConfigObj none("Data");
+    encoded.clear();
+    Check(SCA_EncodeConfigObj(&none, &encoded), "empty encoded");
+    Put("config_codec", "empty.bin", encoded);
+
+    auto frame = [](unsigned char kind, SCA_ULONG seq, const std::string& payload) {
+        unsigned char header[SCA_NET_HEADER_SIZE];
+        SCA_NetPutFrameHeader(header, kind, seq, payload.size());
+        return std::string(reinterpret_cast<char*>(header), sizeof(header)) + payload;
+    };
+    std::string hello, welcome, request, reply;
+    SCA_NetPutU64(&hello, 133500000000000000ull);
+    SCA_NetPutU64(&hello, 0x1234567890ABCDEFull);
+    SCA_NetPutU32(&welcome, 0);
+    SCA_NetPutU32(&welcome, 1);
+    SCA_NetPutU64(&welcome, 133500000000000001ull);
+    SCA_NetPutU64(&welcome, 42);
+    SCA_NetPutU64(&welcome, 133500000000000000ull);
+    SCA_NetPutU64(&welcome, 0x1234567890ABCDEFull);
+    SCA_NetPutText(&welcome, "1.0");
+    SCA_NetMessage message;
+    message.Init("GetStatusObj");
+    message.GetData()->AddField("Id", "7", 0);
+    Check(message.Encode(&request), "request");
+    message.Init("GetRules");
+    message.SetControlCode(3);
+    SCA_ConfigObj* rulesCopy = message.GetData()->AddConfigObj("Rules");
+    Check(rulesCopy && rulesCopy->CopyFrom(&ruleObj), "reply");
+    Check(message.Encode(&reply), "reply encoded");
+    // The first byte picks the limit and the piece size (see the target).
+    Put("net_frames", "greeting", std::string(1, '\x01') + frame(SCA_NET_HELLO, 0, hello) +
+                                      frame(SCA_NET_WELCOME, 0, welcome));
+    Put("net_frames", "messages", std::string(1, '\x0b') + frame(SCA_NET_MESSAGE, 1, request) +
+                                      frame(SCA_NET_MESSAGE, 1, reply));
+    std::string put, ack, end, done;
+    SCA_NetPutU64(&put, 5);
+    SCA_NetPutText(&put, "report_000001.bkr");
+    SCA_NetPutU32(&ack, 0);
+    SCA_NetPutU64(&ack, 5);
+    SCA_NetPutU32(&end, 0);
+    end.append(32, '\x5a');
+    SCA_NetPutU32(&done, 0);
+    Put("net_frames", "upload", std::string(1, '\x40') + frame(SCA_NET_FILE_PUT, 0, put) +
+                                    frame(SCA_NET_FILE_ACK, 0, ack) + frame(SCA_NET_FILE_DATA, 0, "hello") +
+                                    frame(SCA_NET_FILE_END, 0, end) + frame(SCA_NET_FILE_DONE, 0, done));
+
+    Put("smtp_reply", "session", std::string(1, '\x07') +
+                                     "220 mail.example.org ESMTP ready\r\n"
+                                     "250-mail.example.org\r\n250-SIZE 10240000\r\n250-STARTTLS\r\n"
+                                     "250 AUTH PLAIN LOGIN\r\n"
+                                     "250 2.1.0 Ok\r\n251 2.1.5 forwarded\r\n354 End data with <CR><LF>.<CR><LF>\r\n"
+                                     "250 2.0.0 Ok: queued\r\n221 2.0.0 Bye\r\n");
+    Put("smtp_reply", "refusals", std::string(1, '\xff') +
+                                      "421 4.3.2 Service not available\r\n535 5.7.8 Error: authentication failed\r\n"
+                                      "550\r\n");
 
     std::error_code ec;
     fs::remove_all(work, ec);

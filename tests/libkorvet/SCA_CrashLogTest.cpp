@@ -1,8 +1,8 @@
 #include "SCA_CrashLog.h"
 
+#include "TestRegex.h"
 #include "TestSandbox.h"
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>

@@ -101,29 +101,47 @@ TEST_F(FileProcessor, EveryTaskIsWorkedOnceAndGivenBack)
     EXPECT_EQ(Collect(&m_output, 1).size(), 1u);
 }
 
+// The workers are busy waiting for work when the pause comes (polling the
+// empty ring, not waiting on the run event): tasks put in right after the
+// reset returned must still wait for the run to go on. Several rounds, since
+// a worker caught between its run check and its take is a matter of timing.
 TEST_F(FileProcessor, ResetRunEventHoldsTheWorkers)
 {
     m_pool.SetWorkerCount(2);
     ASSERT_TRUE(m_pool.StartProcess(&m_run, &CountingFunction, &m_calls));
-    m_run.Reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // every worker is past its last wait
-    for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(m_input.Put(m_tasks[i].get()));
-    SCA_FileTask* task = nullptr;
-    EXPECT_FALSE(m_output.Get(&task, 300));
-    EXPECT_EQ(m_calls.count.load(), 0);
-    m_run.Set();
-    EXPECT_EQ(Collect(&m_output, 8).size(), 8u);
-    EXPECT_EQ(m_calls.count.load(), 8);
+    for (int round = 1; round <= 3; ++round) {
+        m_run.Reset();
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(m_input.Put(m_tasks[i].get()));
+        SCA_FileTask* task = nullptr;
+        EXPECT_FALSE(m_output.Get(&task, 300)) << "round " << round;
+        EXPECT_EQ(m_calls.count.load(), 8 * (round - 1)) << "round " << round;
+        m_run.Set();
+        EXPECT_EQ(Collect(&m_output, 8).size(), 8u);
+        EXPECT_EQ(m_calls.count.load(), 8 * round);
+    }
 }
 
-TEST_F(FileProcessor, StopsWhilePaused)
+// A stop during a pause ends the workers, and no task is lost: those a
+// worker holds come out of the output queue, the others stay in the input.
+TEST_F(FileProcessor, StopsWhilePausedAndKeepsEveryTask)
 {
     m_pool.SetWorkerCount(4);
     ASSERT_TRUE(m_pool.StartProcess(&m_run, &CountingFunction, &m_calls));
     m_run.Reset();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(m_input.Put(m_tasks[i].get()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(m_pool.StopAll(), 1);
     EXPECT_EQ(m_pool.GetProcessStatus(), SCA_STATUS_COMPLETED);
+    std::set<SCA_FileTask*> seen;
+    for (auto* queue : {&m_input, &m_output}) {
+        SCA_FileTask* task = nullptr;
+        while (queue->Get(&task, 0))
+            EXPECT_TRUE(seen.insert(task).second);
+    }
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen.count(nullptr), 0u);
 }
 
 TEST_F(FileProcessor, RefusesToStartWithoutQueuesOrFunction)

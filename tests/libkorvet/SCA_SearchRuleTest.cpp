@@ -471,6 +471,30 @@ TEST_F(RuleListTest, AddAtPositionKeepsIdsAndDeleteDestroys)
     EXPECT_EQ(list.DeleteRule(7), 1);
     EXPECT_EQ(list.GetRuleCount(), 3u);
     EXPECT_EQ(list.DeleteRule(7), 0);
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 7), 1);  // free again
+}
+
+// Ids stay refused or free as the list changes: after a clear, after a load,
+// and after a rule linked straight into the rule list.
+TEST_F(RuleListTest, TakenIdsFollowEveryChangeOfTheList)
+{
+    SCA_SearchRuleList list;
+    for (SCA_ULONG id = 10; id < 20; ++id)
+        ASSERT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, id), 1);
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 15), 0);
+    SCA_ConfigObj store("Rules");
+    ASSERT_EQ(list.Serialize(&store), 1);
+    list.ClearAll();
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 15), 1);
+    ASSERT_EQ(list.Deserialize(&store, &m_factory), 1);
+    EXPECT_EQ(list.GetRuleCount(), 10u);
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 19), 0);
+
+    SCA_SearchRule* linked = nullptr;
+    ASSERT_EQ(m_factory.CreateRule(SCA_RULE_SIZE, &linked), 1);
+    ASSERT_EQ(list.GetRuleList()->AddItemToTail(linked, SCA_ULONG(40)), 1);
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 40), 0);
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 41), 1);
 }
 
 TEST_F(RuleListTest, InvalidRegularExpressionFailsInit)

@@ -7,6 +7,7 @@
 #include "SCA_DupActionProcW.h"
 #include "SCA_DupReport.h"
 #include "SCA_FileInformation.h"
+#include "RunTool.h"
 #include "SCA_SqlManager.h"
 #include "SqlTestDb.h"
 #include "TestSandbox.h"
@@ -30,38 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pelmr_test::ReportCatcher;
-
-// Runs a program with an argument list; its exit code and standard output.
-int RunProgram(const std::vector<std::string>& args, std::string* output)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        dup2(pipeFd[1], 1);
-        int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 2);
-        close(pipeFd[0]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFd[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipeFd[0], buf, sizeof(buf))) > 0)
-        output->append(buf, static_cast<std::size_t>(n));
-    close(pipeFd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using pelmr_test::RunTool;
 
 std::string RandomBytes(std::size_t size, unsigned seed)
 {
@@ -332,12 +302,12 @@ TEST_F(ActionProc, CompressInPlaceWritesAnArchiveUnzipAccepts)
     EXPECT_FALSE(fs::exists(d));
     ASSERT_TRUE(fs::exists(archive));
     std::string out;
-    EXPECT_EQ(RunProgram({"unzip", "-t", archive.string()}, &out), 0) << out;
+    EXPECT_EQ(RunTool({"unzip", "-t", archive.string()}, &out), 0) << out;
     out.clear();
-    ASSERT_EQ(RunProgram({"unzip", "-Z1", archive.string()}, &out), 0);
+    ASSERT_EQ(RunTool({"unzip", "-Z1", archive.string()}, &out), 0);
     EXPECT_EQ(out, d.string().substr(1) + "\n");
     out.clear();
-    ASSERT_EQ(RunProgram({"unzip", "-p", archive.string()}, &out), 0);
+    ASSERT_EQ(RunTool({"unzip", "-p", archive.string()}, &out), 0);
     EXPECT_EQ(out, content);
     EXPECT_EQ(m_proc.GetFreedSpace(), content.size());
 }
@@ -353,7 +323,7 @@ TEST_F(ActionProc, CompressAndMoveTakesACopyNameForAnExistingArchive)
     EXPECT_EQ(ReadFile(target / "x.zip"), "unrelated archive");
     ASSERT_TRUE(fs::exists(target / "x Copy(1).zip"));
     std::string out;
-    EXPECT_EQ(RunProgram({"unzip", "-t", (target / "x Copy(1).zip").string()}, &out), 0) << out;
+    EXPECT_EQ(RunTool({"unzip", "-t", (target / "x Copy(1).zip").string()}, &out), 0) << out;
     EXPECT_FALSE(fs::exists(d));
 }
 

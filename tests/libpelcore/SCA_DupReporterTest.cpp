@@ -4,6 +4,7 @@
 // pruning of old reports.
 #include "DupConfigFixture.h"
 #include "DupReportBuilder.h"
+#include "RunTool.h"
 #include "SCA_DupReporter.h"
 #include "SCA_SignatureName.h"
 #include "SCA_StringList.h"
@@ -26,41 +27,6 @@ using namespace pelmr_test;
 namespace {
 
 const fs::path kExportDir = fs::path(__FILE__).parent_path() / "export";
-
-// Runs a program with its arguments (no shell); its exit status, its output
-// in *out.
-int RunTool(const std::vector<std::string>& args, std::string* out = nullptr)
-{
-    int pipefd[2];
-    if (pipe(pipefd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipefd[1], 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (!getenv("PELMR_TEST_TOOL_STDERR"))
-            dup2(devnull, 2);
-        close(pipefd[0]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipefd[1]);
-    std::string text;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof(buf))) > 0)
-        text.append(buf, static_cast<std::size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The names a parser found, decoded from one JSON string per line.
 std::vector<std::string> DecodeNames(const std::string& text)

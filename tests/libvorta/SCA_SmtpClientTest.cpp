@@ -353,4 +353,57 @@ TEST(SmtpClientArguments, BadServerNamesAndPortsAreRefusedBeforeConnecting)
     EXPECT_EQ(client.IsConnected(), 0);
 }
 
+// Replies as the server's bytes come in: what is taken, what is left for the
+// next reply, and what breaks the protocol.
+struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    int result;
+    int code;
+    std::string text;
+    std::string left;
+};
+
+class SmtpReplies : public testing::TestWithParam<ReplyCase> {};
+
+TEST_P(SmtpReplies, TakeReplyReadsOneWholeReply)
+{
+    const ReplyCase& c = GetParam();
+    std::string pending = c.bytes;
+    int code = -1;
+    std::string text = "stale";
+    EXPECT_EQ(SCA_SmtpClient::TakeReply(&pending, &code, &text), c.result);
+    if (c.result == 1) {
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(pending, c.left);
+    } else if (c.result == 0) {
+        EXPECT_EQ(pending, c.bytes);  // kept whole for the next bytes
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SmtpReplies,
+    testing::Values(ReplyCase{"OneLine", "250 OK\r\n", 1, 250, "OK", ""},
+                    ReplyCase{"BareCode", "354\r\n", 1, 354, "", ""},
+                    ReplyCase{"LinesJoined", "250-host\r\n250-SIZE 100\r\n250 AUTH PLAIN\r\n", 1, 250,
+                              "host SIZE 100 AUTH PLAIN", ""},
+                    ReplyCase{"NextReplyLeft", "221 bye\r\n250 more\r\n", 1, 221, "bye", "250 more\r\n"},
+                    ReplyCase{"LineNotEnded", "250 OK", 0, 0, "", ""},
+                    ReplyCase{"LastLineMissing", "250-host\r\n250-SIZE", 0, 0, "", ""},
+                    ReplyCase{"Empty", "", 0, 0, "", ""},
+                    ReplyCase{"ShortCode", "25\r\n", -1, 0, "", ""},
+                    ReplyCase{"LetterInCode", "2x0 OK\r\n", -1, 0, "", ""},
+                    ReplyCase{"NoSeparator", "250OK\r\n", -1, 0, "", ""},
+                    ReplyCase{"BadContinuation", "250-a\r\nhello\r\n", -1, 0, "", ""},
+                    ReplyCase{"EndlessReply", std::string(70000, 'x'), -1, 0, "", ""},
+                    ReplyCase{"EndlessLines", [] {
+                                  std::string s;
+                                  while (s.size() < 70000)
+                                      s += "250-more of the same\r\n";
+                                  return s;
+                              }(),
+                              -1, 0, "", ""}),
+    [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
 } // namespace

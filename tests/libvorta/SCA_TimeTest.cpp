@@ -1,12 +1,12 @@
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
+#include "TestRegex.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 
 namespace {

@@ -1,0 +1,86 @@
+#include "SCA_NetFrameReader.h"
+
+#include "SCA_NetErrors.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kMagic[4] = {'P', 'L', 'M', '1'};
+constexpr std::size_t kFirstPayloadChunk = 64 * 1024;
+// A payload buffer up to this size is reused for the next frame.
+constexpr std::size_t kKeptPayloadBuffer = 2 * 1024 * 1024 + 64;
+
+} // namespace
+
+void SCA_NetPutFrameHeader(unsigned char* header, unsigned char kind, SCA_ULONG seq, SCA_UINT64 payloadLength)
+{
+    std::memcpy(header, kMagic, 4);
+    header[4] = kind;
+    header[5] = header[6] = header[7] = 0;
+    for (int i = 0; i < 4; ++i)
+        header[8 + i] = static_cast<unsigned char>(seq >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        header[12 + i] = static_cast<unsigned char>(payloadLength >> (8 * i));
+}
+
+char* SCA_NetFrameReader::Space(std::size_t* room)
+{
+    if (m_headerGot < SCA_NET_HEADER_SIZE) {
+        *room = SCA_NET_HEADER_SIZE - m_headerGot;
+        return reinterpret_cast<char*>(m_header) + m_headerGot;
+    }
+    if (m_payloadGot == m_payload.size() && m_payloadGot < m_payloadLength) {
+        SCA_UINT64 grow = m_payload.size() < kFirstPayloadChunk ? kFirstPayloadChunk : m_payload.size();
+        SCA_UINT64 size = m_payload.size() + grow;
+        if (size < m_payload.capacity())
+            size = m_payload.capacity();
+        m_payload.resize(static_cast<std::size_t>(size < m_payloadLength ? size : m_payloadLength));
+    }
+    *room = m_payload.size() - m_payloadGot;
+    return m_payload.data() + m_payloadGot;
+}
+
+int SCA_NetFrameReader::Added(std::size_t count, SCA_UINT64 maxBytes, SCA_ULONG* error)
+{
+    if (m_headerGot < SCA_NET_HEADER_SIZE) {
+        m_headerGot += count;
+        if (m_headerGot < SCA_NET_HEADER_SIZE)
+            return 1;
+        m_payloadLength = 0;
+        for (int i = 0; i < 8; ++i)
+            m_payloadLength |= static_cast<SCA_UINT64>(m_header[12 + i]) << (8 * i);
+        if (std::memcmp(m_header, kMagic, 4) != 0 || m_header[4] == 0 || m_header[4] > SCA_NET_KIND_LAST || m_header[5] ||
+            m_header[6] || m_header[7]) {
+            if (error)
+                *error = SCA_NET_ERR_PROTOCOL;
+            return 0;
+        }
+        if (m_payloadLength > maxBytes) {
+            if (error)
+                *error = SCA_NET_ERR_TOO_LARGE;
+            return 0;
+        }
+        return 1;
+    }
+    m_payloadGot += count;
+    return 1;
+}
+
+void SCA_NetFrameReader::Take(SCA_NetFrame* frame)
+{
+    frame->kind = m_header[4];
+    frame->seq = 0;
+    for (int i = 0; i < 4; ++i)
+        frame->seq |= static_cast<SCA_ULONG>(m_header[8 + i]) << (8 * i);
+    frame->payload.swap(m_payload);
+    frame->payload.resize(static_cast<std::size_t>(m_payloadLength));
+    // The caller's old buffer is kept for the next frame when it is small; a
+    // large one goes back at once.
+    m_payload.clear();
+    if (m_payload.capacity() > kKeptPayloadBuffer)
+        m_payload.shrink_to_fit();
+    m_headerGot = 0;
+    m_payloadGot = 0;
+    m_payloadLength = 0;
+}

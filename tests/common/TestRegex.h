@@ -1,0 +1,12 @@
+// <regex> for the tests, without a false alarm: built with
+// -fsanitize=address, GCC 12 warns -Wmaybe-uninitialized inside
+// libstdc++'s std::function where std::regex compiles a pattern. The
+// warning concerns the library's own code, so it is silenced for that header
+// alone.
+#pragma once
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <functional>
+#include <regex>
+#pragma GCC diagnostic pop
