@@ -100,9 +100,10 @@ TEST_F(RemovalTest, StoppedSearchSavesItsReportButRemovesNothing)
     ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_START_SCAN, cmd, start), 1);
     ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_PAUSE_TASK, 0, pause), 1);
     ASSERT_EQ(start->WaitForAnswer(20000), 1);
-    // Let the paused search hold some duplicates already.
+    // The stop follows the resume at once: on an idle machine the whole
+    // busy tree is searched within a few hundred milliseconds, and a search
+    // that completes would rightly go on to its removal.
     ASSERT_EQ(Request(SCA_DUP_CMD_RESUME_TASK, start->GetTaskId()), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(Request(SCA_DUP_CMD_STOP_TASK, start->GetTaskId()), 1);
     EXPECT_EQ(WaitDone(start->GetTaskId()), SCA_STATUS_CANCELED);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
