@@ -18,6 +18,8 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorCtrl.h"
+#include "SCA_NetServerAgent.h"
+#include "SCA_PelimorAgent.h"
 #include "SCA_PelimorFact.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PelimorServer.h"
@@ -315,7 +317,7 @@ double ProcessCpuMs()
 }
 
 struct StatusFigures {
-    double p50 = 0, p99 = 0, cpuPerReply = 0, burstP99 = 0;
+    double p50 = 0, p99 = 0, cpuPerReply = 0, burstP99 = 0, buildMs = 0;
     long replies = 0;
 };
 
@@ -355,6 +357,19 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds)
         SCA_ULONG task = s.Start(ids[size_t(i)]);
         while (task != SCA_NONE && s.Phase(task) != 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        // The agent's own share: building the command status lines alone.
+        SCA_NetServerAgent connection;
+        SCA_PelimorAgent agent(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), nullptr,
+                               nullptr, &connection, s.ctrl);
+        const int rounds = 50;
+        auto t0 = Clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            SCA_ConfigObj obj("CommandsStatus");
+            agent.BuildCommandsStatus(&obj);
+        }
+        out.buildMs = Ms(Clock::now() - t0) / rounds;
     }
     SCA_PelimorFact factory(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), s.ctrl);
     SCA_ULONG err = 0;
@@ -445,8 +460,10 @@ int RunStatus(int clients, int seconds)
     StatusFigures large = RunStatusOnce(1000, clients, seconds);
     for (auto* f : {&small, &large})
         std::printf("%5ld commands, %d clients: 1/s p50 %.2f ms p99 %.2f ms; back to back %ld replies, "
-                    "p99 %.2f ms, CPU per reply %.3f ms (clients and server, one process)\n",
-                    f == &small ? 100L : 1000L, clients, f->p50, f->p99, f->replies, f->burstP99, f->cpuPerReply);
+                    "p99 %.2f ms, CPU per reply %.3f ms (clients and server, one process); "
+                    "building the status lines alone %.3f ms\n",
+                    f == &small ? 100L : 1000L, clients, f->p50, f->p99, f->replies, f->burstP99, f->cpuPerReply,
+                    f->buildMs);
     if (small.cpuPerReply > 0)
         std::printf("per-reply cost at 1,000 / at 100 commands: %.2f\n", large.cpuPerReply / small.cpuPerReply);
     return 0;

@@ -437,6 +437,10 @@ int SCA_PelimorAgent::ResetTasksStatistics()
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->SetTotalFiles(0);
     m_userConfig->SetTotalSpace(0);
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
+        return 0;
+    }
     return 1;
 }
 

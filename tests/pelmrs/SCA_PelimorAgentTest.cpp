@@ -368,6 +368,45 @@ TEST_F(AgentStatusTest, CommandChildrenByIdWithStoredFiguresAndScheduledCode)
     EXPECT_NE(std::string(child->GetFieldText("StatusString")).find("nightly"), std::string::npos);
 }
 
+// --- Server operations and their edges.
+
+TEST_F(AgentStatusTest, DirectoriesSmtpAndStopRequest)
+{
+    auto client = Admin();
+    fs::path dir = DupTree("listed", 1);
+    SCA_ULONG code = 0;
+    SCA_ConfigObj* listing = nullptr;
+    ASSERT_EQ(client->SCA_PelimorClient::GetDirectory(dir.c_str(), "*", 0, 0, 0, &code, &listing), 1);
+    delete listing;
+    EXPECT_EQ(code, 1u);
+    // A path over 4095 bytes is refused whole, never cut.
+    std::string longPath = "/" + std::string(5000, 'p');
+    listing = nullptr;
+    EXPECT_EQ(client->SCA_PelimorClient::GetDirectory(longPath.c_str(), "*", 0, 0, 0, &code, &listing), 0);
+    delete listing;
+
+    SCA_ULONG count = 0, cmdId = 0, status = 0;
+    char name[SCA_NAME_SIZE];
+    ASSERT_EQ(client->GetCommandCount(&count), 1);
+    ReportCatcher catcher;
+    EXPECT_EQ(client->GetCommandInfo(count, &cmdId, name, &status), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid command index"));
+
+    User()->SetEnableEmail(0);
+    ASSERT_EQ(client->SetupSmtpServer("smtp.invalid", "mailer", "pw", "a@b.invalid", 25, 5, 0, 1, 0, &status), 1);
+    EXPECT_EQ(status, 1u);
+    EXPECT_TRUE(User()->GetEnableEmail());
+    SCA_ConfigObj* smtp = nullptr;
+    ASSERT_EQ(client->GetSmtpServerSetup(&smtp), 1);
+    std::unique_ptr<SCA_ConfigObj> owned(smtp);
+    EXPECT_STREQ(smtp->GetFieldText("SMTP Connect Mode"), "INV");
+    EXPECT_STREQ(smtp->GetFieldText("E-Mail Notifications"), "Enabled");
+
+    EXPECT_FALSE(m_factory->GetStopEvent()->IsSet());
+    EXPECT_EQ(client->StopServer(), 1);
+    EXPECT_TRUE(m_factory->GetStopEvent()->IsSet());
+}
+
 // --- Commands and tasks on a real tree.
 
 class AgentCommandTest : public AgentStatusTest {
