@@ -47,3 +47,7 @@ private:
     char m_password[SCA_NAME_SIZE] = {};
     SCA_ULONG m_permissions = 0;
 };
+
+// The name of the right that a permission bit grants ("view reports", "run",
+// ...); "unknown" for a bit that guards nothing.
+const char* SPP_GetUserPermissionName(SCA_ULONG permission);
