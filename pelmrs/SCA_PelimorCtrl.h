@@ -12,6 +12,7 @@
 #pragma once
 
 #include "SCA_BatchCommandList.h"
+#include "SCA_DebugLog.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
@@ -19,6 +20,8 @@
 #include "SCA_Sync.h"
 #include "SCA_ThreadObj.h"
 #include "SPP_Config.h"
+
+#include <atomic>
 
 class SCA_PelimorCtrl : public SCA_ThreadObj {
 public:
@@ -36,6 +39,17 @@ public:
     SCA_DupTaskManager* GetTaskManager() { return &m_taskManager; }
     SCA_Mutex* GetConfigLock() { return &m_configLock; }
 
+    // --- The debug log and the requests the agents leave for the run loop
+    // (restart, start and stop of the web server); the run loop reads and
+    // clears them.
+    SCA_DebugLog* GetDebugLog() { return &m_debugLog; }
+    int GetRestartRequest() const { return m_restartRequest.load(); }
+    void SetRestartRequest(int v) { m_restartRequest.store(v); }
+    int GetWebStartRequest() const { return m_webStartRequest.load(); }
+    void SetWebStartRequest(int v) { m_webStartRequest.store(v); }
+    int GetWebStopRequest() const { return m_webStopRequest.load(); }
+    void SetWebStopRequest(int v) { m_webStopRequest.store(v); }
+
     // Lets the task manager release the request records of a closed
     // connection's agent. 1.
     int ReleaseAgentTaskData(SCA_ULONG agentId);
@@ -47,6 +61,10 @@ private:
     SCA_Mutex m_configLock;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
     SCA_BatchCommandList m_batchCommands;
+    SCA_DebugLog m_debugLog;
+    std::atomic<int> m_restartRequest{0};
+    std::atomic<int> m_webStartRequest{0};
+    std::atomic<int> m_webStopRequest{0};
     // Declared last: its thread and finishers use the parts above, so it
     // goes first.
     SCA_DupTaskManager m_taskManager{&m_config, &m_userConfig, &m_params, this};
