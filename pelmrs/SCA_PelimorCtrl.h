@@ -22,6 +22,16 @@
 #include "SPP_Config.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+
+// The latest figures of the system monitor, as the server status shows them.
+struct SCA_SystemFigures {
+    SCA_ULONG status = 0;
+    // CpuUsage, MemUsage, MemFree, DiskAct, ReadAct, WriteAct, DiskRate,
+    // ReadRate, WriteRate, DiskIops, ReadIops, WriteIops.
+    double values[12] = {};
+};
 
 class SCA_PelimorCtrl : public SCA_ThreadObj {
 public:
@@ -50,6 +60,12 @@ public:
     int GetWebStopRequest() const { return m_webStopRequest.load(); }
     void SetWebStopRequest(int v) { m_webStopRequest.store(v); }
 
+    // --- The system monitor's figures: the running monitor installs its
+    // source, and removes it (empty function) when it stops. 1 with the
+    // figures while a monitor runs, else 0.
+    void SetSystemFiguresSource(std::function<int(SCA_SystemFigures*)> source);
+    int GetSystemFigures(SCA_SystemFigures* out);
+
     // Lets the task manager release the request records of a closed
     // connection's agent. 1.
     int ReleaseAgentTaskData(SCA_ULONG agentId);
@@ -65,6 +81,8 @@ private:
     std::atomic<int> m_restartRequest{0};
     std::atomic<int> m_webStartRequest{0};
     std::atomic<int> m_webStopRequest{0};
+    std::mutex m_systemLock;  // guards m_systemFigures
+    std::function<int(SCA_SystemFigures*)> m_systemFigures;
     // Declared last: its thread and finishers use the parts above, so it
     // goes first.
     SCA_DupTaskManager m_taskManager{&m_config, &m_userConfig, &m_params, this};

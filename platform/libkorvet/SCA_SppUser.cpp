@@ -55,37 +55,3 @@ int SCA_SppUser::SetContent(SCA_SppUser* other)
 {
     return spp_copy_record(this, other);
 }
-
-const char* SPP_GetUserPermissionName(SCA_ULONG permission)
-{
-    switch (permission) {
-    case 1:
-        return "view reports";
-    case 2:
-        return "add reports";
-    case 4:
-        return "delete report";
-    case 16:
-        return "configuration";
-    case 32:
-        return "server settings";
-    case 64:
-        return "users";
-    case 128:
-        return "add command";
-    case 256:
-        return "edit command";
-    case 512:
-        return "delete command";
-    case 1024:
-        return "run";
-    case 2048:
-        return "add job";
-    case 4096:
-        return "edit job";
-    case 8192:
-        return "delete jobs";
-    default:
-        return "unknown";
-    }
-}

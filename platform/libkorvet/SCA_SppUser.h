@@ -48,6 +48,3 @@ private:
     SCA_ULONG m_permissions = 0;
 };
 
-// The name of the right that a permission bit grants ("view reports", "run",
-// ...); "unknown" for a bit that guards nothing.
-const char* SPP_GetUserPermissionName(SCA_ULONG permission);
