@@ -29,6 +29,15 @@
 
 namespace {
 
+// The answer of a change to the user configuration: its save, reported when
+// it failed (the change then stays in memory).
+int Saved(int ok)
+{
+    if (!ok)
+        SCA_REPORT(SCA_LEVEL_ERROR, "Error saving user configuration file.");
+    return ok;
+}
+
 int SaveBatch(SCA_BatchCommandList* list)
 {
     if (!list->Save()) {
@@ -118,7 +127,7 @@ int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* Peri
     }
     job->SetJobId(id);
     job->SetJobName(JobName);
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::GetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj** PeriodicJob)
@@ -165,7 +174,7 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
     job->SetJobId(JobId);
     job->SetRunning(running);
     FollowName(jobs, JobId, oldName, job->GetJobName(), [job](const char* n) { job->SetJobName(n); });
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
@@ -180,7 +189,7 @@ int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
         return 0;
     }
     jobs->DeleteJob(JobId);
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::DeleteAllPeriodicJobs()
@@ -189,7 +198,7 @@ int SCA_PelimorAgent::DeleteAllPeriodicJobs()
         return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->GetPeriodicJobs()->ClearAll();
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 // --- Batch commands.
@@ -500,7 +509,7 @@ int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetNetShareList: cannot deserialize net share list");
         return 0;
     }
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 // --- Disk-space monitors.
@@ -538,7 +547,7 @@ int SCA_PelimorAgent::AddSpaceMonitorObj(SCA_ConfigObj* SpaceMonObj)
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_userConfig->GetSpaceMonitors()->AddMonitorA(SpaceMonObj))
         return 0;
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* SpaceMonObj)
@@ -554,7 +563,7 @@ int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* Spa
     }
     if (!monitors->SetMonitor(MonitorId, SpaceMonObj))
         return 0;
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::GetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ULONG AddRuntimeData, SCA_ConfigObj** SpaceMonObj)
@@ -602,7 +611,7 @@ int SCA_PelimorAgent::EnableSpaceMonitor(SCA_ULONG MonitorId, SCA_ULONG Status)
         return 1;  // no such monitor: nothing changes
     EnableMonitor(mon, Status);
     monitors->UpdateMonitorsStatus();
-    SaveUserConfig();
+    Saved(SaveUserConfig());
     return 1;
 }
 
@@ -621,7 +630,7 @@ int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* Monito
     }
     monitors->UpdateMonitorsStatus();
     *MonitorCount = count;
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::MoveSpaceMonitorUp(SCA_ULONG MonitorId)
@@ -634,7 +643,7 @@ int SCA_PelimorAgent::MoveSpaceMonitorUp(SCA_ULONG MonitorId)
         SCA_MutexLock listLock(monitors->GetMutex());
         monitors->MoveItemUp(MonitorId);
     }
-    SaveUserConfig();
+    Saved(SaveUserConfig());
     return 1;
 }
 
@@ -648,7 +657,7 @@ int SCA_PelimorAgent::MoveSpaceMonitorDown(SCA_ULONG MonitorId)
         SCA_MutexLock listLock(monitors->GetMutex());
         monitors->MoveItemDown(MonitorId);
     }
-    SaveUserConfig();
+    Saved(SaveUserConfig());
     return 1;
 }
 
@@ -664,7 +673,7 @@ int SCA_PelimorAgent::DeleteSpaceMonitor(SCA_ULONG MonitorId)
         return 0;
     }
     monitors->DeleteMonitorA(MonitorId);
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::DeleteAllSpaceMonitors()
@@ -673,7 +682,7 @@ int SCA_PelimorAgent::DeleteAllSpaceMonitors()
         return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->GetSpaceMonitors()->ClearAll();
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 // --- The server's users.
@@ -712,7 +721,7 @@ int SCA_PelimorAgent::AddUser(const char* UserName, const char* Password, SCA_UL
         return 0;
     }
     *UserId = user->GetUserId();
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::GetUserObj(const char* UserName, SCA_ConfigObj** UserObj)
@@ -755,7 +764,7 @@ int SCA_PelimorAgent::SetUserObj(const char* UserName, SCA_ConfigObj* UserObj)
     }
     user->SetUserId(id);
     FollowName(users, id, oldName, user->GetUserNameA(), [user](const char* n) { user->SetUserName(n); });
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::MoveUserUp(const char* UserName)
@@ -764,7 +773,7 @@ int SCA_PelimorAgent::MoveUserUp(const char* UserName)
         return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (m_userConfig->GetUserList()->MoveItemUp(UserName))
-        SaveUserConfig();
+        Saved(SaveUserConfig());
     return 1;
 }
 
@@ -774,7 +783,7 @@ int SCA_PelimorAgent::MoveUserDown(const char* UserName)
         return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (m_userConfig->GetUserList()->MoveItemDown(UserName))
-        SaveUserConfig();
+        Saved(SaveUserConfig());
     return 1;
 }
 
@@ -789,7 +798,7 @@ int SCA_PelimorAgent::DeleteUser(const char* UserName)
         return 0;
     }
     users->DeleteUser(UserName);
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
 
 int SCA_PelimorAgent::DeleteAllUsers()
@@ -798,5 +807,5 @@ int SCA_PelimorAgent::DeleteAllUsers()
         return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->GetUserList()->ClearAll();
-    return SaveUserConfig();
+    return Saved(SaveUserConfig());
 }
