@@ -6,6 +6,9 @@
 #include "AgentOpsFixture.h"
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchCommandList.h"
+#include "SCA_BatchHost.h"
+#include "SCA_BatchTask.h"
+#include "SCA_BatchTaskList.h"
 #include "SCA_NetShareList.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
@@ -137,6 +140,37 @@ TEST_F(AgentSettings, BatchCommandsAreSavedAtOnceAndAMissIsInvalid)
     EXPECT_FALSE(client->AddBatchCommand("weekly", &batch));  // the name is taken
     ASSERT_TRUE(client->DeleteBatchCommand("weekly"));
     EXPECT_FALSE(ReloadedBatch()->IsCommandExists("weekly"));
+}
+
+TEST_F(AgentSettings, BatchCommandRunsFromTheClientToTheEnd)
+{
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_BatchCommand batch;
+    batch.SetProcessMode(1);
+    batch.AddCommand(search, "search");
+    SCA_BatchHost* host = nullptr;
+    ASSERT_TRUE(batch.AddHost("host0", &host));
+    host->AddShare(DupTree("share", 2).c_str());
+    auto client = LoggedIn();
+    ASSERT_TRUE(client->AddBatchCommand("run", &batch));
+
+    SCA_BatchTaskList started;
+    ASSERT_TRUE(client->StartBatchCommand("run", &started));
+    EXPECT_EQ(started.Count(), 1u);
+    SCA_ULONG session = 0, process = 0, tasks = 0, submitted = 0, completed = 0, errors = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return client->GetBatchCommandStatus("run", &session, &process, &tasks, &submitted, &completed, &errors) &&
+                   process != SCA_STATUS_RUNNING;
+        },
+        60000));
+    EXPECT_EQ(process, SCA_STATUS_COMPLETED);
+    EXPECT_EQ(completed, 1u);
+    EXPECT_EQ(errors, 0u);
+    SCA_BatchTaskList listed;
+    ASSERT_TRUE(client->GetBatchCommandTasks("run", &listed));
+    ASSERT_EQ(listed.Count(), 1u);
+    EXPECT_EQ(listed.GetHead()->element->GetProcessStatus(), SCA_STATUS_COMPLETED);
 }
 
 TEST_F(AgentSettings, UsersAreShownWithThePlaceholderAndKeepTheirPassword)
