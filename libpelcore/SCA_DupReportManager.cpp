@@ -797,6 +797,12 @@ int SCA_DupReportManager::FillFilterValues(SCA_ULONG reportsMode, SCA_ULONG colu
     return m_index.FillFilterValues(reportsMode, column, values, showAll);
 }
 
+SCA_ULONG SCA_DupReportManager::GetNextReportId()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_index.GetNextReportId();
+}
+
 SCA_ULONG SCA_DupReportManager::GetReportsStatus()
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -51,6 +51,8 @@ class SPP_Config;
 // Error codes of ImportReport.
 constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_FILE = 100144;   // refused or unreadable file
 constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_INDEX = 100137;  // no index entry could be added
+// Status of a report that is already in the index.
+constexpr SCA_ULONG SCA_DUP_REPORT_EXISTS = 100145;
 
 typedef std::shared_ptr<SCA_DupReport> SCA_DupReportRef;
 typedef std::shared_ptr<SCA_DupReportDisplay> SCA_DupReportDisplayRef;
@@ -122,6 +124,8 @@ public:
                     SCA_List<SCA_DupReportInfo*>* target);
     int FillFilterValues(SCA_ULONG reportsMode, SCA_ULONG column, SCA_ConfigObj* values, int showAll);
     SCA_ULONG GetReportsStatus();
+    // The id the next stored report gets, read under the lock.
+    SCA_ULONG GetNextReportId();
 
 private:
     struct CachedReport {

@@ -3,14 +3,17 @@
 #include "SCA_MountTable.h"
 #include "SPP_CfgList.h"
 
-#include <sys/statvfs.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <vector>
 
 namespace {
 
@@ -27,21 +30,6 @@ void FormatBytes(SCA_UINT64 bytes, char* out, std::size_t size)
         std::snprintf(out, size, SCA_FMT_U64 " %s", bytes, units[0]);
     else
         std::snprintf(out, size, "%.2f %s", v, units[u]);
-}
-
-// File systems of the kernel's own making that hold no user files.
-bool IsPseudoFileSystem(const std::string& fsType)
-{
-    static const std::set<std::string> pseudo = {
-        "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore", "debugfs",
-        "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "bpf", "binfmt_misc", "autofs", "rpc_pipefs",
-        "nsfs", "efivarfs", "selinuxfs", "ramfs", "squashfs", "overlay", "tmpfs", "fuse.portal", "fuse.gvfsd-fuse"};
-    return pseudo.count(fsType) != 0;
-}
-
-bool IsNetworkFileSystem(const std::string& fsType)
-{
-    return fsType == "cifs" || fsType == "smb3" || fsType == "nfs" || fsType == "nfs4";
 }
 
 } // namespace
@@ -100,52 +88,133 @@ int SCA_DiskVolumeList::Deserialize(SCA_ConfigObj* obj)
         [](SCA_DiskVolume* v) { return v->GetPath(); });
 }
 
-int SCA_DiskVolumeList::Update(SCA_ULONG* error)
+namespace {
+
+// File systems that hold no user data: never listed.
+bool IsSystemFileSystem(const std::string& type)
 {
-    SCA_ULONG dummy = 0;
-    SCA_ULONG* err = error ? error : &dummy;
-    *err = 0;
+    static const std::set<std::string> system = {
+        "proc",     "sysfs",     "devtmpfs", "devpts",     "cgroup",      "cgroup2", "securityfs", "debugfs",
+        "tracefs",  "pstore",    "bpf",      "mqueue",     "hugetlbfs",   "configfs", "fusectl",   "binfmt_misc",
+        "autofs",   "rpc_pipefs", "nsfs",    "efivarfs",   "selinuxfs",   "nfsd",     "fuse.gvfsd-fuse",
+        "fuse.portal", "squashfs", "devfs",  "usbfs"};
+    return system.count(type) != 0;
+}
+
+bool IsUnderSystemDir(const std::string& mountPoint)
+{
+    for (const char* dir : {"/proc", "/sys", "/dev", "/run"}) {
+        std::size_t n = std::strlen(dir);
+        if (mountPoint.compare(0, n, dir) == 0 && (mountPoint.size() == n || mountPoint[n] == '/'))
+            return true;
+    }
+    return false;
+}
+
+SCA_ULONG VolumeType(const std::string& type, const std::string& source)
+{
+    std::string host, share;
+    if (type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type == "smbfs" || type == "9p" ||
+        type == "fuse.sshfs" || type == "ceph" || type == "glusterfs" || SCA_MountTable::ParseNetworkSource(source, &host, &share))
+        return SCA_VOLUME_NETWORK;
+    if (type == "iso9660" || type == "udf")
+        return SCA_VOLUME_OPTICAL;
+    if (type == "tmpfs" || type == "ramfs")
+        return SCA_VOLUME_RAM;
+    return SCA_VOLUME_FIXED;
+}
+
+const char* VolumeDescription(SCA_ULONG type)
+{
+    switch (type) {
+    case SCA_VOLUME_NETWORK:
+        return "Network Drive";
+    case SCA_VOLUME_OPTICAL:
+        return "CD/DVD Drive";
+    case SCA_VOLUME_RAM:
+        return "RAM Disk";
+    default:
+        return "Local Disk";
+    }
+}
+
+// File-system labels by device: the links of /dev/disk/by-label.
+std::map<std::string, std::string> ReadLabels()
+{
+    std::map<std::string, std::string> labels;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev/disk/by-label", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        std::filesystem::path target = std::filesystem::canonical(it->path(), ec2);
+        if (!ec2)
+            labels[target.string()] = it->path().filename().string();
+    }
+    return labels;
+}
+
+} // namespace
+
+int SCA_DiskVolumeList::Update(SCA_ULONG* error, const char* mountTable)
+{
     ClearAll();
+    if (error)
+        *error = 0;
     SCA_MountTable table;
-    if (!table.Load()) {
-        *err = errno ? static_cast<SCA_ULONG>(errno) : static_cast<SCA_ULONG>(ENOENT);
+    if (!table.Load(mountTable)) {
+        if (error)
+            *error = static_cast<SCA_ULONG>(errno ? errno : ENOENT);
         return 0;
     }
-    std::set<std::string> seen;
+    std::map<std::string, std::string> labels = ReadLabels();
+    // The last mount on a directory hides the ones before it.
+    std::vector<const SCA_MountEntry*> visible;
     for (const SCA_MountEntry& m : table.GetMounts()) {
-        // The root's own file system counts even when it is an overlay (a
-        // container's root).
-        if (m.mountPoint != "/" && IsPseudoFileSystem(m.fsType))
+        if (m.mountPoint.empty() || m.mountPoint[0] != '/' || m.mountPoint.size() >= SCA_NAME_SIZE ||
+            IsSystemFileSystem(m.fsType) || IsUnderSystemDir(m.mountPoint))
             continue;
-        if (!seen.insert(m.mountPoint).second)
-            continue;
-        struct statvfs st {};
-        if (statvfs(m.mountPoint.c_str(), &st) != 0)
-            continue;
-        auto* vol = new (std::nothrow) SCA_DiskVolume();
-        if (!vol) {
-            *err = ENOMEM;
-            return 0;
+        for (auto it = visible.begin(); it != visible.end(); ++it)
+            if ((*it)->mountPoint == m.mountPoint) {
+                visible.erase(it);
+                break;
+            }
+        visible.push_back(&m);
+    }
+    for (const SCA_MountEntry* m : visible) {
+        struct stat st {};
+        if (::stat(m->mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;  // a mount of a single file, or one that went away
+        auto vol = std::make_unique<SCA_DiskVolume>();
+        SCA_ULONG type = VolumeType(m->fsType, m->source);
+        vol->SetType(type);
+        vol->SetPath(m->mountPoint.c_str());
+        vol->SetFileSystem(m->fsType.c_str());
+        vol->SetDescription(VolumeDescription(type));
+        if (type == SCA_VOLUME_NETWORK && m->source.size() < SCA_NAME_SIZE)
+            vol->SetRemoteName(m->source.c_str());
+        std::string label;
+        auto found = labels.find(m->source);
+        if (found != labels.end())
+            label = found->second;
+        else if (m->mountPoint == "/")
+            label = "/";
+        else
+            label = std::filesystem::path(m->mountPoint).filename().string();
+        if (label.size() < SCA_NAME_SIZE)
+            vol->SetLabel(label.c_str());
+        struct statvfs fs {};
+        if (::statvfs(m->mountPoint.c_str(), &fs) == 0) {
+            SCA_UINT64 unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+            vol->SetTotalDiskSpace(static_cast<SCA_UINT64>(fs.f_blocks) * unit);
+            vol->SetFreeDiskSpace(static_cast<SCA_UINT64>(fs.f_bavail) * unit);
+            vol->SetReadOnly((fs.f_flag & ST_RDONLY) ? 1 : 0);
+            vol->SetMaxNameLength(static_cast<SCA_ULONG>(fs.f_namemax));
+            vol->SetSerialNumber(static_cast<SCA_ULONG>(fs.f_fsid));
+            vol->SetStatus(SCA_STATUS_COMPLETED);
+        } else {
+            vol->SetStatus(SCA_STATUS_FAILED);
         }
-        bool network = IsNetworkFileSystem(m.fsType);
-        vol->SetType(network ? 4 : 3);
-        vol->SetStatus(1);
-        vol->SetReadOnly((st.f_flag & ST_RDONLY) ? 1 : 0);
-        vol->SetPath(m.mountPoint.c_str());
-        vol->SetLabel(m.mountPoint.c_str());
-        vol->SetFileSystem(m.fsType.c_str());
-        vol->SetDescription(m.source.c_str());
-        if (network)
-            vol->SetRemoteName(m.source.c_str());
-        vol->SetSerialNumber(static_cast<SCA_ULONG>(st.f_fsid));
-        vol->SetMaxNameLength(static_cast<SCA_ULONG>(st.f_namemax));
-        vol->SetTotalDiskSpace(static_cast<SCA_UINT64>(st.f_blocks) * st.f_frsize);
-        vol->SetFreeDiskSpace(static_cast<SCA_UINT64>(st.f_bavail) * st.f_frsize);
-        if (!AddDiskVolume(vol)) {
-            delete vol;
-            *err = ENOMEM;
-            return 0;
-        }
+        if (AddDiskVolume(vol.get()))
+            vol.release();
     }
     return 1;
 }

@@ -5,6 +5,12 @@
 #include "SCA_DiskVolume.h"
 #include "SCA_List.h"
 
+// Volume type codes.
+constexpr SCA_ULONG SCA_VOLUME_FIXED = 1;
+constexpr SCA_ULONG SCA_VOLUME_OPTICAL = 2;
+constexpr SCA_ULONG SCA_VOLUME_NETWORK = 4;
+constexpr SCA_ULONG SCA_VOLUME_RAM = 6;
+
 class SCA_DiskVolumeList : public SCA_List<SCA_DiskVolume*> {
 public:
     SCA_DiskVolumeList() = default;
@@ -14,10 +20,15 @@ public:
     // Appends a volume under the list's next id; the list owns it then.
     int AddDiskVolume(SCA_DiskVolume* vol);
     int ClearAll();
-    // Replaces the list by the mounted file systems that hold files (the
-    // mount table, sizes from statvfs): type 3 local, 4 network. 1, or 0
-    // with an errno value in *error.
-    int Update(SCA_ULONG* error);
+
+    // Replaces the list by the mounted file systems of the server, read from
+    // the mount table (mountinfo form) with their sizes from statvfs: local
+    // disks (type 1), optical media (2), network mounts (4) and memory file
+    // systems (6). Kernel and system file systems, mounts under /proc, /sys,
+    // /dev and /run, and mounts of single files are left out; of several
+    // mounts on one directory the last counts. 0 with the errno in error
+    // when the table cannot be read (the list is then empty).
+    int Update(SCA_ULONG* error, const char* mountTable = "/proc/self/mountinfo");
 
     // One line: "<n> Volume(s), <total> Total, <free> Free" (sizes in bytes
     // shown with binary units).

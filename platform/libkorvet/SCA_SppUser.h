@@ -47,3 +47,4 @@ private:
     char m_password[SCA_NAME_SIZE] = {};
     SCA_ULONG m_permissions = 0;
 };
+

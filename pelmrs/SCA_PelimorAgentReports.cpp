@@ -1,0 +1,369 @@
+// The agent's operations on command results and process logs, reports and
+// report views.
+//
+// Reports live in the report store, which guards itself; the command list is
+// read under the configuration lock, and no lock is held while the agent
+// waits for the task manager.
+#include "SCA_PelimorAgent.h"
+
+#include "SCA_DupCommand.h"
+#include "SCA_DupCommandList.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportInfo.h"
+#include "SCA_DupReportManager.h"
+#include "SCA_DupReportView.h"
+#include "SCA_DupTaskManager.h"
+#include "SCA_PelimorCtrl.h"
+#include "SCA_Report.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A task's state, or SCA_NONE when the task manager lists no such task.
+SCA_ULONG TaskState(SCA_DupTaskManager* tm, SCA_ULONG taskId)
+{
+    SCA_ULONG state = SCA_NONE;
+    if (taskId != SCA_NONE)
+        tm->VisitTask(taskId, [&](const SCA_DupTask* t) { state = t->GetState(); });
+    return state;
+}
+
+} // namespace
+
+// --- Results and process logs.
+
+int SCA_PelimorAgent::GetCommandResultsObj(SCA_ULONG CommandId, SCA_ConfigObj** ResultsObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandResultsObj))
+        return 0;
+    SCA_PelimorCommandRef c;
+    if (!FindCommand(CommandId, &c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, CommandId);
+        return 0;
+    }
+    SCA_ULONG state = TaskState(m_taskManager, c.lastTaskId);
+    if (state == SCA_NONE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not active", c.name.c_str());
+        return 0;
+    }
+    // A search that ended with unreadable files or with changes still has
+    // its results.
+    if (state != SCA_STATUS_COMPLETED && state != SCA_STATUS_COMPLETED_ERRORS &&
+        state != SCA_STATUS_COMPLETED_CHANGES) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not ready", c.name.c_str());
+        return 0;
+    }
+    auto output = std::make_unique<SCA_ConfigObj>("DupResults");
+    SCA_DupTaskDataRef data;
+    if (!GetTaskData(&data))
+        return 0;
+    data->SetOutput(output.release());
+    if (!m_taskManager->GetTaskResults(c.lastTaskId, data)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get results for command: %s", c.name.c_str());
+        return 0;
+    }
+    if (!data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get report for command: %s", c.name.c_str());
+        return 0;
+    }
+    *ResultsObj = data->DetachOutput();
+    return 1;
+}
+
+int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** ErrorsObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandErrorsObj))
+        return 0;
+    auto log = std::make_unique<SCA_ConfigObj>("ProcessLog");
+    SCA_PelimorCommandRef c;
+    if (!FindCommand(CommandId, &c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, CommandId);
+        return 0;
+    }
+    SCA_ULONG state = TaskState(m_taskManager, c.lastTaskId);
+    if (state == SCA_NONE || SCA_DupTask::IsActiveState(state)) {
+        // No task, or one still at work: no log yet.
+        *ErrorsObj = log.release();
+        return 1;
+    }
+    SCA_DupTaskDataRef data;
+    if (!GetTaskData(&data)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandErrorsObj: Cannot get task data");
+        return 0;
+    }
+    data->SetOutput(log.release());
+    if (!m_taskManager->GetProcessLog(c.lastTaskId, data) || !data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", c.name.c_str());
+        return 0;
+    }
+    *ErrorsObj = data->DetachOutput();
+    return 1;
+}
+
+// --- Reports.
+
+int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** ReportObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandReportObj))
+        return 0;
+    SCA_PelimorCommandRef c;
+    if (!FindCommand(CommandId, &c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, CommandId);
+        return 0;
+    }
+    if (c.lastReportId == SCA_NONE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "No reports for command - %s", c.name.c_str());
+        return 0;
+    }
+    SCA_DupReportRef report;
+    if (!m_ctrl->GetReportManager()->GetReport(0, c.lastReportId, &report) || !report) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access report - " SCA_FMT_UL, c.lastReportId);
+        return 0;
+    }
+    auto obj = std::make_unique<SCA_ConfigObj>("ClsReport");
+    if (!report->Save(obj.get(), nullptr)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot serialize report - " SCA_FMT_UL, c.lastReportId);
+        return 0;
+    }
+    *ReportObj = obj.release();
+    return 1;
+}
+
+int SCA_PelimorAgent::GetReportIndexObj(SCA_ULONG ReportsMode, SCA_ULONG* ReportsStatus, SCA_ConfigObj** ReportsIndexObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetReportIndexObj))
+        return 0;
+    auto obj = std::make_unique<SCA_ConfigObj>("ReportIndex");
+    SCA_ULONG status = 0;
+    if (!m_ctrl->GetReportManager()->SerializeIndex(ReportsMode, obj.get(), &status)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index");
+        return 0;
+    }
+    *ReportsStatus = status;
+    *ReportsIndexObj = obj.release();
+    return 1;
+}
+
+int SCA_PelimorAgent::GetReportInfoObj(SCA_ULONG ReportId, SCA_ConfigObj** ReportInfoObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetReportInfoObj))
+        return 0;
+    SCA_DupReportInfo info;
+    if (!m_ctrl->GetReportManager()->GetReportInfo(0, ReportId, &info)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot get report info - " SCA_FMT_UL, ReportId);
+        return 0;
+    }
+    auto obj = std::make_unique<SCA_ConfigObj>("ReportInfo");
+    if (!info.Serialize(obj.get())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot serialize report info - " SCA_FMT_UL,
+                   ReportId);
+        return 0;
+    }
+    *ReportInfoObj = obj.release();
+    return 1;
+}
+
+int SCA_PelimorAgent::GetReportObj(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SCA_ConfigObj** ReportObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetReportObj))
+        return 0;
+    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    SCA_DupReportRef report;
+    if (!rm->GetReport(ReportsMode, ReportId, &report) || !report) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportObj: cannot load report - " SCA_FMT_UL ":" SCA_FMT_UL,
+                   ReportsMode, ReportId);
+        return 0;
+    }
+    auto obj = std::make_unique<SCA_ConfigObj>("Report");
+    int saved = report->Save(obj.get(), nullptr);
+    report.reset();
+    rm->UnloadReport(ReportsMode, ReportId);
+    if (!saved) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportObj: cannot serialize report - " SCA_FMT_UL ":" SCA_FMT_UL,
+                   ReportsMode, ReportId);
+        return 0;
+    }
+    *ReportObj = obj.release();
+    return 1;
+}
+
+int SCA_PelimorAgent::GetReportFileName(SCA_ULONG ReportId, char* ReportFileName)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetReportFileName))
+        return 0;
+    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    if (!rm->IsReportExists(0, ReportId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportFileName: invalid local report ID - " SCA_FMT_UL,
+                   ReportId);
+        return 0;
+    }
+    // The reply's path field holds the whole buffer: a path that does not
+    // fit is refused by the store, never cut.
+    return rm->BuildReportFileName(ReportId, ReportFileName, SCA_PATH_SIZE);
+}
+
+int SCA_PelimorAgent::GetNextReportFileName(char* ReportFileName)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetNextReportFileName))
+        return 0;
+    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    return rm->BuildReportFileName(rm->GetNextReportId(), ReportFileName, SCA_PATH_SIZE);
+}
+
+int SCA_PelimorAgent::IsReportExists(SCA_ULONG ReportsMode, const char* Date, const char* Time, const char* HostName,
+                                     const char* Label, const char* InputSignature, SCA_ULONG* ReportId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_IsReportExists))
+        return 0;
+    SCA_ULONG id = SCA_NONE;
+    if (!m_ctrl->GetReportManager()->IsReportExists(ReportsMode, Date, Time, HostName, Label, InputSignature, &id))
+        id = SCA_NONE;
+    *ReportId = id;
+    return 1;
+}
+
+int SCA_PelimorAgent::GetReportInfo(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SCA_ULONG* Status, char* Date,
+                                    char* Time, SCA_ULONG* DupFiles)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetReportInfo))
+        return 0;
+    SCA_DupReportInfo info;
+    if (m_ctrl->GetReportManager()->GetReportInfo(ReportsMode, ReportId, &info)) {
+        *Status = 1;
+        SCA_StrnCpy(Date, info.GetDate(), SCA_NAME_SIZE);
+        SCA_StrnCpy(Time, info.GetTime(), SCA_NAME_SIZE);
+        *DupFiles = info.GetDupFiles();
+    } else {
+        *Status = 0;
+        Date[0] = 0;
+        Time[0] = 0;
+        *DupFiles = 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::AddReportObj(SCA_ULONG ReportsMode, SCA_ConfigObj* ReportObj, SCA_ULONG* pStatus,
+                                   SCA_ULONG* pReportId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_AddReportObj))
+        return 0;
+    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
+    if (!ReportObj || !report->Load(ReportObj, nullptr)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportObj: cannot deserialize report object");
+        *pStatus = 0;
+        return 0;
+    }
+    SCA_ULONG existing = SCA_NONE;
+    if (rm->IsReportExists(ReportsMode, report->GetDate(), report->GetTime(), report->GetHostName(), report->GetLabel(),
+                           report->GetInputSignature(), &existing)) {
+        *pStatus = SCA_DUP_REPORT_EXISTS;
+        *pReportId = existing;
+        return 1;
+    }
+    SCA_ULONG id = SCA_NONE;
+    if (!rm->AddReportEx(ReportsMode, report.get(), &id)) {
+        *pStatus = 0;
+        return 0;
+    }
+    *pStatus = 1;
+    *pReportId = id;
+    return 1;
+}
+
+int SCA_PelimorAgent::ImportReport(SCA_ULONG ReportsMode, const char* FileName, SCA_ULONG* pStatus,
+                                   SCA_ULONG* pReportId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_ImportReport))
+        return 0;
+    SCA_ULONG status = 0;
+    SCA_ULONG id = SCA_NONE;
+    // The store takes only report files of its own directory, by its own
+    // names, no links; everything else fails here.
+    if (!m_ctrl->GetReportManager()->ImportReport(ReportsMode, FileName, &status, &id))
+        return 0;
+    *pStatus = status;
+    *pReportId = id;
+    return 1;
+}
+
+int SCA_PelimorAgent::DeleteReport(SCA_ULONG ReportsMode, SCA_ULONG ReportId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_DeleteReport))
+        return 0;
+    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    if (!rm->IsReportExists(ReportsMode, ReportId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReport: invalid report ID - " SCA_FMT_UL, ReportId);
+        return 0;
+    }
+    rm->DeleteReport(ReportsMode, ReportId, 1);
+    return 1;
+}
+
+// --- Report views.
+
+int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActive, SCA_ULONG FilterMode,
+                                    SCA_ULONG FilterOperator, const char* FilterValue, SCA_ULONG* ViewId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_AddReportView))
+        return 0;
+    SCA_DupReportViewRef view;
+    if (!m_ctrl->GetReportManager()->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode,
+                                                   FilterOperator, FilterValue, &view) ||
+        !view) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
+        return 0;
+    }
+    *ViewId = view->GetViewId();
+    return 1;
+}
+
+int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_AnalyzeReports))
+        return 0;
+    SCA_DupReportViewRef view;
+    if (!m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AnalyzeReports: invalid report view id - " SCA_FMT_UL, ViewId);
+        return 0;
+    }
+    if (!view->AnalyzeReports(nullptr, AnalysisMode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AnalyzeReports: cannot analyze report view - " SCA_FMT_UL,
+                   ViewId);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetReportViewObj))
+        return 0;
+    SCA_DupReportViewRef view;
+    if (!m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: invalid report view id - " SCA_FMT_UL, ViewId);
+        return 0;
+    }
+    auto obj = std::make_unique<SCA_ConfigObj>("View");
+    if (!view->Serialize(obj.get())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: cannot serialize report view - " SCA_FMT_UL,
+                   ViewId);
+        return 0;
+    }
+    *ViewObj = obj.release();
+    return 1;
+}
+
+int SCA_PelimorAgent::DeleteReportView(SCA_ULONG ViewId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_DeleteReportView))
+        return 0;
+    if (!m_ctrl->GetReportManager()->DeleteReportView(ViewId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReportView: invalid report view id - " SCA_FMT_UL, ViewId);
+        return 0;
+    }
+    return 1;
+}

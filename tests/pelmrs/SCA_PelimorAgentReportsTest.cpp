@@ -1,0 +1,274 @@
+// The agent's report operations over TLS with the real client: reports made
+// by real searches, uploaded and imported, exported and added back, listed
+// and deleted; imports that the report store must refuse.
+#include "AgentOpsFixture.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportManager.h"
+#include "TestCaseName.h"
+
+#include <functional>
+#include <unistd.h>
+
+using namespace pelmr_test;
+
+namespace {
+
+class AgentReports : public AgentOpsFixture {
+public:
+    // A path in the sandbox, outside the data root.
+    fs::path Outside(const std::string& rel) const { return Path(rel); }
+
+protected:
+    // A finished search over a small tree of duplicates: its command id and
+    // the id of the report it stored.
+    void Search(const std::string& name, SCA_ULONG* commandId, SCA_ULONG* reportId)
+    {
+        *commandId = AddCommand(name, {DupTree(name + "-tree", 3, name)});
+        SCA_ULONG taskId = StartCommand(*commandId);
+        ASSERT_NE(taskId, SCA_NONE);
+        ASSERT_EQ(WaitDone(taskId), SCA_STATUS_COMPLETED);
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        *reportId = Command(*commandId)->GetLastReportId();
+        ASSERT_NE(*reportId, SCA_NONE);
+    }
+
+    fs::path ReportsDir() const { return fs::path(const_cast<AgentReports*>(this)->User()->GetReportsDirectory()); }
+    SCA_DupReportManager* Store() { return m_ctrl->GetReportManager(); }
+};
+
+} // namespace
+
+TEST_F(AgentReports, UploadedReportIsImportedUnderTheNameItWasGiven)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("first", &commandId, &reportId));
+    // A report file of this server, taken out of the store to be uploaded.
+    fs::path local = Path("upload.bkr");
+    char file[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(Store()->BuildReportFileName(reportId, file, sizeof(file)));
+    fs::copy_file(file, local);
+
+    auto client = LoggedIn();
+    char serverPath[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(client->GetNextReportFileName(serverPath));
+    EXPECT_EQ(fs::path(serverPath).parent_path(), ReportsDir());
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(client->GetNetTransport()->UploadFile(local.c_str(), serverPath, 1, &error, nullptr)) << error;
+
+    SCA_ULONG status = 0, newId = SCA_NONE;
+    ASSERT_TRUE(client->ImportReport(0, serverPath, &status, &newId));
+    EXPECT_EQ(status, 0u);  // the store's error code: none
+    EXPECT_NE(newId, reportId);
+    SCA_ULONG infoStatus = 0, dupFiles = 0;
+    char date[SCA_NAME_SIZE], time[SCA_NAME_SIZE];
+    ASSERT_TRUE(client->GetReportInfo(0, newId, &infoStatus, date, time, &dupFiles));
+    EXPECT_EQ(infoStatus, 1u);
+    EXPECT_GT(dupFiles, 0u);
+
+    // The same file a second time is the store's own file now: refused.
+    EXPECT_FALSE(client->ImportReport(0, serverPath, &status, &newId));
+}
+
+struct RefusedImport {
+    std::string what;
+    // Lays out the case; returns the FileName to import.
+    std::function<std::string(AgentReports&, const fs::path& reportsDir, const fs::path& goodReport)> make;
+};
+
+class AgentRefusedImports : public AgentReports, public testing::WithParamInterface<RefusedImport> {};
+
+TEST_P(AgentRefusedImports, StoreRefusesAndTheIndexStaysAsItWas)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("base", &commandId, &reportId));
+    char file[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(Store()->BuildReportFileName(reportId, file, sizeof(file)));
+    std::string name = GetParam().make(*this, ReportsDir(), fs::path(file));
+    SCA_ULONG before = Store()->GetReportCount();
+
+    auto client = LoggedIn();
+    SCA_ULONG status = 77, id = 77;
+    EXPECT_FALSE(client->ImportReport(0, name.c_str(), &status, &id));
+    EXPECT_EQ(Store()->GetReportCount(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, AgentRefusedImports,
+    testing::Values(
+        RefusedImport{"outside the reports directory",
+                      [](AgentReports& f, const fs::path&, const fs::path& good) {
+                          fs::create_directories(f.Outside("") / "elsewhere");
+                          fs::copy_file(good, f.Outside("") / "elsewhere/report_000050.bkr");
+                          return (f.Outside("") / "elsewhere/report_000050.bkr").string();
+                      }},
+        RefusedImport{"dot-dot out of the reports directory",
+                      [](AgentReports& f, const fs::path& dir, const fs::path& good) {
+                          fs::create_directories(f.Outside("") / "elsewhere");
+                          fs::copy_file(good, f.Outside("") / "elsewhere/report_000051.bkr");
+                          return (dir / ".." / ".." / "elsewhere/report_000051.bkr").string();
+                      }},
+        RefusedImport{"symbolic link in the reports directory",
+                      [](AgentReports& f, const fs::path& dir, const fs::path& good) {
+                          fs::copy_file(good, f.Outside("") / "target.bkr");
+                          fs::create_symlink(f.Outside("") / "target.bkr", dir / "report_000052.bkr");
+                          return (dir / "report_000052.bkr").string();
+                      }},
+        RefusedImport{"name not of the store",
+                      [](AgentReports&, const fs::path& dir, const fs::path& good) {
+                          fs::copy_file(good, dir / "notes.bkr");
+                          return (dir / "notes.bkr").string();
+                      }},
+        RefusedImport{"report already in the index",
+                      [](AgentReports&, const fs::path&, const fs::path& good) { return good.string(); }},
+        RefusedImport{"not a report",
+                      [](AgentReports&, const fs::path& dir, const fs::path&) {
+                          std::ofstream(dir / "report_000053.bkr") << "not a report";
+                          return (dir / "report_000053.bkr").string();
+                      }},
+        RefusedImport{"directory",
+                      [](AgentReports&, const fs::path& dir, const fs::path&) {
+                          fs::create_directories(dir / "report_000054.bkr");
+                          return (dir / "report_000054.bkr").string();
+                      }},
+        RefusedImport{"path over the field's limit", [](AgentReports&, const fs::path& dir, const fs::path& good) {
+                          // Cut to the limit it would name the good report's directory.
+                          std::string padding(SCA_PATH_SIZE, '/');
+                          return dir.string() + padding + good.filename().string();
+                      }}),
+    [](const testing::TestParamInfo<RefusedImport>& i) { return CaseName(i.param.what); });
+
+TEST_F(AgentReports, ImportNeedsTheRightToAddReports)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("rights", &commandId, &reportId));
+    char file[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(Store()->BuildReportFileName(reportId, file, sizeof(file)));
+    fs::copy_file(file, ReportsDir() / "report_000040.bkr");
+    ReportCatcher catcher;
+    auto viewer = LoggedIn("viewer", "viewer-secret-2");
+    SCA_ULONG status = 0, id = 0;
+    EXPECT_FALSE(viewer->ImportReport(0, (ReportsDir() / "report_000040.bkr").c_str(), &status, &id));
+    EXPECT_TRUE(catcher.HasText("Permission to 'Add Reports' has been denied."));
+}
+
+TEST_F(AgentReports, ExportedReportAddsBackAsTheSameOrAsANewOne)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("export", &commandId, &reportId));
+    auto client = LoggedIn();
+    SCA_ConfigObj* exported = nullptr;
+    ASSERT_TRUE(client->GetReportObj(0, reportId, &exported));
+    std::unique_ptr<SCA_ConfigObj> report(exported);
+
+    // The index already holds it: 100145 and the existing id.
+    SCA_ULONG status = 0, id = SCA_NONE;
+    ASSERT_TRUE(client->AddReportObj(0, report.get(), &status, &id));
+    EXPECT_EQ(status, 100145u);
+    EXPECT_EQ(id, reportId);
+    EXPECT_EQ(Store()->GetReportCount(), 1u);
+
+    // Deleted, it comes back under a new id, and is found by its identity.
+    ASSERT_TRUE(client->DeleteReport(0, reportId));
+    ASSERT_TRUE(client->AddReportObj(0, report.get(), &status, &id));
+    EXPECT_EQ(status, 1u);
+    EXPECT_NE(id, reportId);
+    SCA_DupReportInfo info;
+    ASSERT_TRUE(Store()->GetReportInfo(0, id, &info));
+    SCA_ULONG found = SCA_NONE;
+    ASSERT_TRUE(client->IsReportExists(0, info.GetDate(), info.GetTime(), info.GetHostName(), info.GetLabel(),
+                                       info.GetInputSignature(), &found));
+    EXPECT_EQ(found, id);
+    ASSERT_TRUE(client->IsReportExists(0, info.GetDate(), info.GetTime(), "other-host", info.GetLabel(),
+                                       info.GetInputSignature(), &found));
+    EXPECT_EQ(found, SCA_NONE);
+}
+
+TEST_F(AgentReports, ListFileNameAndDeleteRoundTrip)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("list", &commandId, &reportId));
+    auto client = LoggedIn();
+
+    SCA_ULONG reportsStatus = 0;
+    SCA_ConfigObj* index = nullptr;
+    ASSERT_TRUE(client->GetReportIndexObj(0, &reportsStatus, &index));
+    std::unique_ptr<SCA_ConfigObj> indexObj(index);
+    EXPECT_EQ(reportsStatus, Store()->GetReportsStatus());
+    SCA_DupReportInfo listed;
+    ASSERT_TRUE(client->GetReportInfoObj(reportId, &listed));
+    EXPECT_EQ(listed.GetReportId(), reportId);
+    EXPECT_EQ(listed.GetDupFiles(), 3u);  // one beyond the first of each pair
+
+    char file[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(client->GetReportFileName(reportId, file));
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(fs::path(file).parent_path(), ReportsDir());
+
+    // The whole report over the connection: the client loads the file.
+    SCA_DupReport downloaded(m_ctrl->GetConfig(), User(), m_ctrl->GetParams());
+    ASSERT_TRUE(client->GetLocalReport(reportId, &downloaded));
+    EXPECT_EQ(downloaded.GetDupFiles(), 3u);
+
+    ReportCatcher catcher;
+    ASSERT_TRUE(client->DeleteReport(0, reportId));
+    EXPECT_FALSE(fs::exists(file));
+    SCA_ULONG status = 9, dupFiles = 9;
+    char date[SCA_NAME_SIZE] = "x", time[SCA_NAME_SIZE] = "x";
+    ASSERT_TRUE(client->GetReportInfo(0, reportId, &status, date, time, &dupFiles));
+    EXPECT_EQ(status, 0u);
+    EXPECT_STREQ(date, "");
+    EXPECT_EQ(dupFiles, 0u);
+    // A second delete names nothing.
+    EXPECT_FALSE(client->DeleteReport(0, reportId));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::DeleteReport: invalid report ID - "));
+    EXPECT_FALSE(client->GetReportFileName(reportId, file));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::GetReportFileName: invalid local report ID - "));
+}
+
+TEST_F(AgentReports, CommandResultsAndLogOfAFinishedSearch)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("results", &commandId, &reportId));
+    SCA_ULONG idle = AddCommand("never-run", {Path("nothing")});
+    auto client = LoggedIn();
+
+    SCA_ConfigObj* results = nullptr;
+    ASSERT_TRUE(client->GetCommandResultsObj(commandId, &results));
+    delete results;
+    SCA_ConfigObj* log = nullptr;
+    ASSERT_TRUE(client->GetCommandErrorsObj(commandId, &log));
+    delete log;
+    SCA_ConfigObj* report = nullptr;
+    ASSERT_TRUE(client->GetCommandReportObj(commandId, &report));
+    EXPECT_GT(report->GetFieldCount(), 0u);
+    delete report;
+
+    ReportCatcher catcher;
+    // A command that never ran: no results, an empty log, no report.
+    EXPECT_FALSE(client->GetCommandResultsObj(idle, &results));
+    EXPECT_TRUE(catcher.HasText("never-run - command is not active"));
+    ASSERT_TRUE(client->GetCommandErrorsObj(idle, &log));
+    EXPECT_EQ(log->GetFieldCount(), 0u);
+    delete log;
+    EXPECT_FALSE(client->GetCommandReportObj(idle, &report));
+    EXPECT_TRUE(catcher.HasText("No reports for command - never-run"));
+    EXPECT_FALSE(client->GetCommandResultsObj(9999, &results));
+    EXPECT_TRUE(catcher.HasText("Invalid command ID - 9999"));
+}
+
+TEST_F(AgentReports, ReportViewIsMadeAnalysedShownAndDeleted)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("view", &commandId, &reportId));
+    auto client = LoggedIn();
+    SCA_ULONG viewId = SCA_NONE;
+    ASSERT_TRUE(client->AddReportView(0, 0, 0, 0, "", &viewId));
+    ASSERT_TRUE(client->AnalyzeReports(viewId, 0));
+    SCA_ConfigObj* view = nullptr;
+    ASSERT_TRUE(client->GetReportViewObj(viewId, &view));
+    delete view;
+    ASSERT_TRUE(client->DeleteReportView(viewId));
+    ReportCatcher catcher;
+    EXPECT_FALSE(client->GetReportViewObj(viewId, &view));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::GetReportViewObj: invalid report view id - "));
+}

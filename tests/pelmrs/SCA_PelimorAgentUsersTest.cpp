@@ -1,0 +1,340 @@
+// The agent's operations on periodic jobs, batch commands, shares, disk-space
+// monitors and users over TLS with the real client: every change is on disk
+// when the reply comes (read back from the files), misses fail with an
+// "Invalid" text, secrets leave only as the placeholder and come back
+// unchanged, and path fields over their limit are refused whole.
+#include "AgentOpsFixture.h"
+#include "SCA_BatchCommand.h"
+#include "SCA_BatchCommandList.h"
+#include "SCA_BatchHost.h"
+#include "SCA_BatchTask.h"
+#include "SCA_BatchTaskList.h"
+#include "SCA_NetShareList.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonList.h"
+#include "TestCaseName.h"
+
+#include <functional>
+
+using namespace pelmr_test;
+
+namespace {
+
+class AgentSettings : public AgentOpsFixture {
+protected:
+    // The user configuration as the file on disk holds it now.
+    std::unique_ptr<SCA_DupConfigUser> Reloaded()
+    {
+        auto fresh = std::make_unique<SCA_DupConfigUser>(m_ctrl->GetConfig(), m_ctrl->GetParams());
+        EXPECT_TRUE(fresh->Init(m_ctrl->GetConfig(), nullptr));
+        SCA_ULONG error = 0;
+        EXPECT_TRUE(fresh->LoadConfig(m_ctrl->GetConfig(), &error)) << error;
+        return fresh;
+    }
+
+    std::unique_ptr<SCA_BatchCommandList> ReloadedBatch()
+    {
+        auto fresh = std::make_unique<SCA_BatchCommandList>();
+        fresh->SetFilePath(m_ctrl->GetBatchCommandList()->GetFilePath());
+        EXPECT_TRUE(fresh->Load());
+        return fresh;
+    }
+
+    // Every field name and value of the tree, one per line.
+    static std::string Text(SCA_ConfigObj* obj)
+    {
+        std::string out;
+        for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+            out += f->GetName();
+            out += '=';
+            if (f->IsConfigObj())
+                out += "{" + Text(static_cast<SCA_ConfigObj*>(f)) + "}";
+            else if (f->GetValue())
+                out.append(f->GetValue(), f->GetValueLength());
+            out += '\n';
+        }
+        return out;
+    }
+
+    static bool HasText(SCA_ConfigObj* obj, const std::string& text)
+    {
+        return Text(obj).find(text) != std::string::npos;
+    }
+};
+
+} // namespace
+
+TEST_F(AgentSettings, PeriodicJobsAreSavedAtOnceAndAMissIsInvalid)
+{
+    auto client = LoggedIn();
+    SCA_PeriodicJob job;
+    job.SetEnabled(1);
+    job.SetTimeValue(3);
+    ASSERT_TRUE(client->AddPeriodicJob("nightly", &job));
+    SCA_ULONG status = 0;
+    ASSERT_TRUE(client->IsPeriodicJobExists("nightly", &status));
+    EXPECT_EQ(status, 1u);
+
+    SCA_PeriodicJob* stored = nullptr;
+    ASSERT_TRUE(Reloaded()->GetPeriodicJobs()->GetJobA("nightly", &stored));
+    SCA_ULONG id = stored->GetJobId();
+    EXPECT_EQ(stored->GetTimeValue(), 3u);
+
+    // Changed: the id stays whatever the object says.
+    SCA_PeriodicJob changed;
+    ASSERT_TRUE(client->GetPeriodicJob(id, &changed));
+    changed.SetTimeValue(7);
+    changed.SetJobId(id + 40);
+    ASSERT_TRUE(client->SetPeriodicJob(id, &changed));
+    {
+        auto disk = Reloaded();
+        ASSERT_TRUE(disk->GetPeriodicJobs()->GetJobA(id, &stored));
+        EXPECT_EQ(stored->GetTimeValue(), 7u);
+        EXPECT_EQ(stored->GetJobId(), id);
+    }
+
+    ReportCatcher catcher;
+    EXPECT_FALSE(client->DeletePeriodicJob(id + 1));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::DeletePeriodicJob: invalid periodic job ID - "));
+    EXPECT_FALSE(client->SetPeriodicJob(id + 1, &changed));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::SetPeriodicJobObj: invalid periodic job ID - "));
+    ASSERT_TRUE(client->DeletePeriodicJob(id));
+    EXPECT_FALSE(Reloaded()->GetPeriodicJobs()->IsJobExists("nightly"));
+}
+
+TEST_F(AgentSettings, BatchCommandsAreSavedAtOnceAndAMissIsInvalid)
+{
+    auto client = LoggedIn();
+    SCA_BatchCommand batch;
+    batch.SetProcessMode(1);
+    ASSERT_TRUE(client->AddBatchCommand("weekly", &batch));
+    SCA_BatchCommand* stored = nullptr;
+    ASSERT_TRUE(ReloadedBatch()->GetCommand("weekly", &stored));
+
+    SCA_BatchCommand changed;
+    ASSERT_TRUE(client->GetBatchCommand("weekly", &changed));
+    SCA_ULONG id = changed.GetCommandId();
+    changed.SetProcessMode(2);
+    changed.SetCommandId(id + 9);
+    changed.SetProcessStatus(SCA_STATUS_RUNNING);  // run state is not the client's
+    ASSERT_TRUE(client->SetBatchCommand("weekly", &changed));
+    {
+        auto disk = ReloadedBatch();
+        ASSERT_TRUE(disk->GetCommand("weekly", &stored));
+        EXPECT_EQ(stored->GetProcessMode(), 2u);
+        EXPECT_EQ(stored->GetCommandId(), id);
+        EXPECT_NE(stored->GetProcessStatus(), SCA_STATUS_RUNNING);
+    }
+    SCA_ULONG session = 9, process = 9, tasks = 9, submitted = 9, completed = 9, errors = 9;
+    ASSERT_TRUE(client->GetBatchCommandStatus("weekly", &session, &process, &tasks, &submitted, &completed, &errors));
+    EXPECT_EQ(submitted, 0u);
+
+    ReportCatcher catcher;
+    EXPECT_FALSE(client->DeleteBatchCommand("monthly"));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::DeleteBatchCommand: Invalid batch command name - monthly"));
+    SCA_ConfigObj* taskList = nullptr;
+    EXPECT_FALSE(client->StartBatchCommand("monthly", &taskList));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::StartBatchCommand: Invalid batch command name - monthly"));
+    EXPECT_FALSE(client->AddBatchCommand("weekly", &batch));  // the name is taken
+    ASSERT_TRUE(client->DeleteBatchCommand("weekly"));
+    EXPECT_FALSE(ReloadedBatch()->IsCommandExists("weekly"));
+}
+
+TEST_F(AgentSettings, BatchCommandRunsFromTheClientToTheEnd)
+{
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_BatchCommand batch;
+    batch.SetProcessMode(1);
+    batch.AddCommand(search, "search");
+    SCA_BatchHost* host = nullptr;
+    ASSERT_TRUE(batch.AddHost("host0", &host));
+    host->AddShare(DupTree("share", 2).c_str());
+    auto client = LoggedIn();
+    ASSERT_TRUE(client->AddBatchCommand("run", &batch));
+
+    SCA_BatchTaskList started;
+    ASSERT_TRUE(client->StartBatchCommand("run", &started));
+    EXPECT_EQ(started.Count(), 1u);
+    SCA_ULONG session = 0, process = 0, tasks = 0, submitted = 0, completed = 0, errors = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return client->GetBatchCommandStatus("run", &session, &process, &tasks, &submitted, &completed, &errors) &&
+                   process != SCA_STATUS_RUNNING;
+        },
+        60000));
+    EXPECT_EQ(process, SCA_STATUS_COMPLETED);
+    EXPECT_EQ(completed, 1u);
+    EXPECT_EQ(errors, 0u);
+    SCA_BatchTaskList listed;
+    ASSERT_TRUE(client->GetBatchCommandTasks("run", &listed));
+    ASSERT_EQ(listed.Count(), 1u);
+    EXPECT_EQ(listed.GetHead()->element->GetProcessStatus(), SCA_STATUS_COMPLETED);
+}
+
+TEST_F(AgentSettings, UsersAreShownWithThePlaceholderAndKeepTheirPassword)
+{
+    auto client = LoggedIn();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(client->AddUser("carol", "carol-secret-3", 2, &id));
+    EXPECT_NE(id, SCA_NONE);
+
+    SCA_ConfigObj* out = nullptr;
+    ASSERT_TRUE(client->GetUserObj("carol", &out));
+    std::unique_ptr<SCA_ConfigObj> user(out);
+    EXPECT_STREQ(user->GetFieldText("Password"), "********");
+    ASSERT_TRUE(client->GetUserListObj(&out));
+    std::unique_ptr<SCA_ConfigObj> list(out);
+    EXPECT_FALSE(HasText(list.get(), "carol-secret-3"));
+    EXPECT_FALSE(HasText(list.get(), "admin-secret-1"));
+
+    // Sent back with the placeholder, and with an empty password: kept.
+    user->SetField("Permissions", SCA_ULONG(6));
+    ASSERT_TRUE(client->SetUserObj("carol", user.get()));
+    user->SetField("Password", "");
+    ASSERT_TRUE(client->SetUserObj("carol", user.get()));
+    {
+        auto disk = Reloaded();
+        SCA_SppUser* stored = nullptr;
+        ASSERT_TRUE(disk->GetUserList()->GetUser("carol", &stored));
+        EXPECT_TRUE(stored->CheckPassword("carol-secret-3"));
+        EXPECT_EQ(stored->GetPermissions(), 6u);
+        EXPECT_EQ(stored->GetUserId(), id);
+    }
+    // A new password is taken, and the user can log in with it.
+    user->SetField("Password", "carol-secret-4");
+    ASSERT_TRUE(client->SetUserObj("carol", user.get()));
+    LoggedIn("carol", "carol-secret-4");
+
+    ReportCatcher catcher;
+    EXPECT_FALSE(client->DeleteUser("dave"));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::DeleteUser: invalid user name - dave"));
+    ASSERT_TRUE(client->DeleteUser("carol"));
+    EXPECT_FALSE(Reloaded()->GetUserList()->IsUserExists("carol"));
+    for (const auto& e : catcher.Entries())
+        EXPECT_EQ(e.text.find("secret"), std::string::npos) << e.text;
+}
+
+TEST_F(AgentSettings, UserChangesNeedTheUsersRight)
+{
+    auto viewer = LoggedIn("viewer", "viewer-secret-2");
+    ReportCatcher catcher;
+    SCA_ULONG id = 0;
+    EXPECT_FALSE(viewer->AddUser("eve", "x", kAllRights, &id));
+    EXPECT_TRUE(catcher.HasText("Permission to 'Manage Users' has been denied."));
+    EXPECT_FALSE(User()->GetUserList()->IsUserExists("eve"));
+}
+
+TEST_F(AgentSettings, NetworkSharePasswordsStayOnTheServer)
+{
+    auto client = LoggedIn();
+    SCA_NetShareList shares;
+    SCA_NetShareInfo* share = nullptr;
+    ASSERT_TRUE(shares.AddShare("//nas/docs", &share));
+    share->SetUseCustomLogin(1);
+    share->SetUserName("nasuser");
+    share->SetPassword("share-secret-5");
+    ASSERT_TRUE(client->SetNetShareList(&shares));
+
+    SCA_ConfigObj* out = nullptr;
+    ASSERT_TRUE(client->GetNetShareList(&out));
+    std::unique_ptr<SCA_ConfigObj> sent(out);
+    EXPECT_FALSE(HasText(sent.get(), "share-secret-5"));
+    EXPECT_TRUE(HasText(sent.get(), "********")) << Text(sent.get());
+
+    // The client's copy comes back as it was received, then with an empty
+    // password: the stored one stays both times.
+    ASSERT_TRUE(client->SetNetShareList(sent.get()));
+    SCA_NetShareList received;
+    ASSERT_TRUE(client->GetNetShareList(&received));
+    ASSERT_TRUE(received.GetShare("//nas/docs", &share));
+    share->SetPassword("");
+    ASSERT_TRUE(client->SetNetShareList(&received));
+    auto disk = Reloaded();
+    ASSERT_TRUE(disk->GetNetShares()->GetShare("//nas/docs", &share));
+    EXPECT_STREQ(share->GetPassword(), "share-secret-5");
+    EXPECT_STREQ(share->GetUserNameA(), "nasuser");
+}
+
+TEST_F(AgentSettings, EnablingAllMonitorsCountsThemAndRaisesTheChangeCounter)
+{
+    auto client = LoggedIn();
+    for (const char* dir : {"a", "b"}) {
+        fs::create_directories(Path(dir));
+        SCA_SpaceMon mon;
+        mon.SetPath(Path(dir).c_str());
+        mon.SetEnabled(1);
+        ASSERT_TRUE(client->AddSpaceMonitor(&mon));
+    }
+    SCA_ULONG before = User()->GetSpaceMonitors()->GetMonitorsStatus();
+    SCA_ULONG count = 0;
+    ASSERT_TRUE(client->EnableAllSpaceMonitors(0, &count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(User()->GetSpaceMonitors()->GetMonitorsStatus(), before + 1);
+    {
+        auto disk = Reloaded();
+        ASSERT_EQ(disk->GetSpaceMonitors()->Count(), 2u);
+        for (auto* it = disk->GetSpaceMonitors()->GetHead(); it; it = it->next)
+            EXPECT_EQ(it->element->IsEnabled(), 0);
+    }
+    SCA_ULONG id = User()->GetSpaceMonitors()->GetHead()->id;
+    ASSERT_TRUE(client->EnableSpaceMonitor(id, 1));
+    EXPECT_EQ(User()->GetSpaceMonitors()->GetMonitorsStatus(), before + 2);
+    // An unknown monitor changes nothing.
+    ASSERT_TRUE(client->EnableSpaceMonitor(id + 100, 1));
+    EXPECT_EQ(User()->GetSpaceMonitors()->GetMonitorsStatus(), before + 2);
+
+    ReportCatcher catcher;
+    EXPECT_FALSE(client->DeleteSpaceMonitor(id + 100));
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::DeleteSpaceMonitor: invalid monitor id - "));
+    ASSERT_TRUE(client->DeleteSpaceMonitor(id));
+    EXPECT_EQ(Reloaded()->GetSpaceMonitors()->Count(), 1u);
+}
+
+TEST_F(AgentSettings, DrivesAnswerAStatusAndNoLetters)
+{
+    auto client = LoggedIn();
+    SCA_ULONG status = 9, code = 0;
+    ASSERT_TRUE(client->ConnectNetworkDrive("", "//nas/docs", "", "", &status, &code));
+    EXPECT_EQ(status, 0u);
+    EXPECT_NE(code, 0u);
+    ASSERT_TRUE(client->DisconnectNetworkDrive("//nas/docs", 1, &status, &code));
+    EXPECT_EQ(status, 0u);
+    EXPECT_NE(code, 0u);
+    SCA_ConfigObj* letters = nullptr;
+    ASSERT_TRUE(client->GetAvailableDiskLetters(&letters));
+    EXPECT_EQ(letters->GetFieldCount(), 0u);
+    delete letters;
+}
+
+struct LongPath {
+    std::string what;
+    std::function<int(SCA_PelimorInterface&, const std::string&)> call;
+};
+
+class AgentLongPaths : public AgentSettings, public testing::WithParamInterface<LongPath> {};
+
+TEST_P(AgentLongPaths, OverTheLimitIsRefusedWhole)
+{
+    auto client = LoggedIn();
+    std::string fits(SCA_PATH_SIZE - 1, 'p');
+    std::string over(SCA_PATH_SIZE, 'p');
+    fits[0] = over[0] = '/';
+    EXPECT_EQ(GetParam().call(*client, fits), 1);
+    EXPECT_EQ(GetParam().call(*client, over), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, AgentLongPaths,
+    testing::Values(LongPath{"ConnectNetworkDrive RemoteName",
+                             [](SCA_PelimorInterface& c, const std::string& p) {
+                                 SCA_ULONG s = 0, e = 0;
+                                 return c.ConnectNetworkDrive("", p.c_str(), "", "", &s, &e);
+                             }},
+                    LongPath{"ConnectNetworkDrive LocalName",
+                             [](SCA_PelimorInterface& c, const std::string& p) {
+                                 SCA_ULONG s = 0, e = 0;
+                                 return c.ConnectNetworkDrive(p.c_str(), "//nas/docs", "", "", &s, &e);
+                             }}),
+    [](const testing::TestParamInfo<LongPath>& i) { return CaseName(i.param.what); });
