@@ -267,7 +267,7 @@ int SCA_PelimorCtrl::DoStartServer()
         ReportStartFailure(text);
         return 0;
     }
-    m_factory->SetNetServer(m_netServer);
+    m_factory->SetServer(m_netServer);
     // Port 0 asks for a free port: the line names the one taken.
     m_controlPort = m_netServer->GetPort();
     SCA_REPORT(SCA_LEVEL_INFO, "%s v%s Started on - %s:%u", m_config.GetProductName(), SPP_PRODUCT_VERSION, m_hostName,

@@ -86,6 +86,12 @@ public:
     void RequestRestart() { m_restartRequest.store(1); }
     void RequestWebStart() { m_webStartRequest.store(1); }
     void RequestWebStop() { m_webStopRequest.store(1); }
+    int GetRestartRequest() const { return m_restartRequest.load(); }
+    void SetRestartRequest(int v) { m_restartRequest.store(v); }
+    int GetWebStartRequest() const { return m_webStartRequest.load(); }
+    void SetWebStartRequest(int v) { m_webStartRequest.store(v); }
+    int GetWebStopRequest() const { return m_webStopRequest.load(); }
+    void SetWebStopRequest(int v) { m_webStopRequest.store(v); }
     // Ends Run as ESC or a stop of the thread would (signals, any thread).
     void RequestStop();
 

@@ -1,32 +1,103 @@
 #include "SCA_PelimorFact.h"
 
 #include "SCA_DupConfigUser.h"
+#include "SCA_NetServerAgent.h"
+#include "SCA_PelimorAgent.h"
+#include "SCA_PelimorCtrl.h"
+#include "SCA_Report.h"
 
-SCA_PelimorFact::SCA_PelimorFact(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
+#include <new>
+
+SCA_PelimorFact::SCA_PelimorFact(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                                  SCA_DebugLog* debugLog, SCA_PelimorCtrl* ctrl)
-    : m_config(config), m_user(user), m_params(params), m_debugLog(debugLog), m_ctrl(ctrl)
+    : m_config(config), m_userConfig(userConfig), m_params(params), m_debugLog(debugLog), m_ctrl(ctrl)
 {
     m_status = 1;
 }
 
-SCA_PelimorFact::~SCA_PelimorFact() = default;
-
-SCA_PelimorVirtual* SCA_PelimorFact::CreateAgent(SCA_NetServerAgent*)
+SCA_PelimorFact::~SCA_PelimorFact()
 {
+    std::map<SCA_ULONG, SCA_PelimorAgent*> agents;
+    {
+        std::lock_guard<std::mutex> lk(m_agentLock);
+        agents.swap(m_agents);
+    }
+    for (auto& entry : agents)
+        delete entry.second;
+}
+
+SCA_PelimorVirtual* SCA_PelimorFact::CreateAgent(SCA_NetServerAgent* connection)
+{
+    if (!connection)
+        return nullptr;
+    SCA_PelimorAgent* agent = new (std::nothrow)
+        SCA_PelimorAgent(m_config, m_userConfig, m_params, m_debugLog, &m_stopEvent, m_server, connection, m_ctrl);
+    if (!agent || agent->GetStatus() == 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_PelimorAgent");
+        delete agent;
+        return nullptr;
+    }
+    SCA_ULONG id = connection->GetId();
+    agent->SetAgentId(id);
+    SCA_PelimorAgent* replaced = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(m_agentLock);
+        auto it = m_agents.find(id);
+        if (it != m_agents.end()) {
+            // A connection id is never given twice while listed; should it
+            // be, the newer connection's agent wins.
+            replaced = it->second;
+            it->second = agent;
+        } else {
+            m_agents.emplace(id, agent);
+        }
+    }
+    delete replaced;
+    return agent;
+}
+
+SCA_PelimorVirtual* SCA_PelimorFact::GetAgent(SCA_ULONG connectionId)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_agentLock);
+        auto it = m_agents.find(connectionId);
+        if (it != m_agents.end())
+            return it->second;
+    }
+    SCA_REPORT(SCA_LEVEL_ERROR, "Invalid agent Id - %ld", static_cast<long>(connectionId));
     return nullptr;
 }
 
-SCA_PelimorVirtual* SCA_PelimorFact::GetAgent(SCA_ULONG)
+int SCA_PelimorFact::DeleteAgent(SCA_ULONG connectionId)
 {
-    return nullptr;
-}
-
-int SCA_PelimorFact::DeleteAgent(SCA_ULONG)
-{
-    return 0;
+    SCA_PelimorAgent* agent = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(m_agentLock);
+        auto it = m_agents.find(connectionId);
+        if (it != m_agents.end()) {
+            agent = it->second;
+            m_agents.erase(it);
+        }
+    }
+    if (!agent) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid agent Id - %ld", static_cast<long>(connectionId));
+        return 0;
+    }
+    delete agent;
+    if (m_ctrl)
+        m_ctrl->ReleaseAgentTaskData(connectionId);
+    return 1;
 }
 
 SCA_ULONG SCA_PelimorFact::GetLoginMode()
 {
-    return m_user && m_user->GetEnableOsLogon() ? m_user->GetServerLogonMode() : 2;
+    if (!m_userConfig)
+        return 2;
+    return m_userConfig->GetEnableOsLogon() ? m_userConfig->GetServerLogonMode() : 2;
+}
+
+SCA_ULONG SCA_PelimorFact::GetAgentCount()
+{
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    return static_cast<SCA_ULONG>(m_agents.size());
 }

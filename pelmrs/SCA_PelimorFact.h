@@ -1,25 +1,31 @@
-// The agent factory of the control server: one agent per connection, found
-// by the connection's id, and the server's login mode. Its stop event ends
-// the controller's run loop.
+// The agent factory of the control server: one SCA_PelimorAgent per
+// connection, listed under the connection's id, and the login mode.
 //
-// This form of the factory makes no agents yet: a connection it gets is
-// served by the protocol server's own answers only.
+// The command server creates, finds and deletes agents from its connection
+// threads at the same time; the agent list is guarded by its own mutex. A
+// request on a connection runs on that connection's thread, and the server
+// deletes the connection's agent only after its last request has ended, so an
+// agent found by GetAgent stays alive for the request that asked for it.
 #pragma once
 
 #include "SCA_Object.h"
 #include "SCA_PelimorVirtualFactory.h"
 #include "SCA_Sync.h"
 
+#include <map>
+#include <mutex>
+
 class SCA_ConfigObj;
 class SCA_DebugLog;
 class SCA_DupConfigUser;
+class SCA_PelimorAgent;
 class SCA_PelimorCtrl;
 class SCA_PelimorServer;
 class SPP_Config;
 
 class SCA_PelimorFact : public SCA_PelimorVirtualFactory, public SCA_Object {
 public:
-    SCA_PelimorFact(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_DebugLog* debugLog,
+    SCA_PelimorFact(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params, SCA_DebugLog* debugLog,
                     SCA_PelimorCtrl* ctrl);
     ~SCA_PelimorFact() override;
 
@@ -33,14 +39,21 @@ public:
     int DeleteAgent(SCA_ULONG connectionId) override;
     SCA_ULONG GetLoginMode() override;
 
+    // Set by "StopServer"; the controller's run loop waits on it.
     SCA_Event* GetStopEvent() { return &m_stopEvent; }
-    void SetNetServer(SCA_PelimorServer* server) { m_netServer = server; }
+    // The server whose connections the agents serve (not owned); set by the
+    // controller once the server exists.
+    SCA_PelimorServer* GetServer() const { return m_server; }
+    void SetServer(SCA_PelimorServer* server) { m_server = server; }
+    SCA_ULONG GetAgentCount();
 
 private:
     SCA_Event m_stopEvent{0, 0};
-    SCA_PelimorServer* m_netServer = nullptr;
+    SCA_PelimorServer* m_server = nullptr;
+    std::mutex m_agentLock;  // guards m_agents
+    std::map<SCA_ULONG, SCA_PelimorAgent*> m_agents;
     SPP_Config* m_config;
-    SCA_DupConfigUser* m_user;
+    SCA_DupConfigUser* m_userConfig;
     SCA_ConfigObj* m_params;
     SCA_DebugLog* m_debugLog;
     SCA_PelimorCtrl* m_ctrl;

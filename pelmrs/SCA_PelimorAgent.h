@@ -1,0 +1,149 @@
+// The server's agent of one control connection: it logs the user in, holds
+// every operation to the login gate and the user's rights, and then reads or
+// changes the server's commands, tasks, reports, jobs, monitors and users.
+//
+// Rights: the server user that logged in is remembered by its id; each
+// guarded operation looks the user up again, so a user deleted or changed
+// meanwhile loses its rights at once. The server's own account (login mode
+// 2, a name the user list does not hold) holds every right through an
+// explicit flag, never through a special user id.
+//
+// Shared state: the agents, the web pages and the task manager's thread all
+// reach the user configuration and the batch command list; every change and
+// every read of a list the task manager also changes holds the controller's
+// configuration lock, briefly. Work on running tasks goes through the task
+// manager's command ring; no lock is held while the agent waits for its
+// answer.
+#pragma once
+
+#include "SCA_DupTaskData.h"
+#include "SCA_PelimorVirtual.h"
+
+#include <string>
+
+class SCA_BatchCommandList;
+class SCA_ConfigObj;
+class SCA_DebugLog;
+class SCA_DupCommand;
+class SCA_DupCommandList;
+class SCA_DupConfigUser;
+class SCA_DupTask;
+class SCA_DupTaskManager;
+class SCA_Event;
+class SCA_NetServerAgent;
+class SCA_PelimorCtrl;
+class SCA_PelimorServer;
+class SCA_SppUser;
+class SPP_Config;
+
+// A command as the agent saw it under the configuration lock: a copy of the
+// few values an operation needs, so that nothing points into the list after
+// the lock is given back.
+struct SCA_PelimorCommandRef {
+    SCA_ULONG id = SCA_NONE;
+    std::string name;
+    SCA_ULONG lastTaskId = SCA_NONE;
+    SCA_ULONG lastReportId = SCA_NONE;
+    SCA_ULONG dupFiles = 0;
+};
+
+class SCA_PelimorAgent : public SCA_PelimorVirtual {
+public:
+    using SCA_Object::GetStatus;
+
+    SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
+                     SCA_DebugLog* debugLog, SCA_Event* stopEvent, SCA_PelimorServer* server,
+                     SCA_NetServerAgent* connection, SCA_PelimorCtrl* ctrl);
+    ~SCA_PelimorAgent() override;
+
+    SCA_PelimorAgent(const SCA_PelimorAgent&) = delete;
+    SCA_PelimorAgent& operator=(const SCA_PelimorAgent&) = delete;
+
+    int IsServerSide() override { return 1; }
+
+#define SCA_PELIMOR_AGENT_DECL(...) SCA_PELIMOR_DECLARE(__VA_ARGS__) override;
+    SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_AGENT_DECL)
+#undef SCA_PELIMOR_AGENT_DECL
+
+    SCA_ULONG GetAgentId() const { return m_agentId; }
+    void SetAgentId(SCA_ULONG id) { m_agentId = id; }
+    SCA_ULONG GetClientUserId() const { return m_clientUserId; }
+    int IsLoggedIn() const { return m_loggedIn; }
+    int HasAllRights() const { return m_allRights; }
+    const char* GetHostName() const { return m_hostName.c_str(); }
+    const char* GetUserName() const { return m_userName.c_str(); }
+
+    // Reports the formatted text (at most 4095 bytes) at level 3.
+    void LogInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The login gate: 1 once a login succeeded, else 0 with two reports.
+    int CheckLogin();
+    // 1 when the user holds the bit (any of the bits given), else 0 with two
+    // reports.
+    int CheckPermission(SCA_ULONG bits);
+    // The gate and the right the operations table gives the operation.
+    int CheckAccess(SCA_PelimorOpIndex op);
+
+    // One child per command, named by its id, with the command's status
+    // line. 1, or 0 (reported) when a child cannot be added.
+    int BuildCommandsStatus(SCA_ConfigObj* parent);
+
+protected:
+    // --- Commands, under the configuration lock. 1 with the copy, or 0.
+    int FindCommand(SCA_ULONG commandId, SCA_PelimorCommandRef* out);
+    int FindCommandByName(const char* name, SCA_PelimorCommandRef* out);
+    // The status of the command's task (its last task id), or 0 when the
+    // command has no listed task.
+    int GetCommandTaskStatus(const SCA_PelimorCommandRef& cmd, SCA_ULONG* status);
+    // The status of the listed task of that id; 0 when none has it.
+    int GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status);
+    // Saves the user configuration now. 1 or 0.
+    int SaveUserConfig();
+
+    // --- Waiting on the task manager. A new request record of this agent
+    // (agentId: the record's owner; this agent for SCA_NONE), filled by
+    // prepare, is sent by send and waited for up to timeoutMs. 1 when the
+    // thread answered 1 in time; the record is handed out through out when
+    // that is not null (output objects stay in it until detached).
+    int GetTaskData(SCA_DupTaskDataRef* data, SCA_ULONG agentId = SCA_NONE);
+    int WaitTaskManager(const SCA_DupTaskDataRef& data, int sent, SCA_ULONG timeoutMs);
+    // Pause, resume and stop by command or by task: acts only on the given
+    // statuses; failure text with the task id on failure.
+    int ControlCommandTask(const char* operation, SCA_ULONG commandId, SCA_ULONG code, const SCA_ULONG* acts,
+                           SCA_ULONG actCount, const char* failText);
+    int ControlTask(const char* operation, SCA_ULONG taskId, SCA_ULONG code, const SCA_ULONG* acts,
+                    SCA_ULONG actCount, const char* failText);
+    int SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data);
+
+    // --- Login.
+    void ClearLogin();
+    // Takes id and mask of the listed user of that name. 1 when listed.
+    int TakeUserRights(const char* userName, SCA_ULONG* permissions);
+    // 1 when the loopback peer's account is the claimed name.
+    int IsLoopbackPeer(const char* userName);
+
+    // An operation this server does not offer yet: reported, 0.
+    int NotBuilt(const char* operation);
+
+    // --- Secrets. Copies the stored secret into a deserialised value that
+    // came back as the placeholder or empty.
+    static int IsSecretKept(const char* value);
+
+    SPP_Config* m_config;
+    SCA_DupConfigUser* m_userConfig;
+    SCA_ConfigObj* m_params;
+    SCA_DebugLog* m_debugLog;
+    SCA_Event* m_stopEvent;
+    SCA_PelimorServer* m_server;
+    SCA_NetServerAgent* m_connection;
+    SCA_PelimorCtrl* m_ctrl;
+    SCA_DupTaskManager* m_taskManager;
+    SCA_BatchCommandList* m_batchCommands;
+    SCA_DupCommandList* m_commandList;
+
+    SCA_ULONG m_agentId = SCA_NONE;
+    SCA_ULONG m_clientUserId = SCA_NONE;
+    int m_loggedIn = 0;
+    int m_allRights = 0;
+    std::string m_hostName;
+    std::string m_userName;
+};
