@@ -1,15 +1,92 @@
 #include "SCA_PelimorAgent.h"
 
 #include "SCA_BatchCommandList.h"
+#include "SCA_DebugLog.h"
+#include "SCA_Digest.h"
+#include "SCA_Directory.h"
+#include "SCA_DiskVolumeList.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_LogonUser.h"
 #include "SCA_NetServerAgent.h"
+#include "SCA_NetTransport.h"
+#include "SCA_Owner.h"
 #include "SCA_PelimorCtrl.h"
+#include "SCA_PelimorLogin.h"
 #include "SCA_Report.h"
+#include "SCA_SmtpClient.h"
+#include "SCA_Sync.h"
+#include "SCA_System.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+#include "SPP_UserPermission.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Compares two texts in a time that does not depend on where they differ.
+int SameTextConstantTime(const std::string& a, const std::string& b)
+{
+    std::size_t n = a.size() > b.size() ? a.size() : b.size();
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned char>(x ^ y);
+    }
+    return diff == 0;
+}
+
+void Wipe(std::string* text)
+{
+    if (!text->empty())
+        SCA_WipeBytes(text->data(), text->size());
+    text->clear();
+}
+
+const char* const kSecretFields[] = {"Password", "EmailPassword", "ServerPassword", "DefaultPassword",
+                                     "ConnectPassword", "OdbcPassword"};
+
+bool IsSecretField(const char* name)
+{
+    for (const char* s : kSecretFields)
+        if (std::strcmp(s, name) == 0)
+            return true;
+    return false;
+}
+
+// Copies into the incoming tree the stored secret (from the stored tree, in
+// clear, at the same place) for every secret the client sent back as the
+// placeholder or empty; children are matched by name.
+void KeepStoredSecrets(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
+{
+    if (!incoming || !stored)
+        return;
+    for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+        if (f->GetType() == SCA_FIELD_TYPE_OBJECT) {
+            SCA_ConfigObj* other = nullptr;
+            if (stored->GetField(f->GetName(), &other))
+                KeepStoredSecrets(static_cast<SCA_ConfigObj*>(f), other);
+            continue;
+        }
+        if (!IsSecretField(f->GetName()))
+            continue;
+        const char* text = incoming->GetFieldText(f->GetName());
+        if (!text || !SCA_PelimorAgent::IsSecretKept(text))
+            continue;
+        const char* kept = stored->GetFieldText(f->GetName());
+        if (kept)
+            incoming->SetField(f->GetName(), kept);
+    }
+}
+
+} // namespace
 
 SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                                    SCA_DebugLog* debugLog, SCA_Event* stopEvent, SCA_PelimorServer* server,
@@ -53,288 +130,631 @@ int SCA_PelimorAgent::NotBuilt(const char* operation)
     return 0;
 }
 
-int SCA_PelimorAgent::GetDebugLog(SCA_ULONG, SCA_ULONG, SCA_ULONG*, SCA_ConfigObj**)
+int SCA_PelimorAgent::IsSecretKept(const char* value)
 {
-    return NotBuilt("GetDebugLog");
+    return !value || !*value || std::strcmp(value, SPP_SECRET_PLACEHOLDER_TEXT) == 0;
+}
+
+// --- Login gate and rights.
+
+int SCA_PelimorAgent::CheckLogin()
+{
+    if (m_loggedIn)
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
+    SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+    return 0;
+}
+
+int SCA_PelimorAgent::CheckPermission(SCA_ULONG bits)
+{
+    if (m_allRights)
+        return 1;
+    int found = 0;
+    SCA_ULONG mask = 0;
+    if (m_clientUserId != SCA_NONE) {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_SppUser* user = nullptr;
+        if (m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user) {
+            found = 1;
+            mask = user->GetPermissions();
+        }
+    }
+    if (found && (mask & bits))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Permission to '%s' has been denied.", SPP_GetUserPermissionName(bits));
+    if (found)
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "The client user has not enough permissions to perform the requested operation.");
+    else
+        SCA_REPORT(SCA_LEVEL_ERROR, "The client user ID is invalid");
+    return 0;
+}
+
+int SCA_PelimorAgent::CheckAccess(SCA_PelimorOpIndex op)
+{
+    const SCA_PelimorOperation& row = SCA_PelimorOperation::GetTable()[op];
+    if (!row.openBeforeLogin && !CheckLogin())
+        return 0;
+    return row.rights == 0 || CheckPermission(row.rights);
+}
+
+void SCA_PelimorAgent::ClearLogin()
+{
+    m_loggedIn = 0;
+    m_allRights = 0;
+    m_clientUserId = SCA_NONE;
+    m_connection->SetAuthenticated(0);
+}
+
+int SCA_PelimorAgent::TakeUserRights(const char* userName, SCA_ULONG* permissions)
+{
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_SppUser* user = nullptr;
+    if (!m_userConfig->GetUserList()->GetUser(userName, &user) || !user)
+        return 0;
+    m_clientUserId = user->GetUserId();
+    *permissions = user->GetPermissions();
+    return 1;
+}
+
+int SCA_PelimorAgent::IsLoopbackPeer(const char* userName)
+{
+    if (!m_connection->GetLoopback() || m_connection->GetPeerUid() == SCA_NONE)
+        return 0;
+    std::string peer = SCA_GetUserName(m_connection->GetPeerUid());
+    return !peer.empty() && peer == userName;
+}
+
+int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults)
+{
+    // Whatever happens below, the earlier login is gone.
+    ClearLogin();
+    if (!LoginData || !LoginResults)
+        return 0;
+    SCA_NetTransport* transport = m_connection->GetTransport();
+    char key[96];
+    std::unique_ptr<SCA_ConfigObj> data(LoginData->CloneObj());
+    int opened = data && SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_DATA, key, sizeof(key))
+                 && data->Decrypt(key, 0, 0);
+    SCA_WipeBytes(key, sizeof(key));
+    if (!opened) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)");
+        return 0;
+    }
+    std::string host, user;
+    if (!data->GetField("HostName", &host) || host.empty() || host.size() >= SCA_NAME_SIZE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no host name)");
+        return 0;
+    }
+    m_hostName = host;
+    if (!data->GetField("UserName", &user) || user.empty() || user.size() >= SCA_NAME_SIZE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no user name)");
+        return 0;
+    }
+    m_userName = user;
+
+    SCA_ULONG mode = m_userConfig->GetEnableOsLogon() ? m_userConfig->GetServerLogonMode() : 2;
+    int authenticated = 0;
+    int allRights = 0;
+    SCA_ULONG permissions = 0;
+    if (mode == 0) {
+        // The client vouches for its own user: believed only from this
+        // machine, where the peer's account is known.
+        int listed = TakeUserRights(user.c_str(), &permissions);
+        if (listed && IsLoopbackPeer(user.c_str())) {
+            authenticated = 1;
+        } else {
+            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", user.c_str(), host.c_str(),
+                       listed ? "not the account of the local peer" : "not a server user");
+            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        }
+    } else if (mode == 1) {
+        std::string password;
+        if (!data->GetField("Password", &password) || password.empty()) {
+            Wipe(&password);
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no password)");
+            return 0;
+        }
+        int listed = TakeUserRights(user.c_str(), &permissions);
+        SCA_ULONG error = 0;
+        if (!listed) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s is not a server user)", user.c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        } else if (!SCA_LogonUser(user.c_str(), password.c_str(), 0, &error)) {
+            char text[SCA_NAME_SIZE] = {};
+            SCA_GetErrorDescr(error, text, sizeof(text));
+            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s)", text);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        } else {
+            authenticated = 1;
+        }
+        Wipe(&password);
+    } else if (mode == 2) {
+        std::string signName, signPassword;
+        {
+            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            SCA_SppUser* listed = nullptr;
+            if (m_userConfig->GetUserList()->GetUser(user.c_str(), &listed) && listed) {
+                signName = listed->GetUserNameA();
+                signPassword = listed->GetPassword();
+                m_clientUserId = listed->GetUserId();
+                permissions = listed->GetPermissions();
+            } else {
+                signName = m_userConfig->GetServerUserName();
+                signPassword = m_userConfig->GetServerPassword();
+                allRights = 1;
+                permissions = 0xFFFFFFFF;
+            }
+        }
+        char expected[SCA_NAME_SIZE] = {};
+        int built = !signName.empty() && !signPassword.empty()
+                    && SCA_PelimorLogin::BuildSignature(signName.c_str(), signPassword.c_str(),
+                                                        transport->GetServerStartTime(),
+                                                        transport->GetServerConnectTime(), expected,
+                                                        sizeof(expected));
+        Wipe(&signPassword);
+        std::string sig;
+        if (!data->GetField("AuthSig", &sig) || sig.empty()) {
+            SCA_WipeBytes(expected, sizeof(expected));
+            m_clientUserId = SCA_NONE;
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no signature)");
+            return 0;
+        }
+        // The account signs with its own name: a claimed name that differs
+        // cannot match, whatever the signature.
+        if (built && SameTextConstantTime(sig, expected) && (!allRights || signName == user)) {
+            authenticated = 1;
+        } else {
+            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed.");
+            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        }
+        SCA_WipeBytes(expected, sizeof(expected));
+    } else {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: invalid server login mode - %lu",
+                   static_cast<unsigned long>(mode));
+        return 0;
+    }
+    if (!authenticated) {
+        // A refused user holds nothing: no id, no rights.
+        m_clientUserId = SCA_NONE;
+        allRights = 0;
+        permissions = 0;
+    }
+
+    auto* results = new (std::nothrow) SCA_ConfigObj("LoginResults");
+    if (!results) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: cannot create login results object");
+        m_clientUserId = SCA_NONE;
+        return 0;
+    }
+    int ok = results->AddField("LoginStatus", static_cast<SCA_ULONG>(authenticated))
+             && results->AddField("ClientUserId", m_clientUserId) && results->AddField("Permissions", permissions);
+    ok = ok && SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_RESULTS, key, sizeof(key))
+         && results->Encrypt(key, 0, 0);
+    SCA_WipeBytes(key, sizeof(key));
+    if (!ok) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: cannot format login results");
+        delete results;
+        m_clientUserId = SCA_NONE;
+        return 0;
+    }
+    *LoginResults = results;
+    if (authenticated) {
+        m_allRights = allRights;
+        m_connection->SetAuthenticated(1);
+        LogInfo("%s@%s - Connected", m_userName.c_str(), m_hostName.c_str());
+        m_loggedIn = 1;
+    }
+    return 1;
+}
+
+// --- Debug log, server and configuration.
+
+int SCA_PelimorAgent::GetDebugLog(SCA_ULONG LastMessageId, SCA_ULONG Count, SCA_ULONG* LogSessionId,
+                                  SCA_ConfigObj** DebugLogObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetDebugLog))
+        return 0;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("DebugLog");
+    if (!obj) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create debug log object");
+        return 0;
+    }
+    if (!m_debugLog || !m_debugLog->Serialize(obj, Count, LastMessageId)) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot serialize debug log.");
+        return 0;
+    }
+    *LogSessionId = m_debugLog->GetSessionId();
+    *DebugLogObj = obj;
+    return 1;
 }
 
 int SCA_PelimorAgent::ClearDebugLog()
 {
-    return NotBuilt("ClearDebugLog");
+    if (!CheckAccess(SCA_PELIMOR_OP_ClearDebugLog))
+        return 0;
+    if (m_debugLog)
+        m_debugLog->ClearMessages();
+    LogInfo("Clear Debug Log");
+    return 1;
 }
 
-int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj*, SCA_ConfigObj**)
+int SCA_PelimorAgent::GetStatus(SCA_ULONG* Status)
 {
-    return NotBuilt("LoginEx2");
+    *Status = 1;
+    return 1;
 }
 
-int SCA_PelimorAgent::GetStatus(SCA_ULONG*)
+int SCA_PelimorAgent::GetServerInfo(SCA_ULONG* ServerProductType, char* ServerVersion, char* ServerHostName)
 {
-    return NotBuilt("GetStatus");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetServerInfo))
+        return 0;
+    *ServerProductType = m_config->GetProductType();
+    std::snprintf(ServerVersion, SCA_NAME_SIZE, "%s", SPP_PRODUCT_VERSION);
+    if (!SCA_GetHostName(ServerHostName, SCA_NAME_SIZE))
+        ServerHostName[0] = 0;
+    return 1;
 }
 
-int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj**)
+int SCA_PelimorAgent::GetServerInfoEx(SCA_ULONG* ServerProductType, char* ServerVersion, char* ServerHostName,
+                                      SCA_ULONG* EnableOsLogon, SCA_ULONG* ServerLogonMode)
 {
-    return NotBuilt("GetStatusObj");
+    if (!GetServerInfo(ServerProductType, ServerVersion, ServerHostName))
+        return 0;
+    *EnableOsLogon = m_userConfig->GetEnableOsLogon() ? 1 : 0;
+    *ServerLogonMode = m_userConfig->GetServerLogonMode();
+    return 1;
 }
 
-int SCA_PelimorAgent::GetStatusEx(SCA_ConfigObj**, SCA_ConfigObj**, SCA_ConfigObj**)
+int SCA_PelimorAgent::GetServerCounters(SCA_ULONG* TotalErrors, SCA_ULONG* TotalFiles, SCA_UINT64* TotalSpace)
 {
-    return NotBuilt("GetStatusEx");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetServerCounters))
+        return 0;
+    return m_taskManager->GetTaskCounters(TotalErrors, TotalFiles, TotalSpace);
 }
 
-int SCA_PelimorAgent::GetServerInfo(SCA_ULONG*, char*, char*)
+int SCA_PelimorAgent::GetServiceInfo(char* ServiceHostName, char* ServiceUserName)
 {
-    return NotBuilt("GetServerInfo");
-}
-
-int SCA_PelimorAgent::GetServerInfoEx(SCA_ULONG*, char*, char*, SCA_ULONG*, SCA_ULONG*)
-{
-    return NotBuilt("GetServerInfoEx");
-}
-
-int SCA_PelimorAgent::GetServerCounters(SCA_ULONG*, SCA_ULONG*, SCA_UINT64*)
-{
-    return NotBuilt("GetServerCounters");
-}
-
-int SCA_PelimorAgent::GetServiceInfo(char*, char*)
-{
-    return NotBuilt("GetServiceInfo");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetServiceInfo))
+        return 0;
+    if (!SCA_GetHostName(ServiceHostName, SCA_NAME_SIZE))
+        ServiceHostName[0] = 0;
+    if (!SCA_GetUserName(ServiceUserName, SCA_NAME_SIZE))
+        ServiceUserName[0] = 0;
+    return 1;
 }
 
 int SCA_PelimorAgent::ResetTasksStatistics()
 {
-    return NotBuilt("ResetTasksStatistics");
+    if (!CheckAccess(SCA_PELIMOR_OP_ResetTasksStatistics))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    m_userConfig->SetTotalFiles(0);
+    m_userConfig->SetTotalSpace(0);
+    return 1;
 }
 
-int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj**)
+int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
 {
-    return NotBuilt("GetProductConfig");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetProductConfig))
+        return 0;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("ProductConfig");
+    int ok = 0;
+    if (obj) {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        ok = m_config->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+    }
+    if (!ok) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create config object");
+        return 0;
+    }
+    *Config = obj;
+    return 1;
 }
 
-int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj*)
+int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
 {
-    return NotBuilt("SetProductConfig");
+    if (!CheckAccess(SCA_PELIMOR_OP_SetProductConfig))
+        return 0;
+    std::unique_ptr<SCA_ConfigObj> incoming(Config ? Config->CloneObj() : nullptr);
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_ConfigObj stored("ProductConfig");
+    if (!incoming || !m_config->Serialize(&stored, SPP_SECRET_CLEAR)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+        return 0;
+    }
+    KeepStoredSecrets(incoming.get(), &stored);
+    if (!m_config->Deserialize(incoming.get())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    if (!m_config->SaveConfig(&error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save product configuration.");
+        return 0;
+    }
+    LogInfo("Product Configuration File Saved");
+    return 1;
 }
 
-int SCA_PelimorAgent::GetUserConfig(SCA_ConfigObj**)
+int SCA_PelimorAgent::GetUserConfig(SCA_ConfigObj** Config)
 {
-    return NotBuilt("GetUserConfig");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetUserConfig))
+        return 0;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("UserConfig");
+    int ok = 0;
+    if (obj) {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        ok = m_userConfig->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+    }
+    if (!ok) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create config object");
+        return 0;
+    }
+    *Config = obj;
+    return 1;
 }
 
-int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj*, SCA_ULONG)
+int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
 {
-    return NotBuilt("SetUserConfig");
+    if (!CheckAccess(SCA_PELIMOR_OP_SetUserConfig))
+        return 0;
+    std::unique_ptr<SCA_ConfigObj> incoming(Config ? Config->CloneObj() : nullptr);
+    if (!incoming) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+        return 0;
+    }
+    // The users and the server's account decide every right: only a caller
+    // who may manage users changes them.
+    if (!m_allRights && !CheckUsersRight()) {
+        incoming->DeleteField("UserList");
+        incoming->DeleteField("ServerUserName");
+        incoming->DeleteField("ServerPassword");
+    }
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_ConfigObj stored("UserConfig");
+    if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+        return 0;
+    }
+    KeepStoredSecrets(incoming.get(), &stored);
+    int ok = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
+    stored.Clear();
+    if (!ok) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+        return 0;
+    }
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
+        return 0;
+    }
+    LogInfo("Product Configuration File Saved");
+    return 1;
 }
 
-int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj**)
+int SCA_PelimorAgent::CheckUsersRight()
 {
-    return NotBuilt("GetCustomRulesObj");
+    if (m_allRights)
+        return 1;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_SppUser* user = nullptr;
+    return m_clientUserId != SCA_NONE && m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user
+           && (user->GetPermissions() & SCA_PERM_USERS);
 }
 
-int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj*)
+int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 {
-    return NotBuilt("SetCustomRulesObj");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCustomRulesObj))
+        return 0;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("RuleSetObj");
+    int ok = 0;
+    if (obj) {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        ok = m_userConfig->GetCustomRules()->Serialize(obj);
+    }
+    if (!ok) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCustomRulesObj: Cannot create config object");
+        return 0;
+    }
+    *RuleSetObj = obj;
+    return 1;
 }
 
-int SCA_PelimorAgent::SetupSmtpServer(const char*, const char*, const char*, const char*, SCA_ULONG, SCA_ULONG, SCA_ULONG, SCA_ULONG, SCA_ULONG, SCA_ULONG*)
+int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
 {
-    return NotBuilt("SetupSmtpServer");
+    if (!CheckAccess(SCA_PELIMOR_OP_SetCustomRulesObj))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
+        return 0;
+    }
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
+        return 0;
+    }
+    return 1;
 }
 
-int SCA_PelimorAgent::GetSmtpServerSetup(SCA_ConfigObj**)
+int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserName, const char* Password,
+                                      const char* SourceAddress, SCA_ULONG Port, SCA_ULONG ConnectMode,
+                                      SCA_ULONG SecureConnect, SCA_ULONG DoLogin, SCA_ULONG DoVerify,
+                                      SCA_ULONG* Status)
 {
-    return NotBuilt("GetSmtpServerSetup");
+    if (!CheckAccess(SCA_PELIMOR_OP_SetupSmtpServer))
+        return 0;
+    if (Port > 0xFFFF) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetupSmtpServer: invalid port - %lu",
+                   static_cast<unsigned long>(Port));
+        return 0;
+    }
+    // The placeholder or an empty password keeps the stored one.
+    std::string password;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        password = IsSecretKept(Password) ? m_userConfig->GetEmailPassword() : Password;
+    }
+    if (DoVerify) {
+        SCA_SmtpClient client;
+        int ok = client.Connect(ServerName, Port, UserName, password.c_str(), DoLogin ? 1 : 0,
+                                SecureConnect ? 1 : 0, ConnectMode);
+        if (!ok) {
+            Wipe(&password);
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
+            *Status = 0;
+            return 1;
+        }
+    }
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        m_userConfig->SetEmailServer(ServerName);
+        m_userConfig->SetEmailServerPort(static_cast<SCA_USHORT>(Port));
+        m_userConfig->SetEmailAccount(UserName);
+        m_userConfig->SetEmailPassword(password.c_str());
+        m_userConfig->SetEmailAddress(SourceAddress);
+        m_userConfig->SetEmailConnectMode(ConnectMode);
+        m_userConfig->SetEmailSecureConnect(SecureConnect ? 1 : 0);
+        m_userConfig->SetEmailLogin(DoLogin ? 1 : 0);
+        m_userConfig->SetEnableEmail(1);
+        Wipe(&password);
+        if (!SaveUserConfig()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
+            return 0;
+        }
+    }
+    LogInfo("SMTP server configuration updated");
+    *Status = 1;
+    return 1;
 }
 
-int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG*)
+int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
 {
-    return NotBuilt("TestSmtpServer");
+    if (!CheckAccess(SCA_PELIMOR_OP_TestSmtpServer))
+        return 0;
+    std::string server, account, password;
+    SCA_ULONG port = 0, mode = 0;
+    int login = 0, secure = 0, enabled = 0;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        enabled = m_userConfig->GetEnableEmail();
+        server = m_userConfig->GetEmailServer();
+        account = m_userConfig->GetEmailAccount();
+        password = m_userConfig->GetEmailPassword();
+        port = m_userConfig->GetEmailServerPort();
+        mode = m_userConfig->GetEmailConnectMode();
+        login = m_userConfig->GetEmailLogin();
+        secure = m_userConfig->GetEmailSecureConnect();
+    }
+    if (!enabled) {
+        Wipe(&password);
+        SCA_REPORT(SCA_LEVEL_ERROR, "E-Mail Notifications are disabled");
+        *Status = 0;
+        return 1;
+    }
+    SCA_SmtpClient client;
+    int ok = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode);
+    Wipe(&password);
+    if (!ok)
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
+    *Status = ok ? 1 : 0;
+    return 1;
 }
 
 int SCA_PelimorAgent::StopServer()
 {
-    return NotBuilt("StopServer");
+    if (!CheckAccess(SCA_PELIMOR_OP_StopServer))
+        return 0;
+    if (m_stopEvent)
+        m_stopEvent->Set();
+    return 1;
 }
 
 int SCA_PelimorAgent::RestartServer()
 {
-    return NotBuilt("RestartServer");
+    if (!CheckAccess(SCA_PELIMOR_OP_RestartServer))
+        return 0;
+    m_ctrl->SetRestartRequest(1);
+    return 1;
 }
 
 int SCA_PelimorAgent::Suspend()
 {
-    return NotBuilt("Suspend");
+    if (!CheckAccess(SCA_PELIMOR_OP_Suspend))
+        return 0;
+    LogInfo("%s Suspended", SPP_GetProductName(m_config->GetProductType()));
+    return 1;
 }
 
 int SCA_PelimorAgent::StartWebServer()
 {
-    return NotBuilt("StartWebServer");
+    if (!CheckAccess(SCA_PELIMOR_OP_StartWebServer))
+        return 0;
+    m_ctrl->SetWebStartRequest(1);
+    return 1;
 }
 
 int SCA_PelimorAgent::StopWebServer()
 {
-    return NotBuilt("StopWebServer");
+    if (!CheckAccess(SCA_PELIMOR_OP_StopWebServer))
+        return 0;
+    m_ctrl->SetWebStopRequest(1);
+    return 1;
 }
 
-int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj**)
+int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj** DiskListObj)
 {
-    return NotBuilt("GetDiskVolumeList");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetDiskVolumeList))
+        return 0;
+    SCA_DiskVolumeList volumes;
+    SCA_ULONG error = 0;
+    if (!volumes.Update(&error))
+        return 0;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("DiskList");
+    if (!obj) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorAgent::GetDiskVolumeList: cannot create disk volume list config object");
+        return 0;
+    }
+    if (!volumes.Serialize(obj, SPP_SECRET_PLACEHOLDER)) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetDiskVolumeList: cannot serialize disk volume list");
+        return 0;
+    }
+    *DiskListObj = obj;
+    return 1;
 }
 
-int SCA_PelimorAgent::GetDirectory(const char*, const char*, SCA_ULONG, SCA_ULONG, SCA_ULONG, SCA_ULONG*, SCA_ConfigObj**)
+int SCA_PelimorAgent::GetDirectory(const char* Path, const char* Filter, SCA_ULONG Flags, SCA_ULONG Level,
+                                   SCA_ULONG UpdateAttributes, SCA_ULONG* StatusCode, SCA_ConfigObj** DirectoryObj)
 {
-    return NotBuilt("GetDirectory");
+    if (!CheckAccess(SCA_PELIMOR_OP_GetDirectory))
+        return 0;
+    *StatusCode = 10;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("Directory");
+    if (!obj) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetDirectory: cannot create directory config object");
+        *StatusCode = 100137;
+        return 0;
+    }
+    SCA_Directory dir;
+    SCA_ULONG error = 0;
+    if (!dir.Parse(Path, Filter, Flags, Level, UpdateAttributes, &error)) {
+        *StatusCode = error;
+        *DirectoryObj = obj;
+        return 1;
+    }
+    if (!dir.Serialize(obj)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetDirectory: cannot serialize directory object");
+        *StatusCode = 100144;
+        delete obj;
+        return 0;
+    }
+    *StatusCode = 1;
+    *DirectoryObj = obj;
+    return 1;
 }
-
-int SCA_PelimorAgent::GetCommandCount(SCA_ULONG*)
-{
-    return NotBuilt("GetCommandCount");
-}
-
-int SCA_PelimorAgent::GetCommandInfo(SCA_ULONG, SCA_ULONG*, char*, SCA_ULONG*)
-{
-    return NotBuilt("GetCommandInfo");
-}
-
-int SCA_PelimorAgent::GetCommandInfoByName(const char*, SCA_ULONG*, SCA_ULONG*)
-{
-    return NotBuilt("GetCommandInfoByName");
-}
-
-int SCA_PelimorAgent::GetCommandStatus(SCA_ULONG, SCA_ULONG*, SCA_ULONG*)
-{
-    return NotBuilt("GetCommandStatus");
-}
-
-int SCA_PelimorAgent::GetCommandStatusEx(SCA_ULONG, SCA_ULONG*, SCA_ULONG*, SCA_ULONG*, SCA_ULONG*, SCA_ULONG*)
-{
-    return NotBuilt("GetCommandStatusEx");
-}
-
-int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG, SCA_ULONG*, SCA_ULONG*, SCA_ULONG*, SCA_ULONG*, SCA_ULONG*, SCA_ULONG*, SCA_ConfigObj**)
-{
-    return NotBuilt("GetCommandStatusFull");
-}
-
-int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG, SCA_ConfigObj**)
-{
-    return NotBuilt("GetCommandDebugStatus");
-}
-
-int SCA_PelimorAgent::IsCommandExists(const char*, SCA_ULONG*, SCA_ULONG*)
-{
-    return NotBuilt("IsCommandExists");
-}
-
-int SCA_PelimorAgent::CopyCommand(SCA_ULONG, const char*, SCA_ULONG*)
-{
-    return NotBuilt("CopyCommand");
-}
-
-int SCA_PelimorAgent::RenameCommand(SCA_ULONG, const char*)
-{
-    return NotBuilt("RenameCommand");
-}
-
-int SCA_PelimorAgent::GetCommandList(SCA_ConfigObj**)
-{
-    return NotBuilt("GetCommandList");
-}
-
-int SCA_PelimorAgent::GetCommandInfoList(SCA_ConfigObj**)
-{
-    return NotBuilt("GetCommandInfoList");
-}
-
-int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG*, SCA_ConfigObj**)
-{
-    return NotBuilt("GetCommandStatusList");
-}
-
-int SCA_PelimorAgent::AddCommand(const char*, SCA_ULONG*)
-{
-    return NotBuilt("AddCommand");
-}
-
-int SCA_PelimorAgent::DeleteCommand(SCA_ULONG)
-{
-    return NotBuilt("DeleteCommand");
-}
-
-int SCA_PelimorAgent::MoveCommandUp(SCA_ULONG)
-{
-    return NotBuilt("MoveCommandUp");
-}
-
-int SCA_PelimorAgent::MoveCommandDown(SCA_ULONG)
-{
-    return NotBuilt("MoveCommandDown");
-}
-
-int SCA_PelimorAgent::GetCommandObj(SCA_ULONG, SCA_ConfigObj**)
-{
-    return NotBuilt("GetCommandObj");
-}
-
-int SCA_PelimorAgent::SetCommandObj(SCA_ULONG, SCA_ConfigObj*)
-{
-    return NotBuilt("SetCommandObj");
-}
-
-int SCA_PelimorAgent::StartCommand(SCA_ULONG, SCA_ULONG, SCA_ULONG, SCA_ULONG*)
-{
-    return NotBuilt("StartCommand");
-}
-
-int SCA_PelimorAgent::PauseCommand(SCA_ULONG)
-{
-    return NotBuilt("PauseCommand");
-}
-
-int SCA_PelimorAgent::ResumeCommand(SCA_ULONG)
-{
-    return NotBuilt("ResumeCommand");
-}
-
-int SCA_PelimorAgent::StopCommand(SCA_ULONG)
-{
-    return NotBuilt("StopCommand");
-}
-
-int SCA_PelimorAgent::SetCommandPerfMode(SCA_ULONG, SCA_ULONG)
-{
-    return NotBuilt("SetCommandPerfMode");
-}
-
-int SCA_PelimorAgent::GetTaskStatusLabels(SCA_ULONG, SCA_ConfigObj**)
-{
-    return NotBuilt("GetTaskStatusLabels");
-}
-
-int SCA_PelimorAgent::GetTaskStatusLabelsEx(SCA_ULONG, SCA_ULONG, SCA_ConfigObj**)
-{
-    return NotBuilt("GetTaskStatusLabelsEx");
-}
-
-int SCA_PelimorAgent::PauseTask(SCA_ULONG)
-{
-    return NotBuilt("PauseTask");
-}
-
-int SCA_PelimorAgent::ResumeTask(SCA_ULONG)
-{
-    return NotBuilt("ResumeTask");
-}
-
-int SCA_PelimorAgent::StopTask(SCA_ULONG)
-{
-    return NotBuilt("StopTask");
-}
-
-int SCA_PelimorAgent::StopAllTasks()
-{
-    return NotBuilt("StopAllTasks");
-}
-

@@ -82,10 +82,17 @@ public:
     int CheckPermission(SCA_ULONG bits);
     // The gate and the right the operations table gives the operation.
     int CheckAccess(SCA_PelimorOpIndex op);
+    // 1 when the user may manage users (no report).
+    int CheckUsersRight();
 
     // One child per command, named by its id, with the command's status
     // line. 1, or 0 (reported) when a child cannot be added.
     int BuildCommandsStatus(SCA_ConfigObj* parent);
+    // 1 for a secret sent back as the placeholder or empty: the stored
+    // secret stays.
+    static int IsSecretKept(const char* value);
+    // The system monitor's figures, while one runs. 1 or 0.
+    int AddSystemStatus(SCA_ConfigObj* obj);
 
 protected:
     // --- Commands, under the configuration lock. 1 with the copy, or 0.
@@ -124,9 +131,6 @@ protected:
     // An operation this server does not offer yet: reported, 0.
     int NotBuilt(const char* operation);
 
-    // --- Secrets. Copies the stored secret into a deserialised value that
-    // came back as the placeholder or empty.
-    static int IsSecretKept(const char* value);
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_userConfig;

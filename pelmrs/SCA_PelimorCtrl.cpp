@@ -319,6 +319,18 @@ int SCA_PelimorCtrl::ReleaseAgentTaskData(SCA_ULONG agentId)
     return 1;
 }
 
+void SCA_PelimorCtrl::SetSystemFiguresSource(std::function<int(SCA_SystemFigures*)> source)
+{
+    std::lock_guard<std::mutex> lk(m_systemLock);
+    m_systemFigures = std::move(source);
+}
+
+int SCA_PelimorCtrl::GetSystemFigures(SCA_SystemFigures* out)
+{
+    std::lock_guard<std::mutex> lk(m_systemLock);
+    return m_systemFigures && out && m_systemFigures(out);
+}
+
 void SCA_PelimorCtrl::ReportStartFailure(const char* text)
 {
     SCA_REPORT(SCA_LEVEL_ERROR, "%s", text);

@@ -28,10 +28,20 @@
 #include "SPP_UpdateManager.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 
 class SCA_PelimorFact;
 class SCA_PelimorServer;
+
+// The latest figures of the system monitor, as the server status shows them.
+struct SCA_SystemFigures {
+    SCA_ULONG status = 0;
+    // CpuUsage, MemUsage, MemFree, DiskAct, ReadAct, WriteAct, DiskRate,
+    // ReadRate, WriteRate, DiskIops, ReadIops, WriteIops.
+    double values[12] = {};
+};
 
 // Exit codes of a failed start in service mode.
 constexpr int SCA_PELIMOR_EXIT_EXISTS = 101;
@@ -95,6 +105,12 @@ public:
     // Ends Run as ESC or a stop of the thread would (signals, any thread).
     void RequestStop();
 
+    // --- The system monitor's figures: the running monitor installs its
+    // source, and removes it (empty function) when it stops. 1 with the
+    // figures while a monitor runs, else 0.
+    void SetSystemFiguresSource(std::function<int(SCA_SystemFigures*)> source);
+    int GetSystemFigures(SCA_SystemFigures* out);
+
     // Lets the task manager release the request records of a closed
     // connection's agent. 1.
     int ReleaseAgentTaskData(SCA_ULONG agentId);
@@ -135,6 +151,8 @@ private:
     std::atomic<int> m_webStopRequest{0};
     std::atomic<int> m_stopRequest{0};
     std::atomic<SCA_ULONG> m_processState{SCA_STATUS_IDLE};
+    std::mutex m_systemLock;  // guards m_systemFigures
+    std::function<int(SCA_SystemFigures*)> m_systemFigures;
     SCA_Mutex m_configLock;
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};

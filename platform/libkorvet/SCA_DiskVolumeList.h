@@ -14,6 +14,10 @@ public:
     // Appends a volume under the list's next id; the list owns it then.
     int AddDiskVolume(SCA_DiskVolume* vol);
     int ClearAll();
+    // Replaces the list by the mounted file systems that hold files (the
+    // mount table, sizes from statvfs): type 3 local, 4 network. 1, or 0
+    // with an errno value in *error.
+    int Update(SCA_ULONG* error);
 
     // One line: "<n> Volume(s), <total> Total, <free> Free" (sizes in bytes
     // shown with binary units).

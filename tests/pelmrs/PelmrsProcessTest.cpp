@@ -134,6 +134,10 @@ TEST_F(PelmrsProcessTest, ConsoleStartPrintsItsLinesAndServesTls)
         SCA_PelimorInterface client;
         SCA_ULONG error = 0;
         ASSERT_TRUE(client.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error)) << error;
+        // A new installation's account.
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        ASSERT_TRUE(client.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions));
+        EXPECT_EQ(status, 1u);
     }
     setenv("PELMR_HOME", Home().c_str(), 1);
     EXPECT_TRUE(fs::exists(Home() / "control.crt"));
@@ -141,6 +145,74 @@ TEST_F(PelmrsProcessTest, ConsoleStartPrintsItsLinesAndServesTls)
 
     kill(server->Pid(), SIGTERM);
     EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+}
+
+// Logs a client in as the new installation's account; its pinned certificate
+// lives in a data root of its own.
+class LoggedInClient {
+public:
+    LoggedInClient(const fs::path& clientHome, const fs::path& serverHome, int port)
+    {
+        fs::create_directories(clientHome);
+        setenv("PELMR_HOME", clientHome.c_str(), 1);
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        ok = client.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 30000, &error) &&
+             client.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) && status == 1;
+        setenv("PELMR_HOME", serverHome.c_str(), 1);
+    }
+    SCA_PelimorInterface client;
+    bool ok = false;
+};
+
+TEST_F(PelmrsProcessTest, ClientRestartRequestRestartsTheServerAndStopRequestEndsTheConsoleWithZero)
+{
+    auto server = StartConsole();
+    int port = server->StartedPort();
+    ASSERT_GT(port, 0);
+    {
+        LoggedInClient c(Path("client"), Home(), port);
+        ASSERT_TRUE(c.ok);
+        EXPECT_TRUE(c.client.RestartServer());
+    }
+    ASSERT_TRUE(server->WaitForText("------------ SERVER RESTART COMMAND ------------")) << server->Output();
+    // The second start prints its lines again.
+    auto end = std::chrono::steady_clock::now() + kStartLimit;
+    auto completions = [&] {
+        std::string out = server->Output();
+        size_t n = 0;
+        for (size_t at = out.find("Initialization Completed"); at != std::string::npos;
+             at = out.find("Initialization Completed", at + 1))
+            ++n;
+        return n;
+    };
+    while (completions() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(completions(), 2u) << server->Output();
+    int newPort = 0;
+    {
+        std::smatch m;
+        std::string out = server->Output();
+        std::regex line("Started on - [^:\n]+:([0-9]+)");
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+            newPort = std::stoi((*it)[1]);
+    }
+    ASSERT_GT(newPort, 0);
+
+    LoggedInClient again(Path("client2"), Home(), newPort);
+    ASSERT_TRUE(again.ok);
+    EXPECT_TRUE(again.client.StopServer());
+    EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+}
+
+TEST_F(PelmrsProcessTest, ClientStopRequestEndsTheServiceWithZero)
+{
+    int port = FreePort();
+    ServerProcess service(Out(), {"-control_port", std::to_string(port)});
+    ASSERT_TRUE(WaitForPort(port, true));
+    LoggedInClient c(Path("client"), Home(), port);
+    ASSERT_TRUE(c.ok);
+    EXPECT_TRUE(c.client.StopServer());
+    EXPECT_EQ(service.WaitExit(), 0);
 }
 
 TEST_F(PelmrsProcessTest, FirstStartCreatesTheConfigurationQuietlyAndThePrivateLogsDirectory)

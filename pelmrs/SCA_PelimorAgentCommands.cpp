@@ -1,0 +1,577 @@
+// The agent's operations on commands and tasks. The command list is read and
+// changed under the configuration lock, and only copies of what an operation
+// needs leave it; work on tasks goes through the task manager, waited for
+// without any lock held.
+#include "SCA_PelimorAgent.h"
+
+#include "SCA_DupCommandList.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupManager.h"
+#include "SCA_DupTask.h"
+#include "SCA_DupTaskManager.h"
+#include "SCA_PelimorCtrl.h"
+#include "SCA_Report.h"
+#include "SCA_Sync.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+void Fill(SCA_PelimorCommandRef* out, SCA_DupCommand* c)
+{
+    out->id = c->GetId();
+    out->name = c->GetName();
+    out->lastTaskId = c->GetLastTaskId();
+    out->lastReportId = c->GetLastReportId();
+    out->dupFiles = c->GetDupFiles();
+}
+
+bool ActsOn(SCA_ULONG status, const SCA_ULONG* acts, SCA_ULONG count)
+{
+    for (SCA_ULONG i = 0; i < count; ++i)
+        if (acts[i] == status)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// --- Shared steps.
+
+int SCA_PelimorAgent::FindCommand(SCA_ULONG commandId, SCA_PelimorCommandRef* out)
+{
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_DupCommand* c = nullptr;
+    if (!m_commandList->GetCommand(commandId, &c) || !c)
+        return 0;
+    Fill(out, c);
+    return 1;
+}
+
+int SCA_PelimorAgent::FindCommandByName(const char* name, SCA_PelimorCommandRef* out)
+{
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_DupCommand* c = nullptr;
+    if (!name || !m_commandList->GetCommand(name, &c) || !c)
+        return 0;
+    Fill(out, c);
+    return 1;
+}
+
+int SCA_PelimorAgent::GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status)
+{
+    if (taskId == SCA_NONE)
+        return 0;
+    return m_taskManager->VisitTask(taskId, [&](const SCA_DupTask* t) { *status = t->GetState(); });
+}
+
+int SCA_PelimorAgent::GetCommandTaskStatus(const SCA_PelimorCommandRef& cmd, SCA_ULONG* status)
+{
+    return GetTaskStatus(cmd.lastTaskId, status);
+}
+
+int SCA_PelimorAgent::SaveUserConfig()
+{
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_ULONG error = 0;
+    return m_userConfig->SaveConfig(&error);
+}
+
+int SCA_PelimorAgent::GetTaskData(SCA_DupTaskDataRef* data, SCA_ULONG agentId)
+{
+    return m_taskManager->GetAgentTaskData(agentId == SCA_NONE ? m_agentId : agentId, data);
+}
+
+int SCA_PelimorAgent::SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data)
+{
+    return m_taskManager->SendCommand(code, argument, data);
+}
+
+int SCA_PelimorAgent::WaitTaskManager(const SCA_DupTaskDataRef& data, int sent, SCA_ULONG timeoutMs)
+{
+    return sent && data->WaitForAnswer(timeoutMs);
+}
+
+int SCA_PelimorAgent::ControlCommandTask(const char* operation, SCA_ULONG commandId, SCA_ULONG code,
+                                         const SCA_ULONG* acts, SCA_ULONG actCount, const char* failText)
+{
+    SCA_PelimorCommandRef cmd;
+    if (!FindCommand(commandId, &cmd)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: Invalid command ID - %lu", operation,
+                   static_cast<unsigned long>(commandId));
+        return 0;
+    }
+    SCA_ULONG status = 0;
+    if (!GetCommandTaskStatus(cmd, &status)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: Command is not active - %s", operation, cmd.name.c_str());
+        return 0;
+    }
+    if (!ActsOn(status, acts, actCount))
+        return 1;
+    SCA_DupTaskDataRef data;
+    if (!GetTaskData(&data)
+        || !WaitTaskManager(data, SendTaskCode(code, cmd.lastTaskId, data), SCA_DUP_TASK_WAIT_SHORT)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, failText, static_cast<unsigned long>(cmd.lastTaskId));
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::ControlTask(const char* operation, SCA_ULONG taskId, SCA_ULONG code, const SCA_ULONG* acts,
+                                  SCA_ULONG actCount, const char* failText)
+{
+    SCA_ULONG status = 0;
+    if (!GetTaskStatus(taskId, &status)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: invalid task id - %lu", operation,
+                   static_cast<unsigned long>(taskId));
+        return 0;
+    }
+    if (!ActsOn(status, acts, actCount))
+        return 1;
+    SCA_DupTaskDataRef data;
+    if (!GetTaskData(&data) || !WaitTaskManager(data, SendTaskCode(code, taskId, data), SCA_DUP_TASK_WAIT_SHORT)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, failText, static_cast<unsigned long>(taskId));
+        return 0;
+    }
+    return 1;
+}
+
+// --- Reading commands.
+
+int SCA_PelimorAgent::GetCommandCount(SCA_ULONG* CommandCount)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandCount))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    *CommandCount = m_commandList->Count();
+    return 1;
+}
+
+int SCA_PelimorAgent::GetCommandInfo(SCA_ULONG Index, SCA_ULONG* CommandId, char* Name, SCA_ULONG* Status)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandInfo))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        if (Index == SCA_NONE) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command by index - %ld", static_cast<long>(Index));
+            return 0;
+        }
+        SCA_DupCommand* c = nullptr;
+        if (Index >= m_commandList->Count() || !m_commandList->GetItemByPos(Index, &c) || !c) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command index - %ld", static_cast<long>(Index));
+            return 0;
+        }
+        Fill(&cmd, c);
+    }
+    *CommandId = cmd.id;
+    std::snprintf(Name, SCA_NAME_SIZE, "%s", cmd.name.c_str());
+    if (!GetCommandTaskStatus(cmd, Status))
+        *Status = SCA_STATUS_IDLE;
+    return 1;
+}
+
+int SCA_PelimorAgent::GetCommandInfoByName(const char* CommandName, SCA_ULONG* CommandId, SCA_ULONG* Status)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandInfoByName))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    if (!FindCommandByName(CommandName, &cmd)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", CommandName);
+        return 0;
+    }
+    *CommandId = cmd.id;
+    if (!GetCommandTaskStatus(cmd, Status))
+        *Status = SCA_STATUS_IDLE;
+    return 1;
+}
+
+int SCA_PelimorAgent::GetCommandStatus(SCA_ULONG CommandId, SCA_ULONG* Status, SCA_ULONG* TaskId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatus))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    if (!FindCommand(CommandId, &cmd)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    if (GetCommandTaskStatus(cmd, Status)) {
+        *TaskId = cmd.lastTaskId;
+    } else {
+        *Status = SCA_STATUS_IDLE;
+        *TaskId = SCA_NONE;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::GetCommandStatusEx(SCA_ULONG CommandId, SCA_ULONG* Status, SCA_ULONG* LastTaskId,
+                                         SCA_ULONG* LastReportId, SCA_ULONG* DupFiles, SCA_ULONG* ErrorCount)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusEx))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    if (!FindCommand(CommandId, &cmd)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandStatusEx: Invalid command ID - %lu",
+                   static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    *LastReportId = cmd.lastReportId;
+    *DupFiles = cmd.dupFiles;
+    *Status = SCA_STATUS_IDLE;
+    *LastTaskId = SCA_NONE;
+    *ErrorCount = 0;
+    m_taskManager->VisitTask(cmd.lastTaskId, [&](const SCA_DupTask* t) {
+        *Status = t->GetState();
+        *LastTaskId = t->GetTaskId();
+        if (SPP_ProcManager* engine = t->GetEngine())
+            if (SCA_ProcessLog* log = engine->GetProcessLog())
+                *ErrorCount = log->GetErrorCount();
+    });
+    return 1;
+}
+
+int SCA_PelimorAgent::IsCommandExists(const char* Name, SCA_ULONG* Status, SCA_ULONG* CommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_IsCommandExists))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    int found = FindCommandByName(Name, &cmd);
+    *Status = found ? 1 : 0;
+    *CommandId = found ? cmd.id : SCA_NONE;
+    return 1;
+}
+
+int SCA_PelimorAgent::GetCommandList(SCA_ConfigObj** CommandListObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandList))
+        return 0;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("CommandListObj");
+    int ok = 0;
+    if (obj) {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        ok = m_commandList->Serialize(obj);
+    }
+    if (!ok) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandList: cannot serialize the command list");
+        return 0;
+    }
+    *CommandListObj = obj;
+    return 1;
+}
+
+int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** CommandObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandObj))
+        return 0;
+    auto* obj = new (std::nothrow) SCA_ConfigObj("Command");
+    if (!obj)
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_DupCommand* c = nullptr;
+    if (!m_commandList->GetCommand(CommandId, &c) || !c) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    if (!c->Serialize(obj)) {
+        delete obj;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandObj: cannot serialize command - %lu",
+                   static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    *CommandObj = obj;
+    return 1;
+}
+
+// --- Changing commands: each change is saved at once.
+
+int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_ULONG* NewCommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_CopyCommand))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_ULONG newId = SCA_NONE;
+    SCA_DupCommand* copy = nullptr;
+    if (!m_commandList->CopyCommand(CommandId, NewName, &newId) || !m_commandList->GetCommand(newId, &copy)
+        || !copy) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
+        return 0;
+    }
+    LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
+    *NewCommandId = newId;
+    return 1;
+}
+
+int SCA_PelimorAgent::RenameCommand(SCA_ULONG CommandId, const char* NewName)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_RenameCommand))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    if (!m_commandList->RenameCommand(CommandId, NewName)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
+        return 0;
+    }
+    LogInfo("Rename command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
+    return 1;
+}
+
+int SCA_PelimorAgent::AddCommand(const char* Name, SCA_ULONG* NewCommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_AddCommand))
+        return 0;
+    if (!Name || !*Name) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", Name ? Name : "");
+        return 0;
+    }
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    if (m_commandList->IsCommandExists(Name)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", Name);
+        return 0;
+    }
+    SCA_DupCommand command(m_userConfig);
+    command.SetName(Name);
+    SCA_ULONG newId = SCA_NONE;
+    if (!m_commandList->AddCommand(&command, &newId))
+        return 0;
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Error saving user configuration file.");
+        return 0;
+    }
+    LogInfo("%s - add command", Name);
+    *NewCommandId = newId;
+    return 1;
+}
+
+int SCA_PelimorAgent::DeleteCommand(SCA_ULONG CommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_DeleteCommand))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    if (!FindCommand(CommandId, &cmd)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    SCA_ULONG status = 0;
+    if (GetCommandTaskStatus(cmd, &status)) {
+        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", cmd.name.c_str());
+            return 0;
+        }
+        SCA_DupTaskDataRef data;
+        if (!GetTaskData(&data)
+            || !WaitTaskManager(data, m_taskManager->DeleteTask(cmd.lastTaskId, data), SCA_DUP_TASK_WAIT_SHORT)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot Delete Task - %ld", static_cast<long>(cmd.lastTaskId));
+            return 0;
+        }
+    }
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    LogInfo("%s - delete command", cmd.name.c_str());
+    if (!m_commandList->DeleteCommand(CommandId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::MoveCommandUp(SCA_ULONG CommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_MoveCommandUp))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    if (!m_commandList->GetListItem(CommandId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    m_commandList->MoveCommandUp(CommandId);
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::MoveCommandDown(SCA_ULONG CommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_MoveCommandDown))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    if (!m_commandList->GetListItem(CommandId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    m_commandList->MoveCommandDown(CommandId);
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandObj)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_SetCommandObj))
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_DupCommand* c = nullptr;
+    if (!m_commandList->GetCommand(CommandId, &c) || !c) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    // Read into a copy first: a bad object changes nothing.
+    SCA_DupCommand updated(m_userConfig);
+    if (!updated.SetContent(c) || !CommandObj || !updated.Deserialize(CommandObj)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: cannot deserialize command - %lu",
+                   static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    updated.SetId(CommandId);
+    SCA_DupCommand* other = nullptr;
+    if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", updated.GetName());
+        return 0;
+    }
+    if (!c->SetContent(&updated))
+        return 0;
+    c->SetId(CommandId);
+    if (auto* item = m_commandList->GetListItem(CommandId))
+        item->SetName(c->GetName());
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
+        return 0;
+    }
+    LogInfo("%s - save command", c->GetName());
+    return 1;
+}
+
+// --- Running commands and tasks.
+
+int SCA_PelimorAgent::StartCommand(SCA_ULONG CommandId, SCA_ULONG StartMode, SCA_ULONG DebugLevel, SCA_ULONG* TaskId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_StartCommand))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    if (!FindCommand(CommandId, &cmd)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    SCA_DupTaskDataRef data;
+    if (!GetTaskData(&data)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", cmd.name.c_str());
+        return 0;
+    }
+    data->SetStartMode(StartMode);
+    data->SetDebugLevel(DebugLevel);
+    if (!WaitTaskManager(data, m_taskManager->StartScanTask(CommandId, data), SCA_DUP_TASK_WAIT_LONG)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", cmd.name.c_str());
+        return 0;
+    }
+    *TaskId = data->GetTaskId();
+    return 1;
+}
+
+int SCA_PelimorAgent::PauseCommand(SCA_ULONG CommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_PauseCommand))
+        return 0;
+    static const SCA_ULONG acts[] = {SCA_STATUS_RUNNING};
+    return ControlCommandTask("PauseCommand", CommandId, SCA_DUP_CMD_PAUSE_TASK, acts, 1, "Cannot Pause Task - %lu");
+}
+
+int SCA_PelimorAgent::ResumeCommand(SCA_ULONG CommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_ResumeCommand))
+        return 0;
+    static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED};
+    return ControlCommandTask("ResumeCommand", CommandId, SCA_DUP_CMD_RESUME_TASK, acts, 1,
+                              "Cannot Resume Task - %lu");
+}
+
+int SCA_PelimorAgent::StopCommand(SCA_ULONG CommandId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_StopCommand))
+        return 0;
+    static const SCA_ULONG acts[] = {SCA_STATUS_IDLE, SCA_STATUS_RUNNING, SCA_STATUS_PAUSED, SCA_STATUS_PENDING};
+    return ControlCommandTask("StopCommand", CommandId, SCA_DUP_CMD_STOP_TASK, acts, 4, "Cannot Stop Task - %lu");
+}
+
+int SCA_PelimorAgent::SetCommandPerfMode(SCA_ULONG CommandId, SCA_ULONG PerfMode)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_SetCommandPerfMode))
+        return 0;
+    SCA_PelimorCommandRef cmd;
+    if (!FindCommand(CommandId, &cmd)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopCommand: Invalid command ID - %lu",
+                   static_cast<unsigned long>(CommandId));
+        return 0;
+    }
+    int found = m_taskManager->VisitTask(cmd.lastTaskId, [&](const SCA_DupTask* t) {
+        if (!SCA_DupTask::IsActiveState(t->GetState()))
+            return;
+        if (SPP_ProcManager* engine = t->GetEngine())
+            if (SPP_Command* running = engine->GetCommand())
+                running->SetPerfMode(PerfMode);
+    });
+    if (!found) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopCommand: Command is not active - %s", cmd.name.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::PauseTask(SCA_ULONG TaskId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_PauseTask))
+        return 0;
+    static const SCA_ULONG acts[] = {SCA_STATUS_RUNNING};
+    return ControlTask("PauseTask", TaskId, SCA_DUP_CMD_PAUSE_TASK, acts, 1, "Cannot Pause Task - %lu");
+}
+
+int SCA_PelimorAgent::ResumeTask(SCA_ULONG TaskId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_ResumeTask))
+        return 0;
+    static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED};
+    return ControlTask("ResumeTask", TaskId, SCA_DUP_CMD_RESUME_TASK, acts, 1, "Cannot Resume Task - %lu");
+}
+
+int SCA_PelimorAgent::StopTask(SCA_ULONG TaskId)
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_StopTask))
+        return 0;
+    static const SCA_ULONG acts[] = {SCA_STATUS_RUNNING, SCA_STATUS_PAUSED};
+    return ControlTask("StopTask", TaskId, SCA_DUP_CMD_STOP_TASK, acts, 2, "Cannot Stop Task: %lu");
+}
+
+int SCA_PelimorAgent::StopAllTasks()
+{
+    if (!CheckAccess(SCA_PELIMOR_OP_StopAllTasks))
+        return 0;
+    SCA_DupTaskDataRef data;
+    if (!GetTaskData(&data, 0)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopAllTasks: Cannot get task data");
+        return 0;
+    }
+    data->SetDebugLevel(0);
+    if (!WaitTaskManager(data, m_taskManager->StopAllTasks(data), SCA_DUP_TASK_WAIT_SHORT)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopAllTasks: Cannot Stop Running Tasks");
+        return 0;
+    }
+    return 1;
+}
