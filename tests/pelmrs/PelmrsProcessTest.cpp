@@ -54,6 +54,7 @@ struct StartFailure {
     int serviceCode;
     std::string text;  // printed by a console start ("" when a console start cannot make it)
     SCA_ULONG productType = SPP_PRODUCT_SERVER;
+    friend void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 };
 
 class PelmrsStartFailureTest : public PelmrsProcessTest, public testing::WithParamInterface<StartFailure> {};

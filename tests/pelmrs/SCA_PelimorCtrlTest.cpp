@@ -75,6 +75,7 @@ struct ParamsCase {
     int ok;
     std::string field;
     std::string value;
+    friend void PrintTo(const ParamsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ParseCommandLineTest : public Sandbox, public testing::WithParamInterface<ParamsCase> {};
