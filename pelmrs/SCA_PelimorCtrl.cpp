@@ -24,6 +24,8 @@ namespace {
 constexpr int kEsc = 27;
 constexpr SCA_ULONG kLoopWaitMs = 100;
 constexpr SCA_ULONG kRestartPauseMs = 1000;
+// After this long a stop that waits for a report being saved says so.
+constexpr SCA_ULONG kFinisherReportMs = 5000;
 
 } // namespace
 
@@ -293,8 +295,29 @@ int SCA_PelimorCtrl::StopServer()
     m_factory = nullptr;
     m_taskManager.StopAll();
     m_taskManager.SetProcessStatus(SCA_STATUS_IDLE);
+    WaitForTaskFinishers();
     m_reportManager.ClearAll();
     return 1;
+}
+
+void SCA_PelimorCtrl::WaitForTaskFinishers()
+{
+    // A finisher saves its report into the report store and its index: the
+    // store is cleared only once no finisher writes to it, or the index file
+    // would be saved with that one report.
+    auto busy = [this] {
+        int n = 0;
+        m_taskManager.VisitTasks([&n](const SCA_DupTask* task) {
+            if (task->IsFinishing() && !task->IsFinishDone())
+                ++n;
+        });
+        return n;
+    };
+    for (SCA_ULONG waited = 0; busy(); waited += 10) {
+        if (waited == kFinisherReportMs)
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorCtrl::StopServer: waiting for a search to save its report");
+        SCA_Sleep(10);
+    }
 }
 
 int SCA_PelimorCtrl::StartWebServer()

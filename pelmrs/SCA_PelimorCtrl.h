@@ -141,6 +141,8 @@ private:
     void ReportStartFailure(const char* text);
     int ReadPortParam(const char* name, SCA_USHORT* port);
     int EnsureLogsDirectory();
+    // Waits until no task's finisher is still saving its report.
+    void WaitForTaskFinishers();
 
     SCA_ConfigObj m_params{"Params"};
     SPP_Config m_config{SPP_PRODUCT_SERVER};
