@@ -328,6 +328,28 @@ TEST_F(PelmrsProcessTest, ServicePausesOnSigusr1ContinuesOnSigusr2AndStopsOnSigt
     EXPECT_EQ(service.Output(), "");
 }
 
+class PelmrsModeWordTest : public PelmrsProcessTest, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(PelmrsModeWordTest, OnlyAnExactFirstConsoleWordSelectsTheConsole)
+{
+    int port = FreePort();
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"-control_port", std::to_string(port)});
+    ServerProcess service(Out(), args);
+    ASSERT_TRUE(WaitForPort(port, true)) << service.Output();
+    kill(service.Pid(), SIGTERM);
+    EXPECT_EQ(service.WaitExit(), 0);
+    // Service mode prints nothing.
+    EXPECT_EQ(service.Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, PelmrsModeWordTest,
+                         testing::Values(std::vector<std::string>{"-Console"},
+                                         std::vector<std::string>{"-conf_name", "pelmr", "-console"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+                             return std::string(info.index == 0 ? "OtherCase" : "AfterAnOption");
+                         });
+
 TEST_F(PelmrsProcessTest, ServiceStopsOnSigtermWhilePaused)
 {
     int port = FreePort();
