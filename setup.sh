@@ -16,7 +16,7 @@ PACKAGES=(
     libsmbclient-dev
     libxml2-utils unzip zip util-linux
     libcurl4-openssl-dev python3-aiosmtpd openssl
-    libpam0g-dev
+    libpam0g-dev libpam-wrapper
     python3-html5lib jq
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libxlsxwriter-dev
     poppler-utils python3-openpyxl

@@ -17,6 +17,12 @@
 //                                          answers TLS again
 //   bench_server idle [--seconds N]        CPU and wakeups of the idle
 //                                          program (60 s by default)
+//   bench_server status [--clients N] [--seconds S]
+//                                          logged-in clients polling the
+//                                          server status over TLS: round trip
+//                                          at one poll a second, then CPU per
+//                                          reply back to back, at 100 and at
+//                                          1,000 commands
 //
 // Both run the real controller parts (configurations, report store, task
 // manager) in a temporary data root. The machine is shared: the figures are
@@ -25,12 +31,19 @@
 #include "SCA_DupReport.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_NetServerAgent.h"
+#include "SCA_PelimorAgent.h"
+#include "SCA_PelimorFact.h"
+#include "SCA_PelimorServer.h"
+#include <sys/resource.h>
 #include "SCA_Report.h"
 #include "BenchReportShape.h"
 #include "SPP_Product.h"
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -639,6 +652,167 @@ int RunIdle(int seconds)
     return 0;
 }
 
+double ProcessCpuMs()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return (double(ru.ru_utime.tv_sec) + double(ru.ru_stime.tv_sec)) * 1000.0
+           + (double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_usec)) / 1000.0;
+}
+
+struct StatusFigures {
+    double p50 = 0, p99 = 0, cpuPerReply = 0, burstP99 = 0, buildMs = 0;
+    long replies = 0;
+};
+
+// One server with the given number of commands (a tenth of them with a
+// finished task), clients logged in as the server's account.
+StatusFigures RunStatusOnce(long commands, int clients, int seconds)
+{
+    StatusFigures out;
+    char tmpl[] = "/tmp/pelmr-bench-status-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return out;
+    fs::path root = tmpl;
+    Server s;
+    if (!s.Open(root)) {
+        std::fprintf(stderr, "cannot open the server\n");
+        return out;
+    }
+    SCA_DupConfigUser* user = s.ctrl->GetUserConfig();
+    user->SetEnableOsLogon(0);
+    user->SetServerUserName("bench-account");
+    user->SetServerPassword("bench-password");
+    fs::path tiny = root / "tiny";
+    fs::create_directories(tiny);
+    std::ofstream(tiny / "a") << "same content";
+    std::ofstream(tiny / "b") << "same content";
+    std::vector<SCA_ULONG> ids;
+    for (long i = 0; i < commands; ++i) {
+        SCA_DupCommand command(user);
+        command.SetName(("command " + std::to_string(i)).c_str());
+        command.AddInputDir(tiny.c_str());
+        SCA_ULONG id = SCA_NONE;
+        SCA_MutexLock cfg(s.ctrl->GetConfigLock());
+        user->GetCommandList()->AddCommand(&command, &id);
+        ids.push_back(id);
+    }
+    for (long i = 0; i < commands / 10; ++i) {
+        SCA_ULONG task = s.Start(ids[size_t(i)]);
+        while (task != SCA_NONE && s.Phase(task) != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        // The agent's own share: building the command status lines alone.
+        SCA_NetServerAgent connection;
+        SCA_PelimorAgent agent(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), nullptr,
+                               nullptr, &connection, s.ctrl);
+        const int rounds = 50;
+        auto t0 = Clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            SCA_ConfigObj obj("CommandsStatus");
+            agent.BuildCommandsStatus(&obj);
+        }
+        out.buildMs = Ms(Clock::now() - t0) / rounds;
+    }
+    SCA_PelimorFact factory(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), s.ctrl);
+    SCA_ULONG err = 0;
+    auto* server = new SCA_PelimorServer(&factory, 0, &err);
+    factory.SetServer(server);
+    std::vector<std::unique_ptr<SCA_PelimorInterface>> conns;
+    for (int i = 0; i < clients; ++i) {
+        auto c = std::make_unique<SCA_PelimorInterface>();
+        SCA_ULONG st = 0, uid = 0, perm = 0;
+        if (!c->Connect("127.0.0.1", server->GetPort(), 5000, &err)
+            || !c->Login("bench-account", "bench-password", &st, &uid, &perm) || st != 1) {
+            std::fprintf(stderr, "client %d cannot log in\n", i);
+            delete server;
+            return out;
+        }
+        conns.push_back(std::move(c));
+    }
+    auto poll = [](SCA_PelimorInterface* c) {
+        SCA_ConfigObj *a = nullptr, *b = nullptr, *m = nullptr;
+        int ok = c->GetStatusEx(&a, &b, &m);
+        delete a;
+        delete b;
+        delete m;
+        return ok;
+    };
+    // Phase 1: every client once a second.
+    {
+        std::mutex lock;
+        Samples rt;
+        std::vector<std::thread> threads;
+        for (auto& c : conns)
+            threads.emplace_back([&, client = c.get()] {
+                auto end = Clock::now() + std::chrono::seconds(seconds);
+                while (Clock::now() < end) {
+                    auto t0 = Clock::now();
+                    poll(client);
+                    double ms = Ms(Clock::now() - t0);
+                    {
+                        std::lock_guard<std::mutex> lk(lock);
+                        rt.ms.push_back(ms);
+                    }
+                    std::this_thread::sleep_until(t0 + std::chrono::seconds(1));
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        out.p50 = rt.Percentile(0.5);
+        out.p99 = rt.Percentile(0.99);
+    }
+    // Phase 2: back to back.
+    {
+        std::mutex lock;
+        Samples rt;
+        std::atomic<long> replies{0};
+        double cpu0 = ProcessCpuMs();
+        std::vector<std::thread> threads;
+        for (auto& c : conns)
+            threads.emplace_back([&, client = c.get()] {
+                auto end = Clock::now() + std::chrono::seconds(seconds);
+                while (Clock::now() < end) {
+                    auto t0 = Clock::now();
+                    if (poll(client))
+                        ++replies;
+                    double ms = Ms(Clock::now() - t0);
+                    std::lock_guard<std::mutex> lk(lock);
+                    rt.ms.push_back(ms);
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        double cpu = ProcessCpuMs() - cpu0;
+        out.replies = replies.load();
+        out.cpuPerReply = out.replies ? cpu / double(out.replies) : 0;
+        out.burstP99 = rt.Percentile(0.99);
+    }
+    conns.clear();
+    delete server;
+    delete s.ctrl;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return out;
+}
+
+int RunStatus(int clients, int seconds)
+{
+    std::printf("load average %.2f (the machine is shared)\n", LoadAverage());
+    StatusFigures small = std::getenv("PELMR_BENCH_LARGE_ONLY") ? StatusFigures() : RunStatusOnce(100, clients, seconds);
+    StatusFigures large = RunStatusOnce(1000, clients, seconds);
+    for (auto* f : {&small, &large})
+        std::printf("%5ld commands, %d clients: 1/s p50 %.2f ms p99 %.2f ms; back to back %ld replies, "
+                    "p99 %.2f ms, CPU per reply %.3f ms (clients and server, one process); "
+                    "building the status lines alone %.3f ms\n",
+                    f == &small ? 100L : 1000L, clients, f->p50, f->p99, f->replies, f->burstP99, f->cpuPerReply,
+                    f->buildMs);
+    if (small.cpuPerReply > 0)
+        std::printf("per-reply cost at 1,000 / at 100 commands: %.2f\n", large.cpuPerReply / small.cpuPerReply);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -680,9 +854,20 @@ int main(int argc, char** argv)
         return RunRestart(option("--runs", 3));
     if (argc >= 2 && std::strcmp(argv[1], "idle") == 0)
         return RunIdle(option("--seconds", 60));
+    if (argc >= 2 && std::strcmp(argv[1], "status") == 0) {
+        int clients = 20, seconds = 60;
+        for (int i = 2; i + 1 < argc; ++i) {
+            if (std::strcmp(argv[i], "--clients") == 0)
+                clients = std::atoi(argv[i + 1]);
+            if (std::strcmp(argv[i], "--seconds") == 0)
+                seconds = std::atoi(argv[i + 1]);
+        }
+        return RunStatus(clients, seconds);
+    }
     std::fprintf(stderr,
                  "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
                  "       bench_server start [--runs N]\n       bench_server stop [TREE]\n"
-                 "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n");
+                 "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n"
+                 "       bench_server status [--clients N] [--seconds S]\n");
     return 2;
 }

@@ -30,6 +30,10 @@
 
 namespace {
 
+// A check of an SMTP server never holds the connection longer than this.
+constexpr SCA_ULONG kSmtpConnectMs = 10000;
+constexpr SCA_ULONG kSmtpAnswerMs = 10000;
+
 // Compares two texts in a time that does not depend on where they differ.
 int SameTextConstantTime(const std::string& a, const std::string& b)
 {
@@ -433,6 +437,10 @@ int SCA_PelimorAgent::ResetTasksStatistics()
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->SetTotalFiles(0);
     m_userConfig->SetTotalSpace(0);
+    if (!SaveUserConfig()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
+        return 0;
+    }
     return 1;
 }
 
@@ -601,6 +609,7 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
     }
     if (DoVerify) {
         SCA_SmtpClient client;
+        client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
         int ok = client.Connect(ServerName, Port, UserName, password.c_str(), DoLogin ? 1 : 0,
                                 SecureConnect ? 1 : 0, ConnectMode);
         if (!ok) {
@@ -657,6 +666,7 @@ int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
         return 1;
     }
     SCA_SmtpClient client;
+    client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
     int ok = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode);
     Wipe(&password);
     if (!ok)

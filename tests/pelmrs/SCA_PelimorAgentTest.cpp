@@ -1,0 +1,507 @@
+// The agent behind the real control server, reached with the real client
+// over TLS on 127.0.0.1: the login gate and rights of every operation, the
+// logins, the secrets, the status objects and commands run on a real tree.
+#include "AgentFixture.h"
+#include "SCA_DupCommand.h"
+#include "SCA_Owner.h"
+#include "TestCaseName.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace pelmr_test {
+namespace {
+
+const char kGate1[] = "Pelimor Server authentication failed.";
+const char kGate2[] = "Please, login with a valid user name and password.";
+const char kDenied[] = "The client user has not enough permissions to perform the requested operation.";
+
+bool MentionsGateOrRight(const ReportCatcher& c)
+{
+    return c.HasText(kGate1) || c.HasText("Permission to '");
+}
+
+// --- The operations table, walked three times.
+
+class AgentGateTest : public AgentFixture, public testing::WithParamInterface<SCA_ULONG> {
+protected:
+    const SCA_PelimorOperation& Op() { return SCA_PelimorOperation::GetTable()[GetParam()]; }
+
+    int Call(SCA_PelimorInterface* client)
+    {
+        ProxyValues values(Op());
+        return CallOperation(*client, Op().name, values);
+    }
+};
+
+TEST_P(AgentGateTest, BeforeLoginOnlyTheOpenOperationsAnswer)
+{
+    auto client = Connect();
+    ReportCatcher catcher;
+    int result = Call(client.get());
+    if (Op().openBeforeLogin) {
+        EXPECT_FALSE(MentionsGateOrRight(catcher));
+    } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, kGate1));
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, kGate2));
+    }
+}
+
+TEST_P(AgentGateTest, WithoutTheBitTheOperationIsRefused)
+{
+    auto client = LoggedIn("nobits", 0);
+    ReportCatcher catcher;
+    int result = Call(client.get());
+    EXPECT_FALSE(catcher.HasText(kGate1));
+    if (Op().rights) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Permission to '"));
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, kDenied));
+    } else {
+        EXPECT_FALSE(catcher.HasText("Permission to '"));
+    }
+}
+
+TEST_P(AgentGateTest, WithTheBitTheOperationPassesTheGate)
+{
+    // One bit of the row is enough (the browsing row names four).
+    SCA_ULONG rights = Op().rights & (~Op().rights + 1);
+    auto client = LoggedIn("onebit", rights);
+    ReportCatcher catcher;
+    Call(client.get());
+    EXPECT_FALSE(MentionsGateOrRight(catcher));
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, AgentGateTest, testing::Range<SCA_ULONG>(0, SCA_PELIMOR_OP_COUNT),
+                         [](const testing::TestParamInfo<SCA_ULONG>& info) {
+                             return std::string(SCA_PelimorOperation::GetTable()[info.param].name);
+                         });
+
+// --- Logins.
+
+class AgentLoginTest : public AgentFixture {};
+
+TEST_F(AgentLoginTest, ModeTwoChecksTheSignature)
+{
+    SCA_ULONG id = AddUser("alice", "Alice-pw", SCA_PERM_VIEW_REPORTS | SCA_PERM_RUN);
+    auto good = Connect();
+    LoginResult r = Login(good.get(), "alice", "Alice-pw");
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_EQ(r.userId, id);
+    EXPECT_EQ(r.permissions, SCA_PERM_VIEW_REPORTS | SCA_PERM_RUN);
+    SCA_ULONG count = 99;
+    EXPECT_EQ(good->GetCommandCount(&count), 1);
+
+    auto bad = Connect();
+    r = Login(bad.get(), "alice", "alice-pw");
+    EXPECT_EQ(r.exchanged, 1);  // "OK" with the refusal inside
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.userId, SCA_NONE);
+    EXPECT_EQ(r.permissions, 0u);
+    EXPECT_EQ(bad->GetCommandCount(&count), 0);
+}
+
+TEST_F(AgentLoginTest, TheServerAccountHoldsEveryRight)
+{
+    AddUser("alice", "Alice-pw", 0);
+    auto client = Connect();
+    LoginResult r = Login(client.get(), "pelmrs-account", "AcctSecret-789");
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_EQ(r.userId, SCA_NONE);
+    EXPECT_EQ(r.permissions, 0xFFFFFFFFu);
+    EXPECT_EQ(client->ClearDebugLog(), 1);
+    SCA_ULONG newId = 0;
+    EXPECT_EQ(client->AddCommand("by-account", &newId), 1);
+
+    // A name the list does not hold, signed with the account's password,
+    // is not the account.
+    auto other = Connect();
+    r = Login(other.get(), "somebody", "AcctSecret-789");
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(other->ClearDebugLog(), 0);
+}
+
+TEST_F(AgentLoginTest, AFailedSecondLoginLeavesNoRights)
+{
+    AddUser("alice", "Alice-pw", 0xFFFF);
+    auto client = Connect();
+    ASSERT_EQ(Login(client.get(), "pelmrs-account", "AcctSecret-789").status, 1u);
+    EXPECT_EQ(Login(client.get(), "pelmrs-account", "wrong").status, 0u);
+    SCA_ULONG count = 0;
+    EXPECT_EQ(client->GetCommandCount(&count), 0);
+    EXPECT_EQ(client->ClearDebugLog(), 0);
+    // Nor does login data the server cannot use.
+    ASSERT_EQ(Login(client.get(), "alice", "Alice-pw").status, 1u);
+    EXPECT_EQ(RawLogin(client.get(), "alice"), -1);  // no signature: "ERR"
+    EXPECT_EQ(client->GetCommandCount(&count), 0);
+}
+
+TEST_F(AgentLoginTest, ModeZeroBelievesOnlyTheLocalPeersOwnAccount)
+{
+    SetLoginMode(0);
+    std::string me = SCA_GetUserName(static_cast<SCA_ULONG>(geteuid()));
+    ASSERT_FALSE(me.empty());
+    auto unlisted = Connect();
+    EXPECT_EQ(RawLogin(unlisted.get(), me), 0);  // not a server user
+
+    AddUser(me.c_str(), "unused", SCA_PERM_RUN);
+    AddUser("someone-else", "unused", 0xFFFF);
+    auto own = Connect();
+    EXPECT_EQ(RawLogin(own.get(), me), 1);
+    SCA_ULONG count = 0;
+    EXPECT_EQ(own->GetCommandCount(&count), 1);
+
+    ReportCatcher catcher;
+    auto claim = Connect();
+    EXPECT_EQ(RawLogin(claim.get(), "someone-else"), 0);
+    EXPECT_EQ(claim->GetCommandCount(&count), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "User authentication failed"));
+}
+
+// Mode 1 goes through PAM; ctest runs this suite under pam_wrapper with
+// pam_matrix, whose password file the test writes.
+TEST_F(AgentLoginTest, ModeOneAsksTheSystemLogon)
+{
+    const char* passdb = std::getenv("PELMR_PAM_PASSDB");
+    if (!std::getenv("PAM_WRAPPER") || !passdb)
+        GTEST_SKIP() << "runs under pam_wrapper only";
+    {
+        std::ofstream out(passdb, std::ios::trunc);
+        out << "alice:wonderland:pelmrs\n" << "bob:builder:pelmrs\n";
+    }
+    SetLoginMode(1);
+    AddUser("alice", "not-the-system-password", SCA_PERM_RUN);
+
+    auto good = Connect();
+    LoginResult r = Login(good.get(), "alice", "wonderland");
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_EQ(r.permissions, SCA_PERM_RUN);
+
+    auto wrong = Connect();
+    EXPECT_EQ(Login(wrong.get(), "alice", "not-the-system-password").status, 0u);
+    auto unlisted = Connect();
+    EXPECT_EQ(Login(unlisted.get(), "bob", "builder").status, 0u);
+    SCA_ULONG count = 0;
+    EXPECT_EQ(unlisted->GetCommandCount(&count), 0);
+}
+
+// --- Secrets.
+
+class AgentSecretTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        AddUser("carol", "CarolSecret-456", 0xFFFF);
+        User()->SetEmailPassword("SmtpSecret-123");
+        m_ctrl->GetConfig()->SetDefaultPassword("DefaultSecret-321");
+    }
+
+    void ExpectSecretsKept()
+    {
+        SCA_SppUser* carol = nullptr;
+        ASSERT_TRUE(User()->GetUserList()->GetUser("carol", &carol));
+        EXPECT_STREQ(carol->GetPassword(), "CarolSecret-456");
+        EXPECT_STREQ(User()->GetEmailPassword(), "SmtpSecret-123");
+        EXPECT_STREQ(User()->GetServerPassword(), "AcctSecret-789");
+        EXPECT_STREQ(m_ctrl->GetConfig()->GetDefaultPassword(), "DefaultSecret-321");
+    }
+
+    static bool HoldsSecret(const std::string& text)
+    {
+        for (const char* s : {"CarolSecret-456", "SmtpSecret-123", "AcctSecret-789", "DefaultSecret-321"})
+            if (text.find(s) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(AgentSecretTest, PlaceholderRoundTripKeepsEverySecret)
+{
+    ReportCatcher catcher;
+    auto client = Connect();
+    ASSERT_EQ(Login(client.get(), "carol", "CarolSecret-456").status, 1u);
+
+    SCA_ConfigObj* user = nullptr;
+    ASSERT_EQ(client->SCA_PelimorClient::GetUserConfig(&user), 1);
+    std::unique_ptr<SCA_ConfigObj> userOwned(user);
+    std::string text = ObjText(user);
+    ASSERT_NE(text.find("carol"), std::string::npos);
+    EXPECT_FALSE(HoldsSecret(text));
+    EXPECT_NE(text.find(SPP_SECRET_PLACEHOLDER_TEXT), std::string::npos);
+    ASSERT_EQ(client->SCA_PelimorClient::SetUserConfig(user, SCA_DUP_CFG_ALL), 1);
+    ExpectSecretsKept();
+
+    SCA_ConfigObj* product = nullptr;
+    ASSERT_EQ(client->SCA_PelimorClient::GetProductConfig(&product), 1);
+    std::unique_ptr<SCA_ConfigObj> productOwned(product);
+    EXPECT_FALSE(HoldsSecret(ObjText(product)));
+    ASSERT_EQ(client->SCA_PelimorClient::SetProductConfig(product), 1);
+
+    SCA_ConfigObj* smtp = nullptr;
+    ASSERT_EQ(client->GetSmtpServerSetup(&smtp), 1);
+    std::unique_ptr<SCA_ConfigObj> smtpOwned(smtp);
+    EXPECT_STREQ(smtp->GetFieldText("SMTP Password"), SPP_SECRET_PLACEHOLDER_TEXT);
+    SCA_ULONG status = 0;
+    for (const char* kept : {SPP_SECRET_PLACEHOLDER_TEXT, ""}) {
+        ASSERT_EQ(client->SetupSmtpServer("smtp.invalid", "mailer", kept, "a@b.invalid", 25, 0, 0, 1, 0, &status), 1);
+        EXPECT_EQ(status, 1u);
+    }
+    ExpectSecretsKept();
+
+    SCA_ULONG session = 0;
+    SCA_ConfigObj* log = nullptr;
+    ASSERT_EQ(client->SCA_PelimorClient::GetDebugLog(SCA_NONE, 1000, &session, &log), 1);
+    std::unique_ptr<SCA_ConfigObj> logOwned(log);
+    EXPECT_FALSE(HoldsSecret(ObjText(log)));
+    for (const auto& e : catcher.Entries())
+        EXPECT_FALSE(HoldsSecret(e.text)) << e.text;
+}
+
+TEST_F(AgentSecretTest, ConfigurationRightAloneCannotChangeUsers)
+{
+    auto client = LoggedIn("config-only", SCA_PERM_CONFIG);
+    SCA_ConfigObj* user = nullptr;
+    ASSERT_EQ(client->SCA_PelimorClient::GetUserConfig(&user), 1);
+    std::unique_ptr<SCA_ConfigObj> owned(user);
+    user->SetField("ServerUserName", "taken-over");
+    SCA_ConfigObj* users = nullptr;
+    ASSERT_TRUE(user->GetField("UserList", &users));
+    users->Clear();
+    ASSERT_EQ(client->SCA_PelimorClient::SetUserConfig(user, SCA_DUP_CFG_ALL), 1);
+    EXPECT_STREQ(User()->GetServerUserName(), "pelmrs-account");
+    EXPECT_TRUE(User()->GetUserList()->IsUserExists("carol"));
+    EXPECT_TRUE(User()->GetUserList()->IsUserExists("config-only"));
+    ExpectSecretsKept();
+}
+
+// --- Status objects.
+
+class AgentStatusTest : public AgentFixture {
+protected:
+    std::unique_ptr<SCA_PelimorInterface> Admin()
+    {
+        auto client = Connect();
+        EXPECT_EQ(Login(client.get(), "pelmrs-account", "AcctSecret-789").status, 1u);
+        return client;
+    }
+
+    struct StatusEx {
+        std::unique_ptr<SCA_ConfigObj> server, commands, monitors;
+    };
+    StatusEx Poll(SCA_PelimorInterface* client)
+    {
+        SCA_ConfigObj *s = nullptr, *c = nullptr, *m = nullptr;
+        EXPECT_EQ(client->GetStatusEx(&s, &c, &m), 1);
+        StatusEx r;
+        r.server.reset(s);
+        r.commands.reset(c);
+        r.monitors.reset(m);
+        return r;
+    }
+};
+
+TEST_F(AgentStatusTest, ServerStatusHasFifteenFieldsOrTwentyEightWithTheSystemMonitor)
+{
+    auto client = Admin();
+    StatusEx idle = Poll(client.get());
+    ASSERT_TRUE(idle.server);
+    EXPECT_EQ(idle.server->GetFieldCount(), 15u);
+    SCA_Field* last = nullptr;
+    ASSERT_TRUE(idle.server->GetFieldByIndex(14, &last));
+    EXPECT_STREQ(last->GetName(), "Jobs");
+
+    m_ctrl->SetSystemFiguresSource([](SCA_SystemFigures* f) {
+        f->status = 11;
+        for (int i = 0; i < 12; ++i)
+            f->values[i] = i + 0.5;
+        return 1;
+    });
+    StatusEx running = Poll(client.get());
+    m_ctrl->SetSystemFiguresSource(nullptr);
+    ASSERT_TRUE(running.server);
+    EXPECT_EQ(running.server->GetFieldCount(), 28u);
+    SCA_Field* f = nullptr;
+    ASSERT_TRUE(running.server->GetFieldByIndex(15, &f));
+    EXPECT_STREQ(f->GetName(), "SysStatus");
+    ASSERT_TRUE(running.server->GetFieldByIndex(27, &f));
+    EXPECT_STREQ(f->GetName(), "WriteIops");
+    double iops = 0;
+    EXPECT_TRUE(running.server->GetField("WriteIops", &iops));
+    EXPECT_DOUBLE_EQ(iops, 11.5);
+}
+
+TEST_F(AgentStatusTest, CommandChildrenByIdWithStoredFiguresAndScheduledCode)
+{
+    SCA_ULONG idle = AddCommand("never-ran", {DupTree("t1", 1)});
+    SCA_ULONG scheduled = AddCommand("scheduled", {DupTree("t2", 1)});
+    Command(idle)->SetTotalFiles(42);
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_PeriodicJob* job = nullptr;
+        ASSERT_TRUE(User()->GetPeriodicJobs()->AddJobA("nightly", &job));
+        job->SetEnabled(1);
+        job->AddCommand(scheduled);
+    }
+    auto client = Admin();
+    StatusEx s = Poll(client.get());
+    ASSERT_TRUE(s.commands);
+    EXPECT_EQ(s.commands->GetFieldCount(), 2u);
+    SCA_ConfigObj* child = nullptr;
+    ASSERT_TRUE(s.commands->GetField(std::to_string(idle).c_str(), &child));
+    SCA_ULONG v = 0;
+    EXPECT_TRUE(child->GetField("Status", &v));
+    EXPECT_EQ(v, 10u);
+    EXPECT_TRUE(child->GetField("TotalFiles", &v));
+    EXPECT_EQ(v, 42u);
+    EXPECT_STREQ(child->GetFieldText("Performance"), "NA");
+    EXPECT_STREQ(child->GetFieldText("StatusString"), "Idle");
+    EXPECT_EQ(child->GetFieldCount(), 12u);
+
+    ASSERT_TRUE(s.commands->GetField(std::to_string(scheduled).c_str(), &child));
+    EXPECT_TRUE(child->GetField("StatusCode", &v));
+    EXPECT_EQ(v, 50u);
+    EXPECT_NE(std::string(child->GetFieldText("StatusString")).find("nightly"), std::string::npos);
+}
+
+// --- Server operations and their edges.
+
+TEST_F(AgentStatusTest, DirectoriesSmtpAndStopRequest)
+{
+    auto client = Admin();
+    fs::path dir = DupTree("listed", 1);
+    SCA_ULONG code = 0;
+    SCA_ConfigObj* listing = nullptr;
+    ASSERT_EQ(client->SCA_PelimorClient::GetDirectory(dir.c_str(), "*", 0, 0, 0, &code, &listing), 1);
+    delete listing;
+    EXPECT_EQ(code, 1u);
+    // A path over 4095 bytes is refused whole, never cut.
+    std::string longPath = "/" + std::string(5000, 'p');
+    listing = nullptr;
+    EXPECT_EQ(client->SCA_PelimorClient::GetDirectory(longPath.c_str(), "*", 0, 0, 0, &code, &listing), 0);
+    delete listing;
+
+    SCA_ULONG count = 0, cmdId = 0, status = 0;
+    char name[SCA_NAME_SIZE];
+    ASSERT_EQ(client->GetCommandCount(&count), 1);
+    ReportCatcher catcher;
+    EXPECT_EQ(client->GetCommandInfo(count, &cmdId, name, &status), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid command index"));
+
+    User()->SetEnableEmail(0);
+    ASSERT_EQ(client->SetupSmtpServer("smtp.invalid", "mailer", "pw", "a@b.invalid", 25, 5, 0, 1, 0, &status), 1);
+    EXPECT_EQ(status, 1u);
+    EXPECT_TRUE(User()->GetEnableEmail());
+    SCA_ConfigObj* smtp = nullptr;
+    ASSERT_EQ(client->GetSmtpServerSetup(&smtp), 1);
+    std::unique_ptr<SCA_ConfigObj> owned(smtp);
+    EXPECT_STREQ(smtp->GetFieldText("SMTP Connect Mode"), "INV");
+    EXPECT_STREQ(smtp->GetFieldText("E-Mail Notifications"), "Enabled");
+
+    EXPECT_FALSE(m_factory->GetStopEvent()->IsSet());
+    EXPECT_EQ(client->StopServer(), 1);
+    EXPECT_TRUE(m_factory->GetStopEvent()->IsSet());
+}
+
+// --- Commands and tasks on a real tree.
+
+class AgentCommandTest : public AgentStatusTest {
+protected:
+    SCA_ULONG StatusOf(SCA_PelimorInterface* client, SCA_ULONG commandId)
+    {
+        SCA_ULONG status = 0, taskId = 0;
+        EXPECT_EQ(client->GetCommandStatus(commandId, &status, &taskId), 1);
+        return status;
+    }
+};
+
+TEST_F(AgentCommandTest, AddStartPauseResumeStopAndDelete)
+{
+    fs::path tree = BusyTree("busy", 6000);
+    auto client = Admin();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_EQ(client->AddCommand("busy search", &id), 1);
+    ASSERT_EQ(client->AddCommand("busy search", &id), 0);  // duplicate name
+
+    SCA_DupCommand command(User());
+    ASSERT_EQ(client->GetCommand(id, &command), 1);
+    command.AddInputDir(tree.c_str());
+    ASSERT_EQ(client->SetCommand(id, &command), 1);
+
+    SCA_ULONG taskId = SCA_NONE;
+    User()->SetMaxActiveTasks(2);
+    ASSERT_EQ(client->StartCommand(id, 1, 0, &taskId), 1);
+    ASSERT_NE(taskId, SCA_NONE);
+    ASSERT_EQ(client->PauseCommand(id), 1);
+    SCA_ULONG state = StatusOf(client.get(), id);
+    if (state == SCA_STATUS_PAUSED) {
+        ReportCatcher catcher;
+        EXPECT_EQ(client->DeleteCommand(id), 0);
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Cannot delete active command - busy search"));
+        // Pausing again sends nothing and succeeds.
+        EXPECT_EQ(client->PauseCommand(id), 1);
+        ASSERT_EQ(client->ResumeCommand(id), 1);
+        EXPECT_NE(StatusOf(client.get(), id), SCA_STATUS_PAUSED);
+    }
+    ASSERT_EQ(client->StopCommand(id), 1);
+    EXPECT_NE(WaitDone(taskId), SCA_STATUS_RUNNING);
+
+    SCA_ULONG status = 0, lastTask = 0, lastReport = 0, dup = 0, errors = 0;
+    ASSERT_EQ(client->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dup, &errors), 1);
+    EXPECT_EQ(lastTask, taskId);
+    EXPECT_EQ(client->DeleteCommand(id), 1);
+    SCA_ULONG count = 99;
+    ASSERT_EQ(client->GetCommandCount(&count), 1);
+    EXPECT_EQ(count, 0u);
+    ReportCatcher catcher;
+    EXPECT_EQ(client->DeleteCommand(id), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid command ID"));
+}
+
+TEST_F(AgentCommandTest, CompletedSearchShowsItsFiguresAndIsSavedAtOnce)
+{
+    fs::path tree = DupTree("small", 3);
+    auto client = Admin();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_EQ(client->AddCommand("small search", &id), 1);
+    SCA_DupCommand command(User());
+    ASSERT_EQ(client->GetCommand(id, &command), 1);
+    command.AddInputDir(tree.c_str());
+    ASSERT_EQ(client->SetCommand(id, &command), 1);
+
+    // Saved at once: a fresh configuration read from the file has it.
+    SCA_DupConfigUser reread(m_ctrl->GetConfig(), m_ctrl->GetParams());
+    ASSERT_TRUE(reread.Init(m_ctrl->GetConfig(), nullptr));
+    ASSERT_TRUE(reread.LoadConfig(m_ctrl->GetConfig()));
+    EXPECT_TRUE(reread.IsCommandExists("small search"));
+
+    SCA_ULONG taskId = SCA_NONE;
+    ASSERT_EQ(client->StartCommand(id, 1, 0, &taskId), 1);
+    SCA_ULONG final = WaitDone(taskId);
+    EXPECT_TRUE(final == SCA_STATUS_COMPLETED || final == SCA_STATUS_COMPLETED_ERRORS) << final;
+
+    SCA_ConfigObj* debug = nullptr;
+    ASSERT_EQ(client->GetCommandDebugStatus(id, &debug), 1);
+    std::unique_ptr<SCA_ConfigObj> owned(debug);
+    EXPECT_EQ(debug->GetFieldCount(), 20u);
+    SCA_ULONG dupFiles = 0;
+    EXPECT_TRUE(debug->GetField("DupFiles", &dupFiles));
+    EXPECT_EQ(dupFiles, 3u);  // one duplicate of each pair
+
+    StatusEx s = Poll(client.get());
+    SCA_ConfigObj* child = nullptr;
+    ASSERT_TRUE(s.commands->GetField(std::to_string(id).c_str(), &child));
+    EXPECT_STREQ(child->GetFieldText("StatusString"), "Completed");
+    EXPECT_NE(std::string(child->GetFieldText("Performance")).find("Files/Sec"), std::string::npos);
+
+    // Stopping a finished task sends nothing and succeeds.
+    EXPECT_EQ(client->StopCommand(id), 1);
+    EXPECT_EQ(client->StopTask(taskId), 1);
+}
+
+} // namespace
+} // namespace pelmr_test
