@@ -16,7 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include "TestRegex.h"
 #include <string>
 #include <thread>
 #include <vector>
