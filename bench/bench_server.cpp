@@ -5,6 +5,18 @@
 //                                          against the bare save of its report
 //   bench_server memory TREE [--runs N]    resident size of the idle server
 //                                          before and after searches of TREE
+//   bench_server start [--runs N]          the pelmrs program from exec to its
+//                                          first TLS connection (and login,
+//                                          where the server answers it): a
+//                                          first start, and one over 1,000
+//                                          commands and 1,000 indexed reports
+//   bench_server stop [TREE]               SIGTERM to exit of the idle
+//                                          program; the controller's stop
+//                                          while a search of TREE runs
+//   bench_server restart [--runs N]        a restart request until the port
+//                                          answers TLS again
+//   bench_server idle [--seconds N]        CPU and wakeups of the idle
+//                                          program (60 s by default)
 //   bench_server status [--clients N] [--seconds S]
 //                                          logged-in clients polling the
 //                                          server status over TLS: round trip
@@ -18,13 +30,15 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorCtrl.h"
+#include "SCA_PelimorInterface.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_PelimorAgent.h"
 #include "SCA_PelimorFact.h"
-#include "SCA_PelimorInterface.h"
 #include "SCA_PelimorServer.h"
 #include <sys/resource.h>
 #include "SCA_Report.h"
+#include "BenchReportShape.h"
+#include "SPP_Product.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,10 +50,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -308,6 +330,328 @@ int RunMemory(const fs::path& tree, int runs)
     return 0;
 }
 
+// --- The pelmrs program.
+
+int FreePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool PortAnswers(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    close(fd);
+    return ok;
+}
+
+// Service mode, as systemd starts it, in the data root home.
+pid_t StartServer(const fs::path& home, int port)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("PELMR_HOME", home.c_str(), 1);
+        std::string portText = std::to_string(port);
+        execl(PELMRS_PATH, PELMRS_PATH, "-control_port", portText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+double StopServerProcess(pid_t pid)
+{
+    auto t0 = Clock::now();
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Ms(Clock::now() - t0);
+}
+
+// Connects with the real client (its own data root, so a new certificate is
+// pinned each time) until the TLS handshake succeeds; then logs in. The time
+// to the connection and to the login (negative when the server did not
+// accept it).
+struct FirstContact {
+    double connectMs = -1;
+    double loginMs = -1;
+};
+
+FirstContact WaitForFirstContact(Clock::time_point t0, int port, const fs::path& clientHome)
+{
+    FirstContact result;
+    fs::create_directories(clientHome);
+    setenv("PELMR_HOME", clientHome.c_str(), 1);
+    auto limit = t0 + std::chrono::seconds(60);
+    while (Clock::now() < limit) {
+        if (!PortAnswers(port)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0;
+        if (!client.Connect("127.0.0.1", static_cast<SCA_USHORT>(port), 10000, &error)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        result.connectMs = Ms(Clock::now() - t0);
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        if (client.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) && status == 1)
+            result.loginMs = Ms(Clock::now() - t0);
+        break;
+    }
+    return result;
+}
+
+// A data root holding commands and indexed reports, made as the server
+// would make them.
+bool FillDataRoot(const fs::path& home, int commands, int reports)
+{
+    setenv("PELMR_HOME", home.c_str(), 1);
+    SPP_Config config(SPP_PRODUCT_SERVER);
+    SCA_ULONG err = 0;
+    if (!config.Init("pelmr", &err) || !config.LoadConfig(&err))
+        return false;
+    SCA_DupConfigUser user(&config, nullptr);
+    if (!user.Init(&config, nullptr) || !user.LoadOrCreateConfig(&config, &err))
+        return false;
+    for (int i = 0; i < commands; ++i) {
+        SCA_DupCommand command(&user);
+        command.SetName(("command " + std::to_string(i)).c_str());
+        command.AddInputDir(("/srv/data/" + std::to_string(i)).c_str());
+        SCA_ULONG id = SCA_NONE;
+        if (!user.GetCommandList()->AddCommand(&command, &id))
+            return false;
+    }
+    user.SetMaxReportFiles(SCA_ULONG(reports) * 2);
+    if (!user.SaveConfig(&err))
+        return false;
+    SCA_DupReportManager manager(&config, &user, nullptr);
+    if (!manager.Init())
+        return false;
+    for (int i = 0; i < reports; ++i) {
+        std::size_t bytes = 0;
+        SCA_DupReport* report = BuildBenchReport(10, &bytes);
+        SCA_ULONG id = SCA_NONE;
+        bool ok = report && manager.AddReport(nullptr, report, &id, nullptr);
+        delete report;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int RunStart(int runs)
+{
+    fs::path root = fs::temp_directory_path() / ("bench_server_start_" + std::to_string(getpid()));
+    fs::create_directories(root);
+    fs::path filled = root / "filled";
+    auto prepStart = Clock::now();
+    if (!FillDataRoot(filled, 1000, 1000)) {
+        std::printf("cannot prepare the data root with 1,000 commands and reports\n");
+        return 1;
+    }
+    std::printf("prepared 1,000 commands and 1,000 indexed reports in %.1f s\n", Ms(Clock::now() - prepStart) / 1000);
+    Samples first, full, firstLogin, fullLogin;
+    for (int run = 0; run < runs; ++run) {
+        for (int kind = 0; kind < 2; ++kind) {
+            fs::path home = kind == 0 ? root / ("first" + std::to_string(run)) : filled;
+            int port = FreePort();
+            auto t0 = Clock::now();
+            pid_t pid = StartServer(home, port);
+            FirstContact c = WaitForFirstContact(t0, port, root / ("client" + std::to_string(run * 2 + kind)));
+            StopServerProcess(pid);
+            (kind == 0 ? first : full).ms.push_back(c.connectMs);
+            if (c.loginMs >= 0)
+                (kind == 0 ? firstLogin : fullLogin).ms.push_back(c.loginMs);
+        }
+    }
+    std::printf("exec to first TLS connection, first start: median %.0f ms, max %.0f ms (target 1000 ms)\n",
+                first.Percentile(0.5), first.Max());
+    std::printf("exec to first TLS connection, 1,000 commands + 1,000 reports: median %.0f ms, max %.0f ms (target "
+                "1500 ms)\n",
+                full.Percentile(0.5), full.Max());
+    if (firstLogin.ms.empty())
+        std::printf("login: the server did not accept the login, so the figures end at the TLS connection\n");
+    else
+        std::printf("exec to first login: first start median %.0f ms; filled median %.0f ms\n",
+                    firstLogin.Percentile(0.5), fullLogin.Percentile(0.5));
+    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
+// The controller's body on a thread of this process, as the console runs it.
+struct InProcessServer {
+    SCA_PelimorCtrl ctrl;
+    std::future<int> run;
+
+    bool Start(const fs::path& home)
+    {
+        fs::create_directories(home);
+        setenv("PELMR_HOME", home.c_str(), 1);
+        std::vector<std::string> args{"pelmrs", "-console", "-control_port", "0"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        int code = 0;
+        if (!ctrl.Configure(int(argv.size()), argv.data(), &code))
+            return false;
+        run = std::async(std::launch::async, [this] { return ctrl.Run(); });
+        auto limit = Clock::now() + std::chrono::seconds(60);
+        while (!ctrl.GetControlPort() && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return ctrl.GetControlPort() != 0;
+    }
+};
+
+int RunStop(const char* tree)
+{
+    fs::path root = fs::temp_directory_path() / ("bench_server_stop_" + std::to_string(getpid()));
+    Samples idle;
+    for (int run = 0; run < 5; ++run) {
+        int port = FreePort();
+        pid_t pid = StartServer(root / ("idle" + std::to_string(run)), port);
+        auto limit = Clock::now() + std::chrono::seconds(60);
+        while (!PortAnswers(port) && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        idle.ms.push_back(StopServerProcess(pid));
+    }
+    std::printf("SIGTERM to exit, idle program: median %.0f ms, max %.0f ms (target 500 ms)\n",
+                idle.Percentile(0.5), idle.Max());
+    if (tree) {
+        InProcessServer server;
+        if (!server.Start(root / "search")) {
+            std::printf("the in-process server did not start\n");
+            return 1;
+        }
+        Server view;
+        view.ctrl = &server.ctrl;
+        SCA_ULONG commandId = view.AddCommand(tree, 1000000);
+        SCA_ULONG taskId = view.Start(commandId);
+        // Let the search get well under way.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        int phase = view.Phase(taskId);
+        auto t0 = Clock::now();
+        server.ctrl.RequestStop();
+        int ok = server.run.get();
+        std::printf("stop while a search of %s runs (%s): %.0f ms to the end of the run (target 3000 ms)%s\n", tree,
+                    phase == 0 ? "scanning or hashing" : "already finishing", Ms(Clock::now() - t0),
+                    ok ? "" : ", run failed");
+        std::printf("  (the controller in this process, stopped as SIGTERM stops it; the process exit adds little)\n");
+    }
+    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
+int RunRestart(int runs)
+{
+    fs::path root = fs::temp_directory_path() / ("bench_server_restart_" + std::to_string(getpid()));
+    InProcessServer server;
+    if (!server.Start(root / "home")) {
+        std::printf("the in-process server did not start\n");
+        return 1;
+    }
+    Samples answered;
+    int port = server.ctrl.GetControlPort();
+    for (int run = 0; run < runs; ++run) {
+        auto t0 = Clock::now();
+        server.ctrl.RequestRestart();
+        // The old listener goes after the pause, then the new one answers.
+        auto limit = t0 + std::chrono::seconds(60);
+        while (server.ctrl.GetControlPort() != 0 && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (server.ctrl.GetControlPort() == 0 && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port = server.ctrl.GetControlPort();
+        FirstContact c = WaitForFirstContact(t0, port, root / ("client" + std::to_string(run)));
+        answered.ms.push_back(c.connectMs);
+    }
+    server.ctrl.RequestStop();
+    server.run.get();
+    std::printf("restart request to TLS answering again: median %.0f ms, max %.0f ms (target 1000 ms pause + 500 ms)\n",
+                answered.Percentile(0.5), answered.Max());
+    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
+// CPU ticks and context switches (the thread's wake-ups) of a process.
+struct ProcessCounters {
+    double cpuSeconds = 0;
+    long switches = 0;
+};
+
+ProcessCounters ReadCounters(pid_t pid)
+{
+    ProcessCounters c;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream in(text.substr(close + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14)
+                utime = std::atol(field.c_str());
+            if (i == 15)
+                stime = std::atol(field.c_str());
+        }
+        c.cpuSeconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                c.switches += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+    return c;
+}
+
+int RunIdle(int seconds)
+{
+    fs::path root = fs::temp_directory_path() / ("bench_server_idle_" + std::to_string(getpid()));
+    int port = FreePort();
+    pid_t pid = StartServer(root / "home", port);
+    auto limit = Clock::now() + std::chrono::seconds(60);
+    while (!PortAnswers(port) && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The start's own work is over before the window opens.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ProcessCounters a = ReadCounters(pid);
+    auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    ProcessCounters b = ReadCounters(pid);
+    double elapsed = Ms(Clock::now() - t0) / 1000;
+    StopServerProcess(pid);
+    std::printf("idle over %.0f s, no client: CPU %.2f %% of a core (target 0.5 %%), %.1f wakeups a second (target "
+                "40)\n",
+                elapsed, 100.0 * (b.cpuSeconds - a.cpuSeconds) / elapsed, double(b.switches - a.switches) / elapsed);
+    std::printf("  (counted over every thread of the process; the system monitor is not part of this build)\n");
+    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
 double ProcessCpuMs()
 {
     struct rusage ru {};
@@ -496,6 +840,20 @@ int main(int argc, char** argv)
                 runs = std::atoi(argv[i + 1]);
         return RunMemory(argv[2], runs);
     }
+    auto option = [&](const char* name, int fallback) {
+        for (int i = 2; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], name) == 0)
+                return std::atoi(argv[i + 1]);
+        return fallback;
+    };
+    if (argc >= 2 && std::strcmp(argv[1], "start") == 0)
+        return RunStart(option("--runs", 5));
+    if (argc >= 2 && std::strcmp(argv[1], "stop") == 0)
+        return RunStop(argc >= 3 ? argv[2] : nullptr);
+    if (argc >= 2 && std::strcmp(argv[1], "restart") == 0)
+        return RunRestart(option("--runs", 3));
+    if (argc >= 2 && std::strcmp(argv[1], "idle") == 0)
+        return RunIdle(option("--seconds", 60));
     if (argc >= 2 && std::strcmp(argv[1], "status") == 0) {
         int clients = 20, seconds = 60;
         for (int i = 2; i + 1 < argc; ++i) {
@@ -506,7 +864,10 @@ int main(int argc, char** argv)
         }
         return RunStatus(clients, seconds);
     }
-    std::fprintf(stderr, "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
-                         "       bench_server status [--clients N] [--seconds S]\n");
+    std::fprintf(stderr,
+                 "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
+                 "       bench_server start [--runs N]\n       bench_server stop [TREE]\n"
+                 "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n"
+                 "       bench_server status [--clients N] [--seconds S]\n");
     return 2;
 }

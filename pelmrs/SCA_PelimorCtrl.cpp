@@ -1,5 +1,34 @@
 #include "SCA_PelimorCtrl.h"
 
+#include "SCA_Console.h"
+#include "SCA_DataRoot.h"
+#include "SCA_Owner.h"
+#include "SCA_PelimorFact.h"
+#include "SCA_PelimorServer.h"
+#include "SCA_Report.h"
+#include "SPP_Product.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <syslog.h>
+
+namespace {
+
+constexpr int kEsc = 27;
+constexpr SCA_ULONG kLoopWaitMs = 100;
+constexpr SCA_ULONG kRestartPauseMs = 1000;
+// After this long a stop that waits for a report being saved says so.
+constexpr SCA_ULONG kFinisherReportMs = 5000;
+
+} // namespace
+
 SCA_PelimorCtrl::SCA_PelimorCtrl()
 {
     m_status = 1;
@@ -7,8 +36,304 @@ SCA_PelimorCtrl::SCA_PelimorCtrl()
 
 SCA_PelimorCtrl::~SCA_PelimorCtrl()
 {
-    m_taskManager.ClearAll();
+    // Run has stopped the parts; this covers a controller that never ran.
     Unlock("SCA_PelimorCtrl");
+    StopServer();
+    m_updateManager.StopAll();
+    m_taskManager.ClearAll();
+}
+
+int SCA_PelimorCtrl::ParseCommandLine(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    SCA_Field* current = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        if (arg[0] == '-') {
+            const char* name = arg + 1;
+            SCA_Field* field = nullptr;
+            if (!m_params.GetFieldByName(name, &field)) {
+                m_params.AddField(name, "", 1);
+                if (!m_params.GetFieldByName(name, &field)) {
+                    m_parseError = "Internal error 1123.";
+                    std::printf("Internal error 1123.\n");
+                    return 0;
+                }
+            }
+            current = field;
+            continue;
+        }
+        if (!current) {
+            m_parseError = std::string("SCA_PelimorCtrl::ParseCommandLine: \"") + arg + "\" comes before any option";
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
+            return 0;
+        }
+        const char* old = m_params.GetFieldText(current->GetName());
+        std::string value = old && old[0] ? std::string(old) + " " + arg : std::string(arg);
+        // A cut value would name another file or host: refused whole.
+        if (value.size() > SCA_PELIMOR_PARAM_MAX) {
+            m_parseError = std::string("SCA_PelimorCtrl::ParseCommandLine: the value of -") + current->GetName() +
+                           " is longer than " + std::to_string(SCA_PELIMOR_PARAM_MAX) + " bytes";
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
+            return 0;
+        }
+        if (!m_params.SetField(current->GetName(), value.c_str())) {
+            m_parseError = "Internal error 1123.";
+            std::printf("Internal error 1123.\n");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
+{
+    auto fail = [exitCode](int code) {
+        if (exitCode)
+            *exitCode = code;
+        return 0;
+    };
+    if (!SCA_GetHostName(m_hostName, sizeof(m_hostName)))
+        m_hostName[0] = 0;
+    if (!ParseCommandLine(argc, argv)) {
+        if (!m_console && !m_params.IsFieldExists("console"))
+            LogSystemEvent(SCA_LEVEL_ERROR, "%s", m_parseError.c_str());
+        return fail(SCA_PELIMOR_EXIT_PARAMS);
+    }
+    if (m_params.IsFieldExists("console"))
+        m_console = 1;
+
+    const char* confName = m_params.IsFieldExists("conf_name") ? m_params.GetFieldText("conf_name") : "pelmr";
+    SCA_ULONG error = 0;
+    if (!m_config.Init(confName, &error) || !m_config.LoadConfig(&error)) {
+        ReportStartFailure("Unable to load product configuration.");
+        return fail(SCA_PELIMOR_EXIT_PRODUCT_CONFIG);
+    }
+    if (!SPP_IsServer(m_config.GetProductType())) {
+        ReportStartFailure("Product configuration file is invalid.");
+        return fail(SCA_PELIMOR_EXIT_PRODUCT_INVALID);
+    }
+    if (!m_userConfig.Init(&m_config, nullptr)) {
+        ReportStartFailure("Unable to load user configuration file.");
+        return fail(SCA_PELIMOR_EXIT_USER_CONFIG);
+    }
+    SCA_ULONG loadError = SCA_CFG_ERR_NONE;
+    if (m_userConfig.LoadConfig(&m_config, &loadError)) {
+        EnsureLogsDirectory();
+        return 1;
+    }
+    // A missing file is a first start: the defaults are saved without a
+    // word. A damaged one is kept aside before the defaults take its place.
+    if (loadError != SCA_CFG_ERR_NOT_FOUND)
+        SCA_REPORT(SCA_LEVEL_WARNING, "User configuration file is corrupted.\nReseting the current user profile to the "
+                                      "default configuration.");
+    if (!m_userConfig.Init(&m_config, nullptr) || !m_userConfig.LoadOrCreateConfig(&m_config, &loadError)) {
+        ReportStartFailure("Unable to reset user configuration file.");
+        return fail(SCA_PELIMOR_EXIT_USER_RESET);
+    }
+    EnsureLogsDirectory();
+    return 1;
+}
+
+int SCA_PelimorCtrl::EnsureLogsDirectory()
+{
+    std::string logs = SCA_GetDataRootPath();
+    if (logs.empty())
+        return 0;
+    logs += "/logs";
+    if (mkdir(logs.c_str(), 0700) != 0 && errno != EEXIST) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::Configure: cannot create %s: %s", logs.c_str(),
+                   std::strerror(errno));
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorCtrl::StartProcess()
+{
+    if (m_processState.load() == SCA_STATUS_RUNNING) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::StartProcess: already running");
+        return 0;
+    }
+    m_processState = SCA_STATUS_RUNNING;
+    m_stopRequest = 0;
+    SCA_ULONG error = 0;
+    if (!Lock(&error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")",
+                   error);
+        m_processState = SCA_STATUS_FAILED;
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorCtrl::StopProcess()
+{
+    if (m_processState.load() == SCA_STATUS_RUNNING || IsRunning())
+        Unlock("SCA_PelimorCtrl");
+    return 1;
+}
+
+SCA_ULONG SCA_PelimorCtrl::ThreadFunc()
+{
+    int ok = Run();
+    m_processState = ok ? SCA_STATUS_COMPLETED : SCA_STATUS_FAILED;
+    return ok ? 1 : 0;
+}
+
+void SCA_PelimorCtrl::RequestStop()
+{
+    m_stopRequest.store(1);
+}
+
+int SCA_PelimorCtrl::Run()
+{
+    SCA_ULONG error = 0;
+    m_updateManager.CheckUpdates(&error);
+    if (!DoStartServer()) {
+        StopServer();
+        m_updateManager.StopAll();
+        return 0;
+    }
+    for (;;) {
+        if (m_factory && m_factory->GetStopEvent()->Wait(kLoopWaitMs) != SCA_WAIT_TIMEOUT)
+            break;
+        if (SCA_Event* stop = GetStopEvent(); stop && stop->Wait(0) == SCA_WAIT_OK)
+            break;
+        if (m_stopRequest.load())
+            break;
+        if (m_console && SCA_KbHit() && SCA_GetChar() == kEsc)
+            break;
+        if (m_restartRequest.exchange(0)) {
+            SCA_REPORT(SCA_LEVEL_WARNING, "------------ SERVER RESTART COMMAND ------------");
+            SCA_Sleep(kRestartPauseMs);
+            StopServer();
+            if (!DoStartServer()) {
+                StopServer();
+                m_updateManager.StopAll();
+                return 0;
+            }
+        }
+        if (m_webStartRequest.exchange(0))
+            StartWebServer();
+        if (m_webStopRequest.exchange(0))
+            StopWebServer();
+    }
+    StopServer();
+    m_updateManager.StopAll();
+    m_userConfig.SaveConfig(&error);
+    return 1;
+}
+
+int SCA_PelimorCtrl::ReadPortParam(const char* name, SCA_USHORT* port)
+{
+    if (!m_params.IsFieldExists(name))
+        return 1;
+    const char* text = m_params.GetFieldText(name);
+    char* end = nullptr;
+    errno = 0;
+    unsigned long value = text ? std::strtoul(text, &end, 10) : 0;
+    if (!text || !text[0] || *end || errno || value > 0xFFFF) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::DoStartServer: invalid port -%s %s", name, text ? text : "");
+        return 0;
+    }
+    *port = static_cast<SCA_USHORT>(value);
+    return 1;
+}
+
+int SCA_PelimorCtrl::DoStartServer()
+{
+    SCA_USHORT port = m_userConfig.GetServerControlPort();
+    if (!ReadPortParam("control_port", &port))
+        return 0;
+
+    if (!m_reportManager.Init()) {
+        ReportStartFailure("Cannot initialize report manager.");
+        return 0;
+    }
+    if (!m_taskManager.StartProcess()) {
+        ReportStartFailure("Cannot start task manager.");
+        return 0;
+    }
+    m_factory = new (std::nothrow) SCA_PelimorFact(&m_config, &m_userConfig, &m_params, &m_debugLog, this);
+    if (!m_factory || !m_factory->GetStatus()) {
+        ReportStartFailure("Cannot create server factory");
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    m_netServer = new (std::nothrow) SCA_PelimorServer(m_factory, port, &error);
+    if (!m_netServer || !m_netServer->GetStatus()) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "Cannot start server on port - %u", unsigned(port));
+        ReportStartFailure(text);
+        return 0;
+    }
+    m_factory->SetServer(m_netServer);
+    // Port 0 asks for a free port: the line names the one taken.
+    m_controlPort = m_netServer->GetPort();
+    SCA_REPORT(SCA_LEVEL_INFO, "%s v%s Started on - %s:%u", m_config.GetProductName(), SPP_PRODUCT_VERSION, m_hostName,
+               unsigned(m_controlPort.load()));
+    if (m_config.IsDefaultAccountUnchanged() || m_userConfig.IsServerAccountUnchanged())
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_PelimorCtrl::DoStartServer: the server account is still the built-in default (%s); change "
+                   "its password",
+                   SPP_BUILTIN_USER_NAME);
+    if (m_userConfig.GetEnableWebServer())
+        StartWebServer();
+    SCA_REPORT(SCA_LEVEL_INFO, "%s Initialization Completed", m_config.GetProductName());
+    return 1;
+}
+
+int SCA_PelimorCtrl::StopServer()
+{
+    StopWebServer();
+    delete m_netServer;
+    m_netServer = nullptr;
+    m_controlPort = 0;
+    delete m_factory;
+    m_factory = nullptr;
+    m_taskManager.StopAll();
+    m_taskManager.SetProcessStatus(SCA_STATUS_IDLE);
+    WaitForTaskFinishers();
+    m_reportManager.ClearAll();
+    return 1;
+}
+
+void SCA_PelimorCtrl::WaitForTaskFinishers()
+{
+    // A finisher saves its report into the report store and its index: the
+    // store is cleared only once no finisher writes to it, or the index file
+    // would be saved with that one report.
+    auto busy = [this] {
+        int n = 0;
+        m_taskManager.VisitTasks([&n](const SCA_DupTask* task) {
+            if (task->IsFinishing() && !task->IsFinishDone())
+                ++n;
+        });
+        return n;
+    };
+    for (SCA_ULONG waited = 0; busy(); waited += 10) {
+        if (waited == kFinisherReportMs)
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorCtrl::StopServer: waiting for a search to save its report");
+        SCA_Sleep(10);
+    }
+}
+
+int SCA_PelimorCtrl::StartWebServer()
+{
+    SCA_USHORT port = m_userConfig.GetWebAccessPort();
+    ReadPortParam("web_access_port", &port);
+    StopWebServer();
+    // The server goes on without its web interface, which this build does
+    // not have.
+    SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start web server on port - %u", unsigned(port));
+    return 1;
+}
+
+int SCA_PelimorCtrl::StopWebServer()
+{
+    return 1;
 }
 
 int SCA_PelimorCtrl::ReleaseAgentTaskData(SCA_ULONG agentId)
@@ -27,4 +352,24 @@ int SCA_PelimorCtrl::GetSystemFigures(SCA_SystemFigures* out)
 {
     std::lock_guard<std::mutex> lk(m_systemLock);
     return m_systemFigures && out && m_systemFigures(out);
+}
+
+void SCA_PelimorCtrl::ReportStartFailure(const char* text)
+{
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", text);
+    if (!m_console)
+        LogSystemEvent(SCA_LEVEL_ERROR, "%s", text);
+}
+
+int SCA_PelimorCtrl::LogSystemEvent(SCA_ULONG level, const char* format, ...)
+{
+    char text[272];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    SCA_ULONG productType = m_config.GetProductType();
+    SCA_SystemLog(level, "%s: event " SCA_FMT_UL ": %s", SPP_GetProductName(productType), productType * 200 + 2,
+                  text);
+    return 1;
 }

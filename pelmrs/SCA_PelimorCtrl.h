@@ -1,9 +1,14 @@
 // The server's controller: the one object that owns every part of the
 // running server. Agents, web pages and monitors reach the parts through it.
 //
-// What is here so far: the configurations, "Params", the report manager,
-// the batch command list, the task manager and the configuration lock, with
-// their accessors and the release of an agent's request records.
+// Its life: Configure reads the command line into "Params" and loads both
+// configurations; Run starts the parts (DoStartServer), polls every 100 ms
+// for a stop, ESC in a console, and the restart and web-server requests that
+// agents set, and at the end stops the parts (StopServer) and saves the user
+// configuration. Run runs on the main thread in a console and on the
+// controller's own thread (StartProcess) in service mode. Parts start and
+// stop only on that thread, in the order of DoStartServer and its reverse in
+// StopServer: a part joins the server by taking its place in both.
 //
 // The configuration lock guards the lists that connection threads and the
 // task manager's thread both change: the user configuration's command list
@@ -12,18 +17,23 @@
 #pragma once
 
 #include "SCA_BatchCommandList.h"
-#include "SCA_DebugLog.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_DebugLog.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Sync.h"
 #include "SCA_ThreadObj.h"
 #include "SPP_Config.h"
+#include "SPP_UpdateManager.h"
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
+
+class SCA_PelimorFact;
+class SCA_PelimorServer;
 
 // The latest figures of the system monitor, as the server status shows them.
 struct SCA_SystemFigures {
@@ -33,6 +43,22 @@ struct SCA_SystemFigures {
     double values[12] = {};
 };
 
+// Exit codes of a failed start in service mode.
+constexpr int SCA_PELIMOR_EXIT_EXISTS = 101;
+constexpr int SCA_PELIMOR_EXIT_CREATE = 102;
+constexpr int SCA_PELIMOR_EXIT_THREAD = 103;
+constexpr int SCA_PELIMOR_EXIT_PARAMS = 104;
+constexpr int SCA_PELIMOR_EXIT_PRODUCT_CONFIG = 105;
+constexpr int SCA_PELIMOR_EXIT_PRODUCT_INVALID = 106;
+constexpr int SCA_PELIMOR_EXIT_USER_CONFIG = 107;
+constexpr int SCA_PELIMOR_EXIT_USER_RESET = 108;
+
+// Longest value a command-line option may take, joined words included.
+constexpr std::size_t SCA_PELIMOR_PARAM_MAX = 1039;
+
+// Number of messages the debug log keeps.
+constexpr SCA_ULONG SCA_PELIMOR_DEBUG_MESSAGES = 500;
+
 class SCA_PelimorCtrl : public SCA_ThreadObj {
 public:
     SCA_PelimorCtrl();
@@ -41,24 +67,43 @@ public:
     SCA_PelimorCtrl(const SCA_PelimorCtrl&) = delete;
     SCA_PelimorCtrl& operator=(const SCA_PelimorCtrl&) = delete;
 
-    SPP_Config* GetConfig() { return &m_config; }
-    SCA_DupConfigUser* GetUserConfig() { return &m_userConfig; }
-    SCA_ConfigObj* GetParams() { return &m_params; }
-    SCA_DupReportManager* GetReportManager() { return &m_reportManager; }
-    SCA_BatchCommandList* GetBatchCommandList() { return &m_batchCommands; }
-    SCA_DupTaskManager* GetTaskManager() { return &m_taskManager; }
-    SCA_Mutex* GetConfigLock() { return &m_configLock; }
+    // Fills "Params" from the command line: "-name" selects (or adds) the
+    // text field name, the words after it up to the next "-" word are its
+    // value joined by single blanks. 1, or 0 for a word before any option or
+    // a value longer than SCA_PELIMOR_PARAM_MAX bytes (reported).
+    int ParseCommandLine(int argc, char** argv);
+    // Parses the command line and loads both configurations. 1, or 0 with
+    // one of the codes 104 to 108 in *exitCode.
+    int Configure(int argc, char** argv, int* exitCode);
 
-    // --- The debug log and the requests the agents leave for the run loop
-    // (restart, start and stop of the web server); the run loop reads and
-    // clears them.
-    SCA_DebugLog* GetDebugLog() { return &m_debugLog; }
+    // Starts and stops the controller's thread, which runs Run.
+    int StartProcess();
+    int StopProcess();
+    SCA_ULONG ThreadFunc() override;
+    // 10 idle, 11 running, 1 Run ended normally, 0 it failed.
+    SCA_ULONG GetProcessStatus() const { return m_processState.load(); }
+
+    // The server's whole life: 1 after a normal end, 0 when it failed to
+    // start or to restart.
+    int Run();
+    int DoStartServer();
+    int StopServer();
+    int StartWebServer();
+    int StopWebServer();
+
+    // Requests of agents and of the process, carried out by Run within
+    // about 100 ms.
+    void RequestRestart() { m_restartRequest.store(1); }
+    void RequestWebStart() { m_webStartRequest.store(1); }
+    void RequestWebStop() { m_webStopRequest.store(1); }
     int GetRestartRequest() const { return m_restartRequest.load(); }
     void SetRestartRequest(int v) { m_restartRequest.store(v); }
     int GetWebStartRequest() const { return m_webStartRequest.load(); }
     void SetWebStartRequest(int v) { m_webStartRequest.store(v); }
     int GetWebStopRequest() const { return m_webStopRequest.load(); }
     void SetWebStopRequest(int v) { m_webStopRequest.store(v); }
+    // Ends Run as ESC or a stop of the thread would (signals, any thread).
+    void RequestStop();
 
     // --- The system monitor's figures: the running monitor installs its
     // source, and removes it (empty function) when it stops. 1 with the
@@ -69,20 +114,57 @@ public:
     // Lets the task manager release the request records of a closed
     // connection's agent. 1.
     int ReleaseAgentTaskData(SCA_ULONG agentId);
+    // Writes a start-up failure to the system log (syslog) under the
+    // product's name and event id. 1 or 0.
+    int LogSystemEvent(SCA_ULONG level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    SPP_Config* GetConfig() { return &m_config; }
+    SCA_DupConfigUser* GetUserConfig() { return &m_userConfig; }
+    SCA_ConfigObj* GetParams() { return &m_params; }
+    SCA_DebugLog* GetDebugLog() { return &m_debugLog; }
+    SCA_DupReportManager* GetReportManager() { return &m_reportManager; }
+    SCA_BatchCommandList* GetBatchCommandList() { return &m_batchCommands; }
+    SCA_DupTaskManager* GetTaskManager() { return &m_taskManager; }
+    SPP_UpdateManager* GetUpdateManager() { return &m_updateManager; }
+    SCA_Mutex* GetConfigLock() { return &m_configLock; }
+    // Null while the server is stopped.
+    SCA_PelimorFact* GetFactory() { return m_factory; }
+    SCA_PelimorServer* GetNetServer() { return m_netServer; }
+    int IsConsole() const { return m_console; }
+    const char* GetHostName() const { return m_hostName; }
+    // The port the control server listens on; 0 while it is stopped.
+    SCA_USHORT GetControlPort() const { return m_controlPort.load(); }
 
 private:
+    // Reports at level 5; outside a console the text also goes to the
+    // system log.
+    void ReportStartFailure(const char* text);
+    int ReadPortParam(const char* name, SCA_USHORT* port);
+    int EnsureLogsDirectory();
+    // Waits until no task's finisher is still saving its report.
+    void WaitForTaskFinishers();
+
     SCA_ConfigObj m_params{"Params"};
     SPP_Config m_config{SPP_PRODUCT_SERVER};
     SCA_DupConfigUser m_userConfig{&m_config, &m_params};
-    SCA_Mutex m_configLock;
-    SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
-    SCA_BatchCommandList m_batchCommands;
-    SCA_DebugLog m_debugLog;
+    int m_console = 0;
     std::atomic<int> m_restartRequest{0};
     std::atomic<int> m_webStartRequest{0};
     std::atomic<int> m_webStopRequest{0};
+    std::atomic<int> m_stopRequest{0};
+    std::atomic<SCA_ULONG> m_processState{SCA_STATUS_IDLE};
     std::mutex m_systemLock;  // guards m_systemFigures
     std::function<int(SCA_SystemFigures*)> m_systemFigures;
+    SCA_Mutex m_configLock;
+    SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
+    SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
+    SCA_BatchCommandList m_batchCommands;
+    SPP_UpdateManager m_updateManager{&m_config, &m_userConfig, &m_params};
+    SCA_PelimorFact* m_factory = nullptr;
+    SCA_PelimorServer* m_netServer = nullptr;
+    std::atomic<SCA_USHORT> m_controlPort{0};
+    char m_hostName[SCA_NAME_SIZE] = {};
+    std::string m_parseError;
     // Declared last: its thread and finishers use the parts above, so it
     // goes first.
     SCA_DupTaskManager m_taskManager{&m_config, &m_userConfig, &m_params, this};

@@ -4,9 +4,69 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
+SCA_DebugLog::SCA_DebugLog(SPP_ConfigUser* user, SCA_ULONG maxMessages) : m_user(user), m_maxDebugMessage(maxMessages)
+{
+    // A reader holding ids of an earlier run of the server sees by the session
+    // id that they no longer apply.
+    m_sessionId = static_cast<SCA_ULONG>(std::time(nullptr));
+    m_status = 1;
+}
+
+void SCA_DebugLog::SetMaxDebugMessage(SCA_ULONG v)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_maxDebugMessage = v;
+    TrimLocked();
+}
+
+int SCA_DebugLog::AddMessage(const tagSCA_ERROR_DESCR* descr, SCA_ULONG id, int count)
+{
+    if (!descr)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (id == SCA_NONE)
+        id = m_lastMessageId + 1;
+    if (!AppendLocked(descr, id))
+        return 0;
+    if (id > m_lastMessageId)
+        m_lastMessageId = id;
+    if (count) {
+        ++m_messageCount;
+        if (descr->level >= SCA_LEVEL_ERROR)
+            ++m_errorCount;
+    }
+    TrimLocked();
+    return 1;
+}
+
+int SCA_DebugLog::Clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    ClearLocked();
+    m_messageCount = 0;
+    m_errorCount = 0;
+    return 1;
+}
+
+void SCA_DebugLog::TrimLocked()
+{
+    while (m_maxDebugMessage && m_messageList.Count() > m_maxDebugMessage) {
+        std::free(m_messageList.GetHead()->element);
+        m_messageList.GetHead()->element = nullptr;
+        m_messageList.DeleteHeadItem();
+    }
+}
+
 int SCA_DebugLog::AppendCopy(const tagSCA_ERROR_DESCR* descr, SCA_ULONG id)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return AppendLocked(descr, id);
+}
+
+int SCA_DebugLog::AppendLocked(const tagSCA_ERROR_DESCR* descr, SCA_ULONG id)
 {
     if (!descr)
         return 0;
@@ -34,6 +94,12 @@ int SCA_DebugLog::AppendCopy(const tagSCA_ERROR_DESCR* descr, SCA_ULONG id)
 
 void SCA_DebugLog::ClearMessages()
 {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ClearLocked();
+}
+
+void SCA_DebugLog::ClearLocked()
+{
     for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next) {
         std::free(it->element);
         it->element = nullptr;
@@ -43,6 +109,7 @@ void SCA_DebugLog::ClearMessages()
 
 int SCA_DebugLog::Serialize(SCA_ConfigObj* obj, SCA_ULONG count, SCA_ULONG lastMessageId)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     if (!obj || !obj->AddField("SessionId", m_sessionId, 0) || !obj->AddField("LastMessageId", m_lastMessageId, 0)
         || !obj->AddField("MessageCount", m_messageCount, 0) || !obj->AddField("ErrorCount", m_errorCount, 0))
         return 0;
@@ -70,7 +137,8 @@ int SCA_DebugLog::Serialize(SCA_ConfigObj* obj, SCA_ULONG count, SCA_ULONG lastM
 
 int SCA_DebugLog::Deserialize(SCA_ConfigObj* obj)
 {
-    ClearMessages();
+    std::lock_guard<std::mutex> guard(m_lock);
+    ClearLocked();
     SCA_ULONG session = 0, last = 0, messages = 0, errors = 0;
     if (!obj || !obj->GetField("SessionId", &session) || !obj->GetField("LastMessageId", &last)
         || !obj->GetField("MessageCount", &messages) || !obj->GetField("ErrorCount", &errors))
@@ -90,8 +158,8 @@ int SCA_DebugLog::Deserialize(SCA_ConfigObj* obj)
         d.line = line;
         d.source = m->GetFieldText("Source");
         d.text = m->GetFieldText("Text");
-        if (!AppendCopy(&d, id)) {
-            ClearMessages();
+        if (!AppendLocked(&d, id)) {
+            ClearLocked();
             return 0;
         }
     }

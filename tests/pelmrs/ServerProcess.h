@@ -1,0 +1,174 @@
+// The real pelmrs program in a test's data root: started with an argument
+// list, its standard output collected in a file of the sandbox, waited for
+// with generous limits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include "TestRegex.h"
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelmr_test {
+
+// Limits of the waits: the machine may be loaded, so they are wide; a test
+// that passes never waits them out.
+constexpr std::chrono::seconds kStartLimit{60};
+constexpr std::chrono::seconds kStopLimit{30};
+
+class ServerProcess {
+public:
+    // stdinFd: the child's standard input (-1: /dev/null).
+    ServerProcess(const std::filesystem::path& outFile, const std::vector<std::string>& args, int stdinFd = -1)
+        : m_outFile(outFile)
+    {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0)
+                _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            // The test runner may block signals; the server sets its own mask.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            std::vector<char*> argv;
+            static std::string path = PELMRS_PATH;
+            argv.push_back(path.data());
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        m_pid = pid;
+    }
+
+    ~ServerProcess()
+    {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    std::string Output() const
+    {
+        std::ifstream in(m_outFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // True once the output holds the text; false when the limit passed or the
+    // process ended first.
+    bool WaitForText(const std::string& text, std::chrono::seconds limit = kStartLimit)
+    {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Output().find(text) != std::string::npos)
+                return true;
+            if (HasExited())
+                return Output().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The exit code, or -1 when it did not exit within the limit (or died by
+    // a signal).
+    int WaitExit(std::chrono::seconds limit = kStopLimit)
+    {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!HasExited()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1;
+    }
+
+    bool HasExited()
+    {
+        if (m_exited)
+            return true;
+        if (waitpid(m_pid, &m_waitStatus, WNOHANG) == m_pid)
+            m_exited = true;
+        return m_exited;
+    }
+
+    // The port of the "Started on - host:port" line, 0 before it.
+    int StartedPort() const
+    {
+        std::smatch m;
+        std::string out = Output();
+        static const std::regex line("Pelimor Server v18\\.4\\.12 Started on - [^:\\n]+:([0-9]+)");
+        return std::regex_search(out, m, line) ? std::stoi(m[1]) : 0;
+    }
+
+private:
+    std::filesystem::path m_outFile;
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    int m_waitStatus = 0;
+};
+
+// 1 when a TCP connection to 127.0.0.1:port is accepted.
+inline bool PortAnswers(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    close(fd);
+    return ok;
+}
+
+// Waits until the port answers (want true) or refuses (want false).
+inline bool WaitForPort(int port, bool want, std::chrono::seconds limit = kStartLimit)
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (PortAnswers(port) == want)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A port that was free a moment ago.
+inline int FreePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+} // namespace pelmr_test
