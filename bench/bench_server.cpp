@@ -373,7 +373,7 @@ int RunMail(int runs)
         actions.StartProcess();
         notify();
         SCA_DupAlert* first = nullptr;
-        actions.GetAlertList()->GetItem(0, &first);
+        actions.GetAlertList()->GetItem(SCA_ULONG(0), &first);
         for (int i = 0; i < 5000; ++i) {
             SCA_MutexLock lock(actions.GetAlertList()->GetMutex());
             if (first->GetProcessStatus() == SCA_STATUS_RUNNING)

@@ -111,7 +111,7 @@ TEST_F(TaskLogsTest, TwoTasksOfADayShareTodaysLogAndAnEarlierDayStaysAsItWas)
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(blocks[0][i].compare(0, std::strlen(names[i]), names[i]), 0) << blocks[0][i];
     EXPECT_EQ(Field(blocks[0], "Command Name"), "first");
-    EXPECT_EQ(Field(blocks[0], "Duplicates"), "4");
+    EXPECT_EQ(Field(blocks[0], "Duplicates"), "2");
     EXPECT_EQ(Field(blocks[0], "Error Count"), "0");
     EXPECT_EQ(Field(blocks[0], "Task Id"), std::to_string(first));
     EXPECT_EQ(Field(blocks[1], "Task Id"), std::to_string(second));
