@@ -207,7 +207,7 @@ SCA_ULONG SCA_DupActionsCtrl::ThreadFunc()
         SCA_DupAlert* alert = nullptr;
         if (m_queue.Get(&alert, 100) && alert)
             HandleAlert(alert);
-        if (m_alertList.Count() > m_maxAlert.load())
+        if (m_alertList.GetAlertCount() > m_maxAlert.load())
             m_alertList.DeleteFirstCompleted();
     }
     m_processStatus = SCA_STATUS_COMPLETED;

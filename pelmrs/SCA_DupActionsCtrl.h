@@ -77,7 +77,7 @@ public:
     int GetEnableDebugReports() const { return m_enableDebugReports; }
     void SetEnableDebugReports(int v) { m_enableDebugReports = v; }
     SCA_DupAlertList* GetAlertList() { return &m_alertList; }
-    SCA_ULONG GetAlertCount() { return m_alertList.Count(); }
+    SCA_ULONG GetAlertCount() const { return m_alertList.GetAlertCount(); }
     SCA_ULONG GetSubmittedAlerts() const { return m_alertList.GetSubmittedAlerts(); }
     SCA_ULONG GetCompletedAlerts() const { return m_alertList.GetCompletedAlerts(); }
 

@@ -17,10 +17,16 @@ public:
     SCA_DupAlertList();
     ~SCA_DupAlertList() override;
 
-    SCA_ULONG GetSubmittedAlerts() const { return m_submittedAlerts; }
-    SCA_ULONG GetCompletedAlerts() const { return m_completedAlerts; }
-    SCA_ULONG GetActiveAlerts() const { return m_activeAlerts; }
-    SCA_ULONG GetErrorAlerts() const { return m_errorAlerts; }
+    // The counters and the number of alerts, read under the mutex.
+    SCA_ULONG GetSubmittedAlerts() const { return Locked(m_submittedAlerts); }
+    SCA_ULONG GetCompletedAlerts() const { return Locked(m_completedAlerts); }
+    SCA_ULONG GetActiveAlerts() const { return Locked(m_activeAlerts); }
+    SCA_ULONG GetErrorAlerts() const { return Locked(m_errorAlerts); }
+    SCA_ULONG GetAlertCount() const
+    {
+        SCA_MutexLock lock(&m_mutex);
+        return Count();
+    }
     SCA_Mutex* GetMutex() { return &m_mutex; }
 
     // Appends the alert under the next id, which becomes its alert id. 1 or 0.
@@ -56,10 +62,15 @@ private:
         return alert->GetProcessStatus() == SCA_STATUS_FAILED || alert->GetProcessStatus() == SCA_STATUS_COMPLETED;
     }
     void DeleteItemAndAlert(Item* item);
+    SCA_ULONG Locked(const SCA_ULONG& counter) const
+    {
+        SCA_MutexLock lock(&m_mutex);
+        return counter;
+    }
 
     SCA_ULONG m_submittedAlerts = 0;
     SCA_ULONG m_completedAlerts = 0;
     SCA_ULONG m_activeAlerts = 0;
     SCA_ULONG m_errorAlerts = 0;
-    SCA_Mutex m_mutex;
+    mutable SCA_Mutex m_mutex;
 };
