@@ -186,6 +186,14 @@ protected:
     int SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* file);
     // Stores the report in the report database unless it is there already.
     int SaveToDatabase();
+    // Mails the report as the command says: HTML or text inline, every other
+    // format (or mode) as an attachment. 1 when the server took the mail.
+    int SendReport();
+    // The report (at most 100 sets) as the body of the mail.
+    int SendReportInline(const char* subject, const char* address);
+    // An HTML body of at most 100 sets and the report (at most 1000 sets) as
+    // an attached file, deleted afterwards.
+    int SendReportAttachment(const char* subject, const char* address);
 
 private:
     void SetStatusText(const char* text);

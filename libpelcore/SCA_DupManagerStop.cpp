@@ -4,8 +4,15 @@
 #include "SCA_DupReporter.h"
 #include "SCA_FileSig.h"
 #include "SCA_KorvetText.h"
+#include "SCA_FileActions.h"
+#include "SCA_Owner.h"
 #include "SCA_Report.h"
+#include "SCA_SmtpClient.h"
+#include "SCA_StringList.h"
 #include "SCA_System.h"
+#include "SCA_TempDir.h"
+#include "SCA_Text.h"
+#include "SCA_Time.h"
 #include "SCA_SqlManager.h"
 #include "SCA_Sync.h"
 #include "SPP_Config.h"
@@ -70,8 +77,8 @@ int SCA_DupManager::StopProcess(int cancel)
     if (!cancel && !m_aborted && m_report.GetDupFiles()) {
         if (m_command.GetSaveReport())
             SaveReport();
-        // Mailing the report (SendReport) needs the SMTP client, which is not
-        // part of the platform yet; it belongs here, after the saving.
+        if (m_command.GetSendReport())
+            SendReport();
     }
 
     if (m_configUser)
@@ -247,4 +254,160 @@ int SCA_DupManager::SaveToDatabase()
     reporter.CopyStatusString(text, sizeof(text));
     SCA_REPORT(SCA_LEVEL_ERROR, "%s", text);
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Mailing the report.
+
+namespace {
+
+// Sets of a report in a mail's body and in its attachment.
+constexpr SCA_ULONG kInlineSets = 100;
+constexpr SCA_ULONG kAttachedSets = 1000;
+
+// Waits for the exporter's end; 1 when it completed.
+int WaitExport(SCA_DupReporter* reporter)
+{
+    while (reporter->GetProcessStatus() == SCA_STATUS_RUNNING)
+        SCA_Sleep(100);
+    return reporter->GetProcessStatus() == SCA_STATUS_COMPLETED ? 1 : 0;
+}
+
+void ReportSmtpConnectFailure()
+{
+    SCA_REPORT(SCA_LEVEL_ERROR, "Unable to connect to the specified SMTP server.");
+    SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");
+}
+
+void ReportSmtpSendFailure(const char* address)
+{
+    SCA_REPORT(SCA_LEVEL_ERROR, "Unable to send e-mail notification to - %s", address);
+    SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");
+}
+
+int ConnectSmtp(SCA_SmtpClient* client, SPP_ConfigUser* user)
+{
+    if (client->Connect(user->GetEmailServer(), user->GetEmailServerPort(), user->GetEmailAccount(),
+                        user->GetEmailPassword(), user->GetEmailLogin(), user->GetEmailSecureConnect(),
+                        user->GetEmailConnectMode()))
+        return 1;
+    ReportSmtpConnectFailure();
+    // The client's reason names the server and the step, never the password.
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReport: %s", client->GetErrorText());
+    return 0;
+}
+
+} // namespace
+
+int SCA_DupManager::SendReport()
+{
+    if (!m_configUser || !m_configUser->GetEnableEmail() || !m_command.GetSendReport())
+        return 0;
+    const char* address = m_command.GetSendReportAddress();
+    if (!address || !*address)
+        return 0;
+    char subject[SCA_NAME_SIZE * 3];
+    const char* custom = m_command.GetSendReportOptions()->GetSubject();
+    if (custom && *custom) {
+        std::snprintf(subject, sizeof(subject), "%s", custom);
+    } else {
+        char host[SCA_NAME_SIZE] = "";
+        if (!SCA_GetHostName(host, sizeof(host)))
+            host[0] = 0;
+        SCA_StrToUpper(host);
+        std::snprintf(subject, sizeof(subject), "%s - %s - %s", host,
+                      SPP_GetFamilyName(m_config ? m_config->GetProductType() : 0), m_command.GetReportTitle());
+    }
+    SCA_ULONG format = m_command.GetSendReportFormat();
+    if (m_command.GetSendReportMode() == 0 && (format == SPP_REPORT_HTML || format == SPP_REPORT_TEXT))
+        return SendReportInline(subject, address);
+    return SendReportAttachment(subject, address);
+}
+
+int SCA_DupManager::SendReportInline(const char* subject, const char* address)
+{
+    SCA_ULONG format = m_command.GetSendReportFormat();
+    SCA_StringList lines;
+    {
+        SCA_DupReporter reporter(m_config, m_configUser, m_settings);
+        reporter.SetCompress(0);
+        reporter.SetFilterActive(0);
+        reporter.SetMaxSet(kInlineSets);
+        reporter.SetManageReports(0);
+        if (!reporter.StartExport(&m_report, format, m_command.GetSendReportMode(), &lines) || !WaitExport(&reporter))
+            return 0;
+    }
+    SCA_SmtpClient client;
+    if (!ConnectSmtp(&client, m_configUser))
+        return 0;
+    // Text, CSV and XML read as plain text; the other formats as HTML.
+    int textFlag = format == SPP_REPORT_TEXT || format == SPP_REPORT_CSV || format == SPP_REPORT_XML ? 1 : 0;
+    if (!client.SendMessageA(m_configUser->GetEmailAddress(), address, subject, &lines, textFlag, nullptr)) {
+        ReportSmtpSendFailure(address);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReport: %s", client.GetErrorText());
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupManager::SendReportAttachment(const char* subject, const char* address)
+{
+    char tempDir[SCA_PATH_SIZE];
+    if (!SCA_GetTempDir(tempDir, sizeof(tempDir), 1)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReportAttachment: cannot get temp directory");
+        return 0;
+    }
+    tagSCA_DATE date{};
+    tagSCA_TIME time{};
+    SCA_GetCurrentDate(&date);
+    SCA_GetCurrentTime(&time);
+
+    SCA_DupReporter reporter(m_config, m_configUser, m_settings);
+    reporter.SetCompress(0);
+    reporter.SetFilterActive(0);
+    reporter.SetManageReports(0);
+    reporter.SetMaxSet(kInlineSets);
+    SCA_StringList body;
+    if (!reporter.StartExport(&m_report, SPP_REPORT_HTML, 0, &body) || !WaitExport(&reporter))
+        return 0;
+    reporter.StopAll();
+
+    SCA_ULONG format = m_command.GetSendReportFormat();
+    const char* ext = nullptr;
+    switch (format) {
+    case 0: ext = "html"; break;
+    case 1: ext = "txt"; break;
+    case 2: ext = "csv"; break;
+    case 5: ext = "xml"; break;
+    case 6: ext = "pdf"; break;
+    case 9: ext = "xlsx"; break;
+    default:
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReportAttachment: invalid report format - " SCA_FMT_UL,
+                   format);
+        return 0;
+    }
+    const char* prefix = m_config ? m_config->GetReportFilePrefix() : "pelimor";
+    char path[SCA_PATH_SIZE];
+    std::snprintf(path, sizeof(path), "%s/%s_report_%.4d%.2d%.2d_%.2d%.2d%.2d.%s", tempDir, prefix, date.Year,
+                  date.Month, date.Day, time.Hour, time.Minute, time.Second, ext);
+
+    reporter.SetMaxSet(kAttachedSets);
+    if (!reporter.StartExport(&m_report, format, m_command.GetSendReportMode(), path))
+        return 0;
+    if (!WaitExport(&reporter)) {
+        SCA_DeleteFileEx(path, 0);
+        return 0;
+    }
+    SCA_SmtpClient client;
+    if (!ConnectSmtp(&client, m_configUser)) {
+        SCA_DeleteFileEx(path, 0);
+        return 0;
+    }
+    int sent = client.SendMessageA(m_configUser->GetEmailAddress(), address, subject, &body, 0, path, format, nullptr);
+    if (!sent) {
+        ReportSmtpSendFailure(address);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReport: %s", client.GetErrorText());
+    }
+    SCA_DeleteFileEx(path, 0);
+    return sent;
 }

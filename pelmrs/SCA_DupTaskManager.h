@@ -154,6 +154,8 @@ protected:
     int WriteErrorLog(SCA_DupTask* task, SCA_ULONG state);
     void WriteErrorReport(SCA_ProcessLog* log);
     int SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG state);
+    // Appends one block to the tasks log of that name (made when missing).
+    int AppendTaskBlock(const char* name, SCA_DupTask* task, SCA_ULONG state);
 
 private:
     // A batch task in the pending or active list, by its batch command and

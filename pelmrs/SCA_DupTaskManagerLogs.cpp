@@ -1,26 +1,217 @@
 // Task manager: the records a finished task leaves outside the server's
-// memory. So far only the error e-mail is handed on; the tasks log, the
-// errors log and the removal error report are not written yet.
+// memory: the daily tasks log, an errors log per search with errors, an
+// error report per removal with errors, and the error mail handed to the
+// notification thread. Their failures are reported and never change the
+// task's result.
 #include "SCA_DupTaskManager.h"
 
+#include "SCA_ConfigObj.h"
+#include "SCA_DataRoot.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupManager.h"
 #include "SCA_EmailOptions.h"
+#include "SCA_File.h"
+#include "SCA_FileList.h"
+#include "SCA_Path.h"
+#include "SCA_ProcessLog.h"
+#include "SCA_Report.h"
+#include "SCA_Time.h"
+#include "SCA_TimeFormat.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask*, SCA_ULONG)
+#include <sys/stat.h>
+
+namespace {
+
+// Logs kept of each kind.
+constexpr SCA_ULONG kKeptLogs = 10;
+
+// The configured log directory, normalised; empty when it is not a
+// directory. The default one, <data root>/logs, is made when missing.
+std::string LogDirectory(const char* configured)
 {
+    char dir[SCA_PATH_SIZE] = "";
+    if (!configured || !*configured || !SCA_NormalizePath(configured, dir, sizeof(dir)) || !dir[0])
+        return {};
+    std::string root = SCA_GetDataRootPath();
+    if (!root.empty() && SCA_NormalizePath(root + "/logs") == dir && !SCA_IsPathExists(dir))
+        ::mkdir(dir, 0700);
+    return SCA_IsDirectory(dir) ? std::string(dir) : std::string();
+}
+
+// Only names of exactly the generated form are ever pruned: a user's
+// "pelmrs_tasks_notes.txt" beside the logs stays.
+std::string DatePattern() { return "[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]"; }
+std::string TimePattern() { return "[0-9][0-9][0-9][0-9][0-9][0-9]"; }
+
+// Keeps the newest logs matching the pattern. 1, or 0 when the listing or
+// the sort failed (nothing is deleted then).
+int KeepNewestLogs(const std::string& dir, const std::string& pattern)
+{
+    SCA_FileList files;
+    if (!files.Update(dir.c_str(), pattern.c_str()))
+        return 0;
+    if (files.Count() <= kKeptLogs)
+        return 1;
+    if (!files.Sort(SCA_FILELIST_SORT_TIME, SCA_FILELIST_DESCENDING))
+        return 0;
+    files.RemoveFilesFromHead(kKeptLogs);
+    files.DeleteFiles();
     return 1;
 }
 
-int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask*, SCA_ULONG)
+// The result fields, then "Error Count", "Report Id", "Task Id" and "Task
+// Status", each "%-16s" name and value.
+int WriteTaskLines(SCA_File* file, SCA_DupTask* task, SCA_ULONG state, SCA_ULONG errorCount)
 {
+    SPP_ProcManager* engine = task->GetEngine();
+    if (SCA_ConfigObj* results = engine ? engine->GetResults() : nullptr)
+        for (SCA_Field* f = results->GetHead(); f; f = f->GetNext()) {
+            if (f->IsConfigObj())
+                continue;
+            const char* value = f->GetValue();
+            if (!file->WriteStringEx("%-16s%s", f->GetName(), value ? value : ""))
+                return 0;
+        }
+    return file->WriteStringEx("%-16s" SCA_FMT_UL, "Error Count", errorCount) &&
+                   file->WriteStringEx("%-16s" SCA_FMT_UL, "Report Id", task->GetReportId()) &&
+                   file->WriteStringEx("%-16s" SCA_FMT_UL, "Task Id", task->GetTaskId()) &&
+                   file->WriteStringEx("%-16s%s", "Task Status", SCA_DupTaskManager::GetTaskStatusName(state))
+               ? 1
+               : 0;
+}
+
+SCA_ULONG ErrorCountOf(SCA_DupTask* task)
+{
+    SPP_ProcManager* engine = task->GetEngine();
+    SCA_ProcessLog* log = engine ? engine->GetProcessLog() : nullptr;
+    return log ? log->GetErrorCount() : 0;
+}
+
+} // namespace
+
+int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask* task, SCA_ULONG state)
+{
+    const char* configured = m_user->GetTaskLogDirectory();
+    std::string dir = LogDirectory(configured);
+    if (dir.empty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured ? configured : "");
+        return 0;
+    }
+    const char* product = SPP_GetProductSName(m_config->GetProductType());
+    tagSCA_DATE date{};
+    SCA_GetCurrentDate(&date);
+    char name[SCA_PATH_SIZE];
+    std::snprintf(name, sizeof(name), "%s/%s_tasks_%.4d%.2d%.2d.txt", dir.c_str(), product, date.Year, date.Month,
+                  date.Day);
+    SCA_NormalizePath(name, name, sizeof(name));
+
+    if (!AppendTaskBlock(name, task, state))
+        return 0;
+    return KeepNewestLogs(dir, std::string(product) + "_tasks_" + DatePattern() + ".txt");
+}
+
+int SCA_DupTaskManager::AppendTaskBlock(const char* name, SCA_DupTask* task, SCA_ULONG state)
+{
+    SCA_File file;
+    SCA_ULONG error = 0;
+    if (SCA_IsPathExists(name)) {
+        // Earlier blocks stay as they are: the new block goes after them.
+        if (!file.Open(name, SCA_FILE_MODE_WRITE_EXISTING, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", name);
+            return 0;
+        }
+        SCA_UINT64 size = 0;
+        if (!file.GetFileSize(&size, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get log file size: %s", name);
+            return 0;
+        }
+        if (!file.Seek(size, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot seek to the end of the log file: %s", name);
+            return 0;
+        }
+    } else if (!file.Open(name, SCA_FILE_MODE_CREATE, &error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create tasks log file - %s", name);
+        return 0;
+    }
+    file.WriteString("----------------------------------------");
+    WriteTaskLines(&file, task, state, ErrorCountOf(task));
+    file.Flush();
     return 1;
 }
 
-void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog*)
+int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state)
 {
+    const char* configured = m_user->GetTaskLogDirectory();
+    std::string dir = LogDirectory(configured);
+    if (dir.empty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured ? configured : "");
+        return 0;
+    }
+    const char* product = SPP_GetProductSName(m_config->GetProductType());
+    tagSCA_DATE date{};
+    tagSCA_TIME time{};
+    SCA_GetCurrentDate(&date);
+    SCA_GetCurrentTime(&time);
+    char name[SCA_PATH_SIZE];
+    std::snprintf(name, sizeof(name), "%s/%s_errors_%.4d%.2d%.2d_%.2d%.2d%.2d.txt", dir.c_str(), product, date.Year,
+                  date.Month, date.Day, time.Hour, time.Minute, time.Second);
+    SCA_NormalizePath(name, name, sizeof(name));
+
+    {
+        SCA_File file;
+        SCA_ULONG error = 0;
+        if (!file.Open(name, SCA_FILE_MODE_CREATE, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create error log file - %s", name);
+            return 0;
+        }
+        SCA_ULONG errors = ErrorCountOf(task);
+        WriteTaskLines(&file, task, state, errors);
+        file.WriteString("");
+        file.WriteStringEx(SCA_FMT_UL " Error%s:", errors, errors == 1 ? "" : "s");
+        file.WriteString("");
+        SPP_ProcManager* engine = task->GetEngine();
+        if (SCA_ProcessLog* log = engine ? engine->GetProcessLog() : nullptr)
+            log->SaveTextReport(&file);
+        file.Flush();
+    }
+
+    return KeepNewestLogs(dir, std::string(product) + "_errors_" + DatePattern() + "_" + TimePattern() + ".txt");
+}
+
+void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog* log)
+{
+    if (!log)
+        return;
+    // The error-log directory when it is set and exists, else the home
+    // directory, else the data root's logs; never the root of the system
+    // disk.
+    std::string dir;
+    const char* configured = m_user->GetErrorLogDirectory();
+    if (configured && *configured && SCA_IsDirectory(configured))
+        dir = configured;
+    char home[SCA_PATH_SIZE] = "";
+    if (dir.empty() && SCA_GetUserDir(home, sizeof(home)) && home[0] && SCA_IsDirectory(home) &&
+        SCA_NormalizePath(std::string_view(home)) != "/")
+        dir = home;
+    if (dir.empty())
+        dir = LogDirectory((SCA_GetDataRootPath() + "/logs").c_str());
+    if (dir.empty())
+        return;
+    char day[64];
+    char clock[64];
+    SCA_GetDateStringEx(day, sizeof(day), "-");
+    SCA_GetTimeStringEx(clock, sizeof(clock), "");
+    char name[SCA_PATH_SIZE];
+    std::snprintf(name, sizeof(name), "%s/pelimor_errors_%s_%s.txt", dir.c_str(), day, clock);
+    SCA_NormalizePath(name, name, sizeof(name));
+    log->SaveTextReport(name);
 }
 
 int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG)
@@ -28,6 +219,8 @@ int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG)
     if (!m_user->GetEnableEmail() || !m_user->GetSendErrorNotifications())
         return 1;
     SPP_ProcManager* engine = task->GetEngine();
+    if (!engine)
+        return 0;
     const char* name = task->GetName();
     const char* status = engine->GetStatusString();
     char text[SCA_NAME_SIZE * 2 + 8];

@@ -9,6 +9,8 @@
 #include <mutex>
 
 class SCA_ConfigObj;
+class SCA_StringList;
+class SCA_VirtualFile;
 
 class SCA_ProcessLog : public SCA_Object {
 public:
@@ -32,6 +34,20 @@ public:
     // Replaces the log with the one in obj. 1, or 0 (the log emptied) for an
     // object without "ErrorCount".
     int Deserialize(SCA_ConfigObj* obj);
+
+    // The text report: "Errors: N", an empty line, then one line per
+    // operation, "date time  name - description". Into an open file at its
+    // position, or into a new file of that name (never over an existing
+    // file or through a link). 1, or 0 when a write fails.
+    int SaveTextReport(SCA_VirtualFile* file);
+    int SaveTextReport(const char* path);
+
+    // The report as the body of a mail, appended to body: format 1 plain
+    // text, any other format an HTML page. title names the mail, caption the
+    // list of errors; summary (or null) is shown above it as in
+    // SCA_ExportSummary. 1, or 0 when a line cannot be added.
+    int ExportReport(const char* title, const char* caption, SCA_ULONG format, SCA_ConfigObj* summary,
+                     SCA_StringList* body);
 
     // Deletes every operation and zeroes the error count. Always 1.
     int ClearAll()

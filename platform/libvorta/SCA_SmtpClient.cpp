@@ -40,6 +40,13 @@ long long NowMs()
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
+// Progress callback of the connect: a nonzero answer aborts it.
+int ConnectProgress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* flag = static_cast<const std::atomic<int>*>(cancel);
+    return flag && flag->load() != 0 ? 1 : 0;
+}
+
 std::string Base64(const unsigned char* data, size_t size)
 {
     std::string out(4 * ((size + 2) / 3), '\0');
@@ -321,6 +328,11 @@ int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* acco
         curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
         curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
+    if (m_cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ConnectProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<int>*>(m_cancel));
+    }
     if (login) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, account ? account : "");
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password ? password : "");
@@ -351,6 +363,21 @@ void SCA_SmtpClient::Disconnect()
     m_pending.clear();
 }
 
+int SCA_SmtpClient::WaitSocket(int sock, short events, long long deadline)
+{
+    for (;;) {
+        if (Canceled())
+            return 0;
+        long long left = deadline - NowMs();
+        if (left <= 0)
+            return 0;
+        pollfd pfd{sock, events, 0};
+        int n = poll(&pfd, 1, static_cast<int>(left < 100 ? left : 100));
+        if (n != 0)
+            return 1;
+    }
+}
+
 int SCA_SmtpClient::Write(const char* data, size_t size)
 {
     curl_socket_t sock = CURL_SOCKET_BAD;
@@ -360,11 +387,8 @@ int SCA_SmtpClient::Write(const char* data, size_t size)
         size_t sent = 0;
         CURLcode rc = curl_easy_send(Handle(m_curl), data, size, &sent);
         if (rc == CURLE_AGAIN) {
-            long long left = deadline - NowMs();
-            if (left <= 0 || sock == CURL_SOCKET_BAD)
-                return Fail("the SMTP server takes no data (time-out)");
-            pollfd pfd{static_cast<int>(sock), POLLOUT, 0};
-            poll(&pfd, 1, static_cast<int>(left));
+            if (sock == CURL_SOCKET_BAD || !WaitSocket(static_cast<int>(sock), POLLOUT, deadline))
+                return Canceled() ? Fail("the mail was canceled") : Fail("the SMTP server takes no data (time-out)");
             continue;
         }
         if (rc != CURLE_OK)
@@ -423,11 +447,8 @@ int SCA_SmtpClient::ReadReply(int* code, std::string* text)
         size_t got = 0;
         CURLcode rc = curl_easy_recv(Handle(m_curl), buf, sizeof(buf), &got);
         if (rc == CURLE_AGAIN) {
-            long long left = deadline - NowMs();
-            if (left <= 0 || sock == CURL_SOCKET_BAD)
-                return Fail("the SMTP server does not answer (time-out)");
-            pollfd pfd{static_cast<int>(sock), POLLIN, 0};
-            poll(&pfd, 1, static_cast<int>(left));
+            if (sock == CURL_SOCKET_BAD || !WaitSocket(static_cast<int>(sock), POLLIN, deadline))
+                return Canceled() ? Fail("the mail was canceled") : Fail("the SMTP server does not answer (time-out)");
             continue;
         }
         if (rc != CURLE_OK)

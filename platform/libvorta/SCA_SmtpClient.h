@@ -17,6 +17,7 @@
 #include "SCA_Object.h"
 #include "SCA_Types.h"
 
+#include <atomic>
 #include <string>
 
 class SCA_StringList;
@@ -84,6 +85,11 @@ public:
     // milliseconds (defaults 20 s and 60 s).
     void SetTimeouts(SCA_ULONG connectMs, SCA_ULONG answerMs);
 
+    // A flag of the owner's: once it is nonzero, a connect or an answer
+    // being waited for gives up within about 100 ms (a stop of the server
+    // does not wait for a stalled mail server).
+    void SetCancelFlag(const std::atomic<int>* cancel) { m_cancel = cancel; }
+
 private:
     int Send(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
              const char* attachPath, SCA_ULONG attachFormat);
@@ -91,12 +97,16 @@ private:
     int Write(const char* data, size_t size);
     int ReadReply(int* code, std::string* text);
     int Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Canceled() const { return m_cancel && m_cancel->load() != 0; }
+    // Waits for the socket as poll does, in slices, giving up when canceled.
+    int WaitSocket(int sock, short events, long long deadline);
 
     void* m_curl = nullptr;
     std::string m_pending;  // bytes received past the last reply
     std::string m_error;
     SCA_ULONG m_connectMs = 20000;
     SCA_ULONG m_answerMs = 60000;
+    const std::atomic<int>* m_cancel = nullptr;
 
     SCA_SmtpClient(const SCA_SmtpClient&) = delete;
     SCA_SmtpClient& operator=(const SCA_SmtpClient&) = delete;

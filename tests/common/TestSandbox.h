@@ -98,6 +98,7 @@ public:
     // 1 when some report at this level contains the text.
     bool Has(SCA_ULONG level, const std::string& text) const
     {
+        std::lock_guard<std::mutex> lock(m_lock);
         for (const Entry& e : m_entries)
             if (e.level == level && e.text.find(text) != std::string::npos)
                 return true;
@@ -106,13 +107,18 @@ public:
 
     bool HasText(const std::string& text) const
     {
+        std::lock_guard<std::mutex> lock(m_lock);
         for (const Entry& e : m_entries)
             if (e.text.find(text) != std::string::npos)
                 return true;
         return false;
     }
 
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_entries.clear();
+    }
 
 private:
     // Reports may come from several threads at once.
@@ -123,7 +129,7 @@ private:
         self->m_entries.push_back({d->level, d->text});
         return 1;
     }
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::vector<Entry> m_entries;
 };
 

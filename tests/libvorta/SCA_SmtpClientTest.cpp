@@ -1,95 +1,32 @@
 #include "SCA_SmtpClient.h"
 
 #include "SCA_StringList.h"
+#include "SmtpSink.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using pelmr_test::Sandbox;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSink = PELMR_TESTS_DIR "/tools/smtp_sink.py";
-const char* const kPython = "/usr/bin/python3";
+using Sink = pelmr_test::SmtpSink;
 
-// Runs the SMTP sink with an argument list and waits for its port.
-class Sink {
-public:
-    explicit Sink(std::vector<std::string> args)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        args.insert(args.begin(), {kPython, kSink});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, kPython, &fa, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_pid > 0 && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0)
-                continue;
-            char c[64];
-            ssize_t n = read(out[0], c, sizeof(c));
-            if (n <= 0)
-                break;
-            line.append(c, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        if (line.rfind("PORT ", 0) == 0)
-            m_port = static_cast<unsigned>(std::stoul(line.substr(5)));
-    }
-    ~Sink()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    unsigned Port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    unsigned m_port = 0;
-};
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadAll(const fs::path& p) { return pelmr_test::SmtpReadAll(p); }
 
 class SmtpClientTest : public Sandbox {
 protected:
@@ -105,16 +42,7 @@ protected:
         Sandbox::TearDown();
     }
     // The test authority and server certificate, made once per run.
-    static std::string Certs()
-    {
-        static std::string dir;
-        if (dir.empty()) {
-            dir = (fs::temp_directory_path() / ("pelmr-smtp-certs-" + std::to_string(getpid()))).string();
-            Sink make({"--make-certs", dir});
-            EXPECT_TRUE(fs::exists(dir + "/ca.pem")) << "the test authority could not be made";
-        }
-        return dir;
-    }
+    static std::string Certs() { return pelmr_test::SmtpTestCerts(); }
     std::vector<std::string> SinkArgs(std::vector<std::string> extra)
     {
         std::vector<std::string> args{"--out", m_out.string(), "--certs", Certs()};
@@ -338,6 +266,26 @@ TEST_F(SmtpClientTest, SilentServerIsGivenUpAfterTheTimeLimit)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(client.Connect("127.0.0.1", sink.Port(), "", "", 0, 0, 0), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The owner's cancel flag ends a wait on a server that never answers long
+// before the time limit.
+TEST_F(SmtpClientTest, CancelFlagEndsTheWaitOnASilentServer)
+{
+    Sink sink({"--silent"});
+    ASSERT_NE(sink.Port(), 0u);
+    std::atomic<int> cancel{0};
+    SCA_SmtpClient client;
+    client.SetTimeouts(600000, 600000);
+    client.SetCancelFlag(&cancel);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = 1;
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Connect("127.0.0.1", sink.Port(), "", "", 0, 0, 0), 0);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(SmtpClientArguments, BadServerNamesAndPortsAreRefusedBeforeConnecting)
