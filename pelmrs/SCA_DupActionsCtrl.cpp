@@ -35,3 +35,12 @@ int SCA_DupActionsCtrl::SendErrorNotification(const char* commandName, SCA_Proce
                commandName ? commandName : "");
     return 0;
 }
+
+int SCA_DupActionsCtrl::SendNotification(const char* address, const char*, SCA_EmailOptions*, SCA_StringList*)
+{
+    if (m_processStatus.load() != SCA_STATUS_RUNNING)
+        return 0;
+    SCA_REPORT(SCA_LEVEL_WARNING, "SCA_DupAlertsCtrl::SendNotification: e-mail notifications are not sent yet - %s",
+               address ? address : "");
+    return 0;
+}

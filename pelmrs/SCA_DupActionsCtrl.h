@@ -12,6 +12,7 @@
 class SCA_DupConfigUser;
 class SCA_EmailOptions;
 class SCA_ProcessLog;
+class SCA_StringList;
 class SPP_Config;
 
 class SCA_DupActionsCtrl : public SCA_ThreadObj {
@@ -31,6 +32,11 @@ public:
     // the mail. 1 when it was accepted.
     int SendErrorNotification(const char* commandName, SCA_ProcessLog* log, const char* address, const char* subject,
                               const char* text, const char* statusText, SCA_EmailOptions* options);
+
+    // Hands a notification mail (the disk-space monitors' mail) to the
+    // thread; options null: the user configuration's. The caller never waits
+    // for the mail. 1 when it was accepted.
+    int SendNotification(const char* address, const char* subject, SCA_EmailOptions* options, SCA_StringList* lines);
 
 private:
     SPP_Config* m_config;
