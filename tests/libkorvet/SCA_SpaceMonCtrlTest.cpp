@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -220,21 +221,29 @@ TEST_F(SpaceMonCtrlTest, UnreadablePathCountsErrorsAndDisablesAfterTheMaximum)
 
 TEST_F(SpaceMonCtrlTest, StalledPathHoldsNeitherTheOthersNorTheStop)
 {
-    std::mutex gate;
-    std::condition_variable opened;
-    bool open = false;
-    std::atomic<int> blocked{0};
+    // The hanging call outlives the controller: what it uses is shared.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> blocked{0};
+        std::atomic<int> returned{0};
+    };
+    auto gate = std::make_shared<Gate>();
     std::string stalled = Path("stalled").string();
     SCA_SpaceMon* bad = AddMonitor(stalled);
     SCA_SpaceMon* good = AddMonitor(Root().string());
     auto ctrl = std::make_unique<CountingCtrl>(nullptr, &m_user, &m_list);
     ctrl->SetTick(20);
     ctrl->SetStallTimeout(200);
-    ctrl->SetStatFunction([&](const char* path, SCA_UINT64* total, SCA_UINT64* free, int* error) {
+    ctrl->SetStatFunction([gate, stalled](const char* path, SCA_UINT64* total, SCA_UINT64* free, int* error) {
         if (stalled == path) {
-            ++blocked;
-            std::unique_lock<std::mutex> l(gate);
-            opened.wait(l, [&] { return open; });
+            ++gate->blocked;
+            {
+                std::unique_lock<std::mutex> l(gate->lock);
+                gate->opened.wait(l, [&] { return gate->open; });
+            }
+            ++gate->returned;
             *error = EIO;
             return 0;
         }
@@ -247,16 +256,20 @@ TEST_F(SpaceMonCtrlTest, StalledPathHoldsNeitherTheOthersNorTheStop)
     SCA_UINT64 readings = ctrl->GetReadingCount();
     ASSERT_TRUE(WaitFor([&] { return good->GetStatus() == 1u && ctrl->GetReadingCount() >= readings + 2; }));
     // The stalled path is not asked again while its call hangs.
-    EXPECT_EQ(blocked.load(), 1);
+    EXPECT_EQ(gate->blocked.load(), 1);
     auto before = std::chrono::steady_clock::now();
     ctrl->StopAll();
     ctrl.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     {
-        std::lock_guard<std::mutex> l(gate);
-        open = true;
+        std::lock_guard<std::mutex> l(gate->lock);
+        gate->open = true;
     }
-    opened.notify_all();
+    gate->opened.notify_all();
+    // The call left behind ends on its own once the path answers.
+    for (int i = 0; i < 2000 && gate->returned.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(gate->returned.load(), 1);
 }
 
 TEST_F(SpaceMonCtrlTest, StatusListHasTheKeysClientsRead)
