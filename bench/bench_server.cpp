@@ -12,6 +12,7 @@
 // Both run the real controller parts (configurations, report store, task
 // manager) in a temporary data root. The machine is shared: the figures are
 // printed with the load average they were taken under.
+#include "AllocCounter.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorCtrl.h"
@@ -352,11 +353,29 @@ int RunMonitors(double seconds)
     double with = CpuPercent(seconds);
     SCA_UINT64 readings = server.ctrl->GetSpaceMonCtrl()->GetReadingCount() - readings0;
     server.ctrl->StopSpaceMonitors();
+
+    // The system monitor's sample: time and heap allocations (process-wide,
+    // while the other server threads idle) per sample of the real /proc.
+    SCA_SystemMonitor sysmon;
+    SCA_ULONG err = 0;
+    sysmon.SetInterval(3600 * 1000);
+    bool sampled = sysmon.StartProcess(0, "/", &err) && sysmon.Sample();
+    const int kSamples = 1000;
+    unsigned long long allocs0 = g_allocations.load();
+    auto t0 = Clock::now();
+    for (int i = 0; sampled && i < kSamples; ++i)
+        sysmon.Sample();
+    double perSample = Ms(Clock::now() - t0) / kSamples;
+    unsigned long long allocs = g_allocations.load() - allocs0;
+    sysmon.StopAll();
     double cost = with - idle;
     std::printf("bench_server monitors: 100 monitors, frequency 1 s, %.0f s per figure\n", seconds);
     std::printf("readings: %.1f per second\n", double(readings) / seconds);
     std::printf("process CPU: idle server %.3f %%, with monitors %.3f %% of a core\n", idle, with);
     std::printf("monitors' cost: %.3f %% of a core (target at most 1 %%) -> %s\n", cost, cost <= 1.0 ? "met" : "NOT met");
+    if (sampled)
+        std::printf("system monitor sample: %.3f ms, %.2f heap allocations per sample (target 0)\n", perSample,
+                    double(allocs) / kSamples);
     std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
     delete server.ctrl;
     std::error_code ec;
