@@ -5,6 +5,7 @@
 //                                          against the bare save of its report
 //   bench_server memory TREE [--runs N]    resident size of the idle server
 //                                          before and after searches of TREE
+<<<<<<< HEAD
 //   bench_server start [--runs N]          the pelmrs program from exec to its
 //                                          first TLS connection (and login,
 //                                          where the server answers it): a
@@ -31,11 +32,20 @@
 //                                          on and off (run as root it drops to
 //                                          uid 65534, so that a file can be
 //                                          unreadable)
+=======
+//   bench_server monitors [--seconds N]    CPU of 100 disk-space monitors
+//                                          polled each second (target at
+//                                          most 1 % of a core)
+>>>>>>> monitors
 //
 // Both run the real controller parts (configurations, report store, task
 // manager) in a temporary data root. The machine is shared: the figures are
 // printed with the load average they were taken under.
+<<<<<<< HEAD
 #include "SCA_DupActionsCtrl.h"
+=======
+#include "AllocCounter.h"
+>>>>>>> monitors
 #include "SCA_DupCommand.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorCtrl.h"
@@ -59,6 +69,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -341,6 +352,7 @@ int RunMemory(const fs::path& tree, int runs)
     return 0;
 }
 
+<<<<<<< HEAD
 // --- The pelmrs program.
 
 int FreePort()
@@ -857,10 +869,32 @@ int RunMail(int runs)
         return 1;
     }
     char tmpl[] = "/tmp/pelmr-bench-mail-XXXXXX";
+=======
+double ProcessCpuSeconds()
+{
+    struct rusage u = {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU share of one core used by the process over a period.
+double CpuPercent(double seconds)
+{
+    double cpu0 = ProcessCpuSeconds();
+    auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return 100.0 * (ProcessCpuSeconds() - cpu0) / (Ms(Clock::now() - t0) / 1000.0);
+}
+
+int RunMonitors(double seconds)
+{
+    char tmpl[] = "/tmp/bench-server-XXXXXX";
+>>>>>>> monitors
     if (!mkdtemp(tmpl))
         return 1;
     fs::path root = tmpl;
     Server server;
+<<<<<<< HEAD
     if (!server.Open(root))
         return 1;
     int listener = -1;
@@ -946,6 +980,64 @@ int RunMail(int runs)
     std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
     delete server.ctrl;
     close(listener);
+=======
+    if (!server.Open(root)) {
+        std::printf("cannot start the server parts\n");
+        return 1;
+    }
+    SCA_SpaceMonList* list = server.ctrl->GetUserConfig()->GetSpaceMonitors();
+    for (int i = 0; i < 100; ++i) {
+        fs::path dir = root / ("watched" + std::to_string(i));
+        fs::create_directories(dir);
+        auto* m = new SCA_SpaceMon(dir.c_str());
+        m->SetEnabled(1);
+        m->SetFrequency(1);
+        auto* a = new SCA_SpaceMonAction();
+        a->SetCondType(SCA_SPACEMON_COND_BELOW);  // never holds: only the polling is measured
+        a->SetCondValue(0);
+        a->SetCondUnits(SCA_SPACEMON_UNITS_BYTES);
+        a->SetExecuteCommand(1);
+        m->AddAction(a);
+        SCA_MutexLock lock(list->GetMutex());
+        list->AddMonitor(m);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    double idle = CpuPercent(seconds);
+    if (!server.ctrl->StartSpaceMonitors()) {
+        std::printf("cannot start the monitors\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    SCA_UINT64 readings0 = server.ctrl->GetSpaceMonCtrl()->GetReadingCount();
+    double with = CpuPercent(seconds);
+    SCA_UINT64 readings = server.ctrl->GetSpaceMonCtrl()->GetReadingCount() - readings0;
+    server.ctrl->StopSpaceMonitors();
+
+    // The system monitor's sample: time and heap allocations (process-wide,
+    // while the other server threads idle) per sample of the real /proc.
+    SCA_SystemMonitor sysmon;
+    SCA_ULONG err = 0;
+    sysmon.SetInterval(3600 * 1000);
+    bool sampled = sysmon.StartProcess(0, "/", &err) && sysmon.Sample();
+    const int kSamples = 1000;
+    unsigned long long allocs0 = g_allocations.load();
+    auto t0 = Clock::now();
+    for (int i = 0; sampled && i < kSamples; ++i)
+        sysmon.Sample();
+    double perSample = Ms(Clock::now() - t0) / kSamples;
+    unsigned long long allocs = g_allocations.load() - allocs0;
+    sysmon.StopAll();
+    double cost = with - idle;
+    std::printf("bench_server monitors: 100 monitors, frequency 1 s, %.0f s per figure\n", seconds);
+    std::printf("readings: %.1f per second\n", double(readings) / seconds);
+    std::printf("process CPU: idle server %.3f %%, with monitors %.3f %% of a core\n", idle, with);
+    std::printf("monitors' cost: %.3f %% of a core (target at most 1 %%) -> %s\n", cost, cost <= 1.0 ? "met" : "NOT met");
+    if (sampled)
+        std::printf("system monitor sample: %.3f ms, %.2f heap allocations per sample (target 0)\n", perSample,
+                    double(allocs) / kSamples);
+    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
+    delete server.ctrl;
+>>>>>>> monitors
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;
@@ -978,6 +1070,7 @@ int main(int argc, char** argv)
                 runs = std::atoi(argv[i + 1]);
         return RunMemory(argv[2], runs);
     }
+<<<<<<< HEAD
     auto option = [&](const char* name, int fallback) {
         for (int i = 2; i + 1 < argc; ++i)
             if (std::strcmp(argv[i], name) == 0)
@@ -1015,5 +1108,16 @@ int main(int argc, char** argv)
                  "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n"
                  "       bench_server status [--clients N] [--seconds S]\n"
                  "       bench_server mail [--runs N]\n");
+=======
+    if (argc >= 2 && std::strcmp(argv[1], "monitors") == 0) {
+        double seconds = 20;
+        for (int i = 2; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "--seconds") == 0)
+                seconds = std::atof(argv[i + 1]);
+        return RunMonitors(seconds);
+    }
+    std::fprintf(stderr, "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
+                         "       bench_server monitors [--seconds N]\n");
+>>>>>>> monitors
     return 2;
 }

@@ -92,6 +92,7 @@ public:
 protected:
     int DoSendNotification(SCA_DupAlert* alert);
 
+
 private:
     // Lists and queues the alert; on failure it is deleted. 1 or 0.
     int QueueAlert(SCA_DupAlert* alert, const char* overflowText);

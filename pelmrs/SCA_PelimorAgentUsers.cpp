@@ -13,6 +13,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_NetDrive.h"
+#include "SCA_NetShareCtrl.h"
 #include "SCA_NetShareList.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_PeriodicJobs.h"

@@ -2,7 +2,9 @@
 
 #include "SCA_Console.h"
 #include "SCA_DataRoot.h"
+#include "SCA_NetShareList.h"
 #include "SCA_Owner.h"
+#include "SCA_Path.h"
 #include "SCA_PelimorFact.h"
 #include "SCA_PelimorServer.h"
 #include "SCA_Report.h"
@@ -10,7 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,7 @@ SCA_PelimorCtrl::SCA_PelimorCtrl()
 SCA_PelimorCtrl::~SCA_PelimorCtrl()
 {
     // Run has stopped the parts; this covers a controller that never ran.
+    StopSpaceMonitors();
     Unlock("SCA_PelimorCtrl");
     StopServer();
     m_updateManager.StopAll();
@@ -248,6 +253,11 @@ int SCA_PelimorCtrl::DoStartServer()
     if (!ReadPortParam("control_port", &port))
         return 0;
 
+    // A system monitor that cannot start leaves the server running without
+    // its figures.
+    if (StartSystemMonitor())
+        SetSystemFiguresSource([this](SCA_SystemFigures* out) { return ReadSystemFigures(out); });
+
     if (!m_reportManager.Init()) {
         ReportStartFailure("Cannot initialize report manager.");
         return 0;
@@ -279,6 +289,8 @@ int SCA_PelimorCtrl::DoStartServer()
                    "SCA_PelimorCtrl::DoStartServer: the server account is still the built-in default (%s); change "
                    "its password",
                    SPP_BUILTIN_USER_NAME);
+    StartNetShares();
+    StartSpaceMonitors();
     if (m_userConfig.GetEnableWebServer())
         StartWebServer();
     SCA_REPORT(SCA_LEVEL_INFO, "%s Initialization Completed", m_config.GetProductName());
@@ -287,6 +299,7 @@ int SCA_PelimorCtrl::DoStartServer()
 
 int SCA_PelimorCtrl::StopServer()
 {
+    StopSpaceMonitors();
     StopWebServer();
     delete m_netServer;
     m_netServer = nullptr;
@@ -297,6 +310,24 @@ int SCA_PelimorCtrl::StopServer()
     m_taskManager.SetProcessStatus(SCA_STATUS_IDLE);
     WaitForTaskFinishers();
     m_reportManager.ClearAll();
+    StopNetShares();
+    SetSystemFiguresSource(nullptr);
+    StopSystemMonitor();
+    return 1;
+}
+
+int SCA_PelimorCtrl::ReadSystemFigures(SCA_SystemFigures* out)
+{
+    if (m_systemMonitor.GetProcessStatus() != SCA_STATUS_RUNNING)
+        return 0;
+    std::lock_guard<std::mutex> lk(m_systemMonitor.GetLock());
+    const SCA_SystemMonitorReport* r = m_systemMonitor.GetReport();
+    out->status = m_systemMonitor.GetStatusCode();
+    const double values[12] = {r->GetCpuUsage(),      r->GetMemoryUsage(),   r->GetFreeMemory(),
+                               r->GetDiskActivity(),  r->GetDiskReadActivity(), r->GetDiskWriteActivity(),
+                               r->GetDiskRate(),      r->GetDiskReadRate(),  r->GetDiskWriteRate(),
+                               r->GetDiskIops(),      r->GetDiskReadIops(),  r->GetDiskWriteIops()};
+    std::copy(std::begin(values), std::end(values), out->values);
     return 1;
 }
 
@@ -372,4 +403,48 @@ int SCA_PelimorCtrl::LogSystemEvent(SCA_ULONG level, const char* format, ...)
     SCA_SystemLog(level, "%s: event " SCA_FMT_UL ": %s", SPP_GetProductName(productType), productType * 200 + 2,
                   text);
     return 1;
+}
+
+// --- Monitoring parts
+
+int SCA_PelimorCtrl::StartSystemMonitor()
+{
+    char disk[SCA_PATH_SIZE] = "/";
+    SCA_GetSystemDisk(disk, sizeof(disk));
+    SCA_ULONG err = 0;
+    if (!m_systemMonitor.StartProcess(0, disk, &err)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::DoStartServer: cannot start the system monitor (ERR:" SCA_FMT_UL ")",
+                   err);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorCtrl::StartNetShares()
+{
+    SCA_NetShareList* shares = m_userConfig.GetNetShares();
+    shares->SetSharesStatus(SCA_STATUS_IDLE);
+    if (shares->GetAutoConnectShareCount() > 0)
+        m_netShareCtrl.ConnectNetworkShares(shares, 0);
+    return 1;
+}
+
+int SCA_PelimorCtrl::StartSpaceMonitors()
+{
+    return m_spaceMonCtrl.StartProcess(1, 1, 1);
+}
+
+int SCA_PelimorCtrl::StopSpaceMonitors()
+{
+    return m_spaceMonCtrl.StopAll();
+}
+
+int SCA_PelimorCtrl::StopNetShares()
+{
+    return m_netShareCtrl.StopAll();
+}
+
+int SCA_PelimorCtrl::StopSystemMonitor()
+{
+    return m_systemMonitor.StopAll();
 }

@@ -21,8 +21,11 @@
 #include "SCA_DebugLog.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_DupSpaceMonCtrl.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_NetShareCtrl.h"
 #include "SCA_Sync.h"
+#include "SCA_SystemMonitor.h"
 #include "SCA_ThreadObj.h"
 #include "SPP_Config.h"
 #include "SPP_UpdateManager.h"
@@ -135,6 +138,28 @@ public:
     // The port the control server listens on; 0 while it is stopped.
     SCA_USHORT GetControlPort() const { return m_controlPort.load(); }
 
+    // --- Monitoring parts: the system monitor, the network-share connector
+    // and the disk-space monitors.
+    SCA_SystemMonitor* GetSystemMonitor() { return &m_systemMonitor; }
+    SCA_NetShareCtrl* GetNetShareCtrl() { return &m_netShareCtrl; }
+    SCA_DupSpaceMonCtrl* GetSpaceMonCtrl() { return &m_spaceMonCtrl; }
+    // The system monitor on the system disk; a failure is reported and the
+    // server runs without system figures. 1 when it runs.
+    int StartSystemMonitor();
+    // Marks every share unconnected and connects those that connect
+    // automatically (in the background). 1.
+    int StartNetShares();
+    // The disk-space monitors; after the other parts. 1 when they run.
+    int StartSpaceMonitors();
+    // Stops the disk-space monitors (first at the stop), the network-share
+    // connector and the system monitor (last). Harmless when not started. 1.
+    int StopSpaceMonitors();
+    int StopNetShares();
+    int StopSystemMonitor();
+    // The system monitor's last figures, for the server status; 0 while
+    // it does not run.
+    int ReadSystemFigures(SCA_SystemFigures* out);
+
 private:
     // Reports at level 5; outside a console the text also goes to the
     // system log.
@@ -168,4 +193,9 @@ private:
     // Declared last: its thread and finishers use the parts above, so it
     // goes first.
     SCA_DupTaskManager m_taskManager{&m_config, &m_userConfig, &m_params, this};
+    // The monitoring parts: their workers call the task manager, so they go
+    // before it.
+    SCA_DupSpaceMonCtrl m_spaceMonCtrl{&m_config, &m_userConfig, &m_params, this};
+    SCA_NetShareCtrl m_netShareCtrl;
+    SCA_SystemMonitor m_systemMonitor;
 };

@@ -1,11 +1,47 @@
 // What a disk-space monitor does when its condition holds: mail, run a
 // command, and whether and how often to repeat.
+//
+// The condition, read from the monitor's last reading of its path:
+// - "CondType": 0 free space below the value, 1 free space above it;
+// - "CondValue" in "CondUnits": 0 percent of the total size, 1 bytes,
+//   2 KB, 3 MB, 4 GB, 5 TB (units of 1024). A percentage condition never
+//   holds while the total size is 0.
+// Firing: the action fires when its condition becomes true (it was false or
+// unknown at the reading before). While the condition stays true it fires
+// again only when "RepeatAction" is set, each time "RepeatTimeValue" times
+// "RepeatTimeUnits" (0 seconds, 1 minutes, 2 hours, 3 days) has passed since
+// it last fired; a repeat time of 0 fires at every reading. When the
+// condition turns false the action is re-armed. A reading that fails leaves
+// the action's state as it was.
+// What firing does: "SendEmail" mails "EmailAddress"; "ExecuteCommand" runs
+// a search: "CommandType" 0 the monitor's default command (made at first
+// use), 1 the user's command named "CommandName".
+//
+// The monitor's report status (see SCA_SpaceMon) follows the user
+// configuration's "DiskSpaceWarning" and "DiskSpaceError": free space below
+// the error percentage is an error (5), below the warning percentage a
+// warning (4), otherwise ready (1); a percentage of 0 is off.
 #pragma once
 
 #include "SCA_Object.h"
 #include "SCA_Types.h"
 
 class SCA_ConfigObj;
+
+constexpr SCA_ULONG SCA_SPACEMON_COND_BELOW = 0;
+constexpr SCA_ULONG SCA_SPACEMON_COND_ABOVE = 1;
+constexpr SCA_ULONG SCA_SPACEMON_UNITS_PERCENT = 0;
+constexpr SCA_ULONG SCA_SPACEMON_UNITS_BYTES = 1;
+constexpr SCA_ULONG SCA_SPACEMON_UNITS_KB = 2;
+constexpr SCA_ULONG SCA_SPACEMON_UNITS_MB = 3;
+constexpr SCA_ULONG SCA_SPACEMON_UNITS_GB = 4;
+constexpr SCA_ULONG SCA_SPACEMON_UNITS_TB = 5;
+constexpr SCA_ULONG SCA_SPACEMON_REPEAT_SECONDS = 0;
+constexpr SCA_ULONG SCA_SPACEMON_REPEAT_MINUTES = 1;
+constexpr SCA_ULONG SCA_SPACEMON_REPEAT_HOURS = 2;
+constexpr SCA_ULONG SCA_SPACEMON_REPEAT_DAYS = 3;
+constexpr SCA_ULONG SCA_SPACEMON_COMMAND_DEFAULT = 0;
+constexpr SCA_ULONG SCA_SPACEMON_COMMAND_NAMED = 1;
 
 class SCA_SpaceMonAction : public SCA_Object {
 public:
@@ -48,6 +84,14 @@ public:
     void SetRepeatTimeValue(SCA_ULONG v) { m_repeatTimeValue = v; }
     SCA_ULONG GetRepeatTimeUnits() const { return m_repeatTimeUnits; }
     void SetRepeatTimeUnits(SCA_ULONG v) { m_repeatTimeUnits = v; }
+
+    // 1 when the condition holds for a reading (sizes in bytes).
+    int IsConditionTrue(SCA_UINT64 total, SCA_UINT64 free) const;
+    // The repeat time in 100 ns units (absolute-time units).
+    SCA_UINT64 GetRepeatInterval() const;
+    // Takes a reading's condition at time now (absolute time): 1 when the
+    // action fires now (trigger time and count are updated), else 0.
+    int Update(int conditionTrue, SCA_UINT64 now);
 
     // addRuntimeData != 0 also writes the trigger state and report status.
     int Serialize(SCA_ConfigObj* obj, int addRuntimeData);

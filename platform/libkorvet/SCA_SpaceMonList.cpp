@@ -75,8 +75,9 @@ int SCA_SpaceMonList::ClearAll()
 
 int SCA_SpaceMonList::BuildStatusList(SCA_ConfigObj* obj)
 {
-    if (!obj || !obj->AddField("MonitorsStatus", m_monitorsStatus))
+    if (!obj)
         return 0;
+    SCA_MutexLock lock(&m_mutex);
     for (auto* it = GetHead(); it; it = it->next) {
         SCA_SpaceMon* m = it->element;
         if (!m)
@@ -84,12 +85,11 @@ int SCA_SpaceMonList::BuildStatusList(SCA_ConfigObj* obj)
         char name[16];
         std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
         SCA_ConfigObj* c = obj->AddConfigObj(name);
-        if (!c || !c->AddField("Enabled", static_cast<SCA_LONG>(m->IsEnabled()))
-            || !c->AddField("Status", m->GetStatus()) || !c->AddField("RepStatus", m->GetRepStatus())
-            || !c->AddField("StatusString", m->GetStatusString()) || !c->AddField("UpdateTime", m->GetUpdateTime())
-            || !c->AddField("TotalDiskSpace", m->GetTotalDiskSpace())
-            || !c->AddField("FreeDiskSpace", m->GetFreeDiskSpace())
-            || !c->AddField("FreeSpacePercent", m->GetFreeSpacePercent()))
+        if (!c || !c->AddField("Id", m->GetMonitorId()) || !c->AddField("Enabled", static_cast<SCA_LONG>(m->IsEnabled()))
+            || !c->AddField("Path", m->GetPath()) || !c->AddField("Status", m->GetStatus())
+            || !c->AddField("RepStatus", m->GetRepStatus()) || !c->AddField("RepString", m->GetStatusString())
+            || !c->AddField("Total", m->GetTotalDiskSpace()) || !c->AddField("Free", m->GetFreeDiskSpace())
+            || !c->AddField("Percent", m->GetFreeSpacePercent()))
             return 0;
     }
     return 1;

@@ -3,7 +3,8 @@
 //
 // MonitorsStatus is a change counter that clients compare to see whether
 // the monitors changed; the ready event is set by the monitoring controller
-// when the first readings are in; the mutex guards moves in the list.
+// when the first readings are in; the mutex guards the list: the monitoring controller reads and
+// changes the monitors under it, and so does whoever changes the list.
 #pragma once
 
 #include "SCA_List.h"
@@ -35,8 +36,10 @@ public:
     int DeleteMonitorA(SCA_ULONG id);
     int ClearAll();
 
-    // One child per monitor, named by its id, with its state, reading and
-    // status text; and the change counter.
+    // One child per monitor, named by its id in decimal, with "Id",
+    // "Enabled", "Path", "Status" (1 when the sizes are valid), "RepStatus"
+    // (1 ready, 4 warning, 5 error, else idle), "RepString", "Total", "Free"
+    // (bytes) and "Percent" (free space). Takes the list's mutex.
     int BuildStatusList(SCA_ConfigObj* obj);
 
     int Serialize(SCA_ConfigObj* obj, int addRuntimeData);

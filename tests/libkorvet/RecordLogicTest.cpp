@@ -299,9 +299,11 @@ TEST(SpaceMonList, AddSetAndDeleteFromObjects)
 
     SCA_ConfigObj status("MonitorsStatus");
     ASSERT_TRUE(list.BuildStatusList(&status));
-    SCA_ULONG counter = 0;
-    EXPECT_TRUE(status.GetField("MonitorsStatus", &counter));
-    EXPECT_EQ(counter, list.GetMonitorsStatus());
+    SCA_ConfigObj* child = nullptr;
+    ASSERT_TRUE(status.GetField(std::to_string(id).c_str(), &child));
+    SCA_UINT64 freeSpace = 0;
+    EXPECT_TRUE(child->GetField("Free", &freeSpace));
+    EXPECT_EQ(freeSpace, 77u);
     EXPECT_TRUE(list.DeleteMonitorA(id));
     EXPECT_EQ(list.Count(), 0u);
 }
