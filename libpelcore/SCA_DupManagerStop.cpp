@@ -388,8 +388,13 @@ int SCA_DupManager::SendReportAttachment(const char* subject, const char* addres
     }
     const char* prefix = m_config ? m_config->GetReportFilePrefix() : "pelimor";
     char path[SCA_PATH_SIZE];
-    std::snprintf(path, sizeof(path), "%s/%s_report_%.4d%.2d%.2d_%.2d%.2d%.2d.%s", tempDir, prefix, date.Year,
-                  date.Month, date.Day, time.Hour, time.Minute, time.Second, ext);
+    int length = std::snprintf(path, sizeof(path), "%s/%s_report_%.4d%.2d%.2d_%.2d%.2d%.2d.%s", tempDir, prefix,
+                               date.Year, date.Month, date.Day, time.Hour, time.Minute, time.Second, ext);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(path)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::SendReportAttachment: the attachment's path is too long - %s",
+                   tempDir);
+        return 0;
+    }
 
     reporter.SetMaxSet(kAttachedSets);
     if (!reporter.StartExport(&m_report, format, m_command.GetSendReportMode(), path))
