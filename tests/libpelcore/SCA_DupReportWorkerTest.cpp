@@ -19,7 +19,7 @@ using namespace pelmr_test;
 
 namespace {
 
-const fs::path kExportDir = fs::path(__FILE__).parent_path() / "export";
+const fs::path kExportDir = fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export";
 
 class DupReportWorkerTest : public ReportWorkFixture {
 protected:

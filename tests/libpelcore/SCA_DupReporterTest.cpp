@@ -26,7 +26,7 @@ using namespace pelmr_test;
 
 namespace {
 
-const fs::path kExportDir = fs::path(__FILE__).parent_path() / "export";
+const fs::path kExportDir = fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export";
 
 // The names a parser found, decoded from one JSON string per line.
 std::vector<std::string> DecodeNames(const std::string& text)

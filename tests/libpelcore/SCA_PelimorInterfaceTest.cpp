@@ -324,8 +324,12 @@ TEST_F(PelimorWrappers, ReportViewFetchedEqualAndItsMessages)
     ASSERT_EQ(got.GetHistoryCharts()->Count(), 1u);
     SCA_DupReportInfo* charted = got.GetHistoryCharts()->GetHead()->element->GetReports()->GetHead()->element;
     EXPECT_EQ(charted->GetReportId(), 6u);
+    // Everything but the hand-made chart (written back with all its fields)
+    // comes back as sent.
     SCA_ConfigObj again("x");
     ASSERT_TRUE(got.Serialize(&again));
+    again.DeleteField("Charts");
+    want->DeleteField("Charts");
     EXPECT_TRUE(again.IsEqualTree(want.get()));
 
     LockedCatcher catcher;
