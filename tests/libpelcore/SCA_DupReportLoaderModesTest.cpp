@@ -22,7 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -253,14 +254,19 @@ TEST_F(DupReportLoaderModesTest, SearchFailsOnAReportTheServerLacks)
 
 // --- A connection dropped mid-download ------------------------------------
 
-// A loader that cuts its own connection once part of a download has arrived.
+// A loader that cuts its own connection once part of a download has arrived:
+// the socket is closed under the transport (what is still buffered for it is
+// gone with it) and its descriptor number then reads as end of file.
 class CuttingLoader : public SCA_DupReportLoader {
 public:
     using SCA_DupReportLoader::SCA_DupReportLoader;
     void SetProgress(SCA_ULONG percent) override
     {
-        if (percent > 0 && percent < 100 && !cut.exchange(true))
-            ::shutdown(link->GetFd(), SHUT_RDWR);
+        if (percent > 0 && percent < 100 && !cut.exchange(true)) {
+            int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ::dup2(null, link->GetFd());
+            ::close(null);
+        }
         SCA_DupReportLoader::SetProgress(percent);
     }
     SCA_NetLink* link = nullptr;
