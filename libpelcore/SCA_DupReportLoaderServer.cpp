@@ -3,9 +3,9 @@
 // at a time over the interface's connection and its file transfer.
 #include "SCA_DupReportLoader.h"
 
+#include "SCA_DupClassifier.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
-#include "SCA_DupClassifier.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportPass.h"
 #include "SCA_NetTransport.h"
