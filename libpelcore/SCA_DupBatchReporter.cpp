@@ -11,7 +11,6 @@
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,31 +35,6 @@ SCA_DupBatchReporter::SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser
 SCA_DupBatchReporter::~SCA_DupBatchReporter()
 {
     StopAll();
-}
-
-SCA_ULONG SCA_DupBatchReporter::GetRepStatus()
-{
-    switch (GetProcessStatus()) {
-    case SCA_STATUS_COMPLETED:
-        return 1;
-    case SCA_STATUS_IDLE:
-        return 3;
-    case SCA_STATUS_RUNNING:
-        return 4;
-    default:
-        return 5;
-    }
-}
-
-int SCA_DupBatchReporter::SetStatusString(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    m_state.SetStatusString(text);
-    return 1;
 }
 
 int SCA_DupBatchReporter::SaveReports(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode,

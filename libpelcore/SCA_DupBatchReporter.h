@@ -15,8 +15,7 @@
 // a file is being filtered or exported fails that file and the run.
 #pragma once
 
-#include "SCA_ProgressObj.h"
-#include "SCA_ProgressObjEx.h"
+#include "SCA_DupJobProgress.h"
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
@@ -28,24 +27,13 @@ class SCA_SearchRuleList;
 class SCA_SearchRuleSet;
 class SPP_Config;
 
-class SCA_DupBatchReporter : public SCA_ProgressObj, public SCA_ThreadObj {
+class SCA_DupBatchReporter : public SCA_DupJobProgress, public SCA_ThreadObj {
 public:
     SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings);
     ~SCA_DupBatchReporter() override;
 
     SCA_DupBatchReporter(const SCA_DupBatchReporter&) = delete;
     SCA_DupBatchReporter& operator=(const SCA_DupBatchReporter&) = delete;
-
-    SCA_ULONG GetProgress() override { return m_state.GetProgress(); }
-    void SetProgress(SCA_ULONG percent) override { m_state.SetProgress(percent > 100 ? 100 : percent); }
-    SCA_ULONG GetProcessStatus() override { return m_state.GetProcessStatus(); }
-    void SetProcessStatus(SCA_ULONG status) override { m_state.SetProcessStatus(status); }
-    const char* GetStatusString() override { return m_state.GetStatusString(); }
-    void Destroy() override { delete this; }
-    SCA_ULONG GetRepStatus() override;
-
-    // printf-style; always 1.
-    int SetStatusString(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Stores the inputs and starts the thread; 1 when it started.
     int SaveReports(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode, SCA_SearchRuleSet* rules,
@@ -64,7 +52,6 @@ private:
     SPP_Config* m_config;
     SCA_DupConfigUser* m_userConfig;
     SCA_ConfigObj* m_settings;
-    SCA_ProgressObjEx m_state;
     SCA_DupReport* m_report = nullptr;
     SCA_ULONG m_format = 0;
     SCA_ULONG m_mode = 0;

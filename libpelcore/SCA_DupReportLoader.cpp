@@ -3,7 +3,6 @@
 #include "SCA_DupReport.h"
 #include "SCA_Report.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -32,31 +31,6 @@ SCA_DupReportLoader::~SCA_DupReportLoader()
     StopAll();
 }
 
-SCA_ULONG SCA_DupReportLoader::GetRepStatus()
-{
-    switch (GetProcessStatus()) {
-    case SCA_STATUS_COMPLETED:
-        return 1;
-    case SCA_STATUS_IDLE:
-        return 3;
-    case SCA_STATUS_RUNNING:
-        return 4;
-    default:
-        return 5;
-    }
-}
-
-int SCA_DupReportLoader::SetStatusString(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    m_state.SetStatusString(text);
-    return 1;
-}
-
 int SCA_DupReportLoader::LoadUsers(SCA_DupReport* report)
 {
     m_users.ResetProcessed();
@@ -73,6 +47,7 @@ int SCA_DupReportLoader::StartProcess()
     }
     SetProcessStatus(SCA_STATUS_RUNNING);
     SetProgress(0);
+    m_usersProgress = 0;
     SCA_ULONG error = 0;
     if (!Lock(&error)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")",
@@ -114,6 +89,9 @@ SCA_ULONG SCA_DupReportLoader::ThreadFunc()
     case 1: ok = DoExportReports(); break;
     case 2: ok = DoImportReports(); break;
     case 3: ok = DoDeleteReports(); break;
+    case 4: ok = DoSaveSummaryReport(); break;
+    case 6: ok = DoClassifyReports(); break;
+    case 7: ok = DoSearchFiles(); break;
     case 9: ok = DoArchiveReports(); break;
     case 8: {
         int stopped = 0;

@@ -4,11 +4,15 @@
 //   1 ExportReports   reports into a directory, native or in a report format
 //   2 ImportReports   local report files into the server (known ones skipped)
 //   3 DeleteReports   reports on the server
+//   4 SaveSummaryReport one summary document over reports on the server
+//   6 ClassifyReports  reports on the server into one classifier's categories
+//   7 SearchFiles     a file-search command over reports on the server
 //   8 LoadUsers       the owners of the duplicate files of a report in memory
 //   9 ArchiveReports  download, check, then delete on the server
 // Mode 8 needs no server and is also used with no server interface at all.
 //
-// Files never land half-written: a download goes to a temporary file that
+// Modes 4, 6 and 7 fetch one report at a time into a temporary file that is
+// gone once the report is read. Files never land half-written: a download goes to a temporary file that
 // becomes the target only when complete; temporary files live in the
 // process's private directory, created exclusively. An archived report is
 // deleted on the server only once its copy is on disk and reads back as the
@@ -21,10 +25,9 @@
 // the run.
 #pragma once
 
+#include "SCA_DupJobProgress.h"
 #include "SCA_DupUserLoader.h"
 #include "SCA_List.h"
-#include "SCA_ProgressObj.h"
-#include "SCA_ProgressObjEx.h"
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
@@ -33,11 +36,16 @@
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
 class SCA_DupReport;
+class SCA_DupClassifier;
 class SCA_DupReportInfo;
+class SCA_SearchCommand;
+class SCA_SearchReport;
+class SCA_SearchRuleList;
+struct SCA_DupReportPass;
 class SCA_PelimorInterface;
 class SPP_Config;
 
-class SCA_DupReportLoader : public SCA_ProgressObj, public SCA_ThreadObj {
+class SCA_DupReportLoader : public SCA_DupJobProgress, public SCA_ThreadObj {
 public:
     // The interface may be null for mode 8.
     SCA_DupReportLoader(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
@@ -47,19 +55,6 @@ public:
     SCA_DupReportLoader(const SCA_DupReportLoader&) = delete;
     SCA_DupReportLoader& operator=(const SCA_DupReportLoader&) = delete;
 
-    // --- Progress interface. --------------------------------------------
-    SCA_ULONG GetProgress() override { return m_state.GetProgress(); }
-    // Kept within 0 to 100.
-    void SetProgress(SCA_ULONG percent) override { m_state.SetProgress(percent > 100 ? 100 : percent); }
-    SCA_ULONG GetProcessStatus() override { return m_state.GetProcessStatus(); }
-    void SetProcessStatus(SCA_ULONG status) override { m_state.SetProcessStatus(status); }
-    const char* GetStatusString() override { return m_state.GetStatusString(); }
-    void Destroy() override { delete this; }
-    SCA_ULONG GetRepStatus() override;
-
-    // printf-style; the text is cut to 260 bytes on a character boundary.
-    // Always 1.
-    int SetStatusString(const char* format, ...) __attribute__((format(printf, 2, 3)));
     SCA_ULONG GetStatusCode() const { return m_statusCode; }
     void SetStatusCode(SCA_ULONG code) { m_statusCode = code; }
     SCA_ULONG GetTotalCount() const { return m_users.GetTotal(); }
@@ -74,6 +69,16 @@ public:
     // Each item's name is the path of one local report file.
     int ImportReports(SCA_List<SCA_ULONG>* files);
     int DeleteReports(SCA_List<SCA_DupReportInfo*>* reports);
+    // Format 0, 1, 2, 5, 6, 9 or 14; the section mask and the day count go
+    // to the summary writer unchanged.
+    int SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName, SCA_ULONG format,
+                          SCA_ULONG sections, SCA_ULONG days);
+    // Classification mode 103 (owners) looks the owners up first where a
+    // report lacks them. The rule list may be null.
+    int ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier, SCA_ULONG clsMode,
+                        SCA_SearchRuleList* rules);
+    int SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
+                    SCA_SearchReport* searchReport);
     // Mode 8: the owners of the report's duplicate files.
     int LoadUsers(SCA_DupReport* report);
     int ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, const char* directory);
@@ -95,6 +100,19 @@ protected:
     int DoImportReports();
     int DoDeleteReports();
     int DoArchiveReports();
+    int DoSaveSummaryReport();
+    int DoClassifyReports();
+    int DoSearchFiles();
+    // The listed report from the server into report, through a temporary
+    // file of the private directory that is gone afterwards; failures are
+    // reported starting with context (a failed load by the report itself).
+    // 1 or 0.
+    int FetchReport(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context);
+    // The per-report loop steps of modes 4 and 7; stopFirst: the stop test
+    // comes before the progress.
+    SCA_DupReportPass Pass(int stopFirst);
+    // 1 when the private temporary directory is there.
+    int HasTempDir();
     // Progress and the 100 ms stop test after an entry; 1 when the loop
     // goes on.
     int NextReport(SCA_ULONG position, SCA_ULONG count);
@@ -107,14 +125,24 @@ protected:
     SCA_DupConfigUser* m_userConfig;
     SCA_ConfigObj* m_params;
     SCA_PelimorInterface* m_server;
-    SCA_ProgressObjEx m_state;
     SCA_ULONG m_statusCode = 0;
     SCA_ULONG m_mode = SCA_NONE;
     SCA_DupReport* m_report = nullptr;
     SCA_ULONG m_reportId = SCA_NONE;
     char m_directory[SCA_PATH_SIZE] = {};
+    char m_fileName[SCA_PATH_SIZE] = {};
     SCA_ULONG m_format = 0;
+    SCA_ULONG m_summarySections = 0;
+    SCA_ULONG m_summaryDays = 30;
     SCA_List<SCA_DupReportInfo*>* m_reportList = nullptr;
     SCA_List<SCA_ULONG>* m_fileList = nullptr;
+    SCA_DupClassifier* m_classifier = nullptr;
+    SCA_ULONG m_clsMode = 0;
+    SCA_SearchRuleList* m_rules = nullptr;
+    SCA_SearchCommand* m_searchCommand = nullptr;
+    SCA_SearchReport* m_searchReport = nullptr;
+    // Set once an owner lookup of mode 6 has begun: the per-report
+    // percentage is then no longer written.
+    int m_usersProgress = 0;
     SCA_DupUserLoader m_users;
 };

@@ -1,11 +1,13 @@
 // The report loader's operations on a server's reports: download, export,
-// import, delete and archive, one report at a time over the interface's
-// connection and its file transfer.
+// import, delete, summary, classification, search and archive, one report
+// at a time over the interface's connection and its file transfer.
 #include "SCA_DupReportLoader.h"
 
+#include "SCA_DupClassifier.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
+#include "SCA_DupReportPass.h"
 #include "SCA_NetTransport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
@@ -122,12 +124,115 @@ int SCA_DupReportLoader::ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, c
     return StartProcess();
 }
 
+int SCA_DupReportLoader::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName,
+                                           SCA_ULONG format, SCA_ULONG sections, SCA_ULONG days)
+{
+    if (!CheckReportList(reports, "SaveSummaryReport"))
+        return 0;
+    // A name longer than the buffer would name another file: refused, not cut.
+    if (!fileName || !*fileName || std::strlen(fileName) >= sizeof(m_fileName)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid");
+        return 0;
+    }
+    std::strcpy(m_fileName, fileName);
+    m_reportList = reports;
+    m_format = format;
+    m_summarySections = sections;
+    m_summaryDays = days;
+    m_mode = 4;
+    return StartProcess();
+}
+
+int SCA_DupReportLoader::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier,
+                                         SCA_ULONG clsMode, SCA_SearchRuleList* rules)
+{
+    if (!CheckReportList(reports, "ClassifyReports"))
+        return 0;
+    m_reportList = reports;
+    m_classifier = classifier;
+    m_clsMode = clsMode;
+    m_rules = rules;
+    m_mode = 6;
+    return StartProcess();
+}
+
+int SCA_DupReportLoader::SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
+                                     SCA_SearchReport* searchReport)
+{
+    if (!CheckReportList(reports, "SearchFiles"))
+        return 0;
+    m_reportList = reports;
+    m_searchCommand = command;
+    m_searchReport = searchReport;
+    m_mode = 7;
+    return StartProcess();
+}
+
 // --- Shared steps -----------------------------------------------------------
 
 int SCA_DupReportLoader::NextReport(SCA_ULONG position, SCA_ULONG count)
 {
-    SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
+    if (!m_usersProgress)
+        SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
     return GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK ? 0 : 1;
+}
+
+int SCA_DupReportLoader::HasTempDir()
+{
+    char dir[SCA_PATH_SIZE];
+    return SCA_GetTempDir(dir, sizeof(dir), 1);
+}
+
+int SCA_DupReportLoader::FetchReport(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context)
+{
+    SCA_ULONG id = info->GetReportId();
+    char serverName[SCA_PATH_SIZE];
+    if (!m_server || !m_server->GetReportFileName(id, serverName)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot get report info for - %lu", context, static_cast<unsigned long>(id));
+        return 0;
+    }
+    std::string local;
+    SCA_ULONG error = 0;
+    if (!ClaimTempFile(id, ".bkr", &local) ||
+        !m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &error, nullptr)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot download report file (ERR:%lu) - %s", context,
+                   static_cast<unsigned long>(error), serverName);
+        if (!local.empty())
+            ::unlink(local.c_str());
+        return 0;
+    }
+    // Read whole into memory: the file is not needed after the load.
+    int loaded = report->Load(local.c_str(), nullptr, 1, &error);
+    ::unlink(local.c_str());
+    return loaded;
+}
+
+SCA_DupReportPass SCA_DupReportLoader::Pass(int stopFirst)
+{
+    SCA_DupReportPass pass;
+    pass.config = m_config;
+    pass.userConfig = m_userConfig;
+    pass.settings = m_params;
+    pass.reports = m_reportList;
+    pass.stop = GetStopEvent();
+    pass.begin = [this](SCA_ULONG position, SCA_ULONG count) {
+        SetStatusString("Please Wait, Processing Report %lu of %lu ...", static_cast<unsigned long>(position),
+                        static_cast<unsigned long>(count));
+    };
+    pass.read = [this](SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) {
+        return FetchReport(info, report, context);
+    };
+    if (stopFirst) {
+        pass.next = [this](SCA_ULONG position, SCA_ULONG count) {
+            if (GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK)
+                return 0;
+            SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
+            return 1;
+        };
+    } else {
+        pass.next = [this](SCA_ULONG position, SCA_ULONG count) { return NextReport(position, count); };
+    }
+    return pass;
 }
 
 int SCA_DupReportLoader::ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path)
@@ -389,4 +494,78 @@ int SCA_DupReportLoader::DoArchiveReports()
             break;
     }
     return 1;
+}
+
+int SCA_DupReportLoader::DoSaveSummaryReport()
+{
+    if (!m_server)
+        return 0;
+    return SCA_WriteSummaryReport(
+        Pass(1), "SCA_DupReportLoader", m_format, m_fileName, m_summarySections, m_summaryDays,
+        [](const char* variant) {
+            std::string own = std::string("SCA_DupReportLoader::DoSaveSummaryReport") + variant;
+            // The HTML and PDF variants name their report, download and
+            // close messages under another class; PDF's start message has no
+            // variant.
+            int html = std::strcmp(variant, "Html") == 0;
+            int pdf = std::strcmp(variant, "Pdf") == 0;
+            std::string other = std::string("SCA_ClsReportLoader::DoSaveSummaryReport") + variant;
+            return SCA_DupSummaryTexts{own, pdf ? "SCA_DupReportLoader::DoSaveSummaryReport" : own,
+                                       html || pdf ? other : own, html || pdf ? other : own};
+        },
+        [this](const char* own) {
+            if (HasTempDir())
+                return 1;
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot access temp directory", own);
+            return 0;
+        });
+}
+
+int SCA_DupReportLoader::DoClassifyReports()
+{
+    if (!m_server || !m_classifier)
+        return 0;
+    if (!HasTempDir()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoClassifyReports: cannot get temp directory");
+        return 0;
+    }
+    SCA_DupReport report(m_config, m_userConfig, m_params);
+    SCA_ULONG count = m_reportList->Count();
+    SCA_ULONG position = 0;
+    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
+        ++position;
+        SetStatusString("Please Wait, Processing Report %lu of %lu ...", static_cast<unsigned long>(position),
+                        static_cast<unsigned long>(count));
+        report.ClearAll();
+        if (!FetchReport(it->element, &report, "SCA_DupReportLoader::DoClassifyReports"))
+            return 0;
+        if (m_clsMode == 103 && !report.GetShowUsers()) {
+            // The owner lookup writes the progress from here on.
+            m_users.ResetProcessed();
+            m_usersProgress = 1;
+            m_report = &report;
+            int stopped = 0;
+            int ok = DoLoadUsers(&report, &stopped);
+            m_report = nullptr;
+            if (!ok)
+                return 0;
+            if (stopped)
+                break;
+        }
+        m_classifier->DoClassify(&report, m_clsMode, 0, m_rules);
+        if (!NextReport(position, count))
+            break;
+    }
+    return 1;
+}
+
+int SCA_DupReportLoader::DoSearchFiles()
+{
+    if (!m_server)
+        return 0;
+    if (!HasTempDir()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoSearchFiles: cannot get temp directory");
+        return 0;
+    }
+    return SCA_SearchListedReports(Pass(0), "SCA_DupReportLoader::DoSearchFiles", m_searchCommand, m_searchReport);
 }

@@ -62,6 +62,34 @@ int ForEachChild(SCA_ConfigObj* object, const char* name, F read)
     return 1;
 }
 
+// Reads the input or label entries under name into list: Id, Reports and
+// Selected (1 when absent) for every entry, then the entry's own texts by
+// readTexts, which returns the entry's item name. The entries are plain
+// structures allocated with calloc: the view frees them with free.
+template <class Entry, class ReadTexts>
+int ReadEntries(SCA_ConfigObj* object, const char* name, SCA_List<Entry*>* list, const char* cannotAlloc,
+                ReadTexts readTexts)
+{
+    return ForEachChild(object, name, [&](SCA_ConfigObj* child) {
+        auto* e = static_cast<Entry*>(std::calloc(1, sizeof(Entry)));
+        if (!e) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", cannotAlloc);
+            return 0;
+        }
+        SCA_LONG selected = 1;
+        child->GetField("Id", &e->Id);
+        child->GetField("Reports", &e->Reports);
+        child->GetField("Selected", &selected);
+        e->Selected = static_cast<SCA_ULONG>(selected);
+        const char* itemName = readTexts(child, e);
+        if (!list->AddItemToTail(e, itemName, e->Id)) {
+            std::free(e);
+            return 0;
+        }
+        return 1;
+    });
+}
+
 }  // namespace
 
 int SCA_DupReportView::Serialize(SCA_ConfigObj* o)
@@ -204,47 +232,23 @@ int SCA_DupReportView::DeserializeUsers(SCA_ConfigObj* o)
 
 int SCA_DupReportView::DeserializeInputs(SCA_ConfigObj* o)
 {
-    return ForEachChild(o, "Inputs", [this](SCA_ConfigObj* child) {
-        auto* e = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
-        if (!e) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure");
-            return 0;
-        }
-        SCA_LONG selected = 1;
-        child->GetField("Id", &e->Id);
-        child->GetField("Reports", &e->Reports);
-        child->GetField("Selected", &selected);
-        e->Selected = static_cast<SCA_ULONG>(selected);
-        child->GetField("Signature", e->Signature, sizeof(e->Signature));
-        child->GetField("Description", e->Description, sizeof(e->Description));
-        if (!m_inputs.AddItemToTail(e, e->Signature, e->Id)) {
-            std::free(e);
-            return 0;
-        }
-        return 1;
-    });
+    return ReadEntries(o, "Inputs", &m_inputs,
+                       "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure",
+                       [](SCA_ConfigObj* child, tagSCA_DUP_INPUT_INFO* e) {
+                           child->GetField("Signature", e->Signature, sizeof(e->Signature));
+                           child->GetField("Description", e->Description, sizeof(e->Description));
+                           return e->Signature;
+                       });
 }
 
 int SCA_DupReportView::DeserializeLabels(SCA_ConfigObj* o)
 {
-    return ForEachChild(o, "Labels", [this](SCA_ConfigObj* child) {
-        auto* e = static_cast<tagSCA_DUP_LABEL_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_LABEL_INFO)));
-        if (!e) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeLabels: Cannot alloc label info structure");
-            return 0;
-        }
-        SCA_LONG selected = 1;
-        child->GetField("Id", &e->Id);
-        child->GetField("Reports", &e->Reports);
-        child->GetField("Selected", &selected);
-        e->Selected = static_cast<SCA_ULONG>(selected);
-        child->GetField("Value", e->Value, sizeof(e->Value));
-        if (!m_labels.AddItemToTail(e, e->Value, e->Id)) {
-            std::free(e);
-            return 0;
-        }
-        return 1;
-    });
+    return ReadEntries(o, "Labels", &m_labels,
+                       "SCA_DupReportView::DeserializeLabels: Cannot alloc label info structure",
+                       [](SCA_ConfigObj* child, tagSCA_DUP_LABEL_INFO* e) {
+                           child->GetField("Value", e->Value, sizeof(e->Value));
+                           return e->Value;
+                       });
 }
 
 int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)

@@ -3,16 +3,9 @@
 #include "SCA_ChartList.h"
 #include "SCA_DupClassifier.h"
 #include "SCA_DupConfigUser.h"
-#include "SCA_DupFinder.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
-#include "SCA_DupReportSummaryCsv.h"
-#include "SCA_DupReportSummaryExcel.h"
-#include "SCA_DupReportSummaryHtml.h"
-#include "SCA_DupReportSummaryJson.h"
-#include "SCA_DupReportSummaryPdf.h"
-#include "SCA_DupReportSummaryText.h"
-#include "SCA_DupReportSummaryXml.h"
+#include "SCA_DupReportPass.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
 #include "SCA_SearchCommand.h"
@@ -64,31 +57,6 @@ SCA_DupReportWorker::SCA_DupReportWorker(SPP_Config* config, SCA_DupConfigUser* 
 SCA_DupReportWorker::~SCA_DupReportWorker()
 {
     StopAll();
-}
-
-SCA_ULONG SCA_DupReportWorker::GetRepStatus()
-{
-    switch (GetProcessStatus()) {
-    case SCA_STATUS_COMPLETED:
-        return 1;
-    case SCA_STATUS_IDLE:
-        return 3;
-    case SCA_STATUS_RUNNING:
-        return 4;
-    default:
-        return 5;
-    }
-}
-
-int SCA_DupReportWorker::SetStatusString(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    m_state.SetStatusString(text);
-    return 1;
 }
 
 int SCA_DupReportWorker::SetStatusStringEx(const char* format, ...)
@@ -422,102 +390,37 @@ int SCA_DupReportWorker::DoDeleteReports()
     return 1;
 }
 
-namespace {
-
-constexpr const char kSummaryTitle[] = "Pelimor Summary Report";
-
-} // namespace
+SCA_DupReportPass SCA_DupReportWorker::Pass()
+{
+    SCA_DupReportPass pass;
+    pass.config = m_config;
+    pass.userConfig = m_userConfig;
+    pass.settings = m_settings;
+    pass.reports = m_reportList;
+    pass.stop = GetStopEvent();
+    pass.begin = [this](SCA_ULONG position, SCA_ULONG count) {
+        SetStatusString("Please Wait, Processing Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+    };
+    pass.read = [this](SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) {
+        if (ReadReport(info, report))
+            return 1;
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot load report - " SCA_FMT_UL, context, info->GetReportId());
+        return 0;
+    };
+    pass.next = [this](SCA_ULONG position, SCA_ULONG count) { return NextReport(position, count); };
+    return pass;
+}
 
 int SCA_DupReportWorker::DoSaveSummaryReport()
 {
-    SCA_Event* stop = GetStopEvent();
-    SCA_ULONG sections = m_summarySections;
-    SCA_ULONG days = m_summaryDays;
-    const char* file = m_fileName;
-    switch (m_format) {
-    case SPP_REPORT_HTML: {
-        SCA_DupReportSummaryHtml w(m_config, m_userConfig, m_settings, stop);
-        return WriteSummary(&w, "Html", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
-                            "SCA_ClsReportLoader::DoSaveSummaryReport: cannot close summary report file - %s", nullptr);
-    }
-    case SPP_REPORT_TEXT: {
-        SCA_DupReportSummaryText w(m_config, m_userConfig, m_settings, stop);
-        return WriteSummary(&w, "Text", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
-                            "SCA_DupReportWorker::DoSaveSummaryReportText: cannot close summary report file - %s",
-                            nullptr);
-    }
-    case SPP_REPORT_CSV: {
-        SCA_DupReportSummaryCsv w(m_config, m_userConfig, m_settings, stop);
-        return WriteSummary(&w, "Csv", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
-                            "SCA_DupReportWorker::DoSaveSummaryReportCsv: cannot close summary report file - %s",
-                            nullptr);
-    }
-    case SPP_REPORT_XML: {
-        SCA_DupReportSummaryXml w(m_config, m_userConfig, m_settings, stop);
-        return WriteSummary(&w, "Xml", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
-                            "SCA_DupReportWorker::DoSaveSummaryReportXml: cannot close summary report file - %s",
-                            nullptr);
-    }
-    case SPP_REPORT_PDF: {
-        SCA_DupReportSummaryPdf w(m_config, m_userConfig, m_settings, stop);
-        return WriteSummary(&w, "Pdf", w.Init(kSummaryTitle, sections, days), [&] { return w.SaveReport(file); },
-                            "SCA_ClsReportLoader::DoSaveSummaryReport: cannot save summary report file - %s", nullptr);
-    }
-    case SPP_REPORT_XLS: {
-        SCA_DupReportSummaryExcel w(m_config, m_userConfig, m_settings, stop);
-        return WriteSummary(&w, "Excel", w.Init(file, kSummaryTitle, sections, days), [&] { return w.Close(); },
-                            "SCA_DupReportWorker::DoSaveSummaryReportExcel: cannot close summary report file - %s",
-                            nullptr);
-    }
-    case SPP_REPORT_JSON: {
-        SCA_DupReportSummaryJson w(m_config, m_userConfig, m_settings, stop);
-        return WriteSummary(&w, "Json", w.Init(file, kSummaryTitle, sections, days, m_reportList),
-                            [&] { return w.Close(); },
-                            "SCA_DupReportWorker::DoSaveSummaryReportJson: cannot close summary report file - %s", &w);
-    }
-    default:
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportWorker::DoSaveSummaryReport: invalid summary report format - " SCA_FMT_UL, m_format);
-        return 0;
-    }
-}
-
-int SCA_DupReportWorker::WriteSummary(SCA_DupSummaryFrame* writer, const char* variant, int opened,
-                                      const std::function<int()>& finish, const char* finishFailed,
-                                      SCA_DupReportSummaryJson* json)
-{
-    if (!opened) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSaveSummaryReport%s: cannot init summary report object",
-                   variant);
-        return 0;
-    }
-    if (!json && !writer->AddReportIndex(m_reportList)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSaveSummaryReport%s: cannot add report index", variant);
-        return 0;
-    }
-    SCA_DupReport report(m_config, m_userConfig, m_settings);
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Processing Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
-        report.ClearAll();
-        if (!ReadReport(it->element, &report)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSaveSummaryReport%s: cannot load report - " SCA_FMT_UL,
-                       variant, it->element->GetReportId());
-            return 0;
-        }
-        if (!(json ? json->AddReport(&report, it->next ? 0 : 1) : writer->AddReport(&report)))
-            return 0;
-        if (!NextReport(position, count))
-            break;
-    }
-    // Also after a stop: the summary holds the reports added so far.
-    if (!finish()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, finishFailed, m_fileName);
-        return 0;
-    }
-    return 1;
+    return SCA_WriteSummaryReport(
+        Pass(), "SCA_DupReportWorker", m_format, m_fileName, m_summarySections, m_summaryDays,
+        [](const char* variant) {
+            std::string own = std::string("SCA_DupReportWorker::DoSaveSummaryReport") + variant;
+            // The HTML and PDF writers name their close under another class.
+            int other = std::strcmp(variant, "Html") == 0 || std::strcmp(variant, "Pdf") == 0;
+            return SCA_DupSummaryTexts{own, own, own, other ? "SCA_ClsReportLoader::DoSaveSummaryReport" : own};
+        });
 }
 
 int SCA_DupReportWorker::DoClassifyReports()
@@ -553,42 +456,7 @@ int SCA_DupReportWorker::DoClassifyReports()
 
 int SCA_DupReportWorker::DoSearchFiles()
 {
-    SCA_DupReport report(m_config, m_userConfig, m_settings);
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    SCA_UINT64 totalFiles = 0;
-    SCA_UINT64 totalSpace = 0;
-    SCA_UINT64 totalTime = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Processing Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
-        totalFiles += it->element->GetTotalFiles();
-        totalSpace += it->element->GetTotalSpace();
-        report.ClearAll();
-        if (!ReadReport(it->element, &report)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoSearchFiles: cannot load report - " SCA_FMT_UL,
-                       it->element->GetReportId());
-            return 0;
-        }
-        auto finder = std::make_unique<SCA_DupFinder>(m_config, m_userConfig, m_settings);
-        if (finder->StartSearch(&report, m_searchCommand, m_searchReport)) {
-            while (finder->GetProcessStatus() == SCA_STATUS_RUNNING)
-                if (GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK)
-                    break;
-            finder->StopAll();
-            if (m_searchCommand)
-                SPP_Command::AddInputs(report.GetInputs(), m_searchCommand->GetInputs());
-            totalTime += finder->GetProcessTime();
-        }
-        if (!NextReport(position, count))
-            break;
-    }
-    SCA_ULONG files = totalFiles > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<SCA_ULONG>(totalFiles);
-    // A search too quick to measure has no rate rather than an infinite one.
-    double rate = totalTime ? static_cast<double>(totalFiles) / (static_cast<double>(totalTime) / 1000.0) : 0.0;
-    if (m_searchReport)
-        m_searchReport->UpdateResults(m_searchCommand, 0, files, totalSpace, totalTime, rate);
-    return 1;
+    return SCA_SearchListedReports(Pass(), "SCA_DupReportWorker::DoSearchFiles", m_searchCommand, m_searchReport);
 }
 
 void SCA_DupReportWorker::LoadUsersProcessCallback(tagSCA_SMP_TASK* task)

@@ -21,14 +21,12 @@
 // caller's and must outlive the run.
 #pragma once
 
+#include "SCA_DupJobProgress.h"
 #include "SCA_DupUserLoader.h"
 #include "SCA_List.h"
-#include "SCA_ProgressObj.h"
-#include "SCA_ProgressObjEx.h"
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
-#include <functional>
 
 class SCA_ChartList;
 class SCA_ConfigObj;
@@ -39,11 +37,12 @@ class SCA_DupReport;
 class SCA_DupReportIndex;
 class SCA_DupReportInfo;
 class SCA_DupReportManager;
+struct SCA_DupReportPass;
 class SCA_SearchCommand;
 class SCA_SearchReport;
 class SPP_Config;
 
-class SCA_DupReportWorker : public SCA_ProgressObj, public SCA_ThreadObj {
+class SCA_DupReportWorker : public SCA_DupJobProgress, public SCA_ThreadObj {
 public:
     SCA_DupReportWorker(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings,
                         SCA_DupReportManager* manager);
@@ -52,24 +51,12 @@ public:
     SCA_DupReportWorker(const SCA_DupReportWorker&) = delete;
     SCA_DupReportWorker& operator=(const SCA_DupReportWorker&) = delete;
 
-    // --- Progress interface. --------------------------------------------
-    SCA_ULONG GetProgress() override { return m_state.GetProgress(); }
-    // Kept within 0 to 100.
-    void SetProgress(SCA_ULONG percent) override { m_state.SetProgress(percent > 100 ? 100 : percent); }
-    SCA_ULONG GetProcessStatus() override { return m_state.GetProcessStatus(); }
-    void SetProcessStatus(SCA_ULONG status) override { m_state.SetProcessStatus(status); }
-    const char* GetStatusString() override { return m_state.GetStatusString(); }
-    void Destroy() override { delete this; }
     SCA_UINT64 GetStartTime() override { return m_startTime.load(std::memory_order_acquire); }
     const char* GetStatusStringEx(SCA_ULONG) override { return m_stateEx.GetStatusString(); }
     SCA_ULONG GetTotalFiles() override { return m_totalFiles.load(std::memory_order_acquire); }
     SCA_UINT64 GetTotalSpace() override { return m_totalSpace.load(std::memory_order_acquire); }
-    SCA_ULONG GetRepStatus() override;
     const char* GetStatusStringEx() { return GetStatusStringEx(0); }
 
-    // printf-style; the text is cut to 260 bytes on a character boundary.
-    // Always 1.
-    int SetStatusString(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int SetStatusStringEx(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // --- Starters: 1 when the thread started. -----------------------------
@@ -128,11 +115,8 @@ protected:
     // The per-report loop tail: progress and the 100 ms stop test. 1 when
     // the loop goes on.
     int NextReport(SCA_ULONG position, SCA_ULONG count);
-    // The writer's steps of mode 4; json is the writer when it is the JSON
-    // one (no index step, a last-report flag).
-    int WriteSummary(class SCA_DupSummaryFrame* writer, const char* variant, int opened,
-                     const std::function<int()>& finish, const char* finishFailed,
-                     class SCA_DupReportSummaryJson* json);
+    // The per-report loop steps that the summary and the search share.
+    SCA_DupReportPass Pass();
     int CheckReportList(SCA_List<SCA_DupReportInfo*>* reports, const char* starter);
 
     SPP_Config* m_config;
@@ -141,7 +125,6 @@ protected:
     SCA_DupReportManager* m_manager;
     SCA_DupReportIndex* m_index = nullptr;
 
-    SCA_ProgressObjEx m_state;    // status, progress and status text
     SCA_ProgressObjEx m_stateEx;  // the second status text
     SCA_ULONG m_errorCode = 0;
     std::atomic<SCA_UINT64> m_startTime{0};

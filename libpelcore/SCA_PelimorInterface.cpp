@@ -12,6 +12,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportIndex.h"
 #include "SCA_DupReportInfo.h"
+#include "SCA_DupReportView.h"
 #include "SCA_FileActions.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetShareList.h"
@@ -263,6 +264,15 @@ int SCA_PelimorInterface::GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, S
                               SCA_UL(reportId)),
                       SCA_ERR("SCA_PelimorInterface::GetReport: cannot deserialize report - %lu:%lu",
                               SCA_UL(reportsMode), SCA_UL(reportId)));
+}
+
+int SCA_PelimorInterface::GetReportView(SCA_ULONG viewId, SCA_DupReportView* view)
+{
+    return GetProduct([&](SCA_ConfigObj** o) { return view && GetReportViewObj(viewId, o); },
+                      [&](SCA_ConfigObj* o) { return view->Deserialize(o); },
+                      SCA_ERR("SCA_PelimorInterface::GetReportView: cannot get report view - %lu", SCA_UL(viewId)),
+                      SCA_ERR("SCA_PelimorInterface::GetReportView: cannot deserialize report view - %lu",
+                              SCA_UL(viewId)));
 }
 
 int SCA_PelimorInterface::GetCommandErrors(SCA_ULONG commandId, SCA_ProcessLog* log)

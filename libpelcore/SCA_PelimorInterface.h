@@ -27,6 +27,7 @@ class SCA_DupConfigUser;
 class SCA_DupReport;
 class SCA_DupReportIndex;
 class SCA_DupReportInfo;
+class SCA_DupReportView;
 class SCA_NetShareList;
 class SCA_PeriodicJob;
 class SCA_PeriodicJobs;
@@ -80,6 +81,7 @@ public:
     int GetReportIndex(SCA_ULONG reportsMode, SCA_ULONG* reportsStatus, SCA_DupReportIndex* index);
     int GetReportInfoObj(SCA_ULONG reportId, SCA_DupReportInfo* info);
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report);
+    int GetReportView(SCA_ULONG viewId, SCA_DupReportView* view);
     int GetCommandErrors(SCA_ULONG commandId, SCA_ProcessLog* log);
     int GetPeriodicJobs(SCA_PeriodicJobs* jobs);
     int GetPeriodicJob(SCA_ULONG jobId, SCA_PeriodicJob* job);

@@ -9,6 +9,7 @@
 #include "SCA_ConfigCodec.h"
 #include "SCA_NetLink.h"
 #include "SCA_NetMessage.h"
+#include "SCA_PelimorOperation.h"
 #include "SCA_SearchRuleContent.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
@@ -328,6 +329,40 @@ int main(int argc, char** argv)
     Put("net_frames", "upload", std::string(1, '\x40') + frame(SCA_NET_FILE_PUT, 0, put) +
                                     frame(SCA_NET_FILE_ACK, 0, ack) + frame(SCA_NET_FILE_DATA, 0, "hello") +
                                     frame(SCA_NET_FILE_END, 0, end) + frame(SCA_NET_FILE_DONE, 0, done));
+
+    // Requests of the control protocol as a client sends them: the fields of
+    // the operation's row in order, under a first byte that says whether the
+    // connection has logged in.
+    auto requestSeed = [&](const char* name, int loggedIn, SCA_ConfigObj* object) {
+        const SCA_PelimorOperation* op = SCA_PelimorOperation::Find(name);
+        Check(op != nullptr, name);
+        SCA_NetMessage m;
+        m.Init(name);
+        for (SCA_ULONG i = 0; i < op->fieldCount; ++i) {
+            const SCA_PelimorField& f = op->fields[i];
+            if (f.direction != SCA_PELIMOR_IN)
+                continue;
+            if (f.kind == SCA_PELIMOR_U32)
+                Check(m.GetData()->AddField(f.name, SCA_ULONG(7 + i), 0), f.name);
+            else if (f.kind == SCA_PELIMOR_OBJ)
+                Check(object && m.GetData()->AddConfigObj(f.name)->CopyFrom(object), f.name);
+            else
+                Check(m.GetData()->AddField(f.name, "/data/report_000001.bkr", 0), f.name);
+        }
+        std::string wire;
+        Check(m.Encode(&wire), name);
+        Put("pelimor_request", name, std::string(1, static_cast<char>(loggedIn)) + wire);
+    };
+    SCA_ConfigObj loginData("LoginData");
+    loginData.AddField("UserName", "tester", 0);
+    loginData.AddField("LoginMode", SCA_ULONG(1), 0);
+    requestSeed("LoginEx2", 0, &loginData);
+    requestSeed("GetStatus", 0, nullptr);
+    requestSeed("GetReportObj", 1, nullptr);
+    requestSeed("GetDirectory", 1, nullptr);
+    requestSeed("AddReportObj", 1, &tree);
+    requestSeed("SetUserConfig", 1, &userObj);
+    requestSeed("AddReportView", 0, nullptr);
 
     Put("smtp_reply", "session", std::string(1, '\x07') +
                                      "220 mail.example.org ESMTP ready\r\n"

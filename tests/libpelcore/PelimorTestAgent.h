@@ -6,9 +6,13 @@
 // has set an answer of its own (Answer). "LoginEx2" deciphers the login data
 // with the connection's key, records it, and answers the results the test set
 // (enciphered), marking the connection logged in when the status is 1.
+// Given a report manager (AgentState::store), "GetReportFileName" and
+// "DeleteReport" without a test answer work on that real store.
 #pragma once
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DupReportInfo.h"
+#include "SCA_DupReportManager.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_NetTransport.h"
 #include "SCA_PelimorLogin.h"
@@ -121,6 +125,9 @@ public:
         return true;
     }
 
+    // The report store the report operations use when no answer is set.
+    std::atomic<SCA_DupReportManager*> store{nullptr};
+
     // Login results the agent answers.
     std::atomic<SCA_ULONG> loginStatus{1};
     std::atomic<SCA_ULONG> clientUserId{7};
@@ -199,6 +206,13 @@ public:
         const SCA_PelimorOperation& op = *call.op;
         Answer a;
         bool scripted = m_state->TakeAnswer(op.name, &a);
+        if (!scripted && m_state->store) {
+            int handled = 0;
+            int result = FromStore(call, &a, &handled);
+            if (handled && !result)
+                return 0;
+            scripted = handled != 0;
+        }
         for (auto& [i, p] : call.outs) {
             const SCA_PelimorField& f = op.fields[i];
             switch (f.kind) {
@@ -229,6 +243,29 @@ public:
             }
         }
         return scripted ? a.result : 1;
+    }
+
+    // The report operations on the real store: the answer to fill in, or the
+    // operation's result. *handled 0 for the other operations.
+    int FromStore(Call& call, Answer* a, int* handled)
+    {
+        SCA_DupReportManager* store = m_state->store;
+        SCA_ULONG id = SCA_NONE;
+        call.record.inputs->GetField("ReportId", &id);
+        if (call.record.op == "GetReportFileName") {
+            *handled = 1;
+            SCA_DupReportInfo info;
+            if (!store->GetReportInfo(0, id, &info))
+                return 0;
+            a->text["ReportFileName"] = info.GetFileName();
+            return 1;
+        }
+        if (call.record.op == "DeleteReport") {
+            *handled = 1;
+            a->result = store->DeleteReport(0, id, 1);
+            return a->result;
+        }
+        return 1;
     }
 
     int Login(Call& call)

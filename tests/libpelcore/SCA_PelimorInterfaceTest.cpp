@@ -8,6 +8,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
+#include "SCA_DupReportView.h"
 #include "SCA_NetErrors.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
@@ -18,6 +19,8 @@
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -266,6 +269,81 @@ TEST_F(PelimorWrappers, DirectoryStatusAndUndecodableObject)
     EXPECT_EQ(client->GetDirectory("/srv", "*", 0, 1, 0, &status, &dir), 0);
     EXPECT_EQ(status, SCA_ERROR_OBJECT_DATA);
     EXPECT_EQ(TrackedObj::live, 0);
+}
+
+TEST_F(PelimorWrappers, ReportViewFetchedEqualAndItsMessages)
+{
+    // A view as a server sends it: reports, an input and a label unselected,
+    // and a chart naming one of the reports.
+    SCA_DupReportView view(nullptr, 2);
+    view.SetViewId(9);
+    for (SCA_ULONG id : {4u, 6u}) {
+        auto* info = new SCA_DupReportInfo();
+        info->SetReportId(id);
+        info->SetHostName("host-a");
+        info->SetLabel(id == 4 ? "daily" : "weekly");
+        ASSERT_TRUE(view.GetReports()->AddItemToTail(info, id));
+    }
+    auto* input = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
+    input->Id = 3;
+    input->Reports = 2;
+    input->Selected = 0;
+    std::strcpy(input->Signature, "sig-\xC3\xA9");
+    std::strcpy(input->Description, "two dirs");
+    ASSERT_TRUE(view.GetInputs()->AddItemToTail(input, input->Signature, input->Id));
+    auto* label = static_cast<tagSCA_DUP_LABEL_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_LABEL_INFO)));
+    label->Id = 5;
+    label->Reports = 1;
+    label->Selected = 1;
+    std::strcpy(label->Value, "weekly");
+    ASSERT_TRUE(view.GetLabels()->AddItemToTail(label, label->Value, label->Id));
+    auto* obj = new SCA_ConfigObj("x");
+    ASSERT_TRUE(view.Serialize(obj));
+    SCA_ConfigObj* charts = nullptr;
+    ASSERT_TRUE(obj->GetField("Charts", &charts));
+    SCA_ConfigObj* chart = charts->AddConfigObj("0");
+    chart->AddField("ChartId", SCA_ULONG(0), 0);
+    chart->AddField("Name", "space", 0);
+    chart->AddConfigObj("Reports")->AddField("6", SCA_ULONG(6), 0);
+    std::unique_ptr<SCA_ConfigObj> want(obj->CloneObj());
+    AnswerWith("GetReportViewObj", "ViewObj", obj);
+
+    SCA_DupReportView got(nullptr, 0);
+    ASSERT_EQ(client->GetReportView(9, &got), 1);
+    SCA_ULONG sentId = 0;
+    ASSERT_FALSE(factory.state.Calls().empty());
+    EXPECT_TRUE(factory.state.Calls().back().inputs->GetField("ViewId", &sentId));
+    EXPECT_EQ(sentId, 9u);
+    EXPECT_EQ(got.GetViewId(), 9u);
+    EXPECT_EQ(got.GetReportsMode(), 2u);
+    ASSERT_EQ(got.GetInputs()->Count(), 1u);
+    EXPECT_STREQ(got.GetInputs()->GetHead()->name, "sig-\xC3\xA9");
+    EXPECT_EQ(got.GetInputs()->GetHead()->element->Selected, 0u);
+    ASSERT_EQ(got.GetLabels()->Count(), 1u);
+    EXPECT_EQ(got.GetLabels()->GetHead()->id, 5u);
+    ASSERT_EQ(got.GetHistoryCharts()->Count(), 1u);
+    SCA_DupReportInfo* charted = got.GetHistoryCharts()->GetHead()->element->GetReports()->GetHead()->element;
+    EXPECT_EQ(charted->GetReportId(), 6u);
+    // Everything but the hand-made chart (written back with all its fields)
+    // comes back as sent.
+    SCA_ConfigObj again("x");
+    ASSERT_TRUE(got.Serialize(&again));
+    again.DeleteField("Charts");
+    want->DeleteField("Charts");
+    EXPECT_TRUE(again.IsEqualTree(want.get()));
+
+    LockedCatcher catcher;
+    FailNext("GetReportViewObj");
+    EXPECT_EQ(client->GetReportView(9, &got), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetReportView: cannot get report view - 9"));
+
+    // A chart naming a report the view lacks cannot be read back.
+    auto* bad = new SCA_ConfigObj("x");
+    bad->AddConfigObj("Charts")->AddConfigObj("0")->AddConfigObj("Reports")->AddField("42", SCA_ULONG(42), 0);
+    AnswerWith("GetReportViewObj", "ViewObj", bad);
+    EXPECT_EQ(client->GetReportView(9, &got), 0);
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetReportView: cannot deserialize report view - 9"));
 }
 
 // ----------------------------------------------------- reports by file transfer
