@@ -157,10 +157,12 @@ TEST_P(PelimorSelfTest, PrintsItsStepsAndExitCode)
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = Pelimor(args);
     EXPECT_EQ(r.code, c.exitCode) << r.out;
-    for (const std::string& line : c.lines)
+    for (const std::string& line : c.lines) {
         EXPECT_TRUE(Contains(r.out, line)) << "missing: " << line << "\n" << r.out;
-    if (c.okSteps >= 0)
+    }
+    if (c.okSteps >= 0) {
         EXPECT_EQ(CountLines(r.out, R"(Test [^\n]* \.\.\. Ok)"), c.okSteps) << r.out;
+    }
     EXPECT_EQ(CountLines(r.out, R"(Test [^\n]* \.\.\. Error)"), c.errorSteps) << r.out;
 
     // The private temporary directory, and the command file in it, are gone.
@@ -239,8 +241,9 @@ TEST_F(SelfTestFixture, RelativeDirectoryPassesAndLeavesReportsInHome)
     EXPECT_EQ(CountLines(r.out, R"(Test [^\n]* \.\.\. Ok)"), 29) << r.out;
     for (const char* name : {"dup_test_report.html", "dup_test_compact.txt", "dup_test_summary.csv",
                              "dup_test_report.xml", "dup_test_summary.pdf", "dup_test_compact.xlsx",
-                             "dup_test_report.json", "dup_test_report.bkr"})
+                             "dup_test_report.json", "dup_test_report.bkr"}) {
         EXPECT_TRUE(fs::is_regular_file(Path("userhome") / name)) << name;
+    }
     EXPECT_TRUE(TmpEntries().empty());
 }
 
