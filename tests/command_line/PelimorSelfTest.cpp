@@ -94,7 +94,9 @@ private:
 
 struct SelfTestCase {
     const char* name;
-    std::vector<std::string> args;  // after "-test TREE"; "{tree}" is not used
+    // The command line; "{tree}" is the trap tree, "{long}" an existing
+    // directory whose name is over the 259-byte limit.
+    std::vector<std::string> args;
     int odbc;                       // 0 off, 1 SQLite
     int exitCode;
     std::vector<std::string> lines;  // texts the output holds
@@ -103,7 +105,7 @@ struct SelfTestCase {
 };
 
 const SelfTestCase kCases[] = {
-    {"every step passes", {}, 0, 0,
+    {"every step passes", {"-test", "{tree}"}, 0, 0,
      {"001 -------------------------------------------------------\n\n",
       "001 Test Dir Scout                               ... Ok --> Files: 9, Space: ",
       "002 Test File Scanner                            ... Ok --> Sets: 1, Dups: 2, Space: ",
@@ -114,30 +116,38 @@ const SelfTestCase kCases[] = {
       "028 Test BKR Report                              ... Ok --> BKR Report Saved To: dup_test_report.bkr\n",
       "029 Test SQL Database                            ... Ok --> SQL Database Test Disabled\n"},
      29, 0},
-    {"no iteration", {"-i", "0"}, 0, 0, {}, 0, 0},
-    {"two iterations", {"-i", "2", "-stop_test", "Test Duplicates 2"}, 0, 0,
+    {"no iteration", {"-test", "{tree}", "-i", "0"}, 0, 0, {}, 0, 0},
+    {"two iterations", {"-test", "{tree}", "-i", "2", "-stop_test", "Test Duplicates 2"}, 0, 0,
      {"001 -------------------------------------------------------\n\n",
       "002 -------------------------------------------------------\n\n",
       "004 Test Duplicates 2                            ... Ok --> Validated Sets: 1, Validated Files: 3\n"},
      8, 0},
-    {"single test", {"-single_test", "Test Duplicates SHA512"}, 0, 0,
+    {"single test", {"-test", "{tree}", "-single_test", "Test Duplicates SHA512"}, 0, 0,
      {"\nTest Dir Scout                               ... Ok --> Files: 9, Space: ",
       "\nTest Duplicates SHA512                       ... Ok --> Validated Sets: 1, Validated Files: 3\n"},
      2, 0},
-    {"start test after the first row", {"-start_test", "Test JSON Summary"}, 0, 0,
+    {"start test after the first row", {"-test", "{tree}", "-start_test", "Test JSON Summary"}, 0, 0,
      {"001 Test Dir Scout ", "002 Test JSON Summary                            ... Ok --> JSON Summary Saved To: "
                              "dup_test_summary.json\n",
       "003 Test BKR Report ", "004 Test SQL Database "},
      4, 0},
-    {"start test naming the first row", {"-start_test", "Test Dir Scout"}, 0, 1,
+    {"start test naming the first row", {"-test", "{tree}", "-start_test", "Test Dir Scout"}, 0, 1,
      {"001 Test Dir Scout ", "Invalid start test name - Test Dir Scout\n"}, 1, 0},
-    {"stop test", {"-stop_test", "Test Dir Scout"}, 0, 0, {"001 Test Dir Scout "}, 1, 0},
-    {"database switched off", {"-start_test", "Test SQL Database", "-test_database"}, 0, 1,
+    {"stop test", {"-test", "{tree}", "-stop_test", "Test Dir Scout"}, 0, 0, {"001 Test Dir Scout "}, 1, 0},
+    {"database switched off", {"-test", "{tree}", "-start_test", "Test SQL Database", "-test_database"}, 0, 1,
      {"002 Test SQL Database                            ... Error --> SQL Database is Disabled in User "
       "Configuration\n"},
      1, 1},
-    {"database on SQLite", {"-start_test", "Test SQL Database", "-test_database"}, 1, 0,
+    {"database on SQLite", {"-test", "{tree}", "-start_test", "Test SQL Database", "-test_database"}, 1, 0,
      {"002 Test SQL Database                            ... Ok --> Report Saved to the SQL Database\n"}, 2, 0},
+    {"missing value", {"-test"}, 0, 1, {"Test directory is missing.\n"}, 0, 0},
+    {"missing directory", {"-test", "/nonexistent-pelmr-dir"}, 0, 1,
+     {"/nonexistent-pelmr-dir - Test directory does not exist.\n"}, 0, 0},
+    {"missing second directory", {"-test", "{tree};/nonexistent-pelmr-dir"}, 0, 1,
+     {"/nonexistent-pelmr-dir - Test directory does not exist.\n"}, 0, 0},
+    {"only separators", {"-test", ";;"}, 0, 1, {"No valid test directories specified.\n"}, 0, 0},
+    {"directory name too long", {"-test", "{long}"}, 0, 1, {" - Test directory is too long: at most 259 bytes.\n"},
+     0, 0},
 };
 
 class PelimorSelfTest : public SelfTestFixture, public testing::WithParamInterface<SelfTestCase> {};
@@ -153,8 +163,17 @@ TEST_P(PelimorSelfTest, PrintsItsStepsAndExitCode)
             user.SetOdbcDataSource(("Driver=SQLite3;Database=" + db + ";Timeout=30000").c_str());
         });
     }
-    std::vector<std::string> args = {"-test", tree};
-    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string longDir = Path(std::string(200, 'x') + "/" + std::string(100, 'y')).string();
+    fs::create_directories(longDir);
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+        for (auto [key, value] : {std::pair<std::string, std::string>{"{tree}", tree}, {"{long}", longDir}}) {
+            std::size_t at = a.find(key);
+            if (at != std::string::npos)
+                a.replace(at, key.size(), value);
+        }
+        args.push_back(a);
+    }
     RunResult r = Pelimor(args);
     EXPECT_EQ(r.code, c.exitCode) << r.out;
     for (const std::string& line : c.lines) {
@@ -185,48 +204,6 @@ TEST_P(PelimorSelfTest, PrintsItsStepsAndExitCode)
 
 INSTANTIATE_TEST_SUITE_P(Options, PelimorSelfTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<SelfTestCase>& info) {
-                             return pelmr_test::CaseName(info.param.name);
-                         });
-
-// ---------------------------------------------------------------------------
-// Refusals before any step.
-
-struct RefusalCase {
-    const char* name;
-    std::string value;  // the value of -test ("{long}" for a long name)
-    std::string line;
-};
-
-const RefusalCase kRefusals[] = {
-    {"missing value", "", "Test directory is missing.\n"},
-    {"missing directory", "/nonexistent-pelmr-dir", "/nonexistent-pelmr-dir - Test directory does not exist.\n"},
-    {"only separators", ";;", "No valid test directories specified.\n"},
-    {"too long", "{long}", " - Test directory is too long: at most 259 bytes.\n"},
-};
-
-class PelimorSelfTestRefusal : public SelfTestFixture, public testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(PelimorSelfTestRefusal, RefusesBeforeAnyStep)
-{
-    const RefusalCase& c = GetParam();
-    std::string value = c.value;
-    if (value == "{long}") {
-        // An existing directory whose name is longer than the limit: never cut.
-        value = Path(std::string(200, 'x') + "/" + std::string(100, 'y')).string();
-        fs::create_directories(value);
-    }
-    std::vector<std::string> args = {"-test"};
-    if (!value.empty())
-        args.push_back(value);
-    RunResult r = Pelimor(args);
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, c.line)) << r.out;
-    EXPECT_FALSE(Contains(r.out, "Test Dir Scout")) << r.out;
-    EXPECT_TRUE(TmpEntries().empty()) << r.out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, PelimorSelfTestRefusal, testing::ValuesIn(kRefusals),
-                         [](const testing::TestParamInfo<RefusalCase>& info) {
                              return pelmr_test::CaseName(info.param.name);
                          });
 
