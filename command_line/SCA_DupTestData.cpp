@@ -93,6 +93,8 @@ void SCA_DupTestData::Clear()
         it->element->Destroy();
     m_sets.Clear();
     m_setIndex.clear();
+    m_setIndex.shrink_to_fit();
+    m_indexed = 0;
     m_linkedFiles.clear();
     m_totalFiles = 0;
     m_totalSpace = 0;
@@ -101,10 +103,55 @@ void SCA_DupTestData::Clear()
     m_dupSpace = 0;
 }
 
+namespace {
+
+std::size_t TextHash(const char* text)
+{
+    return std::hash<std::string_view>()(std::string_view(text));
+}
+
+} // namespace
+
 SCA_DupTestSet* SCA_DupTestData::FindSet(const char* sha256) const
 {
-    auto found = m_setIndex.find(sha256);
-    return found == m_setIndex.end() ? nullptr : found->second;
+    if (!sha256 || m_setIndex.empty())
+        return nullptr;
+    std::size_t mask = m_setIndex.size() - 1;
+    for (std::size_t i = TextHash(sha256) & mask;; i = (i + 1) & mask) {
+        SCA_DupTestSet* set = m_setIndex[i];
+        if (!set)
+            return nullptr;
+        if (std::strcmp(set->GetSHA256(), sha256) == 0)
+            return set;
+    }
+}
+
+int SCA_DupTestData::IndexSet(SCA_DupTestSet* set)
+{
+    try {
+        if (2 * (m_indexed + 1) > m_setIndex.size()) {
+            std::vector<SCA_DupTestSet*> bigger(m_setIndex.empty() ? 1024 : 2 * m_setIndex.size(), nullptr);
+            std::size_t mask = bigger.size() - 1;
+            for (SCA_DupTestSet* s : m_setIndex) {
+                if (!s)
+                    continue;
+                std::size_t i = TextHash(s->GetSHA256()) & mask;
+                while (bigger[i])
+                    i = (i + 1) & mask;
+                bigger[i] = s;
+            }
+            m_setIndex.swap(bigger);
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::size_t mask = m_setIndex.size() - 1;
+    std::size_t i = TextHash(set->GetSHA256()) & mask;
+    while (m_setIndex[i])
+        i = (i + 1) & mask;
+    m_setIndex[i] = set;
+    ++m_indexed;
+    return 1;
 }
 
 int SCA_DupTestData::EscPressed()
@@ -171,9 +218,7 @@ int SCA_DupTestData::LearnEntry(SCA_ULONG flag, const char* path)
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSetTest");
             return 0;
         }
-        try {
-            m_setIndex.emplace(sha256, set);
-        } catch (...) {
+        if (!IndexSet(set)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSetTest");
             return 0;
         }

@@ -14,7 +14,9 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 class SCA_ConfigObj;
@@ -105,9 +107,12 @@ private:
     SCA_ULONG m_dupSets = 0;
     SCA_UINT64 m_dupSpace = 0;
     SCA_List<SCA_DupTestSet*> m_sets;
-    // Beside the list: the set of each SHA-256 text, so that learning a file
-    // never walks the list.
-    std::unordered_map<std::string, SCA_DupTestSet*> m_setIndex;
+    // Beside the list: the sets by SHA-256 text, so that learning a file
+    // never walks the list. Open addressing over the sets' own texts (a
+    // large tree keeps one set per distinct content); at most half full.
+    std::vector<SCA_DupTestSet*> m_setIndex;
+    std::size_t m_indexed = 0;
+    int IndexSet(SCA_DupTestSet* set);
     // Files with several names already learnt under one of them.
     std::set<std::pair<SCA_UINT64, SCA_UINT64>> m_linkedFiles;
     std::string m_commandFile;

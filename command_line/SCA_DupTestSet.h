@@ -6,6 +6,7 @@
 
 #include "SCA_List.h"
 
+#include <memory>
 #include <vector>
 
 struct SCA_DupTestFileId {
@@ -33,18 +34,23 @@ public:
     SCA_List<SCA_ULONG>* GetPaths() { return &m_paths; }
     SCA_ULONG GetFileCount() const { return m_paths.Count(); }
     // The identity of the n-th path (in list order).
-    const SCA_DupTestFileId& GetFileId(SCA_ULONG index) const { return m_ids[index]; }
+    // A file of one name has no identity kept ({0, 0, 1}): only another name
+    // of a file needs one to be matched.
+    const SCA_DupTestFileId& GetFileId(SCA_ULONG index) const;
 
     // Appends a path; from the second file on the duplicate count grows by
     // 1 and the duplicate space by the size. 1, or 0 when memory is short.
     int AddPath(const char* path, const SCA_DupTestFileId& id);
 
 private:
-    char m_sha256[SCA_NAME_SIZE];
+    // A SHA-256 text is always 64 hex digits: the buffer holds exactly that,
+    // since a large tree keeps one set per distinct content.
+    char m_sha256[2 * 32 + 1];
     SCA_UINT64 m_dupSpace = 0;
     SCA_UINT64 m_fileSize;
     SCA_ULONG m_dupCount = 0;
     SCA_ULONG m_matchedCount = 0;
     SCA_List<SCA_ULONG> m_paths;
-    std::vector<SCA_DupTestFileId> m_ids;
+    // Made with the first file that has several names; most sets have none.
+    std::unique_ptr<std::vector<SCA_DupTestFileId>> m_ids;
 };
