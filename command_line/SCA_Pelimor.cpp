@@ -30,7 +30,9 @@ const std::vector<std::string> kValueOptions = {
     "save_csv_reports", "save_xml_reports", "i", "server_start_command", "server_stop_command",
     "server_command_status", "server_command_debug_status", "server_pause_command", "server_resume_command",
     "server_execute_command", "server_delete_command", "server_export_config", "server_import_config",
-    "server_add_command", "server_delete_user", "server_add_user"};
+    "server_add_command", "server_delete_user", "server_add_user",
+    // Self-tests.
+    "test", "server_test", "single_test", "start_test", "stop_test"};
 
 // Number options and their width in bits.
 struct NumberOption {
@@ -49,6 +51,7 @@ const char* const kPathOptions[] = {
     "save_pdf_report", "save_pdf_summary", "save_excel_report", "save_excel_summary", "save_json_report",
     "save_json_summary", "save_report", "reports_dir", "server_export_config", "server_import_config",
     "save_html_reports", "save_pdf_reports", "save_text_reports", "save_csv_reports", "save_xml_reports",
+    "test", "server_test",
 };
 
 bool IsPathOption(const char* name)
@@ -176,7 +179,7 @@ int SCA_Pelimor::Process(int argc, char** argv)
         {"execute", &SCA_Pelimor::Execute},
         {"batch_execute", &SCA_Pelimor::BatchExecute},
         {"validate_report", &SCA_Pelimor::ValidateReport},
-        {"test", &SCA_Pelimor::NotBuilt},
+        {"test", &SCA_Pelimor::Test},
         {"show_commands", &SCA_Pelimor::ShowCommands},
         {"check_updates", &SCA_Pelimor::CheckUpdates},
         {"help", &SCA_Pelimor::Help},
@@ -217,7 +220,7 @@ int SCA_Pelimor::Process(int argc, char** argv)
         {"server_add_user", &SCA_Pelimor::NotBuilt},
         {"server_delete_user", &SCA_Pelimor::NotBuilt},
         {"server_delete_all_users", &SCA_Pelimor::NotBuilt},
-        {"server_test", &SCA_Pelimor::NotBuilt},
+        {"server_test", &SCA_Pelimor::ServerTest},
         {"", nullptr},
     };
 

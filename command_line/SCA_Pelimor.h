@@ -13,6 +13,7 @@
 
 class SCA_DupCommand;
 class SCA_DupReport;
+class SCA_PelimorInterface;
 
 class SCA_Pelimor : public SCA_CmdTool {
 public:
@@ -48,6 +49,18 @@ private:
     int CheckUpdates();
     int Help();
     int Version();
+    int Test();
+    int ServerTest();
+
+    // --- Self-tests.
+    // The test directories of the option, split at ';', each checked and made
+    // absolute in its normal form. 0 after a message.
+    int ReadTestDirs(const char* option, SCA_List<SCA_ULONG>* dirs);
+
+    // --- Server connection.
+    // Connects and logs in with the options "host", "port", "user" and
+    // "password"; the caller destroys the interface. 0 after a message.
+    int ConnectServer(SCA_PelimorInterface** client);
 
     // --- Local search.
     int SetSearchOptions(SCA_DupCommand* command);
