@@ -5,7 +5,6 @@
 //                                          against the bare save of its report
 //   bench_server memory TREE [--runs N]    resident size of the idle server
 //                                          before and after searches of TREE
-<<<<<<< HEAD
 //   bench_server start [--runs N]          the pelmrs program from exec to its
 //                                          first TLS connection (and login,
 //                                          where the server answers it): a
@@ -32,58 +31,51 @@
 //                                          on and off (run as root it drops to
 //                                          uid 65534, so that a file can be
 //                                          unreadable)
-=======
 //   bench_server monitors [--seconds N]    CPU of 100 disk-space monitors
 //                                          polled each second (target at
 //                                          most 1 % of a core)
->>>>>>> monitors
 //
 // Both run the real controller parts (configurations, report store, task
 // manager) in a temporary data root. The machine is shared: the figures are
 // printed with the load average they were taken under.
-<<<<<<< HEAD
-#include "SCA_DupActionsCtrl.h"
-=======
 #include "AllocCounter.h"
->>>>>>> monitors
+#include "BenchReportShape.h"
+#include "SCA_DupActionsCtrl.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupReport.h"
-#include "SCA_PelimorCtrl.h"
-#include "SCA_PelimorInterface.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_PelimorAgent.h"
+#include "SCA_PelimorCtrl.h"
 #include "SCA_PelimorFact.h"
+#include "SCA_PelimorInterface.h"
 #include "SCA_PelimorServer.h"
-#include <sys/resource.h>
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
-#include "BenchReportShape.h"
 #include "SPP_Product.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 #include <fstream>
+#include <future>
+#include <grp.h>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <future>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <grp.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -352,7 +344,6 @@ int RunMemory(const fs::path& tree, int runs)
     return 0;
 }
 
-<<<<<<< HEAD
 // --- The pelmrs program.
 
 int FreePort()
@@ -833,6 +824,8 @@ int RunStatus(int clients, int seconds)
                     f->buildMs);
     if (small.cpuPerReply > 0)
         std::printf("per-reply cost at 1,000 / at 100 commands: %.2f\n", large.cpuPerReply / small.cpuPerReply);
+    return 0;
+}
 
 // A listening socket on 127.0.0.1 that never accepts: connections complete in
 // the kernel's backlog and then hear nothing. Its port, or 0.
@@ -869,32 +862,10 @@ int RunMail(int runs)
         return 1;
     }
     char tmpl[] = "/tmp/pelmr-bench-mail-XXXXXX";
-=======
-double ProcessCpuSeconds()
-{
-    struct rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU share of one core used by the process over a period.
-double CpuPercent(double seconds)
-{
-    double cpu0 = ProcessCpuSeconds();
-    auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return 100.0 * (ProcessCpuSeconds() - cpu0) / (Ms(Clock::now() - t0) / 1000.0);
-}
-
-int RunMonitors(double seconds)
-{
-    char tmpl[] = "/tmp/bench-server-XXXXXX";
->>>>>>> monitors
     if (!mkdtemp(tmpl))
         return 1;
     fs::path root = tmpl;
     Server server;
-<<<<<<< HEAD
     if (!server.Open(root))
         return 1;
     int listener = -1;
@@ -980,7 +951,35 @@ int RunMonitors(double seconds)
     std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
     delete server.ctrl;
     close(listener);
-=======
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
+
+double ProcessCpuSeconds()
+{
+    struct rusage u = {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU share of one core used by the process over a period.
+double CpuPercent(double seconds)
+{
+    double cpu0 = ProcessCpuSeconds();
+    auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return 100.0 * (ProcessCpuSeconds() - cpu0) / (Ms(Clock::now() - t0) / 1000.0);
+}
+
+int RunMonitors(double seconds)
+{
+    char tmpl[] = "/tmp/bench-server-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    fs::path root = tmpl;
+    Server server;
     if (!server.Open(root)) {
         std::printf("cannot start the server parts\n");
         return 1;
@@ -1037,11 +1036,11 @@ int RunMonitors(double seconds)
                     double(allocs) / kSamples);
     std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
     delete server.ctrl;
->>>>>>> monitors
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;
 }
+
 
 } // namespace
 
@@ -1070,7 +1069,6 @@ int main(int argc, char** argv)
                 runs = std::atoi(argv[i + 1]);
         return RunMemory(argv[2], runs);
     }
-<<<<<<< HEAD
     auto option = [&](const char* name, int fallback) {
         for (int i = 2; i + 1 < argc; ++i)
             if (std::strcmp(argv[i], name) == 0)
@@ -1102,13 +1100,6 @@ int main(int argc, char** argv)
                 runs = std::atoi(argv[i + 1]);
         return RunMail(runs);
     }
-    std::fprintf(stderr,
-                 "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
-                 "       bench_server start [--runs N]\n       bench_server stop [TREE]\n"
-                 "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n"
-                 "       bench_server status [--clients N] [--seconds S]\n"
-                 "       bench_server mail [--runs N]\n");
-=======
     if (argc >= 2 && std::strcmp(argv[1], "monitors") == 0) {
         double seconds = 20;
         for (int i = 2; i + 1 < argc; ++i)
@@ -1116,8 +1107,11 @@ int main(int argc, char** argv)
                 seconds = std::atof(argv[i + 1]);
         return RunMonitors(seconds);
     }
-    std::fprintf(stderr, "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
-                         "       bench_server monitors [--seconds N]\n");
->>>>>>> monitors
+    std::fprintf(stderr,
+                 "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
+                 "       bench_server start [--runs N]\n       bench_server stop [TREE]\n"
+                 "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n"
+                 "       bench_server status [--clients N] [--seconds S]\n"
+                 "       bench_server mail [--runs N]\n       bench_server monitors [--seconds N]\n");
     return 2;
 }
