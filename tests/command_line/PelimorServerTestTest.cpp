@@ -161,8 +161,8 @@ TEST_F(PelimorServerTest, PassesAgainstServerAndStopsAtLeftOverTestCommand)
     EXPECT_TRUE(Contains(r.out, "003 Test Duplicates 1                            ... Ok --> Validated Sets: 1, "
                                 "Validated Files: 3\n"))
         << r.out;
-    EXPECT_TRUE(Contains(r.out, "015 Test XML Summary ")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "016 Test XML Compact ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "016 Test XML Summary ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "017 Test XML Compact ")) << r.out;
     EXPECT_TRUE(Contains(r.out, "028 Test SQL Database                            ... Ok --> SQL Database Test "
                                 "Disabled\n"))
         << r.out;
