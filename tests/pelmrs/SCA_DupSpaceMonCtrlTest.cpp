@@ -3,6 +3,7 @@
 // command, and a missing one.
 #include "SCA_DupSpaceMonCtrl.h"
 #include "SCA_SearchRuleList.h"
+#include "SmtpSink.h"
 #include "TaskManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,44 @@ TEST_F(DupSpaceMonCtrlTest, TaskManagerNotRunningFailsTheStart)
     EXPECT_EQ(c->GetSendReport(), 1);
     EXPECT_STREQ(c->GetSendReportAddress(), "ops@example.org");
     EXPECT_EQ(c->GetSendReportFormat(), 2u);
+}
+
+TEST_F(DupSpaceMonCtrlTest, MailActionReachesTheMailServerOncePerTrigger)
+{
+    fs::path out = Path("mail");
+    fs::create_directories(out);
+    pelmr_test::SmtpSink sink({"--out", out.string()});
+    ASSERT_NE(sink.Port(), 0u);
+    User()->SetEnableEmail(1);
+    User()->SetEmailServer("127.0.0.1");
+    User()->SetEmailServerPort(static_cast<SCA_USHORT>(sink.Port()));
+    User()->SetEmailAddress("pelmrs@example.org");
+    fs::path dir = DupTree("mailed", 1);
+    Start();
+    SCA_SpaceMonAction* a = AddMonitor(dir, SCA_SPACEMON_COMMAND_DEFAULT);
+    {
+        SCA_MutexLock lock(List()->GetMutex());
+        a->SetExecuteCommand(0);
+        a->SetSendEmail(1);
+        a->SetEmailAddress("ops@example.org");
+    }
+    Mon()->SetTick(20);
+    ASSERT_EQ(m_ctrl->StartSpaceMonitors(), 1);
+    ASSERT_TRUE(pelmr_test::SmtpWaitMessage(out, 1));
+    std::string headers = pelmr_test::SmtpReadAll(out / "msg-1" / "headers.txt");
+    EXPECT_NE(headers.find("Subject: Pelimor Disk Space Monitor: " + dir.string()), std::string::npos) << headers;
+    EXPECT_NE(headers.find("ops@example.org"), std::string::npos) << headers;
+    std::string body = pelmr_test::SmtpReadAll(out / "msg-1" / "part-1.data");
+    EXPECT_NE(body.find("Path: " + dir.string()), std::string::npos) << body;
+
+    // Still true at the next readings: no second mail until the next trigger.
+    SCA_UINT64 readings = Mon()->GetReadingCount();
+    ASSERT_TRUE(WaitFor([&] { return Mon()->GetReadingCount() >= readings + 2; }));
+    EXPECT_FALSE(fs::exists(out / "msg-2"));
+    Rearm(a);
+    ASSERT_TRUE(pelmr_test::SmtpWaitMessage(out, 2));
+    m_ctrl->StopSpaceMonitors();
+    EXPECT_EQ(Tm()->GetCompletedTasks(), 0u) << "a mail action runs no search";
 }
 
 } // namespace
