@@ -6,6 +6,9 @@
 #include "SCA_Owner.h"
 #include "TestCaseName.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -405,6 +408,33 @@ TEST_F(AgentStatusTest, DirectoriesSmtpAndStopRequest)
     EXPECT_FALSE(m_factory->GetStopEvent()->IsSet());
     EXPECT_EQ(client->StopServer(), 1);
     EXPECT_TRUE(m_factory->GetStopEvent()->IsSet());
+}
+
+TEST_F(AgentStatusTest, SmtpCheckAgainstAClosedPortChangesNothing)
+{
+    // A port that was free a moment ago: nothing listens there.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    close(fd);
+
+    User()->SetEmailServer("mail.example.org");
+    User()->SetEmailServerPort(587);
+    User()->SetEmailPassword("Stored-Smtp-1");
+    auto client = Admin();
+    SCA_ULONG status = 9;
+    ASSERT_EQ(client->SetupSmtpServer("127.0.0.1", "mailer", "New-Smtp-2", "a@b.invalid", ntohs(a.sin_port), 0, 0, 1,
+                                      1, &status),
+              1);
+    EXPECT_EQ(status, 0u);
+    EXPECT_STREQ(User()->GetEmailServer(), "mail.example.org");
+    EXPECT_EQ(User()->GetEmailServerPort(), 587);
+    EXPECT_STREQ(User()->GetEmailPassword(), "Stored-Smtp-1");
 }
 
 // --- Commands and tasks on a real tree.
