@@ -212,14 +212,18 @@ int SCA_DupReportManager::StoreReport(SCA_DupCommand* command, SCA_DupReport* re
         std::lock_guard<std::mutex> guard(m_lock);
         if (!ClaimReportFile(&id, &path, &device, &inode))
             return 0;
+        m_saving.insert(id);
     }
     // The file is written without the lock: a large report takes long.
     SCA_ULONG error = 0;
     if (!report->Save(path.c_str(), progress, &error)) {
         RemoveOwnFile(path, device, inode);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_saving.erase(id);
         return 0;
     }
     std::lock_guard<std::mutex> guard(m_lock);
+    m_saving.erase(id);
     if (!m_index.AddReportWithId(command, report, path.c_str(), id)) {
         ::unlink(path.c_str());
         return 0;
@@ -541,8 +545,10 @@ int SCA_DupReportManager::DeleteLocal(SCA_ULONG reportId, int save)
     DropCached(0, reportId);
     // Only the id's own name, and a link there is removed itself, never
     // what it points to.
+    // A report still being saved is not indexed yet: its file is left to
+    // its saver, or the index would gain an entry without a file.
     std::string path = ReportFilePath(reportId);
-    if (SCA_IsFileExists(path.c_str()))
+    if (!m_saving.count(reportId) && SCA_IsFileExists(path.c_str()))
         SCA_DeleteFileEx(path.c_str(), SCA_DELETEFILE_REPORT_ERRORS);
     m_displays.erase(reportId);
     if (save)

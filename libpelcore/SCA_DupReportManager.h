@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/types.h>
 
@@ -168,6 +169,9 @@ private:
     SCA_DupReportIndex m_index;
 
     std::mutex m_lock;
+    // Ids whose files are claimed and still being written: not in the index
+    // yet, and their files belong to the saver until it indexes them.
+    std::set<SCA_ULONG> m_saving;
     std::deque<CachedReport> m_cache[2];
     std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::shared_future<SCA_DupReportRef>> m_loading;
     std::map<SCA_ULONG, std::shared_ptr<DisplaySlot>> m_displays;

@@ -78,9 +78,13 @@ TEST_F(AgentSettings, PeriodicJobsAreSavedAtOnceAndAMissIsInvalid)
     EXPECT_EQ(status, 1u);
 
     SCA_PeriodicJob* stored = nullptr;
-    ASSERT_TRUE(Reloaded()->GetPeriodicJobs()->GetJobA("nightly", &stored));
-    SCA_ULONG id = stored->GetJobId();
-    EXPECT_EQ(stored->GetTimeValue(), 3u);
+    SCA_ULONG id = 0;
+    {
+        auto disk = Reloaded();  // holds the job stored points to
+        ASSERT_TRUE(disk->GetPeriodicJobs()->GetJobA("nightly", &stored));
+        id = stored->GetJobId();
+        EXPECT_EQ(stored->GetTimeValue(), 3u);
+    }
 
     // Changed: the id stays whatever the object says.
     SCA_PeriodicJob changed;
