@@ -338,6 +338,9 @@ int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* acco
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password ? password : "");
     }
     CURLcode rc = curl_easy_perform(curl);
+    // The buffer lives in this frame only: the handle kept for the commands
+    // after this must not write into it.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     if (rc != CURLE_OK) {
         // curl's texts name the server and the step, never the password.
         Fail("cannot connect to %s:%lu - %s", server, static_cast<unsigned long>(port),
