@@ -85,7 +85,10 @@ TEST_P(ReportMailFormats, MailCarriesTheReportAsTheCommandSays)
     ASSERT_TRUE(fs::exists(Msg()));
     EXPECT_EQ(SmtpReadAll(Msg() / "part-1.type"), c.bodyType);
     std::string body = SmtpReadAll(Msg() / "part-1.data");
-    EXPECT_NE(body.find("t/a/f1"), std::string::npos) << body.substr(0, 2000);
+    // A summary names one original per set; which copy that is follows the
+    // scan order, so either may stand for the set.
+    EXPECT_TRUE(body.find("t/a/f1") != std::string::npos || body.find("t/b/g1") != std::string::npos)
+        << body.substr(0, 4000);
     std::string headers = SmtpReadAll(Msg() / "headers.txt");
     // The default subject: host in upper case, family name, report title.
     EXPECT_TRUE(std::regex_search(headers, std::regex("\nSubject: [^a-z\n]* - Pelimor - Weekly <check>\n")))
