@@ -51,6 +51,50 @@ private:
     int Version();
     int Test();
     int ServerTest();
+    // Server status and search commands (SCA_PelimorServer).
+    int ServerAbout();
+    int ServerStatus();
+    int ServerDebugLog();
+    int ServerClearDebugLog();
+    int ServerShowCommands();
+    int ServerAddCommand();
+    int ServerCommandStatus();
+    int ServerCommandDebugStatus();
+    int ServerStartCommand();
+    int ServerStartAllCommands();
+    int ServerPauseCommand();
+    int ServerResumeCommand();
+    int ServerStopCommand();
+    int ServerStopAllCommands();
+    int ServerExecuteCommand();
+    int ServerDeleteCommand();
+    int ServerDeleteAllCommands();
+    // Server reports (SCA_PelimorServerReports).
+    int ServerExportReports();
+    int ServerImportReports();
+    int ServerShowReports();
+    int ServerArchiveOldReports();
+    int ServerArchiveAllReports();
+    int ServerDeleteOldReports();
+    int ServerDeleteAllReports();
+    int ServerDeleteReport();
+    // Analyses, shares, configuration and users of a server (SCA_PelimorAdmin).
+    int ServerAnalyzeHosts();
+    int ServerAnalyzeUsers();
+    int ServerMapNetworkShare();
+    int ServerExportConfig();
+    int ServerImportConfig();
+    int ServerShowUsers();
+    int ServerAddUser();
+    int ServerDeleteUser();
+    int ServerDeleteAllUsers();
+    // Batch search (SCA_PelimorBatch).
+    int ServerBatchSearch();
+    int ServerBatchSearchTest();
+    // Runs one batch search over the logged-in connection; *canceled is set
+    // when the user pressed Esc. 1 when the batch ran and was deleted again,
+    // or when no share was found.
+    int BatchSearch(SCA_PelimorInterface* client, int* canceled);
 
     // --- Self-tests.
     // The test directories of the option, split at ';', each checked and made

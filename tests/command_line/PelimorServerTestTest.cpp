@@ -2,25 +2,13 @@
 // connection, a server that is not there, and (when the server program is
 // built) the whole self-test against a real "pelmrs -console" on 127.0.0.1
 // in its own data root.
-#include "PelimorFixture.h"
+#include "PelimorServerFixture.h"
 #include "SCA_PelimorInterface.h"
 #include "SPP_Config.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -29,45 +17,8 @@ namespace fs = std::filesystem;
 
 using pelmr_test::RunResult;
 
-// A loopback port nobody listens on now.
-unsigned short FreePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-[[maybe_unused]] bool Accepts(unsigned short port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    close(fd);
-    return ok;
-}
-
-class PelimorServerTest : public pelmr_test::PelimorFixture {
+class PelimorServerTest : public pelmr_test::PelimorServerFixture {
 protected:
-    void TearDown() override
-    {
-        if (m_server > 0) {
-            kill(m_server, SIGTERM);
-            int status = 0;
-            waitpid(m_server, &status, 0);
-        }
-        PelimorFixture::TearDown();
-    }
-
     // A set of three among other files: a server search that finds no
     // duplicate keeps no report to fetch.
     std::string MakeTree()
@@ -79,51 +30,11 @@ protected:
         WriteFile("tree & co/a/empty", "");
         return Path("tree & co").string();
     }
-
-#ifdef PELMRS_PATH
-    // Starts "pelmrs -console" in its own data root, listening on port; waits
-    // until the port accepts.
-    void StartServer(unsigned short port)
-    {
-        std::string root = Path("server-home").string();
-        fs::create_directories(root);
-        {
-            // The server's product configuration names the port.
-            std::string old = std::getenv("PELMR_HOME") ? std::getenv("PELMR_HOME") : "";
-            setenv("PELMR_HOME", root.c_str(), 1);
-            SPP_Config config;
-            ASSERT_TRUE(config.Init("pelmr", nullptr));
-            ASSERT_TRUE(config.LoadConfig(nullptr));
-            config.SetControlPort(port);
-            ASSERT_TRUE(config.SaveConfig(nullptr));
-            setenv("PELMR_HOME", old.c_str(), 1);
-        }
-        std::string log = Path("server.out").string();
-        m_server = fork();
-        if (m_server == 0) {
-            setenv("PELMR_HOME", root.c_str(), 1);
-            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execl(PELMRS_PATH, PELMRS_PATH, "-console", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!Accepts(port)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadFile(log);
-            int status = 0;
-            ASSERT_EQ(waitpid(m_server, &status, WNOHANG), 0) << "pelmrs ended: " << ReadFile(log);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-#endif
-
-    pid_t m_server = -1;
 };
 
 TEST_F(PelimorServerTest, RefusesMissingDirectoriesBeforeConnecting)
 {
-    unsigned short port = FreePort();
+    unsigned short port = Port();
     RunResult r = Pelimor({"-server_test", "/nonexistent-pelmr-dir", "-port", std::to_string(port)});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "/nonexistent-pelmr-dir - Test directory does not exist.\n")) << r.out;
@@ -137,7 +48,7 @@ TEST_F(PelimorServerTest, RefusesMissingDirectoriesBeforeConnecting)
 TEST_F(PelimorServerTest, NoServerIsCannotConnectBeforeAnyStep)
 {
     std::string tree = MakeTree();
-    unsigned short port = FreePort();
+    unsigned short port = Port();
     RunResult r = Pelimor({"-server_test", tree, "-host", "127.0.0.1", "-port", std::to_string(port)});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nCannot connect to Pelimor Server @ 127.0.0.1:" + std::to_string(port) + "\n"))
@@ -150,11 +61,11 @@ TEST_F(PelimorServerTest, PassesAgainstServerAndStopsAtLeftOverTestCommand)
 #ifndef PELMRS_PATH
     GTEST_SKIP() << "the server program pelmrs is not built in this tree";
 #else
-    if (access(PELMRS_PATH, X_OK) != 0)
+    if (!ServerBuilt())
         GTEST_SKIP() << "the server program pelmrs is not built: " << PELMRS_PATH;
     std::string tree = MakeTree();
-    unsigned short port = FreePort();
-    StartServer(port);
+    unsigned short port = Port();
+    StartServer();
     std::vector<std::string> args = {"-server_test", tree, "-host", "127.0.0.1", "-port", std::to_string(port)};
     RunResult r = Pelimor(args);
     EXPECT_EQ(r.code, 0) << r.out;

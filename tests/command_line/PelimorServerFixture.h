@@ -1,0 +1,190 @@
+// Fixture of the end-to-end tests of pelimor's server commands: a real
+// "pelmrs -console" on a free port of 127.0.0.1 in its own data root
+// (sandbox/server-home), pelimor run with its own data root (sandbox/home),
+// the server stopped with SIGTERM (then SIGKILL) however the test ends.
+#pragma once
+
+#include "PelimorFixture.h"
+#include "SCA_DupConfigUser.h"
+#include "SPP_Config.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelmr_test {
+
+// A loopback port nobody listens on now.
+inline unsigned short FreeLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+inline bool LoopbackAccepts(unsigned short port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(fd);
+    return ok;
+}
+
+class PelimorServerFixture : public PelimorFixture {
+protected:
+    void SetUp() override
+    {
+        PelimorFixture::SetUp();
+        m_port = FreeLoopbackPort();
+    }
+
+    void TearDown() override
+    {
+        StopServer();
+        PelimorFixture::TearDown();
+    }
+
+    // True when the server program is built beside the tests; a test that
+    // needs it skips otherwise.
+    static bool ServerBuilt()
+    {
+#ifdef PELMRS_PATH
+        return access(PELMRS_PATH, X_OK) == 0;
+#else
+        return false;
+#endif
+    }
+
+    std::string ServerHome() const { return Path("server-home").string(); }
+
+    // Runs edit on the server's product configuration (its control port
+    // already set) before the start.
+    void EditServerConfig(const std::function<void(SPP_Config&)>& edit) { m_editConfig = edit; }
+    // Runs edit on the server's user configuration before the start.
+    void EditServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& edit) { m_editUser = edit; }
+
+    // Starts "pelmrs -console" in its data root, listening on Port(); waits
+    // until the port accepts.
+    void StartServer()
+    {
+#ifndef PELMRS_PATH
+        FAIL() << "the server program is not built";
+#else
+        std::string root = ServerHome();
+        fs::create_directories(root);
+        {
+            ServerHomeScope scope(root);
+            SPP_Config config;
+            ASSERT_TRUE(config.Init("pelmr", nullptr));
+            ASSERT_TRUE(config.LoadConfig(nullptr));
+            config.SetControlPort(m_port);
+            if (m_editConfig)
+                m_editConfig(config);
+            ASSERT_TRUE(config.SaveConfig(nullptr));
+            if (m_editUser) {
+                SCA_DupConfigUser user(&config, nullptr);
+                ASSERT_TRUE(user.Init(&config, nullptr));
+                ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+                m_editUser(user);
+                ASSERT_TRUE(user.SaveConfig(nullptr));
+            }
+        }
+        std::string log = Path("server.out").string();
+        m_server = fork();
+        if (m_server == 0) {
+            setenv("PELMR_HOME", root.c_str(), 1);
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execl(PELMRS_PATH, PELMRS_PATH, "-console", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!LoopbackAccepts(m_port)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadFile(log);
+            int status = 0;
+            ASSERT_EQ(waitpid(m_server, &status, WNOHANG), 0) << "pelmrs ended: " << ReadFile(log);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+#endif
+    }
+
+    void StopServer()
+    {
+        if (m_server <= 0)
+            return;
+        kill(m_server, SIGTERM);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        while (waitpid(m_server, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(m_server, SIGKILL);
+                waitpid(m_server, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_server = -1;
+    }
+
+    std::string ServerOutput() const { return ReadFile(Path("server.out")); }
+    unsigned short Port() const { return m_port; }
+
+    // pelimor with the arguments, then "-host 127.0.0.1 -port <port>".
+    RunResult Server(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(m_port)});
+        return Pelimor(args);
+    }
+
+    // PELMR_HOME names the server's data root while the scope lives.
+    class ServerHomeScope {
+    public:
+        explicit ServerHomeScope(const std::string& root)
+        {
+            const char* old = std::getenv("PELMR_HOME");
+            m_old = old ? old : "";
+            setenv("PELMR_HOME", root.c_str(), 1);
+        }
+        ~ServerHomeScope() { setenv("PELMR_HOME", m_old.c_str(), 1); }
+
+    private:
+        std::string m_old;
+    };
+
+    unsigned short m_port = 0;
+    pid_t m_server = -1;
+    std::function<void(SPP_Config&)> m_editConfig;
+    std::function<void(SCA_DupConfigUser&)> m_editUser;
+};
+
+} // namespace pelmr_test
