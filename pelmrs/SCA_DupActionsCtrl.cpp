@@ -8,9 +8,36 @@
 #include "SCA_Report.h"
 #include "SCA_SmtpClient.h"
 #include "SCA_StringList.h"
+#include "SCA_Sync.h"
 #include "SCA_TimeFormat.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
+
+namespace {
+
+// Holds the configuration lock when there is one.
+class ConfigGuard {
+public:
+    explicit ConfigGuard(SCA_VirtualMutex* lock) : m_lock(lock)
+    {
+        if (m_lock)
+            m_lock->Lock(SCA_INFINITE);
+    }
+    ~ConfigGuard()
+    {
+        if (m_lock)
+            m_lock->Unlock();
+    }
+    ConfigGuard(const ConfigGuard&) = delete;
+    ConfigGuard& operator=(const ConfigGuard&) = delete;
+
+private:
+    SCA_VirtualMutex* m_lock;
+};
+
+} // namespace
 
 // Content flags of the e-mail options.
 constexpr SCA_ULONG kFlagSummary = 1;
@@ -144,8 +171,13 @@ int SCA_DupActionsCtrl::SendErrorNotification(const char* commandName, SCA_Proce
 int SCA_DupActionsCtrl::SendNotification(const char* address, const char* subject, SCA_EmailOptions* options,
                                          SCA_StringList* body)
 {
-    if (!m_user || !m_user->GetEnableEmail())
+    if (!m_user)
         return 1;
+    {
+        ConfigGuard cfg(m_configLock);
+        if (!m_user->GetEnableEmail())
+            return 1;
+    }
     if (m_processStatus.load() != SCA_STATUS_RUNNING) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::SendNotification: Wendrel actions controller is not active.");
         return 0;
@@ -240,16 +272,32 @@ int SCA_DupActionsCtrl::DoSendNotification(SCA_DupAlert* alert)
     SCA_SmtpClient client;
     client.SetTimeouts(m_connectMs, m_answerMs);
     client.SetCancelFlag(&m_cancel);
-    if (!client.Connect(m_user->GetEmailServer(), m_user->GetEmailServerPort(), m_user->GetEmailAccount(),
-                        m_user->GetEmailPassword(), m_user->GetEmailLogin(), m_user->GetEmailSecureConnect(),
-                        m_user->GetEmailConnectMode())) {
+    // The settings are copied first: the connection may take long, and the
+    // lock is not held while it does.
+    std::string server, account, password, from;
+    SCA_ULONG port = 0, connectMode = 0;
+    int login = 0, secure = 0;
+    {
+        ConfigGuard cfg(m_configLock);
+        server = m_user->GetEmailServer();
+        port = m_user->GetEmailServerPort();
+        account = m_user->GetEmailAccount();
+        password = m_user->GetEmailPassword();
+        login = m_user->GetEmailLogin();
+        secure = m_user->GetEmailSecureConnect();
+        connectMode = m_user->GetEmailConnectMode();
+        from = m_user->GetEmailAddress();
+    }
+    int connected = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, connectMode);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!connected) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to connect to the specified SMTP server.");
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");
         // The client's reason names the server and the step, never the password.
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::DoSendNotification: %s", client.GetErrorText());
         return 0;
     }
-    if (!client.SendMessage(m_user->GetEmailAddress(), alert->GetEmailAddress(), alert->GetEmailSubject(),
+    if (!client.SendMessage(from.c_str(), alert->GetEmailAddress(), alert->GetEmailSubject(),
                             alert->GetBody(), static_cast<int>(alert->GetEmailOptions()->GetFormat()), nullptr)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to send e-mail notification to - %s", alert->GetEmailAddress());
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");

@@ -10,7 +10,9 @@
 // finished one on each pass.
 //
 // Locks: the queue's own mutex around the queue; the alert list's mutex
-// around the list's changes, its counters and the alerts' states.
+// around the list's changes, its counters and the alerts' states; the
+// configuration lock (SetConfigLock) while the user's e-mail settings are
+// read, since an agent may change them meanwhile.
 #pragma once
 
 #include "SCA_DupAlertList.h"
@@ -24,6 +26,7 @@ class SCA_DupConfigUser;
 class SCA_EmailOptions;
 class SCA_ProcessLog;
 class SCA_StringList;
+class SCA_VirtualMutex;
 class SPP_Config;
 
 // Alerts that may wait in the queue.
@@ -81,6 +84,10 @@ public:
     SCA_ULONG GetSubmittedAlerts() const { return m_alertList.GetSubmittedAlerts(); }
     SCA_ULONG GetCompletedAlerts() const { return m_alertList.GetCompletedAlerts(); }
 
+    // The lock the user's settings change under; null: none. Set before
+    // StartProcess.
+    void SetConfigLock(SCA_VirtualMutex* lock) { m_configLock = lock; }
+
     // Time limits of each alert's SMTP connection and of each answer the
     // server owes, in milliseconds (defaults 20 s and 60 s).
     void SetSmtpTimeouts(SCA_ULONG connectMs, SCA_ULONG answerMs)
@@ -100,6 +107,7 @@ private:
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
+    SCA_VirtualMutex* m_configLock = nullptr;
     std::atomic<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
     std::atomic<SCA_ULONG> m_executedAlerts{0};
     std::atomic<SCA_ULONG> m_maxAlert{10};

@@ -59,6 +59,7 @@ int SCA_DupTaskManager::StartProcess()
         return 0;
     }
     m_processState = SCA_STATUS_RUNNING;
+    m_actionsCtrl.SetConfigLock(ConfigLock());
     m_actionsCtrl.StartProcess();
     {
         // Jobs are held only by commands this run started.
@@ -331,7 +332,7 @@ SCA_ULONG SCA_DupTaskManager::ThreadFunc()
                 CheckMemory();
         }
         ReapDiscardedTasks();
-        if (m_runningTasks.load() < m_user->GetMaxActiveTasks() && m_pendingTasks.load() != 0)
+        if (m_pendingTasks.load() != 0 && m_runningTasks.load() < MaxActiveTasks())
             StartPendingTask();
         CheckPeriodicJobs();
         if (pass % 10 == 0)
@@ -342,18 +343,28 @@ SCA_ULONG SCA_DupTaskManager::ThreadFunc()
     return 1;
 }
 
+SCA_ULONG SCA_DupTaskManager::MaxActiveTasks()
+{
+    SCA_MutexLock cfg(ConfigLock());
+    return m_user->GetMaxActiveTasks();
+}
+
 void SCA_DupTaskManager::CheckMemory()
 {
-    if (!m_user->GetCheckFreeMemory())
-        return;
+    SCA_ULONG minimumMb = 0;
+    {
+        SCA_MutexLock cfg(ConfigLock());
+        if (!m_user->GetCheckFreeMemory())
+            return;
+        minimumMb = m_user->GetMinFreeMemory();
+    }
     SCA_UINT64 total = 0, available = 0;
     SCA_ULONG load = 0;
     if (!SCA_GetMemoryStatus(&total, &available, &load))
         return;
-    SCA_UINT64 minimum = static_cast<SCA_UINT64>(m_user->GetMinFreeMemory()) * 1048576ull;
+    SCA_UINT64 minimum = static_cast<SCA_UINT64>(minimumMb) * 1048576ull;
     if (available < minimum) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Not enough system memory (less than " SCA_FMT_UL " MB)",
-                   m_user->GetMinFreeMemory());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Not enough system memory (less than " SCA_FMT_UL " MB)", minimumMb);
         SCA_REPORT(SCA_LEVEL_ERROR, "Canceling all running tasks ...");
         DoStopAllTasks();
     }
@@ -901,11 +912,18 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
         }
     }
 
-    if (m_user->GetSaveTaskLog())
+    int saveTaskLog = 0, saveErrorLog = 0, sendNotifications = 0;
+    {
+        SCA_MutexLock cfg(ConfigLock());
+        saveTaskLog = m_user->GetSaveTaskLog();
+        saveErrorLog = m_user->GetSaveErrorLog();
+        sendNotifications = m_user->GetSendErrorNotifications();
+    }
+    if (saveTaskLog)
         WriteTaskLog(task, s);
-    if (m_user->GetSaveErrorLog() && f.errorCount > 0)
+    if (saveErrorLog && f.errorCount > 0)
         WriteErrorLog(task, s);
-    if (m_user->GetSendErrorNotifications() && f.errorCount > 0)
+    if (sendNotifications && f.errorCount > 0)
         SendTaskErrorNotification(task, s);
 
     {
@@ -960,7 +978,12 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
 {
     SCA_DupTaskFinish f = task->CompleteFinish();
     SCA_DupActionProc* proc = task->GetActionProc();
-    if (f.errorCount > 0 && m_user->GetSaveErrorLog())
+    int saveErrorLog = 0;
+    {
+        SCA_MutexLock cfg(ConfigLock());
+        saveErrorLog = m_user->GetSaveErrorLog();
+    }
+    if (f.errorCount > 0 && saveErrorLog)
         WriteErrorReport(proc->GetProcessLog());
     // The removal ends as its processor ended: a file that could not be
     // removed shows as errors, a stop as canceled.

@@ -16,7 +16,10 @@
 //   VisitTasks, under it; a task leaves the list under the lock before it is
 //   freed, so a reader never sees a freed task;
 // - the controller's configuration lock around the command list, periodic
-//   jobs and the batch command list, held briefly by the thread.
+//   jobs and the batch command list, held briefly by the thread; the agents
+//   change the user's settings under it while the thread runs, so the
+//   thread reads every setting (limits, log switches and directories,
+//   notification options) under it too.
 // No lock is held while a caller waits for an answer.
 //
 // Finishing a task (the engine's stop with its end-of-search saving, the
@@ -48,6 +51,7 @@ class SCA_BatchCommandList;
 class SCA_BatchTask;
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
+class SPP_ConfigUser;
 class SCA_DupReportManager;
 class SCA_PelimorCtrl;
 class SCA_PeriodicJob;
@@ -180,6 +184,9 @@ private:
     void CompleteProcFinish(SCA_DupTask* task);
     void AfterFinish(SCA_DupTask* task);
     void CheckMemory();
+    SCA_ULONG MaxActiveTasks();
+    // A text setting of the user, copied under the configuration lock.
+    std::string ConfiguredText(const char* (SPP_ConfigUser::*getter)() const);
     void DecrementPending();
     void DecrementRunning();
     void SettleBatch(SCA_BatchCommand* batch);

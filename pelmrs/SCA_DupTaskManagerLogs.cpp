@@ -96,12 +96,19 @@ SCA_ULONG ErrorCountOf(SCA_DupTask* task)
 
 } // namespace
 
+std::string SCA_DupTaskManager::ConfiguredText(const char* (SPP_ConfigUser::*getter)() const)
+{
+    SCA_MutexLock cfg(ConfigLock());
+    const char* text = (m_user->*getter)();
+    return text ? text : "";
+}
+
 int SCA_DupTaskManager::WriteTaskLog(SCA_DupTask* task, SCA_ULONG state)
 {
-    const char* configured = m_user->GetTaskLogDirectory();
-    std::string dir = LogDirectory(configured);
+    std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
+    std::string dir = LogDirectory(configured.c_str());
     if (dir.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured ? configured : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured.c_str());
         return 0;
     }
     const char* product = SPP_GetProductSName(m_config->GetProductType());
@@ -148,10 +155,10 @@ int SCA_DupTaskManager::AppendTaskBlock(const char* name, SCA_DupTask* task, SCA
 
 int SCA_DupTaskManager::WriteErrorLog(SCA_DupTask* task, SCA_ULONG state)
 {
-    const char* configured = m_user->GetTaskLogDirectory();
-    std::string dir = LogDirectory(configured);
+    std::string configured = ConfiguredText(&SPP_ConfigUser::GetTaskLogDirectory);
+    std::string dir = LogDirectory(configured.c_str());
     if (dir.empty()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured ? configured : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid tasks log directory - %s", configured.c_str());
         return 0;
     }
     const char* product = SPP_GetProductSName(m_config->GetProductType());
@@ -193,8 +200,8 @@ void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog* log)
     // directory, else the data root's logs; never the root of the system
     // disk.
     std::string dir;
-    const char* configured = m_user->GetErrorLogDirectory();
-    if (configured && *configured && SCA_IsDirectory(configured))
+    std::string configured = ConfiguredText(&SPP_ConfigUser::GetErrorLogDirectory);
+    if (!configured.empty() && SCA_IsDirectory(configured.c_str()))
         dir = configured;
     char home[SCA_PATH_SIZE] = "";
     if (dir.empty() && SCA_GetUserDir(home, sizeof(home)) && home[0] && SCA_IsDirectory(home) &&
@@ -216,6 +223,9 @@ void SCA_DupTaskManager::WriteErrorReport(SCA_ProcessLog* log)
 
 int SCA_DupTaskManager::SendTaskErrorNotification(SCA_DupTask* task, SCA_ULONG)
 {
+    // The notification is only queued here, so the settings it copies are
+    // held for the whole call.
+    SCA_MutexLock cfg(ConfigLock());
     if (!m_user->GetEnableEmail() || !m_user->GetSendErrorNotifications())
         return 1;
     SPP_ProcManager* engine = task->GetEngine();
