@@ -10,7 +10,9 @@
 #                                 actions, classifier, threads and queues,
 #                                 the pelimor runs, the Qt dialogs that
 #                                 follow workers, the server's task manager)
-#                                 built with -DSANITIZE=thread in build-tsan/
+#                                 built with -DSANITIZE=thread in build-tsan/;
+#                                 tests/tsan.supp names the reports that come
+#                                 from the uninstrumented libraries' own threads
 #
 # Further arguments go to ctest, e.g. tests/sanitize.sh address -R DupReport.
 set -euo pipefail
@@ -45,7 +47,7 @@ address)
     step "fuzz runs" tests/fuzz/run.sh "${PELMR_FUZZ_SECONDS:-30}"
     ;;
 thread)
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp}"
     step "thread build" configure build-tsan thread
     threaded='DupManager|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
