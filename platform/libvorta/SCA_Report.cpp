@@ -1,5 +1,6 @@
 #include "SCA_Report.h"
 
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -9,10 +10,14 @@
 
 namespace {
 
+// The receiver and how many reports are inside a receiver just now: a
+// replaced receiver's context stays in use until its calls have returned.
 struct Receiver {
     std::mutex lock;
+    std::condition_variable idle;
     SCA_ErrorCallback callback = nullptr;
     void* context = nullptr;
+    unsigned calls = 0;
 };
 
 Receiver& receiver()
@@ -63,9 +68,14 @@ void report(SCA_ULONG level, const char* format, ...)
         std::lock_guard<std::mutex> g(r.lock);
         cb = r.callback;
         ctx = r.context;
+        if (cb)
+            ++r.calls;
     }
     if (cb) {
         cb(&d, ctx);
+        std::lock_guard<std::mutex> g(r.lock);
+        if (--r.calls == 0)
+            r.idle.notify_all();
         return;
     }
     if (level >= SCA_LEVEL_WARNING)
@@ -90,9 +100,10 @@ SCA_ReportFunc SCA_GetReportFunction(const char* source, int line)
 void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context)
 {
     Receiver& r = receiver();
-    std::lock_guard<std::mutex> g(r.lock);
+    std::unique_lock<std::mutex> g(r.lock);
     r.callback = callback;
     r.context = context;
+    r.idle.wait(g, [&r] { return r.calls == 0; });
 }
 
 void SCA_SystemLog(SCA_ULONG level, const char* format, ...)

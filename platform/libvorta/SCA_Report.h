@@ -34,6 +34,8 @@ int SCA_InitSystem(SCA_ULONG flags);
 SCA_ReportFunc SCA_GetReportFunction(const char* source, int line = 0);
 
 // Installs a receiver with its context; (nullptr, nullptr) removes it.
+// Returns once no other thread is still inside the receiver it replaced, so
+// the old context may be freed then. Never call it from a receiver.
 void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context);
 
 // Writes a message to the system log (syslog) with a report level.

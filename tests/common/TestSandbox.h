@@ -93,7 +93,12 @@ public:
     ReportCatcher(const ReportCatcher&) = delete;
     ReportCatcher& operator=(const ReportCatcher&) = delete;
 
-    const std::vector<Entry>& Entries() const { return m_entries; }
+    // A copy: threads may still be reporting while the test reads.
+    std::vector<Entry> Entries() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_entries;
+    }
 
     // 1 when some report at this level contains the text.
     bool Has(SCA_ULONG level, const std::string& text) const

@@ -1,0 +1,90 @@
+// The report receiver: replacing it waits for the calls still inside the old
+// one, so the old receiver's context may be freed once the replacement
+// returns.
+#include "SCA_Report.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A receiver that stays inside its first call until the test releases it.
+struct HeldReceiver {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    std::atomic<bool>* replaced = nullptr;
+    bool replacedWhileInside = false;
+
+    static int Receive(tagSCA_ERROR_DESCR*, void* ctx)
+    {
+        auto* self = static_cast<HeldReceiver*>(ctx);
+        std::unique_lock<std::mutex> g(self->lock);
+        if (self->entered)
+            return 1;
+        self->entered = true;
+        self->changed.notify_all();
+        self->changed.wait(g, [self] { return self->released; });
+        self->replacedWhileInside = self->replaced->load();
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST(SCA_ReportTest, ReplacingTheReceiverWaitsForTheCallInsideIt)
+{
+    std::atomic<bool> replaced{false};
+    HeldReceiver held;
+    held.replaced = &replaced;
+    SCA_SetErrorCallback(&HeldReceiver::Receive, &held);
+
+    std::thread reporter([] { SCA_REPORT(SCA_LEVEL_INFO, "held report"); });
+    {
+        std::unique_lock<std::mutex> g(held.lock);
+        ASSERT_TRUE(held.changed.wait_for(g, std::chrono::seconds(60), [&held] { return held.entered; }));
+    }
+
+    std::thread replacer([&replaced] {
+        SCA_SetErrorCallback(nullptr, nullptr);
+        replaced = true;
+    });
+    // A replacement that does not wait returns at once; give it the chance
+    // to, then let the receiver look.
+    for (int i = 0; i < 50 && !replaced.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+        std::lock_guard<std::mutex> g(held.lock);
+        held.released = true;
+    }
+    held.changed.notify_all();
+    reporter.join();
+    replacer.join();
+
+    EXPECT_FALSE(held.replacedWhileInside);
+    EXPECT_TRUE(replaced.load());
+}
+
+TEST(SCA_ReportTest, AReceiverMayReportItself)
+{
+    struct Nested {
+        int calls = 0;
+        static int Receive(tagSCA_ERROR_DESCR*, void* ctx)
+        {
+            auto* self = static_cast<Nested*>(ctx);
+            if (++self->calls == 1)
+                SCA_REPORT(SCA_LEVEL_INFO, "from inside the receiver");
+            return 1;
+        }
+    } nested;
+    SCA_SetErrorCallback(&Nested::Receive, &nested);
+    SCA_REPORT(SCA_LEVEL_INFO, "outer report");
+    SCA_SetErrorCallback(nullptr, nullptr);
+    EXPECT_EQ(nested.calls, 2);
+}
