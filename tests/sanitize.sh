@@ -10,9 +10,7 @@
 #                                 actions, classifier, threads and queues,
 #                                 the pelimor runs, the Qt dialogs that
 #                                 follow workers, the server's task manager)
-#                                 built with -DSANITIZE=thread in build-tsan/;
-#                                 tests/tsan.supp names the reports that come
-#                                 from the uninstrumented libraries' own threads
+#                                 built with -DSANITIZE=thread in build-tsan/
 #
 # Further arguments go to ctest, e.g. tests/sanitize.sh address -R DupReport.
 set -euo pipefail
@@ -47,7 +45,15 @@ address)
     step "fuzz runs" tests/fuzz/run.sh "${PELMR_FUZZ_SECONDS:-30}"
     ;;
 thread)
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp}"
+    # Only our code is instrumented. Qt's thread pool (painting, image
+    # conversion), Pango's font-matching thread and GLib hand data between
+    # their own threads under futex-based locks the sanitizer cannot see, so
+    # the memory and allocator calls those libraries make are not tracked
+    # (ignore_noninstrumented_modules); every access our own code makes,
+    # including its calls into libc, still is. A test that runs a program
+    # through QProcess forks the threaded test program; the child only execs
+    # (die_after_fork=0).
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0}"
     step "thread build" configure build-tsan thread
     threaded='DupManager|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
