@@ -146,6 +146,52 @@ protected:
     }
 
     static std::string ConnectedLine() { return "Connected To: Pelimor Server v"; }
+
+    // Starts pelimor against the server with its output in a file of its
+    // own, so that other runs meanwhile do not write over it.
+    pid_t StartServerRun(std::vector<std::string> args, const std::string& outName)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
+        std::string outFile = Path(outName).string();
+        std::string work = Path("work").string();
+        std::string userHome = Path("userhome").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int devnull = open("/dev/null", O_RDONLY);
+            dup2(devnull, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", userHome.c_str(), 1);
+            if (chdir(work.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PELIMOR_PATH));
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(PELIMOR_PATH, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // The exit code of a started run, waited for generously (-1 when it had
+    // to be killed).
+    static int WaitRun(pid_t pid, int seconds)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -525,6 +571,34 @@ TEST_F(PelimorServerCommandsTest, LongCommandStartPauseResumeStopDelete)
     r = Server({"-server_delete_command", "Slow"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "Slow - command deleted.\n\n")) << r.out;
+}
+
+TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)
+{
+    REQUIRE_SERVER();
+    AddSlowCommands({"Slow"});
+    StartServer();
+    pid_t run = StartServerRun({"-server_execute_command", "Slow"}, "execute.out");
+    ASSERT_GT(run, 0);
+    ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active") << ReadFile(Path("execute.out"));
+    RunResult r = Server({"-server_execute_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is already running.\n")) << r.out;
+
+    r = Server({"-server_pause_command", "Slow"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    int code = WaitRun(run, 120);
+    std::string out = ReadFile(Path("execute.out"));
+    // The wait ends on a status other than running; the paused search is no
+    // success, and it has no report yet.
+    // (The server's refusal of the results goes to stderr, which may land
+    // inside the stdout lines in a file.)
+    EXPECT_TRUE(Contains(out, "Slow - command started.\n\nPlease Wait, Operation in Progress ... ")) << out;
+    EXPECT_TRUE(Contains(out, "Error.\n\n")) << out;
+    EXPECT_FALSE(Contains(out, "Ok.\n")) << out;
+    EXPECT_TRUE(Contains(out, "Cannot get command results.\n")) << out;
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_EQ(StatusOf("Slow"), "Paused");
 }
 
 TEST_F(PelimorServerCommandsTest, AllCommandForms)
