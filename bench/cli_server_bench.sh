@@ -10,7 +10,7 @@
 #
 #     bench/cli_server_bench.sh [BENCH_DIR [SHARED_DIR]]
 #
-# BENCH_DIR defaults to /tmp/dupbench (made with ../shared/bench/gen_tree.py,
+# BENCH_DIR defaults to /tmp/dupbench (made with SHARED_DIR/bench/gen_tree.py,
 # FILES files, default 200,000, when it has no tree). BUILD_DIR (default
 # build) holds the programs; RUNS (default 3) runs per measure. Compare the
 # ratios of one run: the machine is shared.
@@ -18,6 +18,7 @@ set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bench=${1:-/tmp/dupbench}
 shared=${2:-$repo/../shared}
+[ -d "$shared/bench" ] || shared=/work/shared
 build=${BUILD_DIR:-$repo/build}
 runs=${RUNS:-3}
 files=${FILES:-200000}
