@@ -225,7 +225,9 @@ int SCA_Pelimor::Process(int argc, char** argv)
     };
 
     std::printf("\nPelimor Version %s (%s)\n\n", SPP_PRODUCT_VERSION, __DATE__);
-    if (!ParseCommandLine(argc, argv, &m_freeArgs)) {
+    int parsed = ParseCommandLine(argc, argv, &m_freeArgs);
+    WipeSecretArguments(argc, argv);
+    if (!parsed) {
         ShowUsage();
         return 0;
     }

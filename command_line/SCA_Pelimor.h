@@ -25,6 +25,11 @@ public:
     int Process(int argc, char** argv) override;
     int ShowUsage();
 
+    // Overwrites in place the values of the password options ("-password",
+    // "-user_password", "-share_password") in the argument list, once the
+    // parse has copied them: /proc/<pid>/cmdline no longer shows them.
+    static void WipeSecretArguments(int argc, char** argv);
+
     typedef int (SCA_Pelimor::*Handler)();
     struct CommandRow {
         char name[SCA_NAME_SIZE];
@@ -113,6 +118,15 @@ private:
     // Connects and logs in with the options "host", "port", "user" and
     // "password"; the caller destroys the interface. 0 after a message.
     int ConnectServer(SCA_PelimorInterface** client);
+    // The first steps of a command addressed by name: the name from the
+    // option of the running command (missing: a message before any
+    // connection), the connection, the command's id and, with withStatus,
+    // its status and task id. The caller destroys the interface. 0 after a
+    // message.
+    int OpenNamedCommand(int withStatus, SCA_PelimorInterface** client, SCA_ULONG* commandId, SCA_ULONG* status,
+                         SCA_ULONG* taskId);
+    // Prints every field of the server's status object in the format.
+    int ShowServerStatus(const char* format);
 
     // --- Local search.
     int SetSearchOptions(SCA_DupCommand* command);

@@ -1,12 +1,55 @@
-// The connection and login step of the server commands.
+// The connection and login step of the server commands, and the wiping of
+// the passwords a command line carries.
 #include "SCA_Pelimor.h"
 
 #include "SCA_PelimorInterface.h"
+#include "SCA_Report.h"
 #include "SPP_Product.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+
+namespace {
+
+// Options whose value is a password.
+const char* const kSecretOptions[] = {"password", "user_password", "share_password"};
+
+bool IsSecretOption(const char* name)
+{
+    for (const char* s : kSecretOptions)
+        if (std::strcmp(s, name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void SCA_Pelimor::WipeSecretArguments(int argc, char** argv)
+{
+    // The same rule as the parse: a password option takes the next argument
+    // unless that begins with "-".
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* arg = argv[i];
+        if (!arg || arg[0] != '-')
+            continue;
+        const char* name = arg + 1;
+        if (*name == '-')
+            ++name;
+        char* value = argv[i + 1];
+        if (!IsSecretOption(name) || !value || value[0] == '-')
+            continue;
+        // Overwritten in place: the process's argument block is what other
+        // users read from /proc/<pid>/cmdline.
+        std::size_t length = std::strlen(value);
+        volatile char* p = value;
+        for (std::size_t k = 0; k < length; ++k)
+            p[k] = 0;
+        ++i;
+    }
+}
 
 int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
 {
@@ -14,6 +57,8 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
     std::string host = OptionText("host");
     if (host.empty())
         host = "localhost";
+    // The option's value was checked as a 16-bit number before any command
+    // ran; 0 counts as absent.
     SCA_USHORT port = 0;
     if (!m_options.GetField("port", &port) || port == 0) {
         port = m_configUser.GetConnectControlPort();
@@ -23,9 +68,13 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
     std::string user = OptionText("user");
     if (user.empty())
         user = m_config.GetDefaultUserName();
+    // The option wins over the environment, which keeps the password off
+    // the command line.
     std::string password = OptionText("password");
-    if (password.empty())
-        password = m_config.GetDefaultPassword();
+    if (password.empty()) {
+        const char* env = std::getenv("PELMR_PASSWORD");
+        password = env && *env ? env : m_config.GetDefaultPassword();
+    }
 
     SCA_PelimorInterface* client = new (std::nothrow) SCA_PelimorInterface();
     SCA_ULONG error = 0;
@@ -39,12 +88,32 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
     SCA_ULONG loginStatus = 0;
     SCA_ULONG userId = 0;
     SCA_ULONG permissions = 0;
-    if (!client->Login(user.c_str(), password.c_str(), &loginStatus, &userId, &permissions) || loginStatus != 1) {
+    int loggedIn = client->Login(user.c_str(), password.c_str(), &loginStatus, &userId, &permissions);
+    // The copy of the secret goes as soon as it has been used.
+    volatile char* secret = password.data();
+    for (std::size_t k = 0; k < password.size(); ++k)
+        secret[k] = 0;
+    if (!loggedIn) {
         std::printf("\nCannot login to Pelimor Server - %s@%s\n", ConsoleText(user.c_str()).c_str(),
                     ConsoleText(host.c_str()).c_str());
         client->Destroy();
         return 0;
     }
+    if (loginStatus != 1) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        client->Destroy();
+        return 0;
+    }
+    SCA_ULONG productType = 0;
+    char version[SCA_NAME_SIZE] = {};
+    char hostName[SCA_NAME_SIZE] = {};
+    if (!client->GetServerInfo(&productType, version, hostName)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get Pelimor Server info");
+        client->Destroy();
+        return 0;
+    }
+    std::printf("Connected To: Pelimor Server v%s\n\n", ConsoleText(version).c_str());
     *out = client;
     return 1;
 }

@@ -2,89 +2,504 @@
 // its search commands (list, add, start, pause, resume, stop, run, delete).
 #include "SCA_Pelimor.h"
 
+#include "SCA_DebugLog.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupReport.h"
+#include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_Text.h"
+#include "SCA_Sync.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct ClientDeleter {
+    void operator()(SCA_PelimorInterface* client) const
+    {
+        if (client)
+            client->Destroy();
+    }
+};
+using ClientPtr = std::unique_ptr<SCA_PelimorInterface, ClientDeleter>;
+
+struct ConfigObjDeleter {
+    void operator()(SCA_ConfigObj* obj) const { delete obj; }
+};
+using ConfigObjPtr = std::unique_ptr<SCA_ConfigObj, ConfigObjDeleter>;
+
+bool IsRunning(SCA_ULONG status)
+{
+    return status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED;
+}
+
+// Every field of a status object as "name value" in the format given.
+void ShowFields(SCA_ConfigObj* obj, const char* format)
+{
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        const char* value = f->GetValue();
+        std::printf(format, SCA_CmdTool::ConsoleText(f->GetName()).c_str(),
+                    SCA_CmdTool::ConsoleText(value ? value : "").c_str());
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared steps.
+
+int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorInterface** out, SCA_ULONG* commandId,
+                                  SCA_ULONG* status, SCA_ULONG* taskId)
+{
+    *out = nullptr;
+    const char* name = OptionText(m_currentCommand);
+    if (!*name) {
+        std::printf("\nCommand name is missing.\n");
+        return 0;
+    }
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    SCA_ULONG infoStatus = 0;
+    if (!client->GetCommandInfoByName(name, commandId, &infoStatus)) {
+        std::printf("Invalid command name - %s\n", ConsoleText(name).c_str());
+        return 0;
+    }
+    if (withStatus && !client->GetCommandStatus(*commandId, status, taskId)) {
+        std::printf("Cannot get command status.\n");
+        return 0;
+    }
+    *out = client.release();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Server status.
+
+int SCA_Pelimor::ShowServerStatus(const char* format)
+{
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    SCA_ConfigObj* obj = nullptr;
+    if (!client->GetStatusObj(&obj))
+        return 0;
+    ConfigObjPtr owned(obj);
+    ShowFields(obj, format);
+    return 1;
+}
 
 int SCA_Pelimor::ServerAbout()
 {
-    return NotBuilt();
+    return ShowServerStatus("%-20s %s\n");
 }
 
 int SCA_Pelimor::ServerStatus()
 {
-    return NotBuilt();
+    return ShowServerStatus("%-28s %s\n");
 }
 
 int SCA_Pelimor::ServerDebugLog()
 {
-    return NotBuilt();
+    SCA_DebugLog log(nullptr, 1000);
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    SCA_ULONG session = 0;
+    if (!client->GetDebugLog(SCA_NONE, SCA_NONE, &session, &log)) {
+        std::printf("Cannot get server debug log.\n");
+        return 0;
+    }
+    std::printf("Server Debug Log:\n\n");
+    log.Show();
+    return 1;
 }
 
 int SCA_Pelimor::ServerClearDebugLog()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    if (!client->ClearDebugLog()) {
+        std::printf("Cannot clear server debug log.\n");
+        return 0;
+    }
+    return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Search commands.
 
 int SCA_Pelimor::ServerShowCommands()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    SCA_ULONG count = 0;
+    if (!client->GetCommandCount(&count))
+        return 0;
+    if (count == 0) {
+        std::printf("No duplicate files search commands configured.\n\n");
+        return 1;
+    }
+    std::printf("%ld Duplicate Files Search Command%s:\n\n", static_cast<long>(count), count == 1 ? "" : "s");
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        SCA_ULONG id = 0;
+        SCA_ULONG status = 0;
+        char name[SCA_NAME_SIZE] = {};
+        if (!client->GetCommandInfo(i, &id, name, &status))
+            return 0;
+        char shortName[SCA_PATH_SIZE];
+        SCA_BuildShortName(ConsoleText(name).c_str(), 36, shortName, sizeof(shortName));
+        std::printf("%-3lu - %-40s %-10s\n", static_cast<unsigned long>(id), shortName,
+                    GetStatusDescription(status));
+    }
+    return 1;
 }
 
 int SCA_Pelimor::ServerAddCommand()
 {
-    return NotBuilt();
+    const char* name = OptionText("server_add_command");
+    if (!*name) {
+        std::printf("\nCommand name is missing.\n");
+        return 0;
+    }
+    if (m_freeArgs.Count() == 0) {
+        std::printf("No input directories specified.\n");
+        return 0;
+    }
+    // The server resolves paths against its own working directory: a
+    // relative input is made absolute here, where it was meant.
+    SCA_List<SCA_ULONG> inputs;
+    for (SCA_ListItem<SCA_ULONG>* it = m_freeArgs.GetHead(); it; it = it->next) {
+        std::string input = it->name ? it->name : "";
+        bool absolute = !input.empty() && (input[0] == '/' || input.rfind("\\\\", 0) == 0);
+        if (!absolute) {
+            char cwd[SCA_PATH_SIZE];
+            if (!getcwd(cwd, sizeof(cwd))) {
+                std::printf("%s - Cannot resolve the input directory.\n", ConsoleText(input.c_str()).c_str());
+                return 0;
+            }
+            input = SCA_NormalizePath(SCA_JoinPath(cwd, input), 1);
+        }
+        if (input.size() >= SCA_PATH_SIZE) {
+            std::printf("%s - Input directory is too long: at most %lu bytes.\n", ConsoleText(input.c_str()).c_str(),
+                        static_cast<unsigned long>(SCA_PATH_SIZE - 1));
+            return 0;
+        }
+        if (!inputs.AddItemToTail(it->element, input.c_str()))
+            return 0;
+    }
+
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    std::string shown = ConsoleText(name);
+    SCA_ULONG exists = 0;
+    SCA_ULONG commandId = 0;
+    if (!client->IsCommandExists(name, &exists, &commandId)) {
+        std::printf("Cannot check command status.\n");
+        return 0;
+    }
+    if (exists) {
+        std::printf("%s - command already exists.\n", shown.c_str());
+        return 0;
+    }
+    if (!client->AddCommand(name, &commandId)) {
+        std::printf("Cannot add command\n");
+        return 0;
+    }
+    auto command = std::make_unique<SCA_DupCommand>(&m_configUser);
+    if (!client->GetCommand(commandId, command.get())) {
+        std::printf("Cannot get command\n");
+        client->DeleteCommand(commandId);
+        return 0;
+    }
+    if (!SPP_Command::CopyInputs(&inputs, command->GetInputs()) || !client->SetCommand(commandId, command.get())) {
+        std::printf("Cannot update command\n");
+        client->DeleteCommand(commandId);
+        return 0;
+    }
+    std::printf("%s - command added.\n", shown.c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerCommandStatus()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    std::printf("%s - command is - %s\n\n", ConsoleText(OptionText(m_currentCommand)).c_str(),
+                GetStatusDescription(status));
+    return 1;
 }
 
 int SCA_Pelimor::ServerCommandDebugStatus()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(0, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    SCA_ConfigObj* obj = nullptr;
+    if (!client->GetCommandDebugStatus(id, &obj))
+        return 0;
+    ConfigObjPtr owned(obj);
+    ShowFields(obj, "%-20s: %s\n");
+    return 1;
 }
 
 int SCA_Pelimor::ServerStartCommand()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    std::string name = ConsoleText(OptionText(m_currentCommand));
+    if (IsRunning(status)) {
+        std::printf("%s - command is already running.\n", name.c_str());
+        return 0;
+    }
+    if (!client->StartCommand(id, HasOption("active") ? 1 : 0, m_debugLevel, &taskId)) {
+        std::printf("Unable to start command: %s\n", name.c_str());
+        return 0;
+    }
+    std::printf("%s - command started.\n\n", name.c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerStartAllCommands()
 {
-    return NotBuilt();
+    SCA_ULONG mode = HasOption("active") ? 1 : 0;
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    SCA_ULONG count = 0;
+    if (!client->GetCommandCount(&count))
+        return 0;
+    if (count == 0) {
+        std::printf("No duplicate files search commands to start.\n\n");
+        return 1;
+    }
+    // A command the server refuses is reported and the others still go;
+    // the run fails in the end.
+    int ok = 1;
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+        char name[SCA_NAME_SIZE] = {};
+        if (!client->GetCommandInfo(i, &id, name, &status))
+            return 0;
+        std::string shown = ConsoleText(name);
+        if (IsRunning(status)) {
+            std::printf("%-28s - command already active.\n", shown.c_str());
+        } else if (client->StartCommand(id, mode, m_debugLevel, &taskId)) {
+            std::printf("%-28s - command started\n", shown.c_str());
+        } else {
+            std::printf("%-28s - cannot start command\n", shown.c_str());
+            ok = 0;
+        }
+    }
+    return ok;
 }
 
 int SCA_Pelimor::ServerPauseCommand()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    std::string name = ConsoleText(OptionText(m_currentCommand));
+    if (status != SCA_STATUS_RUNNING || taskId == SCA_NONE) {
+        std::printf("%s - command is not active.\n", name.c_str());
+        return 0;
+    }
+    if (!client->PauseTask(taskId)) {
+        std::printf("Unable to pause command - %s\n", name.c_str());
+        return 0;
+    }
+    std::printf("%s - command paused.\n\n", name.c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerResumeCommand()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    std::string name = ConsoleText(OptionText(m_currentCommand));
+    if (status != SCA_STATUS_PAUSED || taskId == SCA_NONE) {
+        std::printf("%s - command is not active.\n", name.c_str());
+        return 0;
+    }
+    if (!client->ResumeTask(taskId)) {
+        std::printf("Unable to resume command - %s\n", name.c_str());
+        return 0;
+    }
+    std::printf("%s - command resumed.\n\n", name.c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerStopCommand()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    std::string name = ConsoleText(OptionText(m_currentCommand));
+    if (!IsRunning(status) || taskId == SCA_NONE) {
+        std::printf("%s - command is not active.\n", name.c_str());
+        return 0;
+    }
+    if (!client->StopTask(taskId)) {
+        std::printf("Unable to stop command: %s\n", name.c_str());
+        return 0;
+    }
+    std::printf("%s - command stopped.\n\n", name.c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerStopAllCommands()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    SCA_ULONG count = 0;
+    if (!client->GetCommandCount(&count))
+        return 0;
+    if (count == 0) {
+        std::printf("No duplicate files search commands to stop.\n\n");
+        return 1;
+    }
+    int ok = 1;
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        SCA_ULONG id = 0, status = 0;
+        char name[SCA_NAME_SIZE] = {};
+        if (!client->GetCommandInfo(i, &id, name, &status))
+            return 0;
+        std::string shown = ConsoleText(name);
+        if (!IsRunning(status)) {
+            std::printf("%-28s - command is not active.\n", shown.c_str());
+        } else if (client->StopCommand(id)) {
+            std::printf("%-28s - command stopped\n", shown.c_str());
+        } else {
+            std::printf("%-28s - cannot stop command\n", shown.c_str());
+            ok = 0;
+        }
+    }
+    return ok;
 }
 
 int SCA_Pelimor::ServerExecuteCommand()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    std::string name = ConsoleText(OptionText(m_currentCommand));
+    if (IsRunning(status)) {
+        std::printf("%s - command is already running.\n", name.c_str());
+        return 0;
+    }
+    if (!client->StartCommand(id, 1, m_debugLevel, &taskId)) {
+        std::printf("Unable to start command: %s\n", name.c_str());
+        return 0;
+    }
+    std::printf("%s - command started.\n\n", name.c_str());
+    std::printf("Please Wait, Operation in Progress ... ");
+    std::fflush(stdout);
+    SCA_Sleep(100);
+    do {
+        if (!client->GetCommandStatus(id, &status, &taskId)) {
+            std::printf("Cannot get command status.\n");
+            return 0;
+        }
+        if (status == SCA_STATUS_RUNNING)
+            SCA_Sleep(100);
+    } while (status == SCA_STATUS_RUNNING);
+    std::printf("%s.\n\n", status == SCA_STATUS_COMPLETED ? "Ok" : "Error");
+
+    SCA_ConfigObj results("Results");
+    if (!client->GetCommandResults(id, &results)) {
+        std::printf("Cannot get command results.\n");
+        return 0;
+    }
+    ShowResults(&results);
+    auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
+    if (!client->GetCommandReport(id, report.get())) {
+        std::printf("Cannot get command report.\n");
+        return 0;
+    }
+    ShowTopSets(report.get());
+    return 1;
 }
 
 int SCA_Pelimor::ServerDeleteCommand()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
+    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+        return 0;
+    ClientPtr client(raw);
+    std::string name = ConsoleText(OptionText(m_currentCommand));
+    if (IsRunning(status)) {
+        std::printf("%s - command is active.\n", name.c_str());
+        return 0;
+    }
+    if (!client->DeleteCommand(id)) {
+        std::printf("Cannot delete command - %s\n", name.c_str());
+        return 0;
+    }
+    std::printf("%s - command deleted.\n\n", name.c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerDeleteAllCommands()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    ClientPtr client(raw);
+    SCA_List<SCA_ULONG> list;
+    if (!client->GetCommandInfoList(&list))
+        return 0;
+    if (list.Count() == 0) {
+        std::printf("No duplicate files search commands to delete.\n\n");
+        return 1;
+    }
+    int ok = 1;
+    for (SCA_ListItem<SCA_ULONG>* it = list.GetHead(); it; it = it->next) {
+        SCA_ULONG status = 0, taskId = SCA_NONE;
+        if (!client->GetCommandStatus(it->element, &status, &taskId))
+            return 0;
+        std::string shown = ConsoleText(it->name ? it->name : "");
+        if (IsRunning(status)) {
+            std::printf("%-28s - cannot delete active command.\n", shown.c_str());
+            ok = 0;
+        } else if (client->DeleteCommand(it->element)) {
+            std::printf("%-28s - command deleted\n", shown.c_str());
+        } else {
+            std::printf("%-28s - cannot delete command\n", shown.c_str());
+            ok = 0;
+        }
+    }
+    return ok;
 }

@@ -1,7 +1,9 @@
 #include "SCA_DebugLog.h"
 
+#include "SCA_CmdTool.h"
 #include "SCA_ConfigObj.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -167,5 +169,38 @@ int SCA_DebugLog::Deserialize(SCA_ConfigObj* obj)
     m_lastMessageId = last;
     m_messageCount = messages;
     m_errorCount = errors;
+    return 1;
+}
+
+namespace {
+
+const char* LevelName(SCA_ULONG level)
+{
+    switch (level) {
+    case SCA_LEVEL_DEBUG: return "Debug";
+    case SCA_LEVEL_INFO: return "Info";
+    case SCA_LEVEL_WARNING: return "Warning";
+    case SCA_LEVEL_ERROR: return "Error";
+    default: return "Note";
+    }
+}
+
+} // namespace
+
+int SCA_DebugLog::Show()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_messageList.Count() == 0)
+        std::printf("No messages.\n");
+    for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next) {
+        const tagSCA_ERROR_DESCR* d = it->element;
+        if (!d)
+            continue;
+        std::printf("%-10s %-8s %-7s %s\n", SCA_CmdTool::ConsoleText(d->date).c_str(),
+                    SCA_CmdTool::ConsoleText(d->time).c_str(), LevelName(d->level),
+                    SCA_CmdTool::ConsoleText(d->text ? d->text : "").c_str());
+    }
+    std::printf("\nMessages: %u, Errors: %u\n", static_cast<unsigned>(m_messageCount),
+                static_cast<unsigned>(m_errorCount));
     return 1;
 }

@@ -60,6 +60,11 @@ public:
     // Frees every message.
     void ClearMessages();
 
+    // Prints the messages to stdout, oldest first, one line each: date,
+    // time, level and text (made safe for a terminal), then the counters.
+    // The log holds report texts only, never a secret. 1.
+    int Show();
+
     // The counters ("SessionId", "LastMessageId", "MessageCount",
     // "ErrorCount") and one child "Message" per message ("Id", "Level",
     // "Date", "Time", "Source", "Line", "Text") for the messages after

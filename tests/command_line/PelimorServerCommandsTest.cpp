@@ -1,0 +1,613 @@
+// End-to-end tests of pelimor's connection to a server and of its search
+// commands on the server, against a real "pelmrs -console" on 127.0.0.1 in
+// its own data root: the connection settings and their defaults, the login,
+// the pinned server certificate, passwords kept off the command line, and
+// adding, listing, running, pausing, resuming, stopping and deleting
+// commands, one at a time and all at once.
+#include "PelimorServerFixture.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_NetIdentity.h"
+#include "SCA_Pelimor.h"
+#include "SPP_Config.h"
+#include "TestCaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using pelmr_test::RunResult;
+
+#ifdef PELMRS_PATH
+#define REQUIRE_SERVER()                                                                     \
+    do {                                                                                     \
+        if (!ServerBuilt())                                                                  \
+            GTEST_SKIP() << "the server program pelmrs is not built: " << PELMRS_PATH;       \
+    } while (0)
+#else
+#define REQUIRE_SERVER() GTEST_SKIP() << "the server program pelmrs is not built in this tree"
+#endif
+
+// Sets an environment variable for the life of the scope (children started
+// meanwhile inherit it).
+class EnvScope {
+public:
+    EnvScope(const char* name, const char* value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        setenv(name, value, 1);
+    }
+    ~EnvScope()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+class PelimorServerCommandsTest : public pelmr_test::PelimorServerFixture {
+protected:
+    // A set of three among other files, under the work directory pelimor
+    // runs in.
+    void MakeSmallTree()
+    {
+        WriteFile("work/small tree/a/one.txt", std::string(4000, 'o'));
+        WriteFile("work/small tree/b/one.txt", std::string(4000, 'o'));
+        WriteFile("work/small tree/b/two.txt", std::string(4000, 'o'));
+        WriteFile("work/small tree/a/other.txt", "other\n");
+    }
+
+    // Two sparse files of one large size: comparing them reads every byte,
+    // so a search of them runs far longer than a test needs to act on it
+    // (the test stops it; holes take no disk space).
+    std::string MakeSlowTree()
+    {
+        fs::create_directories(Path("slow"));
+        for (const char* name : {"slow/one.bin", "slow/two.bin"}) {
+            std::ofstream(Path(name)).close();
+            fs::resize_file(Path(name), std::uintmax_t{256} << 30);
+        }
+        return Path("slow").string();
+    }
+
+    // Commands over the slow tree, stored in the server's configuration
+    // before it starts; one hashing stream each.
+    void AddSlowCommands(const std::vector<std::string>& names)
+    {
+        std::string tree = MakeSlowTree();
+        EditServerUserConfig([names, tree](SCA_DupConfigUser& user) {
+            for (const std::string& name : names) {
+                SCA_DupCommand command(&user);
+                command.SetName(name.c_str());
+                ASSERT_TRUE(command.AddInputDir(tree.c_str()));
+                command.SetPerfMode(2);
+                command.SetStreamCount(1);
+                SCA_ULONG id = 0;
+                ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+            }
+        });
+    }
+
+    // pelimor's own product configuration, changed before a run.
+    template <class F>
+    void EditClientConfig(F edit)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        edit(config);
+        ASSERT_TRUE(config.SaveConfig(nullptr));
+    }
+
+    // The status text "-server_command_status" prints for the command.
+    std::string StatusOf(const std::string& name)
+    {
+        RunResult r = Server({"-server_command_status", name});
+        std::string marker = name + " - command is - ";
+        std::size_t at = r.out.find(marker);
+        if (r.code != 0 || at == std::string::npos)
+            return "?" + r.out;
+        std::size_t end = r.out.find('\n', at);
+        return r.out.substr(at + marker.size(), end - at - marker.size());
+    }
+
+    // Waits (generously) until the command's status text is one of those
+    // given; the last text seen.
+    std::string WaitStatus(const std::string& name, const std::vector<std::string>& wanted)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::string seen;
+        while (std::chrono::steady_clock::now() < deadline) {
+            seen = StatusOf(name);
+            for (const std::string& w : wanted)
+                if (seen == w)
+                    return seen;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return seen;
+    }
+
+    static std::string ConnectedLine() { return "Connected To: Pelimor Server v"; }
+};
+
+// ---------------------------------------------------------------------------
+// Connection and login.
+
+TEST_F(PelimorServerCommandsTest, NoServerIsCannotConnect)
+{
+    RunResult r = Server({"-server_status"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nCannot connect to Pelimor Server @ 127.0.0.1:" + std::to_string(Port()) + "\n"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, ConnectedLine())) << r.out;
+}
+
+struct PortCase {
+    const char* value;
+};
+
+class PelimorServerPortRefused : public PelimorServerCommandsTest, public testing::WithParamInterface<PortCase> {};
+
+TEST_P(PelimorServerPortRefused, BeforeConnecting)
+{
+    RunResult r = Pelimor({"-server_status", "-host", "127.0.0.1", "-port", GetParam().value});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "The value of -port must be a decimal number from 0 to 65535")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PelimorServerPortRefused,
+                         testing::Values(PortCase{"65536"}, PortCase{"70000"}, PortCase{"4294967296"},
+                                         PortCase{"12ab"}, PortCase{"+80"}),
+                         [](const testing::TestParamInfo<PortCase>& info) {
+                             return pelmr_test::CaseName(info.index, info.param.value);
+                         });
+
+TEST_F(PelimorServerCommandsTest, DefaultsAndPortZeroUseTheConfiguredPortAndDefaultAccount)
+{
+    REQUIRE_SERVER();
+    StartServer();
+    // No -host, -user or -password: localhost, the configured control port,
+    // the built-in account with the default password.
+    EditUserConfig([this](SCA_DupConfigUser& user) { user.SetConnectControlPort(Port()); });
+    RunResult r = Pelimor({"-server_about"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
+
+    r = Pelimor({"-server_status", "-host", "127.0.0.1", "-port", "0"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
+}
+
+TEST_F(PelimorServerCommandsTest, WrongPasswordReportsBothLinesAndFails)
+{
+    REQUIRE_SERVER();
+    StartServer();
+    RunResult r = Server({"-server_status", "-password", "not-the-password"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Please, login with a valid user name and password.")) << r.out;
+    EXPECT_LT(r.out.find("authentication failed."), r.out.find("Please, login with")) << r.out;
+    EXPECT_FALSE(Contains(r.out, ConnectedLine())) << r.out;
+
+    r = Server({"-server_status", "-user", "nobody-here"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
+}
+
+TEST_F(PelimorServerCommandsTest, ChangedDefaultPasswordNeedsTheClientSettingToMatch)
+{
+    REQUIRE_SERVER();
+    EditServerConfig([](SPP_Config& config) { config.SetDefaultPassword("Changed-Default-7"); });
+    StartServer();
+    RunResult r = Server({"-server_status"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
+
+    EditClientConfig([](SPP_Config& config) { config.SetDefaultPassword("Changed-Default-7"); });
+    r = Server({"-server_status"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
+}
+
+TEST_F(PelimorServerCommandsTest, PasswordFromEnvironmentAndTheOptionWins)
+{
+    REQUIRE_SERVER();
+    EditServerConfig([](SPP_Config& config) { config.SetDefaultPassword("Env-Secret-9"); });
+    StartServer();
+    {
+        EnvScope env("PELMR_PASSWORD", "Env-Secret-9");
+        RunResult r = Server({"-server_status"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
+        EXPECT_FALSE(Contains(r.out, "Env-Secret-9")) << r.out;
+    }
+    {
+        EnvScope env("PELMR_PASSWORD", "wrong-from-env");
+        RunResult r = Server({"-server_status"});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, "Pelimor Server authentication failed.")) << r.out;
+
+        r = Server({"-server_status", "-password", "Env-Secret-9"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
+    }
+}
+
+TEST_F(PelimorServerCommandsTest, ChangedCertificateIsRefusedWithHowToAcceptIt)
+{
+    REQUIRE_SERVER();
+    StartServer();
+    RunResult r = Server({"-server_status"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    StopServer();
+
+    // A new identity for the server on the same host and port.
+    int removed = 0;
+    for (const auto& e : fs::recursive_directory_iterator(ServerHome())) {
+        std::string name = e.path().filename().string();
+        if (name == SCA_NET_KEY_FILE || name == SCA_NET_CERT_FILE) {
+            fs::remove(e.path());
+            ++removed;
+        }
+    }
+    ASSERT_EQ(removed, 2);
+    StartServer();
+    r = Server({"-server_status"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "has changed")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "to accept the new certificate")) << r.out;
+    EXPECT_TRUE(Contains(r.out, SCA_NetPinFilePath())) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nCannot connect to Pelimor Server @ 127.0.0.1:" + std::to_string(Port()) + "\n"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, ConnectedLine())) << r.out;
+
+    // Accepting it as the message says: the pin goes, the next run pins anew.
+    fs::remove(SCA_NetPinFilePath());
+    r = Server({"-server_status"});
+    EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// ---------------------------------------------------------------------------
+// Passwords off the command line.
+
+struct WipeCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> after;
+};
+
+class PelimorWipeSecrets : public testing::TestWithParam<WipeCase> {};
+
+TEST_P(PelimorWipeSecrets, OverwritesOnlyPasswordValues)
+{
+    std::vector<std::string> store = GetParam().args;
+    std::vector<char*> argv;
+    for (std::string& s : store)
+        argv.push_back(s.data());
+    SCA_Pelimor::WipeSecretArguments(static_cast<int>(argv.size()), argv.data());
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        std::string now(argv[i]);
+        // In place: the pointer is the same, the bytes are gone.
+        EXPECT_EQ(argv[i], store[i].data());
+        seen.push_back(now);
+    }
+    EXPECT_EQ(seen, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PelimorWipeSecrets,
+    testing::Values(
+        WipeCase{"password", {"pelimor", "-server_status", "-password", "s3cret"},
+                 {"pelimor", "-server_status", "-password", ""}},
+        WipeCase{"all three and double dash",
+                 {"pelimor", "--user_password", "u-pw", "-share_password", "sh-pw", "-password", "p"},
+                 {"pelimor", "--user_password", "", "-share_password", "", "-password", ""}},
+        WipeCase{"given twice", {"pelimor", "-password", "one", "-password", "two"},
+                 {"pelimor", "-password", "", "-password", ""}},
+        WipeCase{"a following option is no value", {"pelimor", "-password", "-host", "h"},
+                 {"pelimor", "-password", "-host", "h"}},
+        WipeCase{"other options kept", {"pelimor", "-user", "bob", "-user_name", "x", "free", "-password"},
+                 {"pelimor", "-user", "bob", "-user_name", "x", "free", "-password"}}),
+    [](const testing::TestParamInfo<WipeCase>& info) { return pelmr_test::CaseName(info.param.name); });
+
+TEST_F(PelimorServerCommandsTest, PasswordLeavesTheProcessArgumentsWhileItRuns)
+{
+    REQUIRE_SERVER();
+    AddSlowCommands({"Slow"});
+    StartServer();
+    // The right password, given on the command line.
+    std::string password;
+    EditClientConfig([&password](SPP_Config& config) { password = config.GetDefaultPassword(); });
+    ASSERT_FALSE(password.empty());
+    pid_t pid = StartProgram(PELIMOR_PATH, {"-server_execute_command", "Slow", "-password", password, "-host",
+                                            "127.0.0.1", "-port", std::to_string(Port())});
+    ASSERT_GT(pid, 0);
+    std::string cmdline;
+    bool gone = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "pelimor ended: " << ReadFile(Path("run.out"));
+        cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (Contains(cmdline, "-server_execute_command") && !Contains(cmdline, password)) {
+            gone = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone) << cmdline;
+    // It logged in with the password it wiped: the command runs.
+    EXPECT_EQ(WaitStatus("Slow", {"Active", "Paused"}), "Active");
+    kill(pid, SIGKILL);
+    FinishProgram(pid, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+struct MissingNameCase {
+    const char* option;
+};
+
+class PelimorServerMissingName : public PelimorServerCommandsTest,
+                                 public testing::WithParamInterface<MissingNameCase> {};
+
+TEST_P(PelimorServerMissingName, RefusedBeforeConnecting)
+{
+    // No server runs: a connection attempt would print its own line.
+    RunResult r = Server({std::string("-") + GetParam().option});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nCommand name is missing.\n")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PelimorServerMissingName,
+    testing::Values(MissingNameCase{"server_start_command"}, MissingNameCase{"server_pause_command"},
+                    MissingNameCase{"server_resume_command"}, MissingNameCase{"server_stop_command"},
+                    MissingNameCase{"server_delete_command"}, MissingNameCase{"server_command_status"},
+                    MissingNameCase{"server_command_debug_status"}, MissingNameCase{"server_execute_command"},
+                    MissingNameCase{"server_add_command"}),
+    [](const testing::TestParamInfo<MissingNameCase>& info) { return pelmr_test::CaseName(info.param.option); });
+
+TEST_F(PelimorServerCommandsTest, AddWithoutInputsNeverConnects)
+{
+    RunResult r = Server({"-server_add_command", "Small"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No input directories specified.\n")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;
+}
+
+TEST_F(PelimorServerCommandsTest, AddShowStatusExecuteAndDelete)
+{
+    REQUIRE_SERVER();
+    MakeSmallTree();
+    StartServer();
+
+    RunResult r = Server({"-server_show_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No duplicate files search commands configured.\n\n")) << r.out;
+
+    // A relative input, resolved against pelimor's working directory.
+    r = Server({"-server_add_command", "Small", "small tree"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Small - command added.\n")) << r.out;
+    r = Server({"-server_add_command", "Small", "small tree"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Small - command already exists.\n")) << r.out;
+
+    r = Server({"-server_show_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "1 Duplicate Files Search Command:\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, " - Small                                    ")) << r.out;
+
+    r = Server({"-server_start_command", "Nope"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Invalid command name - Nope\n")) << r.out;
+
+    r = Server({"-server_execute_command", "Small"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Small - command started.\n\nPlease Wait, Operation in Progress ... Ok.\n\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Set     1 : Duplicate Files - 3")) << r.out;
+    std::string tree = Path("work/small tree").string();
+    EXPECT_TRUE(Contains(r.out, tree)) << r.out;
+
+    EXPECT_EQ(StatusOf("Small"), "Ready");
+    r = Server({"-server_command_debug_status", "Small"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "DupFiles            : 2\n")) << r.out;
+
+    r = Server({"-server_pause_command", "Small"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Small - command is not active.\n")) << r.out;
+
+    // The server stored the absolute input.
+    StopServer();
+    {
+        ServerHomeScope scope(ServerHome());
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+        SCA_DupCommand* stored = nullptr;
+        ASSERT_TRUE(user.GetCommand("Small", &stored));
+        ASSERT_EQ(stored->GetInputs()->Count(), 1u);
+        EXPECT_EQ(std::string(stored->GetInputs()->GetHead()->name), tree);
+    }
+    StartServer();
+    r = Server({"-server_delete_command", "Small"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Small - command deleted.\n\n")) << r.out;
+    r = Server({"-server_command_status", "Small"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Invalid command name - Small\n")) << r.out;
+}
+
+TEST_F(PelimorServerCommandsTest, LongCommandStartPauseResumeStopDelete)
+{
+    REQUIRE_SERVER();
+    AddSlowCommands({"Slow"});
+    StartServer();
+
+    RunResult r = Server({"-server_stop_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
+    r = Server({"-server_resume_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
+
+    r = Server({"-server_start_command", "Slow"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command started.\n\n")) << r.out;
+    ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active");
+
+    r = Server({"-server_start_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is already running.\n")) << r.out;
+    r = Server({"-server_resume_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
+
+    r = Server({"-server_pause_command", "Slow"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command paused.\n\n")) << r.out;
+    ASSERT_EQ(WaitStatus("Slow", {"Paused", "Ready", "Error"}), "Paused");
+
+    r = Server({"-server_start_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is already running.\n")) << r.out;
+    r = Server({"-server_pause_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
+    r = Server({"-server_delete_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is active.\n")) << r.out;
+
+    r = Server({"-server_resume_command", "Slow"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command resumed.\n\n")) << r.out;
+    ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active");
+
+    r = Server({"-server_delete_command", "Slow"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command is active.\n")) << r.out;
+
+    r = Server({"-server_stop_command", "Slow"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command stopped.\n\n")) << r.out;
+    std::string after = WaitStatus("Slow", {"Canceled", "Ready", "Error", "Idle"});
+    EXPECT_NE(after, "Active");
+    EXPECT_NE(after, "Paused");
+
+    r = Server({"-server_delete_command", "Slow"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow - command deleted.\n\n")) << r.out;
+}
+
+TEST_F(PelimorServerCommandsTest, AllCommandForms)
+{
+    REQUIRE_SERVER();
+    AddSlowCommands({"Slow One", "Slow Two"});
+    StartServer();
+
+    RunResult r = Server({"-server_stop_all_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow One                     - command is not active.\n")) << r.out;
+
+    r = Server({"-server_start_all_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow One                     - command started\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow Two                     - command started\n")) << r.out;
+    ASSERT_EQ(WaitStatus("Slow One", {"Active", "Ready", "Error"}), "Active");
+    ASSERT_EQ(WaitStatus("Slow Two", {"Active", "Ready", "Error"}), "Active");
+
+    r = Server({"-server_start_all_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow One                     - command already active.\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow Two                     - command already active.\n")) << r.out;
+
+    // Refused items do not stop the loop; the run fails in the end.
+    r = Server({"-server_delete_all_commands"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow One                     - cannot delete active command.\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow Two                     - cannot delete active command.\n")) << r.out;
+
+    r = Server({"-server_stop_all_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow One                     - command stopped\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow Two                     - command stopped\n")) << r.out;
+    for (const char* name : {"Slow One", "Slow Two"}) {
+        std::string after = WaitStatus(name, {"Canceled", "Ready", "Error", "Idle"});
+        EXPECT_NE(after, "Active") << name;
+        EXPECT_NE(after, "Paused") << name;
+    }
+
+    r = Server({"-server_delete_all_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow One                     - command deleted\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Slow Two                     - command deleted\n")) << r.out;
+
+    struct Empty {
+        const char* option;
+        const char* text;
+    };
+    for (const Empty& e : {Empty{"-server_show_commands", "No duplicate files search commands configured.\n\n"},
+                           Empty{"-server_start_all_commands", "No duplicate files search commands to start.\n\n"},
+                           Empty{"-server_stop_all_commands", "No duplicate files search commands to stop.\n\n"},
+                           Empty{"-server_delete_all_commands", "No duplicate files search commands to delete.\n\n"}}) {
+        r = Server({e.option});
+        EXPECT_EQ(r.code, 0) << e.option << r.out;
+        EXPECT_TRUE(Contains(r.out, e.text)) << e.option << r.out;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Server status and debug log.
+
+TEST_F(PelimorServerCommandsTest, StatusAndDebugLog)
+{
+    REQUIRE_SERVER();
+    StartServer();
+    RunResult r = Server({"-server_about"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, ConnectedLine())) << r.out;
+
+    // A refused login leaves its trace in the server's log, never the
+    // password tried.
+    r = Server({"-server_status", "-password", "Tried-Password-5"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    r = Server({"-server_debug_log"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Server Debug Log:\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Messages: ")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Tried-Password-5")) << r.out;
+
+    r = Server({"-server_clear_debug_log"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot clear")) << r.out;
+}
+
+} // namespace
