@@ -11,6 +11,8 @@
 #include "SCA_DupManager.h"
 #include "SPP_Config.h"
 
+#include <string>
+
 class SCA_DupCommand;
 class SCA_DupReport;
 class SCA_PelimorInterface;
@@ -83,6 +85,12 @@ private:
     int ServerDeleteOldReports();
     int ServerDeleteAllReports();
     int ServerDeleteReport();
+    // "reports_dir", checked to name a directory; 0 after a message
+    // (missingMessage when it is absent or empty).
+    int ReadReportsDir(const char* missingMessage, std::string* dir);
+    // Archives (to "reports_dir") or deletes the server's reports, all or
+    // only the old ones, on a report loader with a progress line.
+    int RunReportLoader(int archive, int oldOnly);
     // Analyses, shares, configuration and users of a server (SCA_PelimorAdmin).
     int ServerAnalyzeHosts();
     int ServerAnalyzeUsers();

@@ -1,45 +1,318 @@
 // The server commands of pelimor that look after the server's saved
 // reports: export, import, list, archive and delete.
+//
+// A command that the server partly refuses still works through every item
+// it can, and then ends with 0 (exit code 1), so that a script sees that not
+// everything was done.
 #include "SCA_Pelimor.h"
 
+#include "SCA_Console.h"
+#include "SCA_Dir.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportIndex.h"
+#include "SCA_DupReportLoader.h"
+#include "SCA_DupReportManager.h"
+#include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_Sync.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Destroys the logged-in interface however the handler ends.
+struct InterfaceRelease {
+    void operator()(SCA_PelimorInterface* client) const
+    {
+        if (client)
+            client->Destroy();
+    }
+};
+using InterfaceHolder = std::unique_ptr<SCA_PelimorInterface, InterfaceRelease>;
+
+// Reports mode of "mode": 1 (the SQL report store) for "SQL" in any case,
+// else 0 (the report files).
+SCA_ULONG ReportsModeOf(const char* text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "SQL" ? 1 : 0;
+}
+
+// Esc is looked for only when a user sits at a terminal: a command run from
+// a script or with its input redirected runs to its end.
+int EscPressed()
+{
+    if (!isatty(STDIN_FILENO))
+        return 0;
+    return SCA_KbHit() && SCA_GetChar() == 27 ? 1 : 0;
+}
+
+const SCA_ULONG kLoaderPollMs = 200;
+
+} // namespace
+
+int SCA_Pelimor::ReadReportsDir(const char* missingMessage, std::string* dir)
+{
+    // The option's length was checked against the path limit before any
+    // handler ran.
+    *dir = OptionText("reports_dir");
+    if (dir->empty()) {
+        std::printf("%s", missingMessage);
+        return 0;
+    }
+    if (!SCA_IsDirectory(dir->c_str())) {
+        std::printf("The specified reports directory does not exist.\n");
+        return 0;
+    }
+    return 1;
+}
 
 int SCA_Pelimor::ServerExportReports()
 {
-    return NotBuilt();
+    std::string dir;
+    if (!ReadReportsDir("Please, specify a directory to export reports to.\n", &dir))
+        return 0;
+    SCA_ULONG mode = ReportsModeOf(OptionText("mode"));
+
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    InterfaceHolder client(raw);
+
+    SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
+    SCA_ULONG reportsStatus = 0;
+    if (!client->GetReportIndex(mode, &reportsStatus, &index)) {
+        std::printf("Cannot get report index.\n");
+        return 0;
+    }
+    SCA_ULONG count = index.Count();
+    if (count == 0) {
+        std::printf("No duplicate files reports to export.\n");
+        return 1;
+    }
+    std::printf("%lu - Duplicate Files Report%s (%s)\n\n", static_cast<unsigned long>(count), count == 1 ? "" : "s",
+                mode == 1 ? "SQL" : "DUP");
+
+    SCA_DupReport report(&m_config, &m_configUser, &m_options);
+    SCA_ULONG position = 0;
+    for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next) {
+        ++position;
+        report.ClearAll();
+        std::printf("Exporting Report %lu of %lu ... ", static_cast<unsigned long>(position),
+                    static_cast<unsigned long>(count));
+        std::fflush(stdout);
+        SCA_ULONG id = it->element->GetReportId();
+        if (!client->GetReport(mode, id, &report))
+            return 0;
+        char name[SCA_PATH_SIZE + 64];
+        std::snprintf(name, sizeof(name), "%s/pelimor_report_%06lu.bkr", dir.c_str(), static_cast<unsigned long>(id));
+        char path[SCA_PATH_SIZE];
+        SCA_ULONG error = 0;
+        // The save writes a temporary file beside the target and renames it
+        // over the target only when the whole report is written.
+        if (!SCA_NormalizePath(name, path, sizeof(path), 1) || !report.Save(path, nullptr, &error)) {
+            std::printf("Cannot save report file - %s\n", ConsoleText(name).c_str());
+            return 0;
+        }
+        std::printf("OK\n");
+    }
+    return 1;
 }
 
 int SCA_Pelimor::ServerImportReports()
 {
-    return NotBuilt();
+    std::string dir;
+    if (!ReadReportsDir("Please, specify a directory to import reports from.\n", &dir))
+        return 0;
+    SCA_ULONG mode = ReportsModeOf(OptionText("mode"));
+
+    SCA_Dir listing;
+    SCA_ULONG error = 0;
+    if (!listing.Parse(dir.c_str(), "*.bkr", &error)) {
+        std::printf("Cannot parse reports directory - %s\n", ConsoleText(dir.c_str()).c_str());
+        return 0;
+    }
+    SCA_ULONG count = listing.Count();
+    if (count == 0) {
+        std::printf("No report files in the reports directory - %s\n", ConsoleText(dir.c_str()).c_str());
+        return 0;
+    }
+
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    InterfaceHolder client(raw);
+
+    SCA_DupReport report(&m_config, &m_configUser, &m_options);
+    SCA_ULONG position = 0;
+    int refused = 0;
+    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next) {
+        ++position;
+        const char* file = it->element->GetFullPath();
+        report.ClearAll();
+        std::printf("Importing Report %lu of %lu ... ", static_cast<unsigned long>(position),
+                    static_cast<unsigned long>(count));
+        std::fflush(stdout);
+        if (!report.Load(file, nullptr, 1, &error)) {
+            std::printf("Cannot load report file - %s\n", ConsoleText(file).c_str());
+            return 0;
+        }
+        SCA_ULONG existing = SCA_NONE;
+        if (!client->IsReportExists(mode, report.GetDate(), report.GetTime(), report.GetHostName(), report.GetLabel(),
+                                    report.GetInputSignature(), &existing)) {
+            std::printf("Cannot communicate with Pelimor Server\n");
+            return 0;
+        }
+        if (existing != SCA_NONE) {
+            std::printf("Already Exists\n");
+            continue;
+        }
+        SCA_ULONG status = 0;
+        SCA_ULONG id = SCA_NONE;
+        if (!client->AddReport(mode, &report, &status, &id)) {
+            std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
+            return 0;
+        }
+        if (status == 1) {
+            std::printf("OK\n");
+        } else if (status == SCA_DUP_REPORT_EXISTS) {
+            std::printf("Already Exists\n");
+        } else {
+            std::printf("Invalid Status Code - %lu\n", static_cast<unsigned long>(status));
+            refused = 1;
+        }
+    }
+    return refused ? 0 : 1;
 }
 
 int SCA_Pelimor::ServerShowReports()
 {
-    return NotBuilt();
-}
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    InterfaceHolder client(raw);
 
-int SCA_Pelimor::ServerArchiveOldReports()
-{
-    return NotBuilt();
-}
-
-int SCA_Pelimor::ServerArchiveAllReports()
-{
-    return NotBuilt();
-}
-
-int SCA_Pelimor::ServerDeleteOldReports()
-{
-    return NotBuilt();
-}
-
-int SCA_Pelimor::ServerDeleteAllReports()
-{
-    return NotBuilt();
+    SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
+    SCA_ULONG reportsStatus = 0;
+    if (!client->GetReportIndex(0, &reportsStatus, &index)) {
+        std::printf("Cannot get report index.\n");
+        return 0;
+    }
+    if (index.Count() == 0)
+        std::printf("No duplicate files search reports to show.\n");
+    else
+        index.Show();
+    return 1;
 }
 
 int SCA_Pelimor::ServerDeleteReport()
 {
-    return NotBuilt();
+    if (!HasOption("id")) {
+        std::printf("\nPlease specify the report ID.\n");
+        return 0;
+    }
+    // The value was checked as a 32-bit number before any handler ran.
+    SCA_ULONG id = 0;
+    m_options.GetField("id", &id);
+
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    InterfaceHolder client(raw);
+    if (!client->DeleteReport(0, id))
+        return 0;
+    std::printf("Duplicate files search report %lu deleted.\n", static_cast<unsigned long>(id));
+    return 1;
+}
+
+int SCA_Pelimor::ServerArchiveOldReports()
+{
+    return RunReportLoader(1, 1);
+}
+
+int SCA_Pelimor::ServerArchiveAllReports()
+{
+    return RunReportLoader(1, 0);
+}
+
+int SCA_Pelimor::ServerDeleteOldReports()
+{
+    return RunReportLoader(0, 1);
+}
+
+int SCA_Pelimor::ServerDeleteAllReports()
+{
+    return RunReportLoader(0, 0);
+}
+
+int SCA_Pelimor::RunReportLoader(int archive, int oldOnly)
+{
+    std::string dir;
+    if (archive && !ReadReportsDir("Please, specify a directory to archive reports to.\n", &dir))
+        return 0;
+
+    SCA_PelimorInterface* raw = nullptr;
+    if (!ConnectServer(&raw))
+        return 0;
+    InterfaceHolder client(raw);
+
+    SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
+    SCA_ULONG reportsStatus = 0;
+    if (!client->GetReportIndex(0, &reportsStatus, &index)) {
+        std::printf("Cannot get report index.\n");
+        return 0;
+    }
+    // The old reports: those the index holds a newer report of the same
+    // data for. The list borrows the index's entries.
+    SCA_List<SCA_DupReportInfo*> oldReports;
+    if (oldOnly) {
+        for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next)
+            if (index.IsNewerReportExists(it->element))
+                oldReports.AddItemToTail(it->element, it->element->GetReportId());
+    }
+    SCA_List<SCA_DupReportInfo*>* reports = oldOnly ? &oldReports : &index;
+    if (reports->Count() == 0) {
+        if (archive)
+            std::printf(oldOnly ? "No old duplicate files search reports to archive.\n"
+                                : "No duplicate files search reports to archive.\n");
+        else
+            std::printf(oldOnly ? "No old duplicate files search reports to delete.\n"
+                                : "No duplicate file search reports to delete.\n");
+        return 1;
+    }
+
+    // Declared after the lists and the interface it works on, so that it
+    // ends its thread before they go.
+    SCA_DupReportLoader loader(&m_config, &m_configUser, &m_options, client.get());
+    int started = archive ? loader.ArchiveReports(reports, dir.c_str()) : loader.DeleteReports(reports);
+    if (!started) {
+        std::printf(archive ? "Cannot archive duplicate files search reports.\n"
+                            : "Cannot delete duplicate files search reports.\n");
+        return 0;
+    }
+    while (loader.GetProcessStatus() == SCA_STATUS_RUNNING) {
+        std::string text = loader.GetStatusString();
+        int shown = std::printf("%s", text.c_str());
+        std::fflush(stdout);
+        SCA_Sleep(kLoaderPollMs);
+        if (EscPressed()) {
+            loader.StopAll();
+            std::printf("Operation Canceled.\n");
+            return 0;
+        }
+        for (int i = 0; i < shown; ++i)
+            std::putchar('\b');
+    }
+    SCA_ULONG status = loader.GetProcessStatus();
+    std::string text = loader.GetStatusString();
+    std::printf("%s        \n", text.c_str());
+    // A loader that ended failed has left some reports undone.
+    return status == SCA_STATUS_FAILED ? 0 : 1;
 }

@@ -1,0 +1,606 @@
+// End-to-end tests of pelimor's report maintenance on a server: export,
+// import, listing, deleting by id, archiving and deleting old or all
+// reports, against a real "pelmrs -console" on 127.0.0.1. The reports come
+// from local searches saved as report files, then imported.
+#include "PelimorServerFixture.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportIndex.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_SqlManager.h"
+#include "TestCaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using pelmr_test::RunResult;
+
+// --- Refusals before any connection. -------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorReportsRefusalTest : public pelmr_test::PelimorServerFixture,
+                                  public testing::WithParamInterface<RefusalCase> {};
+
+// No server listens on the port: any attempt to connect would print the
+// connect failure.
+TEST_P(PelimorReportsRefusalTest, RefusedBeforeConnecting)
+{
+    const RefusalCase& c = GetParam();
+    fs::create_directories(Path("empty"));
+    WriteFile("plain-file", "not a directory");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        if (a == "{empty}")
+            args.push_back(Path("empty").string());
+        else if (a == "{file}")
+            args.push_back(Path("plain-file").string());
+        else if (a == "{missing}")
+            args.push_back(Path("missing").string());
+        else if (a == "{long}")
+            args.push_back("/" + std::string(4096, 'd'));
+        else
+            args.push_back(a);
+    }
+    RunResult r = Server(args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    std::string message = c.message;
+    std::size_t at = message.find("{empty}");
+    if (at != std::string::npos)
+        message.replace(at, 7, Path("empty").string());
+    EXPECT_TRUE(Contains(r.out, message)) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PelimorReportsRefusalTest,
+    testing::Values(
+        RefusalCase{"ExportNoDir", {"-server_export_reports"}, "Please, specify a directory to export reports to.\n"},
+        RefusalCase{"ExportEmptyDir",
+                    {"-server_export_reports", "-reports_dir", ""},
+                    "Please, specify a directory to export reports to.\n"},
+        RefusalCase{"ExportMissingDir",
+                    {"-server_export_reports", "-reports_dir", "{missing}"},
+                    "The specified reports directory does not exist.\n"},
+        RefusalCase{"ExportDirIsAFile",
+                    {"-server_export_reports", "-reports_dir", "{file}"},
+                    "The specified reports directory does not exist.\n"},
+        RefusalCase{"ExportTooLongDir", {"-server_export_reports", "-reports_dir", "{long}"}, "is too long"},
+        RefusalCase{"ImportNoDir", {"-server_import_reports"}, "Please, specify a directory to import reports from.\n"},
+        RefusalCase{"ImportMissingDir",
+                    {"-server_import_reports", "-reports_dir", "{missing}"},
+                    "The specified reports directory does not exist.\n"},
+        RefusalCase{"ImportNoReportFiles",
+                    {"-server_import_reports", "-reports_dir", "{empty}"},
+                    "No report files in the reports directory - {empty}\n"},
+        RefusalCase{"ImportTooLongDir", {"-server_import_reports", "-reports_dir", "{long}"}, "is too long"},
+        RefusalCase{"ArchiveOldNoDir",
+                    {"-server_archive_old_reports"},
+                    "Please, specify a directory to archive reports to.\n"},
+        RefusalCase{"ArchiveAllNoDir",
+                    {"-server_archive_all_reports"},
+                    "Please, specify a directory to archive reports to.\n"},
+        RefusalCase{"ArchiveAllMissingDir",
+                    {"-server_archive_all_reports", "-reports_dir", "{missing}"},
+                    "The specified reports directory does not exist.\n"},
+        RefusalCase{"ArchiveTooLongDir", {"-server_archive_old_reports", "-reports_dir", "{long}"}, "is too long"},
+        RefusalCase{"DeleteReportNoId", {"-server_delete_report"}, "\nPlease specify the report ID.\n"},
+        RefusalCase{"DeleteReportIdNotANumber", {"-server_delete_report", "-id", "x7"}, "must be a decimal number"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return pelmr_test::CaseName(info.param.name); });
+
+// --- Against a running server. --------------------------------------------
+
+class PelimorServerReportsTest : public pelmr_test::PelimorServerFixture {
+protected:
+    void SetUp() override
+    {
+        PelimorServerFixture::SetUp();
+        WriteFile("data/one/a.bin", std::string(4000, 'a'));
+        WriteFile("data/one/b.bin", std::string(4000, 'a'));
+        WriteFile("data/two/c.bin", std::string(5000, 'c'));
+        WriteFile("data/two/d.bin", std::string(5000, 'c'));
+        WriteFile("data/two/e.bin", std::string(5000, 'c'));
+        for (const char* d : {"in", "out", "archive"})
+            fs::create_directories(Path(d));
+    }
+
+    // A report file of a local search of data/<tree> under the host name and
+    // label, saved as in/<file>. Two reports of one tree and host are of the
+    // same data: the later one makes the earlier one old.
+    void MakeReport(const std::string& tree, const std::string& label, const std::string& file)
+    {
+        RunResult r = Pelimor({"-search", Path("data/" + tree).string(), "-host", "alpha", "-label", label,
+                               "-save_report", Path("in/" + file).string(), "-no_results"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_TRUE(fs::exists(Path("in/" + file))) << r.out;
+    }
+
+    // Copies of one report file, each under its own label (so that the server
+    // takes each as a report of its own).
+    void CopyReport(const std::string& from, const std::string& dir, int count)
+    {
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(report.Load(Path(from).c_str(), nullptr, 1, &error)) << error;
+        fs::create_directories(Path(dir));
+        for (int i = 0; i < count; ++i) {
+            report.SetLabel(("copy " + std::to_string(i)).c_str());
+            std::string name = Path(dir + "/copy" + std::to_string(i) + ".bkr").string();
+            ASSERT_TRUE(report.Save(name.c_str(), nullptr, &error)) << error;
+        }
+    }
+
+    // The server's index of a reports mode: report id to label.
+    std::map<SCA_ULONG, std::string> ServerIndex(SCA_ULONG mode = 0)
+    {
+        std::map<SCA_ULONG, std::string> out;
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0;
+        if (!client.Connect("127.0.0.1", Port(), 10000, &error)) {
+            ADD_FAILURE() << "cannot connect: " << error;
+            return out;
+        }
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        if (!client.Login("admin", "vetro", &status, &userId, &permissions) || status != 1) {
+            ADD_FAILURE() << "cannot log in";
+            return out;
+        }
+        SCA_DupReportIndex index(nullptr, nullptr, nullptr);
+        SCA_ULONG reportsStatus = 0;
+        if (!client.GetReportIndex(mode, &reportsStatus, &index)) {
+            ADD_FAILURE() << "cannot get the report index";
+            return out;
+        }
+        for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next)
+            out[it->element->GetReportId()] = it->element->GetLabel();
+        return out;
+    }
+
+    static std::string ReportFileName(SCA_ULONG id)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "pelimor_report_%06lu.bkr", static_cast<unsigned long>(id));
+        return name;
+    }
+
+    static int CountOf(const std::string& text, const std::string& part)
+    {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++n;
+        return n;
+    }
+
+    // Three reports: "one" twice (the first is old) and "two" once.
+    void ImportThree()
+    {
+        MakeReport("one", "first", "r1.bkr");
+        MakeReport("one", "second", "r2.bkr");
+        MakeReport("two", "third", "r3.bkr");
+        RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_EQ(ServerIndex().size(), 3u);
+    }
+
+    // pelimor on a terminal (the child's stdin, stdout and stderr are a
+    // pseudo-terminal); feed is written to it once the output holds
+    // waitFor. What it printed and its exit code.
+    RunResult PelimorOnTerminal(const std::vector<std::string>& args, const std::string& waitFor,
+                                const std::string& feed)
+    {
+        RunResult r;
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            setenv("HOME", Path("userhome").c_str(), 1);
+            if (chdir(Path("work").c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PELIMOR_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PELIMOR_PATH, argv.data());
+            _exit(127);
+        }
+        if (pid < 0) {
+            ADD_FAILURE() << "forkpty failed";
+            return r;
+        }
+        bool fed = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 200) > 0) {
+                char buffer[4096];
+                ssize_t n = read(master, buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;  // the child has closed the terminal
+                r.out.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (!fed && r.out.find(waitFor) != std::string::npos) {
+                ssize_t written = write(master, feed.data(), feed.size());
+                EXPECT_EQ(written, static_cast<ssize_t>(feed.size()));
+                fed = true;
+            }
+        }
+        // The terminal closes a moment before the process has ended.
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+            usleep(20000);
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "pelimor did not end: " << r.out;
+        }
+        close(master);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    // pelimor with stdout only (stderr to its own file).
+    RunResult ServerStdout(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
+        std::string outFile = Path("stdout.out").string();
+        std::string errFile = Path("stderr.out").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            setenv("HOME", Path("userhome").c_str(), 1);
+            if (chdir(Path("work").c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PELIMOR_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PELIMOR_PATH, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        RunResult r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(outFile);
+        return r;
+    }
+};
+
+#define PELMR_NEEDS_SERVER()                                                           \
+    do {                                                                               \
+        if (!ServerBuilt())                                                            \
+            GTEST_SKIP() << "the server program pelmrs is not built in this tree";     \
+    } while (0)
+
+TEST_F(PelimorServerReportsTest, ExportImportShowRoundTrip)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    RunResult r = Server({"-server_export_reports", "-reports_dir", Path("out").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No duplicate files reports to export.\n")) << r.out;
+    r = Server({"-server_show_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No duplicate files search reports to show.\n")) << r.out;
+
+    MakeReport("one", "first", "r1.bkr");
+    MakeReport("two", "second", "r2.bkr");
+    WriteFile("in/notes.txt", "not a report");
+
+    // Import, then the same files again.
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 2 ... OK\nImporting Report 2 of 2 ... OK\n")) << r.out;
+    std::map<SCA_ULONG, std::string> index = ServerIndex();
+    ASSERT_EQ(index.size(), 2u);
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 2 ... Already Exists\nImporting Report 2 of 2 ... Already "
+                                "Exists\n"))
+        << r.out;
+    EXPECT_EQ(ServerIndex().size(), 2u);
+
+    // The listing names every report.
+    r = Server({"-server_show_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (const auto& [id, label] : index)
+        EXPECT_TRUE(Contains(r.out, "\n" + std::to_string(id) + " ")) << r.out;
+
+    // Export: one file per report, named by its id, nothing else left.
+    r = Server({"-server_export_reports", "-reports_dir", Path("out").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 - Duplicate Files Reports (DUP)\n\nExporting Report 1 of 2 ... OK\nExporting "
+                                "Report 2 of 2 ... OK\n"))
+        << r.out;
+    std::vector<std::string> expected;
+    for (const auto& [id, label] : index)
+        expected.push_back(ReportFileName(id));
+    EXPECT_EQ(FilesIn("out"), expected);
+
+    // An exported file is a whole report to the local validation.
+    RunResult v = Pelimor({"-validate_report", Path("out/" + expected[0]).string()});
+    EXPECT_EQ(v.code, 0) << v.out;
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(report.Load(Path("out/" + expected[0]).c_str(), nullptr, 1, &error));
+    EXPECT_EQ(std::string(report.GetLabel()), index.begin()->second);
+    EXPECT_EQ(std::string(report.GetHostName()), "alpha");
+
+    // Delete all, then the exported files bring the reports back.
+    r = Server({"-server_delete_all_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(ServerIndex().empty());
+    r = Server({"-server_import_reports", "-reports_dir", Path("out").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "... OK\n"), 2) << r.out;
+    EXPECT_EQ(ServerIndex().size(), 2u);
+}
+
+TEST_F(PelimorServerReportsTest, ExportOverwritesItsOwnNameAndStopsAtAFailedSave)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    MakeReport("one", "first", "r1.bkr");
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_ULONG id = ServerIndex().begin()->first;
+
+    // A stale file under the report's name is replaced whole.
+    WriteFile("out/" + ReportFileName(id), "stale");
+    r = Server({"-server_export_reports", "-reports_dir", Path("out").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "1 - Duplicate Files Report (DUP)\n")) << r.out;
+    EXPECT_EQ(FilesIn("out"), std::vector<std::string>{ReportFileName(id)});
+    EXPECT_NE(ReadFile(Path("out/" + ReportFileName(id))), "stale");
+
+    // A name the save cannot take (a directory stands there): the export
+    // stops at that report and leaves the directory as it was.
+    fs::create_directories(Path("blocked/" + ReportFileName(id)));
+    r = ServerStdout({"-server_export_reports", "-reports_dir", Path("blocked").string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Exporting Report 1 of 1 ... Cannot save report file - " +
+                                    Path("blocked").string() + "/" + ReportFileName(id) + "\n"))
+        << r.out;
+    EXPECT_EQ(FilesIn("blocked"), std::vector<std::string>{ReportFileName(id)});
+    EXPECT_TRUE(fs::is_directory(Path("blocked/" + ReportFileName(id))));
+}
+
+TEST_F(PelimorServerReportsTest, ImportStopsAtAFileThatIsNoReport)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    MakeReport("one", "first", "a.bkr");
+    WriteFile("in/b.bkr", "this is no report");
+    MakeReport("two", "second", "c.bkr");
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 3 ... OK\nImporting Report 2 of 3 ... Cannot load report file - " +
+                                    Path("in/b.bkr").string() + "\n"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "Importing Report 3 of 3")) << r.out;
+    // What was imported before the failure stays.
+    EXPECT_EQ(ServerIndex().size(), 1u);
+}
+
+TEST_F(PelimorServerReportsTest, DeleteReportById)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    ImportThree();
+    std::map<SCA_ULONG, std::string> index = ServerIndex();
+    SCA_ULONG id = index.begin()->first;
+    RunResult r = Server({"-server_delete_report", "-id", std::to_string(id)});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate files search report " + std::to_string(id) + " deleted.\n")) << r.out;
+    EXPECT_EQ(ServerIndex().count(id), 0u);
+    EXPECT_EQ(ServerIndex().size(), 2u);
+
+    // Refused by the server: exit 1, and stdout ends with the login.
+    r = ServerStdout({"-server_delete_report", "-id", std::to_string(id)});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_FALSE(Contains(r.out, "deleted")) << r.out;
+    std::size_t connected = r.out.find("Connected To: Pelimor Server v");
+    if (connected != std::string::npos) {
+        std::size_t lineEnd = r.out.find("\n\n", connected);
+        ASSERT_NE(lineEnd, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(lineEnd + 2), "") << r.out;
+    }
+    EXPECT_EQ(ServerIndex().size(), 2u);
+}
+
+TEST_F(PelimorServerReportsTest, ArchiveAndDeleteOldThenAll)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    ImportThree();
+    std::map<SCA_ULONG, std::string> index = ServerIndex();
+    SCA_ULONG oldId = 0;
+    for (const auto& [id, label] : index)
+        if (label == "first")
+            oldId = id;
+
+    // Archive old: only the older report of "one" goes, into its file.
+    RunResult r = Server({"-server_archive_old_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Successfully Completed        \n")) << r.out;
+    EXPECT_EQ(FilesIn("archive"), std::vector<std::string>{ReportFileName(oldId)});
+    RunResult v = Pelimor({"-validate_report", Path("archive/" + ReportFileName(oldId)).string()});
+    EXPECT_EQ(v.code, 0) << v.out;
+    index = ServerIndex();
+    EXPECT_EQ(index.size(), 2u);
+    EXPECT_EQ(index.count(oldId), 0u);
+
+    // Every report is now the newest of its data.
+    r = Server({"-server_archive_old_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to archive.\n")) << r.out;
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
+
+    // A newer report of "two" makes the imported one old.
+    fs::remove_all(Path("in"));
+    fs::create_directories(Path("in"));
+    MakeReport("two", "fourth", "r4.bkr");
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Successfully Completed        \n")) << r.out;
+    index = ServerIndex();
+    ASSERT_EQ(index.size(), 2u);
+    std::vector<std::string> labels;
+    for (const auto& [id, label] : index)
+        labels.push_back(label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"second", "fourth"}));
+
+    // Archive all.
+    r = Server({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(ServerIndex().empty());
+    std::vector<std::string> expected = {ReportFileName(oldId)};
+    for (const auto& [id, label] : index)
+        expected.push_back(ReportFileName(id));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn("archive"), expected);
+    r = Server({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No duplicate files search reports to archive.\n")) << r.out;
+
+    // Delete all.
+    r = Server({"-server_import_reports", "-reports_dir", Path("archive").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(ServerIndex().size(), 3u);
+    r = Server({"-server_delete_all_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Successfully Completed        \n")) << r.out;
+    EXPECT_TRUE(ServerIndex().empty());
+    r = Server({"-server_delete_all_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No duplicate file search reports to delete.\n")) << r.out;
+}
+
+TEST_F(PelimorServerReportsTest, ArchiveThatEndsFailedIsExitOneAndKeepsTheReport)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    MakeReport("one", "first", "r1.bkr");
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_ULONG id = ServerIndex().begin()->first;
+    // Another file under the archive name is never replaced.
+    WriteFile("archive/" + ReportFileName(id), "someone else's file");
+    r = Server({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Failed        \n")) << r.out;
+    EXPECT_EQ(ReadFile(Path("archive/" + ReportFileName(id))), "someone else's file");
+    EXPECT_EQ(FilesIn("archive"), std::vector<std::string>{ReportFileName(id)});
+    EXPECT_EQ(ServerIndex().count(id), 1u);
+}
+
+TEST_F(PelimorServerReportsTest, EscOnTheTerminalCancelsAnArchive)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    MakeReport("one", "first", "r1.bkr");
+    CopyReport("in/r1.bkr", "many", 30);
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("many").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(ServerIndex().size(), 30u);
+
+    // A backspace shows that the first poll has read the keyboard (and
+    // switched the terminal to single keys).
+    r = PelimorOnTerminal({"-server_archive_all_reports", "-reports_dir", Path("archive").string(), "-host",
+                           "127.0.0.1", "-port", std::to_string(Port())},
+                          "\b", "\x1b");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation Canceled.")) << r.out;
+    std::size_t left = ServerIndex().size();
+    EXPECT_GT(left, 0u);
+    // Every report that left the server is whole in the archive.
+    EXPECT_EQ(FilesIn("archive").size(), 30u - left);
+    for (const std::string& name : FilesIn("archive"))
+        EXPECT_EQ(name.rfind("pelimor_report_", 0), 0u) << name;
+
+    // Without a terminal the same command runs to its end.
+    r = Server({"-server_archive_all_reports", "-reports_dir", Path("archive").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(ServerIndex().empty());
+    EXPECT_EQ(FilesIn("archive").size(), 30u);
+}
+
+TEST_F(PelimorServerReportsTest, SqlModeUsesTheServersReportDatabase)
+{
+    PELMR_NEEDS_SERVER();
+    std::string dsn = "Driver=SQLite3;Database=" + Path("server-reports.db").string() + ";Timeout=30000";
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    StartServer();
+    MakeReport("one", "first", "r1.bkr");
+    // The report goes into the server's report database directly.
+    {
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(report.Load(Path("in/r1.bkr").c_str(), nullptr, 1, &error));
+        SCA_SqlManager sql(nullptr, nullptr, nullptr);
+        char text[512] = {};
+        ASSERT_TRUE(sql.Connect(dsn.c_str(), nullptr, nullptr, text, sizeof(text))) << text;
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(report.Save(&sql, nullptr, &id));
+    }
+    std::map<SCA_ULONG, std::string> sql = ServerIndex(1);
+    ASSERT_EQ(sql.size(), 1u);
+    ASSERT_TRUE(ServerIndex(0).empty());
+
+    // The import asks the database whether it holds the report.
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string(), "-mode", "sql"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 1 ... Already Exists\n")) << r.out;
+    EXPECT_TRUE(ServerIndex(0).empty());
+
+    // Only the whole word, in any case, chooses the database.
+    r = Server({"-server_export_reports", "-reports_dir", Path("out").string(), "-mode", "SQL "});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No duplicate files reports to export.\n")) << r.out;
+    r = Server({"-server_export_reports", "-reports_dir", Path("out").string(), "-mode", "sQl"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "1 - Duplicate Files Report (SQL)\n\nExporting Report 1 of 1 ... OK\n")) << r.out;
+    EXPECT_EQ(FilesIn("out"), std::vector<std::string>{ReportFileName(sql.begin()->first)});
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(report.Load(Path("out/" + ReportFileName(sql.begin()->first)).c_str(), nullptr, 1, &error));
+    EXPECT_EQ(std::string(report.GetLabel()), "first");
+    EXPECT_EQ(report.GetDupSets(), 1u);
+}
+
+} // namespace
