@@ -249,12 +249,14 @@ protected:
 constexpr const char kSmtpSecret[] = "smtp-Secret-4711";
 constexpr const char kOdbcSecret[] = "odbc-Secret-0815";
 constexpr const char kUserSecret[] = "carol-Secret-2024";
+constexpr const char kConnectSecret[] = "connect-Secret-99";
 
 TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
 {
     EditServerUserConfig([](SCA_DupConfigUser& user) {
         user.SetEmailPassword(kSmtpSecret);
         user.SetOdbcPassword(kOdbcSecret);
+        user.SetConnectPassword(kConnectSecret);
     });
     StartServer();
     RunResult r = Server({"-server_add_user", "-user_name", "carol", "-user_password", kUserSecret});
@@ -272,7 +274,7 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
     EXPECT_EQ(st.st_mode & 07777, 0600u) << pelmr_test::Octal(st.st_mode & 07777);
 
     std::string bytes = ReadFile(file);
-    for (const char* secret : {kSmtpSecret, kOdbcSecret, kUserSecret, "vetro"})
+    for (const char* secret : {kSmtpSecret, kOdbcSecret, kConnectSecret, kUserSecret, "vetro"})
         EXPECT_FALSE(Contains(bytes, secret)) << secret;
     SCA_ConfigObj exported;
     ASSERT_TRUE(exported.Load(file.c_str()));
@@ -282,7 +284,7 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
     EXPECT_TRUE(exported.GetField("ProductType", &productType));
     EXPECT_EQ(productType, 136u);
     // The secrets the server keeps stay marked as set.
-    for (const char* field : {"EmailPassword", "OdbcPassword", "ServerPassword"})
+    for (const char* field : {"EmailPassword", "OdbcPassword", "ConnectPassword", "ServerPassword"})
         EXPECT_STREQ(exported.GetFieldText(field), "********") << field;
     SCA_ConfigObj* users = nullptr;
     ASSERT_TRUE(exported.GetField("UserList", &users));
@@ -323,6 +325,7 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
     ReadServerUserConfig([](SCA_DupConfigUser& user) {
         EXPECT_STREQ(user.GetEmailPassword(), kSmtpSecret);
         EXPECT_STREQ(user.GetOdbcPassword(), kOdbcSecret);
+        EXPECT_STREQ(user.GetConnectPassword(), kConnectSecret);
         EXPECT_STREQ(user.GetServerPassword(), "vetro");
         EXPECT_EQ(user.GetMaxReportFiles(), 77u);
     });
@@ -517,8 +520,14 @@ TEST_F(PelimorServerAdminTest, UsersAnalysisOfTwoOwnersPrintsTableAndWritesPdf)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "files of a second owner need root";
+    // Two sets of three, each with two copies of one owner: whichever copy
+    // the search keeps as the original, both owners hold duplicates.
     std::string tree = MakeTree("tree");
-    ASSERT_EQ(chown(Path("tree/b/one copy.txt").c_str(), pelmr_test::kNobody, pelmr_test::kNobody), 0);
+    WriteFile("tree/c/two.txt", std::string(7000, 't'));
+    WriteFile("tree/c/two copy.txt", std::string(7000, 't'));
+    WriteFile("tree/c/two again.txt", std::string(7000, 't'));
+    for (const char* name : {"tree/b/one.txt", "tree/b/one copy.txt", "tree/c/two.txt"})
+        ASSERT_EQ(chown(Path(name).c_str(), pelmr_test::kNobody, pelmr_test::kNobody), 0);
     std::string alpha = MakeReport(tree, "alpha", {"-show_users"});
     StartServer();
     {
