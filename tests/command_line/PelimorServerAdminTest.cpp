@@ -373,11 +373,27 @@ TEST_F(PelimorServerAdminTest, RefusedImportLeavesServerAndRunningCommand)
         EXPECT_FALSE(Contains(r.out, "imported")) << r.out;
         EXPECT_EQ(CommandStatus(client.get(), id), kStatusActive);
     }
-    std::string missing = Path("work/missing.cfg").string();
-    r = Server({"-server_import_config", missing});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Cannot load configuration file - " + missing + "\n")) << r.out;
-    EXPECT_EQ(CommandStatus(client.get(), id), kStatusActive);
+    // Files that are no configuration (or none at all) are the user's: they
+    // stay where they are, as they are.
+    WriteFile("work/notes.txt", "not a configuration\n");
+    WriteFile("work/empty.cfg", "");
+    std::string cut = ReadFile(good);
+    WriteFile("work/cut.cfg", cut.substr(0, cut.size() / 2));
+    for (const char* name : {"work/missing.cfg", "work/notes.txt", "work/empty.cfg", "work/cut.cfg"}) {
+        SCOPED_TRACE(name);
+        std::string path = Path(name).string();
+        bool existed = fs::exists(path);
+        std::string before = existed ? ReadFile(path) : "";
+        r = Server({"-server_import_config", path});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, "Cannot load configuration file - " + path + "\n")) << r.out;
+        EXPECT_EQ(fs::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(path), before);
+        }
+        EXPECT_FALSE(fs::exists(path + ".bad"));
+        EXPECT_EQ(CommandStatus(client.get(), id), kStatusActive);
+    }
     {
         SPP_Config config;
         SCA_DupConfigUser user(&config, nullptr);
