@@ -101,6 +101,9 @@ private:
     int ServerAddUser();
     int ServerDeleteUser();
     int ServerDeleteAllUsers();
+    // The hosts (SCA_DUP_ANALYSIS_HOSTS) or users analysis of the server's
+    // file reports.
+    int ServerAnalyze(SCA_ULONG mode);
     // Batch search (SCA_PelimorBatch).
     int ServerBatchSearch();
     int ServerBatchSearchTest();

@@ -2,49 +2,410 @@
 // shares, the server's configuration and its users.
 #include "SCA_Pelimor.h"
 
+#include "SCA_ConfigObj.h"
+#include "SCA_Digest.h"
+#include "SCA_DupReportView.h"
+#include "SCA_NetShareCtrl.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_SppUserList.h"
+#include "SCA_StringStor.h"
+#include "SPP_CfgFields.h"
+#include "SPP_Product.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The file type and version of an exported server configuration.
+constexpr SCA_ULONG kConfigFileType = 1011;
+constexpr SCA_ULONG kConfigFileVersion = 9;
+
+// The report view of the analyses covers the file reports.
+constexpr SCA_ULONG kFileReports = 0;
+
+// Every permission a server user can hold.
+constexpr SCA_ULONG kAllPermissions = 0xFFFFFFFF;
+
+// Destroys a connected interface however the handler ends.
+struct ClientDeleter {
+    void operator()(SCA_PelimorInterface* client) const
+    {
+        if (client)
+            client->Destroy();
+    }
+};
+using ClientPtr = std::unique_ptr<SCA_PelimorInterface, ClientDeleter>;
+
+// A copy of an option value that may hold a secret, wiped when it goes.
+class SecretText {
+public:
+    explicit SecretText(const char* text) : m_text(text ? text : "") {}
+    ~SecretText()
+    {
+        if (!m_text.empty())
+            SCA_WipeBytes(m_text.data(), m_text.size());
+    }
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
+    const char* c_str() const { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+// A user configuration that holds no secret of its own: the built-in
+// account's password it starts with would otherwise be taken for one the
+// server or the file gave, be written to an export and be sent to a server
+// in place of a secret it keeps.
+void ClearSecrets(SCA_DupConfigUser* user)
+{
+    user->SetServerPassword("");
+    user->SetConnectPassword("");
+    user->SetEmailPassword("");
+    user->SetOdbcPassword("");
+}
+
+// Writes the placeholder into to wherever from holds it, children matched by
+// name: a secret the server keeps stays marked as set in the exported file,
+// while its value never leaves the server.
+void CopyPlaceholders(SCA_ConfigObj* from, SCA_ConfigObj* to)
+{
+    if (!from || !to)
+        return;
+    for (SCA_Field* f = from->GetHead(); f; f = f->GetNext()) {
+        if (f->GetType() == SCA_FIELD_TYPE_OBJECT) {
+            SCA_ConfigObj* other = nullptr;
+            if (to->GetField(f->GetName(), &other))
+                CopyPlaceholders(static_cast<SCA_ConfigObj*>(f), other);
+            continue;
+        }
+        const char* text = from->GetFieldText(f->GetName());
+        if (text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0)
+            to->SetField(f->GetName(), SPP_SECRET_PLACEHOLDER_TEXT);
+    }
+}
+
+// Reads a configuration file the user names, in the configuration file form,
+// into obj and its file type into *fileType. Unlike SCA_ConfigObj::Load it
+// leaves a file it cannot read where it is: the file is the user's, not one
+// of the program's own to keep aside. 1 or 0.
+int ReadConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType)
+{
+    SCA_StringStor store;
+    if (!store.Open(path))
+        return 0;
+    std::size_t length = 0;
+    const char* header = store.GetNextString(&length);
+    unsigned format = 0;
+    unsigned long type = 0;
+    unsigned long version = 0;
+    int used = 0;
+    if (!header || std::strlen(header) != length
+        || std::sscanf(header, "PELMR-CONFIG %u %lu %lu%n", &format, &type, &version, &used) != 3
+        || static_cast<std::size_t>(used) != length || format != 1 || type > 0xFFFFFFFFul)
+        return 0;
+    if (!obj->Deserialize(&store) || store.GetNextString(&length) || store.GetError() != SCA_STOR_OK) {
+        obj->Clear();
+        return 0;
+    }
+    *fileType = static_cast<SCA_ULONG>(type);
+    return 1;
+}
+
+} // namespace
 
 int SCA_Pelimor::ServerAnalyzeHosts()
 {
-    return NotBuilt();
+    return ServerAnalyze(SCA_DUP_ANALYSIS_HOSTS);
 }
 
 int SCA_Pelimor::ServerAnalyzeUsers()
 {
-    return NotBuilt();
+    return ServerAnalyze(SCA_DUP_ANALYSIS_USERS);
+}
+
+int SCA_Pelimor::ServerAnalyze(SCA_ULONG mode)
+{
+    const bool users = mode == SCA_DUP_ANALYSIS_USERS;
+    const char* noun = users ? "users" : "hosts";
+    SCA_DupReportView view(nullptr, kFileReports);
+    std::string pdf = OptionText("save_pdf_report");
+
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    SCA_ULONG viewId = 0;
+    if (!client->AddReportView(kFileReports, 0, 0, 0, "", &viewId)) {
+        std::printf("Cannot create reports view.\n");
+        return 0;
+    }
+    if (!client->AnalyzeReports(viewId, mode)) {
+        std::printf("Cannot perform %s analysis operation.\n", noun);
+        client->DeleteReportView(viewId);
+        return 0;
+    }
+    if (!client->GetReportView(viewId, &view)) {
+        std::printf("Cannot get %s analysis results.\n", noun);
+        client->DeleteReportView(viewId);
+        return 0;
+    }
+    client->DeleteReportView(viewId);
+    client.reset();
+    std::printf("%s Analysis Operation Completed.\n\n", users ? "Users" : "Hosts");
+
+    SCA_ULONG count = users ? view.GetUsers()->Count() : view.GetHosts()->Count();
+    if (count < 2) {
+        if (users) {
+            std::printf("No users analysis results to display.\n");
+            std::printf("Please, enable processing of user names and try again.\n");
+        } else {
+            std::printf("No hosts analysis results to display.\n");
+            std::printf("Please, search duplicate files in two or more hosts and try again.\n");
+        }
+        return 1;
+    }
+    std::printf("%lu - Unique %s In the Reports Database.\n\n", static_cast<unsigned long>(count),
+                users ? "Users" : "Hosts");
+    if (users)
+        view.ShowUsers();
+    else
+        view.ShowHosts();
+    if (!pdf.empty()) {
+        int saved = users ? view.SaveUsersReport(&m_config, &m_configUser, pdf.c_str())
+                          : view.SaveHostsReport(&m_config, &m_configUser, pdf.c_str());
+        // A document that was not written is a failed run, not a quiet one.
+        if (!saved) {
+            std::printf("Cannot save the %s analysis report - %s\n", noun, ConsoleText(pdf.c_str()).c_str());
+            return 0;
+        }
+    }
+    return 1;
 }
 
 int SCA_Pelimor::ServerMapNetworkShare()
 {
-    return NotBuilt();
+    std::string share = OptionText("share_name");
+    if (share.empty()) {
+        std::printf("\nPlease specify a network share to map.\n");
+        return 0;
+    }
+    std::string normalized;
+    if (!SCA_NormalizeShareName(share.c_str(), &normalized)) {
+        std::printf("\nThe specified network share is invalid.\n");
+        return 0;
+    }
+    std::string letter = OptionText("drive_letter");
+    std::string user = OptionText("share_user");
+    SecretText password(OptionText("share_password"));
+
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    SCA_ULONG status = 0;
+    SCA_ULONG error = 0;
+    if (!client->ConnectNetworkDrive(letter.c_str(), share.c_str(), user.c_str(), password.c_str(), &status, &error)) {
+        std::printf("\nCannot communicate with the Pelimor server.\n");
+        return 0;
+    }
+    client.reset();
+    if (status != 1) {
+        // The share is not there for the server's searches: a failed run.
+        std::printf("\nCannot map the specified network share (%s).\n", std::strerror(static_cast<int>(error)));
+        return 0;
+    }
+    if (!letter.empty())
+        std::printf("%s - mapped as - %s\n", ConsoleText(share.c_str()).c_str(), ConsoleText(letter.c_str()).c_str());
+    else
+        std::printf("%s - successfully connected\n", ConsoleText(share.c_str()).c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerExportConfig()
 {
-    return NotBuilt();
+    std::string file = OptionText("server_export_config");
+    if (file.empty()) {
+        std::printf("\nConfiguration file name is missing.\n");
+        return 0;
+    }
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    SPP_Config config(SPP_PRODUCT_SERVER);
+    if (!client->GetProductConfig(&config)) {
+        std::printf("Cannot get product configuration.\n");
+        return 0;
+    }
+    SCA_DupConfigUser user(&config, nullptr);
+    ClearSecrets(&user);
+    // The configuration as the server sent it, its secrets as placeholders.
+    SCA_ConfigObj* received = nullptr;
+    if (!client->GetUserConfig(&received) || !received) {
+        std::printf("Cannot get server configuration.\n");
+        return 0;
+    }
+    std::unique_ptr<SCA_ConfigObj> sent(received);
+    if (!user.Deserialize(&config, sent.get(), SCA_DUP_CFG_ALL)) {
+        std::printf("Cannot get server configuration.\n");
+        return 0;
+    }
+    client.reset();
+
+    SCA_ConfigObj obj("UserConfig");
+    if (!user.Serialize(&obj, SPP_SECRET_PLACEHOLDER)) {
+        std::printf("Cannot serialize server configuration.\n");
+        return 0;
+    }
+    CopyPlaceholders(sent.get(), &obj);
+    // Written beside the target and renamed over it, readable by its owner
+    // only whatever mode an older file had.
+    SCA_ULONG error = 0;
+    if (!obj.Save(file.c_str(), kConfigFileType, kConfigFileVersion, &error, 0600)) {
+        std::printf("Cannot save server configuration file - %s\n", ConsoleText(file.c_str()).c_str());
+        return 0;
+    }
+    std::printf("Pelimor configuration exported to - %s\n", ConsoleText(file.c_str()).c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerImportConfig()
 {
-    return NotBuilt();
+    std::string file = OptionText("server_import_config");
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    SPP_Config config(SPP_PRODUCT_SERVER);
+    if (!client->GetProductConfig(&config)) {
+        std::printf("Cannot get product configuration.\n");
+        return 0;
+    }
+    SCA_ConfigObj obj("UserConfig");
+    SCA_ULONG fileType = 0;
+    if (!ReadConfigFile(file.c_str(), &obj, &fileType)) {
+        std::printf("Cannot load configuration file - %s\n", ConsoleText(file.c_str()).c_str());
+        return 0;
+    }
+    if (fileType != kConfigFileType) {
+        std::printf("The specified configuration file is invalid (file type mismatch).\n");
+        return 0;
+    }
+    SCA_ULONG productType = 0;
+    if (!obj.GetField("ProductType", &productType) || productType != config.GetProductType()) {
+        std::printf("The specified configuration file is invalid (product type mismatch).\n");
+        return 0;
+    }
+    // Secrets the file leaves out or holds as placeholders go out empty: the
+    // server keeps the ones it has.
+    SCA_DupConfigUser user(&config, nullptr);
+    ClearSecrets(&user);
+    if (!user.Deserialize(&config, &obj, SCA_DUP_CFG_ALL)) {
+        std::printf("Cannot deserialize server configuration.\n");
+        return 0;
+    }
+    obj.Clear();
+    if (!client->StopAllTasks()) {
+        std::printf("Cannot stop active commands.\n");
+        return 0;
+    }
+    if (!client->SetUserConfig(&user, SCA_DUP_CFG_ALL)) {
+        std::printf("Cannot import server configuration.\n");
+        return 0;
+    }
+    std::printf("Pelimor configuration imported from - %s\n", ConsoleText(file.c_str()).c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerShowUsers()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    SCA_SppUserList users;
+    if (!client->GetUserList(&users))
+        return 0;
+    client.reset();
+    return users.Show(stdout);
 }
 
 int SCA_Pelimor::ServerAddUser()
 {
-    return NotBuilt();
+    std::string name = OptionText("user_name");
+    if (name.empty()) {
+        std::printf("Please, specify a user name.\n");
+        return 0;
+    }
+    SecretText password(OptionText("user_password"));
+    if (!*password.c_str()) {
+        std::printf("Please, specify a user password.\n");
+        return 0;
+    }
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    SCA_ULONG exists = 0;
+    if (!client->IsUserExists(name.c_str(), &exists)) {
+        std::printf("Cannot communicate with the Pelimor server.\n");
+        return 0;
+    }
+    if (exists) {
+        std::printf("The specified user name is already in use.\n");
+        return 0;
+    }
+    SCA_ULONG userId = 0;
+    if (!client->AddUser(name.c_str(), password.c_str(), kAllPermissions, &userId)) {
+        std::printf("Cannot add user - %s\n", ConsoleText(name.c_str()).c_str());
+        return 0;
+    }
+    std::printf("User '%s' added.\n", ConsoleText(name.c_str()).c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerDeleteUser()
 {
-    return NotBuilt();
+    std::string name = OptionText("user_name");
+    if (name.empty()) {
+        std::printf("Please, specify a user name.\n");
+        return 0;
+    }
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    SCA_ULONG exists = 0;
+    if (!client->IsUserExists(name.c_str(), &exists)) {
+        std::printf("Cannot communicate with the Pelimor server.\n");
+        return 0;
+    }
+    if (!exists) {
+        std::printf("The specified user name is invalid.\n");
+        return 0;
+    }
+    if (!client->DeleteUser(name.c_str())) {
+        std::printf("Cannot delete user - %s\n", ConsoleText(name.c_str()).c_str());
+        return 0;
+    }
+    std::printf("User '%s' deleted.\n", ConsoleText(name.c_str()).c_str());
+    return 1;
 }
 
 int SCA_Pelimor::ServerDeleteAllUsers()
 {
-    return NotBuilt();
+    SCA_PelimorInterface* connected = nullptr;
+    if (!ConnectServer(&connected))
+        return 0;
+    ClientPtr client(connected);
+    if (!client->DeleteAllUsers()) {
+        std::printf("Cannot delete users.\n");
+        return 0;
+    }
+    std::printf("All users deleted.\n");
+    return 1;
 }

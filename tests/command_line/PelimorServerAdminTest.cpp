@@ -1,0 +1,596 @@
+// End-to-end tests of pelimor's server commands for analyses, network shares,
+// the server's configuration and its users: the refusals made before any
+// connection, then each command against a real "pelmrs -console" on
+// 127.0.0.1 in its own data root.
+#include "PdfTools.h"
+#include "PelimorServerFixture.h"
+#include "RunTool.h"
+#include "SCA_ConfigObj.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReport.h"
+#include "SCA_PelimorInterface.h"
+#include "SPP_Config.h"
+#include "TestCaseName.h"
+#include "TestPrivileges.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using pelmr_test::RunResult;
+
+constexpr SCA_ULONG kStatusActive = 11;
+
+// --- Refusals before connecting (no server runs).
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class PelimorAdminRefusalTest : public pelmr_test::PelimorFixture,
+                                public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PelimorAdminRefusalTest, RefusesBeforeConnecting)
+{
+    std::vector<std::string> args = GetParam().args;
+    // A port nobody listens on: reaching the connection would print
+    // "Cannot connect".
+    args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(pelmr_test::FreeLoopbackPort())});
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, GetParam().message)) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Connected To")) << r.out;
+}
+
+const RefusalCase kRefusals[] = {
+    {"add user without name", {"-server_add_user", "-user_password", "pw"}, "Please, specify a user name.\n"},
+    {"add user without password", {"-server_add_user", "-user_name", "bob"}, "Please, specify a user password.\n"},
+    {"delete user without name", {"-server_delete_user"}, "Please, specify a user name.\n"},
+    {"export without file name", {"-server_export_config"}, "\nConfiguration file name is missing.\n"},
+    {"map without share", {"-server_map_network_share"}, "\nPlease specify a network share to map.\n"},
+    {"map share without slashes", {"-server_map_network_share", "-share_name", "host/share"},
+     "\nThe specified network share is invalid.\n"},
+    {"map share with one backslash", {"-server_map_network_share", "-share_name", "\\host\\share"},
+     "\nThe specified network share is invalid.\n"},
+    {"map host without share", {"-server_map_network_share", "-share_name", "//host"},
+     "\nThe specified network share is invalid.\n"},
+    {"map host with empty share", {"-server_map_network_share", "-share_name", "\\\\host\\"},
+     "\nThe specified network share is invalid.\n"},
+    {"map share without host", {"-server_map_network_share", "-share_name", "///share"},
+     "\nThe specified network share is invalid.\n"},
+    {"map drive path", {"-server_map_network_share", "-share_name", "C:\\share"},
+     "\nThe specified network share is invalid.\n"},
+    {"map host that reads as an option", {"-server_map_network_share", "-share_name", "//-oremount/share"},
+     "\nThe specified network share is invalid.\n"},
+    {"map share that reads as an option", {"-server_map_network_share", "-share_name", "\\\\host\\-o"},
+     "\nThe specified network share is invalid.\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Admin, PelimorAdminRefusalTest, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<RefusalCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
+
+// Both spellings of a share go on to the connection.
+class PelimorAdminShareFormTest : public pelmr_test::PelimorFixture,
+                                  public testing::WithParamInterface<const char*> {};
+
+TEST_P(PelimorAdminShareFormTest, ValidShareNameGoesOnToConnect)
+{
+    std::string port = std::to_string(pelmr_test::FreeLoopbackPort());
+    RunResult r = Pelimor({"-server_map_network_share", "-share_name", GetParam(), "-host", "127.0.0.1", "-port", port});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_FALSE(Contains(r.out, "invalid")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nCannot connect to Pelimor Server @ 127.0.0.1:" + port + "\n")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Admin, PelimorAdminShareFormTest,
+                         testing::Values("//files.example/public", "\\\\files.example\\public",
+                                         "//files.example/public/sub/dir"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return pelmr_test::CaseName(info.index, info.param);
+                         });
+
+// --- Against a real server.
+
+class PelimorServerAdminTest : public pelmr_test::PelimorServerFixture {
+protected:
+    void SetUp() override
+    {
+        PelimorServerFixture::SetUp();
+        if (!ServerBuilt())
+            GTEST_SKIP() << "the server program pelmrs is not built";
+    }
+
+    void TearDown() override
+    {
+        // The server first: it may still read below a mount.
+        StopServer();
+        for (const std::string& dir : m_mounts)
+            pelmr_test::RunTool({"umount", "-l", dir});
+        PelimorServerFixture::TearDown();
+    }
+
+    // A client logged in as the built-in account.
+    std::unique_ptr<SCA_PelimorInterface> Client()
+    {
+        auto client = std::make_unique<SCA_PelimorInterface>();
+        SCA_ULONG error = 0;
+        if (!client->Connect("127.0.0.1", Port(), 5000, &error))
+            return nullptr;
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        if (!client->Login("admin", "vetro", &status, &userId, &permissions) || status != 1)
+            return nullptr;
+        return client;
+    }
+
+    // The server's user configuration as it stored it (the server stopped).
+    void ReadServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& read)
+    {
+        ServerHomeScope scope(ServerHome());
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+        read(user);
+    }
+
+    // A tree with one set of three copies among other files.
+    std::string MakeTree(const std::string& name)
+    {
+        WriteFile(name + "/a/one.txt", std::string(5000, 'o'));
+        WriteFile(name + "/b/one.txt", std::string(5000, 'o'));
+        WriteFile(name + "/b/one copy.txt", std::string(5000, 'o'));
+        WriteFile(name + "/a/other.txt", "other\n");
+        return Path(name).string();
+    }
+
+    // A report of a local search over tree saved as <reports>/<host>.bkr,
+    // the report's host name given with -host.
+    std::string MakeReport(const std::string& tree, const std::string& host, std::vector<std::string> extra = {})
+    {
+        fs::create_directories(Path("reports"));
+        std::string file = Path("reports/" + host + ".bkr").string();
+        std::vector<std::string> args = {"-search", tree, "-host", host, "-save_report", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = Pelimor(args);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(fs::exists(file)) << r.out;
+        return file;
+    }
+
+    // Puts a saved report into the server's file reports.
+    void AddReportToServer(SCA_PelimorInterface* client, const std::string& file)
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupReport report(&config, &user, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(report.Load(file.c_str(), nullptr, 0, &error)) << file << " " << error;
+        SCA_ULONG status = 0, id = 0;
+        ASSERT_TRUE(client->AddReport(0, &report, &status, &id)) << file;
+        EXPECT_EQ(status, 1u) << file;
+    }
+
+    // Starts a search on the server over two very large sparse files of one
+    // size: their full signatures take minutes, so the command stays active
+    // while the test works (the server stops it when it stops).
+    void StartLongCommand(SCA_PelimorInterface* client, SCA_ULONG* id)
+    {
+        fs::create_directories(Path("long"));
+        for (const char* name : {"long/a.bin", "long/b.bin"}) {
+            int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, static_cast<off_t>(256) << 30), 0);
+            close(fd);
+        }
+        ASSERT_TRUE(client->AddCommand("Long Search", id));
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        ASSERT_TRUE(client->GetCommand(*id, &command));
+        ASSERT_TRUE(command.AddInputDir(Path("long").c_str()));
+        ASSERT_TRUE(client->SetCommand(*id, &command));
+        SCA_ULONG task = 0;
+        ASSERT_TRUE(client->StartCommand(*id, 1, 0, &task));
+        ASSERT_TRUE(WaitForStatus(client, *id, kStatusActive));
+    }
+
+    SCA_ULONG CommandStatus(SCA_PelimorInterface* client, SCA_ULONG id)
+    {
+        SCA_ULONG status = 0, task = 0;
+        EXPECT_TRUE(client->GetCommandStatus(id, &status, &task));
+        return status;
+    }
+
+    bool WaitForStatus(SCA_PelimorInterface* client, SCA_ULONG id, SCA_ULONG wanted)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (CommandStatus(client, id) == wanted)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Mounts a tmpfs whose source reads as the share (root only).
+    bool MountAsShare(const std::string& share, const std::string& dir)
+    {
+        fs::create_directories(dir);
+        if (geteuid() != 0 || pelmr_test::RunTool({"mount", "-t", "tmpfs", "-o", "size=1m", share, dir}) != 0)
+            return false;
+        m_mounts.push_back(dir);
+        return true;
+    }
+
+    std::vector<std::string> m_mounts;
+};
+
+constexpr const char kSmtpSecret[] = "smtp-Secret-4711";
+constexpr const char kOdbcSecret[] = "odbc-Secret-0815";
+constexpr const char kUserSecret[] = "carol-Secret-2024";
+constexpr const char kConnectSecret[] = "connect-Secret-99";
+
+TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
+{
+    EditServerUserConfig([](SCA_DupConfigUser& user) {
+        user.SetEmailPassword(kSmtpSecret);
+        user.SetOdbcPassword(kOdbcSecret);
+        user.SetConnectPassword(kConnectSecret);
+    });
+    StartServer();
+    RunResult r = Server({"-server_add_user", "-user_name", "carol", "-user_password", kUserSecret});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    // An older file of a looser mode is replaced, not rewritten in place.
+    std::string file = Path("work/server.cfg").string();
+    WriteFile("work/server.cfg", "old\n");
+    chmod(file.c_str(), 0644);
+    r = Server({"-server_export_config", file});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Pelimor configuration exported to - " + file + "\n")) << r.out;
+    struct stat st = {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << pelmr_test::Octal(st.st_mode & 07777);
+
+    std::string bytes = ReadFile(file);
+    for (const char* secret : {kSmtpSecret, kOdbcSecret, kConnectSecret, kUserSecret, "vetro"})
+        EXPECT_FALSE(Contains(bytes, secret)) << secret;
+    SCA_ConfigObj exported;
+    ASSERT_TRUE(exported.Load(file.c_str()));
+    EXPECT_EQ(exported.GetFileType(), 1011u);
+    EXPECT_EQ(exported.GetFileVersion(), 9u);
+    SCA_ULONG productType = 0;
+    EXPECT_TRUE(exported.GetField("ProductType", &productType));
+    EXPECT_EQ(productType, 136u);
+    // The secrets the server keeps stay marked as set.
+    for (const char* field : {"EmailPassword", "OdbcPassword", "ConnectPassword", "ServerPassword"})
+        EXPECT_STREQ(exported.GetFieldText(field), "********") << field;
+    SCA_ConfigObj* users = nullptr;
+    ASSERT_TRUE(exported.GetField("UserList", &users));
+    int carols = 0;
+    for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+        if (f->GetType() != SCA_FIELD_TYPE_OBJECT)
+            continue;
+        auto* user = static_cast<SCA_ConfigObj*>(f);
+        if (const char* name = user->GetFieldText("UserName"); name && std::string(name) == "carol") {
+            ++carols;
+            EXPECT_STREQ(user->GetFieldText("Password"), "********");
+        }
+    }
+    EXPECT_EQ(carols, 1);
+
+    // Imported back with one setting changed: the change arrives, the
+    // secrets stay those of the server.
+    exported.SetField("MaxReportFiles", static_cast<SCA_ULONG>(77));
+    ASSERT_TRUE(exported.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    r = Server({"-server_import_config", file});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Pelimor configuration imported from - " + file + "\n")) << r.out;
+
+    // The imported user still logs in with the password the server kept.
+    {
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(client.Connect("127.0.0.1", Port(), 5000, &error));
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        ASSERT_TRUE(client.Login("carol", kUserSecret, &status, &userId, &permissions));
+        EXPECT_EQ(status, 1u);
+    }
+    r = Server({"-server_show_users"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "carol")) << r.out;
+
+    StopServer();
+    ReadServerUserConfig([](SCA_DupConfigUser& user) {
+        EXPECT_STREQ(user.GetEmailPassword(), kSmtpSecret);
+        EXPECT_STREQ(user.GetOdbcPassword(), kOdbcSecret);
+        EXPECT_STREQ(user.GetConnectPassword(), kConnectSecret);
+        EXPECT_STREQ(user.GetServerPassword(), "vetro");
+        EXPECT_EQ(user.GetMaxReportFiles(), 77u);
+    });
+}
+
+// Files the server must not take: each is refused before anything is sent,
+// so a running search goes on and the server's settings stay.
+TEST_F(PelimorServerAdminTest, RefusedImportLeavesServerAndRunningCommand)
+{
+    StartServer();
+    auto client = Client();
+    ASSERT_TRUE(client);
+    SCA_ULONG id = 0;
+    StartLongCommand(client.get(), &id);
+    std::string good = Path("work/good.cfg").string();
+    RunResult r = Server({"-server_export_config", good});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    struct Bad {
+        const char* name;
+        std::function<void(SCA_ConfigObj&)> edit;
+        SCA_ULONG fileType;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"desktop.cfg", [](SCA_ConfigObj& o) { o.SetField("ProductType", static_cast<SCA_ULONG>(103)); }, 1011,
+         "The specified configuration file is invalid (product type mismatch).\n"},
+        {"untyped.cfg", [](SCA_ConfigObj& o) { o.DeleteField("ProductType"); }, 1011,
+         "The specified configuration file is invalid (product type mismatch).\n"},
+        {"other-file.cfg", [](SCA_ConfigObj&) {}, 1010,
+         "The specified configuration file is invalid (file type mismatch).\n"},
+    };
+    for (const Bad& b : bad) {
+        SCA_ConfigObj obj;
+        ASSERT_TRUE(obj.Load(good.c_str()));
+        obj.SetField("MaxReportFiles", static_cast<SCA_ULONG>(77));
+        b.edit(obj);
+        ASSERT_TRUE(obj.Save(Path(std::string("work/") + b.name).c_str(), b.fileType, 9, nullptr, 0600));
+    }
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        r = Server({"-server_import_config", Path(std::string("work/") + b.name).string()});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, b.message)) << r.out;
+        EXPECT_FALSE(Contains(r.out, "imported")) << r.out;
+        EXPECT_EQ(CommandStatus(client.get(), id), kStatusActive);
+    }
+    // Files that are no configuration (or none at all) are the user's: they
+    // stay where they are, as they are.
+    WriteFile("work/notes.txt", "not a configuration\n");
+    WriteFile("work/empty.cfg", "");
+    std::string cut = ReadFile(good);
+    WriteFile("work/cut.cfg", cut.substr(0, cut.size() / 2));
+    for (const char* name : {"work/missing.cfg", "work/notes.txt", "work/empty.cfg", "work/cut.cfg"}) {
+        SCOPED_TRACE(name);
+        std::string path = Path(name).string();
+        bool existed = fs::exists(path);
+        std::string before = existed ? ReadFile(path) : "";
+        r = Server({"-server_import_config", path});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(Contains(r.out, "Cannot load configuration file - " + path + "\n")) << r.out;
+        EXPECT_EQ(fs::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(path), before);
+        }
+        EXPECT_FALSE(fs::exists(path + ".bad"));
+        EXPECT_EQ(CommandStatus(client.get(), id), kStatusActive);
+    }
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(client->GetUserConfig(&config, &user));
+        EXPECT_NE(user.GetMaxReportFiles(), 77u);
+    }
+
+    // A sound file stops the running search, then replaces the settings.
+    r = Server({"-server_import_config", good});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(CommandStatus(client.get(), id), kStatusActive);
+}
+
+TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)
+{
+    StartServer();
+    RunResult r = Server({"-server_add_user", "-user_name", "bob", "-user_password", "bob-Secret-42"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "User 'bob' added.\n")) << r.out;
+    r = Server({"-server_add_user", "-user_name", "eve", "-user_password", "eve-Secret-43"});
+    EXPECT_EQ(r.code, 0) << r.out;
+
+    r = Server({"-server_show_users"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "bob")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "eve")) << r.out;
+    // Every permission.
+    EXPECT_TRUE(Contains(r.out, "0xFFFFFFFF")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Secret")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "********")) << r.out;
+
+    // The new user logs in with every right: it may add users itself.
+    {
+        SCA_PelimorInterface client;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(client.Connect("127.0.0.1", Port(), 5000, &error));
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        ASSERT_TRUE(client.Login("bob", "bob-Secret-42", &status, &userId, &permissions));
+        EXPECT_EQ(status, 1u);
+        EXPECT_EQ(permissions, 0xFFFFFFFFu);
+    }
+
+    r = Server({"-server_add_user", "-user_name", "bob", "-user_password", "another"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "The specified user name is already in use.\n")) << r.out;
+
+    r = Server({"-server_delete_user", "-user_name", "bob"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "User 'bob' deleted.\n")) << r.out;
+    r = Server({"-server_delete_user", "-user_name", "bob"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "The specified user name is invalid.\n")) << r.out;
+    r = Server({"-server_show_users"});
+    EXPECT_FALSE(Contains(r.out, "bob")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "eve")) << r.out;
+
+    r = Server({"-server_delete_all_users"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "All users deleted.\n")) << r.out;
+    // The server's own account is no listed user: it still logs in.
+    r = Server({"-server_show_users"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(Contains(r.out, "eve")) << r.out;
+
+    StopServer();
+    std::string config = ReadFile(fs::path(ServerHome()) / "user.conf");
+    for (const char* secret : {"bob-Secret-42", "eve-Secret-43"})
+        EXPECT_FALSE(Contains(config, secret)) << secret;
+}
+
+TEST_F(PelimorServerAdminTest, HostsAnalysisOfTwoHostsPrintsTableAndWritesPdf)
+{
+    std::string tree = MakeTree("tree");
+    std::string alpha = MakeReport(tree, "alpha");
+    std::string beta = MakeReport(tree, "beta");
+    StartServer();
+    {
+        auto client = Client();
+        ASSERT_TRUE(client);
+        AddReportToServer(client.get(), alpha);
+        AddReportToServer(client.get(), beta);
+    }
+    std::string pdf = Path("work/hosts.pdf").string();
+    RunResult r = Server({"-server_analyze_hosts", "-save_pdf_report", pdf});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Hosts Analysis Operation Completed.\n\n2 - Unique Hosts In the Reports Database.\n\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "alpha")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "beta")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "No hosts analysis results")) << r.out;
+
+    EXPECT_GE(pelmr_test::PdfPageCount(pdf), 1) << pelmr_test::PdfInfo(pdf);
+    std::string text = pelmr_test::PdfText(pdf);
+    EXPECT_TRUE(Contains(text, "Hosts Analysis Report")) << text;
+    EXPECT_TRUE(Contains(text, "alpha")) << text;
+    EXPECT_TRUE(Contains(text, "beta")) << text;
+
+    // The views the analyses made are gone from the server again: a second
+    // run answers the same.
+    r = Server({"-server_analyze_hosts"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 - Unique Hosts In the Reports Database.\n")) << r.out;
+
+    // A document that cannot be written fails the run.
+    std::string nowhere = Path("work/no-such-dir/hosts.pdf").string();
+    r = Server({"-server_analyze_hosts", "-save_pdf_report", nowhere});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot save the hosts analysis report - " + nowhere + "\n")) << r.out;
+    EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(PelimorServerAdminTest, AnalysesOfOneHostAndOneUserHaveNoResults)
+{
+    std::string tree = MakeTree("tree");
+    std::string alpha = MakeReport(tree, "alpha", {"-show_users"});
+    StartServer();
+    {
+        auto client = Client();
+        ASSERT_TRUE(client);
+        AddReportToServer(client.get(), alpha);
+    }
+    std::string pdf = Path("work/one.pdf").string();
+    RunResult r = Server({"-server_analyze_hosts", "-save_pdf_report", pdf});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Hosts Analysis Operation Completed.\n\nNo hosts analysis results to display.\n"
+                                "Please, search duplicate files in two or more hosts and try again.\n"))
+        << r.out;
+    EXPECT_FALSE(fs::exists(pdf));
+
+    // Every file has one owner.
+    r = Server({"-server_analyze_users", "-save_pdf_report", pdf});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Users Analysis Operation Completed.\n\nNo users analysis results to display.\n"
+                                "Please, enable processing of user names and try again.\n"))
+        << r.out;
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST_F(PelimorServerAdminTest, UsersAnalysisOfTwoOwnersPrintsTableAndWritesPdf)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of a second owner need root";
+    // Two sets of three, each with two copies of one owner: whichever copy
+    // the search keeps as the original, both owners hold duplicates.
+    std::string tree = MakeTree("tree");
+    WriteFile("tree/c/two.txt", std::string(7000, 't'));
+    WriteFile("tree/c/two copy.txt", std::string(7000, 't'));
+    WriteFile("tree/c/two again.txt", std::string(7000, 't'));
+    for (const char* name : {"tree/b/one.txt", "tree/b/one copy.txt", "tree/c/two.txt"})
+        ASSERT_EQ(chown(Path(name).c_str(), pelmr_test::kNobody, pelmr_test::kNobody), 0);
+    std::string alpha = MakeReport(tree, "alpha", {"-show_users"});
+    StartServer();
+    {
+        auto client = Client();
+        ASSERT_TRUE(client);
+        AddReportToServer(client.get(), alpha);
+    }
+    std::string pdf = Path("work/users.pdf").string();
+    RunResult r = Server({"-server_analyze_users", "-save_pdf_report", pdf});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Users Analysis Operation Completed.\n\n2 - Unique Users In the Reports Database.\n\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "nobody")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "root")) << r.out;
+    EXPECT_GE(pelmr_test::PdfPageCount(pdf), 1) << pelmr_test::PdfInfo(pdf);
+    std::string text = pelmr_test::PdfText(pdf);
+    EXPECT_TRUE(Contains(text, "Users Analysis Report")) << text;
+    EXPECT_TRUE(Contains(text, "nobody")) << text;
+}
+
+TEST_F(PelimorServerAdminTest, ShareTheServerCannotMapFailsTheRun)
+{
+    StartServer();
+    // Not mounted, and the server mounts nothing it cannot reach (as root no
+    // SMB server answers on 127.0.0.1; otherwise it may not mount at all).
+    RunResult r = Server({"-server_map_network_share", "-share_name", "//127.0.0.1/pelmr-no-such-share",
+                          "-share_user", "guest", "-share_password", "share-Secret-7"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nCannot map the specified network share (")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "successfully connected")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "mapped as")) << r.out;
+    EXPECT_FALSE(Contains(ServerOutput(), "share-Secret-7")) << ServerOutput();
+}
+
+TEST_F(PelimorServerAdminTest, ShareAlreadyMountedIsConnected)
+{
+    std::string dir = Path("mnt/admin-share").string();
+    if (!MountAsShare("//127.0.0.1/pelmradmin", dir))
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    StartServer();
+    RunResult r = Server({"-server_map_network_share", "-share_name", "\\\\127.0.0.1\\pelmradmin"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\\\\127.0.0.1\\pelmradmin - successfully connected\n")) << r.out;
+
+    r = Server({"-server_map_network_share", "-share_name", "//127.0.0.1/pelmradmin", "-drive_letter", dir});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "//127.0.0.1/pelmradmin - mapped as - " + dir + "\n")) << r.out;
+}
+
+} // namespace
