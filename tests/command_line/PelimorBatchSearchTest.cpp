@@ -16,6 +16,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <net/if.h>
+#include <poll.h>
+#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -203,6 +205,54 @@ protected:
     {
         args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
         return FinishProgram(StartProgram(PELIMOR_PATH, args), kBatchTimeoutSeconds);
+    }
+
+    // pelimor at a terminal whose first typed key is Esc; what the terminal
+    // showed, and the exit code (-1 when it ran past the limit).
+    RunResult TerminalRunWithEsc(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
+        std::string home = Path("userhome").string();
+        std::string work = Path("work").string();
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            setenv("HOME", home.c_str(), 1);
+            if (chdir(work.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PELIMOR_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PELIMOR_PATH, argv.data());
+            _exit(127);
+        }
+        RunResult r;
+        if (pid < 0)
+            return r;
+        EXPECT_EQ(write(master, "\x1b", 1), 1);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBatchTimeoutSeconds);
+        char buffer[4096];
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                ssize_t n = read(master, buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;  // the terminal closed with the program
+                r.out.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                break;
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(master);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
     }
 
     // Samba's smbd on port 445 of the private loopback, anonymous, with one
@@ -494,6 +544,27 @@ TEST_F(PelimorBatchSearchTest, SearchesAShareAndSavesItsHtmlReport)
     SCA_ULONG status = 0, id = 0;
     ASSERT_TRUE(client.IsCommandExists(kCommand, &status, &id));
     EXPECT_EQ(status, 1u);
+}
+
+TEST_F(PelimorBatchSearchTest, EscAtATerminalEndsTheWaitAndTheTestPasses)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    std::string why = StartShareAndServer();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    // Esc waits in the terminal's input until the first wait for the tasks
+    // reads it (the server needs longer than that for the task): the first
+    // pass ends canceled and no further pass runs.
+    RunResult r = TerminalRunWithEsc(
+        {"-server_batch_search_test", "-i", "3", "-command", kCommand, "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "0000 ------------- Batch Search Test -------------")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Batch Duplicate Files Search Completed")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Duplicate Files Search Task Completed")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "0001 ")) << r.out;
+    // The batch command goes also after Esc.
+    EXPECT_EQ(BatchCommandCount(), 0u);
 }
 
 } // namespace
