@@ -207,6 +207,36 @@ protected:
         return FinishProgram(StartProgram(PELIMOR_PATH, args), kBatchTimeoutSeconds);
     }
 
+    // pelimor with its standard input read from a file (no terminal) that
+    // holds an Esc, killed when it runs longer than the limit.
+    RunResult BatchRunWithEscInFile(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
+        std::string input = WriteFile("esc.in", "\x1b\x1b\x1b").string();
+        std::string outFile = Path("run.out").string();
+        std::string home = Path("userhome").string();
+        std::string work = Path("work").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = open(input.c_str(), O_RDONLY);
+            dup2(in, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", home.c_str(), 1);
+            if (chdir(work.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PELIMOR_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PELIMOR_PATH, argv.data());
+            _exit(127);
+        }
+        return FinishProgram(pid, kBatchTimeoutSeconds);
+    }
+
     // pelimor at a terminal whose first typed key is Esc; what the terminal
     // showed, and the exit code (-1 when it ran past the limit).
     RunResult TerminalRunWithEsc(std::vector<std::string> args)
@@ -515,8 +545,10 @@ TEST_F(PelimorBatchSearchTest, SearchesAShareAndSavesItsHtmlReport)
     if (!why.empty())
         GTEST_SKIP() << why;
     fs::create_directories(Path("reports"));
-    RunResult r = BatchRun({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1",
-                            "-save_html_reports", Path("reports").string()});
+    // Keys are read from a terminal only: the Esc in the input file is not
+    // looked at and the run waits for its task.
+    RunResult r = BatchRunWithEscInFile({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1",
+                                         "-save_html_reports", Path("reports").string()});
     ASSERT_EQ(r.code, 0) << r.out << "\n--- server:\n" << ServerOutput();
     EXPECT_TRUE(Contains(r.out, "Searching Network Shares ...\n\n1 - network share detected on - 127.0.0.1\n\n"))
         << r.out;
