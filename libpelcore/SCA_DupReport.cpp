@@ -603,6 +603,7 @@ int SCA_DupReport::DeserializeSetList(SCA_StringStor* store)
 
 int SCA_DupReport::Save(const char* file, SCA_ProgressObj* progress, SCA_ULONG* error)
 {
+    std::lock_guard<std::mutex> hold(m_saveLock);
     m_progress = progress;
     m_processedFiles = 0;
     SCA_StringStor store;
@@ -736,6 +737,7 @@ int SCA_DupReport::DeserializeSetList(SCA_ConfigObj* object)
 
 int SCA_DupReport::Save(SCA_ConfigObj* parent, SCA_ProgressObj* progress)
 {
+    std::lock_guard<std::mutex> hold(m_saveLock);
     m_progress = progress;
     if (!parent)
         return 0;

@@ -21,6 +21,8 @@
 #include "SPP_PathHash.h"
 #include "tagSCA_DUP_ACTION.h"
 
+#include <mutex>
+
 #include <unordered_map>
 #include <vector>
 
@@ -161,6 +163,10 @@ private:
     SPP_Config* m_config;
     SPP_ConfigUser* m_configUser;
     SCA_ConfigObj* m_settings;
+    // The progress of the running save or load. A report kept by the report
+    // store may be saved by several connections at once (downloads): saves
+    // take m_saveLock, so each runs with its own progress and count.
+    std::mutex m_saveLock;
     SCA_ProgressObj* m_progress = nullptr;
     SCA_ULONG m_processedFiles = 0;
     SCA_ULONG m_taskId = SCA_NONE;

@@ -114,6 +114,7 @@ int SCA_DupReport::Save(SCA_SqlManager* manager, SCA_ProgressObj* progress, SCA_
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::Save: unable to save an empty report");
         return 0;
     }
+    std::lock_guard<std::mutex> hold(m_saveLock);
     m_progress = progress;
     m_processedFiles = 0;
     manager->ResetState();

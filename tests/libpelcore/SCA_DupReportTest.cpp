@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -324,6 +325,41 @@ TEST(SCA_DupReportInfo, StatusStringAndSameData)
     EXPECT_EQ(a.IsSameDataProcessed(&b), 0);
     b.SetHostName("Host");
     EXPECT_EQ(a.IsSameDataProcessed(&b), 1);
+}
+
+// The report store hands one loaded report to every connection that
+// downloads it: saves from several threads at once each write the whole
+// report (and, under the thread sanitizer, share no unguarded state).
+class SCA_DupReportConcurrentSave : public pelmr_test::Sandbox {};
+
+TEST_F(SCA_DupReportConcurrentSave, EverySaveOfASharedReportWritesTheWholeReport)
+{
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    for (SCA_ULONG i = 0; i < 40; ++i)
+        AddCountedSet(report, 3 + i % 4, 1000 + i);
+    constexpr int kThreads = 6;
+    std::vector<std::thread> threads;
+    std::vector<SCA_ULONG> objectSets(kThreads, 0), fileSets(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                SCA_ConfigObj obj("Report");
+                SCA_DupReport copy(nullptr, nullptr, nullptr);
+                if (report.Save(&obj, nullptr) && copy.Load(&obj, nullptr))
+                    objectSets[t] = copy.GetDupSetCount();
+                std::string file = Path("r" + std::to_string(t) + ".bkr").string();
+                SCA_DupReport fromFile(nullptr, nullptr, nullptr);
+                if (report.Save(file.c_str(), nullptr, nullptr) && fromFile.Load(file.c_str(), nullptr, 1, nullptr))
+                    fileSets[t] = fromFile.GetDupSetCount();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(objectSets[t], 40u) << "thread " << t;
+        EXPECT_EQ(fileSets[t], 40u) << "thread " << t;
+    }
 }
 
 } // namespace
