@@ -328,6 +328,8 @@ protected:
         m_smbd = fork();
         if (m_smbd == 0) {
             setpgid(0, 0);
+            // Not left behind by a test program that dies.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int in = open("/dev/null", O_RDONLY);
             dup2(in, 0);
