@@ -14,6 +14,9 @@ PACKAGES=(
     libpcre2-dev libpugixml-dev libzip-dev
     unixodbc-dev libsqliteodbc odbc-postgresql postgresql
     libsmbclient-dev
+    # An SMB server of our own (smbd on a private loopback) for the end-to-end
+    # batch search over a real share (tests/command_line/PelimorBatchSearchTest).
+    samba
     libxml2-utils unzip zip util-linux
     libcurl4-openssl-dev python3-aiosmtpd openssl
     libpam0g-dev libpam-wrapper

@@ -111,6 +111,10 @@ private:
     // when the user pressed Esc. 1 when the batch ran and was deleted again,
     // or when no share was found.
     int BatchSearch(SCA_PelimorInterface* client, int* canceled);
+    // Downloads one report of a batch and exports it into dir as
+    // "Pelimor Report <task id> (<date time>).<extension>". 0 after a message.
+    int SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportId, SCA_ULONG taskId, SCA_ULONG format,
+                        const char* extension, const std::string& dir);
 
     // --- Self-tests.
     // The test directories of the option, split at ';', each checked and made

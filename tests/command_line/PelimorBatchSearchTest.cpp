@@ -1,0 +1,604 @@
+// End-to-end tests of "pelimor -server_batch_search" and
+// "-server_batch_search_test" against a real "pelmrs -console" on 127.0.0.1.
+//
+// As root, each test runs in network and mount namespaces of its own: the
+// loopback there has no SMB server unless the test starts one (Samba's smbd
+// on port 445, serving a share whose directory is a tmpfs mounted with the
+// share's name as its source, the way the server finds mounted shares), and
+// every mount and process of the test goes with the namespaces.
+#include "PelimorServerFixture.h"
+#include "SCA_ConfigObj.h"
+#include "SCA_PelimorInterface.h"
+#include "TestCaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using pelmr_test::RunResult;
+
+constexpr const char* kSmbd = "/usr/sbin/smbd";
+constexpr const char* kCommand = "Net Search";
+constexpr int kBatchTimeoutSeconds = 240;
+
+// The test thread in new network and mount namespaces, and back in the old
+// ones when it ends. Every process left in the new network namespace is
+// ended then (Samba's helpers leave the process group of smbd).
+class PrivateNamespaces {
+public:
+    ~PrivateNamespaces() { Leave(); }
+
+    // Empty when entered, else why not.
+    std::string Enter()
+    {
+        if (geteuid() != 0)
+            return "private network and mount namespaces need root";
+        m_oldNet = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        m_oldMnt = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (m_oldNet < 0 || m_oldMnt < 0)
+            return std::string("cannot open the namespaces of the test: ") + std::strerror(errno);
+        if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
+            return std::string("unshare of the network and mount namespaces refused: ") + std::strerror(errno);
+        m_entered = true;
+        // Mounts of the test stay in its namespace.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("cannot make the mounts private: ") + std::strerror(errno);
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq ifr{};
+        std::strcpy(ifr.ifr_name, "lo");
+        bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+        ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
+        up = up && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+        if (s >= 0)
+            close(s);
+        if (!up)
+            return std::string("cannot bring the private loopback up: ") + std::strerror(errno);
+        // Helpers that leave their parent are reaped here.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        m_net = ReadLink("/proc/self/ns/net");
+        return "";
+    }
+
+    bool Entered() const { return m_entered; }
+
+    void Leave()
+    {
+        if (m_entered) {
+            EndProcessesOfNamespace();
+            prctl(PR_SET_CHILD_SUBREAPER, 0);
+            EXPECT_EQ(setns(m_oldNet, CLONE_NEWNET), 0) << std::strerror(errno);
+            EXPECT_EQ(setns(m_oldMnt, CLONE_NEWNS), 0) << std::strerror(errno);
+            m_entered = false;
+        }
+        if (m_oldNet >= 0)
+            close(m_oldNet);
+        if (m_oldMnt >= 0)
+            close(m_oldMnt);
+        m_oldNet = m_oldMnt = -1;
+    }
+
+private:
+    static std::string ReadLink(const std::string& path)
+    {
+        char text[256];
+        ssize_t n = readlink(path.c_str(), text, sizeof(text) - 1);
+        return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+    }
+
+    std::vector<pid_t> ProcessesOfNamespace() const
+    {
+        std::vector<pid_t> pids;
+        DIR* proc = opendir("/proc");
+        if (!proc)
+            return pids;
+        while (dirent* e = readdir(proc)) {
+            char* end = nullptr;
+            long pid = std::strtol(e->d_name, &end, 10);
+            if (pid <= 0 || *end || pid == getpid())
+                continue;
+            if (!m_net.empty() && ReadLink("/proc/" + std::string(e->d_name) + "/ns/net") == m_net)
+                pids.push_back(static_cast<pid_t>(pid));
+        }
+        closedir(proc);
+        return pids;
+    }
+
+    void EndProcessesOfNamespace()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int sig = SIGTERM;
+        for (;;) {
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            std::vector<pid_t> left = ProcessesOfNamespace();
+            if (left.empty())
+                return;
+            if (std::chrono::steady_clock::now() > deadline)
+                sig = SIGKILL;
+            for (pid_t pid : left)
+                kill(pid, sig);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (sig == SIGKILL && std::chrono::steady_clock::now() > deadline + std::chrono::seconds(10))
+                return;
+        }
+    }
+
+    int m_oldNet = -1;
+    int m_oldMnt = -1;
+    bool m_entered = false;
+    std::string m_net;
+};
+
+class PelimorBatchSearchTest : public pelmr_test::PelimorServerFixture {
+protected:
+    void SetUp() override
+    {
+        pelmr_test::PelimorServerFixture::SetUp();
+        m_whyNoNamespaces = m_namespaces.Enter();
+    }
+
+    void TearDown() override
+    {
+        StopServer();
+        StopSmbd();
+        m_namespaces.Leave();
+        pelmr_test::PelimorServerFixture::TearDown();
+    }
+
+    // The server with the search command the batch searches run.
+    void StartServerWithCommand()
+    {
+        StartServer();
+        SCA_PelimorInterface client;
+        ASSERT_NO_FATAL_FAILURE(Login(&client));
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(client.AddCommand(kCommand, &id));
+    }
+
+    void Login(SCA_PelimorInterface* client)
+    {
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(client->Connect("127.0.0.1", Port(), 5000, &error)) << error;
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        ASSERT_TRUE(client->Login("admin", "vetro", &status, &userId, &permissions));
+        ASSERT_EQ(status, 1u);
+    }
+
+    // The number of batch commands the server keeps.
+    SCA_ULONG BatchCommandCount()
+    {
+        SCA_PelimorInterface client;
+        Login(&client);
+        SCA_ConfigObj* index = nullptr;
+        EXPECT_TRUE(client.GetBatchCommandsIndex(&index));
+        std::unique_ptr<SCA_ConfigObj> owned(index);
+        return owned ? owned->GetFieldCount() : SCA_NONE;
+    }
+
+    // pelimor against the server, killed when it runs longer than the limit.
+    RunResult BatchRun(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
+        return FinishProgram(StartProgram(PELIMOR_PATH, args), kBatchTimeoutSeconds);
+    }
+
+    // pelimor with its standard input read from a file (no terminal) that
+    // holds an Esc, killed when it runs longer than the limit.
+    RunResult BatchRunWithEscInFile(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
+        std::string input = WriteFile("esc.in", "\x1b\x1b\x1b").string();
+        std::string outFile = Path("run.out").string();
+        std::string home = Path("userhome").string();
+        std::string work = Path("work").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = open(input.c_str(), O_RDONLY);
+            dup2(in, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("HOME", home.c_str(), 1);
+            if (chdir(work.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PELIMOR_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PELIMOR_PATH, argv.data());
+            _exit(127);
+        }
+        return FinishProgram(pid, kBatchTimeoutSeconds);
+    }
+
+    // pelimor at a terminal whose first typed key is Esc; what the terminal
+    // showed, and the exit code (-1 when it ran past the limit).
+    RunResult TerminalRunWithEsc(std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
+        std::string home = Path("userhome").string();
+        std::string work = Path("work").string();
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            setenv("HOME", home.c_str(), 1);
+            if (chdir(work.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PELIMOR_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(PELIMOR_PATH, argv.data());
+            _exit(127);
+        }
+        RunResult r;
+        if (pid < 0)
+            return r;
+        EXPECT_EQ(write(master, "\x1b", 1), 1);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBatchTimeoutSeconds);
+        char buffer[4096];
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                ssize_t n = read(master, buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;  // the terminal closed with the program
+                r.out.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                break;
+            }
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(master);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    // Samba's smbd on port 445 of the private loopback, anonymous, with one
+    // read-only share "pelshare" of the directory. Empty when it listens,
+    // else why not.
+    std::string StartSmbd(const std::string& shareDir)
+    {
+        if (!m_namespaces.Entered())
+            return m_whyNoNamespaces;
+        if (access(kSmbd, X_OK) != 0)
+            return "Samba's smbd is not installed (package samba)";
+        std::string root = Path("samba").string();
+        for (const char* d : {"private", "lock", "state", "cache", "log", "run"})
+            fs::create_directories(root + "/" + d);
+        std::string conf = root + "/smb.conf";
+        std::ofstream out(conf);
+        out << "[global]\n"
+               "  workgroup = WORKGROUP\n"
+               "  server role = standalone server\n"
+               "  interfaces = 127.0.0.1\n"
+               "  bind interfaces only = yes\n"
+               "  smb ports = 445\n"
+               "  disable netbios = yes\n"
+               "  map to guest = Bad User\n"
+               "  guest account = nobody\n"
+               "  load printers = no\n"
+               "  printing = bsd\n"
+               "  printcap name = /dev/null\n"
+               "  disable spoolss = yes\n"
+            << "  private dir = " << root << "/private\n"
+            << "  lock directory = " << root << "/lock\n"
+            << "  state directory = " << root << "/state\n"
+            << "  cache directory = " << root << "/cache\n"
+            << "  pid directory = " << root << "/run\n"
+            << "  ncalrpc dir = " << root << "/run/ncalrpc\n"
+            << "  log file = " << root << "/log/log.%m\n"
+            << "[pelshare]\n"
+            << "  path = " << shareDir << "\n"
+            << "  guest ok = yes\n"
+               "  read only = yes\n";
+        out.close();
+        std::string log = root + "/smbd.out";
+        m_smbd = fork();
+        if (m_smbd == 0) {
+            setpgid(0, 0);
+            // Not left behind by a test program that dies.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(kSmbd, kSmbd, "--foreground", "--no-process-group", "--debug-stdout", "-d", "1", "-s",
+                  conf.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!pelmr_test::LoopbackAccepts(445)) {
+            int status = 0;
+            if (waitpid(m_smbd, &status, WNOHANG) != 0) {
+                m_smbd = -1;
+                return "smbd ended at its start: " + ReadFile(log);
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return "smbd does not listen on 127.0.0.1:445 after 60 s: " + ReadFile(log);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+
+    void StopSmbd()
+    {
+        if (m_smbd <= 0)
+            return;
+        kill(-m_smbd, SIGTERM);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        while (waitpid(m_smbd, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(-m_smbd, SIGKILL);
+                waitpid(m_smbd, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_smbd = -1;
+    }
+
+    // A tmpfs mounted with the source "//127.0.0.1/pelshare" holding a set of
+    // three equal files and one other; its mount point.
+    std::string MountShare(std::string* why)
+    {
+        std::string dir = Path("pelshare").string();
+        fs::create_directories(dir);
+        if (mount("//127.0.0.1/pelshare", dir.c_str(), "tmpfs", 0, "size=4m,mode=0755") != 0) {
+            *why = std::string("cannot mount a tmpfs for the share: ") + std::strerror(errno);
+            return "";
+        }
+        WriteFile("pelshare/a/one.txt", std::string(4000, 'o'));
+        WriteFile("pelshare/b/one.txt", std::string(4000, 'o'));
+        WriteFile("pelshare/b/two.txt", std::string(4000, 'o'));
+        WriteFile("pelshare/a/other.txt", "other\n");
+        return dir;
+    }
+
+    // The share, smbd and the server with its search command; empty when
+    // all run, else why not.
+    std::string StartShareAndServer()
+    {
+        if (!m_namespaces.Entered())
+            return m_whyNoNamespaces;
+        std::string why;
+        std::string share = MountShare(&why);
+        if (share.empty())
+            return why;
+        why = StartSmbd(share);
+        if (!why.empty())
+            return why;
+        StartServerWithCommand();
+        return "";
+    }
+
+    PrivateNamespaces m_namespaces;
+    std::string m_whyNoNamespaces;
+    pid_t m_smbd = -1;
+};
+
+TEST_F(PelimorBatchSearchTest, RefusesMissingCommandOrServer)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    StartServerWithCommand();
+    RunResult r = BatchRun({"-server_batch_search", "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Please, specify a duplicate files search command name.\n")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Searching Network Shares")) << r.out;
+
+    r = BatchRun({"-server_batch_search", "-command", kCommand});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Please, specify one or more servers to search duplicate files in.\n")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Searching Network Shares")) << r.out;
+    EXPECT_EQ(BatchCommandCount(), 0u);
+}
+
+// Each save option whose value names no directory: a missing path, a file,
+// and an empty value.
+class BatchSaveOptionTest : public PelimorBatchSearchTest,
+                            public testing::WithParamInterface<const char*> {
+};
+
+TEST_P(BatchSaveOptionTest, NamingNoDirectoryIsRefusedBeforeListingShares)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    StartServerWithCommand();
+    std::string file = WriteFile("a file", "x").string();
+    for (const std::string& value : {Path("no such dir").string(), file, std::string()}) {
+        std::vector<std::string> args = {"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1",
+                                         std::string("-") + GetParam()};
+        if (!value.empty())
+            args.push_back(value);
+        RunResult r = BatchRun(args);
+        EXPECT_EQ(r.code, 1) << value << "\n" << r.out;
+        EXPECT_TRUE(Contains(r.out, "Please, specify an existing directory to save report files in.\n"))
+            << value << "\n" << r.out;
+        EXPECT_FALSE(Contains(r.out, "Searching Network Shares")) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveOptions, BatchSaveOptionTest,
+                         testing::Values("save_html_reports", "save_pdf_reports", "save_text_reports",
+                                         "save_csv_reports", "save_xml_reports"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return pelmr_test::CaseName(info.param);
+                         });
+
+TEST_F(PelimorBatchSearchTest, OnlyTheFirstSaveOptionOfTheTableCounts)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    StartServerWithCommand();
+    fs::create_directories(Path("out"));
+    std::string dir = Path("out").string();
+    std::string missing = Path("missing").string();
+    // HTML comes first: a bad PDF directory after it is not looked at.
+    RunResult r = BatchRun({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1",
+                            "-save_pdf_reports", missing, "-save_html_reports", dir});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Searching Network Shares ...\n\n")) << r.out;
+
+    r = BatchRun({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1", "-save_html_reports",
+                  missing, "-save_xml_reports", dir});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Please, specify an existing directory to save report files in.\n")) << r.out;
+}
+
+TEST_F(PelimorBatchSearchTest, HostsWithoutSharesLeaveNothingOnTheServer)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    StartServerWithCommand();
+    // Several hosts, split at ';', ',' and blanks; none has a share here.
+    RunResult r = BatchRun({"-server_batch_search", "-command", "no such command", "-server",
+                            "127.0.0.1;127.0.0.1, 127.0.0.1"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Searching Network Shares ...\n\n\nNo accessible network shares detected.\n"))
+        << r.out;
+    // No share: the command name is never looked at.
+    EXPECT_FALSE(Contains(r.out, "Invalid duplicate files search command name")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "detected on -")) << r.out;
+    EXPECT_EQ(BatchCommandCount(), 0u);
+}
+
+TEST_F(PelimorBatchSearchTest, BatchSearchTestRunsItsPasses)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    StartServerWithCommand();
+    RunResult r = BatchRun({"-server_batch_search_test", "-i", "0", "-command", kCommand, "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Batch Search Test")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Searching Network Shares")) << r.out;
+
+    r = BatchRun({"-server_batch_search_test", "-i", "2", "-command", kCommand, "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "0000 ------------- Batch Search Test -------------\n\nSearching Network Shares"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "0001 ------------- Batch Search Test -------------\n\nSearching Network Shares"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "0002 ")) << r.out;
+    std::size_t first = r.out.find("No accessible network shares detected.\n");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No accessible network shares detected.\n", first + 1), std::string::npos) << r.out;
+
+    // A failed pass ends the run at once.
+    r = BatchRun({"-server_batch_search_test", "-i", "3", "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "0000 ------------- Batch Search Test -------------\n\n")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "0001 ")) << r.out;
+    EXPECT_EQ(BatchCommandCount(), 0u);
+}
+
+TEST_F(PelimorBatchSearchTest, UnknownCommandOnAHostWithSharesIsRefused)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    std::string why = StartShareAndServer();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    RunResult r = BatchRun({"-server_batch_search", "-command", "no such command", "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "1 - network share detected on - 127.0.0.1\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Invalid duplicate files search command name - no such command\n")) << r.out;
+    EXPECT_EQ(BatchCommandCount(), 0u);
+}
+
+TEST_F(PelimorBatchSearchTest, SearchesAShareAndSavesItsHtmlReport)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    std::string why = StartShareAndServer();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    fs::create_directories(Path("reports"));
+    // Keys are read from a terminal only: the Esc in the input file is not
+    // looked at and the run waits for its task.
+    RunResult r = BatchRunWithEscInFile({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1",
+                                         "-save_html_reports", Path("reports").string()});
+    ASSERT_EQ(r.code, 0) << r.out << "\n--- server:\n" << ServerOutput();
+    EXPECT_TRUE(Contains(r.out, "Searching Network Shares ...\n\n1 - network share detected on - 127.0.0.1\n\n"))
+        << r.out;
+    std::smatch m;
+    std::regex started("Batch Duplicate Files Search \\((\\d{4}-\\d\\d-\\d\\d \\d{6})\\) - batch duplicate files "
+                       "search command started \\(1 Task\\)\n\nPlease Wait, Search In Progress ...\n\n");
+    EXPECT_TRUE(std::regex_search(r.out, m, started)) << r.out;
+    std::regex completed("(\\d+) - Duplicate Files Search Task Completed: 2 Duplicates, [^\n]+\n");
+    ASSERT_TRUE(std::regex_search(r.out, m, completed)) << r.out << "\n--- server:\n" << ServerOutput();
+    std::string taskId = m[1];
+    EXPECT_TRUE(Contains(r.out, "\nBatch Duplicate Files Search Completed\n\n")) << r.out;
+
+    std::vector<std::string> files = FilesIn("reports");
+    ASSERT_EQ(files.size(), 1u) << r.out;
+    std::regex name("Pelimor Report " + taskId + " \\(\\d{4}-\\d\\d-\\d\\d \\d{6}\\)\\.html");
+    EXPECT_TRUE(std::regex_match(files[0], name)) << files[0];
+    std::string html = ReadFile(Path("reports") / files[0]);
+    EXPECT_TRUE(Contains(html, "two.txt")) << html.substr(0, 2000);
+    EXPECT_TRUE(Contains(html, "one.txt")) << html.substr(0, 2000);
+    EXPECT_FALSE(Contains(html, "other.txt")) << html.substr(0, 2000);
+    // The batch command goes after the run; the search command stays.
+    EXPECT_EQ(BatchCommandCount(), 0u);
+    SCA_PelimorInterface client;
+    ASSERT_NO_FATAL_FAILURE(Login(&client));
+    SCA_ULONG status = 0, id = 0;
+    ASSERT_TRUE(client.IsCommandExists(kCommand, &status, &id));
+    EXPECT_EQ(status, 1u);
+}
+
+TEST_F(PelimorBatchSearchTest, EscAtATerminalEndsTheWaitAndTheTestPasses)
+{
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    std::string why = StartShareAndServer();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    // Esc waits in the terminal's input until the first wait for the tasks
+    // reads it (the server needs longer than that for the task): the first
+    // pass ends canceled and no further pass runs.
+    RunResult r = TerminalRunWithEsc(
+        {"-server_batch_search_test", "-i", "3", "-command", kCommand, "-server", "127.0.0.1"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "0000 ------------- Batch Search Test -------------")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Batch Duplicate Files Search Completed")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Duplicate Files Search Task Completed")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "0001 ")) << r.out;
+    // The batch command goes also after Esc.
+    EXPECT_EQ(BatchCommandCount(), 0u);
+}
+
+} // namespace
