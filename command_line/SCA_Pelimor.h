@@ -133,6 +133,9 @@ private:
     int OpenNamedCommand(int withStatus, SCA_PelimorInterface** client, SCA_ULONG* commandId, SCA_ULONG* status,
                          SCA_ULONG* taskId);
     // Prints every field of the server's status object in the format.
+    // The start, pause, resume, stop and delete of one command by name.
+    struct NamedAction;
+    int RunNamedAction(const NamedAction& action);
     int ShowServerStatus(const char* format);
 
     // --- Local search.

@@ -260,7 +260,18 @@ int SCA_Pelimor::ServerCommandDebugStatus()
     return 1;
 }
 
-int SCA_Pelimor::ServerStartCommand()
+// One row of the one-command actions: when it acts on the command's status
+// and task, the operation, and the three lines (done, refused by the
+// server, not acting), each with the command's name.
+struct SCA_Pelimor::NamedAction {
+    bool (*acts)(SCA_ULONG status, SCA_ULONG taskId);
+    int (*run)(SCA_Pelimor* self, SCA_PelimorInterface* client, SCA_ULONG commandId, SCA_ULONG taskId);
+    const char* done;
+    const char* failed;
+    const char* notActing;
+};
+
+int SCA_Pelimor::RunNamedAction(const NamedAction& action)
 {
     SCA_PelimorInterface* raw = nullptr;
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
@@ -268,16 +279,28 @@ int SCA_Pelimor::ServerStartCommand()
         return 0;
     ClientPtr client(raw);
     std::string name = ConsoleText(OptionText(m_currentCommand));
-    if (IsRunning(status)) {
-        std::printf("%s - command is already running.\n", name.c_str());
+    if (!action.acts(status, taskId)) {
+        std::printf(action.notActing, name.c_str());
         return 0;
     }
-    if (!client->StartCommand(id, HasOption("active") ? 1 : 0, m_debugLevel, &taskId)) {
-        std::printf("Unable to start command: %s\n", name.c_str());
+    if (!action.run(this, client.get(), id, taskId)) {
+        std::printf(action.failed, name.c_str());
         return 0;
     }
-    std::printf("%s - command started.\n\n", name.c_str());
+    std::printf(action.done, name.c_str());
     return 1;
+}
+
+int SCA_Pelimor::ServerStartCommand()
+{
+    static const NamedAction kStart = {
+        [](SCA_ULONG status, SCA_ULONG) { return !IsRunning(status); },
+        [](SCA_Pelimor* self, SCA_PelimorInterface* client, SCA_ULONG id, SCA_ULONG) {
+            SCA_ULONG taskId = SCA_NONE;
+            return client->StartCommand(id, self->HasOption("active") ? 1 : 0, self->m_debugLevel, &taskId);
+        },
+        "%s - command started.\n\n", "Unable to start command: %s\n", "%s - command is already running.\n"};
+    return RunNamedAction(kStart);
 }
 
 int SCA_Pelimor::ServerStartAllCommands()
@@ -317,62 +340,35 @@ int SCA_Pelimor::ServerStartAllCommands()
 
 int SCA_Pelimor::ServerPauseCommand()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
-        return 0;
-    ClientPtr client(raw);
-    std::string name = ConsoleText(OptionText(m_currentCommand));
-    if (status != SCA_STATUS_RUNNING || taskId == SCA_NONE) {
-        std::printf("%s - command is not active.\n", name.c_str());
-        return 0;
-    }
-    if (!client->PauseTask(taskId)) {
-        std::printf("Unable to pause command - %s\n", name.c_str());
-        return 0;
-    }
-    std::printf("%s - command paused.\n\n", name.c_str());
-    return 1;
+    static const NamedAction kAction = {
+        [](SCA_ULONG status, SCA_ULONG taskId) { return status == SCA_STATUS_RUNNING && taskId != SCA_NONE; },
+        [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
+            return client->PauseTask(taskId);
+        },
+        "%s - command paused.\n\n", "Unable to pause command - %s\n", "%s - command is not active.\n"};
+    return RunNamedAction(kAction);
 }
 
 int SCA_Pelimor::ServerResumeCommand()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
-        return 0;
-    ClientPtr client(raw);
-    std::string name = ConsoleText(OptionText(m_currentCommand));
-    if (status != SCA_STATUS_PAUSED || taskId == SCA_NONE) {
-        std::printf("%s - command is not active.\n", name.c_str());
-        return 0;
-    }
-    if (!client->ResumeTask(taskId)) {
-        std::printf("Unable to resume command - %s\n", name.c_str());
-        return 0;
-    }
-    std::printf("%s - command resumed.\n\n", name.c_str());
-    return 1;
+    static const NamedAction kAction = {
+        [](SCA_ULONG status, SCA_ULONG taskId) { return status == SCA_STATUS_PAUSED && taskId != SCA_NONE; },
+        [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
+            return client->ResumeTask(taskId);
+        },
+        "%s - command resumed.\n\n", "Unable to resume command - %s\n", "%s - command is not active.\n"};
+    return RunNamedAction(kAction);
 }
 
 int SCA_Pelimor::ServerStopCommand()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
-        return 0;
-    ClientPtr client(raw);
-    std::string name = ConsoleText(OptionText(m_currentCommand));
-    if (!IsRunning(status) || taskId == SCA_NONE) {
-        std::printf("%s - command is not active.\n", name.c_str());
-        return 0;
-    }
-    if (!client->StopTask(taskId)) {
-        std::printf("Unable to stop command: %s\n", name.c_str());
-        return 0;
-    }
-    std::printf("%s - command stopped.\n\n", name.c_str());
-    return 1;
+    static const NamedAction kAction = {
+        [](SCA_ULONG status, SCA_ULONG taskId) { return IsRunning(status) && taskId != SCA_NONE; },
+        [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG, SCA_ULONG taskId) {
+            return client->StopTask(taskId);
+        },
+        "%s - command stopped.\n\n", "Unable to stop command: %s\n", "%s - command is not active.\n"};
+    return RunNamedAction(kAction);
 }
 
 int SCA_Pelimor::ServerStopAllCommands()
@@ -454,22 +450,11 @@ int SCA_Pelimor::ServerExecuteCommand()
 
 int SCA_Pelimor::ServerDeleteCommand()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
-        return 0;
-    ClientPtr client(raw);
-    std::string name = ConsoleText(OptionText(m_currentCommand));
-    if (IsRunning(status)) {
-        std::printf("%s - command is active.\n", name.c_str());
-        return 0;
-    }
-    if (!client->DeleteCommand(id)) {
-        std::printf("Cannot delete command - %s\n", name.c_str());
-        return 0;
-    }
-    std::printf("%s - command deleted.\n\n", name.c_str());
-    return 1;
+    static const NamedAction kAction = {
+        [](SCA_ULONG status, SCA_ULONG) { return !IsRunning(status); },
+        [](SCA_Pelimor*, SCA_PelimorInterface* client, SCA_ULONG id, SCA_ULONG) { return client->DeleteCommand(id); },
+        "%s - command deleted.\n\n", "Cannot delete command - %s\n", "%s - command is active.\n"};
+    return RunNamedAction(kAction);
 }
 
 int SCA_Pelimor::ServerDeleteAllCommands()
