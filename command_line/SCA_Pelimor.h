@@ -11,11 +11,18 @@
 #include "SCA_DupManager.h"
 #include "SPP_Config.h"
 
+#include <memory>
 #include <string>
 
 class SCA_DupCommand;
 class SCA_DupReport;
 class SCA_PelimorInterface;
+
+// Destroys a logged-in server interface however a handler ends.
+struct SCA_PelimorClientDeleter {
+    void operator()(SCA_PelimorInterface* client) const;
+};
+using SCA_PelimorClientPtr = std::unique_ptr<SCA_PelimorInterface, SCA_PelimorClientDeleter>;
 
 class SCA_Pelimor : public SCA_CmdTool {
 public:
@@ -125,17 +132,19 @@ private:
     // Connects and logs in with the options "host", "port", "user" and
     // "password"; the caller destroys the interface. 0 after a message.
     int ConnectServer(SCA_PelimorInterface** client);
+    // ConnectServer into an owning pointer: empty after a message.
+    SCA_PelimorClientPtr OpenServer();
     // The first steps of a command addressed by name: the name from the
     // option of the running command (missing: a message before any
     // connection), the connection, the command's id and, with withStatus,
-    // its status and task id. The caller destroys the interface. 0 after a
+    // its status and task id, the logged-in interface in *client. 0 after a
     // message.
-    int OpenNamedCommand(int withStatus, SCA_PelimorInterface** client, SCA_ULONG* commandId, SCA_ULONG* status,
+    int OpenNamedCommand(int withStatus, SCA_PelimorClientPtr* client, SCA_ULONG* commandId, SCA_ULONG* status,
                          SCA_ULONG* taskId);
-    // Prints every field of the server's status object in the format.
     // The start, pause, resume, stop and delete of one command by name.
     struct NamedAction;
     int RunNamedAction(const NamedAction& action);
+    // Prints every field of the server's status object in the format.
     int ShowServerStatus(const char* format);
 
     // --- Local search.

@@ -29,16 +29,6 @@ constexpr SCA_ULONG kFileReports = 0;
 // Every permission a server user can hold.
 constexpr SCA_ULONG kAllPermissions = 0xFFFFFFFF;
 
-// Destroys a connected interface however the handler ends.
-struct ClientDeleter {
-    void operator()(SCA_PelimorInterface* client) const
-    {
-        if (client)
-            client->Destroy();
-    }
-};
-using ClientPtr = std::unique_ptr<SCA_PelimorInterface, ClientDeleter>;
-
 // A copy of an option value that may hold a secret, wiped when it goes.
 class SecretText {
 public:
@@ -134,10 +124,9 @@ int SCA_Pelimor::ServerAnalyze(SCA_ULONG mode)
     SCA_DupReportView view(nullptr, kFileReports);
     std::string pdf = OptionText("save_pdf_report");
 
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     SCA_ULONG viewId = 0;
     if (!client->AddReportView(kFileReports, 0, 0, 0, "", &viewId)) {
         std::printf("Cannot create reports view.\n");
@@ -202,10 +191,9 @@ int SCA_Pelimor::ServerMapNetworkShare()
     std::string user = OptionText("share_user");
     SecretText password(OptionText("share_password"));
 
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     SCA_ULONG status = 0;
     SCA_ULONG error = 0;
     if (!client->ConnectNetworkDrive(letter.c_str(), share.c_str(), user.c_str(), password.c_str(), &status, &error)) {
@@ -232,10 +220,9 @@ int SCA_Pelimor::ServerExportConfig()
         std::printf("\nConfiguration file name is missing.\n");
         return 0;
     }
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     SPP_Config config(SPP_PRODUCT_SERVER);
     if (!client->GetProductConfig(&config)) {
         std::printf("Cannot get product configuration.\n");
@@ -276,10 +263,9 @@ int SCA_Pelimor::ServerExportConfig()
 int SCA_Pelimor::ServerImportConfig()
 {
     std::string file = OptionText("server_import_config");
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     SPP_Config config(SPP_PRODUCT_SERVER);
     if (!client->GetProductConfig(&config)) {
         std::printf("Cannot get product configuration.\n");
@@ -323,10 +309,9 @@ int SCA_Pelimor::ServerImportConfig()
 
 int SCA_Pelimor::ServerShowUsers()
 {
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     SCA_SppUserList users;
     if (!client->GetUserList(&users))
         return 0;
@@ -346,10 +331,9 @@ int SCA_Pelimor::ServerAddUser()
         std::printf("Please, specify a user password.\n");
         return 0;
     }
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     SCA_ULONG exists = 0;
     if (!client->IsUserExists(name.c_str(), &exists)) {
         std::printf("Cannot communicate with the Pelimor server.\n");
@@ -375,10 +359,9 @@ int SCA_Pelimor::ServerDeleteUser()
         std::printf("Please, specify a user name.\n");
         return 0;
     }
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     SCA_ULONG exists = 0;
     if (!client->IsUserExists(name.c_str(), &exists)) {
         std::printf("Cannot communicate with the Pelimor server.\n");
@@ -398,10 +381,9 @@ int SCA_Pelimor::ServerDeleteUser()
 
 int SCA_Pelimor::ServerDeleteAllUsers()
 {
-    SCA_PelimorInterface* connected = nullptr;
-    if (!ConnectServer(&connected))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(connected);
     if (!client->DeleteAllUsers()) {
         std::printf("Cannot delete users.\n");
         return 0;

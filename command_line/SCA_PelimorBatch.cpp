@@ -92,13 +92,11 @@ void ForEachTask(SCA_BatchTaskList* list, F f)
 
 int SCA_Pelimor::ServerBatchSearch()
 {
-    SCA_PelimorInterface* client = nullptr;
-    if (!ConnectServer(&client))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
     int canceled = 0;
-    int result = BatchSearch(client, &canceled);
-    client->Destroy();
-    return result;
+    return BatchSearch(client.get(), &canceled);
 }
 
 int SCA_Pelimor::ServerBatchSearchTest()
@@ -106,22 +104,19 @@ int SCA_Pelimor::ServerBatchSearchTest()
     SCA_ULONG passes = 1;
     if (HasOption("i"))
         m_options.GetField("i", &passes);
-    SCA_PelimorInterface* client = nullptr;
-    if (!ConnectServer(&client))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
     for (SCA_ULONG k = 0; k < passes; ++k) {
         std::printf("%.4lu ------------- Batch Search Test -------------\n\n", static_cast<unsigned long>(k));
         int canceled = 0;
-        if (!BatchSearch(client, &canceled)) {
-            client->Destroy();
+        if (!BatchSearch(client.get(), &canceled))
             return 0;
-        }
         if (canceled)
             break;
         std::fflush(stdout);
         SCA_Sleep(1000);
     }
-    client->Destroy();
     return 1;
 }
 

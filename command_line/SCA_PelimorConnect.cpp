@@ -117,3 +117,17 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
     *out = client;
     return 1;
 }
+
+void SCA_PelimorClientDeleter::operator()(SCA_PelimorInterface* client) const
+{
+    if (client)
+        client->Destroy();
+}
+
+SCA_PelimorClientPtr SCA_Pelimor::OpenServer()
+{
+    SCA_PelimorInterface* client = nullptr;
+    if (!ConnectServer(&client))
+        return nullptr;
+    return SCA_PelimorClientPtr(client);
+}

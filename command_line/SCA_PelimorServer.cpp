@@ -17,15 +17,6 @@
 
 namespace {
 
-struct ClientDeleter {
-    void operator()(SCA_PelimorInterface* client) const
-    {
-        if (client)
-            client->Destroy();
-    }
-};
-using ClientPtr = std::unique_ptr<SCA_PelimorInterface, ClientDeleter>;
-
 struct ConfigObjDeleter {
     void operator()(SCA_ConfigObj* obj) const { delete obj; }
 };
@@ -51,19 +42,18 @@ void ShowFields(SCA_ConfigObj* obj, const char* format)
 // ---------------------------------------------------------------------------
 // Shared steps.
 
-int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorInterface** out, SCA_ULONG* commandId,
+int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorClientPtr* out, SCA_ULONG* commandId,
                                   SCA_ULONG* status, SCA_ULONG* taskId)
 {
-    *out = nullptr;
+    out->reset();
     const char* name = OptionText(m_currentCommand);
     if (!*name) {
         std::printf("\nCommand name is missing.\n");
         return 0;
     }
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     SCA_ULONG infoStatus = 0;
     if (!client->GetCommandInfoByName(name, commandId, &infoStatus)) {
         std::printf("Invalid command name - %s\n", ConsoleText(name).c_str());
@@ -73,7 +63,7 @@ int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorInterface** out, SC
         std::printf("Cannot get command status.\n");
         return 0;
     }
-    *out = client.release();
+    *out = std::move(client);
     return 1;
 }
 
@@ -82,10 +72,9 @@ int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorInterface** out, SC
 
 int SCA_Pelimor::ShowServerStatus(const char* format)
 {
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     SCA_ConfigObj* obj = nullptr;
     if (!client->GetStatusObj(&obj))
         return 0;
@@ -107,10 +96,9 @@ int SCA_Pelimor::ServerStatus()
 int SCA_Pelimor::ServerDebugLog()
 {
     SCA_DebugLog log(nullptr, 1000);
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     SCA_ULONG session = 0;
     if (!client->GetDebugLog(SCA_NONE, SCA_NONE, &session, &log)) {
         std::printf("Cannot get server debug log.\n");
@@ -123,10 +111,9 @@ int SCA_Pelimor::ServerDebugLog()
 
 int SCA_Pelimor::ServerClearDebugLog()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     if (!client->ClearDebugLog()) {
         std::printf("Cannot clear server debug log.\n");
         return 0;
@@ -139,10 +126,9 @@ int SCA_Pelimor::ServerClearDebugLog()
 
 int SCA_Pelimor::ServerShowCommands()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     SCA_ULONG count = 0;
     if (!client->GetCommandCount(&count))
         return 0;
@@ -199,10 +185,9 @@ int SCA_Pelimor::ServerAddCommand()
             return 0;
     }
 
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     std::string shown = ConsoleText(name);
     SCA_ULONG exists = 0;
     SCA_ULONG commandId = 0;
@@ -235,11 +220,10 @@ int SCA_Pelimor::ServerAddCommand()
 
 int SCA_Pelimor::ServerCommandStatus()
 {
-    SCA_PelimorInterface* raw = nullptr;
+    SCA_PelimorClientPtr client;
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+    if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
-    ClientPtr client(raw);
     std::printf("%s - command is - %s\n\n", ConsoleText(OptionText(m_currentCommand)).c_str(),
                 GetStatusDescription(status));
     return 1;
@@ -247,11 +231,10 @@ int SCA_Pelimor::ServerCommandStatus()
 
 int SCA_Pelimor::ServerCommandDebugStatus()
 {
-    SCA_PelimorInterface* raw = nullptr;
+    SCA_PelimorClientPtr client;
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(0, &raw, &id, &status, &taskId))
+    if (!OpenNamedCommand(0, &client, &id, &status, &taskId))
         return 0;
-    ClientPtr client(raw);
     SCA_ConfigObj* obj = nullptr;
     if (!client->GetCommandDebugStatus(id, &obj))
         return 0;
@@ -273,11 +256,10 @@ struct SCA_Pelimor::NamedAction {
 
 int SCA_Pelimor::RunNamedAction(const NamedAction& action)
 {
-    SCA_PelimorInterface* raw = nullptr;
+    SCA_PelimorClientPtr client;
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+    if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
-    ClientPtr client(raw);
     std::string name = ConsoleText(OptionText(m_currentCommand));
     if (!action.acts(status, taskId)) {
         std::printf(action.notActing, name.c_str());
@@ -306,10 +288,9 @@ int SCA_Pelimor::ServerStartCommand()
 int SCA_Pelimor::ServerStartAllCommands()
 {
     SCA_ULONG mode = HasOption("active") ? 1 : 0;
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     SCA_ULONG count = 0;
     if (!client->GetCommandCount(&count))
         return 0;
@@ -373,10 +354,9 @@ int SCA_Pelimor::ServerStopCommand()
 
 int SCA_Pelimor::ServerStopAllCommands()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     SCA_ULONG count = 0;
     if (!client->GetCommandCount(&count))
         return 0;
@@ -405,11 +385,10 @@ int SCA_Pelimor::ServerStopAllCommands()
 
 int SCA_Pelimor::ServerExecuteCommand()
 {
-    SCA_PelimorInterface* raw = nullptr;
+    SCA_PelimorClientPtr client;
     SCA_ULONG id = 0, status = 0, taskId = SCA_NONE;
-    if (!OpenNamedCommand(1, &raw, &id, &status, &taskId))
+    if (!OpenNamedCommand(1, &client, &id, &status, &taskId))
         return 0;
-    ClientPtr client(raw);
     std::string name = ConsoleText(OptionText(m_currentCommand));
     if (IsRunning(status)) {
         std::printf("%s - command is already running.\n", name.c_str());
@@ -459,10 +438,9 @@ int SCA_Pelimor::ServerDeleteCommand()
 
 int SCA_Pelimor::ServerDeleteAllCommands()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    ClientPtr client(raw);
     SCA_List<SCA_ULONG> list;
     if (!client->GetCommandInfoList(&list))
         return 0;

@@ -25,16 +25,6 @@
 
 namespace {
 
-// Destroys the logged-in interface however the handler ends.
-struct InterfaceRelease {
-    void operator()(SCA_PelimorInterface* client) const
-    {
-        if (client)
-            client->Destroy();
-    }
-};
-using InterfaceHolder = std::unique_ptr<SCA_PelimorInterface, InterfaceRelease>;
-
 // Reports mode of "mode": 1 (the SQL report store) for "SQL" in any case,
 // else 0 (the report files).
 SCA_ULONG ReportsModeOf(const char* text)
@@ -81,10 +71,9 @@ int SCA_Pelimor::ServerExportReports()
         return 0;
     SCA_ULONG mode = ReportsModeOf(OptionText("mode"));
 
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    InterfaceHolder client(raw);
 
     SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
     SCA_ULONG reportsStatus = 0;
@@ -145,10 +134,9 @@ int SCA_Pelimor::ServerImportReports()
         return 0;
     }
 
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    InterfaceHolder client(raw);
 
     SCA_DupReport report(&m_config, &m_configUser, &m_options);
     SCA_ULONG position = 0;
@@ -194,10 +182,9 @@ int SCA_Pelimor::ServerImportReports()
 
 int SCA_Pelimor::ServerShowReports()
 {
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    InterfaceHolder client(raw);
 
     SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
     SCA_ULONG reportsStatus = 0;
@@ -222,10 +209,9 @@ int SCA_Pelimor::ServerDeleteReport()
     SCA_ULONG id = 0;
     m_options.GetField("id", &id);
 
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    InterfaceHolder client(raw);
     if (!client->DeleteReport(0, id))
         return 0;
     std::printf("Duplicate files search report %lu deleted.\n", static_cast<unsigned long>(id));
@@ -258,10 +244,9 @@ int SCA_Pelimor::RunReportLoader(int archive, int oldOnly)
     if (archive && !ReadReportsDir("Please, specify a directory to archive reports to.\n", &dir))
         return 0;
 
-    SCA_PelimorInterface* raw = nullptr;
-    if (!ConnectServer(&raw))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
-    InterfaceHolder client(raw);
 
     SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
     SCA_ULONG reportsStatus = 0;

@@ -84,11 +84,9 @@ int SCA_Pelimor::ServerTest()
         return 0;
     if (!test->BuildTestTable())
         return 0;
-    SCA_PelimorInterface* client = nullptr;
-    if (!ConnectServer(&client))
+    SCA_PelimorClientPtr client = OpenServer();
+    if (!client)
         return 0;
     test->SetDebugLevel(m_debugLevel);
-    int result = test->Run(client, &dirs);
-    client->Destroy();
-    return result;
+    return test->Run(client.get(), &dirs);
 }
