@@ -213,28 +213,7 @@ protected:
     {
         args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
         std::string input = WriteFile("esc.in", "\x1b\x1b\x1b").string();
-        std::string outFile = Path("run.out").string();
-        std::string home = Path("userhome").string();
-        std::string work = Path("work").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int in = open(input.c_str(), O_RDONLY);
-            dup2(in, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", home.c_str(), 1);
-            if (chdir(work.c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(PELIMOR_PATH));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PELIMOR_PATH, argv.data());
-            _exit(127);
-        }
-        return FinishProgram(pid, kBatchTimeoutSeconds);
+        return FinishProgram(StartProgram(PELIMOR_PATH, args, {"run.out", "", input}), kBatchTimeoutSeconds);
     }
 
     // pelimor at a terminal whose first typed key is Esc; what the terminal
@@ -242,47 +221,7 @@ protected:
     RunResult TerminalRunWithEsc(std::vector<std::string> args)
     {
         args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
-        std::string home = Path("userhome").string();
-        std::string work = Path("work").string();
-        int master = -1;
-        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid == 0) {
-            setenv("HOME", home.c_str(), 1);
-            if (chdir(work.c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(PELIMOR_PATH));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PELIMOR_PATH, argv.data());
-            _exit(127);
-        }
-        RunResult r;
-        if (pid < 0)
-            return r;
-        EXPECT_EQ(write(master, "\x1b", 1), 1);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBatchTimeoutSeconds);
-        char buffer[4096];
-        for (;;) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                ssize_t n = read(master, buffer, sizeof(buffer));
-                if (n <= 0)
-                    break;  // the terminal closed with the program
-                r.out.append(buffer, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                break;
-            }
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(master);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return PelimorOnTerminal(args, "", "\x1b", kBatchTimeoutSeconds);
     }
 
     // Samba's smbd on port 445 of the private loopback, anonymous, with one

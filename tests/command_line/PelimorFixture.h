@@ -28,6 +28,14 @@ struct RunResult {
     std::string out;  // stdout and stderr together
 };
 
+// Where a started program's streams go: stdout to a file of the sandbox,
+// stderr with it unless it has a file of its own, stdin from a path.
+struct ProgramIo {
+    std::string outName = "run.out";
+    std::string errName;
+    std::string input = "/dev/null";
+};
+
 class PelimorFixture : public Sandbox {
 protected:
     void SetUp() override
@@ -44,19 +52,18 @@ protected:
         return FinishProgram(StartProgram(program, args), 0);
     }
 
-    // Starts a program as RunProgram does, without waiting for it; its pid.
-    pid_t StartProgram(const std::string& program, const std::vector<std::string>& args)
-    {
-        std::string outFile = Path("run.out").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int devnull = open("/dev/null", O_RDONLY);
-            dup2(devnull, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", Path("userhome").c_str(), 1);
-            if (chdir(Path("work").c_str()) != 0)
+    // What a forked child needs to become the program (HOME and the working
+    // directory of the sandbox), made before the fork.
+    struct ProgramExec {
+        std::string home;
+        std::string work;
+        std::string program;
+        std::vector<std::string> args;
+
+        [[noreturn]] void Exec() const
+        {
+            setenv("HOME", home.c_str(), 1);
+            if (chdir(work.c_str()) != 0)
                 _exit(127);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
@@ -66,12 +73,36 @@ protected:
             execv(program.c_str(), argv.data());
             _exit(127);
         }
+    };
+    ProgramExec PrepareExec(const std::string& program, const std::vector<std::string>& args) const
+    {
+        return ProgramExec{Path("userhome").string(), Path("work").string(), program, args};
+    }
+
+    // Starts a program as RunProgram does, without waiting for it; its pid.
+    pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const ProgramIo& io = {})
+    {
+        std::string outFile = Path(io.outName).string();
+        std::string errFile = io.errName.empty() ? std::string() : Path(io.errName).string();
+        ProgramExec exec = PrepareExec(program, args);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open(io.input.c_str(), O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = errFile.empty() ? out : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0)
+                _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            exec.Exec();
+        }
         return pid;
     }
 
     // Waits for a started program (at most timeoutSeconds when not 0, then it
-    // is killed and the code is -1) and reads what it printed.
-    RunResult FinishProgram(pid_t pid, int timeoutSeconds)
+    // is killed and the code is -1) and reads what it printed to outName.
+    RunResult FinishProgram(pid_t pid, int timeoutSeconds, const std::string& outName = "run.out")
     {
         RunResult r;
         int status = 0;
@@ -88,7 +119,7 @@ protected:
             }
         }
         r.code = pid > 0 && status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(Path("run.out"));
+        r.out = ReadFile(Path(outName));
         return r;
     }
 

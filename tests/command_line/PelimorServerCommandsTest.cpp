@@ -152,28 +152,7 @@ protected:
     pid_t StartServerRun(std::vector<std::string> args, const std::string& outName)
     {
         args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
-        std::string outFile = Path(outName).string();
-        std::string work = Path("work").string();
-        std::string userHome = Path("userhome").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int devnull = open("/dev/null", O_RDONLY);
-            dup2(devnull, 0);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("HOME", userHome.c_str(), 1);
-            if (chdir(work.c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(PELIMOR_PATH));
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(PELIMOR_PATH, argv.data());
-            _exit(127);
-        }
-        return pid;
+        return StartProgram(PELIMOR_PATH, args, {outName, "", "/dev/null"});
     }
 
     // The exit code of a started run, waited for generously (-1 when it had

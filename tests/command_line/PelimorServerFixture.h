@@ -13,6 +13,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -164,6 +166,64 @@ protected:
     {
         args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(m_port)});
         return Pelimor(args);
+    }
+
+    // pelimor on a terminal (its stdin, stdout and stderr a pseudo-terminal):
+    // feed is typed once the output holds waitFor (at once when empty). What
+    // the terminal showed and the exit code; past limitSeconds the program is
+    // killed and the code is -1.
+    RunResult PelimorOnTerminal(const std::vector<std::string>& args, const std::string& waitFor,
+                                const std::string& feed, int limitSeconds = 180)
+    {
+        RunResult r;
+        ProgramExec exec = PrepareExec(PELIMOR_PATH, args);
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0)
+            exec.Exec();
+        if (pid < 0) {
+            ADD_FAILURE() << "forkpty failed";
+            return r;
+        }
+        bool fed = false;
+        bool killed = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        for (;;) {
+            if (!fed && r.out.find(waitFor) != std::string::npos) {
+                ssize_t written = write(master, feed.data(), feed.size());
+                EXPECT_EQ(written, static_cast<ssize_t>(feed.size()));
+                fed = true;
+            }
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buffer[4096];
+                ssize_t n = read(master, buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;  // the terminal closed with the program
+                r.out.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                killed = true;
+                break;
+            }
+        }
+        // The terminal closes a moment before the process has ended.
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                killed = true;
+                break;
+            }
+            usleep(20000);
+        }
+        close(master);
+        r.code = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
     }
 
     // PELMR_HOME names the server's data root while the scope lives.

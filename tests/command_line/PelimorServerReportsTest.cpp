@@ -203,94 +203,12 @@ protected:
         ASSERT_EQ(ServerIndex().size(), 3u);
     }
 
-    // pelimor on a terminal (the child's stdin, stdout and stderr are a
-    // pseudo-terminal); feed is written to it once the output holds
-    // waitFor. What it printed and its exit code.
-    RunResult PelimorOnTerminal(const std::vector<std::string>& args, const std::string& waitFor,
-                                const std::string& feed)
-    {
-        RunResult r;
-        int master = -1;
-        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid == 0) {
-            setenv("HOME", Path("userhome").c_str(), 1);
-            if (chdir(Path("work").c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(PELIMOR_PATH));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PELIMOR_PATH, argv.data());
-            _exit(127);
-        }
-        if (pid < 0) {
-            ADD_FAILURE() << "forkpty failed";
-            return r;
-        }
-        bool fed = false;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 200) > 0) {
-                char buffer[4096];
-                ssize_t n = read(master, buffer, sizeof(buffer));
-                if (n <= 0)
-                    break;  // the child has closed the terminal
-                r.out.append(buffer, static_cast<std::size_t>(n));
-            }
-            if (!fed && r.out.find(waitFor) != std::string::npos) {
-                ssize_t written = write(master, feed.data(), feed.size());
-                EXPECT_EQ(written, static_cast<ssize_t>(feed.size()));
-                fed = true;
-            }
-        }
-        // The terminal closes a moment before the process has ended.
-        int status = 0;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
-            usleep(20000);
-        if (std::chrono::steady_clock::now() >= end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "pelimor did not end: " << r.out;
-        }
-        close(master);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
 
     // pelimor with stdout only (stderr to its own file).
     RunResult ServerStdout(std::vector<std::string> args)
     {
         args.insert(args.end(), {"-host", "127.0.0.1", "-port", std::to_string(Port())});
-        std::string outFile = Path("stdout.out").string();
-        std::string errFile = Path("stderr.out").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int in = open("/dev/null", O_RDONLY);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            setenv("HOME", Path("userhome").c_str(), 1);
-            if (chdir(Path("work").c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(PELIMOR_PATH));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PELIMOR_PATH, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        RunResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(outFile);
-        return r;
+        return FinishProgram(StartProgram(PELIMOR_PATH, args, {"stdout.out", "stderr.out"}), 0, "stdout.out");
     }
 };
 
