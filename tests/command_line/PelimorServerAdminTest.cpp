@@ -141,19 +141,6 @@ protected:
         return client;
     }
 
-    // The server's user configuration as it stored it (the server stopped).
-    void ReadServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& read)
-    {
-        ServerHomeScope scope(ServerHome());
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        read(user);
-    }
-
     // A tree with one set of three copies among other files.
     std::string MakeTree(const std::string& name)
     {

@@ -469,19 +469,12 @@ TEST_F(PelimorServerCommandsTest, AddShowStatusExecuteAndDelete)
 
     // The server stored the absolute input.
     StopServer();
-    {
-        ServerHomeScope scope(ServerHome());
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+    ReadServerUserConfig([&](SCA_DupConfigUser& user) {
         SCA_DupCommand* stored = nullptr;
         ASSERT_TRUE(user.GetCommand("Small", &stored));
         ASSERT_EQ(stored->GetInputs()->Count(), 1u);
         EXPECT_EQ(std::string(stored->GetInputs()->GetHead()->name), tree);
-    }
+    });
     StartServer();
     r = Server({"-server_delete_command", "Small"});
     EXPECT_EQ(r.code, 0) << r.out;

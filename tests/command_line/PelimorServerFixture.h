@@ -158,6 +158,19 @@ protected:
         m_server = -1;
     }
 
+    // The server's user configuration as it stored it (the server stopped).
+    void ReadServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& read)
+    {
+        ServerHomeScope scope(ServerHome());
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+        read(user);
+    }
+
     std::string ServerOutput() const { return ReadFile(Path("server.out")); }
     unsigned short Port() const { return m_port; }
 
