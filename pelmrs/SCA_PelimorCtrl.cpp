@@ -126,6 +126,7 @@ int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
     SCA_ULONG loadError = SCA_CFG_ERR_NONE;
     if (m_userConfig.LoadConfig(&m_config, &loadError)) {
         EnsureLogsDirectory();
+        LoadBatchCommands();
         return 1;
     }
     // A missing file is a first start: the defaults are saved without a
@@ -138,7 +139,18 @@ int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
         return fail(SCA_PELIMOR_EXIT_USER_RESET);
     }
     EnsureLogsDirectory();
+    LoadBatchCommands();
     return 1;
+}
+
+int SCA_PelimorCtrl::LoadBatchCommands()
+{
+    // The batch commands of the last run come back; a damaged file has been
+    // kept aside by the load and the server starts with none.
+    if (m_batchCommands.Load())
+        return 1;
+    SCA_REPORT(SCA_LEVEL_WARNING, "Batch commands could not be loaded - %s", m_batchCommands.GetFilePath());
+    return 0;
 }
 
 int SCA_PelimorCtrl::EnsureLogsDirectory()

@@ -166,6 +166,7 @@ private:
     void ReportStartFailure(const char* text);
     int ReadPortParam(const char* name, SCA_USHORT* port);
     int EnsureLogsDirectory();
+    int LoadBatchCommands();
     // Waits until no task's finisher is still saving its report.
     void WaitForTaskFinishers();
 

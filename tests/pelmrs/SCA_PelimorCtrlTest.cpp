@@ -1,5 +1,6 @@
 // The controller in the test's process: the command line into "Params", the
 // run loop's requests (restart, stop) and the debug log's ring.
+#include "SCA_BatchCommandList.h"
 #include "SCA_DebugLog.h"
 #include "SCA_PelimorCtrl.h"
 #include "TestCaseName.h"
@@ -235,6 +236,38 @@ TEST_F(ControllerRunTest, ControlPortOptionThatIsNoPortFailsTheStart)
     ASSERT_TRUE(Configure(&m_ctrl, {"-console", "-control_port", "70000"}));
     EXPECT_EQ(m_ctrl.Run(), 0);
     EXPECT_EQ(m_ctrl.GetNetServer(), nullptr);
+}
+
+// Batch commands are kept in the data root between runs: the next start
+// reads them back, and a damaged file is kept aside instead of being
+// overwritten by the first change.
+TEST_F(ControllerRunTest, StartReadsBackTheBatchCommandsOfTheLastRun)
+{
+    {
+        SCA_BatchCommandList saved;
+        SCA_BatchCommand* command = nullptr;
+        ASSERT_TRUE(saved.AddCommand("nightly", &command));
+        ASSERT_TRUE(saved.AddCommand("weekly", &command));
+        ASSERT_EQ(saved.Save(), 1);
+    }
+    ASSERT_TRUE(Configure(&m_ctrl, {"-console"}));
+    SCA_BatchCommand* found = nullptr;
+    EXPECT_TRUE(m_ctrl.GetBatchCommandList()->GetCommand("nightly", &found));
+    EXPECT_TRUE(m_ctrl.GetBatchCommandList()->GetCommand("weekly", &found));
+    EXPECT_EQ(m_ctrl.GetBatchCommandList()->Count(), 2u);
+}
+
+TEST_F(ControllerRunTest, DamagedBatchCommandsFileIsKeptAsideAndTheServerStarts)
+{
+    fs::path file = fs::path(std::getenv("PELMR_HOME")) / "batch_commands.conf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "not a batch command list";
+    }
+    ASSERT_TRUE(Configure(&m_ctrl, {"-console"}));
+    EXPECT_EQ(m_ctrl.GetBatchCommandList()->Count(), 0u);
+    EXPECT_EQ(ReadFile(fs::path(file.string() + ".bad")), "not a batch command list");
+    EXPECT_EQ(m_reports.Count("Batch commands could not be loaded"), 1);
 }
 
 // --- The debug log.
