@@ -670,8 +670,8 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::DoExportPdf: Cannot init PDF document.");
         return 0;
     }
-    SCA_DupReporter* reporter = m_reporter;
-    document.SetStopCheck([reporter] { return reporter->IsStopping(); });
+    // A stop ends the classifications, not the document: it is finished
+    // and saved without the charts that were not made.
 
     if (report->GetStartTime() && report->GetStopTime()) {
         SCA_PdfStatusFrame frame(&document, report->GetReportTitle(), 80);

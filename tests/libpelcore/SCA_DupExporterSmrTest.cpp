@@ -135,6 +135,56 @@ INSTANTIATE_TEST_SUITE_P(
                    "Title <b>&\"' | True 20 20"}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
+// --- A stop: the document is finished without the remaining charts. ----------
+
+struct StopCase {
+    const char* name;
+    SCA_ULONG format;
+    const char* file;
+    // Fails on a document it cannot read; prints the number of charts.
+    const char* script;
+};
+
+class SummaryStopTest : public SummaryExportTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(SummaryStopTest, StoppedSummaryIsAWholeDocumentWithFewerCharts)
+{
+    // Enough files that the classifications outlast the stop request.
+    AddManySets(m_report, 200000);
+    const std::string file = Out(GetParam().file);
+    ASSERT_EQ(m_reporter.StartExport(&m_report, GetParam().format, SCA_REPORT_MODE_SUMMARY, file.c_str()), 1);
+    m_reporter.StopAll();
+    ASSERT_EQ(Wait(), 1) << m_reporter.GetStatusString();
+    int code = -1;
+    const std::string out = Py(GetParam().script, file, &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_LT(std::stoi(out), 20) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SummaryStopTest,
+    testing::Values(
+        StopCase{"Html", 0, "s.html",
+                 "import sys,html5lib\n"
+                 "d=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False).parse(open(sys.argv[1],'rb'))\n"
+                 "print(sum(1 for e in d.iter('div') if e.get('class')=='caption')-2)"},
+        StopCase{"Text", 1, "s.txt",
+                 "import sys\nt=open(sys.argv[1],encoding='utf-8').read()\nprint(t.count('Number of Files Per'))"},
+        StopCase{"Xml", 5, "s.xml",
+                 "import sys,subprocess,xml.etree.ElementTree as E\n"
+                 "subprocess.run(['xmllint','--noout',sys.argv[1]],check=True)\n"
+                 "print(len(E.parse(sys.argv[1]).getroot().findall('categories')))"},
+        StopCase{"Json", 14, "s.json",
+                 "import sys,json\nprint(len(json.load(open(sys.argv[1],encoding='utf-8'))['charts']))"},
+        StopCase{"Pdf", 6, "s.pdf",
+                 "import sys,subprocess\n"
+                 "t=subprocess.run(['pdftotext',sys.argv[1],'-'],check=True,capture_output=True,text=True).stdout\n"
+                 "print(t.count('Number of Files Per'))"},
+        StopCase{"Excel", 9, "s.xlsx",
+                 "import sys,openpyxl,zipfile\nopenpyxl.load_workbook(sys.argv[1])\n"
+                 "print(sum(1 for f in zipfile.ZipFile(sys.argv[1]).namelist() if f.startswith('xl/charts/chart')))"}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
 // --- No sets, line lists and refused formats. ---------------------------------
 
 TEST_F(SummaryExportTest, AReportWithoutSetsHasItsSummaryAndNoSetsOrCharts)
