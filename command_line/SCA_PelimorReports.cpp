@@ -254,7 +254,7 @@ int SCA_Pelimor::LoadUsers(SCA_DupReport* report)
     while (loader.GetProcessStatus() == SCA_STATUS_RUNNING) {
         int n = std::printf("%u %c", loader.GetProgress(), '%');
         std::fflush(stdout);
-        SCA_Sleep(100);
+        loader.Wait(100);
         for (int i = 0; i < n; ++i)
             std::putchar('\b');
     }

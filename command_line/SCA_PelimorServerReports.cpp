@@ -148,9 +148,12 @@ int SCA_Pelimor::ServerImportReports()
         std::printf("Importing Report %lu of %lu ... ", static_cast<unsigned long>(position),
                     static_cast<unsigned long>(count));
         std::fflush(stdout);
+        // A file that cannot be read, or a report the server refuses, is
+        // reported and the others still go; the run fails in the end.
         if (!report.Load(file, nullptr, 1, &error)) {
             std::printf("Cannot load report file - %s\n", ConsoleText(file).c_str());
-            return 0;
+            refused = 1;
+            continue;
         }
         SCA_ULONG existing = SCA_NONE;
         if (!client->IsReportExists(mode, report.GetDate(), report.GetTime(), report.GetHostName(), report.GetLabel(),
@@ -166,7 +169,8 @@ int SCA_Pelimor::ServerImportReports()
         SCA_ULONG id = SCA_NONE;
         if (!client->AddReport(mode, &report, &status, &id)) {
             std::printf("Cannot import report file - %s\n", ConsoleText(file).c_str());
-            return 0;
+            refused = 1;
+            continue;
         }
         if (status == 1) {
             std::printf("OK\n");

@@ -70,9 +70,6 @@ struct FormatCase {
     const char* file;
     // The parser run on the file; "{f}" stands for it.
     std::vector<std::string> parser;
-    // Formats built elsewhere that may still be missing from this build: the
-    // save must then fail plainly.
-    bool mayBeMissing;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os)
@@ -87,13 +84,6 @@ TEST_P(PelimorFormatTest, WritesAFileItsParserAccepts)
     const FormatCase& c = GetParam();
     std::string file = Path("out/" + std::string(c.file)).string();
     RunResult r = Search({c.option, file});
-    if (c.mayBeMissing && r.code != 0) {
-        EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(Contains(r.out, "The report was not saved - " + file)) << r.out;
-        EXPECT_FALSE(Contains(r.out, "Report Saved To")) << r.out;
-        EXPECT_FALSE(fs::exists(file));
-        return;
-    }
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "Duplicate Files Search Report Saved To:\n\n" + file)) << r.out;
     // Sets are listed only when no report was saved.
@@ -112,40 +102,34 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FormatCase{"HtmlReport", "-save_html_report", "r.html",
                    {kPy, "-c",
-                    "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"},
-                   false},
+                    "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"}},
         FormatCase{"HtmlSummary", "-save_html_summary", "s.html",
-                   {kPy, "-c", "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"},
-                   false},
+                   {kPy, "-c", "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"}},
         FormatCase{"TextReport", "-save_text_report", "r.txt",
                    {kPy, "-c", "import sys; t=open(sys.argv[1],encoding='utf-8').read(); assert 'photo.jpg' in t",
-                    "{f}"},
-                   false},
-        FormatCase{"TextSummary", "-save_text_summary", "s.txt", {kPy, "-c", "import sys; open(sys.argv[1]).read()", "{f}"},
-                   false},
+                    "{f}"}},
+        FormatCase{"TextSummary", "-save_text_summary", "s.txt", {kPy, "-c", "import sys; open(sys.argv[1]).read()", "{f}"}},
         FormatCase{"CsvReport", "-save_csv_report", "r.csv",
                    {kPy, "-c",
                     "import sys,csv; rows=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline='')));"
                     "assert any('notes & <more>.txt' in c for r in rows for c in r)",
-                    "{f}"},
-                   false},
+                    "{f}"}},
         FormatCase{"CsvSummary", "-save_csv_summary", "s.csv",
-                   {kPy, "-c", "import sys,csv; list(csv.reader(open(sys.argv[1],newline='')))", "{f}"}, false},
-        FormatCase{"XmlReport", "-save_xml_report", "r.xml", {"/usr/bin/xmllint", "--noout", "{f}"}, false},
-        FormatCase{"XmlSummary", "-save_xml_summary", "s.xml", {"/usr/bin/xmllint", "--noout", "{f}"}, false},
+                   {kPy, "-c", "import sys,csv; list(csv.reader(open(sys.argv[1],newline='')))", "{f}"}},
+        FormatCase{"XmlReport", "-save_xml_report", "r.xml", {"/usr/bin/xmllint", "--noout", "{f}"}},
+        FormatCase{"XmlSummary", "-save_xml_summary", "s.xml", {"/usr/bin/xmllint", "--noout", "{f}"}},
         FormatCase{"JsonReport", "-save_json_report", "r.json",
-                   {kPy, "-c", "import sys,json; json.load(open(sys.argv[1],encoding='utf-8'))", "{f}"}, false},
+                   {kPy, "-c", "import sys,json; json.load(open(sys.argv[1],encoding='utf-8'))", "{f}"}},
         FormatCase{"JsonSummary", "-save_json_summary", "s.json",
-                   {kPy, "-c", "import sys,json; d=json.load(open(sys.argv[1])); assert 'summary' in d and d['charts']", "{f}"},
-                   false},
-        FormatCase{"PdfReport", "-save_pdf_report", "r.pdf", {"/usr/bin/pdfinfo", "{f}"}, true},
-        FormatCase{"PdfSummary", "-save_pdf_summary", "s.pdf", {"/usr/bin/pdfinfo", "{f}"}, false},
+                   {kPy, "-c", "import sys,json; d=json.load(open(sys.argv[1])); assert 'summary' in d and d['charts']", "{f}"}},
+        FormatCase{"PdfReport", "-save_pdf_report", "r.pdf", {"/usr/bin/pdfinfo", "{f}"}},
+        FormatCase{"PdfSummary", "-save_pdf_summary", "s.pdf", {"/usr/bin/pdfinfo", "{f}"}},
         FormatCase{"ExcelReport", "-save_excel_report", "r.xlsx",
-                   {kPy, "-c", "import sys,openpyxl; openpyxl.load_workbook(sys.argv[1])", "{f}"}, true},
+                   {kPy, "-c", "import sys,openpyxl; openpyxl.load_workbook(sys.argv[1])", "{f}"}},
         FormatCase{"ExcelSummary", "-save_excel_summary", "s.xlsx",
-                   {kPy, "-c", "import sys,openpyxl; openpyxl.load_workbook(sys.argv[1])", "{f}"}, false},
+                   {kPy, "-c", "import sys,openpyxl; openpyxl.load_workbook(sys.argv[1])", "{f}"}},
         FormatCase{"NativeReport", "-save_report", "r.bkr",
-                   {PELIMOR_PATH, "-validate_report", "{f}"}, false}),
+                   {PELIMOR_PATH, "-validate_report", "{f}"}}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 // --- Several saves, failures and compression. ----------------------------

@@ -311,7 +311,7 @@ TEST_F(PelimorServerReportsTest, ExportOverwritesItsOwnNameAndStopsAtAFailedSave
     EXPECT_TRUE(fs::is_directory(Path("blocked/" + ReportFileName(id))));
 }
 
-TEST_F(PelimorServerReportsTest, ImportStopsAtAFileThatIsNoReport)
+TEST_F(PelimorServerReportsTest, ImportGoesOnPastAFileThatIsNoReportAndFailsInTheEnd)
 {
     PELMR_NEEDS_SERVER();
     StartServer();
@@ -321,11 +321,9 @@ TEST_F(PelimorServerReportsTest, ImportStopsAtAFileThatIsNoReport)
     RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 3 ... OK\nImporting Report 2 of 3 ... Cannot load report file - " +
-                                    Path("in/b.bkr").string() + "\n"))
+                                    Path("in/b.bkr").string() + "\nImporting Report 3 of 3 ... OK\n"))
         << r.out;
-    EXPECT_FALSE(Contains(r.out, "Importing Report 3 of 3")) << r.out;
-    // What was imported before the failure stays.
-    EXPECT_EQ(ServerIndex().size(), 1u);
+    EXPECT_EQ(ServerIndex().size(), 2u);
 }
 
 TEST_F(PelimorServerReportsTest, DeleteReportById)
