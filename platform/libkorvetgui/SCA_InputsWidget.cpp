@@ -59,6 +59,7 @@ SCA_InputsWidget::SCA_InputsWidget(QWidget* parent, SPP_Config*, SPP_ConfigUser*
     auto* box = new QGroupBox(SCA_ToQString(title), this);
     outer->addWidget(box);
     auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(6, 6, 6, 6);
     m_tree = new QTreeWidget(box);
     m_tree->setHeaderLabels({"Path", "Type"});
     m_tree->setRootIsDecorated(false);
@@ -69,7 +70,10 @@ SCA_InputsWidget::SCA_InputsWidget(QWidget* parent, SPP_Config*, SPP_ConfigUser*
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->resizeSection(1, 90);
     layout->addWidget(m_tree, 1);
+    // Four buttons share the width of the narrowest dialog that holds the
+    // widget: close spacing keeps every label whole.
     auto* row = new QHBoxLayout;
+    row->setSpacing(3);
     auto makeButton = [box](const char* text, const char* icon) { return SCA_DialogButtons::MakeButton(box, text, icon); };
     SCA_ToolButton* addDir = makeButton("Add Directory", ":/images/add_dir_16px.png");
     SCA_ToolButton* addShare = makeButton("Add Share", ":/images/network_drive_16px.png");
