@@ -1,6 +1,6 @@
 // Time and memory of the benchmark's own process: seconds since a moment,
 // resident and peak resident memory from /proc/self/status, and a reset of
-// the peak.
+// the peak; and the machine's load averages.
 #pragma once
 
 #include <chrono>
@@ -36,6 +36,15 @@ inline unsigned long long PeakRss() { return Status("VmHWM:"); }
 inline void ResetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The load averages over 1, 5 and 15 minutes as /proc/loadavg gives them.
+inline std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 } // namespace bench

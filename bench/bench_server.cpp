@@ -17,12 +17,16 @@
 //                                          answers TLS again
 //   bench_server idle [--seconds N]        CPU and wakeups of the idle
 //                                          program (60 s by default)
-//   bench_server status [--clients N] [--seconds S]
+//   bench_server status [--clients N] [--seconds S] [--tree DIR]
 //                                          logged-in clients polling the
 //                                          server status over TLS: round trip
 //                                          at one poll a second, then CPU per
 //                                          reply back to back, at 100 and at
-//                                          1,000 commands
+//                                          1,000 commands (with periodic jobs
+//                                          and disk-space monitors); with
+//                                          --tree, at 1,000 commands also the
+//                                          round trip while a search of DIR
+//                                          runs
 //   bench_server mail [--runs N]           the notification thread against a
 //                                          mail server that accepts and never
 //                                          answers: how long 64 alerts take to
@@ -49,6 +53,7 @@
 #include "SCA_PelimorFact.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PelimorServer.h"
+#include "SCA_PeriodicJobs.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 #include "SPP_Product.h"
@@ -62,6 +67,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <grp.h>
 #include <memory>
@@ -677,11 +683,18 @@ double ProcessCpuMs()
 struct StatusFigures {
     double p50 = 0, p99 = 0, cpuPerReply = 0, burstP99 = 0, buildMs = 0;
     long replies = 0;
+    // While a search runs: p99 of the polls, the fewest polls one client
+    // took, the search's time, and whether it ended by itself.
+    bool loaded = false, searchEnded = false;
+    double loadedP99 = 0, searchSeconds = 0;
+    long fewestLoadedPolls = 0;
 };
 
 // One server with the given number of commands (a tenth of them with a
-// finished task), clients logged in as the server's account.
-StatusFigures RunStatusOnce(long commands, int clients, int seconds)
+// finished task), five periodic jobs on some of them and ten disk-space
+// monitors, clients logged in as the server's account. With a tree, a search
+// of it runs between the polls at one a second and those back to back.
+StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char* tree)
 {
     StatusFigures out;
     char tmpl[] = "/tmp/pelmr-bench-status-XXXXXX";
@@ -715,6 +728,44 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds)
         SCA_ULONG task = s.Start(ids[size_t(i)]);
         while (task != SCA_NONE && s.Phase(task) != 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        // Each job starts a command with a finished task and one without,
+        // a day from now: the status shows them scheduled, none fires.
+        SCA_MutexLock cfg(s.ctrl->GetConfigLock());
+        for (long j = 0; j < 5; ++j) {
+            SCA_PeriodicJob* job = nullptr;
+            if (!user->GetPeriodicJobs()->AddJobA(("job " + std::to_string(j)).c_str(), &job) || !job) {
+                std::fprintf(stderr, "cannot add the periodic jobs\n");
+                return out;
+            }
+            job->SetTimeUnits(SCA_JOB_UNITS_HOURS);
+            job->SetTimeValue(24);
+            job->AddCommand(ids[size_t(j)]);
+            job->AddCommand(ids[size_t(commands / 10 + j)]);
+            job->SetEnabled(1);
+            job->Reset();
+        }
+    }
+    SCA_SpaceMonList* monitors = user->GetSpaceMonitors();
+    for (int i = 0; i < 10; ++i) {
+        fs::path dir = root / ("watched" + std::to_string(i));
+        fs::create_directories(dir);
+        auto* m = new SCA_SpaceMon(dir.c_str());
+        m->SetEnabled(1);
+        m->SetFrequency(1);
+        auto* a = new SCA_SpaceMonAction();
+        a->SetCondType(SCA_SPACEMON_COND_BELOW);  // never holds: the monitors only read
+        a->SetCondValue(0);
+        a->SetCondUnits(SCA_SPACEMON_UNITS_BYTES);
+        a->SetExecuteCommand(1);
+        m->AddAction(a);
+        SCA_MutexLock lock(monitors->GetMutex());
+        monitors->AddMonitor(m);
+    }
+    if (!s.ctrl->StartSpaceMonitors()) {
+        std::fprintf(stderr, "cannot start the disk-space monitors\n");
+        return out;
     }
     {
         // The agent's own share: building the command status lines alone.
@@ -753,29 +804,71 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds)
         delete m;
         return ok;
     };
-    // Phase 1: every client once a second.
-    {
+    // Every client once a second, for the given seconds or until done()
+    // holds; the fewest polls one client took.
+    auto pollEachSecond = [&](const std::function<bool()>& done, Samples* rt) {
         std::mutex lock;
-        Samples rt;
+        std::vector<long> counts(conns.size(), 0);
         std::vector<std::thread> threads;
-        for (auto& c : conns)
-            threads.emplace_back([&, client = c.get()] {
+        for (size_t i = 0; i < conns.size(); ++i)
+            threads.emplace_back([&, i, client = conns[i].get()] {
                 auto end = Clock::now() + std::chrono::seconds(seconds);
-                while (Clock::now() < end) {
+                while (Clock::now() < end && !done()) {
                     auto t0 = Clock::now();
                     poll(client);
                     double ms = Ms(Clock::now() - t0);
                     {
                         std::lock_guard<std::mutex> lk(lock);
-                        rt.ms.push_back(ms);
+                        rt->ms.push_back(ms);
+                        ++counts[i];
                     }
                     std::this_thread::sleep_until(t0 + std::chrono::seconds(1));
                 }
             });
         for (auto& t : threads)
             t.join();
+        return counts.empty() ? 0L : *std::min_element(counts.begin(), counts.end());
+    };
+    // Phase 1: every client once a second.
+    {
+        Samples rt;
+        pollEachSecond([] { return false; }, &rt);
         out.p50 = rt.Percentile(0.5);
         out.p99 = rt.Percentile(0.99);
+    }
+    // Phase 1 again while a search of the tree runs. A search still running
+    // at the end is stopped, and its task and command go, so that the polls
+    // back to back find the server as before.
+    if (tree) {
+        SCA_ULONG command = s.AddCommand(tree, 1000000);
+        auto t0 = Clock::now();
+        SCA_ULONG task = s.Start(command);
+        if (task == SCA_NONE) {
+            std::fprintf(stderr, "cannot start the search of %s\n", tree);
+        } else {
+            Samples rt;
+            out.fewestLoadedPolls = pollEachSecond([&] { return s.Phase(task) == 2; }, &rt);
+            out.searchEnded = s.Phase(task) == 2;
+            out.searchSeconds = Ms(Clock::now() - t0) / 1000;
+            out.loadedP99 = rt.Percentile(0.99);
+            out.loaded = true;
+            SCA_DupTaskManager* tm = s.ctrl->GetTaskManager();
+            if (!out.searchEnded) {
+                SCA_DupTaskDataRef data;
+                tm->GetAgentTaskData(1, &data);
+                if (tm->StopTask(task, data))
+                    data->WaitForAnswer(60000);
+            }
+            auto limit = Clock::now() + std::chrono::seconds(120);
+            while (s.Phase(task) != 2 && Clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            SCA_DupTaskDataRef data;
+            tm->GetAgentTaskData(1, &data);
+            if (tm->DeleteTask(task, data))
+                data->WaitForAnswer(60000);
+        }
+        SCA_MutexLock cfg(s.ctrl->GetConfigLock());
+        user->GetCommandList()->DeleteCommand(command);
     }
     // Phase 2: back to back.
     {
@@ -805,25 +898,54 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds)
     }
     conns.clear();
     delete server;
+    s.ctrl->StopSpaceMonitors();
     delete s.ctrl;
     std::error_code ec;
     fs::remove_all(root, ec);
     return out;
 }
 
-int RunStatus(int clients, int seconds)
+const char* Verdict(bool met)
+{
+    return met ? "met" : "NOT met";
+}
+
+int RunStatus(int clients, int seconds, const char* tree)
 {
     std::printf("load average %.2f (the machine is shared)\n", LoadAverage());
-    StatusFigures small = std::getenv("PELMR_BENCH_LARGE_ONLY") ? StatusFigures() : RunStatusOnce(100, clients, seconds);
-    StatusFigures large = RunStatusOnce(1000, clients, seconds);
-    for (auto* f : {&small, &large})
-        std::printf("%5ld commands, %d clients: 1/s p50 %.2f ms p99 %.2f ms; back to back %ld replies, "
-                    "p99 %.2f ms, CPU per reply %.3f ms (clients and server, one process); "
-                    "building the status lines alone %.3f ms\n",
-                    f == &small ? 100L : 1000L, clients, f->p50, f->p99, f->replies, f->burstP99, f->cpuPerReply,
-                    f->buildMs);
-    if (small.cpuPerReply > 0)
-        std::printf("per-reply cost at 1,000 / at 100 commands: %.2f\n", large.cpuPerReply / small.cpuPerReply);
+    std::printf("%d clients, %d s a phase; each server also holds 5 periodic jobs and 10 disk-space monitors "
+                "polled each second\n",
+                clients, seconds);
+    StatusFigures small =
+        std::getenv("PELMR_BENCH_LARGE_ONLY") ? StatusFigures() : RunStatusOnce(100, clients, seconds, nullptr);
+    StatusFigures large = RunStatusOnce(1000, clients, seconds, tree);
+    for (auto* f : {&small, &large}) {
+        long commands = f == &small ? 100L : 1000L;
+        std::printf("%5ld commands, %d clients: 1/s p50 %.2f ms p99 %.2f ms (target p99 at most 20 ms) -> %s\n",
+                    commands, clients, f->p50, f->p99, Verdict(f->p99 <= 20));
+        std::printf("%5ld commands, %d clients: back to back %ld replies, p99 %.2f ms; building the status lines "
+                    "alone %.3f ms; CPU per reply %.3f ms (clients and server, one process: the clients' threads "
+                    "and the monitors' readings count too; target at most 2 ms) -> %s\n",
+                    commands, clients, f->replies, f->burstP99, f->buildMs, f->cpuPerReply,
+                    Verdict(f->cpuPerReply <= 2));
+    }
+    if (small.cpuPerReply > 0) {
+        double ratio = large.cpuPerReply / small.cpuPerReply;
+        std::printf("per-reply cost at 1,000 / at 100 commands: %.2f (target at most 12) -> %s\n", ratio,
+                    Verdict(ratio <= 12));
+    }
+    if (large.loaded) {
+        std::string few;
+        if (large.fewestLoadedPolls < 5)
+            few = (large.searchEnded ? "; the search ended after " : "; only ")
+                  + std::to_string(large.fewestLoadedPolls) + " polls per client, too few for a p99";
+        double ratio = large.p99 > 0 ? large.loadedP99 / large.p99 : 0;
+        std::printf(" 1000 commands, %d clients, 1/s while a search of %s runs (%s after %.0f s): p99 %.2f ms, "
+                    "idle p99 %.2f ms, ratio %.2f (target within twice the idle one) -> %s%s\n",
+                    clients, tree, large.searchEnded ? "it ended" : "stopped", large.searchSeconds, large.loadedP99,
+                    large.p99, ratio, Verdict(large.p99 > 0 && large.loadedP99 <= 2 * large.p99),
+                    few.c_str());
+    }
     return 0;
 }
 
@@ -1085,13 +1207,16 @@ int main(int argc, char** argv)
         return RunIdle(option("--seconds", 60));
     if (argc >= 2 && std::strcmp(argv[1], "status") == 0) {
         int clients = 20, seconds = 60;
+        const char* tree = nullptr;
         for (int i = 2; i + 1 < argc; ++i) {
             if (std::strcmp(argv[i], "--clients") == 0)
                 clients = std::atoi(argv[i + 1]);
             if (std::strcmp(argv[i], "--seconds") == 0)
                 seconds = std::atoi(argv[i + 1]);
+            if (std::strcmp(argv[i], "--tree") == 0)
+                tree = argv[i + 1];
         }
-        return RunStatus(clients, seconds);
+        return RunStatus(clients, seconds, tree);
     }
     if (argc >= 2 && std::strcmp(argv[1], "mail") == 0) {
         int runs = 10;
@@ -1111,7 +1236,7 @@ int main(int argc, char** argv)
                  "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
                  "       bench_server start [--runs N]\n       bench_server stop [TREE]\n"
                  "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n"
-                 "       bench_server status [--clients N] [--seconds S]\n"
+                 "       bench_server status [--clients N] [--seconds S] [--tree DIR]\n"
                  "       bench_server mail [--runs N]\n       bench_server monitors [--seconds N]\n");
     return 2;
 }
