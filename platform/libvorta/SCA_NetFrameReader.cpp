@@ -8,8 +8,6 @@ namespace {
 
 constexpr unsigned char kMagic[4] = {'P', 'L', 'M', '1'};
 constexpr std::size_t kFirstPayloadChunk = 64 * 1024;
-// A payload buffer up to this size is reused for the next frame.
-constexpr std::size_t kKeptPayloadBuffer = 2 * 1024 * 1024 + 64;
 
 } // namespace
 
@@ -78,7 +76,7 @@ void SCA_NetFrameReader::Take(SCA_NetFrame* frame)
     // The caller's old buffer is kept for the next frame when it is small; a
     // large one goes back at once.
     m_payload.clear();
-    if (m_payload.capacity() > kKeptPayloadBuffer)
+    if (m_payload.capacity() > SCA_NET_KEPT_BUFFER)
         m_payload.shrink_to_fit();
     m_headerGot = 0;
     m_payloadGot = 0;

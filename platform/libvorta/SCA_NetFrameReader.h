@@ -14,6 +14,9 @@
 #include <string>
 
 constexpr std::size_t SCA_NET_HEADER_SIZE = 20;
+// A frame buffer up to this size is kept for the next frame (by the reader,
+// and by the server for its replies); a larger one goes back at once.
+constexpr std::size_t SCA_NET_KEPT_BUFFER = 2 * 1024 * 1024 + 64;
 
 // Frame kinds.
 constexpr unsigned char SCA_NET_HELLO = 1;       // client: start time, connect number

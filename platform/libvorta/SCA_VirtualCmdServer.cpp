@@ -370,6 +370,11 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
 
     SCA_NetMessage request;
     SCA_NetMessage reply;
+    // The wire form of the replies, kept from one reply to the next: freeing
+    // a large reply's buffer each time makes the allocator merge the freed
+    // reply tree and hand it back to the system, and the next reply faults
+    // it all in again page by page.
+    std::string out;
     while (!m_stopping.load(std::memory_order_acquire)) {
         bool authenticated = conn->agent.IsAuthenticated() != 0;
         SCA_ULONG wait = authenticated ? SCA_INFINITE : loginLeft();
@@ -400,7 +405,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             if (!DoCommand(&conn->agent, &request, &reply))
                 reply.Init("ERR");
             request.Init("");
-            std::string out(SCA_NET_HEADER_SIZE, '\0');
+            out.assign(SCA_NET_HEADER_SIZE, '\0');
             reply.Encode(&out);
             reply.Init("");
             if (!link->WriteFrame(SCA_NET_MESSAGE, frame.seq, &out, m_limits.stallTimeoutMs, &code)) {
@@ -408,6 +413,8 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
                     *why = ErrorText(code);
                 break;
             }
+            if (out.capacity() > SCA_NET_KEPT_BUFFER)
+                std::string().swap(out);
         } else if (frame.kind == SCA_NET_FILE_GET) {
             if (!ServeDownload(conn, frame, why))
                 break;

@@ -182,6 +182,37 @@ TEST_F(NetServer, EventsComeInOrderWithIdsAndNumbersBothEndsShare)
     EXPECT_EQ(mine, (std::vector<std::string>{"Connect " + id, "Echo " + id, "Echo " + id, "Disconnect " + id}));
 }
 
+// Replies of very different sizes, one after another on one connection, each
+// come whole and exactly as the handler made them: none carries bytes of an
+// earlier, longer one, and one over what a connection keeps goes as well.
+TEST_F(NetServer, RepliesOfAnySizeFollowOneAnotherWhole)
+{
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    ASSERT_EQ(server.GetStatus(), 1u);
+    SCA_NetTransport t;
+    ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    SCA_NetMessage reply;
+    ASSERT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
+    const std::size_t sizes[] = {1u << 20, 40, 3u << 20, 0, 200000, 100};
+    for (std::size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        SCA_NetMessage request;
+        request.Init("Echo");
+        SCA_ConfigObj* data = request.GetData();
+        // Values of 100 bytes, each beginning with its own number.
+        for (std::size_t i = 0; i * 100 < bytes; ++i) {
+            std::string value = std::to_string(i);
+            value.resize(100, static_cast<char>('a' + i % 26));
+            ASSERT_EQ(data->AddField("E", value.c_str()), 1);
+        }
+        ASSERT_TRUE(pelmr_test::Call(&t, &request, &reply, &error)) << error;
+        EXPECT_STREQ(reply.GetCommandName(), "OK");
+        EXPECT_EQ(reply.GetData()->GetFieldCount(), data->GetFieldCount());
+        EXPECT_EQ(reply.GetData()->IsEqualTree(data), 1);
+    }
+}
+
 TEST_F(NetServer, FailedHandlerRepliesAnEmptyErr)
 {
     SCA_ULONG error = 0;
