@@ -31,7 +31,7 @@ SCA_PelimorVirtual* SCA_PelimorFact::CreateAgent(SCA_NetServerAgent* connection)
     if (!connection)
         return nullptr;
     SCA_PelimorAgent* agent = new (std::nothrow)
-        SCA_PelimorAgent(m_config, m_userConfig, m_params, m_debugLog, &m_stopEvent, m_server, connection, m_ctrl);
+        SCA_PelimorAgent(m_config, m_userConfig, m_params, m_debugLog, &m_stopEvent, m_server.load(), connection, m_ctrl);
     if (!agent || agent->GetStatus() == 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_PelimorAgent");
         delete agent;

@@ -12,6 +12,7 @@
 #include "SCA_PelimorVirtualFactory.h"
 #include "SCA_Sync.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -42,14 +43,15 @@ public:
     // Set by "StopServer"; the controller's run loop waits on it.
     SCA_Event* GetStopEvent() { return &m_stopEvent; }
     // The server whose connections the agents serve (not owned); set by the
-    // controller once the server exists.
-    SCA_PelimorServer* GetServer() const { return m_server; }
-    void SetServer(SCA_PelimorServer* server) { m_server = server; }
+    // controller once the server exists, which is after the server has begun
+    // to accept: a connection's thread may read it at any time.
+    SCA_PelimorServer* GetServer() const { return m_server.load(); }
+    void SetServer(SCA_PelimorServer* server) { m_server.store(server); }
     SCA_ULONG GetAgentCount();
 
 private:
     SCA_Event m_stopEvent{0, 0};
-    SCA_PelimorServer* m_server = nullptr;
+    std::atomic<SCA_PelimorServer*> m_server{nullptr};
     std::mutex m_agentLock;  // guards m_agents
     std::map<SCA_ULONG, SCA_PelimorAgent*> m_agents;
     SPP_Config* m_config;
