@@ -235,6 +235,20 @@ TEST_F(PelimorSaveTest, GeneratedNameNeverReplacesAFile)
     EXPECT_TRUE(Contains(r.out, " (2).html")) << r.out;
 }
 
+TEST_F(PelimorSaveTest, ReportAndSummaryOfOneRunAreBothKept)
+{
+    // Both names are generated from the same template within one second.
+    RunResult r = Search({"-save_html_report", Path("out").string(), "-save_html_summary", Path("out").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> files = FilesIn("out");
+    ASSERT_EQ(files.size(), 2u) << r.out;
+    for (const std::string& f : files)
+        EXPECT_TRUE(Accepts({"/usr/bin/python3", "-c",
+                             "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))",
+                             Path("out/" + f).string()}))
+            << f;
+}
+
 TEST_F(PelimorSaveTest, ForeignFilesBesideGeneratedReportsStay)
 {
     for (int i = 0; i < 150; ++i)
