@@ -44,9 +44,9 @@ int SCA_DupUserLoader::IsStopped(SCA_ULONG waitMs)
     return m_stopEvent && m_stopEvent->Wait(waitMs) == SCA_WAIT_OK ? 1 : 0;
 }
 
-void SCA_DupUserLoader::CountProcessed()
+void SCA_DupUserLoader::CountProcessed(SCA_ULONG files)
 {
-    SCA_ULONG done = m_processed.fetch_add(1, std::memory_order_acq_rel) + 1;
+    SCA_ULONG done = m_processed.fetch_add(files, std::memory_order_acq_rel) + files;
     if (m_progress)
         m_progress->SetProgress(Percent(done, m_total.load(std::memory_order_relaxed)));
 }
@@ -90,52 +90,60 @@ int SCA_DupUserLoader::RunDirect(SCA_DupReport* report)
 
 void SCA_DupUserLoader::ProcessTask(tagSCA_SMP_TASK* task)
 {
-    const SetTask* job = static_cast<const SetTask*>(task->data);
-    SPP_PathHash* paths = m_report->GetPathHash();
+    const SetRun* run = static_cast<const SetRun*>(task->data);
+    const SPP_PathHash* paths = m_report->GetPathHash();
+    SCA_INT64* uids = m_uids.data();
     char path[SCA_PATH_SIZE];
-    char name[SCA_NAME_SIZE];
-    // Names are read without the lock; the lock is taken once per set to
-    // enter the ones found.
-    std::vector<std::pair<SCA_ULONG, std::string>> found;
-    SCA_ULONG index = job->first;
-    for (SCA_DupFileItem* f = job->set->GetFileList()->GetHead(); f; f = f->next, ++index) {
-        SCA_DupFile* file = f->element;
-        if (paths->BuildFullName(file->GetPathId(), file->GetName(), path, sizeof(path)) &&
-            SCA_GetFileUser(path, name, sizeof(name)))
-            found.emplace_back(index, name);
-        CountProcessed();
+    SCA_ULONG index = run->first;
+    SCA_DupReport::SetItem* s = run->head;
+    for (SCA_ULONG n = 0; n < run->sets && s; ++n, s = s->next) {
+        for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next, ++index) {
+            SCA_DupFile* file = f->element;
+            SCA_ULONG uid = 0;
+            if (paths->BuildFullName(file->GetPathId(), file->GetName(), path, sizeof(path)) &&
+                SCA_GetFileUid(path, &uid))
+                uids[index] = static_cast<SCA_INT64>(uid);
+        }
     }
-    if (found.empty())
-        return;
-    std::lock_guard<std::mutex> guard(m_nameLock);
-    for (auto& entry : found)
-        m_names[entry.first] = &*m_nameSet.insert(std::move(entry.second)).first;
+    CountProcessed(run->files);
 }
 
 int SCA_DupUserLoader::RunPool(SCA_DupReport* report, SCA_SMP_CALLBACK callback, void* userData)
 {
-    std::vector<SetTask> tasks;
-    tasks.reserve(report->GetDupSetCount());
+    // Runs of whole sets of about kRunFiles files, fewer for small reports
+    // so that every worker gets several.
+    constexpr SCA_ULONG kRunFiles = 512;
+    SCA_ULONG runFiles = GetTotal() / (m_workersUsed * 16);
+    if (runFiles < 16)
+        runFiles = 16;
+    if (runFiles > kRunFiles)
+        runFiles = kRunFiles;
+    std::vector<SetRun> runs;
     SCA_ULONG first = 0;
     for (SCA_DupReport::SetItem* s = report->GetSetList()->GetHead(); s; s = s->next) {
-        tasks.push_back({s->element, first});
-        first += s->element->GetFileList()->Count();
+        if (runs.empty() || runs.back().files >= runFiles)
+            runs.push_back({s, 0, first, 0});
+        SCA_ULONG count = s->element->GetFileList()->Count();
+        ++runs.back().sets;
+        runs.back().files += count;
+        first += count;
     }
-    m_names.assign(first, nullptr);
-    m_nameSet.clear();
+    m_uids.assign(first, kNoOwner);
 
     SCA_SmpLoader pool(m_workersUsed);
     if (!pool.Start(callback, userData)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoLoadUsersSMP: cannot start SMP loader", m_owner);
+        m_uids.clear();
         return kFailed;
     }
     int result = kDone;
-    for (SetTask& task : tasks) {
+    for (SetRun& run : runs) {
         SCA_ULONG error = 0;
-        while (!pool.AddTask(&task, 100, &error)) {
+        while (!pool.AddTask(&run, 100, &error)) {
             if (error == SCA_SMP_ERR_NOT_RUNNING) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoLoadUsersSMP: cannot add task", m_owner);
                 pool.StopAll();
+                m_uids.clear();
                 return kFailed;
             }
             if (error == SCA_SMP_ERR_FULL && IsStopped(0)) {
@@ -148,38 +156,54 @@ int SCA_DupUserLoader::RunPool(SCA_DupReport* report, SCA_SMP_CALLBACK callback,
             break;
         }
     }
-    // Up to 100 ms per look at the stop event, in short steps so that the
-    // end of the work is seen at once.
+    // A look at the stop event every millisecond, so that the end of the
+    // work is seen at once.
     while (result == kDone && pool.GetProcessStatus() == SCA_STATUS_RUNNING &&
            pool.GetCompletedTasks() < pool.GetSubmittedTasks()) {
-        if (IsStopped(5))
+        if (IsStopped(1))
             result = kStopped;
     }
     pool.StopAll();
-    MergeNames(report);
-    m_names.clear();
-    m_nameSet.clear();
+    MergeOwners(report);
+    m_uids.clear();
     return result;
 }
 
-void SCA_DupUserLoader::MergeNames(SCA_DupReport* report)
+void SCA_DupUserLoader::MergeOwners(SCA_DupReport* report)
 {
     SCA_UserList* users = report->GetUserList();
-    std::unordered_map<const std::string*, SCA_UserInfo*> known;
+    // Each owner id is named once, as SCA_GetFileUser names it; an id whose
+    // name does not fit maps to null and its files are skipped, as there.
+    std::unordered_map<SCA_INT64, SCA_UserInfo*> known;
+    SCA_INT64 lastUid = kNoOwner;
+    SCA_UserInfo* lastInfo = nullptr;
+    char name[SCA_NAME_SIZE];
     SCA_ULONG index = 0;
     for (SCA_DupReport::SetItem* s = report->GetSetList()->GetHead(); s; s = s->next) {
         SCA_DupSet* set = s->element;
         for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next, ++index) {
-            const std::string* name = index < m_names.size() ? m_names[index] : nullptr;
-            if (!name)
+            SCA_INT64 uid = index < m_uids.size() ? m_uids[index] : kNoOwner;
+            if (uid == kNoOwner)
                 continue;
-            SCA_UserInfo*& info = known[name];
-            if (!info && (!users->AddUser(name->c_str(), &info) || !info)) {
-                info = nullptr;
-                continue;
+            if (uid != lastUid) {
+                auto found = known.find(uid);
+                if (found == known.end()) {
+                    SCA_UserInfo* info = nullptr;
+                    if (SCA_GetUserName(static_cast<SCA_ULONG>(uid), name, sizeof(name)) &&
+                        (!users->AddUser(name, &info) || !info)) {
+                        // Refused by the list: tried again at the next file.
+                        lastUid = kNoOwner;
+                        continue;
+                    }
+                    found = known.emplace(uid, info).first;
+                }
+                lastUid = uid;
+                lastInfo = found->second;
             }
-            f->element->SetUserId(info->GetUserId());
-            info->AddFile(set->GetFileSize());
+            if (!lastInfo)
+                continue;
+            f->element->SetUserId(lastInfo->GetUserId());
+            lastInfo->AddFile(set->GetFileSize());
         }
     }
 }

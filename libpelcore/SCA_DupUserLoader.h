@@ -6,28 +6,28 @@
 // and the file takes the owner's id. Files whose owner cannot be read keep
 // their id but are counted as processed. Up to 499 files are walked directly
 // on the caller's thread; from 500 on a worker pool of 2, 4, 6 or 8 threads
-// (below 2000, 4000, 6000 files, and above) reads the owners, and the
-// caller's thread then enters them into the user list in report order. So
-// both ways give the same user list, ids included, and no pool thread ever
-// touches the list or the counters of a user.
+// (below 2000, 4000, 6000 files, and above) reads the owners' ids, and the
+// caller's thread then names each id once and enters the files into the user
+// list in report order. So both ways give the same user list, ids included,
+// and no pool thread ever touches the list or the counters of a user.
+//
+// A pool task is a run of whole sets of up to a few hundred files, so that
+// the queue hand-off is paid per run, not per set; a pool thread writes only
+// the owner slots of its own files (no lock) and adds its run's files to the
+// processed count once.
 //
 // The owning worker passes itself as user data of the pool with a plain
 // function that calls its LoadUsersProcessCallback, which hands the task to
 // ProcessTask.
 #pragma once
 
+#include "SCA_DupReport.h"
 #include "SCA_ProgressObj.h"
 #include "SCA_SmpLoader.h"
 #include "SCA_Sync.h"
 
 #include <atomic>
-#include <mutex>
-#include <string>
-#include <unordered_set>
 #include <vector>
-
-class SCA_DupReport;
-class SCA_DupSet;
 
 class SCA_DupUserLoader {
 public:
@@ -46,7 +46,7 @@ public:
 
     // Resolves the owners of every file of the report's sets.
     int Run(SCA_DupReport* report, SCA_SMP_CALLBACK callback, void* userData);
-    // One set, on a pool thread.
+    // One run of sets, on a pool thread.
     void ProcessTask(tagSCA_SMP_TASK* task);
 
     SCA_ULONG GetTotal() const { return m_total.load(std::memory_order_acquire); }
@@ -56,16 +56,19 @@ public:
     SCA_ULONG GetWorkersUsed() const { return m_workersUsed; }
 
 private:
-    struct SetTask {
-        SCA_DupSet* set;
-        SCA_ULONG first;  // index of the set's first file in m_names
+    // A run of consecutive sets of the report.
+    struct SetRun {
+        SCA_DupReport::SetItem* head;  // the run's first set
+        SCA_ULONG sets;
+        SCA_ULONG first;  // index of the run's first file in m_uids
+        SCA_ULONG files;
     };
 
     int RunDirect(SCA_DupReport* report);
     int RunPool(SCA_DupReport* report, SCA_SMP_CALLBACK callback, void* userData);
-    // Enters the names the pool found into the user list, in report order.
-    void MergeNames(SCA_DupReport* report);
-    void CountProcessed();
+    // Enters the owners the pool found into the user list, in report order.
+    void MergeOwners(SCA_DupReport* report);
+    void CountProcessed(SCA_ULONG files = 1);
     int IsStopped(SCA_ULONG waitMs);
 
     const char* m_owner;
@@ -76,9 +79,8 @@ private:
     std::atomic<SCA_ULONG> m_processed{0};
     SCA_ULONG m_workersUsed = 0;
 
-    // Pool run: the owner name of each file (null when unread), pointing
-    // into the set of names seen, which one lock guards.
-    std::vector<const std::string*> m_names;
-    std::unordered_set<std::string> m_nameSet;
-    std::mutex m_nameLock;
+    // Pool run: the owner id of each file in report order, kNoOwner when
+    // unread; each slot is written by the one task that holds its file.
+    static constexpr SCA_INT64 kNoOwner = -1;
+    std::vector<SCA_INT64> m_uids;
 };

@@ -139,6 +139,15 @@ int SCA_GetFileUser(const char* path, char* buffer, SCA_ULONG size)
     return SCA_GetUserName(uid, buffer, size);
 }
 
+int SCA_GetFileUid(const char* path, SCA_ULONG* uid)
+{
+    SCA_ULONG id, gid;
+    if (!uid || !fileIds(path, &id, &gid))
+        return 0;
+    *uid = id;
+    return 1;
+}
+
 int SCA_GetFileGroup(const char* path, char* buffer, SCA_ULONG size)
 {
     SCA_ULONG uid, gid;

@@ -29,6 +29,10 @@ int SCA_GetHostName(char* buffer, SCA_ULONG size);
 // the file cannot be read.
 int SCA_GetFileUser(const char* path, char* buffer, SCA_ULONG size);
 int SCA_GetFileGroup(const char* path, char* buffer, SCA_ULONG size);
+// The file's owner id alone, without the name (no lock, no copy): for walks
+// over many files on several threads that name each owner once. 1, or 0 when
+// the file cannot be read (uid untouched).
+int SCA_GetFileUid(const char* path, SCA_ULONG* uid);
 // The domain of the file's owner / group: the host name, once the file has
 // been found.
 int SCA_GetFileUserEx(const char* path, char* buffer, SCA_ULONG size);

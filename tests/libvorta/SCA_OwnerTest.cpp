@@ -74,6 +74,9 @@ TEST_F(SCA_OwnerFiles, OwnerGroupAndDomainOfAFile)
     char buf[SCA_NAME_SIZE];
     ASSERT_EQ(SCA_GetFileUser(p.c_str(), buf, sizeof(buf)), 1);
     EXPECT_EQ(buf, expectedUser(::geteuid()));
+    SCA_ULONG uid = 12345;
+    ASSERT_EQ(SCA_GetFileUid(p.c_str(), &uid), 1);
+    EXPECT_EQ(uid, static_cast<SCA_ULONG>(::geteuid()));
     ASSERT_EQ(SCA_GetFileGroup(p.c_str(), buf, sizeof(buf)), 1);
     struct stat st;
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
@@ -90,4 +93,7 @@ TEST_F(SCA_OwnerFiles, OwnerGroupAndDomainOfAFile)
     EXPECT_EQ(SCA_GetFileUser(Path("absent").c_str(), buf, sizeof(buf)), 0);
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(SCA_GetFileUserEx(Path("absent").c_str(), buf, sizeof(buf)), 0);
+    uid = 12345;
+    EXPECT_EQ(SCA_GetFileUid(Path("absent").c_str(), &uid), 0);
+    EXPECT_EQ(uid, 12345u);
 }
