@@ -665,7 +665,7 @@ int RunIdle(int seconds)
     std::printf("idle over %.0f s, no client: CPU %.2f %% of a core (target 0.5 %%), %.1f wakeups a second (target "
                 "40)\n",
                 elapsed, 100.0 * (b.cpuSeconds - a.cpuSeconds) / elapsed, double(b.switches - a.switches) / elapsed);
-    std::printf("  (counted over every thread of the process; the system monitor is not part of this build)\n");
+    std::printf("  (counted over every thread of the process, the server's system monitor included)\n");
     std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
     std::error_code ec;
     fs::remove_all(root, ec);

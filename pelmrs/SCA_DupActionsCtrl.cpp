@@ -78,6 +78,11 @@ int SCA_DupActionsCtrl::StopAll()
 {
     if (IsRunning()) {
         m_cancel = 1;
+        GetStopEvent()->Set();
+        // A unit without an alert wakes the thread's wait and takes no place
+        // in the queue.
+        if (m_queue.GetSemaphore())
+            m_queue.GetSemaphore()->Release();
         Unlock("SCA_DupActionsCtrl");
     }
     return 1;
@@ -236,11 +241,12 @@ int SCA_DupActionsCtrl::AddHtmlTailer(SCA_StringList* body)
 SCA_ULONG SCA_DupActionsCtrl::ThreadFunc()
 {
     while (!IsStopRequested()) {
+        // Asleep until an alert or the stop comes.
         SCA_DupAlert* alert = nullptr;
-        if (m_queue.Get(&alert, 100) && alert)
+        if (m_queue.Get(&alert, SCA_INFINITE) && alert)
             HandleAlert(alert);
-        if (m_alertList.GetAlertCount() > m_maxAlert.load())
-            m_alertList.DeleteFirstCompleted();
+        while (m_alertList.GetAlertCount() > m_maxAlert.load() && m_alertList.DeleteFirstCompleted()) {
+        }
     }
     m_processStatus = SCA_STATUS_COMPLETED;
     return 0;

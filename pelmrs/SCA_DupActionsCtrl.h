@@ -6,8 +6,9 @@
 // own SMTP connection with the server's e-mail settings. The caller never
 // waits: a full queue refuses at once, and the mail is sent later. A failed
 // mail is not retried. Finished alerts stay listed until the list holds
-// more than GetMaxAlert of them; the thread then removes the oldest
-// finished one on each pass.
+// more than GetMaxAlert of them; after each alert the thread then removes
+// the oldest finished ones. The thread sleeps on the queue: the stop wakes
+// it with a semaphore unit of no alert.
 //
 // Locks: the queue's own mutex around the queue; the alert list's mutex
 // around the list's changes, its counters and the alerts' states; the

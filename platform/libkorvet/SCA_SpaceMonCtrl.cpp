@@ -4,6 +4,7 @@
 #include "SCA_Time.h"
 #include "SPP_ConfigUser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -151,7 +152,8 @@ SCA_ULONG SCA_SpaceMonInputWorker::ThreadFunc()
     m_processStatus = SCA_STATUS_RUNNING;
     while (!IsStopRequested()) {
         tagSCA_SPACE_MONITOR* request = nullptr;
-        if (!m_ctrl->GetInputQueue()->Get(&request, 200) || !request)
+        // The stop wakes the wait with a null.
+        if (!m_ctrl->GetInputQueue()->Get(&request, SCA_INFINITE) || !request)
             continue;
         Read(request);
         if (!m_ctrl->GetOutputQueue()->Put(request))
@@ -181,7 +183,8 @@ SCA_ULONG SCA_SpaceMonOutputWorker::ThreadFunc()
     m_processStatus = SCA_STATUS_RUNNING;
     while (!IsStopRequested()) {
         SCA_SpaceMonOutputTask* task = nullptr;
-        if (!m_ctrl->GetOutputTaskQueue()->Get(&task, 200) || !task)
+        // The stop wakes the wait with a null.
+        if (!m_ctrl->GetOutputTaskQueue()->Get(&task, SCA_INFINITE) || !task)
             continue;
         m_ctrl->RunOutputTask(task);
         delete task;
@@ -229,6 +232,9 @@ int SCA_SpaceMonCtrl::StartProcess(SCA_ULONG inputWorkers, SCA_ULONG outputWorke
         return 0;
     m_readAtStart = readAtStart;
     m_schedule.clear();
+    m_wakeQueued = false;
+    m_monitors->SetChangeHandler([this] { WakeOnChange(); });
+    m_handlerSet = true;
     SCA_ULONG err = 0;
     for (SCA_ULONG i = 0; i < (inputWorkers ? inputWorkers : 1); ++i) {
         auto* w = new SCA_SpaceMonInputWorker(this, i);
@@ -249,6 +255,8 @@ int SCA_SpaceMonCtrl::StartProcess(SCA_ULONG inputWorkers, SCA_ULONG outputWorke
                    err);
         Unlock("SCA_SpaceMonCtrl::StartProcess");
         StopWorkers();
+        m_monitors->SetChangeHandler(nullptr);
+        m_handlerSet = false;
         m_processStatus = SCA_STATUS_FAILED;
         return 0;
     }
@@ -258,13 +266,18 @@ int SCA_SpaceMonCtrl::StartProcess(SCA_ULONG inputWorkers, SCA_ULONG outputWorke
 
 void SCA_SpaceMonCtrl::StopWorkers()
 {
-    // Ask all first, then wait: the workers end together.
+    // Ask all first, then wait: the workers end together. A null per worker
+    // wakes the ones asleep on their queue (each takes one at most).
     for (auto* it = m_inputWorkers.GetHead(); it; it = it->next)
         if (it->element->GetStopEvent())
             it->element->GetStopEvent()->Set();
     for (auto* it = m_outputWorkers.GetHead(); it; it = it->next)
         if (it->element->GetStopEvent())
             it->element->GetStopEvent()->Set();
+    for (auto* it = m_inputWorkers.GetHead(); it; it = it->next)
+        m_inputQueue.Put(nullptr);
+    for (auto* it = m_outputWorkers.GetHead(); it; it = it->next)
+        m_outputTaskQueue.Put(nullptr);
     for (auto* it = m_inputWorkers.GetHead(); it; it = it->next)
         delete it->element;
     m_inputWorkers.Clear();
@@ -289,6 +302,14 @@ void SCA_SpaceMonCtrl::DrainQueues()
 int SCA_SpaceMonCtrl::StopAll()
 {
     SCA_MutexLock lock(&m_mutex);
+    if (m_handlerSet) {
+        m_monitors->SetChangeHandler(nullptr);
+        m_handlerSet = false;
+    }
+    if (IsRunning() && GetStopEvent()) {
+        GetStopEvent()->Set();
+        m_outputQueue.Put(nullptr);  // wakes the thread's wait
+    }
     Unlock("SCA_SpaceMonCtrl::StopAll");
     StopWorkers();
     if (m_processStatus.load() == SCA_STATUS_RUNNING)
@@ -314,8 +335,16 @@ bool SCA_SpaceMonCtrl::IsStalled(SCA_ULONG monitorId)
     return false;
 }
 
-void SCA_SpaceMonCtrl::ScheduleReadings(SCA_UINT64 nowMs, int first)
+void SCA_SpaceMonCtrl::WakeOnChange()
 {
+    // One null at a time: changes in a burst cannot fill the queue.
+    if (!m_wakeQueued.exchange(true) && !m_outputQueue.Put(nullptr))
+        m_wakeQueued = false;
+}
+
+SCA_UINT64 SCA_SpaceMonCtrl::ScheduleReadings(SCA_UINT64 nowMs, int first)
+{
+    SCA_UINT64 next = kNever;
     SCA_MutexLock lock(m_monitors->GetMutex());
     for (auto* it = m_monitors->GetHead(); it; it = it->next) {
         SCA_SpaceMon* m = it->element;
@@ -329,44 +358,69 @@ void SCA_SpaceMonCtrl::ScheduleReadings(SCA_UINT64 nowMs, int first)
             found = m_schedule.emplace(it->id, s).first;
         }
         Schedule& s = found->second;
-        if (s.pending || nowMs < s.nextDueMs || IsStalled(it->id))
+        if (s.pending)
+            continue;  // its result wakes the thread
+        if (nowMs < s.nextDueMs) {
+            next = std::min(next, s.nextDueMs);
             continue;
+        }
+        if (IsStalled(it->id)) {
+            next = std::min(next, nowMs + m_tickMs);
+            continue;
+        }
         auto* r = new tagSCA_SPACE_MONITOR();
         r->monitorId = it->id;
         std::snprintf(r->path, sizeof(r->path), "%s", m->GetPath());
         if (!m_inputQueue.Put(r)) {
             delete r;
+            next = std::min(next, nowMs + m_tickMs);
             continue;
         }
         s.pending = true;
         // Keep the rhythm; after a long pause start again from now.
         s.nextDueMs = s.nextDueMs + periodMs > nowMs ? s.nextDueMs + periodMs : nowMs + periodMs;
     }
+    return next;
+}
+
+void SCA_SpaceMonCtrl::MarkReadyWhenIdle()
+{
+    if (m_monitors->GetReady()->IsSet())
+        return;
+    for (auto& s : m_schedule)
+        if (s.second.pending)
+            return;
+    m_monitors->GetReady()->Set();
 }
 
 SCA_ULONG SCA_SpaceMonCtrl::ThreadFunc()
 {
     int first = 1;
     while (!IsStopRequested()) {
-        ScheduleReadings(NowMs(), first);
+        SCA_UINT64 now = NowMs();
+        SCA_UINT64 next = ScheduleReadings(now, first);
         first = 0;
+        MarkReadyWhenIdle();
+        // Asleep until the next reading is due, a result, a change or the
+        // stop (a null on the output queue).
+        SCA_ULONG wait = SCA_INFINITE;
+        if (next != kNever)
+            wait = next > now ? static_cast<SCA_ULONG>(std::min<SCA_UINT64>(next - now, 0x7fffffff)) : 0;
         tagSCA_SPACE_MONITOR* r = nullptr;
-        SCA_ULONG wait = m_tickMs;
         while (!IsStopRequested() && m_outputQueue.Get(&r, wait)) {
-            if (r) {
+            if (!r) {
+                m_wakeQueued = false;  // a change: schedule again
+            } else {
                 auto s = m_schedule.find(r->monitorId);
                 if (s != m_schedule.end())
                     s->second.pending = false;
                 ApplyReading(r);
                 delete r;
             }
+            r = nullptr;
             wait = 0;
         }
-        bool anyPending = false;
-        for (auto& s : m_schedule)
-            anyPending = anyPending || s.second.pending;
-        if (!anyPending && !m_monitors->GetReady()->IsSet())
-            m_monitors->GetReady()->Set();
+        MarkReadyWhenIdle();
     }
     return 0;
 }

@@ -19,6 +19,11 @@
 // - output workers send the mail and run the commands of fired actions, on a
 //   copy of the monitor. Commands go through ExecuteDefaultCommand and
 //   ExecuteNamedCommand, mail through SendEmail, which the program supplies.
+//
+// Nothing polls while idle: the controller's thread sleeps until the next
+// reading is due, a result comes in, the monitor list changes (its change
+// handler) or the stop; the workers sleep on their queues. The stop puts an
+// empty element (null) on each queue a thread sleeps on, so it ends at once.
 #pragma once
 
 #include "SCA_DataQueue.h"
@@ -146,7 +151,8 @@ public:
     // How long a reading may take before the path counts as not responding.
     void SetStallTimeout(SCA_ULONG ms) { m_stallTimeoutMs = ms; }
     SCA_ULONG GetStallTimeout() const { return m_stallTimeoutMs; }
-    // Longest wait of the controller's thread between two passes (250 ms).
+    // How often the controller's thread looks again while a stalled path's
+    // call is still out or the input queue is full (250 ms).
     void SetTick(SCA_ULONG ms) { m_tickMs = ms ? ms : 1; }
 
     // statvfs: total size and the space available to unprivileged users.
@@ -179,7 +185,12 @@ private:
         SCA_UINT64 nextDueMs = 0;
         bool pending = false;
     };
-    void ScheduleReadings(SCA_UINT64 nowMs, int first);
+    // Queues the due readings; when the thread must look again (ms on the
+    // steady clock), or kNever when only a result or a change can bring work.
+    SCA_UINT64 ScheduleReadings(SCA_UINT64 nowMs, int first);
+    void MarkReadyWhenIdle();
+    void WakeOnChange();
+    static constexpr SCA_UINT64 kNever = ~SCA_UINT64{0};
     bool IsStalled(SCA_ULONG monitorId);
     void StopWorkers();
     void DrainQueues();
@@ -205,4 +216,6 @@ private:
     std::atomic<SCA_ULONG> m_nextTaskId{1};
     std::atomic<SCA_UINT64> m_readings{0};
     std::atomic<SCA_UINT64> m_fired{0};
+    std::atomic<bool> m_wakeQueued{false};  // a change's null is on the output queue
+    bool m_handlerSet = false;              // under m_mutex
 };

@@ -13,6 +13,20 @@ SCA_SpaceMonList::~SCA_SpaceMonList()
     ClearAll();
 }
 
+void SCA_SpaceMonList::UpdateMonitorsStatus()
+{
+    ++m_monitorsStatus;
+    std::lock_guard<std::mutex> l(m_handlerLock);
+    if (m_onChange)
+        m_onChange();
+}
+
+void SCA_SpaceMonList::SetChangeHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> l(m_handlerLock);
+    m_onChange = std::move(handler);
+}
+
 int SCA_SpaceMonList::AddMonitor(SCA_SpaceMon* mon)
 {
     if (!mon)

@@ -5,11 +5,16 @@
 // the monitors changed; the ready event is set by the monitoring controller
 // when the first readings are in; the mutex guards the list: the monitoring controller reads and
 // changes the monitors under it, and so does whoever changes the list.
+// Every change counted also calls the change handler, when one is set: the
+// running controller's, which wakes its thread instead of letting it poll.
 #pragma once
 
 #include "SCA_List.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_Sync.h"
+
+#include <functional>
+#include <mutex>
 
 class SCA_SpaceMonList : public SCA_List<SCA_SpaceMon*> {
 public:
@@ -18,7 +23,11 @@ public:
 
     SCA_ULONG GetMonitorsStatus() const { return m_monitorsStatus; }
     void SetMonitorsStatus(SCA_ULONG v) { m_monitorsStatus = v; }
-    void UpdateMonitorsStatus() { ++m_monitorsStatus; }
+    // Counts a change and calls the change handler.
+    void UpdateMonitorsStatus();
+    // A function called on every counted change, from the changing thread; it
+    // must not wait. Null removes it.
+    void SetChangeHandler(std::function<void()> handler);
     SCA_Event* GetReady() { return &m_ready; }
     SCA_Mutex* GetMutex() { return &m_mutex; }
 
@@ -49,4 +58,6 @@ private:
     SCA_ULONG m_monitorsStatus = 0;
     SCA_Event m_ready;
     SCA_Mutex m_mutex;
+    std::mutex m_handlerLock;
+    std::function<void()> m_onChange;
 };
