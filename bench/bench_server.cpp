@@ -680,6 +680,28 @@ double ProcessCpuMs()
            + (double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_usec)) / 1000.0;
 }
 
+// Adds count enabled monitors of new directories under root, read each
+// second, whose one action never fires (free space below 0 bytes): only
+// their readings cost.
+void AddReadingMonitors(SCA_SpaceMonList* list, const fs::path& root, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        fs::path dir = root / ("watched" + std::to_string(i));
+        fs::create_directories(dir);
+        auto* m = new SCA_SpaceMon(dir.c_str());
+        m->SetEnabled(1);
+        m->SetFrequency(1);
+        auto* a = new SCA_SpaceMonAction();
+        a->SetCondType(SCA_SPACEMON_COND_BELOW);
+        a->SetCondValue(0);
+        a->SetCondUnits(SCA_SPACEMON_UNITS_BYTES);
+        a->SetExecuteCommand(1);
+        m->AddAction(a);
+        SCA_MutexLock lock(list->GetMutex());
+        list->AddMonitor(m);
+    }
+}
+
 struct StatusFigures {
     double p50 = 0, p99 = 0, cpuPerReply = 0, burstP99 = 0, buildMs = 0;
     long replies = 0;
@@ -748,21 +770,7 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
         }
     }
     SCA_SpaceMonList* monitors = user->GetSpaceMonitors();
-    for (int i = 0; i < 10; ++i) {
-        fs::path dir = root / ("watched" + std::to_string(i));
-        fs::create_directories(dir);
-        auto* m = new SCA_SpaceMon(dir.c_str());
-        m->SetEnabled(1);
-        m->SetFrequency(1);
-        auto* a = new SCA_SpaceMonAction();
-        a->SetCondType(SCA_SPACEMON_COND_BELOW);  // never holds: the monitors only read
-        a->SetCondValue(0);
-        a->SetCondUnits(SCA_SPACEMON_UNITS_BYTES);
-        a->SetExecuteCommand(1);
-        m->AddAction(a);
-        SCA_MutexLock lock(monitors->GetMutex());
-        monitors->AddMonitor(m);
-    }
+    AddReadingMonitors(monitors, root, 10);
     if (!s.ctrl->StartSpaceMonitors()) {
         std::fprintf(stderr, "cannot start the disk-space monitors\n");
         return out;
@@ -1107,21 +1115,7 @@ int RunMonitors(double seconds)
         return 1;
     }
     SCA_SpaceMonList* list = server.ctrl->GetUserConfig()->GetSpaceMonitors();
-    for (int i = 0; i < 100; ++i) {
-        fs::path dir = root / ("watched" + std::to_string(i));
-        fs::create_directories(dir);
-        auto* m = new SCA_SpaceMon(dir.c_str());
-        m->SetEnabled(1);
-        m->SetFrequency(1);
-        auto* a = new SCA_SpaceMonAction();
-        a->SetCondType(SCA_SPACEMON_COND_BELOW);  // never holds: only the polling is measured
-        a->SetCondValue(0);
-        a->SetCondUnits(SCA_SPACEMON_UNITS_BYTES);
-        a->SetExecuteCommand(1);
-        m->AddAction(a);
-        SCA_MutexLock lock(list->GetMutex());
-        list->AddMonitor(m);
-    }
+    AddReadingMonitors(list, root, 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double idle = CpuPercent(seconds);
     if (!server.ctrl->StartSpaceMonitors()) {
