@@ -125,10 +125,10 @@ protected:
 
     RunResult Pelimor(const std::vector<std::string>& args) { return RunProgram(PELIMOR_PATH, args); }
 
-    // The user configuration as the program keeps it, for a test to change
-    // before the run.
+    // The user configuration as the program keeps it in the current data
+    // root, handed to use; saved back afterwards when save is set.
     template <class F>
-    void EditUserConfig(F edit)
+    static void UseUserConfig(F use, bool save)
     {
         SPP_Config config;
         ASSERT_TRUE(config.Init("pelmr", nullptr));
@@ -136,8 +136,18 @@ protected:
         SCA_DupConfigUser user(&config, nullptr);
         ASSERT_TRUE(user.Init(&config, nullptr));
         ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        edit(user);
-        ASSERT_TRUE(user.SaveConfig(nullptr));
+        use(user);
+        if (save) {
+            ASSERT_TRUE(user.SaveConfig(nullptr));
+        }
+    }
+
+    // The user configuration as the program keeps it, for a test to change
+    // before the run.
+    template <class F>
+    void EditUserConfig(F edit)
+    {
+        UseUserConfig(edit, true);
     }
 
     std::vector<std::string> FilesIn(const std::string& dir)

@@ -162,13 +162,7 @@ protected:
     void ReadServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& read)
     {
         ServerHomeScope scope(ServerHome());
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        read(user);
+        UseUserConfig(read, false);
     }
 
     std::string ServerOutput() const { return ReadFile(Path("server.out")); }
