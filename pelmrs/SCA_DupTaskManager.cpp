@@ -16,6 +16,7 @@
 #include "SCA_System.h"
 
 #include <malloc.h>
+#include <memory>
 #include <new>
 
 SCA_DupTaskManager::SCA_DupTaskManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
@@ -701,6 +702,19 @@ int SCA_DupTaskManager::DoGetReport(SCA_ULONG taskId, SCA_ConfigObj* output, int
     }
     SCA_DupReport* report =
         task->GetType() == SCA_DUP_TASK_SCAN ? task->GetScanManager()->GetDupReport() : task->GetReport();
+    // A search's finish hands its sets to the report store and clears them
+    // from the engine: the whole report comes back from the store.
+    std::unique_ptr<SCA_DupReport> stored;
+    SCA_DupReportManager* reports = ReportManager();
+    if (task->GetType() == SCA_DUP_TASK_SCAN && task->GetReportId() != SCA_NONE && reports) {
+        stored.reset(new (std::nothrow) SCA_DupReport(m_config, m_user, m_params));
+        if (!stored || !reports->LoadReport(0, task->GetReportId(), stored.get(), nullptr)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoGetReport: cannot access report - " SCA_FMT_UL,
+                       task->GetReportId());
+            return 0;
+        }
+        report = stored.get();
+    }
     if (!report || !report->Save(output, nullptr)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoGetReport: Cannot serialize task report object - " SCA_FMT_L,
                    static_cast<SCA_LONG>(taskId));

@@ -3,6 +3,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "TaskManagerFixture.h"
+#include "TestPrivileges.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -177,6 +178,82 @@ TEST_F(SearchTaskTest, StartOfAMissingCommandFails)
 {
     Start();
     EXPECT_EQ(Request(SCA_DUP_CMD_START_SCAN, 777), 0);
+}
+
+// Finished searches whose results and report must still be served.
+class FinishedSearchTest : public TaskManagerFixture {
+protected:
+    // Results (code 5) and whole report (code 6) of a finished search: 0
+    // when both were served with the search's figures, else the number of
+    // the first check that failed (one case runs in a child process).
+    int Served(SCA_ULONG taskId, SCA_ULONG pairs)
+    {
+        SCA_DupTaskDataRef data;
+        if (Request(SCA_DUP_CMD_GET_RESULTS, taskId, &data, 0, new SCA_ConfigObj("DupResults")) != 1)
+            return 11;
+        const char* duplicates = data->GetOutput()->GetFieldText("Duplicates");
+        if (!duplicates || std::to_string(pairs) != duplicates)
+            return 12;
+        if (Request(SCA_DUP_CMD_GET_REPORT, taskId, &data, 0, new SCA_ConfigObj("DupReport")) != 1)
+            return 13;
+        SCA_DupReport report(m_ctrl->GetConfig(), User(), m_ctrl->GetParams());
+        if (!report.Load(data->GetOutput(), nullptr))
+            return 14;
+        if (report.GetDupFiles() != pairs)
+            return 15;
+        if (report.GetDupSetCount() != pairs)
+            return 16;
+        return 0;
+    }
+};
+
+// A search that could not read some files still has its results and report.
+TEST_F(FinishedSearchTest, ResultsAndReportOfASearchWithUnreadableFiles)
+{
+    fs::path tree = DupTree("tree", 2);
+    WriteFile("tree/locked.dat", std::string(700, 'L'));
+    WriteFile("tree/twin.dat", std::string(700, 'L'));
+    SCA_ULONG command = AddCommand("unreadable", {tree});
+    for (const auto& e : fs::recursive_directory_iterator(Root()))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms(0666));
+    fs::permissions(Root(), fs::perms::all);
+    fs::permissions(tree / "locked.dat", fs::perms::none);
+    int rc = RunUnprivileged([&] {
+        if (!Tm()->StartProcess())
+            return 1;
+        SCA_ULONG task = StartCommand(command);
+        if (WaitDone(task, 120000) != SCA_STATUS_COMPLETED_ERRORS)
+            return 2;
+        int served = Served(task, 2);
+        Tm()->StopAll();
+        return served;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// No engine ends a search with changes today; a task relabelled so on the
+// task manager's own thread is served like a completed one.
+TEST_F(FinishedSearchTest, ResultsAndReportOfASearchCompletedWithChanges)
+{
+    SCA_ULONG command = AddCommand("changes", {DupTree("tree", 3)});
+    std::atomic<SCA_ULONG> relabel{SCA_NONE};
+    std::atomic<bool> relabelled{false};
+    Tm()->SetPassHook([&] {
+        SCA_ULONG id = relabel.load();
+        if (id == SCA_NONE || relabelled.load())
+            return;
+        Tm()->VisitTask(id, [](const SCA_DupTask* t) {
+            const_cast<SCA_DupTask*>(t)->SetState(SCA_STATUS_COMPLETED_CHANGES);
+        });
+        relabelled = true;
+    });
+    Start();
+    SCA_ULONG task = StartCommand(command);
+    ASSERT_EQ(WaitDone(task), SCA_STATUS_COMPLETED);
+    relabel = task;
+    ASSERT_TRUE(WaitFor([&] { return relabelled.load(); }));
+    ASSERT_EQ(StateOf(task), SCA_STATUS_COMPLETED_CHANGES);
+    EXPECT_EQ(Served(task, 3), 0);
 }
 
 // Requests on a task in a given state. The busy search is paused right
