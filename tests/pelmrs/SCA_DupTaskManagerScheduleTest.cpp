@@ -253,6 +253,69 @@ TEST_F(BatchTest, BatchWithoutKnownSearchCommandSubmitsNothing)
     EXPECT_EQ(BatchStatus(batchId), SCA_STATUS_IDLE);
 }
 
+// A batch whose searches did not all succeed: a search that failed (its
+// directory is missing, 0) or was aborted (its input cannot be read as a
+// directory, 24) counts as an error when the batch settles.
+struct SettleCase {
+    const char* name;
+    std::vector<std::string> shares;  // "good", "missing", "file"
+    std::vector<SCA_ULONG> taskStates;
+    SCA_ULONG errors;
+    SCA_ULONG batchStatus;
+};
+
+class BatchSettleTest : public BatchTest, public testing::WithParamInterface<SettleCase> {};
+
+TEST_P(BatchSettleTest, CountsFailedAndAbortedSearchesAsErrors)
+{
+    const SettleCase& c = GetParam();
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_ULONG batchId = SCA_NONE;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_BatchCommand* batch = nullptr;
+        ASSERT_TRUE(m_ctrl->GetBatchCommandList()->AddCommand("mixed", &batch));
+        batch->SetProcessMode(1);
+        batch->AddCommand(search, "search");
+        SCA_BatchHost* host = nullptr;
+        batch->AddHost("h", &host);
+        for (size_t i = 0; i < c.shares.size(); ++i) {
+            std::string rel = "share" + std::to_string(i);
+            if (c.shares[i] == "good")
+                host->AddShare(DupTree(rel, 1).c_str());
+            else if (c.shares[i] == "missing")
+                host->AddShare(Path(rel).c_str());
+            else
+                host->AddShare(WriteFile(rel, "not a directory").c_str());
+        }
+        batchId = batch->GetCommandId();
+    }
+    Start();
+    ASSERT_EQ(Request(SCA_DUP_CMD_START_BATCH, batchId), 1);
+    ASSERT_TRUE(WaitFor([&] { return BatchStatus(batchId) != SCA_STATUS_RUNNING; }, 30000));
+    EXPECT_EQ(BatchStatus(batchId), c.batchStatus);
+    EXPECT_EQ(ProcessCommandsLeft(), 0);
+    SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+    SCA_BatchCommand* batch = Batch(batchId);
+    EXPECT_EQ(batch->GetSubmittedTasks(), c.shares.size());
+    EXPECT_EQ(batch->GetCompletedTasks(), c.shares.size());
+    EXPECT_EQ(batch->GetErrorTasks(), c.errors);
+    std::vector<SCA_ULONG> states;
+    for (auto* it = batch->GetTaskList()->GetHead(); it; it = it->next)
+        states.push_back(it->element->GetProcessStatus());
+    EXPECT_EQ(states, c.taskStates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, BatchSettleTest,
+    testing::Values(SettleCase{"SearchFailed", {"good", "missing"}, {SCA_STATUS_COMPLETED, SCA_STATUS_FAILED}, 1,
+                               SCA_STATUS_COMPLETED_ERRORS},
+                    SettleCase{"SearchAborted", {"good", "file"}, {SCA_STATUS_COMPLETED, SCA_STATUS_ABORTED}, 1,
+                               SCA_STATUS_COMPLETED_ERRORS},
+                    SettleCase{"EverySearchFailedOrAborted", {"missing", "file"}, {SCA_STATUS_FAILED, SCA_STATUS_ABORTED},
+                               2, SCA_STATUS_FAILED}),
+    [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
+
 TEST_F(BatchTest, StopCancelsTheBatchAndRemovesItsProcessCommands)
 {
     User()->SetMaxBatchTasks(1);

@@ -177,6 +177,85 @@ TEST_F(AgentSettings, BatchCommandRunsFromTheClientToTheEnd)
     EXPECT_EQ(listed.GetHead()->element->GetProcessStatus(), SCA_STATUS_COMPLETED);
 }
 
+// The batch commands index as a client reads it: one child per batch
+// command in the server's order, named by the command's id, with its name,
+// counts as decimal texts, run state and id.
+TEST_F(AgentSettings, BatchCommandsIndexDescribesEveryBatchCommand)
+{
+    SCA_ULONG search = AddCommand("search", {Path("unused")});
+    SCA_ULONG other = AddCommand("other", {Path("unused")});
+    struct Expected {
+        std::string name;
+        std::vector<int> sharesPerHost;
+        std::vector<SCA_ULONG> commands;
+        SCA_ULONG status;
+    };
+    const std::vector<Expected> table = {
+        {"empty", {}, {}, SCA_STATUS_IDLE},
+        {"w\xc3\xb6" "chentlich", {3, 0, 2}, {search, other}, SCA_STATUS_IDLE},
+        {"ran", {1}, {search}, SCA_STATUS_COMPLETED},
+    };
+    auto client = LoggedIn();
+    for (const Expected& e : table) {
+        SCA_BatchCommand batch;
+        batch.SetProcessMode(1);
+        for (SCA_ULONG c : e.commands)
+            batch.AddCommand(c, Command(c)->GetName());
+        for (size_t h = 0; h < e.sharesPerHost.size(); ++h) {
+            SCA_BatchHost* host = nullptr;
+            ASSERT_TRUE(batch.AddHost(("host" + std::to_string(h)).c_str(), &host));
+            for (int s = 0; s < e.sharesPerHost[h]; ++s)
+                host->AddShare(DupTree(e.name + std::to_string(h) + "_" + std::to_string(s), 1).c_str());
+        }
+        ASSERT_TRUE(client->AddBatchCommand(e.name.c_str(), &batch));
+        // A command deleted in between: ids are no longer positions.
+        if (&e == &table[0]) {
+            ASSERT_TRUE(client->AddBatchCommand("gone", &batch));
+            ASSERT_TRUE(client->DeleteBatchCommand("gone"));
+        }
+    }
+    SCA_BatchTaskList started;
+    ASSERT_TRUE(client->StartBatchCommand("ran", &started));
+    ASSERT_TRUE(WaitFor([&] {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_BatchCommand* b = nullptr;
+        return m_ctrl->GetBatchCommandList()->GetCommand("ran", &b) && b->GetProcessStatus() != SCA_STATUS_RUNNING;
+    }, 60000));
+
+    SCA_ConfigObj* reply = nullptr;
+    ASSERT_TRUE(client->GetBatchCommandsIndex(&reply));
+    std::unique_ptr<SCA_ConfigObj> index(reply);
+    ASSERT_EQ(index->GetFieldCount(), table.size()) << Text(index.get());
+    SCA_Field* child = index->GetHead();
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.name);
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(child->IsConfigObj());
+        auto* info = static_cast<SCA_ConfigObj*>(child);
+        std::vector<std::string> names;
+        for (SCA_Field* f = info->GetHead(); f; f = f->GetNext())
+            names.push_back(f->GetName());
+        EXPECT_EQ(names, (std::vector<std::string>{"CommandName", "HostCount", "ShareCount", "CommandCount",
+                                                   "ProcessStatus", "CommandId"}));
+        SCA_BatchCommand stored;
+        ASSERT_TRUE(client->GetBatchCommand(e.name.c_str(), &stored));
+        int shares = 0;
+        for (int n : e.sharesPerHost)
+            shares += n;
+        EXPECT_STREQ(info->GetFieldText("CommandName"), e.name.c_str());
+        EXPECT_STREQ(info->GetFieldText("HostCount"), std::to_string(e.sharesPerHost.size()).c_str());
+        EXPECT_STREQ(info->GetFieldText("ShareCount"), std::to_string(shares).c_str());
+        EXPECT_STREQ(info->GetFieldText("CommandCount"), std::to_string(e.commands.size()).c_str());
+        SCA_ULONG status = SCA_NONE, id = SCA_NONE;
+        EXPECT_TRUE(info->GetField("ProcessStatus", &status));
+        EXPECT_EQ(status, e.status);
+        EXPECT_TRUE(info->GetField("CommandId", &id));
+        EXPECT_EQ(id, stored.GetCommandId());
+        EXPECT_STREQ(info->GetName(), std::to_string(id).c_str());
+        child = child->GetNext();
+    }
+}
+
 TEST_F(AgentSettings, UsersAreShownWithThePlaceholderAndKeepTheirPassword)
 {
     auto client = LoggedIn();
