@@ -5,22 +5,32 @@
 #include "PelimorFixture.h"
 #include "SCA_DebugLog.h"
 #include "SCA_Directory.h"
+#include "SCA_DiskVolumeList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReportIndex.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportView.h"
 #include "SCA_NetErrors.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_ProcessLog.h"
+#include "SCA_SearchRuleExt.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
 #include "SCA_System.h"
 #include "SCA_TempDir.h"
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -87,10 +97,192 @@ protected:
         return obj;
     }
 
+    // --- Server objects in their wire form, every plain field with a value of
+    // its own (MakeDistinct), as a server sends them or a client sends them.
+    std::unique_ptr<SCA_ConfigObj> ProductTree()
+    {
+        SPP_Config config(SPP_PRODUCT_SERVER);
+        SCA_ULONG err = 0;
+        EXPECT_TRUE(config.Init("pelmr", &err));
+        config.GetSignatures()->AddField("Scan", "sig-a", 0);
+        config.SetDefaultPassword("pw");
+        auto obj = std::make_unique<SCA_ConfigObj>("Config");
+        EXPECT_TRUE(config.Serialize(obj.get(), SPP_SECRET_CLEAR));
+        MakeDistinct(obj.get(), {});
+        // A path filling its record's buffer travels uncut.
+        obj->SetField("RootDir", ("/" + std::string(SCA_PATH_SIZE - 2, 'r')).c_str());
+        return obj;
+    }
+    std::unique_ptr<SCA_ConfigObj> DiskVolumesTree()
+    {
+        SCA_DiskVolumeList volumes;
+        for (const char* path : {"/", "/srv"}) {
+            auto* v = new SCA_DiskVolume();
+            v->SetPath(path);
+            EXPECT_TRUE(volumes.AddDiskVolume(v));
+        }
+        auto obj = std::make_unique<SCA_ConfigObj>("DiskListObj");
+        EXPECT_TRUE(volumes.Serialize(obj.get()));
+        MakeDistinct(obj.get(), {});
+        return obj;
+    }
+    static void AddRuleLists(SCA_SearchRuleSet* rules)
+    {
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        for (const char* name : {"Pictures", "Texts"}) {
+            SCA_SearchRuleList list;
+            SCA_SearchRule* rule = nullptr;
+            EXPECT_TRUE(list.AddRule(&factory, SCA_RULE_EXTENSIONS, &rule, SCA_NONE, SCA_NONE));
+            static_cast<SCA_SearchRuleExt*>(rule)->SetExtData("jpg png");
+            EXPECT_TRUE(list.AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE));
+            EXPECT_TRUE(rules->AddRuleList(name, &list));
+        }
+    }
+    std::unique_ptr<SCA_ConfigObj> RulesTree()
+    {
+        SCA_SearchRuleSet rules(nullptr);
+        AddRuleLists(&rules);
+        auto obj = std::make_unique<SCA_ConfigObj>("RuleSetObj");
+        EXPECT_TRUE(rules.Serialize(obj.get()));
+        MakeDistinct(obj.get(), {"RuleType"});
+        return obj;
+    }
+    std::unique_ptr<SCA_ConfigObj> IndexTree()
+    {
+        auto obj = std::make_unique<SCA_ConfigObj>("ReportsIndexObj");
+        for (SCA_ULONG id : {4u, 6u}) {
+            SCA_DupReportInfo info;
+            info.SetReportId(id);
+            EXPECT_TRUE(info.SetFileName(("/reports/report_00000" + std::to_string(id) + ".bkr").c_str()));
+            EXPECT_TRUE(info.Serialize(obj->AddConfigObj(std::to_string(id).c_str())));
+        }
+        MakeDistinct(obj.get(), {"ReportId"});  // the entries are named by it
+        return obj;
+    }
+    static std::unique_ptr<SCA_SpaceMon> Monitor(const char* path)
+    {
+        auto mon = std::make_unique<SCA_SpaceMon>(path);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(mon->AddAction(new SCA_SpaceMonAction()));
+        return mon;
+    }
+    std::unique_ptr<SCA_ConfigObj> MonitorListTree(int runtime)
+    {
+        SCA_SpaceMonList list;
+        for (const char* path : {"/", "/srv"})
+            EXPECT_TRUE(list.AddMonitor(Monitor(path).release()));
+        auto obj = std::make_unique<SCA_ConfigObj>("SpaceMonListObj");
+        EXPECT_TRUE(list.Serialize(obj.get(), runtime));
+        MakeDistinct(obj.get(), {});
+        return obj;
+    }
+    std::unique_ptr<SCA_ConfigObj> MonitorTree(int runtime)
+    {
+        auto obj = std::make_unique<SCA_ConfigObj>("SpaceMonObj");
+        EXPECT_TRUE(Monitor("/srv")->Serialize(obj.get(), runtime));
+        MakeDistinct(obj.get(), {});
+        return obj;
+    }
+    // A user configuration with something in every section.
+    std::unique_ptr<SCA_ConfigObj> UserTree()
+    {
+        SCA_DupConfigUser full(product.get(), nullptr);
+        EXPECT_TRUE(full.Init(product.get(), nullptr));
+        AddRuleLists(full.GetCustomRules());
+        SCA_PeriodicJob* job = nullptr;
+        EXPECT_TRUE(full.GetPeriodicJobs()->AddJobA("Nightly", &job));
+        EXPECT_TRUE(full.GetSpaceMonitors()->AddMonitor(Monitor("/srv").release()));
+        SCA_NetShareInfo* share = nullptr;
+        EXPECT_TRUE(full.GetNetShares()->AddShare("//nas/data", &share));
+        full.GetCustomConfigs()->AddConfigObj("Viewer")->AddField("Columns", "name size", 0);
+        auto obj = std::make_unique<SCA_ConfigObj>("Config");
+        EXPECT_TRUE(full.Serialize(obj.get(), SPP_SECRET_CLEAR));
+        MakeDistinct(obj.get(), {"SavedProductVersion", "ProductType", "RuleType"});
+        return obj;
+    }
+
+    // Gives every plain field below obj a value of its own of the same kind:
+    // numbers distinct numbers, texts distinct texts with a two-byte
+    // character (a path stays a path), so that a field lost, swapped, cut or
+    // read as another kind shows. Item names and the fields in keepAsIs stay.
+    void MakeDistinct(SCA_ConfigObj* obj, const std::set<std::string>& keepAsIs)
+    {
+        for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+            if (f->IsConfigObj()) {
+                MakeDistinct(static_cast<SCA_ConfigObj*>(f), keepAsIs);
+                continue;
+            }
+            if (keepAsIs.count(f->GetName()))
+                continue;
+            std::string value(f->GetValue() ? f->GetValue() : "", f->GetValueLength());
+            SCA_ULONG n = nextDistinct++;
+            char* end = nullptr;
+            std::strtod(value.c_str(), &end);
+            // Upper case: some records keep their texts so (extensions).
+            std::string tag = std::string(f->GetName()) + "-" + std::to_string(n) + "-\xC3\x89";
+            for (char& ch : tag)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (!value.empty() && *end == 0)
+                f->SetValue(n);
+            else if (!value.empty() && value[0] == '/')
+                f->SetValue(("/DISTINCT/" + tag).c_str());
+            else
+                f->SetValue(tag.c_str());
+        }
+    }
+    // The last call reached the agent as op with exactly these numbers (and
+    // that many objects besides).
+    void ExpectRequest(const std::string& op, const std::map<std::string, SCA_ULONG>& request, SCA_ULONG objects)
+    {
+        auto calls = factory.state.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().op, op);
+        for (const auto& [name, value] : request) {
+            SCA_ULONG got = 0;
+            EXPECT_TRUE(calls.back().inputs->GetField(name.c_str(), &got)) << name;
+            EXPECT_EQ(got, value) << name;
+        }
+        EXPECT_EQ(calls.back().inputs->GetFieldCount(), request.size() + objects);
+    }
+    // "" when the two trees are equal, else where they first differ.
+    static std::string Difference(SCA_ConfigObj* got, SCA_ConfigObj* want)
+    {
+        if (!got || !want)
+            return got ? "nothing expected" : "nothing received";
+        if (got->IsEqualTree(want))
+            return "";
+        std::istringstream a(Dump(got)), b(Dump(want));
+        std::string la, lb;
+        for (int line = 1;; ++line) {
+            bool ma = static_cast<bool>(std::getline(a, la)), mb = static_cast<bool>(std::getline(b, lb));
+            if (!ma && !mb)
+                return "differs in kind or value bytes";
+            if (!ma || !mb || la != lb)
+                return "line " + std::to_string(line) + ": got '" + (ma ? la : "(end)") + "', want '"
+                       + (mb ? lb : "(end)") + "'";
+        }
+    }
+    static std::string Dump(SCA_ConfigObj* obj, const std::string& indent = "")
+    {
+        std::string out;
+        for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+            out += indent + f->GetName();
+            if (f->IsConfigObj()) {
+                out += ":\n" + Dump(static_cast<SCA_ConfigObj*>(f), indent + "  ");
+            } else {
+                out += " = ";
+                out.append(f->GetValue() ? f->GetValue() : "", f->GetValueLength());
+                out += "\n";
+            }
+        }
+        return out;
+    }
+
     std::unique_ptr<SPP_Config> product;
     std::unique_ptr<SCA_DupConfigUser> user;
     std::unique_ptr<SCA_PelimorInterface> client;
     std::vector<AgentCall> keep;
+    SCA_ULONG nextDistinct = 1001;
 };
 
 TEST_F(PelimorWrappers, PeriodicJobsFetchedEqualAndEmptyAfterAFailure)
@@ -344,6 +536,270 @@ TEST_F(PelimorWrappers, ReportViewFetchedEqualAndItsMessages)
     EXPECT_EQ(client->GetReportView(9, &got), 0);
     EXPECT_TRUE(
         catcher.Has(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetReportView: cannot deserialize report view - 9"));
+}
+
+// The wrappers of the server's own objects, both ways. For each: the values
+// the agent gets, the object coming back field for field, and the row's
+// messages.
+
+TEST_F(PelimorWrappers, ServerObjectsFetchedFieldForFieldWithTheirMessages)
+{
+    struct Fetch {
+        const char* op;
+        const char* field;
+        std::map<std::string, SCA_ULONG> request;
+        std::function<std::unique_ptr<SCA_ConfigObj>()> answer;
+        // The wrapper into a new product object, written back into *back.
+        std::function<int(SCA_ConfigObj* back)> call;
+        const char* callFailed;
+        const char* convertFailed;  // null: the row fails silently
+        // An answer the conversion refuses; null when there is none.
+        std::function<SCA_ConfigObj*()> junk;
+        const SCA_ULONG* statusOut = nullptr;  // a number out-parameter the agent answers 4104
+    };
+    SCA_ULONG reportsStatus = 0;
+    std::vector<Fetch> cases = {
+        {"GetProductConfig", "Config", {}, [&] { return ProductTree(); },
+         [&](SCA_ConfigObj* back) {
+             SPP_Config got;
+             int ok = client->GetProductConfig(&got);
+             got.Serialize(back, SPP_SECRET_CLEAR);
+             return ok;
+         },
+         "SCA_PelimorInterface::GetProductConfig: Error receiving product config object.",
+         "SCA_PelimorInterface::GetProductConfig: Error deserializing config object.",
+         [] {
+             auto* o = new SCA_ConfigObj("x");
+             o->AddField("RootDir", "/no/product/type", 0);
+             return o;
+         }},
+        {"GetUserConfig", "Config", {}, [&] { return UserTree(); },
+         [&](SCA_ConfigObj* back) {
+             SCA_DupConfigUser got(product.get(), nullptr);
+             int ok = client->GetUserConfig(product.get(), &got);
+             got.Serialize(back, SPP_SECRET_CLEAR);
+             return ok;
+         },
+         "SCA_PelimorInterface::GetUserConfig: Error receiving config object.",
+         "SCA_PelimorInterface::GetUserConfig: Error deserializing config object.",
+         [] {
+             auto* o = new SCA_ConfigObj("x");
+             o->AddConfigObj("SoundList")->AddConfigObj("not-an-id");
+             return o;
+         }},
+        {"GetCustomRulesObj", "RuleSetObj", {}, [&] { return RulesTree(); },
+         [&](SCA_ConfigObj* back) {
+             SCA_SearchRuleSet got(nullptr);
+             int ok = client->GetCustomRules(&got);
+             got.Serialize(back);
+             return ok;
+         },
+         "SCA_PelimorClient::GetCustomRules: Cannot get custom rules object.",
+         "SCA_PelimorClient::GetCustomRules: Cannot deserialize custom rules object.",
+         [] {
+             auto* o = new SCA_ConfigObj("x");
+             o->AddConfigObj("RuleList");  // no ListName
+             return o;
+         }},
+        {"GetDiskVolumeList", "DiskListObj", {}, [&] { return DiskVolumesTree(); },
+         [&](SCA_ConfigObj* back) {
+             SCA_DiskVolumeList got;
+             int ok = client->GetDiskVolumeList(&got);
+             got.Serialize(back);
+             return ok;
+         },
+         "SCA_PelimorInterface::GetDiskVolumeList: Cannot get disk volume list", nullptr,
+         [] {
+             auto* o = new SCA_ConfigObj("x");
+             o->AddConfigObj("not-an-id");
+             return o;
+         }},
+        {"GetCommandResultsObj", "ResultsObj", {{"CommandId", 4101}},
+         [&] {
+             auto o = std::make_unique<SCA_ConfigObj>("ResultsObj");
+             o->AddField("Files", SCA_ULONG(3), 0);
+             SCA_ConfigObj* set = o->AddConfigObj("Set");
+             set->AddField("Path", "/data/a.txt", 0);
+             set->AddField("Size", SCA_UINT64(1) << 33, 0);
+             o->AddField("Note", "", 0);
+             MakeDistinct(o.get(), {});
+             return o;
+         },
+         [&](SCA_ConfigObj* back) {
+             SCA_ConfigObj got("Mine");
+             got.AddField("Stale", "old", 0);
+             int ok = client->GetCommandResults(4101, &got);
+             back->SetContent(&got);
+             return ok;
+         },
+         "SCA_PelimorInterface::GetCommandResults: cannot get results for command - 4101", nullptr, nullptr},
+        {"GetReportIndexObj", "ReportsIndexObj", {{"ReportsMode", 4102}}, [&] { return IndexTree(); },
+         [&](SCA_ConfigObj* back) {
+             SCA_DupReportIndex got(product.get(), user.get(), nullptr);
+             int ok = client->GetReportIndex(4102, &reportsStatus, &got);
+             got.Serialize(0, back);
+             return ok;
+         },
+         "SCA_PelimorInterface::GetReportIndex: cannot get report index",
+         "SCA_PelimorInterface::GetReportIndex: cannot deserialize report index",
+         [] {
+             auto* o = new SCA_ConfigObj("x");
+             o->AddConfigObj("4")->AddField("FileName", ("/" + std::string(SCA_PATH_SIZE, 'a')).c_str(), 0);
+             return o;
+         },
+         &reportsStatus},
+    };
+    // The monitors with and without their last readings: the flag goes out
+    // as given and the answer is read whole either way.
+    for (int flag : {1, 0}) {
+        cases.push_back(
+            {"GetSpaceMonitorListObj", "SpaceMonListObj", {{"AddRuntimeData", SCA_ULONG(flag)}},
+             [this, flag] { return MonitorListTree(flag); },
+             [this, flag](SCA_ConfigObj* back) {
+                 SCA_SpaceMonList got;
+                 int ok = client->GetSpaceMonitorList(&got, flag);
+                 got.Serialize(back, flag);
+                 return ok;
+             },
+             "SCA_PelimorInterface::GetSpaceMonList: cannot get space monitor list",
+             "SCA_PelimorInterface::GetSpaceMonList: cannot deserialize space mon list",
+             [] {
+                 auto* o = new SCA_ConfigObj("x");
+                 o->AddConfigObj("not-an-id");
+                 return o;
+             }});
+        cases.push_back(
+            {"GetSpaceMonitorObj", "SpaceMonObj", {{"MonitorId", 4103}, {"AddRuntimeData", SCA_ULONG(flag)}},
+             [this, flag] { return MonitorTree(flag); },
+             [this, flag](SCA_ConfigObj* back) {
+                 SCA_SpaceMon got;
+                 int ok = client->GetSpaceMonitor(4103, flag, &got);
+                 got.Serialize(back, flag);
+                 return ok;
+             },
+             "SCA_PelimorInterface::GetSpaceMonitor: cannot get space monitor - 4103",
+             "SCA_PelimorInterface::GetSpaceMonitor: cannot deserialize space monitor - 4103",
+             [] {
+                 auto* o = new SCA_ConfigObj("x");
+                 o->AddConfigObj("ActionList")->AddConfigObj("not-an-id");
+                 return o;
+             }});
+    }
+    for (const Fetch& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + std::to_string(&c - cases.data()));
+        std::unique_ptr<SCA_ConfigObj> want = c.answer();
+        Answer a;
+        a.obj[c.field] = want->CloneObj();
+        a.u32["ReportsStatus"] = 4104;
+        factory.state.SetAnswer(c.op, std::move(a));
+        factory.state.ClearCalls();
+        SCA_ConfigObj back("back");
+        ASSERT_EQ(c.call(&back), 1);
+        EXPECT_EQ(Difference(&back, want.get()), "");
+        ExpectRequest(c.op, c.request, 0);
+        if (c.statusOut) {
+            EXPECT_EQ(*c.statusOut, 4104u);
+        }
+
+        SCA_ConfigObj ignored("back");
+        {
+            LockedCatcher catcher;
+            FailNext(c.op);
+            EXPECT_EQ(c.call(&ignored), 0);
+            EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, c.callFailed));
+        }
+        if (!c.junk)
+            continue;
+        LockedCatcher catcher;
+        AnswerWith(c.op, c.field, c.junk());
+        EXPECT_EQ(c.call(&ignored), 0);
+        if (c.convertFailed) {
+            EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, c.convertFailed));
+        } else {
+            EXPECT_FALSE(catcher.HasText(std::string("SCA_PelimorInterface::") + c.op));
+        }
+    }
+}
+
+TEST_F(PelimorWrappers, ServerObjectsSentFieldForFieldWithTheirMessages)
+{
+    struct Send {
+        const char* op;
+        const char* field;
+        std::map<std::string, SCA_ULONG> request;
+        // The object as the row serialises it, values distinct.
+        std::function<std::unique_ptr<SCA_ConfigObj>()> make;
+        // Reads the tree into a product object and sends it; without a tree
+        // the wrapper gets no product object.
+        std::function<int(SCA_ConfigObj* tree)> call;
+        const char* serializeFailed;
+        const char* callFailed;
+    };
+    const std::vector<Send> cases = {
+        {"SetProductConfig", "Config", {}, [&] { return ProductTree(); },
+         [&](SCA_ConfigObj* tree) {
+             SPP_Config config;
+             EXPECT_TRUE(!tree || config.Deserialize(tree));
+             return client->SetProductConfig(tree ? &config : nullptr);
+         },
+         "SCA_PelimorInterface::SetProductConfig: Unable to serialize product configuration.",
+         "SCA_PelimorInterface::SetProductConfig: Error saving product configuration."},
+        {"SetUserConfig", "Config", {{"Flags", 4201}}, [&] { return UserTree(); },
+         [&](SCA_ConfigObj* tree) {
+             SCA_DupConfigUser config(product.get(), nullptr);
+             EXPECT_TRUE(!tree || config.Deserialize(product.get(), tree, SCA_DUP_CFG_ALL));
+             return client->SetUserConfig(tree ? &config : nullptr, 4201);
+         },
+         "SCA_PelimorInterface::SetUserConfig: Unable to serialize configuration.",
+         "SCA_PelimorInterface::SetUserConfig: Error saving configuration."},
+        {"SetCustomRulesObj", "RuleSetObj", {}, [&] { return RulesTree(); },
+         [&](SCA_ConfigObj* tree) {
+             SCA_SearchRuleSet rules(nullptr);
+             EXPECT_TRUE(!tree || rules.Deserialize(tree));
+             return client->SetCustomRules(tree ? &rules : nullptr);
+         },
+         "SCA_PelimorClient::SetCustomRules: Cannot serialize custom rules.",
+         "SCA_PelimorClient::SetCustomRules: Cannot set custom rules."},
+        // A monitor travels without its last reading and state.
+        {"AddSpaceMonitorObj", "SpaceMonObj", {}, [&] { return MonitorTree(0); },
+         [&](SCA_ConfigObj* tree) {
+             SCA_SpaceMon mon;
+             EXPECT_TRUE(!tree || mon.Deserialize(tree));
+             mon.SetStatus(SCA_STATUS_COMPLETED);
+             mon.SetFreeDiskSpace(4202);
+             return client->AddSpaceMonitor(tree ? &mon : nullptr);
+         },
+         "SCA_PelimorInterface::AddSpaceMonitor: cannot serialize space monitor",
+         "SCA_PelimorInterface::AddSpaceMonitor: cannot add space monitor"},
+        {"SetSpaceMonitorObj", "SpaceMonObj", {{"MonitorId", 4203}}, [&] { return MonitorTree(0); },
+         [&](SCA_ConfigObj* tree) {
+             SCA_SpaceMon mon;
+             EXPECT_TRUE(!tree || mon.Deserialize(tree));
+             mon.SetStatusString("reading");
+             mon.SetTotalDiskSpace(4204);
+             return client->SetSpaceMonitor(4203, tree ? &mon : nullptr);
+         },
+         "SCA_PelimorInterface::SetSpaceMonitor: cannot serialize space monitor - 4203",
+         "SCA_PelimorInterface::SetSpaceMonitor: cannot set space monitor - 4203"},
+    };
+    for (const Send& c : cases) {
+        SCOPED_TRACE(c.op);
+        std::unique_ptr<SCA_ConfigObj> want = c.make();
+        factory.state.ClearCalls();
+        ASSERT_EQ(c.call(want.get()), 1);
+        EXPECT_EQ(Difference(Received(c.op, c.field), want.get()), "");
+        ExpectRequest(c.op, c.request, 1);
+
+        LockedCatcher catcher;
+        FailNext(c.op);
+        EXPECT_EQ(c.call(want.get()), 0);
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, c.callFailed));
+
+        factory.state.ClearCalls();
+        EXPECT_EQ(c.call(nullptr), 0);
+        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, c.serializeFailed));
+        EXPECT_FALSE(factory.state.Reached(c.op));
+    }
 }
 
 // ----------------------------------------------------- reports by file transfer
