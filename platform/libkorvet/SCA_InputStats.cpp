@@ -5,8 +5,10 @@
 #include "SCA_Time.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
+#include <strings.h>
 
 int SCA_InputStats::ClearAll()
 {
@@ -62,6 +64,27 @@ bool SplitSharePath(const char* path, std::string* host, std::string* share)
     return true;
 }
 
+// A name as a record of that class keeps it: cut to the record's buffer.
+template <class R>
+std::string Kept(const std::string& name, void (R::*set)(const char*), const char* (R::*get)() const)
+{
+    R probe;
+    (probe.*set)(name.c_str());
+    return (probe.*get)();
+}
+
+// Host names do not depend on case: the same server or share may be named
+// "//SRV1/docs" in one run and "//srv1/docs" in the next. The first hostEnd
+// characters of a share name are its "//host" part.
+bool SameName(const char* stored, const std::string& kept, std::size_t hostEnd)
+{
+    std::size_t n = std::strlen(stored);
+    if (n != kept.size())
+        return false;
+    std::size_t h = std::min(hostEnd, n);
+    return strncasecmp(stored, kept.c_str(), h) == 0 && std::memcmp(stored + h, kept.c_str() + h, n - h) == 0;
+}
+
 } // namespace
 
 int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UINT64 space)
@@ -75,15 +98,19 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
     task->SetTotalFiles(files);
     task->SetTotalSpace(space);
     std::vector<SCA_InputStatsServer*> seenServers;
+    std::vector<SCA_InputStatsShare*> seenShares;
     for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
         std::string host, shareName;
         if (!SplitSharePath(it->name, &host, &shareName)) {
             task->SetInputDirs(task->GetInputDirs() + 1);
             continue;
         }
+        // Names are compared as the records keep them, so that a name too
+        // long for its record still finds that record in the next run.
+        std::string keptHost = Kept(host, &SCA_InputStatsServer::SetServerName, &SCA_InputStatsServer::GetServerName);
         SCA_InputStatsServer* server = nullptr;
-        for (auto* s = m_servers.GetHead(); s; s = s->next)
-            if (s->element && host == s->element->GetServerName())
+        for (auto* s = m_servers.GetHead(); s && !server; s = s->next)
+            if (s->element && SameName(s->element->GetServerName(), keptHost, keptHost.size()))
                 server = s->element;
         if (!server) {
             server = new SCA_InputStatsServer();
@@ -104,10 +131,12 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
             server->SetLastTaskTime(now);
             task->SetInputServers(task->GetInputServers() + 1);
         }
-        std::string fullName = "//" + host + "/" + shareName;
+        std::string fullName =
+            Kept("//" + host + "/" + shareName, &SCA_InputStatsShare::SetShareName, &SCA_InputStatsShare::GetShareName);
         SCA_InputStatsShare* share = nullptr;
-        for (auto* s = m_shares.GetHead(); s; s = s->next)
-            if (s->element && fullName == s->element->GetShareName())
+        for (auto* s = m_shares.GetHead(); s && !share; s = s->next)
+            if (s->element && s->element->GetServerId() == server->GetServerId() &&
+                SameName(s->element->GetShareName(), fullName, 2 + host.size()))
                 share = s->element;
         if (!share) {
             share = new SCA_InputStatsShare();
@@ -124,9 +153,14 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
             server->AddShare();
             task->AddNewShare();
         }
-        share->AddTask();
-        share->SetLastTaskTime(now);
-        task->SetInputShares(task->GetInputShares() + 1);
+        // A share reached through several of its directories is one share
+        // of the run, as its server is one server of the run.
+        if (std::find(seenShares.begin(), seenShares.end(), share) == seenShares.end()) {
+            seenShares.push_back(share);
+            share->AddTask();
+            share->SetLastTaskTime(now);
+            task->SetInputShares(task->GetInputShares() + 1);
+        }
     }
     if (!m_tasks.AddItemToTail(task, task->GetTaskId())) {
         delete task;

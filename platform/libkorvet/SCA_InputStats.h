@@ -26,7 +26,10 @@ public:
     // Counts one finished search over inputs (item names: directories or
     // shares "//host/share" or "\\host\share"): a task record with its
     // input counts, the servers and shares seen for the first time, and the
-    // totals. 1, or 0 without an input list.
+    // totals. Host names compare without case; a server or share reached
+    // by several inputs of the run counts once for it; a name too long for
+    // its record is kept cut and found again in that form. 1, or 0 without
+    // an input list.
     int Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UINT64 space);
 
     // Deletes every record and zeroes the totals. Always 1.

@@ -2,6 +2,7 @@
 // engine and report store over small trees.
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
+#include "SCA_InputStats.h"
 #include "TaskManagerFixture.h"
 #include "TestPrivileges.h"
 
@@ -147,6 +148,38 @@ TEST_F(SearchTaskTest, SearchSavesReportFileIndexEntryAndLastReportId)
     SCA_ULONG errors = 99;
     EXPECT_TRUE(data->GetOutput()->GetField("ErrorCount", &errors));
     EXPECT_EQ(errors, 0u);
+}
+
+// Every finished search adds its inputs and what it found on disk to the
+// user's input statistics.
+TEST_F(SearchTaskTest, FinishedSearchesAddTheirInputsToTheStatistics)
+{
+    fs::path tree = DupTree("tree", 3);
+    WriteFile("tree/b/odd.bin", std::string(12345, 'o'));
+    SCA_UINT64 bytes = 0, files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(tree))
+        if (e.is_regular_file()) {
+            bytes += e.file_size();
+            ++files;
+        }
+    SCA_ULONG cmd = AddCommand("stats", {tree / "a", tree / "b"});
+    Start();
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(WaitDone(StartCommand(cmd)), SCA_STATUS_COMPLETED);
+
+    SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+    SCA_InputStats* stats = User()->GetInputStats();
+    EXPECT_EQ(stats->GetTotalTasks(), 2u);
+    EXPECT_EQ(stats->GetTotalFiles(), 2 * files);
+    EXPECT_EQ(stats->GetTotalSpace(), 2 * bytes);
+    ASSERT_EQ(stats->GetTasks()->Count(), 2u);
+    for (auto* it = stats->GetTasks()->GetHead(); it; it = it->next) {
+        EXPECT_EQ(it->element->GetInputDirs(), 2u);
+        EXPECT_EQ(it->element->GetInputShares(), 0u);
+        EXPECT_EQ(it->element->GetTotalFiles(), files);
+        EXPECT_EQ(it->element->GetTotalSpace(), bytes);
+    }
+    EXPECT_EQ(stats->GetTotalServers(), 0u);
 }
 
 TEST_F(SearchTaskTest, SearchWithoutDuplicatesSavesNoReport)
