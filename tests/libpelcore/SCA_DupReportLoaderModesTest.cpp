@@ -1,5 +1,5 @@
-// The report loader's summary, classification and search over reports a
-// server keeps: the protocol's real server end over TLS on 127.0.0.1 with the
+// The report loader's export, summary, classification and search over
+// reports a server keeps: the protocol's real server end over TLS on 127.0.0.1 with the
 // recording agent answering the report operations from a real report manager.
 // Each mode fetches every listed report through the private temporary
 // directory and leaves nothing there; a connection dropped in the middle of
@@ -23,14 +23,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace pelmr_test;
 
 namespace {
+
+// From the source tree (a compiler cache may make __FILE__ relative).
+const fs::path kExportDir = fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export";
 
 class DupReportLoaderModesTest : public ReportWorkFixture {
 protected:
@@ -251,6 +256,193 @@ TEST_F(DupReportLoaderModesTest, SearchFailsOnAReportTheServerLacks)
     EXPECT_EQ(WaitDone(loader.get()), SCA_STATUS_FAILED);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoSearchFiles: cannot get report info for - 77"));
 }
+
+// --- Mode 1 -------------------------------------------------------------------
+
+// Names of this process's files created in the private temporary directory
+// while it lives (inotify on the directory), each cut after its ".bkr": a
+// download writes beside its file under that name and a suffix.
+class TempCreations {
+public:
+    TempCreations() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(::inotify_add_watch(m_fd, SCA_GetTempDirPath().c_str(), IN_CREATE), 0);
+    }
+    ~TempCreations() { ::close(m_fd); }
+    std::set<std::string> Names()
+    {
+        alignas(inotify_event) char buffer[65536];
+        std::string mine = std::to_string(SCA_GetProcId()) + "_";
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof(buffer))) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                std::string name = e->len ? e->name : "";
+                std::size_t bkr = name.find(".bkr");
+                if (name.rfind(mine, 0) == 0)
+                    m_names.insert(bkr == std::string::npos ? name : name.substr(0, bkr + 4));
+                p += sizeof(inotify_event) + e->len;
+            }
+        return m_names;
+    }
+
+private:
+    int m_fd;
+    std::set<std::string> m_names;
+};
+
+std::string ExportName(SCA_ULONG id, const char* ext)
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), "pelimor_report_%.6u.%s", static_cast<unsigned>(id), ext);
+    return name;
+}
+
+struct LoaderExportCase {
+    SCA_ULONG format;
+    const char* ext;
+    // Reads the file ("{}"; "{check}" is check_export.py) and prints what
+    // it holds; empty for the native file, which is loaded back.
+    std::vector<std::string> check;
+};
+
+class DupReportLoaderExport : public DupReportLoaderModesTest, public testing::WithParamInterface<LoaderExportCase> {
+};
+
+TEST_P(DupReportLoaderExport, WritesEveryServerReportWholeAndReadable)
+{
+    const LoaderExportCase& c = GetParam();
+    const bool native = c.format == SPP_REPORT_BKR;
+    std::vector<SCA_ULONG> ids = {Store("50"), Store("51")};
+    SCA_List<SCA_DupReportInfo*> list;
+    FillList(&list, ids);
+    fs::path out = Root() / "out";
+    fs::create_directories(out);
+    // A user's file under the name the native download would take in the
+    // target: an export to another format must not touch it.
+    const std::string mine = ExportName(ids[0], "bkr");
+    if (!native)
+        WriteFile("out/" + mine, "a user's own file");
+    TempCreations created;
+    auto loader = NewLoader();
+    ASSERT_EQ(loader->ExportReports(&list, c.format, out.c_str()), 1);
+    ASSERT_EQ(WaitDone(loader.get()), SCA_STATUS_COMPLETED);
+    EXPECT_STREQ(loader->GetStatusString(), "Operation Successfully Completed");
+    for (SCA_ULONG id : ids) {
+        fs::path file = out / ExportName(id, c.ext);
+        ASSERT_TRUE(fs::exists(file)) << file;
+        if (native) {
+            SCA_DupReportInfo info;
+            ASSERT_EQ(m_manager->GetReportInfo(0, id, &info), 1);
+            EXPECT_EQ(ReadFile(file), ReadFile(info.GetFileName()));
+            auto back = NewReport();
+            SCA_ULONG error = 0;
+            ASSERT_EQ(back->Load(file.c_str(), nullptr, 1, &error), 1);
+            EXPECT_EQ(back->GetDupSetCount(), 3u);
+            continue;
+        }
+        std::vector<std::string> args = c.check;
+        for (std::string& a : args)
+            if (a == "{}")
+                a = file.string();
+            else if (a == "{check}")
+                a = (kExportDir / "check_export.py").string();
+        std::string output;
+        ASSERT_EQ(RunTool(args, &output), 0) << file << "\n" << output;
+        // Every file of the report, to the last set's.
+        EXPECT_NE(output.find("a0.dat"), std::string::npos) << output;
+        EXPECT_NE(output.find("b2.txt"), std::string::npos) << output;
+    }
+    if (native) {
+        EXPECT_TRUE(created.Names().empty());
+    } else {
+        EXPECT_EQ(ReadFile(out / mine), "a user's own file");
+        // Each native file came through the private directory.
+        std::string pid = std::to_string(SCA_GetProcId());
+        EXPECT_EQ(created.Names(), (std::set<std::string>{pid + "_" + std::to_string(ids[0]) + ".bkr",
+                                                          pid + "_" + std::to_string(ids[1]) + ".bkr"}));
+    }
+    EXPECT_TRUE(TempLeft().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), native ? 2 : 3);
+    EXPECT_EQ(m_manager->GetReportCount(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DupReportLoaderExport,
+    testing::Values(
+        LoaderExportCase{SPP_REPORT_BKR, "bkr", {}},
+        LoaderExportCase{SPP_REPORT_JSON, "json", {"/usr/bin/python3", "{check}", "json", "5", "{}"}},
+        LoaderExportCase{SPP_REPORT_XML, "xml", {"/usr/bin/python3", "{check}", "xml", "5", "{}"}},
+        LoaderExportCase{SPP_REPORT_HTML, "html", {"/usr/bin/python3", "{check}", "html", "5", "{}"}},
+        LoaderExportCase{SPP_REPORT_CSV, "csv", {"/usr/bin/python3", "{check}", "csv", "5", "{}"}},
+        LoaderExportCase{SPP_REPORT_PDF, "pdf", {"pdftotext", "{}", "-"}},
+        LoaderExportCase{SPP_REPORT_XLS, "xlsx",
+                         {"/usr/bin/python3", "-c",
+                          "import openpyxl,sys\n"
+                          "for ws in openpyxl.load_workbook(sys.argv[1]):\n"
+                          "    for row in ws.iter_rows(values_only=True):\n"
+                          "        print(*[v for v in row if v is not None])",
+                          "{}"}}),
+    [](const auto& info) { return CaseName(info.param.ext); });
+
+struct LoaderExportFailure {
+    const char* name;
+    SCA_ULONG format;
+    SCA_ULONG firstId;  // SCA_NONE: the first stored report
+    bool blocked;       // a directory holds the first export's name
+    const char* message;
+};
+
+class DupReportLoaderExportFails : public DupReportLoaderModesTest,
+                                   public testing::WithParamInterface<LoaderExportFailure> {
+};
+
+// The operation stops at the failing report: nothing of it or of the next
+// one is written, no temporary file stays and the server keeps its reports.
+TEST_P(DupReportLoaderExportFails, EndsTheOperationAtTheFailingReport)
+{
+    const LoaderExportFailure& c = GetParam();
+    std::vector<SCA_ULONG> ids = {Store("52", 1), Store("53", 1)};
+    SCA_DupReportInfo missing;
+    missing.SetReportId(c.firstId);
+    SCA_List<SCA_DupReportInfo*> list;
+    if (c.firstId != SCA_NONE)
+        list.AddItemToTail(&missing);
+    FillList(&list, ids);
+    fs::path out = Root() / "out";
+    fs::create_directories(out);
+    if (c.blocked)
+        fs::create_directories(out / ExportName(ids[0], "json"));
+    auto loader = NewLoader();
+    LockedCatcher catcher;
+    ASSERT_EQ(loader->ExportReports(&list, c.format, out.c_str()), 1);
+    EXPECT_EQ(WaitDone(loader.get()), SCA_STATUS_FAILED);
+    EXPECT_STREQ(loader->GetStatusString(), "Operation Failed");
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, c.message)) << c.message;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, c.blocked ? std::vector<std::string>{ExportName(ids[0], "json")} : std::vector<std::string>{});
+    if (c.blocked) {
+        EXPECT_TRUE(fs::is_empty(out / ExportName(ids[0], "json")));
+    }
+    EXPECT_TRUE(TempLeft().empty());
+    EXPECT_EQ(m_manager->GetReportCount(), 2u);
+    EXPECT_FALSE(factory.state.Reached("DeleteReport"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DupReportLoaderExportFails,
+    testing::Values(
+        LoaderExportFailure{"UnknownReport", SPP_REPORT_JSON, 999, false,
+                            "SCA_DupReportLoader::DoExportReports: cannot get report info for - 999"},
+        LoaderExportFailure{"FormatSeven", 7, SCA_NONE, false,
+                            "SCA_DupReportLoader::DoExportReports: invalid report format - 7"},
+        // The exporter reports why it cannot write; the loader does not go
+        // on as if the file were there.
+        LoaderExportFailure{"ExportCannotWrite", SPP_REPORT_JSON, SCA_NONE, true,
+                            "::DoExportPlain: Cannot create report file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- A connection dropped mid-download ------------------------------------
 
