@@ -273,6 +273,11 @@ std::vector<SCA_DupExporterSmr::SetRow> SCA_DupExporterSmr::TopSets(SCA_DupRepor
     std::vector<SetRow> rows;
     const bool filter = m_reporter->IsFilterActive();
     const SCA_ULONG candidates = filter ? m_reporter->GetFilteredSets() : report->GetDupSetCount();
+    // The writer's own limit, and never more than the reporter's set limit
+    // (the batch reporter's mode 0 asks for 10; other callers ask for 100 or
+    // more).
+    if (m_reporter->GetMaxSet() < limit)
+        limit = m_reporter->GetMaxSet();
     const SCA_ULONG shown = limit < candidates ? limit : candidates;
     if (!shown)
         return rows;

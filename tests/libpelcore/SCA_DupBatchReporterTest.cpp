@@ -1,6 +1,8 @@
 // The batch reporter: one filtered export per rule list, named after the
-// list inside the output directory, with the set limits of the batch modes.
+// list inside the output directory, with the set limits of the batch modes;
+// mode 0's summaries read back in every format.
 #include "PdfTools.h"
+#include "TestCaseName.h"
 #include "ReportWorkFixture.h"
 #include "SCA_DupBatchReporter.h"
 #include "SCA_SearchRuleExt.h"
@@ -124,6 +126,118 @@ TEST_P(DupBatchReporterLimits, SetLimitOfTheBatchMode)
 INSTANTIATE_TEST_SUITE_P(Modes, DupBatchReporterLimits,
                          testing::Values(LimitCase{1, 100, 0}, LimitCase{2, 120, 240}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+// --- Mode 0: one summary per list, with its top ten sets -------------------
+
+// Reads a summary with the parser of its format and prints three lines: the
+// set-list heading ("-" when there is none), the list named in the report
+// title ("-" when absent), and the sets whose files it names ("img07", ...).
+const char kReadSummary[] = R"PY(
+import csv, json, re, subprocess, sys
+fmt, path = sys.argv[1], sys.argv[2]
+if fmt == 'html':
+    import html5lib
+    d = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(open(path, 'rb'))
+    parts = list(d.itertext())
+elif fmt == 'xml':
+    subprocess.run(['xmllint', '--noout', path], check=True)
+    import xml.etree.ElementTree as E
+    r = E.parse(path).getroot()
+    parts = list(r.itertext()) + [v for e in r.iter() for v in e.attrib.values()]
+elif fmt == 'json':
+    def strings(v):
+        if isinstance(v, dict):
+            return [s for x in v.values() for s in strings(x)]
+        if isinstance(v, list):
+            return [s for x in v for s in strings(x)]
+        return [v] if isinstance(v, str) else []
+    parts = strings(json.load(open(path, encoding='utf-8')))
+elif fmt == 'csv':
+    parts = [c for row in csv.reader(open(path, encoding='utf-8-sig', newline='')) for c in row]
+elif fmt == 'txt':
+    parts = [open(path, encoding='utf-8').read()]
+elif fmt == 'pdf':
+    parts = [subprocess.run(['pdftotext', path, '-'], check=True, capture_output=True, text=True).stdout]
+elif fmt == 'xlsx':
+    import openpyxl
+    parts = [str(c) for ws in openpyxl.load_workbook(path) for row in ws.iter_rows(values_only=True)
+             for c in row if c is not None]
+text = '\n'.join(parts)
+heading = re.search(r'(Top )?\d+ Duplicate File Sets', text)
+title = re.search(r'Duplicate Files Report - (\w+)', text)
+print(heading.group(0) if heading else '-')
+print(title.group(1) if title else '-')
+print(' '.join(sorted({m.group(1) for m in re.finditer(r'((?:img|doc)\d\d)[ab]\.(?:jpg|txt)', text)})))
+)PY";
+
+struct SummaryCase {
+    SCA_ULONG format;
+    const char* ext;
+    bool heading;  // the document prints the set-list heading
+};
+
+class DupBatchReporterSummaries : public DupBatchReporterTest, public testing::WithParamInterface<SummaryCase> {
+};
+
+// Twenty sets in report order, of which every fourth holds text files and
+// the others images; a list of images selects 15 sets, one of text 5 and one
+// of videos none.
+TEST_P(DupBatchReporterSummaries, ModeZeroWritesEachListsSummaryWithItsFirstTenSets)
+{
+    const SummaryCase& c = GetParam();
+    auto report = NewReport();
+    report->SetHostName("host");
+    std::vector<std::string> images, texts;
+    for (int i = 0; i < 20; ++i) {
+        char a[32], b[32], set[8];
+        const bool text = i % 4 == 3;
+        std::snprintf(set, sizeof(set), "%s%02d", text ? "doc" : "img", i);
+        std::snprintf(a, sizeof(a), "%sa.%s", set, text ? "txt" : "jpg");
+        std::snprintf(b, sizeof(b), "%sb.%s", set, text ? "txt" : "jpg");
+        AddTestSet(*report, 1000 + i, {{"/srv/batch", a}, {"/srv/batch", b}});
+        (text ? texts : images).push_back(set);
+    }
+    SCA_SearchRuleSet rules;
+    AddList(&rules, "Images", "jpg");
+    AddList(&rules, "Text", "txt");
+    AddList(&rules, "Video", "mp4");
+    ASSERT_EQ(Run(report.get(), c.format, 0, &rules), SCA_STATUS_COMPLETED);
+
+    struct Expected {
+        const char* list;
+        const char* heading;
+        std::vector<std::string> sets;
+    } expected[] = {
+        {"Images", "Top 10 Duplicate File Sets", std::vector<std::string>(images.begin(), images.begin() + 10)},
+        {"Text", "5 Duplicate File Sets", texts},
+        {"Video", "-", {}},
+    };
+    std::set<std::string> names;
+    for (const Expected& e : expected)
+        names.insert(std::string("Pelimor Report ") + e.list + "." + c.ext);
+    EXPECT_EQ(Written(), names);
+    for (const Expected& e : expected) {
+        fs::path file = m_out / (std::string("Pelimor Report ") + e.list + "." + c.ext);
+        std::string out;
+        ASSERT_EQ(RunTool({"/usr/bin/python3", "-c", kReadSummary, c.ext, file.string()}, &out), 0) << file << out;
+        std::string joined;
+        for (const std::string& set : e.sets)
+            joined += (joined.empty() ? "" : " ") + set;
+        std::string want = std::string(c.heading ? e.heading : "-") + "\n" + e.list + "\n" + joined + "\n";
+        EXPECT_EQ(out, want) << file;
+    }
+    EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Report - Video");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DupBatchReporterSummaries,
+                         testing::Values(SummaryCase{SPP_REPORT_HTML, "html", true},
+                                         SummaryCase{SPP_REPORT_TEXT, "txt", true},
+                                         SummaryCase{SPP_REPORT_CSV, "csv", true},
+                                         SummaryCase{SPP_REPORT_XML, "xml", true},
+                                         SummaryCase{SPP_REPORT_JSON, "json", false},
+                                         SummaryCase{SPP_REPORT_PDF, "pdf", true},
+                                         SummaryCase{SPP_REPORT_XLS, "xlsx", true}),
+                         [](const auto& info) { return CaseName(info.param.ext); });
 
 TEST_F(DupBatchReporterTest, EmptyRuleSetCompletesAtOnceAndWritesNothing)
 {
