@@ -30,6 +30,7 @@
 #include "SCA_PelimorFact.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_PelimorServer.h"
+#include "SCA_Report.h"
 #include "SCA_Sync.h"
 #include "SCA_TempDir.h"
 #include "SPP_Config.h"
@@ -527,6 +528,12 @@ int main(int argc, char** argv)
     SCA_ULONG files = argc > 1 ? static_cast<SCA_ULONG>(std::strtoul(argv[1], nullptr, 10)) : 200000;
     fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("bench_report_work." + std::to_string(getpid()));
     SCA_ULONG served = argc > 3 ? static_cast<SCA_ULONG>(std::strtoul(argv[3], nullptr, 10)) : 1000000;
+    // As pelmrs and pelimor start: the platform library and its heap policy,
+    // before the server end is forked and before any thread.
+    if (!SCA_InitSystem(SCA_NONE)) {
+        std::fprintf(stderr, "cannot initialise the platform library\n");
+        return 1;
+    }
     fs::create_directories(work);
     setenv("PELMR_HOME", (work / "home").c_str(), 1);
     fs::create_directories(work / "home");

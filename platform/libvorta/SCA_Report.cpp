@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <mutex>
 #include <string>
 #include <syslog.h>
@@ -84,8 +85,35 @@ void report(SCA_ULONG level, const char* format, ...)
 
 } // namespace
 
+namespace {
+
+// The heap policy of the programs, set once before their threads start.
+// By default glibc hands the free top of a heap back to the system as soon as
+// it exceeds a trim threshold that it raises only when a large mapped block
+// happens to be freed, so whether memory is kept depends on the process's
+// history. A thread of its own (a report worker, loader or agent) that loads
+// report after report into one report object then has each report's pages
+// handed back when the report is cleared and faulted in, zeroed, by the next
+// load. Fixed thresholds at the limits that adaptive scheme grows to (blocks
+// below 32 MiB from the heap, up to 64 MiB of free top kept per arena) keep
+// the memory of one report for the next in every arena, whatever came first.
+constexpr int kMmapThreshold = 32 * 1024 * 1024;
+constexpr int kTrimThreshold = 64 * 1024 * 1024;
+
+void SetHeapPolicy()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
+}
+
+} // namespace
+
 int SCA_InitSystem(SCA_ULONG)
 {
+    static std::once_flag heap;
+    std::call_once(heap, SetHeapPolicy);
     receiver();
     return 1;
 }

@@ -25,8 +25,10 @@ typedef int (*SCA_ErrorCallback)(tagSCA_ERROR_DESCR* descr, void* context);
 // Report function: level and printf-style text.
 typedef void (*SCA_ReportFunc)(SCA_ULONG level, const char* format, ...);
 
-// Initialises the platform library (the argument selects subsystems; -1 all).
-// Returns 1 on success.
+// Initialises the platform library (the argument selects subsystems; -1 all):
+// the report receiver and, once per process, the heap policy (memory freed by
+// one report is kept for the next; see SCA_Report.cpp). Programs call it first,
+// before they start threads. Returns 1 on success.
 int SCA_InitSystem(SCA_ULONG flags);
 
 // Hands out the report function for a source file and line. The source and

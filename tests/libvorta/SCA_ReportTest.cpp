@@ -1,15 +1,21 @@
 // The report receiver: replacing it waits for the calls still inside the old
 // one, so the old receiver's context may be freed once the replacement
-// returns.
+// returns. The heap policy of the platform's start: a thread keeps the memory
+// it frees for its next use.
 #include "SCA_Report.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,4 +93,40 @@ TEST(SCA_ReportTest, AReceiverMayReportItself)
     SCA_REPORT(SCA_LEVEL_INFO, "outer report");
     SCA_SetErrorCallback(nullptr, nullptr);
     EXPECT_EQ(nested.calls, 2);
+}
+
+// A thread that loads a report, clears it and loads the next (the report
+// worker, the loader) frees and allocates again a few megabytes of small
+// blocks: after the platform's start they come back without page faults.
+TEST(SCA_ReportTest, AThreadReusesTheMemoryItFreedWithoutFaultingItIn)
+{
+    ASSERT_EQ(SCA_InitSystem(SCA_NONE), 1);
+    long refaults = -1;
+    std::thread worker([&refaults] {
+        auto faults = [] {
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            return usage.ru_minflt;
+        };
+        std::vector<char*> blocks(40000);  // 8 MB in blocks of 200 bytes
+        auto fill = [&blocks] {
+            for (char*& b : blocks) {
+                b = static_cast<char*>(std::malloc(200));
+                std::memset(b, 1, 200);
+            }
+        };
+        auto drop = [&blocks] {
+            for (char* b : blocks)
+                std::free(b);
+        };
+        fill();
+        drop();
+        long before = faults();
+        fill();
+        refaults = faults() - before;
+        drop();
+    });
+    worker.join();
+    // Handed back, the 8 MB would fault in again page by page (about 2000).
+    EXPECT_LT(refaults, 100);
 }
