@@ -53,7 +53,11 @@ typedef int (*SCA_DupUpdateCallback)(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FIL
 // Number of task records of a run.
 constexpr SCA_ULONG SCA_DUP_TASK_COUNT = 64;
 // Pending tasks beyond which hashing work waits in the workers' queue again.
-constexpr SCA_ULONG SCA_DUP_MAX_PENDING = 65536;
+// Each costs two small heap blocks (the task and its queue item, about 112
+// bytes) that stay in the engine thread's heap once freed: 65536 of them
+// kept 7 MB resident to the end of a search, while a few thousand already
+// keep the workers busy and the scan going.
+constexpr SCA_ULONG SCA_DUP_MAX_PENDING = 4096;
 
 class SCA_DupManager : public SPP_ProcManager, public SCA_ThreadObj {
 public:
@@ -172,6 +176,11 @@ protected:
     int AllocTasks();
     int ReleaseTasks();
     int ClearQueues();
+    // At the end of a run, before the set list is built: frees what only
+    // the running search needed (task records, lookup indexes, identities,
+    // directory serials) and hands the heap's free pages back to the
+    // system, so that the report grows into memory the search let go of.
+    void ReleaseSearchMemory();
 
     // --- End of a run.
     int BuildSetList(SCA_Event* event);
@@ -218,7 +227,7 @@ private:
     // Queues a record for the workers, or keeps its file as a pending task
     // and frees the record when the workers have enough waiting (and fewer
     // than SCA_DUP_MAX_PENDING tasks are pending: a scan far ahead of the
-    // hashing costs a few megabytes at most).
+    // hashing costs half a megabyte at most).
     int SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size);
     // Gives pending tasks records (freed ones first) while the workers'
     // queue has room.

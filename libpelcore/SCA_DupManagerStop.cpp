@@ -19,6 +19,8 @@
 #include "SPP_ConfigUser.h"
 #include "SPP_Product.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +69,7 @@ int SCA_DupManager::StopProcess(int cancel)
         SetStatusText("Operation Successfully Completed");
     }
 
+    ReleaseSearchMemory();
     BuildSetList(nullptr);
     m_report.UpdateSelectedCounters();
     m_report.UpdateResults(this, &m_command);
@@ -84,6 +87,23 @@ int SCA_DupManager::StopProcess(int cancel)
     if (m_configUser)
         m_configUser->GetCrashLog()->AddMessage(0, "%-20s %s", "--- Stop Operation:", m_statusText);
     return 1;
+}
+
+void SCA_DupManager::ReleaseSearchMemory()
+{
+    // The scanner and the workers have stopped: every record is back in a
+    // ring. The groups themselves stay in the pool for the set list.
+    ReleaseTasks();
+    m_sizeIndex.Clear();
+    m_crcIndex.Clear();
+    m_sigIndex.Clear();
+    std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
+    std::vector<SCA_ULONG>().swap(m_dirIds);
+    // Blocks freed during the run (pending tasks, queue items, outgrown
+    // index tables) lie between the pool's pages in the engine thread's
+    // heap, where the report, built on the caller's thread, cannot reuse
+    // them.
+    malloc_trim(0);
 }
 
 int SCA_DupManager::BuildSetList(tagSCA_DUP_CRC* crcGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list)
