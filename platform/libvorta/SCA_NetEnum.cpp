@@ -4,6 +4,8 @@
 
 #include <libsmbclient.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +14,54 @@
 namespace {
 
 constexpr int kTimeoutMs = 5000;
+
+// libsmbclient and the hundred Samba libraries under it take some 11 MB of
+// every process that loads them, while most runs never browse the network:
+// the library is loaded on the first browse and stays for the process.
+class SmbLibrary {
+public:
+    decltype(&smbc_new_context) newContext = nullptr;
+    decltype(&smbc_free_context) freeContext = nullptr;
+    decltype(&smbc_init_context) initContext = nullptr;
+    decltype(&smbc_setTimeout) setTimeout = nullptr;
+    decltype(&smbc_setFunctionAuthDataWithContext) setAuth = nullptr;
+    decltype(&smbc_setOptionNoAutoAnonymousLogin) setNoAutoAnonymous = nullptr;
+    decltype(&smbc_getFunctionOpendir) getOpendir = nullptr;
+    decltype(&smbc_getFunctionReaddir) getReaddir = nullptr;
+    decltype(&smbc_getFunctionClosedir) getClosedir = nullptr;
+
+    // The loaded library, or null when it or one of its functions is missing.
+    static const SmbLibrary* Get()
+    {
+        static const SmbLibrary library;
+        return library.m_loaded ? &library : nullptr;
+    }
+
+private:
+    SmbLibrary()
+    {
+        void* handle = dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        m_loaded = Bind(handle, "smbc_new_context", &newContext) && Bind(handle, "smbc_free_context", &freeContext) &&
+                   Bind(handle, "smbc_init_context", &initContext) && Bind(handle, "smbc_setTimeout", &setTimeout) &&
+                   Bind(handle, "smbc_setFunctionAuthDataWithContext", &setAuth) &&
+                   Bind(handle, "smbc_setOptionNoAutoAnonymousLogin", &setNoAutoAnonymous) &&
+                   Bind(handle, "smbc_getFunctionOpendir", &getOpendir) &&
+                   Bind(handle, "smbc_getFunctionReaddir", &getReaddir) &&
+                   Bind(handle, "smbc_getFunctionClosedir", &getClosedir);
+        // Never unloaded: Samba keeps process-wide state in it.
+    }
+
+    template <class F>
+    static bool Bind(void* handle, const char* name, F* function)
+    {
+        *function = reinterpret_cast<F>(dlsym(handle, name));
+        return *function != nullptr;
+    }
+
+    bool m_loaded = false;
+};
 
 // Anonymous browsing: empty user and password, the workgroup as given.
 void AnonymousAuth(SMBCCTX*, const char*, const char*, char*, int, char* user, int userLen, char* password,
@@ -26,31 +76,38 @@ void AnonymousAuth(SMBCCTX*, const char*, const char*, char*, int, char* user, i
 class SmbContext {
 public:
     SmbContext()
+        : m_smb(SmbLibrary::Get())
     {
-        m_ctx = smbc_new_context();
+        if (!m_smb) {
+            m_error = ELIBACC;
+            return;
+        }
+        m_ctx = m_smb->newContext();
         if (!m_ctx)
             return;
-        smbc_setTimeout(m_ctx, kTimeoutMs);
-        smbc_setFunctionAuthDataWithContext(m_ctx, AnonymousAuth);
-        smbc_setOptionNoAutoAnonymousLogin(m_ctx, 0);
-        if (!smbc_init_context(m_ctx)) {
-            smbc_free_context(m_ctx, 1);
+        m_smb->setTimeout(m_ctx, kTimeoutMs);
+        m_smb->setAuth(m_ctx, AnonymousAuth);
+        m_smb->setNoAutoAnonymous(m_ctx, 0);
+        if (!m_smb->initContext(m_ctx)) {
+            m_smb->freeContext(m_ctx, 1);
             m_ctx = nullptr;
         }
     }
     ~SmbContext()
     {
         if (m_ctx)
-            smbc_free_context(m_ctx, 1);
+            m_smb->freeContext(m_ctx, 1);
     }
     SMBCCTX* Get() const { return m_ctx; }
+    // Why there is no context: the library is missing (ELIBACC), or ENOMEM.
+    SCA_ULONG Error() const { return m_error; }
 
     // Names and types of the entries of an smb:// URL.
     int List(const std::string& url, std::vector<std::pair<std::string, unsigned>>* entries, SCA_ULONG* error)
     {
-        smbc_opendir_fn openDir = smbc_getFunctionOpendir(m_ctx);
-        smbc_readdir_fn readDir = smbc_getFunctionReaddir(m_ctx);
-        smbc_closedir_fn closeDir = smbc_getFunctionClosedir(m_ctx);
+        smbc_opendir_fn openDir = m_smb->getOpendir(m_ctx);
+        smbc_readdir_fn readDir = m_smb->getReaddir(m_ctx);
+        smbc_closedir_fn closeDir = m_smb->getClosedir(m_ctx);
         SMBCFILE* dir = openDir(m_ctx, url.c_str());
         if (!dir) {
             if (error)
@@ -65,7 +122,9 @@ public:
     }
 
 private:
+    const SmbLibrary* m_smb;
     SMBCCTX* m_ctx = nullptr;
+    SCA_ULONG m_error = ENOMEM;
 };
 
 } // namespace
@@ -77,7 +136,7 @@ int SCA_EnumHosts(SCA_ConfigObj* hosts, SCA_ULONG* error)
     SmbContext smb;
     if (!smb.Get()) {
         if (error)
-            *error = ENOMEM;
+            *error = smb.Error();
         return 0;
     }
     std::vector<std::pair<std::string, unsigned>> groups;
@@ -108,7 +167,7 @@ int SCA_EnumNetworkDrives(const char* host, SCA_ULONG, SCA_ConfigObj* shareList,
     SmbContext smb;
     if (!smb.Get()) {
         if (error)
-            *error = ENOMEM;
+            *error = smb.Error();
         return 0;
     }
     std::vector<std::pair<std::string, unsigned>> shares;

@@ -5,6 +5,7 @@
 #include "SCA_Utf8.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -24,12 +25,59 @@
 
 namespace {
 
-// curl_global_init is not thread-safe on every build: run it once.
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl and the libraries under it take some 4 MB of every process that
+// loads them, while most runs send no mail: the library is loaded by the
+// first connect and stays for the process.
+class CurlLibrary {
+public:
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_send) send = nullptr;
+    decltype(&curl_easy_recv) recv = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+
+    // The loaded and initialised library, or null when it or one of its
+    // functions is missing. The first call loads it (curl_global_init is
+    // not thread-safe on every build: it runs once, under the static's
+    // initialisation).
+    static const CurlLibrary* Get()
+    {
+        static const CurlLibrary library;
+        return library.m_loaded ? &library : nullptr;
+    }
+
+private:
+    CurlLibrary()
+    {
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        m_loaded = Bind(handle, "curl_global_init", &globalInit) && Bind(handle, "curl_easy_init", &init) &&
+                   Bind(handle, "curl_easy_setopt", &setopt) && Bind(handle, "curl_easy_perform", &perform) &&
+                   Bind(handle, "curl_easy_cleanup", &cleanup) && Bind(handle, "curl_easy_getinfo", &getinfo) &&
+                   Bind(handle, "curl_easy_send", &send) && Bind(handle, "curl_easy_recv", &recv) &&
+                   Bind(handle, "curl_easy_strerror", &strerror);
+        if (m_loaded)
+            globalInit(CURL_GLOBAL_DEFAULT);
+        // Never unloaded: curl_global_cleanup would have to run first.
+    }
+
+    template <class F>
+    static bool Bind(void* handle, const char* name, F* function)
+    {
+        *function = reinterpret_cast<F>(dlsym(handle, name));
+        return *function != nullptr;
+    }
+
+    bool m_loaded = false;
+};
+
+// The library of a client that has connected: loaded then.
+const CurlLibrary& Curl() { return *CurlLibrary::Get(); }
 
 CURL* Handle(void* p) { return static_cast<CURL*>(p); }
 
@@ -258,7 +306,6 @@ std::string BodyText(SCA_StringList* lines)
 
 SCA_SmtpClient::SCA_SmtpClient()
 {
-    InitCurlOnce();
     m_status = 1;
 }
 
@@ -297,7 +344,9 @@ int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* acco
     if (secure && connectMode > SCA_SMTP_CONNECT_SSL)
         return Fail("invalid SMTP connect mode - %lu", static_cast<unsigned long>(connectMode));
 
-    CURL* curl = curl_easy_init();
+    if (!CurlLibrary::Get())
+        return Fail("cannot load libcurl (libcurl.so.4)");
+    CURL* curl = Curl().init();
     if (!curl)
         return Fail("cannot create the SMTP session");
     bool implicitTls = secure && connectMode == SCA_SMTP_CONNECT_SSL;
@@ -307,45 +356,45 @@ int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* acco
         host = "[" + host + "]";
     std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + host + ":" + std::to_string(port);
     char errbuf[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectMs));
+    Curl().setopt(curl, CURLOPT_URL, url.c_str());
+    Curl().setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    Curl().setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+    Curl().setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectMs));
     // The greeting, EHLO, STARTTLS and the login all happen in the connect.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_connectMs + m_answerMs));
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    Curl().setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_connectMs + m_answerMs));
+    Curl().setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     if (!secure)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+        Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
     else if (connectMode == SCA_SMTP_CONNECT_TLS_IF_AVAILABLE)
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     else
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        Curl().setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    Curl().setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* ca = getenv("PELMR_SMTP_CA_FILE"); ca && *ca) {
         // The named authorities come on top of the system's own.
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
-        curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+        Curl().setopt(curl, CURLOPT_CAINFO, ca);
+        Curl().setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
     if (m_cancel) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ConnectProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<int>*>(m_cancel));
+        Curl().setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        Curl().setopt(curl, CURLOPT_XFERINFOFUNCTION, ConnectProgress);
+        Curl().setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<int>*>(m_cancel));
     }
     if (login) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, account ? account : "");
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password ? password : "");
+        Curl().setopt(curl, CURLOPT_USERNAME, account ? account : "");
+        Curl().setopt(curl, CURLOPT_PASSWORD, password ? password : "");
     }
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = Curl().perform(curl);
     // The buffer lives in this frame only: the handle kept for the commands
     // after this must not write into it.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    Curl().setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     if (rc != CURLE_OK) {
         // curl's texts name the server and the step, never the password.
         Fail("cannot connect to %s:%lu - %s", server, static_cast<unsigned long>(port),
-             errbuf[0] ? errbuf : curl_easy_strerror(rc));
-        curl_easy_cleanup(curl);
+             errbuf[0] ? errbuf : Curl().strerror(rc));
+        Curl().cleanup(curl);
         return 0;
     }
     m_curl = curl;
@@ -361,7 +410,7 @@ void SCA_SmtpClient::Disconnect()
     m_answerMs = answer < 2000 ? answer : 2000;
     Command("QUIT\r\n", 221);
     m_answerMs = answer;
-    curl_easy_cleanup(Handle(m_curl));
+    Curl().cleanup(Handle(m_curl));
     m_curl = nullptr;
     m_pending.clear();
 }
@@ -384,18 +433,18 @@ int SCA_SmtpClient::WaitSocket(int sock, short events, long long deadline)
 int SCA_SmtpClient::Write(const char* data, size_t size)
 {
     curl_socket_t sock = CURL_SOCKET_BAD;
-    curl_easy_getinfo(Handle(m_curl), CURLINFO_ACTIVESOCKET, &sock);
+    Curl().getinfo(Handle(m_curl), CURLINFO_ACTIVESOCKET, &sock);
     long long deadline = NowMs() + m_answerMs;
     while (size > 0) {
         size_t sent = 0;
-        CURLcode rc = curl_easy_send(Handle(m_curl), data, size, &sent);
+        CURLcode rc = Curl().send(Handle(m_curl), data, size, &sent);
         if (rc == CURLE_AGAIN) {
             if (sock == CURL_SOCKET_BAD || !WaitSocket(static_cast<int>(sock), POLLOUT, deadline))
                 return Canceled() ? Fail("the mail was canceled") : Fail("the SMTP server takes no data (time-out)");
             continue;
         }
         if (rc != CURLE_OK)
-            return Fail("cannot send to the SMTP server - %s", curl_easy_strerror(rc));
+            return Fail("cannot send to the SMTP server - %s", Curl().strerror(rc));
         data += sent;
         size -= sent;
     }
@@ -437,7 +486,7 @@ int SCA_SmtpClient::TakeReply(std::string* pending, int* code, std::string* text
 int SCA_SmtpClient::ReadReply(int* code, std::string* text)
 {
     curl_socket_t sock = CURL_SOCKET_BAD;
-    curl_easy_getinfo(Handle(m_curl), CURLINFO_ACTIVESOCKET, &sock);
+    Curl().getinfo(Handle(m_curl), CURLINFO_ACTIVESOCKET, &sock);
     long long deadline = NowMs() + m_answerMs;
     text->clear();
     for (;;) {
@@ -448,14 +497,14 @@ int SCA_SmtpClient::ReadReply(int* code, std::string* text)
             return Fail("the SMTP server answered out of protocol");
         char buf[4096];
         size_t got = 0;
-        CURLcode rc = curl_easy_recv(Handle(m_curl), buf, sizeof(buf), &got);
+        CURLcode rc = Curl().recv(Handle(m_curl), buf, sizeof(buf), &got);
         if (rc == CURLE_AGAIN) {
             if (sock == CURL_SOCKET_BAD || !WaitSocket(static_cast<int>(sock), POLLIN, deadline))
                 return Canceled() ? Fail("the mail was canceled") : Fail("the SMTP server does not answer (time-out)");
             continue;
         }
         if (rc != CURLE_OK)
-            return Fail("cannot read from the SMTP server - %s", curl_easy_strerror(rc));
+            return Fail("cannot read from the SMTP server - %s", Curl().strerror(rc));
         if (got == 0)
             return Fail("the SMTP server closed the connection");
         m_pending.append(buf, got);
