@@ -1,8 +1,11 @@
 // Server task manager benchmark.
 //
-//   bench_server report [--files N]        how the task manager answers while
+//   bench_server report [--files N] [--tree DIR]
+//                                          how the task manager answers while
 //                                          the finish of a large search runs,
 //                                          against the bare save of its report
+//                                          (with --tree, the tree is written
+//                                          there once and kept for later runs)
 //   bench_server memory TREE [--runs N]    resident size of the idle server
 //                                          before and after searches of TREE
 //   bench_server start [--runs N]          the pelmrs program from exec to its
@@ -196,19 +199,32 @@ int MakePairs(const fs::path& tree, long files)
     return 1;
 }
 
-int RunReport(long files)
+int RunReport(long files, const char* keptTree)
 {
     char tmpl[] = "/tmp/bench-server-XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;
     fs::path root = tmpl;
-    std::printf("bench_server report: %ld files in %ld duplicate pairs under %s\n", files, files / 2, root.c_str());
-    auto t0 = Clock::now();
-    if (!MakePairs(root / "tree", files)) {
-        std::printf("cannot write the tree\n");
-        return 1;
+    fs::path tree = keptTree ? fs::path(keptTree) : root / "tree";
+    std::printf("bench_server report: %ld files in %ld duplicate pairs under %s\n", files, files / 2, tree.c_str());
+    // A kept tree gets its mark (beside it, so that the search does not see
+    // it) once it is written whole; a directory without the mark is never
+    // written into.
+    fs::path mark = tree.string() + ".written-" + std::to_string(files);
+    if (!keptTree || !fs::exists(mark)) {
+        if (keptTree && fs::exists(tree)) {
+            std::printf("%s exists without %s: name a new directory\n", tree.c_str(), mark.c_str());
+            return 1;
+        }
+        auto t0 = Clock::now();
+        if (!MakePairs(tree, files) || (keptTree && !std::ofstream(mark))) {
+            std::printf("cannot write the tree\n");
+            return 1;
+        }
+        std::printf("tree written in %.1f s\n", Ms(Clock::now() - t0) / 1000);
+    } else {
+        std::printf("tree kept from an earlier run\n");
     }
-    std::printf("tree written in %.1f s\n", Ms(Clock::now() - t0) / 1000);
 
     Server server;
     if (!server.Open(root)) {
@@ -216,7 +232,7 @@ int RunReport(long files)
         return 1;
     }
     SCA_DupTaskManager* tm = server.ctrl->GetTaskManager();
-    SCA_ULONG cmd = server.AddCommand(root / "tree", SCA_ULONG(files));
+    SCA_ULONG cmd = server.AddCommand(tree, SCA_ULONG(files));
     auto searchStart = Clock::now();
     SCA_ULONG taskId = server.Start(cmd);
     if (taskId == SCA_NONE) {
@@ -1173,10 +1189,14 @@ int main(int argc, char** argv)
         nullptr);
     if (argc >= 2 && std::strcmp(argv[1], "report") == 0) {
         long files = 1000000;
-        for (int i = 2; i + 1 < argc; ++i)
+        const char* tree = nullptr;
+        for (int i = 2; i + 1 < argc; ++i) {
             if (std::strcmp(argv[i], "--files") == 0)
                 files = std::atol(argv[i + 1]);
-        return RunReport(files);
+            if (std::strcmp(argv[i], "--tree") == 0)
+                tree = argv[i + 1];
+        }
+        return RunReport(files, tree);
     }
     if (argc >= 3 && std::strcmp(argv[1], "memory") == 0) {
         int runs = 10;
@@ -1227,7 +1247,7 @@ int main(int argc, char** argv)
         return RunMonitors(seconds);
     }
     std::fprintf(stderr,
-                 "usage: bench_server report [--files N]\n       bench_server memory TREE [--runs N]\n"
+                 "usage: bench_server report [--files N] [--tree DIR]\n       bench_server memory TREE [--runs N]\n"
                  "       bench_server start [--runs N]\n       bench_server stop [TREE]\n"
                  "       bench_server restart [--runs N]\n       bench_server idle [--seconds N]\n"
                  "       bench_server status [--clients N] [--seconds S] [--tree DIR]\n"
