@@ -187,6 +187,11 @@ protected:
     int BuildSetList(tagSCA_DUP_SIZE* sizeGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
     int BuildSetList(tagSCA_DUP_CRC* crcGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
     int SortDupSetList(SCA_List<tagSCA_DUP_SIGNATURE*>* list);
+    // One set of the set list with its file records, made on a builder
+    // thread: the files' report path ids and pooled names (null: none) are
+    // given in the group's file order. Null on a failure, reported.
+    SCA_DupSet* BuildSet(const tagSCA_DUP_SIGNATURE* group, const SCA_ULONG* pathIds, const char* const* names,
+                         char* signature, SCA_ULONG signatureSize, SCA_Event* event);
     // Saves the report as the command says: format 4 into the report
     // database, any other format to a file.
     int SaveReport();

@@ -21,10 +21,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +42,20 @@ int CompareEntries(const void* a, const void* b)
     SCA_UINT64 ka = static_cast<const SortEntry*>(a)->key;
     SCA_UINT64 kb = static_cast<const SortEntry*>(b)->key;
     return ka < kb ? 1 : (ka > kb ? -1 : 0);
+}
+
+// Builders of a set list: one per core up to eight, none beyond one per
+// 4096 sets (a small list is built on the caller's thread alone); each
+// takes the next 256 sets at a time.
+constexpr std::size_t kMaxSetBuilders = 8;
+constexpr std::size_t kSetsPerBuilder = 4096;
+constexpr std::size_t kSetBlock = 256;
+
+unsigned SetBuilderCount(std::size_t sets)
+{
+    std::size_t count = std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxSetBuilders);
+    count = std::min(count, sets / kSetsPerBuilder);
+    return count > 1 ? static_cast<unsigned>(count) : 1u;
 }
 
 } // namespace
@@ -153,67 +170,159 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     // groups would find them; the engine noted each when it reached two
     // files, so the walk over all groups of the run is not needed (the order
     // before the sort differs only among groups the sort leaves unordered).
-    SCA_List<tagSCA_DUP_SIGNATURE*> groups(0);
+    SCA_List<tagSCA_DUP_SIGNATURE*> list(0);
     for (tagSCA_DUP_SIGNATURE* group : m_dupGroups)
-        if (!groups.AddItemToTail(group, SCA_NONE))
+        if (!list.AddItemToTail(group, SCA_NONE))
             return 0;
-    if (!SortDupSetList(&groups))
+    if (!SortDupSetList(&list))
         return 0;
 
-    SPP_PathHash* reportPaths = m_report.GetPathHash();
+    // In set order, on this thread: each file's directory gets its id in the
+    // report's path table as the files meet it, and each name its copy in
+    // the report's text pool (neither table takes two writers).
+    std::vector<tagSCA_DUP_SIGNATURE*> groups;
+    std::vector<SCA_ULONG> firstFile;
+    std::vector<SCA_ULONG> pathIds;
+    std::vector<const char*> names;
     // Report path ids by working path id (both are dense), so that each
     // directory text is looked up once rather than once per file.
     std::vector<SCA_ULONG> reportDirIds;
     try {
+        groups.reserve(list.Count());
+        firstFile.reserve(list.Count());
+        std::size_t files = 0;
+        for (SCA_ListItem<tagSCA_DUP_SIGNATURE*>* it = list.GetHead(); it; it = it->next) {
+            groups.push_back(it->element);
+            firstFile.push_back(static_cast<SCA_ULONG>(files));
+            files += it->element->files.count;
+        }
+        pathIds.resize(files);
+        names.resize(files);
         reportDirIds.assign(m_pathHash.GetNextId(), SCA_NONE);
     } catch (const std::bad_alloc&) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::BuildSetList: Cannot alloc the set list's tables");
         return 0;
     }
-    char signature[SCA_SIGNATURE_TEXT_SIZE];
-    for (SCA_ListItem<tagSCA_DUP_SIGNATURE*>* it = groups.GetHead(); it; it = it->next) {
-        tagSCA_DUP_SIGNATURE* group = it->element;
-        SCA_DupSet* set = nullptr;
-        if (!m_report.AddSet(&set))
-            return 0;
-        SCA_FileSig::FormatSignature(group->signature, m_signatureLength, signature, sizeof(signature));
-        set->SetSignature(signature);
-        SCA_UINT64 size = group->sizeGroup->size;
-        set->SetFileSize(size);
-        set->SetDiskSpace(static_cast<SCA_UINT64>(group->files.count) * size);
-        // The file records lie wherever the scan put them: ask for all of a
-        // set's at once so that their misses overlap.
-        for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next)
-            __builtin_prefetch(c->element);
-        for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
-            tagSCA_DUP_FILE* source = static_cast<tagSCA_DUP_FILE*>(c->element);
-            SCA_DupFile* file = nullptr;
-            if (!set->AddFile(SCA_NONE, &file))
-                return 0;
+    list.Clear();
+    SPP_PathHash* reportPaths = m_report.GetPathHash();
+    std::size_t n = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        // The file records lie wherever the scan put them: ask for all of the
+        // next set's at once so that their misses overlap this set's work.
+        if (g + 1 < groups.size())
+            for (tagSCA_DUP_CELL* c = groups[g + 1]->files.head; c; c = c->next)
+                __builtin_prefetch(c->element);
+        for (tagSCA_DUP_CELL* c = groups[g]->files.head; c; c = c->next, ++n) {
+            const tagSCA_DUP_FILE* source = static_cast<const tagSCA_DUP_FILE*>(c->element);
             SCA_ULONG pathId = source->dirId < reportDirIds.size() ? reportDirIds[source->dirId] : SCA_NONE;
             if (pathId == SCA_NONE) {
                 pathId = reportPaths->GetPathId(m_pathHash.GetPath(source->dirId));
                 if (source->dirId < reportDirIds.size())
                     reportDirIds[source->dirId] = pathId;
             }
-            file->SetPathId(pathId);
-            file->SetUserId(source->userId);
-            // Names live as long as the report, in its text pool.
+            pathIds[n] = pathId;
+            // Names live as long as the report, in its text pool; a name the
+            // pool cannot take gets a heap copy of its own below.
             const char* name = source->name;
-            const char* pooled = name && *name ? m_report.PoolText(name, std::strlen(name)) : nullptr;
-            if (pooled)
-                file->SetPooledName(pooled);
-            else if (!file->SetName(name))
-                return 0;
-            file->SetCreationDate(source->creationTime);
-            file->SetModificationDate(source->modificationTime);
-            file->SetAccessDate(source->lastAccessTime);
-            file->SetAttributes(source->attributes);
-            file->SetFileSize(size);
+            names[n] = name && *name ? m_report.PoolText(name, std::strlen(name)) : nullptr;
         }
-        if (!set->Init(&m_command, event))
+    }
+
+    // The sets and their file records (most of the memory the report takes)
+    // are made by several threads, each on its own heap; the report then
+    // takes them over in order, so it reads as if built one by one.
+    std::vector<SCA_DupSet*> sets;
+    try {
+        sets.assign(groups.size(), nullptr);
+    } catch (const std::bad_alloc&) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::BuildSetList: Cannot alloc the set list's tables");
+        return 0;
+    }
+    std::atomic<std::size_t> nextBlock{0};
+    std::atomic<int> failed{0};
+    auto build = [&] {
+        char signature[SCA_SIGNATURE_TEXT_SIZE];
+        for (;;) {
+            std::size_t begin = nextBlock.fetch_add(kSetBlock);
+            if (begin >= groups.size() || failed.load())
+                return;
+            std::size_t end = std::min(begin + kSetBlock, groups.size());
+            for (std::size_t g = begin; g < end; ++g) {
+                sets[g] = BuildSet(groups[g], &pathIds[firstFile[g]], &names[firstFile[g]], signature,
+                                   sizeof(signature), event);
+                if (!sets[g]) {
+                    failed = 1;
+                    return;
+                }
+            }
+        }
+    };
+    std::vector<std::thread> builders;
+    for (unsigned i = 1; i < SetBuilderCount(groups.size()); ++i) {
+        try {
+            builders.emplace_back(build);
+        } catch (...) {
+            break;
+        }
+    }
+    build();
+    for (std::thread& builder : builders)
+        builder.join();
+
+    for (std::size_t g = 0; g < sets.size(); ++g) {
+        if (!sets[g] || !m_report.AddSet(sets[g])) {
+            // The sets before it stay in the report, as a one-by-one build
+            // leaves them; the rest go.
+            for (std::size_t rest = g; rest < sets.size(); ++rest)
+                delete sets[rest];
             return 0;
+        }
     }
     return 1;
+}
+
+SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SCA_ULONG* pathIds,
+                                     const char* const* names, char* signature, SCA_ULONG signatureSize,
+                                     SCA_Event* event)
+{
+    auto* set = new (std::nothrow) SCA_DupSet;
+    if (!set || set->GetStatus() != 1) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::AddSet: Cannot create SCA_DupSet object");
+        delete set;
+        return nullptr;
+    }
+    SCA_FileSig::FormatSignature(group->signature, m_signatureLength, signature, signatureSize);
+    set->SetSignature(signature);
+    SCA_UINT64 size = group->sizeGroup->size;
+    set->SetFileSize(size);
+    set->SetDiskSpace(static_cast<SCA_UINT64>(group->files.count) * size);
+    std::size_t i = 0;
+    for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next, ++i) {
+        const tagSCA_DUP_FILE* source = static_cast<const tagSCA_DUP_FILE*>(c->element);
+        SCA_DupFile* file = nullptr;
+        if (!set->AddFile(SCA_NONE, &file)) {
+            delete set;
+            return nullptr;
+        }
+        file->SetPathId(pathIds[i]);
+        file->SetUserId(source->userId);
+        if (names[i])
+            file->SetPooledName(names[i]);
+        else if (!file->SetName(source->name)) {
+            delete set;
+            return nullptr;
+        }
+        file->SetCreationDate(source->creationTime);
+        file->SetModificationDate(source->modificationTime);
+        file->SetAccessDate(source->lastAccessTime);
+        file->SetAttributes(source->attributes);
+        file->SetFileSize(size);
+    }
+    if (!set->Init(&m_command, event)) {
+        delete set;
+        return nullptr;
+    }
+    return set;
 }
 
 int SCA_DupManager::SaveReport()

@@ -119,20 +119,30 @@ int SCA_DupReport::AddSet(SCA_DupSet** out)
         delete set;
         return 0;
     }
+    if (!AddSet(set)) {
+        delete set;
+        return 0;
+    }
+    if (out)
+        *out = set;
+    return 1;
+}
+
+int SCA_DupReport::AddSet(SCA_DupSet* set)
+{
+    if (!set)
+        return 0;
     // After a load the next id may name a set read back; ids stay unique.
     while (FindSetItem(m_nextSetId))
         ++m_nextSetId;
     SCA_ULONG id = m_nextSetId;
     if (!m_sets.AddItemToTail(set, id)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::AddSet: Cannot create SCA_DupSet object");
-        delete set;
         return 0;
     }
     ++m_nextSetId;
     set->SetSetId(id);
     IndexSet(m_sets.GetTail());
-    if (out)
-        *out = set;
     return 1;
 }
 

@@ -95,6 +95,9 @@ public:
 
     // A new empty set under the next set id, appended to the set list.
     int AddSet(SCA_DupSet** out);
+    // The same for a set the caller made and filled: 1 when the report took
+    // it over, 0 when the caller keeps it.
+    int AddSet(SCA_DupSet* set);
     // Appends a filled set under its own set id (readers of stored reports);
     // the report takes it over. The next set id is not changed.
     int AppendSet(SCA_DupSet* set);

@@ -346,6 +346,62 @@ TEST_F(DupManagerTest, SetsAreOrderedLargestFirstAndCut)
     EXPECT_EQ(report->GetDiskSpace(), 2u * 1000 + 1400 + 150);
 }
 
+// A set list of many thousand sets is made by several threads; the report
+// must read as if its sets had been made one by one: the true groups, set
+// ids in list order and found by id, largest key first, directories numbered
+// as the sets meet them, and the oldest copy of each set its original.
+TEST_F(DupManagerTest, ManySetsReadAsBuiltOneByOne)
+{
+    const int groups = 13000;
+    // The oldest copy is the last of a group of three, else the first.
+    auto mtime = [](int group, int copy, int copies) {
+        int age = copies == 3 && copy == 2 ? -5000 : copy * 60;
+        return std::chrono::system_clock::from_time_t(1500000000 + group % 1000 + age);
+    };
+    for (int g = 0; g < groups; ++g) {
+        // Each group in one directory of 100; sizes 9 to 105 bytes.
+        std::string content = "group " + std::to_string(g) + " " + std::string(g % 97, '.');
+        int copies = g % 7 == 0 ? 3 : 2;
+        for (int c = 0; c < copies; ++c) {
+            fs::path file = WriteFile("m/d" + std::to_string(g / 100) + "/f" + std::to_string(g) + "-" +
+                                          std::to_string(c), content);
+            fs::last_write_time(file, fs::file_time_type::clock::from_sys(mtime(g, c, copies)));
+        }
+    }
+    ASSERT_TRUE(RunSearch({Path("m")}));
+    SCA_DupReport* report = m_engine->GetDupReport();
+    bool eachOnce = false;
+    EXPECT_EQ(ReportGroups(report, &eachOnce), TrueGroups(Path("m")));
+    EXPECT_TRUE(eachOnce);
+    ASSERT_EQ(report->GetDupSetCount(), SCA_ULONG(groups));
+
+    SCA_ULONG expectedId = 0;
+    SCA_UINT64 lastKey = ~SCA_UINT64{0};
+    long highestPath = -1;
+    int misplaced = 0;
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next, ++expectedId) {
+        SCA_DupSet* set = it->element;
+        SCA_DupSet* found = nullptr;
+        if (set->GetSetId() != expectedId || !report->GetSet(expectedId, &found) || found != set)
+            ++misplaced;
+        SCA_UINT64 key = set->GetFileCount() * set->GetFileSize();
+        EXPECT_LE(key, lastKey);
+        lastKey = key;
+        // One directory per set: a new one takes the next id.
+        SCA_DupFile* original = set->GetOriginalFile();
+        ASSERT_NE(original, nullptr);
+        long path = long(original->GetPathId());
+        EXPECT_LE(path, highestPath + 1);
+        highestPath = std::max(highestPath, path);
+        std::string name = original->GetName();
+        bool three = set->GetFileCount() == 3;
+        EXPECT_EQ(name.substr(name.size() - 2), three ? "-2" : "-0") << name;
+        EXPECT_FALSE(original->GetSelected());
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(highestPath, long(groups / 100) - 1 + (groups % 100 ? 1 : 0));
+}
+
 TEST_F(DupManagerTest, NestedAndRepeatedInputsScanEveryFileOnce)
 {
     MakeTrapTree();
