@@ -1,6 +1,7 @@
 #include "SCA_PdfCanvas.h"
 
 #include "SCA_PdfDocument.h"
+#include "SCA_PdfLibs.h"
 #include "SCA_Utf8.h"
 
 #include <cairo.h>
@@ -16,7 +17,7 @@ constexpr double kFooterGap = 22.0;
 
 void SetRgb(cairo_t* cr, SCA_ULONG rgb)
 {
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    SCA_Pdf().cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
 } // namespace
@@ -28,21 +29,21 @@ SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument
     PangoFontDescription* caption = static_cast<PangoFontDescription*>(document->GetCaptionFont());
     PangoFontDescription* small = static_cast<PangoFontDescription*>(document->GetHeaderFont());
     PangoFontDescription* descs[FONT_COUNT] = {
-        pango_font_description_copy(body), pango_font_description_copy(body), pango_font_description_copy(caption),
-        pango_font_description_copy(small), pango_font_description_copy(small),
+        SCA_Pdf().pango_font_description_copy(body), SCA_Pdf().pango_font_description_copy(body), SCA_Pdf().pango_font_description_copy(caption),
+        SCA_Pdf().pango_font_description_copy(small), SCA_Pdf().pango_font_description_copy(small),
     };
-    pango_font_description_set_weight(descs[BOLD], PANGO_WEIGHT_BOLD);
-    pango_font_description_set_weight(descs[SMALL_BOLD], PANGO_WEIGHT_BOLD);
+    SCA_Pdf().pango_font_description_set_weight(descs[BOLD], PANGO_WEIGHT_BOLD);
+    SCA_Pdf().pango_font_description_set_weight(descs[SMALL_BOLD], PANGO_WEIGHT_BOLD);
     for (int i = 0; i < FONT_COUNT; ++i) {
-        m_layouts[i] = pango_layout_new(m_context);
-        pango_layout_set_font_description(m_layouts[i], descs[i]);
-        pango_layout_set_single_paragraph_mode(m_layouts[i], TRUE);
-        pango_font_description_free(descs[i]);
-        PangoFontMetrics* metrics = pango_context_get_metrics(m_context, pango_layout_get_font_description(m_layouts[i]),
+        m_layouts[i] = SCA_Pdf().pango_layout_new(m_context);
+        SCA_Pdf().pango_layout_set_font_description(m_layouts[i], descs[i]);
+        SCA_Pdf().pango_layout_set_single_paragraph_mode(m_layouts[i], TRUE);
+        SCA_Pdf().pango_font_description_free(descs[i]);
+        PangoFontMetrics* metrics = SCA_Pdf().pango_context_get_metrics(m_context, SCA_Pdf().pango_layout_get_font_description(m_layouts[i]),
                                                               nullptr);
         m_lineHeights[i] =
-            (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / double(PANGO_SCALE);
-        pango_font_metrics_unref(metrics);
+            (SCA_Pdf().pango_font_metrics_get_ascent(metrics) + SCA_Pdf().pango_font_metrics_get_descent(metrics)) / double(PANGO_SCALE);
+        SCA_Pdf().pango_font_metrics_unref(metrics);
     }
     m_top = kHeaderTop + kHeaderHeight + 16.0;
     m_bottom = PAGE_HEIGHT - kFooterGap - kFooterHeight - 12.0;
@@ -53,7 +54,7 @@ SCA_PdfCanvas::~SCA_PdfCanvas()
 {
     for (PangoLayout* layout : m_layouts)
         if (layout)
-            g_object_unref(layout);
+            SCA_Pdf().g_object_unref(layout);
 }
 
 int SCA_PdfCanvas::Begin()
@@ -68,7 +69,7 @@ int SCA_PdfCanvas::NewPage()
 {
     if (!CheckStop())
         return 0;
-    cairo_show_page(m_cr);
+    SCA_Pdf().cairo_show_page(m_cr);
     ++m_pages;
     m_y = m_top;
     DrawPageFrame();
@@ -114,9 +115,9 @@ void SCA_PdfCanvas::DrawPageFrame()
     if (m_document->IsHeaderBackgroundShown()) {
         float r, g, b;
         m_document->GetHeaderBackground(&r, &g, &b);
-        cairo_set_source_rgb(m_cr, r, g, b);
-        cairo_rectangle(m_cr, Left(), kHeaderTop, width, kHeaderHeight);
-        cairo_fill(m_cr);
+        SCA_Pdf().cairo_set_source_rgb(m_cr, r, g, b);
+        SCA_Pdf().cairo_rectangle(m_cr, Left(), kHeaderTop, width, kHeaderHeight);
+        SCA_Pdf().cairo_fill(m_cr);
     }
     const std::string headerLeft = SCA_Utf8ForPrint(m_document->GetHeaderLeft());
     const std::string headerRight = SCA_Utf8ForPrint(m_document->GetHeaderRight());
@@ -138,9 +139,9 @@ void SCA_PdfCanvas::DrawPageFrame()
 PangoLayout* SCA_PdfCanvas::LayoutFor(Font font, const std::string& text)
 {
     PangoLayout* layout = m_layouts[font];
-    pango_layout_set_width(layout, -1);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    SCA_Pdf().pango_layout_set_width(layout, -1);
+    SCA_Pdf().pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    SCA_Pdf().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     return layout;
 }
 
@@ -149,7 +150,7 @@ double SCA_PdfCanvas::TextWidth(Font font, const std::string& text)
     if (text.empty())
         return 0;
     int w = 0, h = 0;
-    pango_layout_get_size(LayoutFor(font, text), &w, &h);
+    SCA_Pdf().pango_layout_get_size(LayoutFor(font, text), &w, &h);
     return w / double(PANGO_SCALE);
 }
 
@@ -161,9 +162,9 @@ double SCA_PdfCanvas::LineHeight(Font font)
 void SCA_PdfCanvas::ShowLayout(PangoLayout* layout, double x, double y, double height)
 {
     int w = 0, h = 0;
-    pango_layout_get_size(layout, &w, &h);
-    cairo_move_to(m_cr, x, y + (height - h / double(PANGO_SCALE)) / 2);
-    pango_cairo_show_layout(m_cr, layout);
+    SCA_Pdf().pango_layout_get_size(layout, &w, &h);
+    SCA_Pdf().cairo_move_to(m_cr, x, y + (height - h / double(PANGO_SCALE)) / 2);
+    SCA_Pdf().pango_cairo_show_layout(m_cr, layout);
 }
 
 void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, double y, double width, double height,
@@ -171,9 +172,9 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
 {
     if (text.empty() || width <= 0)
         return;
-    cairo_save(m_cr);
-    cairo_rectangle(m_cr, x, y, width, height);
-    cairo_clip(m_cr);
+    SCA_Pdf().cairo_save(m_cr);
+    SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
+    SCA_Pdf().cairo_clip(m_cr);
     SetRgb(m_cr, rgb);
     const double full = TextWidth(font, text);
     if (full <= width) {
@@ -183,7 +184,7 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         else if (align == RIGHT)
             left = x + width - full;
         ShowLayout(LayoutFor(font, text), left, y, height);
-        cairo_restore(m_cr);
+        SCA_Pdf().cairo_restore(m_cr);
         return;
     }
     // Too wide: shorten in the middle. For a path the directory part gives
@@ -195,21 +196,21 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         const double dirRoom = width - nameWidth;
         if (dirRoom >= TextWidth(font, "\xE2\x80\xA6") + 2 * LineHeight(font)) {
             PangoLayout* layout = LayoutFor(font, text.substr(0, slash));
-            pango_layout_set_width(layout, static_cast<int>(dirRoom * PANGO_SCALE));
-            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
+            SCA_Pdf().pango_layout_set_width(layout, static_cast<int>(dirRoom * PANGO_SCALE));
+            SCA_Pdf().pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
             int w = 0, h = 0;
-            pango_layout_get_size(layout, &w, &h);
+            SCA_Pdf().pango_layout_get_size(layout, &w, &h);
             ShowLayout(layout, x, y, height);
             ShowLayout(LayoutFor(font, name), x + w / double(PANGO_SCALE), y, height);
-            cairo_restore(m_cr);
+            SCA_Pdf().cairo_restore(m_cr);
             return;
         }
     }
     PangoLayout* layout = LayoutFor(font, text);
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
+    SCA_Pdf().pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+    SCA_Pdf().pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
     ShowLayout(layout, x, y, height);
-    cairo_restore(m_cr);
+    SCA_Pdf().cairo_restore(m_cr);
 }
 
 void SCA_PdfCanvas::SetColor(SCA_ULONG rgb)
@@ -222,23 +223,23 @@ void SCA_PdfCanvas::FillRect(double x, double y, double width, double height, SC
     if (width <= 0 || height <= 0)
         return;
     SetRgb(m_cr, rgb);
-    cairo_rectangle(m_cr, x, y, width, height);
-    cairo_fill(m_cr);
+    SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
+    SCA_Pdf().cairo_fill(m_cr);
 }
 
 void SCA_PdfCanvas::StrokeRect(double x, double y, double width, double height, SCA_ULONG rgb, double lineWidth)
 {
     SetRgb(m_cr, rgb);
-    cairo_set_line_width(m_cr, lineWidth);
-    cairo_rectangle(m_cr, x, y, width, height);
-    cairo_stroke(m_cr);
+    SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
+    SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
+    SCA_Pdf().cairo_stroke(m_cr);
 }
 
 void SCA_PdfCanvas::Line(double x1, double y1, double x2, double y2, SCA_ULONG rgb, double lineWidth)
 {
     SetRgb(m_cr, rgb);
-    cairo_set_line_width(m_cr, lineWidth);
-    cairo_move_to(m_cr, x1, y1);
-    cairo_line_to(m_cr, x2, y2);
-    cairo_stroke(m_cr);
+    SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
+    SCA_Pdf().cairo_move_to(m_cr, x1, y1);
+    SCA_Pdf().cairo_line_to(m_cr, x2, y2);
+    SCA_Pdf().cairo_stroke(m_cr);
 }

@@ -2,6 +2,7 @@
 
 #include "SCA_PdfCanvas.h"
 #include "SCA_PdfElement.h"
+#include "SCA_PdfLibs.h"
 #include "SCA_Report.h"
 #include "SCA_TempDir.h"
 #include "SCA_Utf8.h"
@@ -34,20 +35,20 @@ public:
 std::string ResolveFamily(const std::string& requested)
 {
     std::string result;
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = SCA_Pdf().FcPatternCreate();
     if (pattern) {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(requested.c_str()));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        SCA_Pdf().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(requested.c_str()));
+        SCA_Pdf().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        SCA_Pdf().FcDefaultSubstitute(pattern);
         FcResult res = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &res);
+        FcPattern* match = SCA_Pdf().FcFontMatch(nullptr, pattern, &res);
         if (match) {
             FcChar8* family = nullptr;
-            if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+            if (SCA_Pdf().FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
                 result = reinterpret_cast<const char*>(family);
-            FcPatternDestroy(match);
+            SCA_Pdf().FcPatternDestroy(match);
         }
-        FcPatternDestroy(pattern);
+        SCA_Pdf().FcPatternDestroy(pattern);
     }
     return result.empty() ? std::string(kFallbackFamily) : result;
 }
@@ -58,22 +59,22 @@ std::string ResolveFamily(const std::string& requested)
 PangoFontDescription* MakeFont(const char* name, double defaultSize, bool bold, std::string* family)
 {
     std::string clean = SCA_Utf8ForPrint(name ? name : "");
-    PangoFontDescription* parsed = pango_font_description_from_string(clean.c_str());
-    const char* requested = pango_font_description_get_family(parsed);
+    PangoFontDescription* parsed = SCA_Pdf().pango_font_description_from_string(clean.c_str());
+    const char* requested = SCA_Pdf().pango_font_description_get_family(parsed);
     *family = ResolveFamily(requested && *requested ? requested : kFallbackFamily);
     double size = defaultSize;
-    if (pango_font_description_get_set_fields(parsed) & PANGO_FONT_MASK_SIZE) {
-        double given = pango_font_description_get_size(parsed) / double(PANGO_SCALE);
+    if (SCA_Pdf().pango_font_description_get_set_fields(parsed) & PANGO_FONT_MASK_SIZE) {
+        double given = SCA_Pdf().pango_font_description_get_size(parsed) / double(PANGO_SCALE);
         if (given >= 4.0 && given <= 24.0)
             size = given;
     }
-    pango_font_description_free(parsed);
+    SCA_Pdf().pango_font_description_free(parsed);
 
-    PangoFontDescription* desc = pango_font_description_new();
+    PangoFontDescription* desc = SCA_Pdf().pango_font_description_new();
     std::string families = *family == kFallbackFamily ? *family : *family + "," + kFallbackFamily;
-    pango_font_description_set_family(desc, families.c_str());
-    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
-    pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    SCA_Pdf().pango_font_description_set_family(desc, families.c_str());
+    SCA_Pdf().pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    SCA_Pdf().pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     return desc;
 }
 
@@ -115,7 +116,7 @@ void SCA_PdfDocument::FreeFonts()
 {
     for (FontHandle* handle : {&m_defaultFont, &m_captionFont, &m_headerFont}) {
         if (*handle)
-            pango_font_description_free(static_cast<PangoFontDescription*>(*handle));
+            SCA_Pdf().pango_font_description_free(static_cast<PangoFontDescription*>(*handle));
         *handle = nullptr;
     }
 }
@@ -123,7 +124,11 @@ void SCA_PdfDocument::FreeFonts()
 int SCA_PdfDocument::Init(SCA_ULONG mode, const char* title, const char* author, const char* keywords,
                           const char* defaultFont, const char* captionFont)
 {
-    if (!FcInit()) {
+    if (!SCA_LoadPdfLibs()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PdfDocument::Init: cannot load cairo, Pango and fontconfig");
+        return 0;
+    }
+    if (!SCA_Pdf().FcInit()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PdfDocument::Init: cannot initialise fontconfig");
         return 0;
     }
@@ -137,7 +142,7 @@ int SCA_PdfDocument::Init(SCA_ULONG mode, const char* title, const char* author,
     m_captionFont = MakeFont(captionFont && *captionFont ? captionFont : defaultFont, kCaptionSize, true,
                              &m_captionFamily);
     m_headerFont = MakeFont(defaultFont, kHeaderSize, false, &headerFamily);
-    pango_font_description_set_absolute_size(static_cast<PangoFontDescription*>(m_headerFont),
+    SCA_Pdf().pango_font_description_set_absolute_size(static_cast<PangoFontDescription*>(m_headerFont),
                                              kHeaderSize * PANGO_SCALE);
     if (mode == MODE_HEADER_BAND && !m_showHeaderBackground) {
         m_showHeaderBackground = 1;
@@ -206,25 +211,25 @@ int SCA_PdfDocument::Save(const char* path)
 int SCA_PdfDocument::Layout(int fd, const std::string& path)
 {
     StreamSink sink{fd, 0};
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFd, &sink, SCA_PdfCanvas::PAGE_WIDTH,
+    cairo_surface_t* surface = SCA_Pdf().cairo_pdf_surface_create_for_stream(WriteToFd, &sink, SCA_PdfCanvas::PAGE_WIDTH,
                                                                    SCA_PdfCanvas::PAGE_HEIGHT);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, m_title.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_AUTHOR, m_author.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, m_keywords.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, m_author.c_str());
-    cairo_t* cr = cairo_create(surface);
+    SCA_Pdf().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, m_title.c_str());
+    SCA_Pdf().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_AUTHOR, m_author.c_str());
+    SCA_Pdf().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, m_keywords.c_str());
+    SCA_Pdf().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, m_author.c_str());
+    cairo_t* cr = SCA_Pdf().cairo_create(surface);
 
     // A font map of its own keeps a save independent of other threads'
     // layouts; fontconfig's configuration behind it is shared and cached.
-    PangoFontMap* fontMap = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(fontMap);
-    cairo_font_options_t* options = cairo_font_options_create();
+    PangoFontMap* fontMap = SCA_Pdf().pango_cairo_font_map_new();
+    PangoContext* context = SCA_Pdf().pango_font_map_create_context(fontMap);
+    cairo_font_options_t* options = SCA_Pdf().cairo_font_options_create();
     // Metrics unhinted: text widths then do not depend on a screen grid.
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    pango_cairo_update_context(cr, context);
+    SCA_Pdf().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    SCA_Pdf().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    SCA_Pdf().pango_cairo_context_set_font_options(context, options);
+    SCA_Pdf().cairo_font_options_destroy(options);
+    SCA_Pdf().pango_cairo_update_context(cr, context);
 
     int ok = 1;
     int stopped = 0;
@@ -236,13 +241,13 @@ int SCA_PdfDocument::Layout(int fd, const std::string& path)
         stopped = canvas.IsStopped();
         m_totalPageCount = canvas.GetPageCount();
     }
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    g_object_unref(context);
-    g_object_unref(fontMap);
+    SCA_Pdf().cairo_show_page(cr);
+    SCA_Pdf().cairo_destroy(cr);
+    SCA_Pdf().cairo_surface_finish(surface);
+    cairo_status_t status = SCA_Pdf().cairo_surface_status(surface);
+    SCA_Pdf().cairo_surface_destroy(surface);
+    SCA_Pdf().g_object_unref(context);
+    SCA_Pdf().g_object_unref(fontMap);
 
     if (stopped) {
         SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PdfDocument::Save: stopped - %s", path.c_str());
@@ -254,7 +259,7 @@ int SCA_PdfDocument::Layout(int fd, const std::string& path)
     }
     if (sink.error || status != CAIRO_STATUS_SUCCESS) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PdfDocument::Save: cannot write %s - %s", path.c_str(),
-                   sink.error ? std::strerror(sink.error) : cairo_status_to_string(status));
+                   sink.error ? std::strerror(sink.error) : SCA_Pdf().cairo_status_to_string(status));
         return 0;
     }
     return 1;

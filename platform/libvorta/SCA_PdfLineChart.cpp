@@ -3,6 +3,7 @@
 #include "SCA_PdfCanvas.h"
 #include "SCA_PdfDocument.h"
 #include "SCA_PdfElement.h"
+#include "SCA_PdfLibs.h"
 #include "SCA_Utf8.h"
 
 #include <algorithm>
@@ -131,29 +132,29 @@ int SCA_PdfLineChartData::Draw(SCA_PdfCanvas& canvas)
     }
     if (n > 0) {
         cairo_t* cr = canvas.Cairo();
-        cairo_save(cr);
-        cairo_rectangle(cr, plotLeft, plotTop, plotWidth, plotBottom - plotTop);
-        cairo_clip(cr);
-        cairo_move_to(cr, xOf(0), plotBottom);
+        SCA_Pdf().cairo_save(cr);
+        SCA_Pdf().cairo_rectangle(cr, plotLeft, plotTop, plotWidth, plotBottom - plotTop);
+        SCA_Pdf().cairo_clip(cr);
+        SCA_Pdf().cairo_move_to(cr, xOf(0), plotBottom);
         for (std::size_t i = 0; i < n; ++i)
-            cairo_line_to(cr, xOf(i), yOf(points[i].value));
-        cairo_line_to(cr, xOf(n - 1), plotBottom);
-        cairo_close_path(cr);
+            SCA_Pdf().cairo_line_to(cr, xOf(i), yOf(points[i].value));
+        SCA_Pdf().cairo_line_to(cr, xOf(n - 1), plotBottom);
+        SCA_Pdf().cairo_close_path(cr);
         canvas.SetColor(0xD6E4F2);
-        cairo_fill(cr);
+        SCA_Pdf().cairo_fill(cr);
         for (std::size_t i = 0; i < n; ++i)
-            (i ? cairo_line_to : cairo_move_to)(cr, xOf(i), yOf(points[i].value));
+            (i ? SCA_Pdf().cairo_line_to : SCA_Pdf().cairo_move_to)(cr, xOf(i), yOf(points[i].value));
         canvas.SetColor(0x2F6BA8);
-        cairo_set_line_width(cr, 1.2);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
+        SCA_Pdf().cairo_set_line_width(cr, 1.2);
+        SCA_Pdf().cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        SCA_Pdf().cairo_stroke(cr);
         if (n <= 60) {
             for (std::size_t i = 0; i < n; ++i) {
-                cairo_arc(cr, xOf(i), yOf(points[i].value), 1.8, 0, 2 * M_PI);
-                cairo_fill(cr);
+                SCA_Pdf().cairo_arc(cr, xOf(i), yOf(points[i].value), 1.8, 0, 2 * M_PI);
+                SCA_Pdf().cairo_fill(cr);
             }
         }
-        cairo_restore(cr);
+        SCA_Pdf().cairo_restore(cr);
     }
     if (legendRoom > 0) {
         const double left = canvas.Left() + width - legendRoom;

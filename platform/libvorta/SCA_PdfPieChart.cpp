@@ -4,6 +4,7 @@
 #include "SCA_PdfCanvas.h"
 #include "SCA_PdfDocument.h"
 #include "SCA_PdfElement.h"
+#include "SCA_PdfLibs.h"
 #include "SCA_Utf8.h"
 
 #include <algorithm>
@@ -113,11 +114,11 @@ int SCA_PdfPieChartData::Draw(SCA_PdfCanvas& canvas)
     const double cy = top + std::min(height, 2 * kRadius + 20) / 2;
     if (total <= 0) {
         canvas.SetColor(0xF0F0F0);
-        cairo_arc(cr, cx, cy, kRadius, 0, 2 * M_PI);
-        cairo_fill_preserve(cr);
+        SCA_Pdf().cairo_arc(cr, cx, cy, kRadius, 0, 2 * M_PI);
+        SCA_Pdf().cairo_fill_preserve(cr);
         canvas.SetColor(0xA0A0A0);
-        cairo_set_line_width(cr, 0.75);
-        cairo_stroke(cr);
+        SCA_Pdf().cairo_set_line_width(cr, 0.75);
+        SCA_Pdf().cairo_stroke(cr);
         canvas.DrawText(SCA_PdfCanvas::BODY, "No data", cx - kRadius, cy - line / 2, 2 * kRadius, line,
                         SCA_PdfCanvas::CENTER, 0x606060);
     } else {
@@ -125,13 +126,13 @@ int SCA_PdfPieChartData::Draw(SCA_PdfCanvas& canvas)
         for (std::size_t i = 0; i < slices.size(); ++i) {
             const double sweep = 2 * M_PI * slices[i].value / total;
             canvas.SetColor(slices[i].rgb ? slices[i].rgb : kPalette[i % std::size(kPalette)]);
-            cairo_move_to(cr, cx, cy);
-            cairo_arc(cr, cx, cy, kRadius, angle, angle + sweep);
-            cairo_close_path(cr);
-            cairo_fill_preserve(cr);
+            SCA_Pdf().cairo_move_to(cr, cx, cy);
+            SCA_Pdf().cairo_arc(cr, cx, cy, kRadius, angle, angle + sweep);
+            SCA_Pdf().cairo_close_path(cr);
+            SCA_Pdf().cairo_fill_preserve(cr);
             canvas.SetColor(0xFFFFFF);
-            cairo_set_line_width(cr, slices.size() > 1 ? 0.6 : 0);
-            cairo_stroke(cr);
+            SCA_Pdf().cairo_set_line_width(cr, slices.size() > 1 ? 0.6 : 0);
+            SCA_Pdf().cairo_stroke(cr);
             angle += sweep;
         }
     }
