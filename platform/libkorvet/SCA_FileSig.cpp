@@ -22,8 +22,11 @@
 namespace {
 
 // Large sequential reads keep the disk streaming; one buffer per thread,
-// allocated on the thread's first file.
-constexpr std::size_t kBlockSize = 1024 * 1024;
+// allocated on the thread's first file. 256 KiB reads stream as well as
+// larger ones (read-ahead runs beside them) and keep the block in the
+// processor's cache for the digest; a 1 MiB buffer per hashing worker was
+// the largest single heap item of a search after its records.
+constexpr std::size_t kBlockSize = 256 * 1024;
 // Files from this size on that were not cached before are dropped from the
 // page cache after their signature.
 constexpr SCA_UINT64 kDropThreshold = 32 * 1024 * 1024;
