@@ -186,7 +186,9 @@ protected:
     int BuildSetList(SCA_Event* event);
     int BuildSetList(tagSCA_DUP_SIZE* sizeGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
     int BuildSetList(tagSCA_DUP_CRC* crcGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list);
-    int SortDupSetList(SCA_List<tagSCA_DUP_SIGNATURE*>* list);
+    // Orders the groups largest first (file count x size) and cuts them to
+    // the maximum of duplicate sets; 0 when the sort array cannot be had.
+    int SortDupSetList(std::vector<tagSCA_DUP_SIGNATURE*>* list);
     // One set of the set list with its file records, made on a builder
     // thread: the files' report path ids and pooled names (null: none) are
     // given in the group's file order. Null on a failure, reported.

@@ -37,13 +37,6 @@ struct SortEntry {
     SCA_UINT64 key;
 };
 
-int CompareEntries(const void* a, const void* b)
-{
-    SCA_UINT64 ka = static_cast<const SortEntry*>(a)->key;
-    SCA_UINT64 kb = static_cast<const SortEntry*>(b)->key;
-    return ka < kb ? 1 : (ka > kb ? -1 : 0);
-}
-
 // Builders of a set list: one per core up to eight, none beyond one per
 // 4096 sets (a small list is built on the caller's thread alone); each
 // takes the next 256 sets at a time.
@@ -140,27 +133,30 @@ int SCA_DupManager::BuildSetList(tagSCA_DUP_SIZE* sizeGroup, SCA_List<tagSCA_DUP
     return 1;
 }
 
-int SCA_DupManager::SortDupSetList(SCA_List<tagSCA_DUP_SIGNATURE*>* list)
+int SCA_DupManager::SortDupSetList(std::vector<tagSCA_DUP_SIGNATURE*>* list)
 {
-    SCA_ULONG count = list->Count();
+    std::size_t count = list->size();
     if (count < 2)
         return 1;
-    std::size_t bytes = static_cast<std::size_t>(count) * sizeof(SortEntry);
-    SortEntry* entries = static_cast<SortEntry*>(std::malloc(bytes));
-    if (!entries) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc %ld bytes of memory", static_cast<long>(bytes));
+    std::vector<SortEntry> entries;
+    try {
+        entries.resize(count);
+    } catch (const std::bad_alloc&) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc %ld bytes of memory", static_cast<long>(count * sizeof(SortEntry)));
         return 0;
     }
-    SCA_ULONG n = 0;
-    for (SCA_ListItem<tagSCA_DUP_SIGNATURE*>* it = list->GetHead(); it; it = it->next, ++n) {
-        entries[n].group = it->element;
-        entries[n].key = static_cast<SCA_UINT64>(it->element->files.count) * it->element->sizeGroup->size;
+    for (std::size_t i = 0; i < count; ++i) {
+        tagSCA_DUP_SIGNATURE* group = (*list)[i];
+        entries[i] = SortEntry{group, static_cast<SCA_UINT64>(group->files.count) * group->sizeGroup->size};
     }
-    list->Clear();
-    std::qsort(entries, count, sizeof(SortEntry), CompareEntries);
-    for (SCA_ULONG i = 0; i < count && i < m_maxDupSets; ++i)
-        list->AddItemToTail(entries[i].group, SCA_NONE);
-    std::free(entries);
+    // Largest key first; equal keys keep their order, as the runtime's merge
+    // sort behind qsort keeps them.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
+    std::size_t kept = std::min<std::size_t>(count, m_maxDupSets);
+    for (std::size_t i = 0; i < kept; ++i)
+        (*list)[i] = entries[i].group;
+    list->resize(kept);
     return 1;
 }
 
@@ -170,17 +166,20 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     // groups would find them; the engine noted each when it reached two
     // files, so the walk over all groups of the run is not needed (the order
     // before the sort differs only among groups the sort leaves unordered).
-    SCA_List<tagSCA_DUP_SIGNATURE*> list(0);
-    for (tagSCA_DUP_SIGNATURE* group : m_dupGroups)
-        if (!list.AddItemToTail(group, SCA_NONE))
-            return 0;
-    if (!SortDupSetList(&list))
+    std::vector<tagSCA_DUP_SIGNATURE*> groups;
+    try {
+        groups = m_dupGroups;
+    } catch (const std::bad_alloc&) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc %ld bytes of memory",
+                   static_cast<long>(m_dupGroups.size() * sizeof(tagSCA_DUP_SIGNATURE*)));
+        return 0;
+    }
+    if (!SortDupSetList(&groups))
         return 0;
 
     // In set order, on this thread: each file's directory gets its id in the
     // report's path table as the files meet it, and each name its copy in
     // the report's text pool (neither table takes two writers).
-    std::vector<tagSCA_DUP_SIGNATURE*> groups;
     std::vector<SCA_ULONG> firstFile;
     std::vector<SCA_ULONG> pathIds;
     std::vector<const char*> names;
@@ -188,13 +187,11 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     // directory text is looked up once rather than once per file.
     std::vector<SCA_ULONG> reportDirIds;
     try {
-        groups.reserve(list.Count());
-        firstFile.reserve(list.Count());
+        firstFile.resize(groups.size());
         std::size_t files = 0;
-        for (SCA_ListItem<tagSCA_DUP_SIGNATURE*>* it = list.GetHead(); it; it = it->next) {
-            groups.push_back(it->element);
-            firstFile.push_back(static_cast<SCA_ULONG>(files));
-            files += it->element->files.count;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            firstFile[g] = static_cast<SCA_ULONG>(files);
+            files += groups[g]->files.count;
         }
         pathIds.resize(files);
         names.resize(files);
@@ -203,7 +200,6 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::BuildSetList: Cannot alloc the set list's tables");
         return 0;
     }
-    list.Clear();
     SPP_PathHash* reportPaths = m_report.GetPathHash();
     std::size_t n = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -228,12 +224,13 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
         }
     }
 
-    // The sets and their file records (most of the memory the report takes)
-    // are made by several threads, each on its own heap; the report then
-    // takes them over in order, so it reads as if built one by one.
-    std::vector<SCA_DupSet*> sets;
+    // The sets with their list items and file records (most of the memory
+    // the report takes) are made by several threads, each on its own heap;
+    // the report then takes them over in order, so it reads as if built one
+    // by one.
+    std::vector<SCA_DupReport::SetItem*> items;
     try {
-        sets.assign(groups.size(), nullptr);
+        items.assign(groups.size(), nullptr);
     } catch (const std::bad_alloc&) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::BuildSetList: Cannot alloc the set list's tables");
         return 0;
@@ -248,9 +245,14 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
                 return;
             std::size_t end = std::min(begin + kSetBlock, groups.size());
             for (std::size_t g = begin; g < end; ++g) {
-                sets[g] = BuildSet(groups[g], &pathIds[firstFile[g]], &names[firstFile[g]], signature,
-                                   sizeof(signature), event);
-                if (!sets[g]) {
+                SCA_DupSet* set = BuildSet(groups[g], &pathIds[firstFile[g]], &names[firstFile[g]], signature,
+                                           sizeof(signature), event);
+                items[g] = set ? SCA_DupReport::NewSetItem(set) : nullptr;
+                if (!items[g]) {
+                    if (set) {
+                        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::AddSet: Cannot create SCA_DupSet object");
+                        delete set;
+                    }
                     failed = 1;
                     return;
                 }
@@ -269,12 +271,16 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     for (std::thread& builder : builders)
         builder.join();
 
-    for (std::size_t g = 0; g < sets.size(); ++g) {
-        if (!sets[g] || !m_report.AddSet(sets[g])) {
+    m_report.ReserveSets(static_cast<SCA_ULONG>(items.size()));
+    for (std::size_t g = 0; g < items.size(); ++g) {
+        if (!items[g] || !m_report.AddSetItem(items[g])) {
             // The sets before it stay in the report, as a one-by-one build
             // leaves them; the rest go.
-            for (std::size_t rest = g; rest < sets.size(); ++rest)
-                delete sets[rest];
+            for (std::size_t rest = g; rest < items.size(); ++rest) {
+                if (items[rest])
+                    delete items[rest]->element;
+                delete items[rest];
+            }
             return 0;
         }
     }

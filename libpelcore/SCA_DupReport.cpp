@@ -119,7 +119,11 @@ int SCA_DupReport::AddSet(SCA_DupSet** out)
         delete set;
         return 0;
     }
-    if (!AddSet(set)) {
+    SetItem* item = NewSetItem(set);
+    if (!item || !AddSetItem(item)) {
+        if (!item)
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::AddSet: Cannot create SCA_DupSet object");
+        delete item;
         delete set;
         return 0;
     }
@@ -128,15 +132,32 @@ int SCA_DupReport::AddSet(SCA_DupSet** out)
     return 1;
 }
 
-int SCA_DupReport::AddSet(SCA_DupSet* set)
+SCA_DupReport::SetItem* SCA_DupReport::NewSetItem(SCA_DupSet* set)
 {
+    auto* item = new (std::nothrow) SetItem(set, nullptr);
+    if (item && item->GetStatus() != 1) {
+        delete item;
+        return nullptr;
+    }
+    return item;
+}
+
+int SCA_DupReport::AddSetItem(SetItem* item)
+{
+    SCA_DupSet* set = item ? item->element : nullptr;
     if (!set)
         return 0;
     // After a load the next id may name a set read back; ids stay unique.
     while (FindSetItem(m_nextSetId))
         ++m_nextSetId;
     SCA_ULONG id = m_nextSetId;
-    if (!m_sets.AddItemToTail(set, id)) {
+    item->id = id;
+    if (SetItem* tail = m_sets.GetTail()) {
+        m_sets.InsertItemAfter(item, tail);
+    } else if (m_sets.AddItemToTail(set, id)) {
+        // The empty list takes its first item only as one it makes itself.
+        delete item;
+    } else {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::AddSet: Cannot create SCA_DupSet object");
         return 0;
     }
@@ -144,6 +165,15 @@ int SCA_DupReport::AddSet(SCA_DupSet* set)
     set->SetSetId(id);
     IndexSet(m_sets.GetTail());
     return 1;
+}
+
+void SCA_DupReport::ReserveSets(SCA_ULONG count)
+{
+    try {
+        m_setSlots.reserve(m_setSlots.size() + count);
+    } catch (const std::bad_alloc&) {
+        // The index then grows as the sets come.
+    }
 }
 
 int SCA_DupReport::AppendSet(SCA_DupSet* set)

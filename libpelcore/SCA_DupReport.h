@@ -95,9 +95,14 @@ public:
 
     // A new empty set under the next set id, appended to the set list.
     int AddSet(SCA_DupSet** out);
-    // The same for a set the caller made and filled: 1 when the report took
-    // it over, 0 when the caller keeps it.
-    int AddSet(SCA_DupSet* set);
+    // The same for a set the caller made and filled, with its list item
+    // made beforehand by NewSetItem (on any thread): 1 when the report took
+    // over item and set, 0 when the caller keeps both.
+    static SetItem* NewSetItem(SCA_DupSet* set);
+    int AddSetItem(SetItem* item);
+    // Room in the set index for that many more sets, so that adding them
+    // never moves it.
+    void ReserveSets(SCA_ULONG count);
     // Appends a filled set under its own set id (readers of stored reports);
     // the report takes it over. The next set id is not changed.
     int AppendSet(SCA_DupSet* set);
