@@ -1,8 +1,10 @@
 // A growing hash index of grouping records by a key they hold themselves:
 // open addressing with linear probing over a power-of-two table of record
-// pointers, grown to twice its size at half load. One pointer a slot keeps
-// it small beside hundreds of thousands of groups; the key is read from the
-// record, so nothing is stored twice. Records are never removed; Clear frees
+// pointers, grown to twice its size at three-quarter load. One pointer a
+// slot keeps it small beside hundreds of thousands of groups; the key is read
+// from the record, so nothing is stored twice. The slot tags below keep the
+// longer probe runs of that load cheap: a passed slot costs no record read,
+// and eight slots share a cache line. Records are never removed; Clear frees
 // the table.
 //
 // User-space addresses leave the top 16 bits of a pointer clear, so each slot
@@ -52,7 +54,7 @@ public:
     {
         if ((reinterpret_cast<std::uintptr_t>(record) & ~kPointerBits) && m_pointerMask != ~std::uintptr_t(0))
             DropTags();
-        if ((m_count + 1) * 2 > m_capacity && !Grow())
+        if ((m_count + 1) * 4 > m_capacity * 3 && !Grow())
             return false;
         Place(m_slots, m_capacity, record);
         ++m_count;
