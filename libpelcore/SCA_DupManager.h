@@ -190,9 +190,10 @@ protected:
     // the maximum of duplicate sets; 0 when the sort array cannot be had.
     int SortDupSetList(std::vector<tagSCA_DUP_SIGNATURE*>* list);
     // One set of the set list with its file records, made on a builder
-    // thread: the files' report path ids and pooled names (null: none) are
-    // given in the group's file order. Null on a failure, reported.
-    SCA_DupSet* BuildSet(const tagSCA_DUP_SIGNATURE* group, const SCA_ULONG* pathIds, const char* const* names,
+    // thread: the files' report path ids are given in the group's file
+    // order, their names go into the builder's pool. Null on a failure,
+    // reported.
+    SCA_DupSet* BuildSet(const tagSCA_DUP_SIGNATURE* group, const SCA_ULONG* pathIds, SCA_MemPool1* names,
                          char* signature, SCA_ULONG signatureSize, SCA_Event* event);
     // Saves the report as the command says: format 4 into the report
     // database, any other format to a file.

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -177,15 +179,32 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     if (!SortDupSetList(&groups))
         return 0;
 
-    // In set order, on this thread: each file's directory gets its id in the
-    // report's path table as the files meet it, and each name its copy in
-    // the report's text pool (neither table takes two writers).
+    // Builders: each takes the next block of sets until none is left. A
+    // small list is built on this thread alone.
+    unsigned builderCount = SetBuilderCount(groups.size());
+    std::atomic<std::size_t> nextBlock{0};
+    auto runBuilders = [&](const std::function<void(unsigned)>& work) {
+        nextBlock = 0;
+        std::vector<std::thread> builders;
+        for (unsigned i = 1; i < builderCount; ++i) {
+            try {
+                builders.emplace_back(work, i);
+            } catch (...) {
+                break;
+            }
+        }
+        work(0);
+        for (std::thread& builder : builders)
+            builder.join();
+    };
+
     std::vector<SCA_ULONG> firstFile;
     std::vector<SCA_ULONG> pathIds;
-    std::vector<const char*> names;
     // Report path ids by working path id (both are dense), so that each
     // directory text is looked up once rather than once per file.
     std::vector<SCA_ULONG> reportDirIds;
+    std::vector<SCA_DupReport::SetItem*> items;
+    std::vector<std::unique_ptr<SCA_MemPool1>> pools;
     try {
         firstFile.resize(groups.size());
         std::size_t files = 0;
@@ -194,50 +213,52 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
             files += groups[g]->files.count;
         }
         pathIds.resize(files);
-        names.resize(files);
         reportDirIds.assign(m_pathHash.GetNextId(), SCA_NONE);
+        items.assign(groups.size(), nullptr);
+        for (unsigned i = 0; i < builderCount; ++i)
+            pools.push_back(std::make_unique<SCA_MemPool1>());
     } catch (const std::bad_alloc&) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::BuildSetList: Cannot alloc the set list's tables");
         return 0;
     }
-    SPP_PathHash* reportPaths = m_report.GetPathHash();
-    std::size_t n = 0;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        // The file records lie wherever the scan put them: ask for all of the
-        // next set's at once so that their misses overlap this set's work.
-        if (g + 1 < groups.size())
-            for (tagSCA_DUP_CELL* c = groups[g + 1]->files.head; c; c = c->next)
-                __builtin_prefetch(c->element);
-        for (tagSCA_DUP_CELL* c = groups[g]->files.head; c; c = c->next, ++n) {
-            const tagSCA_DUP_FILE* source = static_cast<const tagSCA_DUP_FILE*>(c->element);
-            SCA_ULONG pathId = source->dirId < reportDirIds.size() ? reportDirIds[source->dirId] : SCA_NONE;
-            if (pathId == SCA_NONE) {
-                pathId = reportPaths->GetPathId(m_pathHash.GetPath(source->dirId));
-                if (source->dirId < reportDirIds.size())
-                    reportDirIds[source->dirId] = pathId;
+
+    // Each file's working directory id, read by the builders (the file
+    // records lie wherever the scan put them; a set's are asked for at once
+    // so that their misses overlap).
+    runBuilders([&](unsigned) {
+        for (;;) {
+            std::size_t begin = nextBlock.fetch_add(kSetBlock);
+            if (begin >= groups.size())
+                return;
+            std::size_t end = std::min(begin + kSetBlock, groups.size());
+            for (std::size_t g = begin; g < end; ++g) {
+                for (tagSCA_DUP_CELL* c = groups[g]->files.head; c; c = c->next)
+                    __builtin_prefetch(c->element);
+                std::size_t n = firstFile[g];
+                for (tagSCA_DUP_CELL* c = groups[g]->files.head; c; c = c->next, ++n)
+                    pathIds[n] = static_cast<const tagSCA_DUP_FILE*>(c->element)->dirId;
             }
-            pathIds[n] = pathId;
-            // Names live as long as the report, in its text pool; a name the
-            // pool cannot take gets a heap copy of its own below.
-            const char* name = source->name;
-            names[n] = name && *name ? m_report.PoolText(name, std::strlen(name)) : nullptr;
+        }
+    });
+    // In set order, on this thread alone: each directory gets its id in the
+    // report's path table as the files meet it.
+    SPP_PathHash* reportPaths = m_report.GetPathHash();
+    for (SCA_ULONG& id : pathIds) {
+        SCA_ULONG dirId = id;
+        id = dirId < reportDirIds.size() ? reportDirIds[dirId] : SCA_NONE;
+        if (id == SCA_NONE) {
+            id = reportPaths->GetPathId(m_pathHash.GetPath(dirId));
+            if (dirId < reportDirIds.size())
+                reportDirIds[dirId] = id;
         }
     }
 
-    // The sets with their list items and file records (most of the memory
-    // the report takes) are made by several threads, each on its own heap;
-    // the report then takes them over in order, so it reads as if built one
-    // by one.
-    std::vector<SCA_DupReport::SetItem*> items;
-    try {
-        items.assign(groups.size(), nullptr);
-    } catch (const std::bad_alloc&) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::BuildSetList: Cannot alloc the set list's tables");
-        return 0;
-    }
-    std::atomic<std::size_t> nextBlock{0};
+    // The sets with their list items, file records and names (most of the
+    // memory the report takes) are made by the builders, each on its own
+    // heap and into its own text pool; the report then takes the pools and
+    // the sets over in order, so it reads as if built one by one.
     std::atomic<int> failed{0};
-    auto build = [&] {
+    runBuilders([&](unsigned builder) {
         char signature[SCA_SIGNATURE_TEXT_SIZE];
         for (;;) {
             std::size_t begin = nextBlock.fetch_add(kSetBlock);
@@ -245,7 +266,7 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
                 return;
             std::size_t end = std::min(begin + kSetBlock, groups.size());
             for (std::size_t g = begin; g < end; ++g) {
-                SCA_DupSet* set = BuildSet(groups[g], &pathIds[firstFile[g]], &names[firstFile[g]], signature,
+                SCA_DupSet* set = BuildSet(groups[g], &pathIds[firstFile[g]], pools[builder].get(), signature,
                                            sizeof(signature), event);
                 items[g] = set ? SCA_DupReport::NewSetItem(set) : nullptr;
                 if (!items[g]) {
@@ -258,37 +279,34 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
                 }
             }
         }
-    };
-    std::vector<std::thread> builders;
-    for (unsigned i = 1; i < SetBuilderCount(groups.size()); ++i) {
-        try {
-            builders.emplace_back(build);
-        } catch (...) {
-            break;
-        }
-    }
-    build();
-    for (std::thread& builder : builders)
-        builder.join();
+    });
 
-    m_report.ReserveSets(static_cast<SCA_ULONG>(items.size()));
-    for (std::size_t g = 0; g < items.size(); ++g) {
-        if (!items[g] || !m_report.AddSetItem(items[g])) {
-            // The sets before it stay in the report, as a one-by-one build
-            // leaves them; the rest go.
-            for (std::size_t rest = g; rest < items.size(); ++rest) {
-                if (items[rest])
-                    delete items[rest]->element;
-                delete items[rest];
-            }
-            return 0;
-        }
+    std::size_t adopted = 0;
+    for (std::unique_ptr<SCA_MemPool1>& pool : pools) {
+        if (!m_report.AdoptTextPool(pool.get()))
+            break;
+        pool.release();
     }
-    return 1;
+    if (std::all_of(pools.begin(), pools.end(), [](const auto& pool) { return !pool; })) {
+        m_report.ReserveSets(static_cast<SCA_ULONG>(items.size()));
+        while (adopted < items.size() && items[adopted] && m_report.AddSetItem(items[adopted]))
+            ++adopted;
+    }
+    if (adopted == items.size())
+        return 1;
+    // The sets before the first that failed stay in the report, as a
+    // one-by-one build leaves them; the rest go. Names of a pool the report
+    // could not take are named only by sets that go.
+    for (std::size_t rest = adopted; rest < items.size(); ++rest) {
+        if (items[rest])
+            delete items[rest]->element;
+        delete items[rest];
+    }
+    return 0;
 }
 
 SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SCA_ULONG* pathIds,
-                                     const char* const* names, char* signature, SCA_ULONG signatureSize,
+                                     SCA_MemPool1* names, char* signature, SCA_ULONG signatureSize,
                                      SCA_Event* event)
 {
     auto* set = new (std::nothrow) SCA_DupSet;
@@ -312,9 +330,17 @@ SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SC
         }
         file->SetPathId(pathIds[i]);
         file->SetUserId(source->userId);
-        if (names[i])
-            file->SetPooledName(names[i]);
-        else if (!file->SetName(source->name)) {
+        // Names live as long as the report, in a text pool it takes over; a
+        // name no pool page can hold gets a heap copy of its own.
+        const char* name = source->name;
+        std::size_t length = name ? std::strlen(name) : 0;
+        char* pooled = length && length + 1 <= SCA_NIMB_MEM_PAGE_DATA
+                           ? static_cast<char*>(names->AllocBuffer(static_cast<SCA_ULONG>(length + 1)))
+                           : nullptr;
+        if (pooled) {
+            std::memcpy(pooled, name, length + 1);
+            file->SetPooledName(pooled);
+        } else if (!file->SetName(name)) {
             delete set;
             return nullptr;
         }

@@ -239,6 +239,7 @@ int SCA_DupReport::ClearData()
     m_users.ClearAll();
     // The names and texts of the deleted sets lived here.
     m_textPool.ClearAll();
+    m_adoptedPools.clear();
     return 1;
 }
 
@@ -262,6 +263,18 @@ int SCA_DupReport::ClearAll()
     m_timeResolution = SCA_TIME_UNITS_PER_MS;
     m_processedFiles = 0;
     return ClearData();
+}
+
+int SCA_DupReport::AdoptTextPool(SCA_MemPool1* pool)
+{
+    if (!pool)
+        return 0;
+    try {
+        m_adoptedPools.emplace_back(pool);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
 }
 
 const char* SCA_DupReport::PoolText(const char* text, std::size_t length)

@@ -21,6 +21,7 @@
 #include "SPP_PathHash.h"
 #include "tagSCA_DUP_ACTION.h"
 
+#include <memory>
 #include <mutex>
 
 #include <unordered_map>
@@ -143,6 +144,10 @@ public:
     // Copy of a text into the report's text pool, which lives until ClearData;
     // null when out of memory. For the readers of stored reports.
     const char* PoolText(const char* text, std::size_t length);
+    // Takes over a pool that holds texts of the report's sets (one filled on
+    // another thread); it lives until ClearData as the report's own does.
+    // 1, or 0 when the caller keeps it.
+    int AdoptTextPool(SCA_MemPool1* pool);
 
     // A directory path that file actions may act under: absolute, without
     // "." or ".." components.
@@ -201,6 +206,8 @@ private:
     std::unordered_map<SCA_ULONG, SetItem*> m_setMap;
     // Names, signatures and action values of loaded sets.
     SCA_MemPool1 m_textPool;
+    // Names of the sets a search built on several threads.
+    std::vector<std::unique_ptr<SCA_MemPool1>> m_adoptedPools;
 
     // --- Report database form (SCA_DupReportSql.cpp). -------------------
 public:
