@@ -91,6 +91,10 @@ constexpr std::size_t kDirectSpan = kBlockSize - 2 * kBufferAlign;
 // files of one search are mostly all cached or all not, and asking costs a
 // system call per file. A file taken for cached wrongly costs its read-ahead.
 constexpr unsigned kCacheCheckEvery = 8;
+// Files below this size whose CRC reads go through the page cache are read
+// whole in one call: the first and last "l" bytes of a file of at most two
+// pages lie in pages that both reads together fetch anyway (l up to a page).
+constexpr SCA_UINT64 kOneReadSize = 2 * kBufferAlign + 1;
 
 struct FreeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -328,6 +332,10 @@ public:
         return ReadAt(m_fd, m_buffer, len, offset, m_size);
     }
 
+    // Whether the reads go through the page cache (not directly from the
+    // device): they fetch whole pages.
+    bool IsBuffered() const { return m_align == 0; }
+
 private:
     void Buffered() { posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM); }
 
@@ -342,6 +350,20 @@ void ClearResult(SCA_FileSigResult* r)
 {
     if (r)
         std::memset(r, 0, sizeof(*r));
+}
+
+int CrcDone(const struct stat& st, uLong crc, SCA_FileSigResult* result, SCA_ULONG* error)
+{
+    ClearResult(result);
+    result->size = static_cast<SCA_UINT64>(st.st_size);
+    result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
+    result->device = static_cast<SCA_UINT64>(st.st_dev);
+    result->inode = static_cast<SCA_UINT64>(st.st_ino);
+    result->crcValid = 1;
+    result->crc = static_cast<SCA_ULONG>(crc);
+    if (error)
+        *error = 0;
+    return 1;
 }
 
 int IsStopped(SCA_VirtualEvent* ev)
@@ -444,9 +466,23 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
         if (done != size)
             return Fail(op, path, EBUSY, result, error);
     } else {
+        PartialReader reader(file, st, buf, l + 1);
+        if (reader.IsBuffered() && size < kOneReadSize) {
+            // Both ranges lie in the pages of a file this small, which the
+            // two reads would fetch anyway: one read takes it whole, with one
+            // byte more to see that it did not grow.
+            const unsigned char* data = nullptr;
+            ssize_t n = reader.Read(0, static_cast<std::size_t>(size) + 1, &data);
+            if (n < 0)
+                return Fail(op, path, errno, result, error);
+            if (static_cast<SCA_UINT64>(n) != size)
+                return Fail(op, path, EBUSY, result, error);
+            crc = crc32(crc, data, static_cast<uInt>(l));
+            crc = crc32(crc, data + (size - l), static_cast<uInt>(l));
+            return CrcDone(st, crc, result, error);
+        }
         // The last range asks for one byte more: a file that grew since it
         // was opened gives it, one that shrank ends early.
-        PartialReader reader(file, st, buf, l + 1);
         const SCA_UINT64 offsets[2] = {0, size - l};
         const std::size_t block = kDirectSpan;
         for (SCA_UINT64 off : offsets) {
@@ -468,16 +504,7 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
         }
     }
 
-    ClearResult(result);
-    result->size = size;
-    result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
-    result->device = static_cast<SCA_UINT64>(st.st_dev);
-    result->inode = static_cast<SCA_UINT64>(st.st_ino);
-    result->crcValid = 1;
-    result->crc = static_cast<SCA_ULONG>(crc);
-    if (error)
-        *error = 0;
-    return 1;
+    return CrcDone(st, crc, result, error);
 }
 
 int SCA_FileSig::CalcSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,

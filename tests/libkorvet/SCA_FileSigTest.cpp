@@ -181,7 +181,7 @@ TEST_F(FileSigTest, CrcCoversFirstAndLastLengthBytes)
 TEST_F(FileSigTest, OnePassEqualsTwoSteps)
 {
     const std::size_t mib = 1024 * 1024;
-    const std::size_t sizes[] = {1, 31, 32, 33, 2047, 2048, 2049, 100000, 2 * mib + 500, 3 * mib};
+    const std::size_t sizes[] = {1, 31, 32, 33, 2047, 2048, 2049, 8192, 8193, 100000, 2 * mib + 500, 3 * mib};
     for (SCA_ULONG l : {16u, 1024u}) {
         SCA_FileSig sig(nullptr, l, 0, 100, 0, 0);
         for (std::size_t size : sizes) {
@@ -620,7 +620,8 @@ INSTANTIATE_TEST_SUITE_P(
     BlockEdges, FileSigColdCrc,
     testing::Values(ColdCase{1, 1024}, ColdCase{511, 1024}, ColdCase{512, 1024}, ColdCase{2048, 1024},
                     ColdCase{2049, 1024}, ColdCase{4096, 1024}, ColdCase{4097, 1024}, ColdCase{5119, 1024},
-                    ColdCase{5120, 1024}, ColdCase{5121, 1024}, ColdCase{65536, 1000}, ColdCase{65537, 100},
+                    ColdCase{5120, 1024}, ColdCase{5121, 1024}, ColdCase{8192, 1024}, ColdCase{8193, 1024},
+                    ColdCase{65536, 1000}, ColdCase{65537, 100},
                     ColdCase{1 << 20, 4096}, ColdCase{(1 << 20) + 511, 3000}, ColdCase{3 << 20, 600000},
                     ColdCase{4 << 20, 3 << 19}),
     [](const testing::TestParamInfo<ColdCase>& i) {
