@@ -1,6 +1,7 @@
 #include "SCA_FileProcWorker.h"
 
 #include "SCA_FileProcessor.h"
+#include "SCA_FileSig.h"
 #include "SCA_Report.h"
 #include "SCA_RingTake.h"
 
@@ -48,14 +49,21 @@ void SCA_FileProcWorker::Run()
     SCA_FastDataQueue<SCA_FileTask*>* output = m_pool->GetOutputQueue();
     SCA_FileProcFunction function = m_pool->GetFunction();
     void* userData = m_pool->GetUserData();
+    // Files of one directory come in runs: each worker walks the path of
+    // the directory once per run, and holds it only while it has work.
+    SCA_FileSig::DirHold dirHold;
 
     while (!stop->IsSet()) {
         // A paused run holds the worker here; the time-out lets a stop through.
-        if (run && run->Wait(100) != SCA_WAIT_OK)
+        if (run && run->Wait(100) != SCA_WAIT_OK) {
+            SCA_FileSig::DirHold::Release();
             continue;
+        }
         SCA_FileTask* task = nullptr;
-        if (!SCA_RingTake(input, &task, 100, [stop] { return stop->IsSet() != 0; }) || !task)
+        if (!SCA_RingTake(input, &task, 100, [stop] { return stop->IsSet() != 0; }) || !task) {
+            SCA_FileSig::DirHold::Release();
             continue;
+        }
         // The pause may have begun while this worker waited for the task, so
         // the run event is asked again now that it is taken: a task put in
         // after the reset is held here until the run goes on. A stop lets it

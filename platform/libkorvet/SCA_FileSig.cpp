@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,6 +97,10 @@ constexpr unsigned kCacheCheckEvery = 8;
 // whole in one call: the first and last "l" bytes of a file of at most two
 // pages lie in pages that both reads together fetch anyway (l up to a page).
 constexpr SCA_UINT64 kOneReadSize = 2 * kBufferAlign + 1;
+// Directories a thread holds open for the task forms (see DirHold).
+// Four keep a run's directory held while files of other directories (the
+// first file of a size group, found long before) come between its files.
+constexpr std::size_t kHeldDirs = 4;
 
 struct FreeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -110,7 +116,29 @@ struct ThreadState {
     // Files still to be taken for cached without asking: a search over a
     // cached tree asks the cache about one file in kCacheCheckEvery.
     unsigned cachedRun = 0;
-    ~ThreadState() { EVP_MD_CTX_free(ctx); }
+    // The directories of the last files the task forms opened, held open
+    // while a SCA_FileSig::DirHold lives on the thread, the most recent
+    // first (fd -1: an empty slot).
+    struct HeldDir {
+        int fd = -1;
+        std::string path;
+    };
+    HeldDir dirs[kHeldDirs];
+    unsigned dirHolds = 0;
+    void ReleaseDir()
+    {
+        for (HeldDir& d : dirs) {
+            if (d.fd >= 0)
+                close(d.fd);
+            d.fd = -1;
+            d.path.clear();
+        }
+    }
+    ~ThreadState()
+    {
+        ReleaseDir();
+        EVP_MD_CTX_free(ctx);
+    }
 };
 
 ThreadState& State()
@@ -138,6 +166,49 @@ public:
     int flags = 0;  // the status flags it was opened with
 };
 
+// Where a DirHold lives on the thread: the directory of path, held open
+// (opened now unless it is one of those held), and the name in it.
+// Left as they are (the whole path from the working directory) where the
+// directory cannot be opened, so that the open of the file reports why.
+void HeldDirectory(const char* path, int* dirFd, const char** name)
+{
+    ThreadState& ts = State();
+    if (ts.dirHolds == 0)
+        return;
+    const char* slash = std::strrchr(path, '/');
+    if (!slash || slash[1] == 0)
+        return;
+    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    std::size_t i = 0;
+    while (i < kHeldDirs && !(ts.dirs[i].fd >= 0 && ts.dirs[i].path.size() == length &&
+                              std::memcmp(ts.dirs[i].path.data(), path, length) == 0))
+        ++i;
+    if (i == kHeldDirs) {
+        // The least recent one makes room.
+        i = kHeldDirs - 1;
+        ThreadState::HeldDir& d = ts.dirs[i];
+        if (d.fd >= 0)
+            close(d.fd);
+        d.fd = -1;
+        try {
+            d.path.assign(path, length);
+        } catch (const std::bad_alloc&) {
+            d.path.clear();
+            return;
+        }
+        // Only a handle on the directory: the file's own open still needs
+        // search permission on it, as the walk of the whole path does.
+        d.fd = open(d.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (d.fd < 0) {
+            d.path.clear();
+            return;
+        }
+    }
+    std::rotate(ts.dirs, ts.dirs + i, ts.dirs + i + 1);
+    *dirFd = ts.dirs[0].fd;
+    *name = slash + 1;
+}
+
 // Opens a regular file for reading without following a symbolic link and
 // without opening anything else: the type is checked before the open, so a
 // device is never opened, and again on the open descriptor, so a name swapped
@@ -163,10 +234,14 @@ int OpenRegular(const char* path, bool listed, FileHandle* file, struct stat* st
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // Reading for a signature must not change what a later scan reports.
     int used = flags | O_NOATIME;
-    int fd = open(path, used);
+    int dirFd = AT_FDCWD;
+    const char* name = path;
+    if (listed)
+        HeldDirectory(path, &dirFd, &name);
+    int fd = openat(dirFd, name, used);
     if (fd < 0 && errno == EPERM) {
         used = flags;
-        fd = open(path, used);
+        fd = openat(dirFd, name, used);
     }
     if (fd < 0)
         return errno;
@@ -646,6 +721,23 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
 
 // The task forms build with the file task record where the library has it.
 #include "SCA_FileTask.h"
+
+SCA_FileSig::DirHold::DirHold()
+{
+    ++State().dirHolds;
+}
+
+SCA_FileSig::DirHold::~DirHold()
+{
+    ThreadState& ts = State();
+    if (--ts.dirHolds == 0)
+        ts.ReleaseDir();
+}
+
+void SCA_FileSig::DirHold::Release()
+{
+    State().ReleaseDir();
+}
 
 int SCA_FileSig::CalcCRC(SCA_FileTask* task, SCA_ULONG* error)
 {

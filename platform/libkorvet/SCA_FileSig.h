@@ -122,6 +122,20 @@ public:
     // the task's status is left to the caller. On failure the task is not
     // changed.
     int CalcCRC(SCA_FileTask* task, SCA_ULONG* error);
+    // While an object of this class lives on a thread, the task forms on that
+    // thread open each file relative to its directory, which they keep open
+    // until a file of another directory comes, Release() is called (a worker
+    // going idle) or the last such object of the thread ends: a run of files
+    // of one directory walks the directory's path once instead of once per
+    // file. Nothing else about the open changes.
+    class DirHold {
+    public:
+        DirHold();
+        ~DirHold();
+        DirHold(const DirHold&) = delete;
+        DirHold& operator=(const DirHold&) = delete;
+        static void Release();
+    };
     int CalcSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error);
     int CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_ULONG* error);
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -494,14 +496,20 @@ TEST_F(FileSigTest, TaskFormsRefuseWhatIsNoLongerARegularFile)
     auto run = std::async(std::launch::async, [&] {
         SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
         std::vector<std::string> wrong;
-        for (const Case& c : cases) {
-            SCA_FileTask task(1);
-            task.SetFullName(c.path.c_str());
-            task.SetSize(3000);
-            SCA_ULONG e1 = 0, e2 = 0, e3 = 0;
-            if (sig.CalcCRC(&task, &e1) || sig.CalcSHA256(&task, &e2) || sig.CalcCRCMD5(&task, &e3) ||
-                e1 != static_cast<SCA_ULONG>(c.code) || e2 != e1 || e3 != e1 || task.GetSigLength() != 0)
-                wrong.push_back(c.path);
+        // As a worker opens them, relative to their held directory, too.
+        for (bool held : {false, true}) {
+            std::optional<SCA_FileSig::DirHold> hold;
+            if (held)
+                hold.emplace();
+            for (const Case& c : cases) {
+                SCA_FileTask task(1);
+                task.SetFullName(c.path.c_str());
+                task.SetSize(3000);
+                SCA_ULONG e1 = 0, e2 = 0, e3 = 0;
+                if (sig.CalcCRC(&task, &e1) || sig.CalcSHA256(&task, &e2) || sig.CalcCRCMD5(&task, &e3) ||
+                    e1 != static_cast<SCA_ULONG>(c.code) || e2 != e1 || e3 != e1 || task.GetSigLength() != 0)
+                    wrong.push_back(c.path + (held ? " (held)" : ""));
+            }
         }
         return wrong;
     });
@@ -679,4 +687,82 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
     ASSERT_EQ(sig.CalcCRC(path.c_str(), size, &warm, &err), 1);
     EXPECT_EQ(ThreadReadBytes() - before, 0);
     EXPECT_EQ(warm.crc, r.crc);
+}
+
+namespace {
+
+// Descriptors the process has open.
+std::size_t OpenDescriptors()
+{
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        (void)entry, ++n;
+    return n;
+}
+
+} // namespace
+
+// Under a DirHold the task forms open files relative to directories they keep
+// open: across more directories than are held at once, with files of other
+// directories in between, each file is the one its name gives, and every
+// directory is let go again when the hold is released or ends.
+TEST_F(FileSigTest, HeldDirectoriesReadTheNamedFilesAndAreLetGo)
+{
+    struct Named {
+        std::string path;
+        std::string data;
+    };
+    std::vector<Named> files;
+    for (int d = 0; d < 7; ++d) {
+        const std::string dir = "dir" + std::to_string(d);
+        ASSERT_EQ(mkdir(Path(dir).c_str(), 0700), 0);
+        for (int f = 0; f < 3; ++f) {
+            const std::string name = dir + "/f" + std::to_string(f);
+            const std::string data = Pattern(3000 + 10 * d + f, static_cast<unsigned>(10 * d + f));
+            files.push_back({WriteFile(name, data).string(), data});
+        }
+    }
+    // Runs of one directory, broken by files of others; then all again.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        order.push_back(i);
+        if (i % 3 == 1)
+            order.push_back((i * 7) % files.size());
+    }
+    order.insert(order.end(), order.begin(), order.end());
+
+    const std::size_t idle = OpenDescriptors();
+    std::vector<std::string> wrong;
+    OnFreshThread([&] {
+        SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
+        {
+            SCA_FileSig::DirHold hold;
+            for (int pass = 0; pass < 2; ++pass) {
+                for (std::size_t i : order) {
+                    SCA_FileTask task(1);
+                    task.SetFullName(files[i].path.c_str());
+                    task.SetSize(files[i].data.size());
+                    SCA_ULONG err = 0;
+                    const std::string& d = files[i].data;
+                    if (!sig.CalcCRC(&task, &err) || task.GetCrc() != RefCrc(d.substr(0, 1024) + d.substr(d.size() - 1024)))
+                        wrong.push_back(files[i].path);
+                }
+                if (OpenDescriptors() <= idle)
+                    wrong.push_back("no directory held");
+                // A worker going idle lets its directories go.
+                SCA_FileSig::DirHold::Release();
+                if (OpenDescriptors() != idle)
+                    wrong.push_back("directories held after Release");
+            }
+            SCA_FileTask task(1);
+            task.SetFullName(files[0].path.c_str());
+            task.SetSize(files[0].data.size());
+            SCA_ULONG err = 0;
+            if (!sig.CalcCRC(&task, &err))
+                wrong.push_back("read after Release");
+        }
+        if (OpenDescriptors() != idle)
+            wrong.push_back("directories held after the hold ended");
+    });
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
