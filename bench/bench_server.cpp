@@ -29,7 +29,9 @@
 //                                          and disk-space monitors); with
 //                                          --tree, at 1,000 commands also the
 //                                          round trip while a search of DIR
-//                                          runs
+//                                          runs; the server end runs in a
+//                                          child process ("status-server"),
+//                                          so that its CPU is its own
 //   bench_server mail [--runs N]           the notification thread against a
 //                                          mail server that accepts and never
 //                                          answers: how long 64 alerts take to
@@ -69,7 +71,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <future>
 #include <grp.h>
@@ -688,14 +692,6 @@ int RunIdle(int seconds)
     return 0;
 }
 
-double ProcessCpuMs()
-{
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    return (double(ru.ru_utime.tv_sec) + double(ru.ru_stime.tv_sec)) * 1000.0
-           + (double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_usec)) / 1000.0;
-}
-
 // Adds count enabled monitors of new directories under root, read each
 // second, whose one action never fires (free space below 0 bytes): only
 // their readings cost.
@@ -719,7 +715,10 @@ void AddReadingMonitors(SCA_SpaceMonList* list, const fs::path& root, int count)
 }
 
 struct StatusFigures {
-    double p50 = 0, p99 = 0, cpuPerReply = 0, burstP99 = 0, buildMs = 0;
+    double p50 = 0, p99 = 0, burstP99 = 0, buildMs = 0;
+    // CPU per reply back to back: the server process's, the clients'
+    // (this process), and the server's CPU a second at rest (its monitors).
+    double serverCpuPerReply = 0, clientCpuPerReply = 0, serverIdleCpuMsPerSecond = 0;
     long replies = 0;
     // While a search runs: p99 of the polls, the fewest polls one client
     // took, the search's time, and whether it ended by itself.
@@ -728,21 +727,26 @@ struct StatusFigures {
     long fewestLoadedPolls = 0;
 };
 
-// One server with the given number of commands (a tenth of them with a
-// finished task), five periodic jobs on some of them and ten disk-space
-// monitors, clients logged in as the server's account. With a tree, a search
-// of it runs between the polls at one a second and those back to back.
-StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char* tree)
+// The server end of the status benchmark, run as a process of its own
+// ("bench_server status-server COMMANDS"), so that its CPU is read apart from
+// the clients'. One server with the given number of commands (a tenth of them
+// with a finished task), five periodic jobs on some of them and ten
+// disk-space monitors; clients log in as the server's account. It prints
+// "ready PORT BUILD_MS" and then answers one line per request line of its
+// input: "search DIR" (a search of DIR starts: "task ID"), "phase" (0
+// running, 1 finishing, 2 done), "endsearch" (a search still running is
+// stopped; its task and command go: "done"), "quit".
+int ServeStatus(long commands)
 {
-    StatusFigures out;
+    signal(SIGPIPE, SIG_IGN);
     char tmpl[] = "/tmp/pelmr-bench-status-XXXXXX";
     if (!mkdtemp(tmpl))
-        return out;
+        return 1;
     fs::path root = tmpl;
     Server s;
     if (!s.Open(root)) {
         std::fprintf(stderr, "cannot open the server\n");
-        return out;
+        return 1;
     }
     SCA_DupConfigUser* user = s.ctrl->GetUserConfig();
     user->SetEnableOsLogon(0);
@@ -775,7 +779,7 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
             SCA_PeriodicJob* job = nullptr;
             if (!user->GetPeriodicJobs()->AddJobA(("job " + std::to_string(j)).c_str(), &job) || !job) {
                 std::fprintf(stderr, "cannot add the periodic jobs\n");
-                return out;
+                return 1;
             }
             job->SetTimeUnits(SCA_JOB_UNITS_HOURS);
             job->SetTimeValue(24);
@@ -789,8 +793,9 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
     AddReadingMonitors(monitors, root, 10);
     if (!s.ctrl->StartSpaceMonitors()) {
         std::fprintf(stderr, "cannot start the disk-space monitors\n");
-        return out;
+        return 1;
     }
+    double buildMs = 0;
     {
         // The agent's own share: building the command status lines alone.
         SCA_NetServerAgent connection;
@@ -802,20 +807,165 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
             SCA_ConfigObj obj("CommandsStatus");
             agent.BuildCommandsStatus(&obj);
         }
-        out.buildMs = Ms(Clock::now() - t0) / rounds;
+        buildMs = Ms(Clock::now() - t0) / rounds;
     }
     SCA_PelimorFact factory(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), s.ctrl);
     SCA_ULONG err = 0;
     auto* server = new SCA_PelimorServer(&factory, 0, &err);
     factory.SetServer(server);
+    std::printf("ready %u %.4f\n", unsigned(server->GetPort()), buildMs);
+    std::fflush(stdout);
+
+    SCA_ULONG command = SCA_NONE, task = SCA_NONE;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.rfind("search ", 0) == 0) {
+            command = s.AddCommand(line.substr(7), 1000000);
+            task = s.Start(command);
+            std::printf("task %ld\n", task == SCA_NONE ? -1L : long(task));
+        } else if (line == "phase") {
+            std::printf("%d\n", task == SCA_NONE ? 2 : s.Phase(task));
+        } else if (line == "endsearch") {
+            SCA_DupTaskManager* tm = s.ctrl->GetTaskManager();
+            if (task != SCA_NONE) {
+                if (s.Phase(task) != 2) {
+                    SCA_DupTaskDataRef data;
+                    tm->GetAgentTaskData(1, &data);
+                    if (tm->StopTask(task, data))
+                        data->WaitForAnswer(60000);
+                }
+                auto limit = Clock::now() + std::chrono::seconds(120);
+                while (s.Phase(task) != 2 && Clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                SCA_DupTaskDataRef data;
+                tm->GetAgentTaskData(1, &data);
+                if (tm->DeleteTask(task, data))
+                    data->WaitForAnswer(60000);
+            }
+            if (command != SCA_NONE) {
+                SCA_MutexLock cfg(s.ctrl->GetConfigLock());
+                user->GetCommandList()->DeleteCommand(command);
+            }
+            command = task = SCA_NONE;
+            std::printf("done\n");
+        } else if (line == "quit") {
+            break;
+        }
+        std::fflush(stdout);
+    }
+    delete server;
+    s.ctrl->StopSpaceMonitors();
+    delete s.ctrl;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
+// This process's CPU (the clients' threads).
+double ProcessCpuMs()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return (double(ru.ru_utime.tv_sec) + double(ru.ru_stime.tv_sec)) * 1000.0
+           + (double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_usec)) / 1000.0;
+}
+
+// The server end in a child process, spoken to over its standard input and
+// output, one request line and one answer line at a time.
+class StatusServerProcess {
+public:
+    bool Start(long commands)
+    {
+        int toChild[2], fromChild[2];
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            std::string count = std::to_string(commands);
+            execl("/proc/self/exe", "bench_server", "status-server", count.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        if (m_pid < 0)
+            return false;
+        m_out = fdopen(toChild[1], "w");
+        m_in = fdopen(fromChild[0], "r");
+        std::string ready = Read();
+        unsigned port = 0;
+        return std::sscanf(ready.c_str(), "ready %u %lf", &port, &m_buildMs) == 2 && (m_port = int(port)) != 0;
+    }
+
+    std::string Ask(const std::string& request)
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        std::fprintf(m_out, "%s\n", request.c_str());
+        std::fflush(m_out);
+        return Read();
+    }
+
+    // CPU milliseconds the server process has used so far.
+    double CpuMs() const { return ReadCounters(m_pid).cpuSeconds * 1000.0; }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        if (m_out) {
+            std::fprintf(m_out, "quit\n");
+            std::fclose(m_out);
+        }
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        if (m_in)
+            std::fclose(m_in);
+        m_pid = -1;
+    }
+
+    ~StatusServerProcess() { Stop(); }
+
+    int Port() const { return m_port; }
+    double BuildMs() const { return m_buildMs; }
+
+private:
+    std::string Read()
+    {
+        char buffer[256];
+        if (!m_in || !std::fgets(buffer, sizeof(buffer), m_in))
+            return std::string();
+        return buffer;
+    }
+
+    pid_t m_pid = -1;
+    FILE* m_out = nullptr;
+    FILE* m_in = nullptr;
+    int m_port = 0;
+    double m_buildMs = 0;
+    std::mutex m_lock;
+};
+
+// The client end: clients polling the server of a child process. With a
+// tree, a search of it runs between the polls at one a second and those back
+// to back.
+StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char* tree)
+{
+    StatusFigures out;
+    StatusServerProcess server;
+    if (!server.Start(commands)) {
+        std::fprintf(stderr, "the server process did not start\n");
+        return out;
+    }
+    out.buildMs = server.BuildMs();
     std::vector<std::unique_ptr<SCA_PelimorInterface>> conns;
+    SCA_ULONG err = 0;
     for (int i = 0; i < clients; ++i) {
         auto c = std::make_unique<SCA_PelimorInterface>();
         SCA_ULONG st = 0, uid = 0, perm = 0;
-        if (!c->Connect("127.0.0.1", server->GetPort(), 5000, &err)
+        if (!c->Connect("127.0.0.1", SCA_USHORT(server.Port()), 5000, &err)
             || !c->Login("bench-account", "bench-password", &st, &uid, &perm) || st != 1) {
             std::fprintf(stderr, "client %d cannot log in\n", i);
-            delete server;
             return out;
         }
         conns.push_back(std::move(c));
@@ -864,35 +1014,36 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
     // at the end is stopped, and its task and command go, so that the polls
     // back to back find the server as before.
     if (tree) {
-        SCA_ULONG command = s.AddCommand(tree, 1000000);
         auto t0 = Clock::now();
-        SCA_ULONG task = s.Start(command);
-        if (task == SCA_NONE) {
+        long task = std::atol(server.Ask(std::string("search ") + tree).c_str() + 5);
+        if (task < 0) {
             std::fprintf(stderr, "cannot start the search of %s\n", tree);
         } else {
+            std::atomic<bool> ended{false}, quit{false};
+            std::thread watcher([&] {
+                while (!quit && !ended) {
+                    if (std::atoi(server.Ask("phase").c_str()) == 2)
+                        ended = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
             Samples rt;
-            out.fewestLoadedPolls = pollEachSecond([&] { return s.Phase(task) == 2; }, &rt);
-            out.searchEnded = s.Phase(task) == 2;
+            out.fewestLoadedPolls = pollEachSecond([&] { return ended.load(); }, &rt);
+            quit = true;
+            watcher.join();
+            out.searchEnded = ended;
             out.searchSeconds = Ms(Clock::now() - t0) / 1000;
             out.loadedP99 = rt.Percentile(0.99);
             out.loaded = true;
-            SCA_DupTaskManager* tm = s.ctrl->GetTaskManager();
-            if (!out.searchEnded) {
-                SCA_DupTaskDataRef data;
-                tm->GetAgentTaskData(1, &data);
-                if (tm->StopTask(task, data))
-                    data->WaitForAnswer(60000);
-            }
-            auto limit = Clock::now() + std::chrono::seconds(120);
-            while (s.Phase(task) != 2 && Clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            SCA_DupTaskDataRef data;
-            tm->GetAgentTaskData(1, &data);
-            if (tm->DeleteTask(task, data))
-                data->WaitForAnswer(60000);
         }
-        SCA_MutexLock cfg(s.ctrl->GetConfigLock());
-        user->GetCommandList()->DeleteCommand(command);
+        server.Ask("endsearch");
+    }
+    // The server at rest for a moment: what its monitors cost a second.
+    {
+        double cpu0 = server.CpuMs();
+        auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        out.serverIdleCpuMsPerSecond = (server.CpuMs() - cpu0) / (Ms(Clock::now() - t0) / 1000);
     }
     // Phase 2: back to back.
     {
@@ -900,6 +1051,7 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
         Samples rt;
         std::atomic<long> replies{0};
         double cpu0 = ProcessCpuMs();
+        double serverCpu0 = server.CpuMs();
         std::vector<std::thread> threads;
         for (auto& c : conns)
             threads.emplace_back([&, client = c.get()] {
@@ -915,17 +1067,15 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
             });
         for (auto& t : threads)
             t.join();
+        double serverCpu = server.CpuMs() - serverCpu0;
         double cpu = ProcessCpuMs() - cpu0;
         out.replies = replies.load();
-        out.cpuPerReply = out.replies ? cpu / double(out.replies) : 0;
+        out.serverCpuPerReply = out.replies ? serverCpu / double(out.replies) : 0;
+        out.clientCpuPerReply = out.replies ? cpu / double(out.replies) : 0;
         out.burstP99 = rt.Percentile(0.99);
     }
     conns.clear();
-    delete server;
-    s.ctrl->StopSpaceMonitors();
-    delete s.ctrl;
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    server.Stop();
     return out;
 }
 
@@ -948,16 +1098,17 @@ int RunStatus(int clients, int seconds, const char* tree)
         std::printf("%5ld commands, %d clients: 1/s p50 %.2f ms p99 %.2f ms (target p99 at most 20 ms) -> %s\n",
                     commands, clients, f->p50, f->p99, Verdict(f->p99 <= 20));
         std::printf("%5ld commands, %d clients: back to back %ld replies, p99 %.2f ms; building the status lines "
-                    "alone %.3f ms; CPU per reply %.3f ms (clients and server, one process: the clients' threads "
-                    "and the monitors' readings count too; target at most 2 ms) -> %s\n",
-                    commands, clients, f->replies, f->burstP99, f->buildMs, f->cpuPerReply,
-                    Verdict(f->cpuPerReply <= 2));
+                    "alone %.3f ms; server process CPU per reply %.3f ms (its monitors at rest take %.2f ms of CPU "
+                    "a second; target at most 2 ms) -> %s; the clients' CPU per reply %.3f ms\n",
+                    commands, clients, f->replies, f->burstP99, f->buildMs, f->serverCpuPerReply,
+                    f->serverIdleCpuMsPerSecond, Verdict(f->serverCpuPerReply <= 2), f->clientCpuPerReply);
     }
-    if (small.cpuPerReply > 0) {
-        double ratio = large.cpuPerReply / small.cpuPerReply;
-        std::printf("per-reply cost at 1,000 / at 100 commands: %.2f (target at most 12) -> %s\n", ratio,
+    if (small.serverCpuPerReply > 0) {
+        double ratio = large.serverCpuPerReply / small.serverCpuPerReply;
+        std::printf("server CPU per reply at 1,000 / at 100 commands: %.2f (target at most 12) -> %s\n", ratio,
                     Verdict(ratio <= 12));
     }
+    std::printf("load average at the end %.2f\n", LoadAverage());
     if (large.loaded) {
         std::string few;
         if (large.fewestLoadedPolls < 5)
@@ -1232,6 +1383,8 @@ int main(int argc, char** argv)
         }
         return RunStatus(clients, seconds, tree);
     }
+    if (argc >= 3 && std::strcmp(argv[1], "status-server") == 0)
+        return ServeStatus(std::atol(argv[2]));
     if (argc >= 2 && std::strcmp(argv[1], "mail") == 0) {
         int runs = 10;
         for (int i = 2; i + 1 < argc; ++i)
