@@ -23,7 +23,7 @@ std::size_t TreeSize(SCA_ConfigObj* obj)
 {
     std::size_t n = 4;
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
-        n += kMinEntry + std::strlen(f->GetName());
+        n += kMinEntry + f->GetNameLength();
         if (f->IsConfigObj())
             n += TreeSize(static_cast<SCA_ConfigObj*>(f));
         else if (f->GetValue())
@@ -37,7 +37,7 @@ void EncodeTree(SCA_ConfigObj* obj, std::string* out)
     PutU32(out, obj->GetFieldCount());
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
         const char* name = f->GetName();
-        std::size_t nameLen = std::strlen(name);
+        std::size_t nameLen = f->GetNameLength();
         unsigned char kind = f->IsConfigObj() ? kKindObject : (f->GetValue() ? kKindValue : kKindBare);
         out->push_back(static_cast<char>(kind));
         PutU32(out, nameLen);

@@ -338,15 +338,15 @@ int SCA_ConfigObj::AddField(const char* name, const char* text, int check)
 int SCA_ConfigObj::AddField(const char* name, SCA_LONG value, int check)
 {
     char text[16];
-    int n = std::snprintf(text, sizeof text, SCA_FMT_L, value);
-    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return AddNewField(name, text, static_cast<std::size_t>(end - text), check);
 }
 
 int SCA_ConfigObj::AddField(const char* name, SCA_ULONG value, int check)
 {
     char text[16];
-    int n = std::snprintf(text, sizeof text, SCA_FMT_UL, value);
-    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return AddNewField(name, text, static_cast<std::size_t>(end - text), check);
 }
 
 int SCA_ConfigObj::AddField(const char* name, SCA_USHORT value, int check)
@@ -362,15 +362,15 @@ int SCA_ConfigObj::AddField(const char* name, SCA_SHORT value, int check)
 int SCA_ConfigObj::AddField(const char* name, SCA_UINT64 value, int check)
 {
     char text[24];
-    int n = std::snprintf(text, sizeof text, SCA_FMT_U64, value);
-    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return AddNewField(name, text, static_cast<std::size_t>(end - text), check);
 }
 
 int SCA_ConfigObj::AddField(const char* name, SCA_INT64 value, int check)
 {
     char text[24];
-    int n = std::snprintf(text, sizeof text, SCA_FMT_I64, value);
-    return AddNewField(name, text, static_cast<std::size_t>(n), check);
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return AddNewField(name, text, static_cast<std::size_t>(end - text), check);
 }
 
 int SCA_ConfigObj::AddField(const char* name, double value, int check)

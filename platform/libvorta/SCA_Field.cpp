@@ -3,6 +3,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_Report.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,18 +18,23 @@ constexpr std::size_t kMaxTextName = 10240;
 constexpr std::size_t kMaxTextValue = 20480;
 constexpr char kSep = 0x01;
 
-// Heap copy of length bytes plus a terminating zero (and the spare byte the
-// size rule "length + 2" reserves).
-char* CopyBytes(const void* bytes, std::size_t length)
+// Writes length bytes (which may lie in to itself), a terminating zero and
+// the spare byte the size rule "length + 2" reserves.
+char* Fill(char* to, const void* bytes, std::size_t length)
 {
-    char* p = static_cast<char*>(std::malloc(length + 2));
-    if (!p)
-        return nullptr;
     if (length)
-        std::memcpy(p, bytes, length);
-    p[length] = 0;
-    p[length + 1] = 0;
-    return p;
+        std::memmove(to, bytes, length);
+    to[length] = 0;
+    to[length + 1] = 0;
+    return to;
+}
+
+// The bytes placed in the entry's own buffer when they fit there, else in a
+// new heap block; nullptr when out of memory (nothing is then written).
+char* Place(char* own, std::size_t ownSize, const void* bytes, std::size_t length)
+{
+    char* to = length + 2 <= ownSize ? own : static_cast<char*>(std::malloc(length + 2));
+    return to ? Fill(to, bytes, length) : nullptr;
 }
 
 } // namespace
@@ -46,16 +52,32 @@ SCA_Field::SCA_Field(const char* name, SCA_ConfigObj* parent)
 
 SCA_Field::~SCA_Field()
 {
-    std::free(m_name);
-    std::free(m_value);
+    FreeName();
+    FreeValue();
 }
 
+void SCA_Field::FreeName()
+{
+    if (m_name != m_nameBuf)
+        std::free(m_name);
+    m_name = nullptr;
+}
+
+void SCA_Field::FreeValue()
+{
+    if (m_value != m_valueBuf)
+        std::free(m_value);
+    m_value = nullptr;
+}
+
+// The new text is placed before the old one goes: it may be read from it.
 int SCA_Field::AssignName(const char* name, std::size_t length)
 {
-    char* copy = CopyBytes(name, length);
+    char* copy = Place(m_nameBuf, kInlineName, name, length);
     if (!copy)
         return 0;
-    std::free(m_name);
+    if (m_name != copy)
+        FreeName();
     m_name = copy;
     m_nameSize = static_cast<SCA_ULONG>(length + 2);
     return 1;
@@ -90,15 +112,15 @@ int SCA_Field::FindField(const char*, SCA_Field** field)
 int SCA_Field::SetValue(SCA_LONG value)
 {
     char text[16];
-    int n = std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    return SetValue(text, static_cast<SCA_ULONG>(n));
+    char* end = std::to_chars(text, text + sizeof text, static_cast<int>(value)).ptr;
+    return SetValue(text, static_cast<SCA_ULONG>(end - text));
 }
 
 int SCA_Field::SetValue(SCA_ULONG value)
 {
     char text[16];
-    int n = std::snprintf(text, sizeof text, SCA_FMT_UL, value);
-    return SetValue(text, static_cast<SCA_ULONG>(n));
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return SetValue(text, static_cast<SCA_ULONG>(end - text));
 }
 
 int SCA_Field::SetValue(const char* text)
@@ -111,15 +133,15 @@ int SCA_Field::SetValue(const char* text)
 int SCA_Field::SetValue(const void* bytes, SCA_ULONG length)
 {
     if (!bytes) {
-        std::free(m_value);
-        m_value = nullptr;
+        FreeValue();
         m_valueSize = 0;
         return 1;
     }
-    char* copy = CopyBytes(bytes, length);
+    char* copy = Place(m_valueBuf, kInlineValue, bytes, length);
     if (!copy)
         return 0;
-    std::free(m_value);
+    if (m_value != copy)
+        FreeValue();
     m_value = copy;
     m_valueSize = length + 2;
     return 1;
@@ -131,23 +153,26 @@ int SCA_Field::CopyFrom(SCA_Field* src)
         return 0;
     if (src == this)
         return 1;
-    char* name = CopyBytes(src->GetName(), src->m_name ? src->m_nameSize - 2 : 0);
-    if (!name)
-        return 0;
-    char* value = nullptr;
-    if (src->m_value) {
-        value = CopyBytes(src->m_value, src->m_valueSize - 2);
-        if (!value) {
+    std::size_t nameLen = src->m_name ? src->m_nameSize - 2 : 0;
+    std::size_t valueLen = src->GetValueLength();
+    // The heap blocks first: when one cannot be had, this entry stays as it was.
+    bool nameOnHeap = nameLen + 2 > kInlineName;
+    bool valueOnHeap = src->m_value && valueLen + 2 > kInlineValue;
+    char* name = nameOnHeap ? static_cast<char*>(std::malloc(nameLen + 2)) : m_nameBuf;
+    char* value = valueOnHeap ? static_cast<char*>(std::malloc(valueLen + 2)) : m_valueBuf;
+    if (!name || !value) {
+        if (nameOnHeap)
             std::free(name);
-            return 0;
-        }
+        if (valueOnHeap)
+            std::free(value);
+        return 0;
     }
-    std::free(m_name);
-    m_name = name;
-    m_nameSize = src->m_name ? src->m_nameSize : 2;
-    std::free(m_value);
-    m_value = value;
-    m_valueSize = value ? src->m_valueSize : 0;
+    FreeName();
+    m_name = Fill(name, src->GetName(), nameLen);
+    m_nameSize = static_cast<SCA_ULONG>(nameLen + 2);
+    FreeValue();
+    m_value = src->m_value ? Fill(value, src->m_value, valueLen) : nullptr;
+    m_valueSize = src->m_value ? src->m_valueSize : 0;
     m_type = src->m_type;
     return 1;
 }

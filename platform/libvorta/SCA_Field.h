@@ -46,6 +46,8 @@ public:
     virtual int GetPath(char* buffer, SCA_ULONG size);
 
     const char* GetName() const { return m_name ? m_name : ""; }
+    // strlen(GetName()): a name never holds a zero byte.
+    SCA_ULONG GetNameLength() const { return m_name ? m_nameSize - 2 : 0; }
     int SetName(const char* name);
 
     // The value text, or nullptr when the field has none. A value may hold
@@ -67,12 +69,24 @@ protected:
     // Replaces the name by a copy of `length` bytes; 0 when out of memory.
     int AssignName(const char* name, std::size_t length);
 
+    // Short names and values live in the entry itself, longer ones on the
+    // heap: a tree of many small entries takes one allocation per entry.
+    static constexpr std::size_t kInlineName = 24;
+    static constexpr std::size_t kInlineValue = 32;
+
+    SCA_ULONG m_type = SCA_FIELD_TYPE_FIELD;
     SCA_ConfigObj* m_parent = nullptr;
     SCA_Field* m_next = nullptr;
     SCA_Field* m_prev = nullptr;
-    SCA_ULONG m_type = SCA_FIELD_TYPE_FIELD;
-    char* m_name = nullptr;
+    char* m_name = nullptr;      // m_nameBuf or the heap
+    char* m_value = nullptr;     // m_valueBuf, the heap, or nullptr without a value
     SCA_ULONG m_nameSize = 0;    // name length + 2
-    char* m_value = nullptr;
     SCA_ULONG m_valueSize = 0;   // value length + 2; 0 without a value
+
+private:
+    void FreeName();
+    void FreeValue();
+
+    char m_nameBuf[kInlineName];
+    char m_valueBuf[kInlineValue];
 };

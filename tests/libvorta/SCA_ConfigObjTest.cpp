@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,7 +336,14 @@ TEST(ConfigObjValues, NumbersRoundTripThroughDecimalText)
     obj.AddField("u64", static_cast<SCA_UINT64>(UINT64_MAX));
     obj.AddField("i64", static_cast<SCA_INT64>(INT64_MIN));
     EXPECT_STREQ(obj.GetFieldText("ul"), "4294967295");
+    EXPECT_STREQ(obj.GetFieldText("l"), "-2147483648");
+    EXPECT_STREQ(obj.GetFieldText("u64"), "18446744073709551615");
     EXPECT_STREQ(obj.GetFieldText("i64"), "-9223372036854775808");
+    SCA_Field plain("plain");
+    plain.SetValue(static_cast<SCA_LONG>(INT32_MIN));
+    EXPECT_STREQ(plain.GetValue(), "-2147483648");
+    plain.SetValue(static_cast<SCA_ULONG>(0));
+    EXPECT_STREQ(plain.GetValue(), "0");
 
     SCA_ULONG ul = 0;
     SCA_LONG l = 0;
@@ -441,6 +449,63 @@ TEST(ConfigObjValues, SetFieldReplacesFirstOrAdds)
     std::string back;
     ASSERT_EQ(obj.GetField("n", &back), 1);
     EXPECT_EQ(back, bytes);
+}
+
+// One entry's name and value replaced by texts of every length, short and
+// long in turn, and by a part of its own text; bytes, zero bytes among them,
+// and sizes follow, and a copy of the entry is equal to it.
+TEST(ConfigObjValues, TextsOfAnyLengthReplaceEachOther)
+{
+    const std::size_t lengths[] = {0, 1, 7, 21, 22, 23, 24, 29, 30, 31, 32, 33, 64, 300};
+    auto nameOf = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s.push_back(static_cast<char>('a' + i % 26));
+        return s;
+    };
+    auto valueOf = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s.push_back(i % 5 == 3 ? '\0' : static_cast<char>('A' + i % 26));
+        return s;
+    };
+    auto valueIn = [](const SCA_Field* f) { return std::string(f->GetValue(), f->GetValueLength()); };
+    for (std::size_t from : lengths) {
+        for (std::size_t to : lengths) {
+            SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(to));
+            SCA_ConfigObj obj("Root");
+            SCA_Field* f = nullptr;
+            ASSERT_EQ(obj.AddField(nameOf(from).c_str(), &f, 1, 0), 1);
+            ASSERT_EQ(f->SetValue(valueOf(from).data(), static_cast<SCA_ULONG>(from)), 1);
+
+            ASSERT_EQ(f->SetName(nameOf(to).c_str()), 1);
+            ASSERT_EQ(f->SetValue(valueOf(to).data(), static_cast<SCA_ULONG>(to)), 1);
+            EXPECT_EQ(std::string(f->GetName()), nameOf(to));
+            EXPECT_EQ(f->GetNameLength(), to);
+            EXPECT_EQ(valueIn(f), valueOf(to));
+            EXPECT_EQ(f->GetValue()[to], '\0');
+            EXPECT_EQ(f->GetDataSize(), SCA_ULONG((to + 2) + (to + 2) + 5));
+
+            SCA_Field other(nameOf(from).c_str());
+            ASSERT_EQ(other.SetValue(valueOf(from).data(), static_cast<SCA_ULONG>(from)), 1);
+            ASSERT_EQ(other.CopyFrom(f), 1);
+            EXPECT_EQ(other.IsEqual(f), 1);
+            std::unique_ptr<SCA_Field> clone(f->Clone());
+            ASSERT_TRUE(clone);
+            EXPECT_EQ(clone->IsEqual(f), 1);
+
+            if (to > 0) {
+                ASSERT_EQ(f->SetName(f->GetName() + 1), 1);
+                ASSERT_EQ(f->SetValue(f->GetValue() + 1, static_cast<SCA_ULONG>(to - 1)), 1);
+                EXPECT_EQ(std::string(f->GetName()), nameOf(to).substr(1));
+                EXPECT_EQ(valueIn(f), valueOf(to).substr(1));
+            }
+            EXPECT_EQ(valueIn(&other), valueOf(to));
+            ASSERT_EQ(f->SetValue(static_cast<const char*>(nullptr)), 1);
+            EXPECT_EQ(f->GetValue(), nullptr);
+            EXPECT_EQ(f->GetValueLength(), 0u);
+        }
+    }
 }
 
 // ------------------------------------------------------------- whole trees
