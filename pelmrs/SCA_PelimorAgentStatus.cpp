@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -179,23 +181,65 @@ int SCA_PelimorAgent::AddSystemStatus(SCA_ConfigObj* obj)
 
 int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
 {
-    // One walk over the tasks, then one over the commands.
+    // One walk over the tasks, then one over the commands under the
+    // configuration lock that copies what the lines need; the lines are built
+    // after the lock is let go, so that connections asking at once do not
+    // wait for each other's building.
     std::unordered_map<SCA_ULONG, TaskFigures> tasks;
     m_taskManager->VisitTasks([&](const SCA_DupTask* t) { ReadFigures(t, &tasks[t->GetTaskId()]); });
 
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-    for (auto* it = m_commandList->GetHead(); it; it = it->next) {
-        SCA_DupCommand* c = it->element;
-        if (!c)
-            continue;
-        auto found = tasks.find(c->GetLastTaskId());
-        const TaskFigures* task = c->GetLastTaskId() != SCA_NONE && found != tasks.end() ? &found->second : nullptr;
-        SCA_ConfigObj* child = parent->AddConfigObj(IdName(c->GetId()).c_str());
+    struct CommandLine {
+        SCA_ULONG id = 0;
+        std::string name, date, time;
+        const TaskFigures* task = nullptr;
+        SCA_ULONG totalFiles = 0, dupFiles = 0;
+        SCA_UINT64 totalSpace = 0, dupSpace = 0;
+        SCA_ULONG code = SCA_STATUS_IDLE;
+        std::string text;
+    };
+    std::vector<CommandLine> lines;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
+        lines.reserve(m_commandList->Count());
+        for (auto* it = m_commandList->GetHead(); it; it = it->next) {
+            SCA_DupCommand* c = it->element;
+            if (!c)
+                continue;
+            CommandLine& line = lines.emplace_back();
+            line.id = c->GetId();
+            line.name = c->GetName();
+            line.date = c->GetLastSearchDate();
+            line.time = c->GetLastSearchTime();
+            auto found = tasks.find(c->GetLastTaskId());
+            line.task = c->GetLastTaskId() != SCA_NONE && found != tasks.end() ? &found->second : nullptr;
+            line.totalFiles = c->GetTotalFiles();
+            line.totalSpace = c->GetTotalSpace();
+            line.dupFiles = c->GetDupFiles();
+            line.dupSpace = c->GetDiskSpace();
+            line.code = line.task ? line.task->state : SCA_STATUS_IDLE;
+            SCA_ULONG code = line.code;
+            bool live = line.task
+                        && (code == SCA_STATUS_FAILED || code == SCA_STATUS_IDLE || code == SCA_STATUS_RUNNING
+                            || code == SCA_STATUS_PAUSED || code == SCA_STATUS_PENDING
+                            || code == SCA_STATUS_ABORTED);
+            char scheduled[SCA_NAME_SIZE] = {};
+            if (!live && jobs->IsCommandScheduled(c->GetId(), scheduled, sizeof(scheduled))) {
+                line.code = 50;
+                line.text = scheduled;
+            } else {
+                line.text = StatusName(code);
+            }
+        }
+    }
+
+    for (const CommandLine& line : lines) {
+        const TaskFigures* task = line.task;
+        SCA_ConfigObj* child = parent->AddConfigObj(IdName(line.id).c_str());
         int ok = child != nullptr;
-        ok = ok && child->AddField("Id", c->GetId()) && child->AddField("Name", c->GetName())
-             && child->AddField("LastSearchDate", c->GetLastSearchDate())
-             && child->AddField("LastSearchTime", c->GetLastSearchTime());
+        ok = ok && child->AddField("Id", line.id) && child->AddField("Name", line.name.c_str())
+             && child->AddField("LastSearchDate", line.date.c_str())
+             && child->AddField("LastSearchTime", line.time.c_str());
         if (task) {
             char perf[64];
             std::snprintf(perf, sizeof(perf), "%.2f Files/Sec", task->filesPerSec);
@@ -204,23 +248,11 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
                  && child->AddField("DupSpace", task->dupSpace) && child->AddField("Performance", perf);
         } else {
             ok = ok && child->AddField("Status", static_cast<SCA_LONG>(SCA_STATUS_IDLE))
-                 && child->AddField("TotalFiles", c->GetTotalFiles())
-                 && child->AddField("TotalSpace", c->GetTotalSpace()) && child->AddField("DupFiles", c->GetDupFiles())
-                 && child->AddField("DupSpace", c->GetDiskSpace()) && child->AddField("Performance", "NA");
+                 && child->AddField("TotalFiles", line.totalFiles) && child->AddField("TotalSpace", line.totalSpace)
+                 && child->AddField("DupFiles", line.dupFiles) && child->AddField("DupSpace", line.dupSpace)
+                 && child->AddField("Performance", "NA");
         }
-        SCA_ULONG code = task ? task->state : SCA_STATUS_IDLE;
-        std::string text = StatusName(code);
-        bool live = task
-                    && (code == SCA_STATUS_FAILED || code == SCA_STATUS_IDLE || code == SCA_STATUS_RUNNING
-                        || code == SCA_STATUS_PAUSED || code == SCA_STATUS_PENDING || code == SCA_STATUS_ABORTED);
-        if (!live) {
-            char scheduled[SCA_NAME_SIZE] = {};
-            if (jobs->IsCommandScheduled(c->GetId(), scheduled, sizeof(scheduled))) {
-                code = 50;
-                text = scheduled;
-            }
-        }
-        ok = ok && child->AddField("StatusCode", code) && child->AddField("StatusString", text.c_str());
+        ok = ok && child->AddField("StatusCode", line.code) && child->AddField("StatusString", line.text.c_str());
         if (!ok) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command status object");
             return 0;
