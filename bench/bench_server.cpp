@@ -1086,6 +1086,8 @@ const char* Verdict(bool met)
 
 int RunStatus(int clients, int seconds, const char* tree)
 {
+    // A server process that ended early must not end this one on a write.
+    signal(SIGPIPE, SIG_IGN);
     std::printf("load average %.2f (the machine is shared)\n", LoadAverage());
     std::printf("%d clients, %d s a phase; each server also holds 5 periodic jobs and 10 disk-space monitors "
                 "polled each second\n",
