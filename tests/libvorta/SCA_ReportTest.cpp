@@ -100,6 +100,9 @@ TEST(SCA_ReportTest, AReceiverMayReportItself)
 // blocks: after the platform's start they come back without page faults.
 TEST(SCA_ReportTest, AThreadReusesTheMemoryItFreedWithoutFaultingItIn)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer replaces the system allocator whose policy this checks";
+#endif
     ASSERT_EQ(SCA_InitSystem(SCA_NONE), 1);
     long refaults = -1;
     std::thread worker([&refaults] {
