@@ -1,10 +1,9 @@
 #include "SCA_NetEnum.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_SharedLibrary.h"
 
 #include <libsmbclient.h>
-
-#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstring>
@@ -40,26 +39,16 @@ public:
 private:
     SmbLibrary()
     {
-        void* handle = dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        m_loaded = Bind(handle, "smbc_new_context", &newContext) && Bind(handle, "smbc_free_context", &freeContext) &&
-                   Bind(handle, "smbc_init_context", &initContext) && Bind(handle, "smbc_setTimeout", &setTimeout) &&
-                   Bind(handle, "smbc_setFunctionAuthDataWithContext", &setAuth) &&
-                   Bind(handle, "smbc_setOptionNoAutoAnonymousLogin", &setNoAutoAnonymous) &&
-                   Bind(handle, "smbc_getFunctionOpendir", &getOpendir) &&
-                   Bind(handle, "smbc_getFunctionReaddir", &getReaddir) &&
-                   Bind(handle, "smbc_getFunctionClosedir", &getClosedir);
-        // Never unloaded: Samba keeps process-wide state in it.
+        const SCA_SharedLibrary& lib = m_library;
+        m_loaded = lib.Bind("smbc_new_context", &newContext) && lib.Bind("smbc_free_context", &freeContext) &&
+                   lib.Bind("smbc_init_context", &initContext) && lib.Bind("smbc_setTimeout", &setTimeout) &&
+                   lib.Bind("smbc_setFunctionAuthDataWithContext", &setAuth) &&
+                   lib.Bind("smbc_setOptionNoAutoAnonymousLogin", &setNoAutoAnonymous) &&
+                   lib.Bind("smbc_getFunctionOpendir", &getOpendir) && lib.Bind("smbc_getFunctionReaddir", &getReaddir) &&
+                   lib.Bind("smbc_getFunctionClosedir", &getClosedir);
     }
 
-    template <class F>
-    static bool Bind(void* handle, const char* name, F* function)
-    {
-        *function = reinterpret_cast<F>(dlsym(handle, name));
-        return *function != nullptr;
-    }
-
+    SCA_SharedLibrary m_library{"libsmbclient.so.0"};  // Samba keeps process-wide state in it
     bool m_loaded = false;
 };
 

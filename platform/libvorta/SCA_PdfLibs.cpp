@@ -1,47 +1,41 @@
 #include "SCA_PdfLibs.h"
 
-#include <dlfcn.h>
-
-#include <iterator>
+#include "SCA_SharedLibrary.h"
 
 namespace {
-
-// The sonames the functions are looked up in, in this order.
-constexpr const char* kLibraries[] = {"libcairo.so.2", "libpango-1.0.so.0", "libpangocairo-1.0.so.0",
-                                      "libfontconfig.so.1", "libgobject-2.0.so.0"};
 
 class Loader {
 public:
     Loader()
     {
-        for (std::size_t i = 0; i < std::size(kLibraries); ++i) {
-            m_handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL);
-            if (!m_handles[i])
+        for (const SCA_SharedLibrary& library : m_libraries)
+            if (!library.IsLoaded())
                 return;
-        }
         bool all = true;
 #define SCA_PDF_BIND(name) all = Bind(#name, &m_libs.name) && all;
         SCA_PDF_FUNCTIONS(SCA_PDF_BIND)
 #undef SCA_PDF_BIND
         m_loaded = all;
-        // Never unloaded: GObject's types cannot be unregistered.
     }
 
     const SCA_PdfLibs* Get() const { return m_loaded ? &m_libs : nullptr; }
 
 private:
     template <class F>
-    bool Bind(const char* name, F* function)
+    bool Bind(const char* name, F* function) const
     {
-        for (void* handle : m_handles)
-            if (void* symbol = dlsym(handle, name)) {
-                *function = reinterpret_cast<F>(symbol);
+        for (const SCA_SharedLibrary& library : m_libraries)
+            if (library.Bind(name, function))
                 return true;
-            }
         return false;
     }
 
-    void* m_handles[std::size(kLibraries)] = {};
+    // The libraries the functions are looked up in, in this order; never
+    // unloaded: GObject's types cannot be unregistered.
+    const SCA_SharedLibrary m_libraries[5] = {
+        SCA_SharedLibrary{"libcairo.so.2"}, SCA_SharedLibrary{"libpango-1.0.so.0"},
+        SCA_SharedLibrary{"libpangocairo-1.0.so.0"}, SCA_SharedLibrary{"libfontconfig.so.1"},
+        SCA_SharedLibrary{"libgobject-2.0.so.0"}};
     SCA_PdfLibs m_libs;
     bool m_loaded = false;
 };

@@ -1,11 +1,11 @@
 #include "SCA_SmtpClient.h"
 
 #include "SCA_Report.h"
+#include "SCA_SharedLibrary.h"
 #include "SCA_StringList.h"
 #include "SCA_Utf8.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -53,26 +53,17 @@ public:
 private:
     CurlLibrary()
     {
-        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        m_loaded = Bind(handle, "curl_global_init", &globalInit) && Bind(handle, "curl_easy_init", &init) &&
-                   Bind(handle, "curl_easy_setopt", &setopt) && Bind(handle, "curl_easy_perform", &perform) &&
-                   Bind(handle, "curl_easy_cleanup", &cleanup) && Bind(handle, "curl_easy_getinfo", &getinfo) &&
-                   Bind(handle, "curl_easy_send", &send) && Bind(handle, "curl_easy_recv", &recv) &&
-                   Bind(handle, "curl_easy_strerror", &strerror);
+        const SCA_SharedLibrary& lib = m_library;
+        m_loaded = lib.Bind("curl_global_init", &globalInit) && lib.Bind("curl_easy_init", &init) &&
+                   lib.Bind("curl_easy_setopt", &setopt) && lib.Bind("curl_easy_perform", &perform) &&
+                   lib.Bind("curl_easy_cleanup", &cleanup) && lib.Bind("curl_easy_getinfo", &getinfo) &&
+                   lib.Bind("curl_easy_send", &send) && lib.Bind("curl_easy_recv", &recv) &&
+                   lib.Bind("curl_easy_strerror", &strerror);
         if (m_loaded)
             globalInit(CURL_GLOBAL_DEFAULT);
-        // Never unloaded: curl_global_cleanup would have to run first.
     }
 
-    template <class F>
-    static bool Bind(void* handle, const char* name, F* function)
-    {
-        *function = reinterpret_cast<F>(dlsym(handle, name));
-        return *function != nullptr;
-    }
-
+    SCA_SharedLibrary m_library{"libcurl.so.4"};  // curl_global_cleanup would have to run before closing it
     bool m_loaded = false;
 };
 
