@@ -6,6 +6,7 @@
 
 #include "DupConfigFixture.h"
 #include "DupReportBuilder.h"
+#include "RunTool.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_UserList.h"
@@ -19,8 +20,23 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace pelmr_test {
+
+// Runs a checking command on a written file: "{}" in it stands for the file,
+// "{check}" for the export checker of these tests (check_export.py, taken
+// from the source tree). The command's exit code; what it prints goes to
+// *output.
+inline int CheckWrittenFile(std::vector<std::string> args, const fs::path& file, std::string* output)
+{
+    for (std::string& a : args)
+        if (a == "{}")
+            a = file.string();
+        else if (a == "{check}")
+            a = (fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export" / "check_export.py").string();
+    return RunTool(args, output);
+}
 
 class ReportWorkFixture : public DupConfigFixture {
 protected:

@@ -34,9 +34,6 @@ using namespace pelmr_test;
 
 namespace {
 
-// From the source tree (a compiler cache may make __FILE__ relative).
-const fs::path kExportDir = fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export";
-
 class DupReportLoaderModesTest : public ReportWorkFixture {
 protected:
     void SetUp() override
@@ -148,12 +145,8 @@ TEST_P(DupReportLoaderSummary, WritesOneReadableSummaryOfTheServersReports)
     ASSERT_EQ(loader->SaveSummaryReport(&list, file.c_str(), c.format, 0xFFFF, 30), 1);
     ASSERT_EQ(WaitDone(loader.get()), SCA_STATUS_COMPLETED);
     EXPECT_STREQ(loader->GetStatusString(), "Operation Successfully Completed");
-    std::vector<std::string> args = c.check;
-    for (std::string& a : args)
-        if (a == "{}")
-            a = file.string();
     std::string output;
-    EXPECT_EQ(RunTool(args, &output), 0) << output;
+    EXPECT_EQ(CheckWrittenFile(c.check, file, &output), 0) << output;
     EXPECT_TRUE(TempLeft().empty());
     EXPECT_EQ(m_manager->GetReportCount(), 2u);
 }
@@ -341,14 +334,8 @@ TEST_P(DupReportLoaderExport, WritesEveryServerReportWholeAndReadable)
             EXPECT_EQ(back->GetDupSetCount(), 3u);
             continue;
         }
-        std::vector<std::string> args = c.check;
-        for (std::string& a : args)
-            if (a == "{}")
-                a = file.string();
-            else if (a == "{check}")
-                a = (kExportDir / "check_export.py").string();
         std::string output;
-        ASSERT_EQ(RunTool(args, &output), 0) << file << "\n" << output;
+        ASSERT_EQ(CheckWrittenFile(c.check, file, &output), 0) << file << "\n" << output;
         // Every file of the report, to the last set's.
         EXPECT_NE(output.find("a0.dat"), std::string::npos) << output;
         EXPECT_NE(output.find("b2.txt"), std::string::npos) << output;

@@ -19,9 +19,6 @@ using namespace pelmr_test;
 
 namespace {
 
-// From the source tree (a compiler cache may make __FILE__ relative).
-const fs::path kExportDir = fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export";
-
 class DupReportWorkerTest : public ReportWorkFixture {
 protected:
     std::unique_ptr<SCA_DupReportWorker> NewWorker()
@@ -152,14 +149,8 @@ TEST_P(DupReportWorkerExport, WritesOneReadableFilePerReport)
             EXPECT_EQ(back->GetDupSetCount(), 3u);
             continue;
         }
-        std::vector<std::string> args = c.check;
-        for (std::string& a : args)
-            if (a == "{}")
-                a = file.string();
-            else if (a == "{check}")
-                a = (kExportDir / "check_export.py").string();
         std::string output;
-        EXPECT_EQ(RunTool(args, &output), 0) << file << "\n" << output;
+        EXPECT_EQ(CheckWrittenFile(c.check, file, &output), 0) << file << "\n" << output;
     }
     // Nothing but the exports is left in the directory.
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
@@ -207,12 +198,8 @@ TEST_P(DupReportWorkerSummary, WritesOneReadableSummaryOfTheReports)
     auto worker = NewWorker();
     ASSERT_EQ(worker->SaveSummaryReport(&list, file.c_str(), c.format, 0xFFFF, 30), 1);
     ASSERT_EQ(WaitDone(worker.get()), SCA_STATUS_COMPLETED);
-    std::vector<std::string> args = c.check;
-    for (std::string& a : args)
-        if (a == "{}")
-            a = file.string();
     std::string output;
-    EXPECT_EQ(RunTool(args, &output), 0) << output;
+    EXPECT_EQ(CheckWrittenFile(c.check, file, &output), 0) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
