@@ -277,14 +277,14 @@ int SCA_NetLink::Handshake(bool client, SCA_ULONG timeoutMs, SCA_ULONG* error)
     }
 }
 
-SCA_NetLink* SCA_NetLink::Connect(const char* host, SCA_USHORT port, SCA_ULONG timeoutMs, SCA_ULONG* error)
+SCA_NetLink* SCA_NetLink::Connect(const char* host, SCA_USHORT port, SCA_ULONG connectMs, SCA_ULONG handshakeMs,
+                                  SCA_ULONG* error)
 {
     if (!host || !*host) {
         SetError(error, SCA_NET_ERR_HOST);
         return nullptr;
     }
-    SCA_UINT64 deadline = DeadlineOf(timeoutMs);
-    int fd = ConnectTcp(host, port, deadline, error);
+    int fd = ConnectTcp(host, port, DeadlineOf(connectMs), error);
     if (fd < 0)
         return nullptr;
     SSL* ssl = NewSsl(SCA_NetClientContext(), fd);
@@ -294,8 +294,7 @@ SCA_NetLink* SCA_NetLink::Connect(const char* host, SCA_USHORT port, SCA_ULONG t
         return nullptr;
     }
     SCA_NetLink* link = new SCA_NetLink(fd, ssl);
-    int left = RemainingMs(deadline);
-    if (!link->Handshake(true, left < 0 ? SCA_INFINITE : static_cast<SCA_ULONG>(left), error)) {
+    if (!link->Handshake(true, handshakeMs, error)) {
         delete link;
         return nullptr;
     }

@@ -23,10 +23,11 @@ public:
     SCA_NetLink(const SCA_NetLink&) = delete;
     SCA_NetLink& operator=(const SCA_NetLink&) = delete;
 
-    // TCP connection and TLS handshake to host:port within timeoutMs, then the
-    // server certificate is checked against the pin file. Null with an error
-    // code (the reason reported) on failure.
-    static SCA_NetLink* Connect(const char* host, SCA_USHORT port, SCA_ULONG timeoutMs, SCA_ULONG* error);
+    // TCP connection to host:port within connectMs and the TLS handshake
+    // within handshakeMs, then the server certificate is checked against the
+    // pin file. Null with an error code (the reason reported) on failure.
+    static SCA_NetLink* Connect(const char* host, SCA_USHORT port, SCA_ULONG connectMs, SCA_ULONG handshakeMs,
+                                SCA_ULONG* error);
     // TLS handshake of an accepted socket (taken over, closed on failure).
     static SCA_NetLink* Accept(int fd, SSL_CTX* ctx, SCA_ULONG timeoutMs, int wakeFd, SCA_ULONG* error);
 

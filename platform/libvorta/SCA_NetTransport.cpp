@@ -104,9 +104,11 @@ int SCA_NetTransport::Connect(const char* host, SCA_USHORT port, SCA_ULONG timeo
 {
     Close();
     m_limits = SCA_GetNetLimits();
-    SCA_UINT64 start = SCA_NetNowMs();
+    // The connect time-out bounds the TCP connect. The TLS handshake and the
+    // hello and its welcome are frames like any other, bounded by the stall
+    // limit: a busy server must not fail a client that reached it.
     SCA_ULONG code = 0;
-    m_link = SCA_NetLink::Connect(host, port, timeoutMs, &code);
+    m_link = SCA_NetLink::Connect(host, port, timeoutMs, m_limits.stallTimeoutMs, &code);
     if (!m_link)
         return Fail(error, code, false);
     SCA_UINT64 clientStart = ProcessStartTime();
@@ -114,13 +116,10 @@ int SCA_NetTransport::Connect(const char* host, SCA_USHORT port, SCA_ULONG timeo
     std::string hello;
     SCA_NetPutU64(&hello, clientStart);
     SCA_NetPutU64(&hello, clientConnect);
-    if (!m_link->WriteFrame(SCA_NET_HELLO, 0, hello.data(), hello.size(), timeoutMs, &code))
+    if (!m_link->WriteFrame(SCA_NET_HELLO, 0, hello.data(), hello.size(), m_limits.stallTimeoutMs, &code))
         return Fail(error, code, true);
-    SCA_UINT64 spent = SCA_NetNowMs() - start;
-    SCA_ULONG left = timeoutMs == SCA_INFINITE ? SCA_INFINITE
-                                                : static_cast<SCA_ULONG>(spent >= timeoutMs ? 0 : timeoutMs - spent);
     SCA_NetFrame frame;
-    if (!m_link->ReadFrame(&frame, left, left, 4096, &code))
+    if (!m_link->ReadFrame(&frame, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs, 4096, &code))
         return Fail(error, code, true);
     SCA_NetReader r(frame.payload.data(), frame.payload.size());
     SCA_ULONG status = 0, mode = 0;

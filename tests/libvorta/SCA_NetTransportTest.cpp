@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 #include <grp.h>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -81,10 +83,11 @@ SCA_UINT64 PeakRss()
     return 0;
 }
 
-// A plain TCP relay that records every byte it passes.
+// A plain TCP relay that records every byte it passes; it may first hold the
+// accepted connection for a while before it connects on (a busy server).
 class Relay {
 public:
-    explicit Relay(SCA_USHORT target) : m_target(target)
+    explicit Relay(SCA_USHORT target, int holdMs = 0) : m_target(target), m_holdMs(holdMs)
     {
         m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -116,6 +119,7 @@ private:
         int a = accept(m_listen, nullptr, nullptr);
         if (a < 0)
             return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_holdMs));
         int b = RawConnect(m_target);
         pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
         char buf[65536];
@@ -138,12 +142,40 @@ private:
     }
 
     SCA_USHORT m_target;
+    int m_holdMs;
     SCA_USHORT m_port = 0;
     int m_listen;
     std::thread m_thread;
     std::mutex m_lock;
     std::string m_seen;
 };
+
+// The connect time-out bounds the TCP connect; a server slow to answer the
+// handshake is waited for up to the stall limit, and no longer.
+TEST_F(NetTransport, TheConnectTimeOutBoundsOnlyTheTcpConnect)
+{
+    SCA_NetLimits limits;
+    limits.stallTimeoutMs = 1000;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    {
+        Relay busy(server.GetPort(), 400);
+        SCA_NetTransport t;
+        ASSERT_TRUE(t.Connect("127.0.0.1", busy.Port(), 100, &error)) << error;
+        SCA_NetMessage reply;
+        EXPECT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
+    }
+    {
+        Relay wedged(server.GetPort(), 3000);
+        SCA_NetTransport t;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(t.Connect("127.0.0.1", wedged.Port(), 100, &error));
+        EXPECT_EQ(error, SCA_NET_ERR_TIMEOUT);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
+        t.Close();
+    }
+}
 
 TEST_F(NetTransport, ARelayNeverSeesWhatAFieldCarries)
 {
