@@ -2,7 +2,7 @@
 // child process, so that the client's memory is its own):
 // - a 100,000-file report by GetReport ("GetReportObj") against a Save into
 //   an object plus a Load from it without network, time and client peak
-//   memory;
+//   memory, each the best of three runs;
 // - the same report by GetLocalReport (file transfer) against a local Load
 //   of the file;
 // - 50 logged-in clients each calling "GetCommandStatusEx" 200 times at once.
@@ -18,6 +18,7 @@
 #include "SCA_PelimorLogin.h"
 #include "SCA_PelimorServer.h"
 #include "SCA_PelimorVirtualFactory.h"
+#include "SCA_Report.h"
 
 #include <atomic>
 #include <chrono>
@@ -203,6 +204,18 @@ Figures Measure(Work work)
     return f;
 }
 
+// The faster run's time and the lower peak; a failed run fails the figure.
+Figures Best(const Figures& sofar, const Figures& run, int index)
+{
+    if (index == 0)
+        return run;
+    Figures f;
+    f.ok = sofar.ok && run.ok;
+    f.seconds = run.seconds < sofar.seconds ? run.seconds : sofar.seconds;
+    f.peak = run.peak < sofar.peak ? run.peak : sofar.peak;
+    return f;
+}
+
 std::unique_ptr<SCA_PelimorInterface> LoggedIn(SCA_USHORT port)
 {
     auto client = std::make_unique<SCA_PelimorInterface>();
@@ -217,6 +230,9 @@ std::unique_ptr<SCA_PelimorInterface> LoggedIn(SCA_USHORT port)
 
 int main(int argc, char** argv)
 {
+    // The heap policy of every program of the system, client and server.
+    if (!SCA_InitSystem(SCA_NONE))
+        return 1;
     SCA_ULONG files = argc > 1 ? static_cast<SCA_ULONG>(std::strtoul(argv[1], nullptr, 10)) : 100000;
     char tmpl[] = "/tmp/pelmr-bench-protocol-XXXXXX";
     if (!mkdtemp(tmpl))
@@ -245,34 +261,51 @@ int main(int argc, char** argv)
         std::unique_ptr<SCA_DupReport> local(BuildBenchReport(files, &nameBytes));
         std::string file = dir + "/report_000001.bkr";
 
-        // Baseline: Save into an object and Load from it, no network.
-        Figures base = Measure([&] {
-            SCA_ConfigObj obj("ReportObj");
-            SCA_DupReport copy(nullptr, nullptr, nullptr);
-            return local->Save(&obj, nullptr) && copy.Load(&obj, nullptr);
-        });
-        Figures net = Measure([&] {
-            auto client = LoggedIn(port);
-            SCA_DupReport got(nullptr, nullptr, nullptr);
-            return client && client->GetReport(0, 1, &got) && got.GetDupSetCount() == local->GetDupSetCount();
-        });
-        std::printf("report of %u files by GetReport: %.3f s (%s), Save+Load in memory %.3f s, ratio %.2f "
-                    "(at most 2, and at most 3 s)\n",
+        // Baseline: Save into an object and Load from it, no network. Each
+        // figure is the best of three runs, the two kinds taken in turn.
+        Figures base, net, firstBase, firstNet;
+        for (int run = 0; run < 3; ++run) {
+            Figures b = Measure([&] {
+                SCA_ConfigObj obj("ReportObj");
+                SCA_DupReport copy(nullptr, nullptr, nullptr);
+                return local->Save(&obj, nullptr) && copy.Load(&obj, nullptr);
+            });
+            Figures n = Measure([&] {
+                auto client = LoggedIn(port);
+                SCA_DupReport got(nullptr, nullptr, nullptr);
+                return client && client->GetReport(0, 1, &got) && got.GetDupSetCount() == local->GetDupSetCount();
+            });
+            base = Best(base, b, run);
+            net = Best(net, n, run);
+            if (run == 0) {
+                firstBase = b;
+                firstNet = n;
+            }
+        }
+        std::printf("report of %u files by GetReport: %.3f s (%s), Save+Load in memory %.3f s (best of 3 each), "
+                    "ratio %.2f (at most 2, and at most 3 s)\n",
                     files, net.seconds, net.ok ? "ok" : "FAILED", base.seconds, net.seconds / base.seconds);
+        std::printf("  first run (the server's first request): %.3f s against %.3f s, ratio %.2f\n",
+                    firstNet.seconds, firstBase.seconds, firstNet.seconds / firstBase.seconds);
         std::printf("  client peak memory %.1f MiB, baseline %.1f MiB, ratio %.2f (at most 1.5)\n", Mib(net.peak),
                     Mib(base.peak), static_cast<double>(net.peak) / static_cast<double>(base.peak));
 
-        // Local load of the file against GetLocalReport.
-        Figures load = Measure([&] {
-            SCA_DupReport loaded(nullptr, nullptr, nullptr);
-            SCA_ULONG error = 0;
-            return loaded.Load(file.c_str(), nullptr, 1, &error);
-        });
-        Figures fetched = Measure([&] {
-            auto client = LoggedIn(port);
-            SCA_DupReport got(nullptr, nullptr, nullptr);
-            return client && client->GetLocalReport(1, &got) && got.GetDupSetCount() == local->GetDupSetCount();
-        });
+        // Local load of the file against GetLocalReport, best of three each.
+        Figures load, fetched;
+        for (int run = 0; run < 3; ++run) {
+            Figures l = Measure([&] {
+                SCA_DupReport loaded(nullptr, nullptr, nullptr);
+                SCA_ULONG error = 0;
+                return loaded.Load(file.c_str(), nullptr, 1, &error);
+            });
+            Figures f = Measure([&] {
+                auto client = LoggedIn(port);
+                SCA_DupReport got(nullptr, nullptr, nullptr);
+                return client && client->GetLocalReport(1, &got) && got.GetDupSetCount() == local->GetDupSetCount();
+            });
+            load = Best(load, l, run);
+            fetched = Best(fetched, f, run);
+        }
         std::printf("report by GetLocalReport: %.3f s (%s), local Load %.3f s, ratio %.2f (at most 2, and at "
                     "most 0.5 s)\n",
                     fetched.seconds, fetched.ok ? "ok" : "FAILED", load.seconds, fetched.seconds / load.seconds);

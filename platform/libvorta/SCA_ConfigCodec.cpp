@@ -1,6 +1,7 @@
 #include "SCA_ConfigCodec.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_NetBuffer.h"
 
 #include <cstring>
 
@@ -12,11 +13,13 @@ constexpr unsigned char kKindObject = 2;
 // Kind byte and name length: the least an entry takes.
 constexpr std::size_t kMinEntry = 1 + 4;
 
-void PutU32(std::string* out, std::size_t v)
+char* PutU32(char* p, std::size_t v)
 {
-    char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                 static_cast<char>(v >> 24)};
-    out->append(b, 4);
+    p[0] = static_cast<char>(v);
+    p[1] = static_cast<char>(v >> 8);
+    p[2] = static_cast<char>(v >> 16);
+    p[3] = static_cast<char>(v >> 24);
+    return p + 4;
 }
 
 std::size_t TreeSize(SCA_ConfigObj* obj)
@@ -32,23 +35,27 @@ std::size_t TreeSize(SCA_ConfigObj* obj)
     return n;
 }
 
-void EncodeTree(SCA_ConfigObj* obj, std::string* out)
+// Writes the entries of obj at p (TreeSize(obj) bytes); returns their end.
+char* EncodeTree(SCA_ConfigObj* obj, char* p)
 {
-    PutU32(out, obj->GetFieldCount());
+    p = PutU32(p, obj->GetFieldCount());
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
-        const char* name = f->GetName();
         std::size_t nameLen = f->GetNameLength();
         unsigned char kind = f->IsConfigObj() ? kKindObject : (f->GetValue() ? kKindValue : kKindBare);
-        out->push_back(static_cast<char>(kind));
-        PutU32(out, nameLen);
-        out->append(name, nameLen);
+        *p++ = static_cast<char>(kind);
+        p = PutU32(p, nameLen);
+        std::memcpy(p, f->GetName(), nameLen);
+        p += nameLen;
         if (kind == kKindObject) {
-            EncodeTree(static_cast<SCA_ConfigObj*>(f), out);
+            p = EncodeTree(static_cast<SCA_ConfigObj*>(f), p);
         } else if (kind == kKindValue) {
-            PutU32(out, f->GetValueLength());
-            out->append(f->GetValue(), f->GetValueLength());
+            std::size_t valueLen = f->GetValueLength();
+            p = PutU32(p, valueLen);
+            std::memcpy(p, f->GetValue(), valueLen);
+            p += valueLen;
         }
     }
+    return p;
 }
 
 class Decoder {
@@ -131,8 +138,20 @@ int SCA_EncodeConfigObj(SCA_ConfigObj* obj, std::string* out)
 {
     if (!obj || !out)
         return 0;
-    out->reserve(out->size() + TreeSize(obj));
-    EncodeTree(obj, out);
+    std::size_t at = out->size();
+    out->resize(at + TreeSize(obj));
+    EncodeTree(obj, out->data() + at);
+    return 1;
+}
+
+int SCA_EncodeConfigObj(SCA_ConfigObj* obj, SCA_NetBuffer* out)
+{
+    if (!obj || !out)
+        return 0;
+    std::size_t at = out->Size();
+    if (!out->Resize(at + TreeSize(obj)))
+        return 0;
+    EncodeTree(obj, out->Data() + at);
     return 1;
 }
 

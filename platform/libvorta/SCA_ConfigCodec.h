@@ -18,12 +18,15 @@
 #include <string>
 
 class SCA_ConfigObj;
+class SCA_NetBuffer;
 
 // Bytes the encoded form of obj's entries takes.
 std::size_t SCA_EncodedConfigSize(SCA_ConfigObj* obj);
 
 // Appends the encoded entries of obj to out. 1, or 0 for a null object.
 int SCA_EncodeConfigObj(SCA_ConfigObj* obj, std::string* out);
+// The same into a frame buffer; 0 also when the memory cannot be had.
+int SCA_EncodeConfigObj(SCA_ConfigObj* obj, SCA_NetBuffer* out);
 
 // Replaces obj's entries (its name stays) by the tree in data. maxDepth counts
 // the levels of the tree, the root included (a root with fields only has

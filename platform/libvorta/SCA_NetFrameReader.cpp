@@ -28,15 +28,22 @@ char* SCA_NetFrameReader::Space(std::size_t* room)
         *room = SCA_NET_HEADER_SIZE - m_headerGot;
         return reinterpret_cast<char*>(m_header) + m_headerGot;
     }
-    if (m_payloadGot == m_payload.size() && m_payloadGot < m_payloadLength) {
-        SCA_UINT64 grow = m_payload.size() < kFirstPayloadChunk ? kFirstPayloadChunk : m_payload.size();
-        SCA_UINT64 size = m_payload.size() + grow;
-        if (size < m_payload.capacity())
-            size = m_payload.capacity();
-        m_payload.resize(static_cast<std::size_t>(size < m_payloadLength ? size : m_payloadLength));
+    if (m_payloadGot == m_payload.Size() && m_payloadGot < m_payloadLength) {
+        // A payload large enough for a mapping of its own reserves it whole
+        // (address space only, and never past the frame limit); below that
+        // the buffer grows as the bytes come.
+        SCA_UINT64 size = m_payload.Size() < kFirstPayloadChunk ? kFirstPayloadChunk : 2 * m_payload.Size();
+        if (m_payloadLength >= SCA_NET_MAPPED_BUFFER || size > m_payloadLength)
+            size = m_payloadLength;
+        if (size < m_payload.Capacity())
+            size = m_payload.Capacity() < m_payloadLength ? m_payload.Capacity() : m_payloadLength;
+        if (!m_payload.Resize(static_cast<std::size_t>(size))) {
+            *room = 0;
+            return nullptr;
+        }
     }
-    *room = m_payload.size() - m_payloadGot;
-    return m_payload.data() + m_payloadGot;
+    *room = m_payload.Size() - m_payloadGot;
+    return m_payload.Data() + m_payloadGot;
 }
 
 int SCA_NetFrameReader::Added(std::size_t count, SCA_UINT64 maxBytes, SCA_ULONG* error)
@@ -71,13 +78,13 @@ void SCA_NetFrameReader::Take(SCA_NetFrame* frame)
     frame->seq = 0;
     for (int i = 0; i < 4; ++i)
         frame->seq |= static_cast<SCA_ULONG>(m_header[8 + i]) << (8 * i);
-    frame->payload.swap(m_payload);
-    frame->payload.resize(static_cast<std::size_t>(m_payloadLength));
+    frame->payload.Swap(m_payload);
+    frame->payload.Resize(static_cast<std::size_t>(m_payloadLength));
     // The caller's old buffer is kept for the next frame when it is small; a
     // large one goes back at once.
-    m_payload.clear();
-    if (m_payload.capacity() > SCA_NET_KEPT_BUFFER)
-        m_payload.shrink_to_fit();
+    m_payload.Clear();
+    if (m_payload.Capacity() > SCA_NET_KEPT_BUFFER)
+        m_payload.Release();
     m_headerGot = 0;
     m_payloadGot = 0;
     m_payloadLength = 0;

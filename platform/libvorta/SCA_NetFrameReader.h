@@ -5,13 +5,14 @@
 // 32-bit sequence number, 64-bit payload length, little-endian) and the
 // payload. The header is checked as soon as it is whole, before any memory is
 // taken for the payload, and memory then follows the bytes that have come,
-// never the length the header claims.
+// never the length the header claims: a large payload has address space
+// reserved for its length, but its pages come only as its bytes do.
 #pragma once
 
+#include "SCA_NetBuffer.h"
 #include "SCA_Types.h"
 
 #include <cstddef>
-#include <string>
 
 constexpr std::size_t SCA_NET_HEADER_SIZE = 20;
 // A frame buffer up to this size is kept for the next frame (by the reader,
@@ -33,7 +34,7 @@ constexpr unsigned char SCA_NET_KIND_LAST = 9;
 struct SCA_NetFrame {
     unsigned char kind = 0;
     SCA_ULONG seq = 0;
-    std::string payload;
+    SCA_NetBuffer payload;
 };
 
 // Writes the header of a frame into header (SCA_NET_HEADER_SIZE bytes).
@@ -58,7 +59,7 @@ public:
 private:
     unsigned char m_header[SCA_NET_HEADER_SIZE] = {};
     std::size_t m_headerGot = 0;
-    std::string m_payload;
+    SCA_NetBuffer m_payload;
     std::size_t m_payloadGot = 0;
     SCA_UINT64 m_payloadLength = 0;
 };

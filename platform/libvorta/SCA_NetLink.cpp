@@ -341,17 +341,28 @@ int SCA_NetLink::WriteFrame(unsigned char kind, SCA_ULONG seq, const void* paylo
 int SCA_NetLink::WriteFrame(unsigned char kind, SCA_ULONG seq, std::string* buffer, SCA_ULONG stallMs,
                             SCA_ULONG* error)
 {
+    return WriteFrameAt(kind, seq, buffer->data(), buffer->size(), stallMs, error);
+}
+
+int SCA_NetLink::WriteFrame(unsigned char kind, SCA_ULONG seq, SCA_NetBuffer* buffer, SCA_ULONG stallMs,
+                            SCA_ULONG* error)
+{
+    return WriteFrameAt(kind, seq, buffer->Data(), buffer->Size(), stallMs, error);
+}
+
+int SCA_NetLink::WriteFrameAt(unsigned char kind, SCA_ULONG seq, char* frame, std::size_t size, SCA_ULONG stallMs,
+                              SCA_ULONG* error)
+{
     if (!m_ssl) {
         SetError(error, SCA_NET_ERR_NOT_CONNECTED);
         return 0;
     }
-    if (buffer->size() < SCA_NET_HEADER_SIZE) {
+    if (size < SCA_NET_HEADER_SIZE) {
         SetError(error, SCA_NET_ERR_PROTOCOL);
         return 0;
     }
-    SCA_NetPutFrameHeader(reinterpret_cast<unsigned char*>(buffer->data()), kind, seq,
-                          buffer->size() - SCA_NET_HEADER_SIZE);
-    return WriteRaw(buffer->data(), buffer->size(), stallMs, error);
+    SCA_NetPutFrameHeader(reinterpret_cast<unsigned char*>(frame), kind, seq, size - SCA_NET_HEADER_SIZE);
+    return WriteRaw(frame, size, stallMs, error);
 }
 
 int SCA_NetLink::WriteRaw(const void* bytes, std::size_t length, SCA_ULONG stallMs, SCA_ULONG* error)
@@ -399,6 +410,11 @@ int SCA_NetLink::ReadFrame(SCA_NetFrame* frame, SCA_ULONG waitMs, SCA_ULONG stal
         }
         std::size_t want = 0;
         char* target = m_reader.Space(&want);
+        if (!target) {
+            SetError(error, ENOMEM);
+            Close();
+            return 0;
+        }
         std::size_t got = 0;
         ERR_clear_error();
         if (SSL_read_ex(m_ssl, target, want, &got) == 1) {

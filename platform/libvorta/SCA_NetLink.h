@@ -35,6 +35,7 @@ public:
     // then the payload; the header is written here. stallMs bounds a wait
     // without progress.
     int WriteFrame(unsigned char kind, SCA_ULONG seq, std::string* buffer, SCA_ULONG stallMs, SCA_ULONG* error);
+    int WriteFrame(unsigned char kind, SCA_ULONG seq, SCA_NetBuffer* buffer, SCA_ULONG stallMs, SCA_ULONG* error);
     int WriteFrame(unsigned char kind, SCA_ULONG seq, const void* payload, std::size_t length, SCA_ULONG stallMs,
                    SCA_ULONG* error);
 
@@ -56,6 +57,8 @@ public:
     const std::string& GetPeerFingerprint() const { return m_peerFingerprint; }
 
 private:
+    int WriteFrameAt(unsigned char kind, SCA_ULONG seq, char* frame, std::size_t size, SCA_ULONG stallMs,
+                     SCA_ULONG* error);
     SCA_NetLink(int fd, SSL* ssl) : m_fd(fd), m_ssl(ssl) {}
     int Handshake(bool client, SCA_ULONG timeoutMs, SCA_ULONG* error);
     // Waits until the socket is ready for what OpenSSL asked (sslError);

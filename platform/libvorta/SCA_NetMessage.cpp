@@ -1,6 +1,7 @@
 #include "SCA_NetMessage.h"
 
 #include "SCA_ConfigCodec.h"
+#include "SCA_NetBuffer.h"
 #include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
 
@@ -15,6 +16,17 @@ int SCA_NetMessage::Encode(std::string* out)
     SCA_NetPutU32(out, m_controlCode);
     SCA_NetPutU32(out, m_controlFlags);
     return SCA_EncodeConfigObj(&m_data, out);
+}
+
+int SCA_NetMessage::Encode(SCA_NetBuffer* out)
+{
+    if (!out)
+        return 0;
+    std::string head;
+    SCA_NetPutText(&head, m_commandName);
+    SCA_NetPutU32(&head, m_controlCode);
+    SCA_NetPutU32(&head, m_controlFlags);
+    return out->Append(head.data(), head.size()) && SCA_EncodeConfigObj(&m_data, out);
 }
 
 int SCA_NetMessage::Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+class SCA_NetBuffer;
 struct SCA_NetLimits;
 
 class SCA_NetMessage : public SCA_Object {
@@ -30,6 +31,8 @@ public:
 
     // Appends the wire form (name, codes, data tree) to out.
     int Encode(std::string* out);
+    // The same into a frame buffer; 0 also when the memory cannot be had.
+    int Encode(SCA_NetBuffer* out);
     // Replaces name, codes and data from the wire form; on a fault (over a
     // limit, cut, trailing bytes) 0 with the message emptied.
     int Decode(const void* bytes, std::size_t length, const SCA_NetLimits& limits);

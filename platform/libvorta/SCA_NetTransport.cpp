@@ -121,7 +121,7 @@ int SCA_NetTransport::Connect(const char* host, SCA_USHORT port, SCA_ULONG timeo
     SCA_NetFrame frame;
     if (!m_link->ReadFrame(&frame, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs, 4096, &code))
         return Fail(error, code, true);
-    SCA_NetReader r(frame.payload.data(), frame.payload.size());
+    SCA_NetReader r(frame.payload.Data(), frame.payload.Size());
     SCA_ULONG status = 0, mode = 0;
     SCA_UINT64 serverStart = 0, serverConnect = 0, echoStart = 0, echoConnect = 0;
     std::string version;
@@ -145,9 +145,10 @@ int SCA_NetTransport::SendMessage(SCA_ULONG, SCA_NetMessage* message, SCA_ULONG*
         return Fail(error, SCA_NET_ERR_NOT_CONNECTED, false);
     if (!message)
         return Fail(error, SCA_NET_ERR_PROTOCOL, false);
-    std::string buffer(SCA_NET_HEADER_SIZE, '\0');
-    message->Encode(&buffer);
-    if (buffer.size() - SCA_NET_HEADER_SIZE > m_limits.frameBytes)
+    SCA_NetBuffer buffer;
+    if (!buffer.Resize(SCA_NET_HEADER_SIZE) || !message->Encode(&buffer))
+        return Fail(error, ENOMEM, false);
+    if (buffer.Size() - SCA_NET_HEADER_SIZE > m_limits.frameBytes)
         return Fail(error, SCA_NET_ERR_TOO_LARGE, false);
     if (++m_seq == 0)
         m_seq = 1;
@@ -177,13 +178,13 @@ int SCA_NetTransport::WaitForMessage(SCA_ULONG timeoutMs, SCA_NetMessage* messag
         // A late reply to a call that gave up waiting.
         if (frame.seq != m_lastSent || m_lastSent == 0)
             continue;
-        if (!message->Decode(frame.payload.data(), frame.payload.size(), m_limits))
+        if (!message->Decode(frame.payload.Data(), frame.payload.Size(), m_limits))
             return Fail(error, SCA_NET_ERR_PROTOCOL, true);
         return 1;
     }
 }
 
-int SCA_NetTransport::ReadReply(unsigned char kind, std::string* payload, SCA_ULONG* error)
+int SCA_NetTransport::ReadReply(unsigned char kind, SCA_NetBuffer* payload, SCA_ULONG* error)
 {
     SCA_NetFrame frame;
     for (;;) {
@@ -196,7 +197,7 @@ int SCA_NetTransport::ReadReply(unsigned char kind, std::string* payload, SCA_UL
             continue;
         if (frame.kind != kind)
             return Fail(error, SCA_NET_ERR_PROTOCOL, true);
-        payload->swap(frame.payload);
+        payload->Swap(frame.payload);
         return 1;
     }
 }
@@ -222,7 +223,7 @@ int SCA_NetTransport::UploadFile(const char* localPath, const char* serverPath, 
     SCA_NetPutU64(&put, size);
     SCA_NetPutText(&put, serverPath);
     SCA_ULONG code = 0;
-    std::string reply;
+    SCA_NetBuffer reply;
     SCA_ULONG status = 0;
     if (!m_link->WriteFrame(SCA_NET_FILE_PUT, 0, put.data(), put.size(), m_limits.stallTimeoutMs, &code)) {
         close(fd);
@@ -232,7 +233,7 @@ int SCA_NetTransport::UploadFile(const char* localPath, const char* serverPath, 
         close(fd);
         return 0;
     }
-    SCA_NetReader ack(reply.data(), reply.size());
+    SCA_NetReader ack(reply.Data(), reply.Size());
     if (!ack.U32(&status)) {
         close(fd);
         return Fail(error, SCA_NET_ERR_PROTOCOL, true);
@@ -276,7 +277,7 @@ int SCA_NetTransport::UploadFile(const char* localPath, const char* serverPath, 
         return Fail(error, code, true);
     if (!ReadReply(SCA_NET_FILE_DONE, &reply, error))
         return 0;
-    SCA_NetReader done(reply.data(), reply.size());
+    SCA_NetReader done(reply.Data(), reply.Size());
     if (!done.U32(&status))
         return Fail(error, SCA_NET_ERR_PROTOCOL, true);
     if (localFault)
@@ -296,10 +297,10 @@ int SCA_NetTransport::DownloadFile(const char* serverPath, const char* localPath
     SCA_ULONG code = 0;
     if (!m_link->WriteFrame(SCA_NET_FILE_GET, 0, get.data(), get.size(), m_limits.stallTimeoutMs, &code))
         return Fail(error, code, true);
-    std::string reply;
+    SCA_NetBuffer reply;
     if (!ReadReply(SCA_NET_FILE_ACK, &reply, error))
         return 0;
-    SCA_NetReader ack(reply.data(), reply.size());
+    SCA_NetReader ack(reply.Data(), reply.Size());
     SCA_ULONG status = 0;
     SCA_UINT64 size = 0;
     if (!ack.U32(&status))
@@ -337,17 +338,17 @@ int SCA_NetTransport::DownloadFile(const char* serverPath, const char* localPath
             return Fail(error, code == SCA_NET_ERR_TIMEOUT ? SCA_NET_ERR_STALLED : code, true);
         }
         if (frame.kind == SCA_NET_FILE_DATA) {
-            got += frame.payload.size();
+            got += frame.payload.Size();
             if (got > size) {
                 localFault = SCA_NET_ERR_TRANSFER;
             } else if (!localFault) {
-                EVP_DigestUpdate(md.get(), frame.payload.data(), frame.payload.size());
-                if (!SCA_NetWriteAll(fd, frame.payload.data(), frame.payload.size()))
+                EVP_DigestUpdate(md.get(), frame.payload.Data(), frame.payload.Size());
+                if (!SCA_NetWriteAll(fd, frame.payload.Data(), frame.payload.Size()))
                     localFault = static_cast<SCA_ULONG>(errno ? errno : EIO);
             }
             SetProgress(progress, got, size);
         } else if (frame.kind == SCA_NET_FILE_END) {
-            SCA_NetReader end(frame.payload.data(), frame.payload.size());
+            SCA_NetReader end(frame.payload.Data(), frame.payload.Size());
             if (!end.U32(&serverStatus) || !end.Bytes(digest, sizeof(digest)) || end.Left() != 0) {
                 if (fd >= 0) {
                     close(fd);

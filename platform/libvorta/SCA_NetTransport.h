@@ -23,6 +23,7 @@
 
 #include <string>
 
+class SCA_NetBuffer;
 class SCA_NetLink;
 class SCA_NetMessage;
 class SCA_ProgressObj;
@@ -75,7 +76,7 @@ public:
 
 private:
     int Fail(SCA_ULONG* error, SCA_ULONG code, bool close);
-    int ReadReply(unsigned char kind, std::string* payload, SCA_ULONG* error);
+    int ReadReply(unsigned char kind, SCA_NetBuffer* payload, SCA_ULONG* error);
 
     SCA_NetLink* m_link;
     SCA_NetLimits m_limits;

@@ -333,7 +333,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             *why = "no greeting (" + ErrorText(code) + ")";
         return 0;
     }
-    SCA_NetReader hello(frame.payload.data(), frame.payload.size());
+    SCA_NetReader hello(frame.payload.Data(), frame.payload.Size());
     SCA_UINT64 clientStart = 0, clientConnect = 0;
     if (frame.kind != SCA_NET_HELLO || !hello.U64(&clientStart) || !hello.U64(&clientConnect) || hello.Left()) {
         *why = "invalid greeting";
@@ -374,7 +374,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     // a large reply's buffer each time makes the allocator merge the freed
     // reply tree and hand it back to the system, and the next reply faults
     // it all in again page by page.
-    std::string out;
+    SCA_NetBuffer out;
     while (!m_stopping.load(std::memory_order_acquire)) {
         bool authenticated = conn->agent.IsAuthenticated() != 0;
         SCA_ULONG wait = authenticated ? SCA_INFINITE : loginLeft();
@@ -393,28 +393,35 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             break;
         }
         if (frame.kind == SCA_NET_MESSAGE) {
-            if (!request.Decode(frame.payload.data(), frame.payload.size(), m_limits)) {
+            if (!request.Decode(frame.payload.Data(), frame.payload.Size(), m_limits)) {
                 *why = "invalid request";
                 break;
             }
-            frame.payload.clear();
-            frame.payload.shrink_to_fit();
+            frame.payload.Release();
             reply.Init("ERR");
             reply.SetControlCode(0);
             reply.SetControlFlags(0);
             if (!DoCommand(&conn->agent, &request, &reply))
                 reply.Init("ERR");
             request.Init("");
-            out.assign(SCA_NET_HEADER_SIZE, '\0');
-            reply.Encode(&out);
+            out.Clear();
+            if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
+                // No memory for the reply's wire form: the caller hears "ERR".
+                reply.Init("ERR");
+                out.Release();
+                if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
+                    *why = "out of memory";
+                    break;
+                }
+            }
             reply.Init("");
             if (!link->WriteFrame(SCA_NET_MESSAGE, frame.seq, &out, m_limits.stallTimeoutMs, &code)) {
                 if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
                     *why = ErrorText(code);
                 break;
             }
-            if (out.capacity() > SCA_NET_KEPT_BUFFER)
-                std::string().swap(out);
+            if (out.Capacity() > SCA_NET_KEPT_BUFFER)
+                out.Release();
         } else if (frame.kind == SCA_NET_FILE_GET) {
             if (!ServeDownload(conn, frame, why))
                 break;
@@ -462,7 +469,7 @@ SCA_ULONG SCA_VirtualCmdServer::CheckTransfer(Connection* conn, SCA_ULONG direct
 int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& frame, std::string* why)
 {
     SCA_NetLink* link = conn->transport->GetLink();
-    SCA_NetReader r(frame.payload.data(), frame.payload.size());
+    SCA_NetReader r(frame.payload.Data(), frame.payload.Size());
     std::string path;
     if (!r.Text(&path, SCA_PATH_SIZE - 1) || r.Left()) {
         *why = "invalid file request";
@@ -533,7 +540,7 @@ int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& fr
 int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& frame, std::string* why)
 {
     SCA_NetLink* link = conn->transport->GetLink();
-    SCA_NetReader r(frame.payload.data(), frame.payload.size());
+    SCA_NetReader r(frame.payload.Data(), frame.payload.Size());
     std::string path;
     SCA_UINT64 size = 0;
     if (!r.U64(&size) || !r.Text(&path, SCA_PATH_SIZE - 1) || r.Left()) {
@@ -599,12 +606,12 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
             return 0;
         }
         if (in.kind == SCA_NET_FILE_DATA) {
-            got += in.payload.size();
+            got += in.payload.Size();
             if (got > size) {
                 fault = SCA_NET_ERR_TRANSFER;
             } else if (!fault) {
-                EVP_DigestUpdate(md.get(), in.payload.data(), in.payload.size());
-                if (!SCA_NetWriteAll(fd, in.payload.data(), in.payload.size()))
+                EVP_DigestUpdate(md.get(), in.payload.Data(), in.payload.Size());
+                if (!SCA_NetWriteAll(fd, in.payload.Data(), in.payload.Size()))
                     fault = static_cast<SCA_ULONG>(errno ? errno : EIO);
             }
             continue;
@@ -616,7 +623,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
         }
         break;
     }
-    SCA_NetReader end(in.payload.data(), in.payload.size());
+    SCA_NetReader end(in.payload.Data(), in.payload.Size());
     SCA_ULONG clientStatus = 0;
     unsigned char digest[SCA_SHA256_SIZE];
     if (!end.U32(&clientStatus) || !end.Bytes(digest, sizeof(digest)) || end.Left()) {

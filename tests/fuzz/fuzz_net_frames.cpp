@@ -18,16 +18,17 @@ namespace {
 
 void ReadPayload(const SCA_NetFrame& frame, const SCA_NetLimits& limits, SCA_NetMessage* message)
 {
-    SCA_NetReader r(frame.payload.data(), frame.payload.size());
+    SCA_NetReader r(frame.payload.Data(), frame.payload.Size());
     SCA_ULONG status = 0, mode = 0;
     SCA_UINT64 a = 0, b = 0;
     std::string text;
     unsigned char digest[SCA_SHA256_SIZE];
     switch (frame.kind) {
     case SCA_NET_MESSAGE:
-        if (message->Decode(frame.payload.data(), frame.payload.size(), limits)) {
+        if (message->Decode(frame.payload.Data(), frame.payload.Size(), limits)) {
             std::string again;
-            if (!message->Encode(&again) || again != frame.payload)
+            if (!message->Encode(&again) || again.size() != frame.payload.Size()
+                || std::memcmp(again.data(), frame.payload.Data(), again.size()) != 0)
                 std::abort();
         }
         break;

@@ -1,11 +1,13 @@
 #include "SCA_ConfigCodec.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_Digest.h"
+#include "SCA_NetBuffer.h"
 #include "SCA_NetLimits.h"
 #include "SCA_NetMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -69,6 +71,25 @@ TEST(ConfigCodec, RoundTripKeepsEveryEntryFormInOrder)
     EXPECT_EQ(none.size(), 4u);
     ASSERT_TRUE(SCA_DecodeConfigObj(none.data(), none.size(), &back, 64));
     EXPECT_EQ(back.GetFieldCount(), 0u);
+}
+
+// The frame-buffer encoder writes what the string encoder writes, after what
+// the buffer holds already, also once the tree needs a mapping of its own.
+TEST(ConfigCodec, EncodingIntoAFrameBufferMatchesTheStringForm)
+{
+    SCA_ConfigObj root("Root");
+    BuildSample(&root);
+    for (int large = 0; large < 2; ++large) {
+        if (large)
+            root.AddConfigObj("Large")->AddField("Value", std::string(3 * 1024 * 1024, 'v').c_str());
+        std::string expected = "pre";
+        ASSERT_TRUE(SCA_EncodeConfigObj(&root, &expected));
+        SCA_NetBuffer b;
+        ASSERT_TRUE(b.Append("pre", 3));
+        ASSERT_TRUE(SCA_EncodeConfigObj(&root, &b));
+        ASSERT_EQ(b.Size(), expected.size());
+        EXPECT_EQ(std::memcmp(b.Data(), expected.data(), expected.size()), 0) << "large " << large;
+    }
 }
 
 TEST(ConfigCodec, EveryCutOfASampleIsRefusedAndLeavesTheObjectEmpty)

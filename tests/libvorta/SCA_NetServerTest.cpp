@@ -229,6 +229,11 @@ TEST_F(NetServer, FailedHandlerRepliesAnEmptyErr)
 
 TEST_F(NetServer, StopAllWaitsForARunningHandlerAndNothingFollows)
 {
+    // A connection the server never takes fails the client's handshake
+    // once the stall limit passes.
+    SCA_NetLimits limits;
+    limits.stallTimeoutMs = 300;
+    SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
     SCA_NetTransport t;
@@ -252,6 +257,9 @@ TEST_F(NetServer, StopAllWaitsForARunningHandlerAndNothingFollows)
 
 TEST_F(NetServer, NothingIsAcceptedBeforeTheOwnerIsBuilt)
 {
+    SCA_NetLimits limits;
+    limits.stallTimeoutMs = 300;
+    SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error, false);
     ASSERT_EQ(server.GetStatus(), 1u);
