@@ -716,6 +716,9 @@ void AddReadingMonitors(SCA_SpaceMonList* list, const fs::path& root, int count)
 
 struct StatusFigures {
     double p50 = 0, p99 = 0, burstP99 = 0, buildMs = 0;
+    // At one poll a second: each connection's first poll (its server thread's
+    // first reply) apart, and the p99 of the polls after it.
+    double firstPollP50 = 0, firstPollMax = 0, laterP99 = 0;
     // CPU per reply back to back: the server process's, the clients'
     // (this process), and the server's CPU a second at rest (its monitors).
     double serverCpuPerReply = 0, clientCpuPerReply = 0, serverIdleCpuMsPerSecond = 0;
@@ -980,6 +983,7 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
     };
     // Every client once a second, for the given seconds or until done()
     // holds; the fewest polls one client took.
+    Samples firstPolls, laterPolls;
     auto pollEachSecond = [&](const std::function<bool()>& done, Samples* rt) {
         std::mutex lock;
         std::vector<long> counts(conns.size(), 0);
@@ -994,6 +998,7 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
                     {
                         std::lock_guard<std::mutex> lk(lock);
                         rt->ms.push_back(ms);
+                        (counts[i] == 0 ? firstPolls : laterPolls).ms.push_back(ms);
                         ++counts[i];
                     }
                     std::this_thread::sleep_until(t0 + std::chrono::seconds(1));
@@ -1009,6 +1014,9 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
         pollEachSecond([] { return false; }, &rt);
         out.p50 = rt.Percentile(0.5);
         out.p99 = rt.Percentile(0.99);
+        out.firstPollP50 = firstPolls.Percentile(0.5);
+        out.firstPollMax = firstPolls.Max();
+        out.laterP99 = laterPolls.Percentile(0.99);
     }
     // Phase 1 again while a search of the tree runs. A search still running
     // at the end is stopped, and its task and command go, so that the polls
@@ -1099,6 +1107,9 @@ int RunStatus(int clients, int seconds, const char* tree)
         long commands = f == &small ? 100L : 1000L;
         std::printf("%5ld commands, %d clients: 1/s p50 %.2f ms p99 %.2f ms (target p99 at most 20 ms) -> %s\n",
                     commands, clients, f->p50, f->p99, Verdict(f->p99 <= 20));
+        std::printf("%5ld commands, %d clients: of these, each connection's first poll p50 %.2f ms max %.2f ms; "
+                    "the polls after it p99 %.2f ms\n",
+                    commands, clients, f->firstPollP50, f->firstPollMax, f->laterP99);
         std::printf("%5ld commands, %d clients: back to back %ld replies, p99 %.2f ms; building the status lines "
                     "alone %.3f ms; server process CPU per reply %.3f ms (its monitors at rest take %.2f ms of CPU "
                     "a second; target at most 2 ms) -> %s; the clients' CPU per reply %.3f ms\n",
@@ -1331,6 +1342,9 @@ int RunMonitors(double seconds)
 
 int main(int argc, char** argv)
 {
+    // The heap policy every program of the system starts with.
+    if (!SCA_InitSystem(SCA_NONE))
+        return 1;
     // The probes ask for results of a running task on purpose; only errors
     // other than that refusal are shown.
     SCA_SetErrorCallback(
