@@ -94,11 +94,14 @@ namespace {
 // history. A thread of its own (a report worker, loader or agent) that loads
 // report after report into one report object then has each report's pages
 // handed back when the report is cleared and faulted in, zeroed, by the next
-// load. Fixed thresholds at the limits that adaptive scheme grows to (blocks
-// below 32 MiB from the heap, up to 64 MiB of free top kept per arena) keep
-// the memory of one report for the next in every arena, whatever came first.
+// load. Fixed thresholds keep that memory in every arena, whatever came
+// first: blocks below 32 MiB come from the heap, and up to 8 MiB of free top
+// stays with each arena. Not more: an arena's top is given back only when a
+// free makes it pass that threshold (an explicit trim releases the main
+// arena's only), so the arenas of a finished search's threads would keep
+// whatever they held last below it.
 constexpr int kMmapThreshold = 32 * 1024 * 1024;
-constexpr int kTrimThreshold = 64 * 1024 * 1024;
+constexpr int kTrimThreshold = 8 * 1024 * 1024;
 
 void SetHeapPolicy()
 {

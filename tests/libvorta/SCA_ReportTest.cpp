@@ -95,23 +95,20 @@ TEST(SCA_ReportTest, AReceiverMayReportItself)
     EXPECT_EQ(nested.calls, 2);
 }
 
-// A thread that loads a report, clears it and loads the next (the report
-// worker, the loader) frees and allocates again a few megabytes of small
-// blocks: after the platform's start they come back without page faults.
-TEST(SCA_ReportTest, AThreadReusesTheMemoryItFreedWithoutFaultingItIn)
+namespace {
+
+// Page faults of a thread that fills megabytes of small blocks, frees them
+// and fills them again, after the platform's start.
+long RefaultsOfAThreadThatFillsAgain(std::size_t megabytes)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer replaces the system allocator whose policy this checks";
-#endif
-    ASSERT_EQ(SCA_InitSystem(SCA_NONE), 1);
     long refaults = -1;
-    std::thread worker([&refaults] {
+    std::thread worker([&refaults, megabytes] {
         auto faults = [] {
             rusage usage{};
             getrusage(RUSAGE_THREAD, &usage);
             return usage.ru_minflt;
         };
-        std::vector<char*> blocks(40000);  // 8 MB in blocks of 200 bytes
+        std::vector<char*> blocks(megabytes * 5000);  // blocks of 200 bytes
         auto fill = [&blocks] {
             for (char*& b : blocks) {
                 b = static_cast<char*>(std::malloc(200));
@@ -130,6 +127,24 @@ TEST(SCA_ReportTest, AThreadReusesTheMemoryItFreedWithoutFaultingItIn)
         drop();
     });
     worker.join();
-    // Handed back, the 8 MB would fault in again page by page (about 2000).
-    EXPECT_LT(refaults, 100);
+    return refaults;
+}
+
+} // namespace
+
+// A thread that loads a report, clears it and loads the next (the report
+// worker, the loader) frees and allocates again a few megabytes of small
+// blocks: they come back without page faults. What a thread freed beyond a
+// few megabytes (a finished search's workers) goes back to the system, so
+// that an idle server does not keep it.
+TEST(SCA_ReportTest, AThreadKeepsAFewMegabytesItFreedAndHandsBackMore)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer replaces the system allocator whose policy this checks";
+#endif
+    ASSERT_EQ(SCA_InitSystem(SCA_NONE), 1);
+    // Handed back, 6 MB would fault in again page by page (about 1500).
+    EXPECT_LT(RefaultsOfAThreadThatFillsAgain(6), 100);
+    // Kept, 32 MB would come back with no faults; handed back, about 8000.
+    EXPECT_GT(RefaultsOfAThreadThatFillsAgain(32), 4000);
 }
