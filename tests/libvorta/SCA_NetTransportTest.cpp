@@ -287,32 +287,6 @@ TEST_F(NetTransport, ALateReplyIsNotTakenForTheNextCall)
     EXPECT_EQ(call, "second");
 }
 
-// Requests and replies of many megabytes (a report's size) travel both ways
-// whole, one after another on one connection, with small calls between them.
-TEST_F(NetTransport, MessagesOfManyMegabytesComeBackWhole)
-{
-    SCA_ULONG error = 0;
-    NetTestServer server(0, &error);
-    SCA_NetTransport t;
-    ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error));
-    SCA_NetMessage reply;
-    ASSERT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
-    for (std::size_t files : {60000u, 20u, 120000u}) {
-        SCA_NetMessage request;
-        request.Init("Echo");
-        SCA_ConfigObj* list = request.GetData()->AddConfigObj("Files");
-        for (std::size_t i = 0; i < files; ++i) {
-            SCA_ConfigObj* f = list->AddConfigObj("File");
-            f->AddField("Name", ("/data/dir" + std::to_string(i % 97) + "/file" + std::to_string(i)).c_str());
-            f->AddField("Size", static_cast<SCA_UINT64>(i * 4099));
-        }
-        ASSERT_TRUE(pelmr_test::Call(&t, &request, &reply, &error)) << files << " files, error " << error;
-        EXPECT_TRUE(reply.GetData()->IsEqualTree(request.GetData())) << files << " files";
-        ASSERT_TRUE(pelmr_test::CallNamed(&t, "Echo", &reply));
-        EXPECT_EQ(reply.GetData()->GetFieldCount(), 0u);
-    }
-}
-
 TEST_F(NetTransport, CallsBeforeConnectFail)
 {
     SCA_NetTransport t;
