@@ -32,11 +32,11 @@ char* SCA_NetFrameReader::Space(std::size_t* room)
         // A payload large enough for a mapping of its own reserves it whole
         // (address space only, and never past the frame limit); below that
         // the buffer grows as the bytes come.
-        SCA_UINT64 size = m_payload.Size() < kFirstPayloadChunk ? kFirstPayloadChunk : 2 * m_payload.Size();
+        SCA_UINT64 size = m_payload.Capacity() > m_payload.Size() ? m_payload.Capacity() : 2 * m_payload.Size();
+        if (size < kFirstPayloadChunk)
+            size = kFirstPayloadChunk;
         if (m_payloadLength >= SCA_NET_MAPPED_BUFFER || size > m_payloadLength)
             size = m_payloadLength;
-        if (size < m_payload.Capacity())
-            size = m_payload.Capacity() < m_payloadLength ? m_payload.Capacity() : m_payloadLength;
         if (!m_payload.Resize(static_cast<std::size_t>(size))) {
             *room = 0;
             return nullptr;

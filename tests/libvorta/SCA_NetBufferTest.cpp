@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -165,6 +168,65 @@ TEST(NetFrameReader, ALargePayloadInPiecesComesOutWhole)
     EXPECT_EQ(frames[1].seq, 8u);
     ASSERT_EQ(frames[1].payload.Size(), 3u);
     EXPECT_EQ(std::string(frames[1].payload.Data(), 3), "abc");
+}
+
+// A payload whose room the process cannot have (its address space is
+// limited) gives no room at all, so that the link closes the connection
+// instead of reading into nothing; a payload that fits still comes.
+TEST(NetFrameReader, APayloadWithoutRoomGivesNoneAndASmallerOneStillComes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
+#endif
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::ifstream in("/proc/self/status");
+        std::string key;
+        std::size_t vmKb = 0;
+        while (in >> key && key != "VmSize:") {}
+        in >> vmKb;
+        rlimit limit{vmKb * 1024 + 256 * kMiB, vmKb * 1024 + 256 * kMiB};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        auto claim = [](SCA_NetFrameReader* reader, std::size_t length) {
+            unsigned char header[SCA_NET_HEADER_SIZE];
+            SCA_NetPutFrameHeader(header, SCA_NET_MESSAGE, 1, length);
+            std::size_t room = 0;
+            char* at = reader->Space(&room);
+            std::memcpy(at, header, SCA_NET_HEADER_SIZE);
+            SCA_ULONG error = 0;
+            reader->Added(SCA_NET_HEADER_SIZE, 1ull << 30, &error);
+            // No room must come as no place at all: a place with room 0 would
+            // have the link read nothing, over and over.
+            if (!reader->Space(&room))
+                return std::size_t(0);
+            return room ? room : ~std::size_t(0);
+        };
+        // Two small frames taken into one frame object: the reader then holds
+        // the first one's buffer, kept for the next frame.
+        SCA_NetFrameReader tooLarge, fits;
+        SCA_NetFrame small;
+        for (int i = 0; i < 2; ++i) {
+            if (claim(&tooLarge, 3) != 3)
+                _exit(5);
+            std::size_t room = 0;
+            std::memcpy(tooLarge.Space(&room), "abc", 3);
+            SCA_ULONG error = 0;
+            if (!tooLarge.Added(3, 1ull << 30, &error) || !tooLarge.IsWhole())
+                _exit(5);
+            tooLarge.Take(&small);
+        }
+        if (claim(&tooLarge, 900 * kMiB) != 0)
+            _exit(3);
+        if (claim(&fits, 16 * kMiB) != 16 * kMiB)
+            _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit set, 3: room given beyond the limit, 4: no room for 16 MiB, 5: the small frame";
 }
 
 } // namespace
