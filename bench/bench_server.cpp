@@ -29,7 +29,10 @@
 //                                          and disk-space monitors); with
 //                                          --tree, at 1,000 commands also the
 //                                          round trip while a search of DIR
-//                                          runs; the server end runs in a
+//                                          runs; then the polls at one a
+//                                          second with the clients spread
+//                                          over the second instead of in
+//                                          step; the server end runs in a
 //                                          child process ("status-server"),
 //                                          so that its CPU is its own
 //   bench_server mail [--runs N]           the notification thread against a
@@ -951,8 +954,11 @@ private:
 
 // The client end: clients polling the server of a child process. With a
 // tree, a search of it runs between the polls at one a second and those back
-// to back.
-StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char* tree)
+// to back. The clients poll in step (all at the same moment of each second),
+// or, with spread, each at its own moment: client i at i/clients of the
+// second, as clients that connected independently do; a spread run measures
+// only the polls at one a second.
+StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char* tree, bool spread = false)
 {
     StatusFigures out;
     StatusServerProcess server;
@@ -990,6 +996,8 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
         std::vector<std::thread> threads;
         for (size_t i = 0; i < conns.size(); ++i)
             threads.emplace_back([&, i, client = conns[i].get()] {
+                if (spread)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000 * long(i) / long(conns.size())));
                 auto end = Clock::now() + std::chrono::seconds(seconds);
                 while (Clock::now() < end && !done()) {
                     auto t0 = Clock::now();
@@ -1017,6 +1025,11 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
         out.firstPollP50 = firstPolls.Percentile(0.5);
         out.firstPollMax = firstPolls.Max();
         out.laterP99 = laterPolls.Percentile(0.99);
+    }
+    if (spread) {
+        conns.clear();
+        server.Stop();
+        return out;
     }
     // Phase 1 again while a search of the tree runs. A search still running
     // at the end is stopped, and its task and command go, so that the polls
@@ -1103,9 +1116,11 @@ int RunStatus(int clients, int seconds, const char* tree)
     StatusFigures small =
         std::getenv("PELMR_BENCH_LARGE_ONLY") ? StatusFigures() : RunStatusOnce(100, clients, seconds, nullptr);
     StatusFigures large = RunStatusOnce(1000, clients, seconds, tree);
+    StatusFigures spread = RunStatusOnce(1000, clients, seconds, nullptr, true);
     for (auto* f : {&small, &large}) {
         long commands = f == &small ? 100L : 1000L;
-        std::printf("%5ld commands, %d clients: 1/s p50 %.2f ms p99 %.2f ms (target p99 at most 20 ms) -> %s\n",
+        std::printf("%5ld commands, %d clients polling in step: 1/s p50 %.2f ms p99 %.2f ms (target p99 at most "
+                    "20 ms) -> %s\n",
                     commands, clients, f->p50, f->p99, Verdict(f->p99 <= 20));
         std::printf("%5ld commands, %d clients: of these, each connection's first poll p50 %.2f ms max %.2f ms; "
                     "the polls after it p99 %.2f ms\n",
@@ -1121,6 +1136,11 @@ int RunStatus(int clients, int seconds, const char* tree)
         std::printf("server CPU per reply at 1,000 / at 100 commands: %.2f (target at most 12) -> %s\n", ratio,
                     Verdict(ratio <= 12));
     }
+    std::printf(" 1000 commands, %d clients, each polling at its own moment of the second (client i at i/%d s): "
+                "1/s p50 %.2f ms p99 %.2f ms (target p99 at most 20 ms) -> %s; each connection's first poll p50 "
+                "%.2f ms max %.2f ms; the polls after it p99 %.2f ms\n",
+                clients, clients, spread.p50, spread.p99, Verdict(spread.p99 <= 20), spread.firstPollP50,
+                spread.firstPollMax, spread.laterP99);
     std::printf("load average at the end %.2f\n", LoadAverage());
     if (large.loaded) {
         std::string few;

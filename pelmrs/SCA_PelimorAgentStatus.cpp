@@ -197,16 +197,27 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
         SCA_ULONG code = SCA_STATUS_IDLE;
         std::string text;
     };
-    std::vector<CommandLine> lines;
+    std::size_t count = 0;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        count = m_commandList->Count();
+    }
+    // The lines are written once here, outside the lock: memory a thread
+    // touches for the first time costs a page fault per page, and connections
+    // asking at once would otherwise take turns paying for it under the lock.
+    // A few more than counted, for commands added between the two looks.
+    std::vector<CommandLine> lines(count + 16);
+    count = 0;
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
         SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-        lines.reserve(m_commandList->Count());
         for (auto* it = m_commandList->GetHead(); it; it = it->next) {
             SCA_DupCommand* c = it->element;
             if (!c)
                 continue;
-            CommandLine& line = lines.emplace_back();
+            if (count == lines.size())
+                lines.emplace_back();
+            CommandLine& line = lines[count++];
             line.id = c->GetId();
             line.name = c->GetName();
             line.date = c->GetLastSearchDate();
@@ -233,6 +244,7 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
         }
     }
 
+    lines.resize(count);
     for (const CommandLine& line : lines) {
         const TaskFigures* task = line.task;
         SCA_ConfigObj* child = parent->AddConfigObj(IdName(line.id).c_str());

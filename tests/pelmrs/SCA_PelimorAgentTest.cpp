@@ -11,7 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace pelmr_test {
 namespace {
@@ -369,6 +372,52 @@ TEST_F(AgentStatusTest, CommandChildrenByIdWithStoredFiguresAndScheduledCode)
     EXPECT_TRUE(child->GetField("StatusCode", &v));
     EXPECT_EQ(v, 50u);
     EXPECT_NE(std::string(child->GetFieldText("StatusString")).find("nightly"), std::string::npos);
+}
+
+// The status lines are copied from the command list in a second look after
+// their room was made: commands added or deleted in between must neither be
+// lost nor leave empty lines behind.
+TEST_F(AgentStatusTest, CommandLinesFollowCommandsAddedAndDeletedWhilePolling)
+{
+    for (int i = 0; i < 20; ++i)
+        AddCommand("base-" + std::to_string(i), {});
+    auto client = Admin();
+    std::atomic<bool> stop{false};
+    // Batches of commands come and go, so that the list often grows or
+    // shrinks between the two looks of one poll.
+    std::thread churn([&] {
+        for (int round = 0; round < 2000 && !stop.load(); ++round) {
+            std::vector<SCA_ULONG> ids;
+            for (int i = 0; i < 30; ++i)
+                ids.push_back(AddCommand("churn-" + std::to_string(round) + "-" + std::to_string(i), {}));
+            for (SCA_ULONG id : ids) {
+                SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                User()->GetCommandList()->DeleteCommand(id);
+            }
+        }
+    });
+    // A failed assertion leaves the lambda only, so that the churn ends.
+    auto poll = [&] {
+        for (int round = 0; round < 300 && !HasFailure(); ++round) {
+            StatusEx s = Poll(client.get());
+            ASSERT_TRUE(s.commands);
+            int base = 0;
+            for (SCA_Field* f = s.commands->GetHead(); f; f = f->GetNext()) {
+                ASSERT_TRUE(f->IsConfigObj()) << f->GetName();
+                auto* line = static_cast<SCA_ConfigObj*>(f);
+                EXPECT_EQ(line->GetFieldCount(), 12u) << f->GetName();
+                EXPECT_STREQ(line->GetFieldText("Id"), f->GetName());
+                const char* name = line->GetFieldText("Name");
+                ASSERT_NE(name, nullptr);
+                base += std::strncmp(name, "base-", 5) == 0;
+                EXPECT_TRUE(std::strncmp(name, "base-", 5) == 0 || std::strncmp(name, "churn-", 6) == 0) << name;
+            }
+            EXPECT_EQ(base, 20);
+        }
+    };
+    poll();
+    stop = true;
+    churn.join();
 }
 
 // --- Server operations and their edges.
