@@ -229,7 +229,17 @@ inline ModalAnswer::Action ChooseDirectory(const QString& dir)
             d->reject();
             return;
         }
-        d->selectFile(dir);
+        if (d->fileMode() == QFileDialog::Directory) {
+            // The dialog's own folder is its answer when no name is typed.
+            // selectFile would put the name into the name field, but leaves
+            // the field as it is once the shown dialog has given it the focus,
+            // which depends on when the window manager activates the window.
+            d->setDirectory(dir);
+            if (auto* name = d->findChild<QLineEdit*>("fileNameEdit"))
+                name->clear();
+        } else {
+            d->selectFile(dir);
+        }
         static_cast<QDialog*>(d)->accept();
     };
 }
