@@ -82,8 +82,7 @@ private slots:
                 QVERIFY(fd);
                 QCOMPARE(fd->windowTitle(), QString("Select Destination Directory"));
                 QCOMPARE(fd->directory().absolutePath(), QDir(qEnvironmentVariable("HOME")).absolutePath());
-                fd->selectFile(path);
-                static_cast<QDialog*>(fd)->accept();
+                gui_test::ChooseDirectory(path)(w);
             });
             Click(g->GetBrowseButton());
             QVERIFY(chooser.Answered());
