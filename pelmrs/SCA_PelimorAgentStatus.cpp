@@ -197,17 +197,17 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
         SCA_ULONG code = SCA_STATUS_IDLE;
         std::string text;
     };
-    std::size_t count = 0;
+    std::size_t counted = 0;
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        count = m_commandList->Count();
+        counted = m_commandList->Count();
     }
     // The lines are written once here, outside the lock: memory a thread
     // touches for the first time costs a page fault per page, and connections
     // asking at once would otherwise take turns paying for it under the lock.
     // A few more than counted, for commands added between the two looks.
-    std::vector<CommandLine> lines(count + 16);
-    count = 0;
+    std::vector<CommandLine> lines(counted + 16);
+    std::size_t count = 0;
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
         SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();

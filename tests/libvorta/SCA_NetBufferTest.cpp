@@ -226,7 +226,8 @@ TEST(NetFrameReader, APayloadWithoutRoomGivesNoneAndASmallerOneStillComes)
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit set, 3: room given beyond the limit, 4: no room for 16 MiB, 5: the small frame";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: no limit set, 3: room given beyond the limit, 4: no room for 16 MiB, 5: the small frame";
 }
 
 } // namespace
