@@ -1,9 +1,11 @@
 // The general container: a doubly linked list of items, each holding one
 // element, a 32-bit id and an optional name.
 //
-// Callers walk a list through the items' public fields:
+// Callers walk a list through the items' public fields, with a range loop
+//     for (SCA_ListItem<T>& item : list)
+//         use(item.element, item.id, item.name);
+// or by hand, which a walk that removes the item it stands on needs:
 //     for (SCA_ListItem<T>* it = list.GetHead(); it; it = it->next)
-//         use(it->element, it->id, it->name);
 // (or backwards from GetTail() through prev).
 //
 // Rules every user relies on:
@@ -131,6 +133,28 @@ public:
 
     Item* GetHead() const { return m_head; }
     Item* GetTail() const { return m_tail; }
+
+    // Forward walk over the items for range loops. The body may change an
+    // item's element but must not remove the item it stands on: the step to
+    // the next item reads that item after the body.
+    class Iterator {
+    public:
+        explicit Iterator(Item* item) : m_item(item) {}
+        Item& operator*() const { return *m_item; }
+        Item* operator->() const { return m_item; }
+        Iterator& operator++()
+        {
+            m_item = m_item->next;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_item == other.m_item; }
+        bool operator!=(const Iterator& other) const { return m_item != other.m_item; }
+
+    private:
+        Item* m_item;
+    };
+    Iterator begin() const { return Iterator(m_head); }
+    Iterator end() const { return Iterator(nullptr); }
 
     int GetHeadItem(T* out) const { return Hand(m_head, out); }
     int GetTailItem(T* out) const { return Hand(m_tail, out); }

@@ -159,6 +159,31 @@ TEST(SCA_List, NeighbourIdsAndPositions)
     EXPECT_EQ(list.GetItemPos(99), SCA_NONE);
 }
 
+// A range loop sees every item head to tail, with its id and name, and a
+// change made through it stays in the list; an emptied list gives no step.
+TEST(SCA_List, RangeLoopWalksHeadToTailAndWritesThrough)
+{
+    IntList list;
+    list.AddItemToTail(1, "a", SCA_ULONG(5));
+    list.AddItemToTail(2, SCA_ULONG(6));
+    list.AddItemToHead(0, "z");
+    std::string seen;
+    for (IntItem& item : list) {
+        seen += std::to_string(item.element) + (item.name ? item.name : "-") + std::to_string(item.id) + ' ';
+        item.element *= 10;
+    }
+    EXPECT_EQ(seen, "0z" + std::to_string(SCA_NONE) + " 1a5 2-6 ");
+    int value = 0;
+    ASSERT_TRUE(list.GetItem(SCA_ULONG(6), &value));
+    EXPECT_EQ(value, 20);
+
+    list.Clear();
+    int steps = 0;
+    for (IntItem& item : list)
+        steps += item.element + 1;
+    EXPECT_EQ(steps, 0);
+}
+
 // --- lookups -----------------------------------------------------------------
 
 // A list where names and ids repeat: the item nearer the head must win.
