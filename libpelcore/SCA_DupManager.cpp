@@ -77,8 +77,8 @@ SCA_DupManager::SCA_DupManager(SPP_Config* config, SPP_ConfigUser* configUser, S
     if (config)
         m_productId = config->GetProductType();
     m_scanner.SetProcessLog(&m_processLog);
-    m_sizeGroups = new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>;
-    m_pool = new (std::nothrow) SCA_MemPool1;
+    m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
+    m_pool.reset(new (std::nothrow) SCA_MemPool1);
     if (!m_pool || m_pool->GetStatus() == 0 || !m_sizeGroups) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to create memory pool");
         return;
@@ -96,8 +96,6 @@ SCA_DupManager::~SCA_DupManager()
     m_processor.StopAll();
     ClearAll();
     ReleaseTasks();
-    delete m_pool;
-    delete m_sizeGroups;
 }
 
 void SCA_DupManager::SetStatusText(const char* text)
@@ -256,8 +254,7 @@ int SCA_DupManager::ClearWorkingData()
     m_processRing.Reset();
     m_outputRing.Reset();
     ClearQueues();
-    delete m_sizeGroups;
-    m_sizeGroups = new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>;
+    m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
     m_sizeIndex.Clear();
     m_crcIndex.Clear();
     m_sigIndex.Clear();

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -287,11 +288,11 @@ private:
     SCA_FastDataQueue<SCA_FileTask*> m_freeRing;
     SCA_FastDataQueue<SCA_FileTask*> m_processRing;
     SCA_FastDataQueue<SCA_FileTask*> m_outputRing;
-    SCA_IdHashTable<tagSCA_DUP_SIZE*>* m_sizeGroups = nullptr;
+    std::unique_ptr<SCA_IdHashTable<tagSCA_DUP_SIZE*>> m_sizeGroups;
     SCA_FileScanner m_scanner;
     SCA_FileProcessor m_processor;
     SPP_PathHash m_pathHash;
-    SCA_MemPool1* m_pool = nullptr;
+    std::unique_ptr<SCA_MemPool1> m_pool;
     SCA_ProcessLog m_processLog;
     SCA_SearchRuleList* m_rules = nullptr;
     SCA_DupReport m_report;

@@ -576,7 +576,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             return 0;
         SCA_ULONG crc = task->GetCrc();
         tagSCA_DUP_CRC* crcGroup = nullptr;
-        if (!GetCrc(sizeGroup, m_pool, crc, &crcGroup, nullptr))
+        if (!GetCrc(sizeGroup, m_pool.get(), crc, &crcGroup, nullptr))
             return 0;
         ++crcGroup->fileCount;
         if (!crcGroup->firstFile) {
@@ -606,7 +606,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
                 return 0;
             tagSCA_DUP_CRC* crcGroup = nullptr;
             int found = type == 3 ? GetCrc(sizeGroup, task->GetCrc(), &crcGroup)
-                                  : GetCrc(sizeGroup, m_pool, task->GetCrc(), &crcGroup, nullptr);
+                                  : GetCrc(sizeGroup, m_pool.get(), task->GetCrc(), &crcGroup, nullptr);
             if (type == 4 && !found)
                 return 0;
             if (found) {
@@ -616,7 +616,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
                 if (!copy)
                     return 0;
                 std::memcpy(copy, task->GetSignature(), m_signatureLength);
-                if (!AddSignature(crcGroup, m_pool, sizeGroup, copy, file, task->GetUserName()))
+                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, copy, file, task->GetUserName()))
                     return 0;
             }
         }
