@@ -94,8 +94,11 @@ int SCA_Pelimor::BatchExecute()
         std::printf("No XML command files detected in the specified directory.\n");
         return 0;
     }
-    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next)
+    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next) {
+        ++m_batchNumber;
         ExecuteXmlCommand(it->element->GetFullPath(), &m_freeArgs);
+    }
+    m_batchNumber = 0;
     return 1;
 }
 
@@ -244,14 +247,18 @@ int SCA_Pelimor::RunBatch(SCA_DupCommand* command, SCA_List<SCA_ULONG>* inputs)
         if (!command->AddInputDir(it->name))
             return 0;
         std::printf("Processing Directory: %s\n\n", ConsoleText(it->name).c_str());
+        ++m_batchNumber;
         int result = RunSearch(command);
-        if (result == 0 && m_searchFailed)
+        if (result == 0 && m_searchFailed) {
+            m_batchNumber = 0;
             return 0;
+        }
         if (result == 0)
             ok = 0;
         if (it->next)
             SCA_Sleep(1000);
     }
+    m_batchNumber = 0;
     return ok;
 }
 
@@ -382,14 +389,18 @@ int SCA_Pelimor::SearchNetwork(SCA_DupCommand* command)
             command->GetInputs()->Clear();
             command->AddInputDir(shares[i].c_str());
             std::printf("Processing Network Share: %s\n\n", ConsoleText(shares[i].c_str()).c_str());
+            m_batchNumber = static_cast<SCA_ULONG>(i + 1);
             if (!RunSearch(command)) {
-                if (m_searchFailed)
+                if (m_searchFailed) {
+                    m_batchNumber = 0;
                     return 0;
+                }
                 ok = 0;
             }
             if (i + 1 < shares.size())
                 SCA_Sleep(1000);
         }
+        m_batchNumber = 0;
         command->GetInputs()->Clear();
         return ok;
     }
@@ -496,6 +507,8 @@ int SCA_Pelimor::ProcessSearch()
             ok = 0;
         if (saved)
             listSets = 0;
+    } else {
+        ShowSkippedSaves();
     }
     if (m_engine.GetProcessLog()->GetErrorCount())
         ShowProcessErrors(m_engine.GetProcessLog());

@@ -5,6 +5,7 @@
 #include "RunTool.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,50 @@ TEST_F(PelimorTest, ExecuteModeDeletesTheDuplicatesOnly)
     EXPECT_FALSE(fs::exists(Path("never.html")));
 }
 
+// --- Reports asked for beside removal actions. ----------------------------
+
+struct SkippedSaveCase {
+    const char* name;
+    SCA_ULONG actionsMode;
+    bool executeOption;
+    bool saved;  // the actions did not run: the reports are written
+};
+
+void PrintTo(const SkippedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorSkippedSaveTest : public PelimorTest, public testing::WithParamInterface<SkippedSaveCase> {};
+
+TEST_P(PelimorSkippedSaveTest, EachSkippedSaveIsNamedOnTheScreen)
+{
+    const SkippedSaveCase& c = GetParam();
+    std::string tree = MakeTree();
+    SaveDeleteCommand("Cleanup", tree, c.actionsMode);
+    std::vector<std::string> args{"-execute", "Cleanup", "-save_html_report", Path("dups.html").string(),
+                                  "-save_csv_summary", Path("dups.csv").string()};
+    if (c.executeOption)
+        args.push_back("-execute_actions");
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string why = " skipped: reports are not saved when duplicate files removal actions run.";
+    EXPECT_EQ(Contains(r.out, "-save_html_report" + why), !c.saved) << r.out;
+    EXPECT_EQ(Contains(r.out, "-save_csv_summary" + why), !c.saved) << r.out;
+    EXPECT_FALSE(Contains(r.out, "-save_json_report")) << r.out;
+    EXPECT_EQ(fs::exists(Path("dups.html")), c.saved);
+    EXPECT_EQ(fs::exists(Path("dups.csv")), c.saved);
+    EXPECT_EQ(fs::exists(Path("tree/copy/photo.jpg")), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PelimorSkippedSaveTest,
+                         testing::Values(SkippedSaveCase{"execute mode", 1, false, false},
+                                         SkippedSaveCase{"select mode with execute_actions", 0, true, false},
+                                         SkippedSaveCase{"select mode previews and saves", 0, false, true}),
+                         [](const testing::TestParamInfo<SkippedSaveCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
+
 TEST_F(PelimorTest, FailedActionsEndWithExitCodeOne)
 {
     std::string tree = MakeTree();
@@ -244,6 +289,60 @@ TEST_F(PelimorTest, BatchSearchesEachDirectory)
     EXPECT_TRUE(Contains(r.out, "Processing Directory: " + tree)) << r.out;
     EXPECT_TRUE(Contains(r.out, "Processing Directory: " + other)) << r.out;
 }
+
+// Each search of a batch keeps its report under a name the user gave: the
+// first under the name itself, the next ones numbered before the extension.
+struct BatchReportCase {
+    const char* name;
+    bool commandFiles;  // -batch_execute over XML commands, else -search -batch
+};
+
+void PrintTo(const BatchReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorBatchReportTest : public PelimorTest, public testing::WithParamInterface<BatchReportCase> {};
+
+TEST_P(PelimorBatchReportTest, EachSearchKeepsItsOwnReport)
+{
+    std::string first = MakeTree("first");
+    std::string second = MakeTree("second");
+    std::vector<std::string> args;
+    if (GetParam().commandFiles) {
+        for (const std::string& tree : {first, second})
+            WriteFile("cmds/" + fs::path(tree).filename().string() + ".xml",
+                      "<?xml version=\"1.0\"?>\n<duplicates name=\"C\"><directories><directory>" + tree +
+                          "</directory></directories></duplicates>\n");
+        args = {"-batch_execute", Path("cmds").string()};
+    } else {
+        args = {"-search", first, second, "-batch"};
+    }
+    fs::create_directories(Path("out.d"));
+    args.insert(args.end(), {"-save_csv_report", Path("out.d/dups.csv").string(), "-save_json_summary",
+                             Path("out.d/sum.json").string()});
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(FilesIn("out.d"),
+              (std::vector<std::string>{"dups (2).csv", "dups.csv", "sum (2).json", "sum.json"}))
+        << r.out;
+    // Each report holds the sets of its own search only.
+    std::string one = ReadFile(Path("out.d/dups.csv"));
+    std::string two = ReadFile(Path("out.d/dups (2).csv"));
+    EXPECT_TRUE(Contains(one, first + "/copy")) << one;
+    EXPECT_FALSE(Contains(one, second + "/copy")) << one;
+    EXPECT_TRUE(Contains(two, second + "/copy")) << two;
+    EXPECT_FALSE(Contains(two, first + "/copy")) << two;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Files Search Report Saved To:\n\n" + Path("out.d/dups (2).csv").string()))
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PelimorBatchReportTest,
+                         testing::Values(BatchReportCase{"directories with batch", false},
+                                         BatchReportCase{"command files with batch_execute", true}),
+                         [](const testing::TestParamInfo<BatchReportCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
 
 TEST_F(PelimorTest, BatchExecuteRunsTheGoodFileAndNamesTheBadOne)
 {
