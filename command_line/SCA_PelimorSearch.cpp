@@ -22,33 +22,10 @@
 #include "SPP_Product.h"
 #include "SPP_UpdateManager.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-
-namespace {
-
-// Host and share of "//host/share" or "\\host\share" (a path inside the
-// share is not an input form we take).
-bool SplitShare(const char* path, std::string* host, std::string* share)
-{
-    std::string p(path);
-    std::replace(p.begin(), p.end(), '\\', '/');
-    while (p.size() > 2 && p.back() == '/')
-        p.pop_back();
-    if (p.rfind("//", 0) != 0)
-        return false;
-    std::size_t slash = p.find('/', 2);
-    if (slash == std::string::npos || slash == 2)
-        return false;
-    *host = p.substr(2, slash - 2);
-    *share = p.substr(slash + 1);
-    return !share->empty() && share->find('/') == std::string::npos;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Handlers.
@@ -419,9 +396,7 @@ int SCA_Pelimor::ResolveShareInputs(SCA_DupCommand* command)
     SCA_MountTable mounts;
     bool loaded = false;
     for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next) {
-        std::string host;
-        std::string share;
-        if (!SCA_DupCommand::IsSharePath(it->name) || !SplitShare(it->name, &host, &share)) {
+        if (!SCA_MountTable::SplitSharePath(it->name, nullptr, nullptr, nullptr)) {
             resolved.AddItemToTail(it->element, it->name);
             continue;
         }
@@ -429,20 +404,13 @@ int SCA_Pelimor::ResolveShareInputs(SCA_DupCommand* command)
             mounts.Load();
             loaded = true;
         }
-        const SCA_MountEntry* found = nullptr;
-        for (const SCA_MountEntry& m : mounts.GetMounts()) {
-            std::string mh;
-            std::string ms;
-            if (SCA_MountTable::ParseNetworkSource(m.source, &mh, &ms) && SCA_StrCompareNoCase(mh.c_str(), host.c_str()) == 0 &&
-                SCA_StrCompareNoCase(ms.c_str(), share.c_str()) == 0)
-                found = &m;
-        }
-        if (!found) {
+        std::string directory;
+        if (!mounts.ResolveSharePath(it->name, &directory, nullptr)) {
             std::printf("Network share %s is unreachable: it is not mounted on this computer.\n",
                         ConsoleText(it->name).c_str());
             continue;
         }
-        resolved.AddItemToTail(it->element, found->mountPoint.c_str());
+        resolved.AddItemToTail(it->element, directory.c_str());
     }
     if (resolved.Count() == 0)
         return 0;
