@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -372,6 +377,84 @@ TEST_F(PelimorTest, ControlCharactersInNamesAreEscaped)
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "a\\x1b[2Jname.txt")) << r.out;
     EXPECT_FALSE(Contains(r.out, "\x1b[2J")) << r.out;
+}
+
+// --- Progress while a run lasts. -----------------------------------------
+
+// pelimor with its standard error on a pseudo-terminal and its standard
+// output in a file: what the terminal got, and the run's output and code.
+struct TerminalErrRun {
+    RunResult run;
+    std::string terminal;
+};
+
+class PelimorProgressTest : public PelimorTest {
+protected:
+    TerminalErrRun RunWithTerminalStderr(const std::vector<std::string>& args)
+    {
+        TerminalErrRun r;
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return r;
+        }
+        std::string outFile = Path("run.out").string();
+        ProgramExec exec = PrepareExec(PELIMOR_PATH, args);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0)
+                _exit(126);
+            close(master);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(slave, 2);
+            close(slave);
+            exec.Exec();
+        }
+        close(slave);
+        // The terminal is read until the program, its only writer, closes it.
+        for (;;) {
+            char buffer[4096];
+            ssize_t n = read(master, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            r.terminal.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(master);
+        r.run = FinishProgram(pid, 0);
+        return r;
+    }
+};
+
+TEST_F(PelimorProgressTest, ATerminalOnStandardErrorShowsTheFiguresOnOneLineThenWipesIt)
+{
+    std::string tree = MakeTree();
+    TerminalErrRun r = RunWithTerminalStderr({"-search", tree});
+    EXPECT_EQ(r.run.code, 0) << r.run.out;
+    // One line rewritten in place: each showing begins with \r and clears
+    // the rest of the line; no line feed ever goes there.
+    EXPECT_TRUE(Contains(r.terminal, "\rFiles: ")) << r.terminal;
+    EXPECT_TRUE(Contains(r.terminal, "  Processed: ")) << r.terminal;
+    EXPECT_TRUE(Contains(r.terminal, "  Sets: ")) << r.terminal;
+    EXPECT_TRUE(Contains(r.terminal, "  Elapsed: 00:00:")) << r.terminal;
+    EXPECT_FALSE(Contains(r.terminal, "\n")) << r.terminal;
+    // The last thing written wipes the line, so the results stand alone.
+    ASSERT_GE(r.terminal.size(), 4u);
+    EXPECT_EQ(r.terminal.substr(r.terminal.size() - 4), "\r\x1b[K");
+    // Standard output is what it always was.
+    EXPECT_TRUE(Contains(r.run.out, "2 Duplicate File Sets:")) << r.run.out;
+    EXPECT_FALSE(Contains(r.run.out, "Elapsed: ")) << r.run.out;
+}
+
+TEST_F(PelimorProgressTest, WithoutATerminalNothingGoesToStandardError)
+{
+    std::string tree = MakeTree();
+    RunResult r = FinishProgram(StartProgram(PELIMOR_PATH, {"-search", tree}, {"run.out", "run.err"}), 0);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 Duplicate File Sets:")) << r.out;
+    EXPECT_EQ(ReadFile(Path("run.err")), "");
 }
 
 // --- Ctrl-C while the actions run. ---------------------------------------
