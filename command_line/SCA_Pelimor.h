@@ -173,6 +173,12 @@ private:
     // 1 when every requested save succeeded; *saved counts the successes.
     int SaveReports(SCA_ULONG* saved);
     int SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* option);
+    // Names each save option given, with why it is not saved, when removal
+    // actions ran instead.
+    void ShowSkippedSaves();
+    // Puts " (N)" of the running batch search before path's extension; 0
+    // when the result would not fit.
+    int NumberBatchReport(char* path, std::size_t size) const;
     int ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* option);
     int ExportReportToDatabase();
     void ApplyReportTexts(SCA_DupReport* report);
@@ -188,4 +194,9 @@ private:
     // Set when the last RunSearch failed before or during the search itself
     // (not in its saves or actions): a batch stops there.
     int m_searchFailed = 0;
+    // The running search's number among the searches of one run that makes
+    // several reports (-batch, -batch_execute); 0 for a run of one search.
+    // From the second on, a report file name the user gave gets " (N)"
+    // before its extension, so each search keeps its own report.
+    SCA_ULONG m_batchNumber = 0;
 };

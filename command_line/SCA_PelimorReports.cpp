@@ -59,6 +59,22 @@ std::string DirectoryOf(const std::string& path)
 
 } // namespace
 
+int SCA_Pelimor::NumberBatchReport(char* path, std::size_t size) const
+{
+    // The number goes where a generated name puts its counter: before the
+    // extension of the file's own name, never into a directory's name.
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash ? slash + 1 : path, '.');
+    std::size_t stem = dot ? static_cast<std::size_t>(dot - path) : std::strlen(path);
+    char numbered[SCA_PATH_SIZE];
+    int written = std::snprintf(numbered, sizeof(numbered), "%.*s (%u)%s", static_cast<int>(stem), path,
+                                unsigned(m_batchNumber), path + stem);
+    if (written < 0 || static_cast<std::size_t>(written) >= sizeof(numbered) || static_cast<std::size_t>(written) >= size)
+        return 0;
+    std::memcpy(path, numbered, static_cast<std::size_t>(written) + 1);
+    return 1;
+}
+
 int SCA_Pelimor::SaveReports(SCA_ULONG* saved)
 {
     *saved = 0;
@@ -74,6 +90,20 @@ int SCA_Pelimor::SaveReports(SCA_ULONG* saved)
             allSaved = 0;
     }
     return allSaved;
+}
+
+void SCA_Pelimor::ShowSkippedSaves()
+{
+    int first = 1;
+    for (const SaveRow* row = kSaveTable; row->option[0]; ++row) {
+        if (!HasOption(row->option))
+            continue;
+        // The report lists the files as they were before the actions: a
+        // saved copy would describe files that are no longer there.
+        std::printf("%s-%s skipped: reports are not saved when duplicate files removal actions run.\n",
+                    first ? "\n" : "", row->option);
+        first = 0;
+    }
 }
 
 int SCA_Pelimor::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* option)
@@ -112,6 +142,10 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
     int manage = 0;
     if (!SPP_BuildReportFileNameEx(m_config.GetProductType(), format, option, path, sizeof(path), &manage)) {
         std::printf("\nCannot build a report file name from - %s\n", ConsoleText(option).c_str());
+        return 0;
+    }
+    if (!manage && m_batchNumber > 1 && !NumberBatchReport(path, sizeof(path))) {
+        std::printf("\nThe report file name is too long - %s\n", ConsoleText(path).c_str());
         return 0;
     }
     int compress = HasOption("compress") && SPP_IsReportCompressible(format);

@@ -22,33 +22,10 @@
 #include "SPP_Product.h"
 #include "SPP_UpdateManager.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-
-namespace {
-
-// Host and share of "//host/share" or "\\host\share" (a path inside the
-// share is not an input form we take).
-bool SplitShare(const char* path, std::string* host, std::string* share)
-{
-    std::string p(path);
-    std::replace(p.begin(), p.end(), '\\', '/');
-    while (p.size() > 2 && p.back() == '/')
-        p.pop_back();
-    if (p.rfind("//", 0) != 0)
-        return false;
-    std::size_t slash = p.find('/', 2);
-    if (slash == std::string::npos || slash == 2)
-        return false;
-    *host = p.substr(2, slash - 2);
-    *share = p.substr(slash + 1);
-    return !share->empty() && share->find('/') == std::string::npos;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Handlers.
@@ -94,8 +71,11 @@ int SCA_Pelimor::BatchExecute()
         std::printf("No XML command files detected in the specified directory.\n");
         return 0;
     }
-    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next)
+    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next) {
+        ++m_batchNumber;
         ExecuteXmlCommand(it->element->GetFullPath(), &m_freeArgs);
+    }
+    m_batchNumber = 0;
     return 1;
 }
 
@@ -244,14 +224,18 @@ int SCA_Pelimor::RunBatch(SCA_DupCommand* command, SCA_List<SCA_ULONG>* inputs)
         if (!command->AddInputDir(it->name))
             return 0;
         std::printf("Processing Directory: %s\n\n", ConsoleText(it->name).c_str());
+        ++m_batchNumber;
         int result = RunSearch(command);
-        if (result == 0 && m_searchFailed)
+        if (result == 0 && m_searchFailed) {
+            m_batchNumber = 0;
             return 0;
+        }
         if (result == 0)
             ok = 0;
         if (it->next)
             SCA_Sleep(1000);
     }
+    m_batchNumber = 0;
     return ok;
 }
 
@@ -382,14 +366,18 @@ int SCA_Pelimor::SearchNetwork(SCA_DupCommand* command)
             command->GetInputs()->Clear();
             command->AddInputDir(shares[i].c_str());
             std::printf("Processing Network Share: %s\n\n", ConsoleText(shares[i].c_str()).c_str());
+            m_batchNumber = static_cast<SCA_ULONG>(i + 1);
             if (!RunSearch(command)) {
-                if (m_searchFailed)
+                if (m_searchFailed) {
+                    m_batchNumber = 0;
                     return 0;
+                }
                 ok = 0;
             }
             if (i + 1 < shares.size())
                 SCA_Sleep(1000);
         }
+        m_batchNumber = 0;
         command->GetInputs()->Clear();
         return ok;
     }
@@ -408,9 +396,7 @@ int SCA_Pelimor::ResolveShareInputs(SCA_DupCommand* command)
     SCA_MountTable mounts;
     bool loaded = false;
     for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next) {
-        std::string host;
-        std::string share;
-        if (!SCA_DupCommand::IsSharePath(it->name) || !SplitShare(it->name, &host, &share)) {
+        if (!SCA_MountTable::SplitSharePath(it->name, nullptr, nullptr, nullptr)) {
             resolved.AddItemToTail(it->element, it->name);
             continue;
         }
@@ -418,20 +404,13 @@ int SCA_Pelimor::ResolveShareInputs(SCA_DupCommand* command)
             mounts.Load();
             loaded = true;
         }
-        const SCA_MountEntry* found = nullptr;
-        for (const SCA_MountEntry& m : mounts.GetMounts()) {
-            std::string mh;
-            std::string ms;
-            if (SCA_MountTable::ParseNetworkSource(m.source, &mh, &ms) && SCA_StrCompareNoCase(mh.c_str(), host.c_str()) == 0 &&
-                SCA_StrCompareNoCase(ms.c_str(), share.c_str()) == 0)
-                found = &m;
-        }
-        if (!found) {
+        std::string directory;
+        if (!mounts.ResolveSharePath(it->name, &directory, nullptr)) {
             std::printf("Network share %s is unreachable: it is not mounted on this computer.\n",
                         ConsoleText(it->name).c_str());
             continue;
         }
-        resolved.AddItemToTail(it->element, found->mountPoint.c_str());
+        resolved.AddItemToTail(it->element, directory.c_str());
     }
     if (resolved.Count() == 0)
         return 0;
@@ -496,6 +475,8 @@ int SCA_Pelimor::ProcessSearch()
             ok = 0;
         if (saved)
             listSets = 0;
+    } else {
+        ShowSkippedSaves();
     }
     if (m_engine.GetProcessLog()->GetErrorCount())
         ShowProcessErrors(m_engine.GetProcessLog());

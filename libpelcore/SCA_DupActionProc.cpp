@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -318,6 +319,43 @@ int SCA_DupActionProc::BuildExpectations(SCA_DupReport* report)
         }
     }
     return 1;
+}
+
+SCA_ULONG SCA_DupActionProc::RemoveDoneSets(SCA_DupReport* report)
+{
+    if (!report)
+        return 0;
+    // The records follow the report's sets and files in the order Init
+    // walked them: the same walk gives each set its records.
+    std::vector<SCA_ULONG> done;
+    tagSCA_DUP_ACTION* record = m_actionList.head;
+    for (SCA_DupReport::SetItem* sit = report->GetSetList()->GetHead(); sit; sit = sit->next) {
+        SCA_DupSet* set = sit->element;
+        SCA_DupFile* original = set->GetOriginalFile();
+        if (!original || set->GetActionType() == SCA_NONE)
+            continue;
+        int records = 0;
+        int allDone = 1;
+        for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
+            SCA_DupFile* file = fit->element;
+            if (file == original || !file->GetSelected())
+                continue;
+            if (!record || record->pathId != file->GetPathId()) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::RemoveDoneSets: action list does not match the report");
+                return 0;
+            }
+            ++records;
+            if (record->state != SCA_DUP_ACTION_STATE_DONE)
+                allDone = 0;
+            record = record->next;
+        }
+        if (records > 0 && allDone)
+            done.push_back(sit->id);
+    }
+    for (SCA_ULONG id : done)
+        report->DeleteSet(id);
+    report->UpdateSelectedCounters();
+    return static_cast<SCA_ULONG>(done.size());
 }
 
 const SCA_DupActionExpect* SCA_DupActionProc::GetExpect(const tagSCA_DUP_ACTION* action) const

@@ -108,6 +108,12 @@ public:
     // worker and the submitting thread stop after their current action.
     void SetFatalError(SCA_ULONG code);
 
+    // After the run: takes out of the report every set whose actions all
+    // ended done; a set with an action that failed or never ran stays whole,
+    // with its files. The report must be the one Init built the run from,
+    // unchanged since. The number of sets taken out.
+    SCA_ULONG RemoveDoneSets(SCA_DupReport* report);
+
     // The state the action's files must be in; null for a record this run
     // does not know.
     const SCA_DupActionExpect* GetExpect(const tagSCA_DUP_ACTION* action) const;

@@ -3,6 +3,7 @@
 #include "SCA_Env.h"
 #include "SCA_Format.h"
 #include "SCA_KorvetText.h"
+#include "SCA_MountTable.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleList.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -395,11 +397,24 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
         }
     }
 
+    SCA_MountTable mounts;
+    bool mountsLoaded = false;
     for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
         if (it->name && std::strchr(it->name, '%')) {
             char expanded[SCA_PATH_SIZE];
             if (SCA_ExpandEnvStrings(it->name, expanded, sizeof(expanded)) && expanded[0])
                 it->SetName(expanded);
+        }
+        // A share is searched where it is mounted; one that is not mounted
+        // is a directory that does not exist.
+        if (it->element == SCA_DUP_INPUT_DIR && SCA_MountTable::SplitSharePath(it->name, nullptr, nullptr, nullptr)) {
+            if (!mountsLoaded) {
+                mounts.Load();
+                mountsLoaded = true;
+            }
+            std::string directory;
+            if (mounts.ResolveSharePath(it->name, &directory, nullptr))
+                it->SetName(directory.c_str());
         }
         if (it->element == SCA_DUP_INPUT_DIR && !SCA_IsPathExists(it->name)) {
             char shortPath[SCA_PATH_SIZE];

@@ -244,12 +244,38 @@ int SCA_DupReportManager::AddReport(SCA_DupCommand* command, SCA_DupReport* repo
     return StoreReport(command, report, reportId, progress, 1);
 }
 
-int SCA_DupReportManager::AddReportEx(SCA_ULONG, SCA_DupReport* report, SCA_ULONG* reportId)
+int SCA_DupReportManager::AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* reportId)
 {
-    return StoreReport(nullptr, report, reportId, nullptr, 0);
+    if (!IsValidMode(reportsMode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportEx: invalid reports mode - " SCA_FMT_UL,
+                   reportsMode);
+        return 0;
+    }
+    if (reportsMode == 0)
+        return StoreReport(nullptr, report, reportId, nullptr, 0);
+    // A report meant for the database goes there or nowhere: a copy in the
+    // local store would leave the database without it while saying OK.
+    if (!report)
+        return 0;
+    SCA_SqlManager manager(m_config, m_user, m_settings);
+    if (!ConnectSql(&manager, "AddReportEx"))
+        return 0;
+    SCA_DupReporter exporter(m_config, m_user, m_settings);
+    if (!exporter.StartProcess(&manager, report, SCA_NONE, SCA_REPORTER_SQL_SAVE))
+        return 0;
+    while (exporter.GetProcessStatus() == SCA_STATUS_RUNNING)
+        exporter.Wait(100);
+    if (exporter.GetProcessStatus() != SCA_STATUS_COMPLETED) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportEx: Cannot save the report to the SQL database.");
+        return 0;
+    }
+    if (reportId)
+        *reportId = exporter.GetReportId();
+    return 1;
 }
 
-int SCA_DupReportManager::ImportReport(SCA_ULONG, const char* fileName, SCA_ULONG* errorCode, SCA_ULONG* reportId)
+int SCA_DupReportManager::ImportReport(SCA_ULONG reportsMode, const char* fileName, SCA_ULONG* errorCode,
+                                       SCA_ULONG* reportId)
 {
     auto refuse = [&](const char* why) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::ImportReport: Cannot import report file - %s (%s)",
@@ -258,6 +284,10 @@ int SCA_DupReportManager::ImportReport(SCA_ULONG, const char* fileName, SCA_ULON
             *errorCode = SCA_DUP_IMPORT_ERR_FILE;
         return 0;
     };
+    // The file is taken over by the local store, where it lies already; the
+    // database takes reports through AddReportEx.
+    if (reportsMode != 0)
+        return refuse("report files are imported into the local store only");
     if (!fileName || !*fileName || std::strlen(fileName) >= SCA_PATH_SIZE)
         return refuse("not a report file name");
     const char* dirName = m_user ? m_user->GetReportsDirectory() : "";

@@ -75,8 +75,14 @@ public:
     int BuildReportFileName(SCA_ULONG reportId, char* buffer, SCA_ULONG size) const;
 
     int AddReport(SCA_DupCommand* command, SCA_DupReport* report, SCA_ULONG* reportId, SCA_ProgressObj* progress);
+    // Stores a report received from a client in the store of the mode: a
+    // new report file (no command, no pruning) or a new database report
+    // under the database's id. A mode whose store cannot take it (the
+    // database not configured or not reached) fails with the reason
+    // reported; nothing is stored elsewhere.
     int AddReportEx(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* reportId);
-    // Adds a report file already in the reports directory: only a regular
+    // Adds a report file already in the reports directory to the local store
+    // (mode 0; any other mode is refused): only a regular
     // file named "report_" + digits + ".bkr" there that the index does not
     // hold yet. It is renamed (never over another file) to the name of the id
     // it gets. Anything else: error code 100144 and the index unchanged.

@@ -583,6 +583,7 @@ int SCA_DupTaskManager::DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode
         return 0;
     }
     task->SetReport(report);
+    task->SetReportId(reportId);
     task->SetName(report->GetLabel());
     task->SetState(SCA_STATUS_PENDING);
     SCA_ULONG newId = SCA_NONE;
@@ -597,11 +598,8 @@ int SCA_DupTaskManager::DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode
         task->SetState(SCA_STATUS_FAILED);
         return 0;
     }
-    // The stored report no longer holds the sets the removal processes.
-    report->RemoveSelectedSets();
-    report->UpdateSelectedCounters();
-    if (reports->SaveReport(report, reportId))
-        reports->UnloadReport(0, reportId);
+    // The stored report keeps every set until its finish: only the sets
+    // whose actions all succeed leave it then.
     ++m_pendingTasks;
     if (m_runningTasks.load() == 0 || startMode == 1) {
         if (!StartTask(task))
@@ -973,19 +971,36 @@ int SCA_DupTaskManager::DoStopProcTask(SCA_DupTask* task, int stopFlag)
     if (task->IsFinishing())
         return 1;
     SCA_DupActionProc* proc = task->GetActionProc();
+    SCA_DupReport* report = task->GetReport();
+    SCA_ULONG reportId = task->GetReportId();
+    SCA_DupReportManager* reports = ReportManager();
     int started = task->StartFinish(
-        [this, proc](SCA_DupTaskFinish* f) {
+        [this, proc, report, reportId, reports](SCA_DupTaskFinish* f) {
             proc->StopProcess(f->stopFlag);
             f->status = proc->GetProcessStatus();
             f->errorCount = proc->GetProcessLog()->GetErrorCount();
             f->totalFiles = proc->GetTotalFiles();
             f->totalSpace = proc->GetTotalSpace();
+            ForgetDoneSets(proc, report, reportId, reports);
             WakeThread();
         },
         stopFlag);
-    if (!started)
+    if (!started) {
         proc->StopProcess(stopFlag);
+        ForgetDoneSets(proc, report, reportId, reports);
+    }
     return 1;
+}
+
+void SCA_DupTaskManager::ForgetDoneSets(SCA_DupActionProc* proc, SCA_DupReport* report, SCA_ULONG reportId,
+                                        SCA_DupReportManager* reports)
+{
+    // A set whose files were all acted on no longer describes the disk; one
+    // with a failed or unrun action still does and stays for another try.
+    if (!report || !reports || reportId == SCA_NONE || proc->RemoveDoneSets(report) == 0)
+        return;
+    if (reports->SaveReport(report, reportId))
+        reports->UnloadReport(0, reportId);
 }
 
 void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)

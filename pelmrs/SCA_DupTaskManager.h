@@ -50,7 +50,9 @@ class SCA_BatchCommand;
 class SCA_BatchCommandList;
 class SCA_BatchTask;
 class SCA_ConfigObj;
+class SCA_DupActionProc;
 class SCA_DupConfigUser;
+class SCA_DupReport;
 class SPP_ConfigUser;
 class SCA_DupReportManager;
 class SCA_PelimorCtrl;
@@ -129,6 +131,10 @@ protected:
     int HandleCommand(tagSCA_DUP_TASK_CMD* cmd);
     int DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG* taskId);
     int DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG* taskId);
+    // Saves the stored report of a finished removal without the sets whose
+    // actions all succeeded.
+    void ForgetDoneSets(SCA_DupActionProc* proc, SCA_DupReport* report, SCA_ULONG reportId,
+                        SCA_DupReportManager* reports);
     int StartTask(SCA_DupTask* task);
     int ContinueTask(SCA_DupTask* task);
     int DoPauseTask(SCA_ULONG taskId);

@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 int SCA_DupTaskManager::StartPendingTask()
 {
@@ -215,42 +214,20 @@ int SCA_DupTaskManager::ManageActiveTasks()
 int SCA_DupTaskManager::ResolveShare(const char* hostName, const char* share, std::string* directory,
                                      std::string* error)
 {
-    auto sep = [](char c) { return c == '/' || c == '\\'; };
-    std::string host, shareName, rest;
-    if (sep(share[0]) && sep(share[1])) {
-        const char* p = share + 2;
-        while (*p && !sep(*p))
-            host += *p++;
-        if (*p)
-            ++p;
-        while (*p && !sep(*p))
-            shareName += *p++;
-        for (; *p; ++p)
-            rest += sep(*p) ? '/' : *p;
-    } else if (share[0] == '/') {
+    if (share[0] == '/' && share[1] != '/') {
         *directory = share;
         return 1;
-    } else {
-        host = hostName ? hostName : "";
-        const char* p = share;
-        while (*p && !sep(*p))
-            shareName += *p++;
-        for (; *p; ++p)
-            rest += sep(*p) ? '/' : *p;
     }
+    // A bare share name ("docs", "docs\\sub") is a share of the task's host.
+    std::string path = share;
+    if (!SCA_MountTable::SplitSharePath(share, nullptr, nullptr, nullptr))
+        path = std::string("//") + (hostName ? hostName : "") + "/" + share;
     SCA_MountTable mounts;
     mounts.Load();
-    for (const SCA_MountEntry& m : mounts.GetMounts()) {
-        std::string mHost, mShare;
-        if (!SCA_MountTable::ParseNetworkSource(m.source, &mHost, &mShare))
-            continue;
-        // Host names compare without case; share names as the server gives them.
-        if (strcasecmp(mHost.c_str(), host.c_str()) == 0 && mShare == shareName) {
-            *directory = m.mountPoint + rest;
-            return 1;
-        }
-    }
-    *error = "//" + host + "/" + shareName;
+    if (mounts.ResolveSharePath(path.c_str(), directory, error))
+        return 1;
+    if (error->empty())
+        *error = path;
     return 0;
 }
 

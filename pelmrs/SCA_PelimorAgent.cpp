@@ -704,8 +704,10 @@ int SCA_PelimorAgent::StartWebServer()
 {
     if (!CheckAccess(SCA_PELIMOR_OP_StartWebServer))
         return 0;
+    // The request still goes to the controller, which logs why the start
+    // fails; the client is answered that failure, never a success.
     m_ctrl->SetWebStartRequest(1);
-    return 1;
+    return SCA_PelimorCtrl::CanStartWebServer();
 }
 
 int SCA_PelimorAgent::StopWebServer()

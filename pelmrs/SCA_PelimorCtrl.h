@@ -93,6 +93,9 @@ public:
     int StopServer();
     int StartWebServer();
     int StopWebServer();
+    // 1 when a web-start request can succeed. This build has no web server,
+    // so every start fails as StartWebServer logs it.
+    static int CanStartWebServer() { return 0; }
 
     // Requests of agents and of the process, carried out by Run within
     // about 100 ms.

@@ -7,6 +7,10 @@
 #include "SCA_Utf8.h"
 #include "SPP_ProcManager.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +51,102 @@ bool IsRunningStatus(SCA_ULONG status)
 {
     return status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED;
 }
+
+// The figures of a run on one line of standard error while it lasts, for a
+// user at a terminal: rewritten in place at most four times a second and
+// wiped at the end, so that what the tool prints afterwards reads as it
+// would without it. Nothing at all when standard error is no terminal (a
+// script, a log file).
+class ProgressLine {
+public:
+    explicit ProgressLine(SPP_ProcManager* process)
+        : m_process(process), m_shown(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now())
+    {
+    }
+    ~ProgressLine()
+    {
+        if (m_written)
+            Write("\r\x1b[K");
+    }
+
+    // Shows the figures now when the last line is old enough (the first at
+    // once, so that even a short run shows that it ran).
+    void Update()
+    {
+        if (!m_shown)
+            return;
+        auto now = std::chrono::steady_clock::now();
+        if (m_written && now - m_last < kInterval)
+            return;
+        m_last = now;
+        std::string line = Build(now);
+        // A line wider than the terminal would wrap, and the next \r would
+        // rewrite only its last part.
+        winsize size {};
+        if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
+            line.resize(size.ws_col - 1u);
+        // What the tool printed on standard output comes first.
+        std::fflush(stdout);
+        Write("\r" + line + "\x1b[K");
+        m_written = true;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{250};
+
+    // "Files: 1200  Processed: 800 (3.1 MB)  Sets: 12  Elapsed: 00:00:04";
+    // a figure the process does not give is left out.
+    std::string Build(std::chrono::steady_clock::time_point now)
+    {
+        SCA_ULONG supported = m_process->GetSupportedStatuses();
+        auto value = [&](SCA_ULONG item) {
+            char text[SCA_PATH_SIZE] = {};
+            if (!(supported & item) || !m_process->GetStatusValue(item, text, sizeof(text)))
+                return std::string();
+            return std::string(text);
+        };
+        std::string line;
+        auto add = [&line](const char* label, const std::string& text) {
+            if (text.empty())
+                return;
+            if (!line.empty())
+                line += "  ";
+            line += label;
+            line += text;
+        };
+        add("Files: ", value(4));
+        std::string processed = value(32);
+        std::string bytes = value(64);
+        if (!processed.empty() && !bytes.empty())
+            processed += " (" + bytes + ")";
+        add("Processed: ", processed);
+        add("Sets: ", value(128));
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof(elapsed), "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+        add("Elapsed: ", elapsed);
+        return line;
+    }
+
+    static void Write(const std::string& text)
+    {
+        // Progress is a courtesy: a terminal that takes no more is left be.
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    SPP_ProcManager* m_process;
+    bool m_shown;
+    bool m_written = false;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_last;
+};
 
 } // namespace
 
@@ -106,15 +206,19 @@ int SCA_CmdTool::DoProcess(SPP_ProcManager* process)
     auto* thread = dynamic_cast<SCA_ThreadObj*>(process);
     StopSignalScope signals;
     int canceled = 0;
-    while (IsRunningStatus(process->GetProcessStatus())) {
-        if (g_stopRequested) {
-            canceled = 1;
-            break;
+    {
+        ProgressLine progress(process);
+        // The figures show once even when the run has ended already.
+        for (progress.Update(); IsRunningStatus(process->GetProcessStatus()); progress.Update()) {
+            if (g_stopRequested) {
+                canceled = 1;
+                break;
+            }
+            if (thread)
+                thread->Wait(100);
+            else
+                SCA_Sleep(100);
         }
-        if (thread)
-            thread->Wait(100);
-        else
-            SCA_Sleep(100);
     }
     process->StopProcess(canceled);
     SCA_ULONG status = process->GetProcessStatus();

@@ -45,7 +45,9 @@ public:
     // StopProcess(0). Ctrl-C or SIGTERM while it runs cancels the run
     // (StopProcess(1)): a worker stops after the item in hand. 1 when the
     // run completed (with or without errors or changes), 0 when it failed,
-    // was canceled or aborted; the status text is printed then.
+    // was canceled or aborted; the status text is printed then. While it
+    // waits, a terminal on standard error shows the run's figures on one
+    // line (see ProgressLine in the source); nothing else is printed there.
     static int DoProcess(SPP_ProcManager* process);
     // Prints each field of a results object as "name - value", the values
     // made safe for a terminal.

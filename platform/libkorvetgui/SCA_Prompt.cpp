@@ -6,6 +6,9 @@ int SCA_Prompt::Box(QWidget* parent, QMessageBox::Icon icon, const QString& titl
                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape)
 {
     QMessageBox box(icon, title, text, buttons, parent);
+    // File, report and command names come into these texts: drawn as
+    // written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::NoButton);
     box.setEscapeButton(escape);
     int answer = box.exec();

@@ -2,7 +2,7 @@
 // choosers. Each is a real modal Qt window run with exec(), so it is the
 // application's active modal widget while it waits and a test can find and
 // answer it. File choosers are Qt's own widgets, never a native dialog that
-// lives outside the application.
+// lives outside the application. Message texts are plain text.
 #pragma once
 
 #include <QMessageBox>

@@ -1,5 +1,7 @@
 #include "SCA_MountTable.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -103,5 +105,69 @@ int SCA_MountTable::ParseNetworkSource(const std::string& source, std::string* h
         *host = h;
     if (share)
         *share = s;
+    return 1;
+}
+
+int SCA_MountTable::SplitSharePath(const char* path, std::string* host, std::string* share, std::string* rest)
+{
+    auto sep = [](char c) { return c == '/' || c == '\\'; };
+    if (!path || !sep(path[0]) || !sep(path[1]))
+        return 0;
+    const char* p = path + 2;
+    std::string h, s, r;
+    while (*p && !sep(*p))
+        h += *p++;
+    while (*p && sep(*p))
+        ++p;
+    while (*p && !sep(*p))
+        s += *p++;
+    if (h.empty() || s.empty())
+        return 0;
+    // The folders inside the share, one '/' between them, none at the end.
+    while (*p) {
+        while (*p && sep(*p))
+            ++p;
+        if (!*p)
+            break;
+        r += '/';
+        while (*p && !sep(*p))
+            r += *p++;
+    }
+    if (host)
+        *host = h;
+    if (share)
+        *share = s;
+    if (rest)
+        *rest = r;
+    return 1;
+}
+
+int SCA_MountTable::ResolveSharePath(const char* path, std::string* directory, std::string* share) const
+{
+    std::string host, name, rest;
+    if (!SplitSharePath(path, &host, &name, &rest)) {
+        if (share)
+            share->clear();
+        return 0;
+    }
+    const SCA_MountEntry* found = nullptr;
+    for (const SCA_MountEntry& m : m_mounts) {
+        std::string mountHost, mountShare;
+        if (!ParseNetworkSource(m.source, &mountHost, &mountShare) || strcasecmp(mountHost.c_str(), host.c_str()) != 0)
+            continue;
+        bool smb = m.source.size() > 1 && (m.source[0] == '/' || m.source[0] == '\\');
+        if (smb ? strcasecmp(mountShare.c_str(), name.c_str()) == 0 : mountShare == "/" + name)
+            found = &m;
+    }
+    if (!found) {
+        if (share)
+            *share = "//" + host + "/" + name;
+        return 0;
+    }
+    std::string top = found->mountPoint;
+    while (top.size() > 1 && top.back() == '/')
+        top.pop_back();
+    if (directory)
+        *directory = top == "/" && !rest.empty() ? rest : top + rest;
     return 1;
 }

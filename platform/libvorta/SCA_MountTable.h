@@ -33,6 +33,20 @@ public:
     // (NFS) gives host and "/export". 0 for any other source.
     static int ParseNetworkSource(const std::string& source, std::string* host, std::string* share);
 
+    // Whether a path names a network share: "//host/share[/...]", with '/'
+    // or '\\' as separators. *host and *share (either may be null) receive
+    // the share's host and name, *rest what follows them as "/dir/..." ("" at
+    // the share's top).
+    static int SplitSharePath(const char* path, std::string* host, std::string* share, std::string* rest);
+    // The local directory of a share path: the mount point of the share's
+    // mount (the one mounted last when several are), followed by the folders
+    // the path names inside the share. A mount is the share's when its
+    // source names the same host (without case) and share (without case for
+    // an SMB source "//host/share", exactly for an NFS export "host:/name").
+    // 1 with *directory set; 0 when the path names no share or the share is
+    // not mounted, with *share (may be null) holding "//host/share" then.
+    int ResolveSharePath(const char* path, std::string* directory, std::string* share) const;
+
 private:
     std::vector<SCA_MountEntry> m_mounts;
 };

@@ -519,6 +519,62 @@ TEST_F(PelimorBatchSearchTest, SearchesAShareAndSavesItsHtmlReport)
     EXPECT_EQ(status, 1u);
 }
 
+// A share given as an input, at its top or a folder inside it, is searched
+// where it is mounted: by pelimor's own search and by a server command alike.
+struct ShareInputCase {
+    const char* name;
+    const char* input;
+    bool wholeShare;  // else the folder "b" alone
+};
+
+void PrintTo(const ShareInputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorShareInputTest : public PelimorBatchSearchTest, public testing::WithParamInterface<ShareInputCase> {};
+
+TEST_P(PelimorShareInputTest, IsSearchedWhereTheShareIsMounted)
+{
+    const ShareInputCase& c = GetParam();
+    if (!ServerBuilt())
+        GTEST_SKIP() << "the server program pelmrs is not built";
+    if (!m_namespaces.Entered())
+        GTEST_SKIP() << m_whyNoNamespaces;
+    std::string why;
+    std::string share = MountShare(&why);
+    if (share.empty())
+        GTEST_SKIP() << why;
+    auto expectTheSet = [&](const RunResult& r) {
+        EXPECT_FALSE(Contains(r.out, "does not exist")) << r.out;
+        EXPECT_FALSE(Contains(r.out, "unreachable")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "1 Duplicate File Sets:")) << r.out;
+        EXPECT_TRUE(Contains(r.out, share + "/b/one.txt")) << r.out;
+        EXPECT_TRUE(Contains(r.out, share + "/b/two.txt")) << r.out;
+        EXPECT_EQ(Contains(r.out, share + "/a/one.txt"), c.wholeShare) << r.out;
+    };
+
+    RunResult local = Pelimor({"-search", c.input});
+    EXPECT_EQ(local.code, 0) << local.out;
+    expectTheSet(local);
+
+    StartServer();
+    RunResult added = Server({"-server_add_command", "Share Search", c.input});
+    ASSERT_EQ(added.code, 0) << added.out;
+    RunResult run = Server({"-server_execute_command", "Share Search"});
+    EXPECT_EQ(run.code, 0) << run.out << "\n--- server:\n" << ServerOutput();
+    EXPECT_TRUE(Contains(run.out, "Please Wait, Operation in Progress ... Ok.")) << run.out;
+    expectTheSet(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PelimorShareInputTest,
+    testing::Values(ShareInputCase{"top of the share", "//127.0.0.1/pelshare", true},
+                    ShareInputCase{"folder inside the share", "//127.0.0.1/pelshare/b", false},
+                    ShareInputCase{"backslashes another case and a trailing separator",
+                                   "\\\\127.0.0.1\\PELSHARE\\b\\", false}),
+    [](const testing::TestParamInfo<ShareInputCase>& info) { return pelmr_test::CaseName(info.param.name); });
+
 TEST_F(PelimorBatchSearchTest, EscAtATerminalEndsTheWaitAndTheTestPasses)
 {
     if (!ServerBuilt())

@@ -519,4 +519,57 @@ TEST_F(PelimorServerReportsTest, SqlModeUsesTheServersReportDatabase)
     EXPECT_EQ(report.GetDupSets(), 1u);
 }
 
+TEST_F(PelimorServerReportsTest, SqlModeImportGoesIntoTheDatabaseAndLocalModeIntoTheFiles)
+{
+    PELMR_NEEDS_SERVER();
+    std::string dsn = "Driver=SQLite3;Database=" + Path("server-reports.db").string() + ";Timeout=30000";
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    StartServer();
+    MakeReport("one", "first", "r1.bkr");
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string(), "-mode", "sql"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 1 ... OK\n")) << r.out;
+    std::map<SCA_ULONG, std::string> sql = ServerIndex(1);
+    ASSERT_EQ(sql.size(), 1u);
+    EXPECT_EQ(sql.begin()->second, "first");
+    EXPECT_TRUE(ServerIndex(0).empty());
+    // The database holds the whole report, sets included.
+    {
+        SCA_SqlManager manager(nullptr, nullptr, nullptr);
+        char text[512] = {};
+        ASSERT_TRUE(manager.Connect(dsn.c_str(), nullptr, nullptr, text, sizeof(text))) << text;
+        SCA_DupReport stored(nullptr, nullptr, nullptr);
+        ASSERT_TRUE(stored.Load(&manager, nullptr, sql.begin()->first));
+        EXPECT_EQ(stored.GetDupSets(), 1u);
+        EXPECT_EQ(std::string(stored.GetLabel()), "first");
+    }
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string(), "-mode", "sql"});
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 1 ... Already Exists\n")) << r.out;
+    EXPECT_EQ(ServerIndex(1).size(), 1u);
+
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 1 ... OK\n")) << r.out;
+    EXPECT_EQ(ServerIndex(0).size(), 1u);
+    EXPECT_EQ(ServerIndex(1).size(), 1u);
+}
+
+TEST_F(PelimorServerReportsTest, SqlModeImportWithoutADatabaseIsRefusedWithTheReason)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    MakeReport("one", "first", "r1.bkr");
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string(), "-mode", "sql"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot import report file - " + Path("in/r1.bkr").string())) << r.out;
+    EXPECT_FALSE(Contains(r.out, "OK\n")) << r.out;
+    // Nothing went to the local store in its place.
+    EXPECT_TRUE(ServerIndex(0).empty());
+    EXPECT_TRUE(Contains(ServerOutput(), "SCA_DupReportManager::AddReportEx: SQL Database is not configured"))
+        << ServerOutput();
+}
+
 } // namespace

@@ -5,9 +5,15 @@
 #include "RunTool.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupCommand.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -210,6 +216,50 @@ TEST_F(PelimorTest, ExecuteModeDeletesTheDuplicatesOnly)
     EXPECT_FALSE(fs::exists(Path("never.html")));
 }
 
+// --- Reports asked for beside removal actions. ----------------------------
+
+struct SkippedSaveCase {
+    const char* name;
+    SCA_ULONG actionsMode;
+    bool executeOption;
+    bool saved;  // the actions did not run: the reports are written
+};
+
+void PrintTo(const SkippedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorSkippedSaveTest : public PelimorTest, public testing::WithParamInterface<SkippedSaveCase> {};
+
+TEST_P(PelimorSkippedSaveTest, EachSkippedSaveIsNamedOnTheScreen)
+{
+    const SkippedSaveCase& c = GetParam();
+    std::string tree = MakeTree();
+    SaveDeleteCommand("Cleanup", tree, c.actionsMode);
+    std::vector<std::string> args{"-execute", "Cleanup", "-save_html_report", Path("dups.html").string(),
+                                  "-save_csv_summary", Path("dups.csv").string()};
+    if (c.executeOption)
+        args.push_back("-execute_actions");
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string why = " skipped: reports are not saved when duplicate files removal actions run.";
+    EXPECT_EQ(Contains(r.out, "-save_html_report" + why), !c.saved) << r.out;
+    EXPECT_EQ(Contains(r.out, "-save_csv_summary" + why), !c.saved) << r.out;
+    EXPECT_FALSE(Contains(r.out, "-save_json_report")) << r.out;
+    EXPECT_EQ(fs::exists(Path("dups.html")), c.saved);
+    EXPECT_EQ(fs::exists(Path("dups.csv")), c.saved);
+    EXPECT_EQ(fs::exists(Path("tree/copy/photo.jpg")), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PelimorSkippedSaveTest,
+                         testing::Values(SkippedSaveCase{"execute mode", 1, false, false},
+                                         SkippedSaveCase{"select mode with execute_actions", 0, true, false},
+                                         SkippedSaveCase{"select mode previews and saves", 0, false, true}),
+                         [](const testing::TestParamInfo<SkippedSaveCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
+
 TEST_F(PelimorTest, FailedActionsEndWithExitCodeOne)
 {
     std::string tree = MakeTree();
@@ -245,6 +295,60 @@ TEST_F(PelimorTest, BatchSearchesEachDirectory)
     EXPECT_TRUE(Contains(r.out, "Processing Directory: " + other)) << r.out;
 }
 
+// Each search of a batch keeps its report under a name the user gave: the
+// first under the name itself, the next ones numbered before the extension.
+struct BatchReportCase {
+    const char* name;
+    bool commandFiles;  // -batch_execute over XML commands, else -search -batch
+};
+
+void PrintTo(const BatchReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorBatchReportTest : public PelimorTest, public testing::WithParamInterface<BatchReportCase> {};
+
+TEST_P(PelimorBatchReportTest, EachSearchKeepsItsOwnReport)
+{
+    std::string first = MakeTree("first");
+    std::string second = MakeTree("second");
+    std::vector<std::string> args;
+    if (GetParam().commandFiles) {
+        for (const std::string& tree : {first, second})
+            WriteFile("cmds/" + fs::path(tree).filename().string() + ".xml",
+                      "<?xml version=\"1.0\"?>\n<duplicates name=\"C\"><directories><directory>" + tree +
+                          "</directory></directories></duplicates>\n");
+        args = {"-batch_execute", Path("cmds").string()};
+    } else {
+        args = {"-search", first, second, "-batch"};
+    }
+    fs::create_directories(Path("out.d"));
+    args.insert(args.end(), {"-save_csv_report", Path("out.d/dups.csv").string(), "-save_json_summary",
+                             Path("out.d/sum.json").string()});
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(FilesIn("out.d"),
+              (std::vector<std::string>{"dups (2).csv", "dups.csv", "sum (2).json", "sum.json"}))
+        << r.out;
+    // Each report holds the sets of its own search only.
+    std::string one = ReadFile(Path("out.d/dups.csv"));
+    std::string two = ReadFile(Path("out.d/dups (2).csv"));
+    EXPECT_TRUE(Contains(one, first + "/copy")) << one;
+    EXPECT_FALSE(Contains(one, second + "/copy")) << one;
+    EXPECT_TRUE(Contains(two, second + "/copy")) << two;
+    EXPECT_FALSE(Contains(two, first + "/copy")) << two;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Files Search Report Saved To:\n\n" + Path("out.d/dups (2).csv").string()))
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PelimorBatchReportTest,
+                         testing::Values(BatchReportCase{"directories with batch", false},
+                                         BatchReportCase{"command files with batch_execute", true}),
+                         [](const testing::TestParamInfo<BatchReportCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
+
 TEST_F(PelimorTest, BatchExecuteRunsTheGoodFileAndNamesTheBadOne)
 {
     std::string tree = MakeTree();
@@ -273,6 +377,84 @@ TEST_F(PelimorTest, ControlCharactersInNamesAreEscaped)
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "a\\x1b[2Jname.txt")) << r.out;
     EXPECT_FALSE(Contains(r.out, "\x1b[2J")) << r.out;
+}
+
+// --- Progress while a run lasts. -----------------------------------------
+
+// pelimor with its standard error on a pseudo-terminal and its standard
+// output in a file: what the terminal got, and the run's output and code.
+struct TerminalErrRun {
+    RunResult run;
+    std::string terminal;
+};
+
+class PelimorProgressTest : public PelimorTest {
+protected:
+    TerminalErrRun RunWithTerminalStderr(const std::vector<std::string>& args)
+    {
+        TerminalErrRun r;
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return r;
+        }
+        std::string outFile = Path("run.out").string();
+        ProgramExec exec = PrepareExec(PELIMOR_PATH, args);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0)
+                _exit(126);
+            close(master);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(slave, 2);
+            close(slave);
+            exec.Exec();
+        }
+        close(slave);
+        // The terminal is read until the program, its only writer, closes it.
+        for (;;) {
+            char buffer[4096];
+            ssize_t n = read(master, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            r.terminal.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(master);
+        r.run = FinishProgram(pid, 0);
+        return r;
+    }
+};
+
+TEST_F(PelimorProgressTest, ATerminalOnStandardErrorShowsTheFiguresOnOneLineThenWipesIt)
+{
+    std::string tree = MakeTree();
+    TerminalErrRun r = RunWithTerminalStderr({"-search", tree});
+    EXPECT_EQ(r.run.code, 0) << r.run.out;
+    // One line rewritten in place: each showing begins with \r and clears
+    // the rest of the line; no line feed ever goes there.
+    EXPECT_TRUE(Contains(r.terminal, "\rFiles: ")) << r.terminal;
+    EXPECT_TRUE(Contains(r.terminal, "  Processed: ")) << r.terminal;
+    EXPECT_TRUE(Contains(r.terminal, "  Sets: ")) << r.terminal;
+    EXPECT_TRUE(Contains(r.terminal, "  Elapsed: 00:00:")) << r.terminal;
+    EXPECT_FALSE(Contains(r.terminal, "\n")) << r.terminal;
+    // The last thing written wipes the line, so the results stand alone.
+    ASSERT_GE(r.terminal.size(), 4u);
+    EXPECT_EQ(r.terminal.substr(r.terminal.size() - 4), "\r\x1b[K");
+    // Standard output is what it always was.
+    EXPECT_TRUE(Contains(r.run.out, "2 Duplicate File Sets:")) << r.run.out;
+    EXPECT_FALSE(Contains(r.run.out, "Elapsed: ")) << r.run.out;
+}
+
+TEST_F(PelimorProgressTest, WithoutATerminalNothingGoesToStandardError)
+{
+    std::string tree = MakeTree();
+    RunResult r = FinishProgram(StartProgram(PELIMOR_PATH, {"-search", tree}, {"run.out", "run.err"}), 0);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 Duplicate File Sets:")) << r.out;
+    EXPECT_EQ(ReadFile(Path("run.err")), "");
 }
 
 // --- Ctrl-C while the actions run. ---------------------------------------

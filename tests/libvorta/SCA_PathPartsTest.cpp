@@ -2,6 +2,7 @@
 // by.
 #include "SCA_MountTable.h"
 #include "SCA_PathParts.h"
+#include "TestCaseName.h"
 #include "TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,48 @@ TEST(SCA_MountTable, NetworkSources)
 }
 
 class MountFile : public pelmr_test::Sandbox {};
+
+// A share path is translated to where its share is mounted, a folder inside
+// the share included; the one translation every search uses.
+struct ShareCase {
+    const char* name;
+    const char* path;
+    int resolved;
+    const char* expect;  // the directory, or "//host/share" when not mounted
+};
+
+class SharePathTest : public testing::TestWithParam<ShareCase> {};
+
+TEST_P(SharePathTest, ResolvesThroughTheMountTable)
+{
+    SCA_MountTable table;
+    table.AddMount("/", "/dev/sda1", "ext4");
+    table.AddMount("/mnt/docs-old", "//Files.lan/Docs", "cifs");
+    table.AddMount("/mnt/docs/", "//files.lan/docs", "cifs");
+    table.AddMount("/srv/nfs", "nas:/Export", "nfs4");
+    table.AddMount("/", "//rootbox/all", "cifs");
+    const ShareCase& c = GetParam();
+    std::string directory = "unchanged";
+    std::string share = "unchanged";
+    EXPECT_EQ(table.ResolveSharePath(c.path, &directory, &share), c.resolved);
+    EXPECT_EQ(c.resolved ? directory : share, c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharePathTest,
+    testing::Values(ShareCase{"top", "//files.lan/docs", 1, "/mnt/docs"},
+                    ShareCase{"folder inside", "//files.lan/docs/2024/june", 1, "/mnt/docs/2024/june"},
+                    ShareCase{"backslashes trailing and doubled separators", "\\\\FILES.LAN\\DOCS\\\\2024\\", 1,
+                              "/mnt/docs/2024"},
+                    ShareCase{"nfs export exact case", "//nas/Export/a", 1, "/srv/nfs/a"},
+                    ShareCase{"nfs export other case", "//nas/export/a", 0, "//nas/export"},
+                    ShareCase{"mounted on the root", "//rootbox/all/x", 1, "/x"},
+                    ShareCase{"mounted on the root top", "//rootbox/all", 1, "/"},
+                    ShareCase{"not mounted", "//files.lan/music/a", 0, "//files.lan/music"},
+                    ShareCase{"another host", "//other/docs", 0, "//other/docs"},
+                    ShareCase{"no share name", "//files.lan/", 0, ""},
+                    ShareCase{"a local path", "/mnt/docs", 0, ""}),
+    [](const testing::TestParamInfo<ShareCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 TEST_F(MountFile, ReadsMountInfoWithEscapes)
 {

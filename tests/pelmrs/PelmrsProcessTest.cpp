@@ -205,6 +205,34 @@ TEST_F(PelmrsProcessTest, ClientRestartRequestRestartsTheServerAndStopRequestEnd
     EXPECT_EQ(server->WaitExit(), 0) << server->Output();
 }
 
+TEST_F(PelmrsProcessTest, ClientWebStartIsAnsweredWithTheFailureTheLogShows)
+{
+    auto server = StartConsole({"-web_access_port", "9733"});
+    int port = server->StartedPort();
+    ASSERT_GT(port, 0);
+    LoggedInClient c(Path("client"), Home(), port);
+    ASSERT_TRUE(c.ok);
+    // The start at server start already failed once; the client's request
+    // fails again, logged and answered alike.
+    EXPECT_FALSE(c.client.StartWebServer());
+    auto logged = [&] {
+        std::string out = server->Output();
+        size_t n = 0;
+        for (size_t at = out.find("Cannot start web server on port - 9733"); at != std::string::npos;
+             at = out.find("Cannot start web server on port - 9733", at + 1))
+            ++n;
+        return n;
+    };
+    auto end = std::chrono::steady_clock::now() + kStartLimit;
+    while (logged() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(logged(), 2u) << server->Output();
+    // A stop has nothing to fail on.
+    EXPECT_TRUE(c.client.StopWebServer());
+    EXPECT_TRUE(c.client.StopServer());
+    EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+}
+
 TEST_F(PelmrsProcessTest, ClientStopRequestEndsTheServiceWithZero)
 {
     int port = FreePort();

@@ -1,7 +1,12 @@
 // Removal tasks of the task manager: chained after a search in execute mode,
 // or started for a saved report, on real files.
 #include "SCA_DupAction.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportManager.h"
 #include "TaskManagerFixture.h"
+
+#include <map>
+#include <set>
 
 namespace pelmr_test {
 namespace {
@@ -32,6 +37,22 @@ protected:
         return id;
     }
 
+    // The names of the files of each set of a stored report, by the name of
+    // the set's first file ("f0.dat" ...).
+    std::map<std::string, std::set<std::string>> StoredSets(SCA_ULONG reportId)
+    {
+        std::map<std::string, std::set<std::string>> out;
+        SCA_DupReport report(m_ctrl->GetConfig(), User(), nullptr);
+        EXPECT_EQ(m_ctrl->GetReportManager()->LoadReport(0, reportId, &report, nullptr), 1);
+        for (SCA_DupReport::SetItem* it = report.GetSetList()->GetHead(); it; it = it->next) {
+            std::set<std::string> names;
+            for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next)
+                names.insert(f->element->GetName());
+            out[*names.begin()] = names;
+        }
+        return out;
+    }
+
     SCA_ULONG RemovalTask()
     {
         SCA_ULONG id = SCA_NONE;
@@ -58,6 +79,8 @@ TEST_F(RemovalTest, ExecuteModeKeepsOneFilePerSet)
         EXPECT_FALSE(fs::exists(root / "b" / ("g" + std::to_string(i) + ".dat")));
     }
     EXPECT_EQ(Tm()->GetCompletedTasks(), 2u);
+    // Every set was dealt with: none is left in the stored report.
+    EXPECT_TRUE(StoredSets(Command(cmd)->GetLastReportId()).empty());
 }
 
 TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
@@ -72,6 +95,7 @@ TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
     EXPECT_EQ(RemovalTask(), SCA_NONE);
     SCA_ULONG reportId = Command(cmd)->GetLastReportId();
     ASSERT_NE(reportId, SCA_NONE);
+    ASSERT_EQ(StoredSets(reportId).size(), 3u);
 
     // One duplicate changed since the search: it must not be removed.
     WriteFile("tree/b/g0.dat", "changed since the search");
@@ -86,6 +110,10 @@ TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
         EXPECT_TRUE(fs::exists(root / "a" / ("f" + std::to_string(i) + ".dat")));
     EXPECT_EQ(Tm()->GetCompletedTasks(), 2u);
     EXPECT_EQ(Tm()->GetErrorTasks(), 0u);
+    // Only the set whose removal failed stays, with both its files; the
+    // others left the stored report with their removed duplicates.
+    using Sets = std::map<std::string, std::set<std::string>>;
+    EXPECT_EQ(StoredSets(reportId), (Sets{{"f0.dat", {"f0.dat", "g0.dat"}}}));
 }
 
 TEST_F(RemovalTest, StoppedSearchSavesItsReportButRemovesNothing)
