@@ -52,6 +52,11 @@ const char* ActionTypeName(SCA_ULONG type)
     }
 }
 
+void PrintTo(const UnseenCase& c, std::ostream* os)
+{
+    *os << ActionTypeName(c.actionType) << pelmr_test::UnseenChangeName(c.change);
+}
+
 class PelimorUnseenChangeTest : public pelmr_test::PelimorFixture, public testing::WithParamInterface<UnseenCase> {
 protected:
     // A saved command over the tree, in select mode (the actions are

@@ -478,6 +478,13 @@ struct LoadedReportCase {
     pelmr_test::UnseenChange change;
 };
 
+const char* ActionTypeName(SCA_ULONG type);
+
+void PrintTo(const LoadedReportCase& c, std::ostream* os)
+{
+    *os << ActionTypeName(c.type) << pelmr_test::UnseenChangeName(c.change);
+}
+
 class ActionOnLoadedReport : public ActionProc, public testing::WithParamInterface<LoadedReportCase> {};
 
 TEST_P(ActionOnLoadedReport, ChangesTheSearchCouldNotSeeAreRefused)
