@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <fcntl.h>
@@ -37,6 +38,11 @@ inline const char* UnseenChangeName(UnseenChange change)
         return "OriginalSwappedSameSizeAndTime";
     }
     return "Unknown";
+}
+
+inline void PrintTo(UnseenChange change, std::ostream* os)
+{
+    *os << UnseenChangeName(change);
 }
 
 // Bytes of the same length as content that differ from it everywhere.
