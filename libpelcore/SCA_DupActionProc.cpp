@@ -254,6 +254,7 @@ int SCA_DupActionProc::ResetAll()
     m_processTime.store(0);
     m_filesPerSec.store(0.0);
     m_expect.clear();
+    m_orgStamps.clear();
     m_actionList = tagSCA_DUP_ACTION_LIST{};
     m_pool.Reset();
     m_paths.ClearAll();
@@ -299,6 +300,14 @@ int SCA_DupActionProc::BuildExpectations(SCA_DupReport* report)
         SCA_DupFile* original = set->GetOriginalFile();
         if (!original || set->GetActionType() == SCA_NONE)
             continue;
+        SCA_DupFileStamp* orgStamp = nullptr;
+        try {
+            const SCA_DupFileStamp* known = set->GetFileStamp(original->GetFileId());
+            orgStamp = &m_orgStamps.emplace_back(known ? *known : SCA_DupFileStamp{});
+        } catch (const std::bad_alloc&) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: cannot alloc action check table");
+            return 0;
+        }
         for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
             SCA_DupFile* file = fit->element;
             if (file == original || !file->GetSelected())
@@ -308,9 +317,11 @@ int SCA_DupActionProc::BuildExpectations(SCA_DupReport* report)
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: action list does not match the report");
                 return 0;
             }
+            const SCA_DupFileStamp* dupStamp = set->GetFileStamp(file->GetFileId());
             try {
                 m_expect[record] = SCA_DupActionExpect{file->GetModificationDate(), original->GetModificationDate(),
-                                                       original->GetFileSize(), report->GetTimeResolution()};
+                                                       original->GetFileSize(), report->GetTimeResolution(),
+                                                       dupStamp ? *dupStamp : SCA_DupFileStamp{}, orgStamp};
             } catch (const std::bad_alloc&) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: cannot alloc action check table");
                 return 0;
@@ -362,6 +373,13 @@ const SCA_DupActionExpect* SCA_DupActionProc::GetExpect(const tagSCA_DUP_ACTION*
 {
     auto it = m_expect.find(action);
     return it == m_expect.end() ? nullptr : &it->second;
+}
+
+void SCA_DupActionProc::NoteOriginalChanged(const tagSCA_DUP_ACTION* action, SCA_UINT64 changeTimeNs)
+{
+    auto it = m_expect.find(action);
+    if (it != m_expect.end() && it->second.orgStamp && it->second.orgStamp->IsKnown())
+        it->second.orgStamp->changeTimeNs = changeTimeNs;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,15 +9,20 @@
 // a single free-slot token keeps one file operation in flight at a time.
 //
 // No action loses data: before each destructive step the worker checks that
-// the duplicate and the original still exist, are two different files and
-// still have the size and modification time the report holds; a failed
-// action leaves the duplicate as it was. Failures are logged in the process
+// the duplicate and the original still exist, are two different files, still
+// have the size and modification time the report holds, and are still the
+// files whose bytes the search compared: the same device, inode and ctime as
+// the search read (a size and modification time can be put back, a ctime
+// cannot). Where the search's reading is not known (a report read from a
+// file) the two files' bytes are compared first, and that comparison's
+// reading stands in for it. A failed action leaves the duplicate as it was. Failures are logged in the process
 // log and end the run "Completed With Errors" (22); a fatal one (a target that
 // cannot be written, a broken archive) ends it aborted (24).
 #pragma once
 
 #include "SCA_ConfigObj.h"
 #include "SCA_DupCommand.h"
+#include "SCA_DupFileStamp.h"
 #include "SCA_FastDataQueue.h"
 #include "SCA_List.h"
 #include "SCA_MemPool1.h"
@@ -29,6 +34,7 @@
 #include "tagSCA_DUP_ACTION.h"
 
 #include <atomic>
+#include <deque>
 #include <unordered_map>
 
 class SCA_DupActionProcW;
@@ -57,6 +63,12 @@ struct SCA_DupActionExpect {
     SCA_UINT64 orgFileSize;
     // The step of the report's times (SCA_DupReport::GetTimeResolution).
     SCA_UINT64 timeResolution;
+    // What the search read of the duplicate, and of the set's original (one
+    // stamp shared by the set's actions: a hard link moves the original's
+    // ctime, and the processor's own change must not refuse the next file).
+    // Either unknown: the action compares the files' bytes.
+    SCA_DupFileStamp dupStamp;
+    SCA_DupFileStamp* orgStamp;
 };
 
 class SCA_DupActionProc : public SPP_ProcManager, public SCA_ThreadObj {
@@ -117,6 +129,9 @@ public:
     // The state the action's files must be in; null for a record this run
     // does not know.
     const SCA_DupActionExpect* GetExpect(const tagSCA_DUP_ACTION* action) const;
+    // The processor itself changed the action's original (linked it): its
+    // new ctime is what the set's later actions expect.
+    void NoteOriginalChanged(const tagSCA_DUP_ACTION* action, SCA_UINT64 changeTimeNs);
 
     tagSCA_DUP_ACTION_LIST* GetActionList() { return &m_actionList; }
     SPP_PathHash* GetPathHash() { return &m_paths; }
@@ -201,4 +216,7 @@ private:
     SCA_DupCommand m_command;
 
     std::unordered_map<const tagSCA_DUP_ACTION*, SCA_DupActionExpect> m_expect;
+    // One per set with actions; a deque, so that the expectations' pointers
+    // stay valid while it grows.
+    std::deque<SCA_DupFileStamp> m_orgStamps;
 };

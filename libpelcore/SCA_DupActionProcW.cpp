@@ -49,6 +49,44 @@ int SameFile(const SCA_FileInformation& a, const SCA_FileInformation& b)
     return a.Device == b.Device && a.Inode == b.Inode;
 }
 
+SCA_DupFileStamp StampOf(const SCA_FileInformation& info)
+{
+    return SCA_DupFileStamp{info.Device, info.Inode, info.ChangeTimeNs};
+}
+
+SCA_DupFileStamp StampOf(const struct stat& st)
+{
+    return SCA_DupFileStamp{static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino),
+                            SCA_ChangeTimeNs(st.st_ctim.tv_sec, st.st_ctim.tv_nsec)};
+}
+
+// Reads len bytes at offset, fewer only at the end of the file; the count,
+// or -1 with errno set.
+ssize_t ReadFull(int fd, unsigned char* buffer, std::size_t len, SCA_UINT64 offset)
+{
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t n = pread(fd, buffer + done, len - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+struct FdCloser {
+    int fd = -1;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
 // A write into the target failed for want of room or through the device:
 // the following actions would meet it as well.
 int IsWriteFailure(SCA_ULONG code)
@@ -111,6 +149,7 @@ SCA_ULONG SCA_DupActionProcW::ThreadFunc()
 
 int SCA_DupActionProcW::Perform(tagSCA_DUP_ACTION* action)
 {
+    m_stamped = false;
     const char* name = action->name ? action->name : "";
     const char* dupDir = m_paths->GetPath(action->pathId);
     char path[SCA_PATH_SIZE];
@@ -179,11 +218,101 @@ int SCA_DupActionProcW::CheckDuplicate(const SCA_DupActionExpect* expect, tagSCA
         return 0;
     }
     if (!IsRegular(*info) || info->Size != action->fileSize ||
-        !TimesMatch(expect->dupModificationTime, info->ModificationTime, expect->timeResolution)) {
+        !TimesMatch(expect->dupModificationTime, info->ModificationTime, expect->timeResolution) ||
+        (m_stamped && StampOf(*info) != m_dupStamp)) {
         LogError(dup, "Duplicate File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
         return 0;
     }
     return 1;
+}
+
+int SCA_DupActionProcW::TakeStamps(const SCA_DupActionExpect* expect, tagSCA_DUP_ACTION* action,
+                                   const std::string& dup, const std::string& org, const SCA_FileInformation& dupInfo,
+                                   const SCA_FileInformation& orgInfo)
+{
+    if (m_stamped)
+        return 1;
+    if (expect->dupStamp.IsKnown() && expect->orgStamp && expect->orgStamp->IsKnown()) {
+        m_dupStamp = expect->dupStamp;
+        m_orgStamp = *expect->orgStamp;
+        m_stamped = true;
+        return 1;
+    }
+    return CompareContents(action, dup, org, dupInfo, orgInfo);
+}
+
+int SCA_DupActionProcW::CompareContents(tagSCA_DUP_ACTION* action, const std::string& dup, const std::string& org,
+                                        const SCA_FileInformation& dupInfo, const SCA_FileInformation& orgInfo)
+{
+    // Both files are read through descriptors opened on the names just
+    // checked (no link followed); their stamps are taken on the descriptors
+    // before the first byte and must still hold after the last.
+    FdCloser dupFile, orgFile;
+    struct stat dupBefore, orgBefore;
+    dupFile.fd = SCA_OpenRegularFile(dup.c_str(), 0, &dupBefore);
+    if (dupFile.fd < 0) {
+        LogError(dup, "Cannot Read File", static_cast<SCA_ULONG>(errno), 0);
+        return 0;
+    }
+    orgFile.fd = SCA_OpenRegularFile(org.c_str(), 0, &orgBefore);
+    if (orgFile.fd < 0) {
+        LogError(org, "Cannot Read File", static_cast<SCA_ULONG>(errno), 0);
+        return 0;
+    }
+    SCA_DupFileStamp dupStamp = StampOf(dupBefore), orgStamp = StampOf(orgBefore);
+    if (dupStamp.device != dupInfo.Device || dupStamp.inode != dupInfo.Inode ||
+        static_cast<SCA_UINT64>(dupBefore.st_size) != action->fileSize) {
+        LogError(dup, "Duplicate File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
+        return 0;
+    }
+    if (orgStamp.device != orgInfo.Device || orgStamp.inode != orgInfo.Inode ||
+        static_cast<SCA_UINT64>(orgBefore.st_size) != action->fileSize) {
+        LogError(org, "Original File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
+        return 0;
+    }
+
+    const std::size_t half = m_copyBuffer.GetBufferLength() / 2;
+    unsigned char* dupBytes = m_copyBuffer.GetDataBuffer();
+    unsigned char* orgBytes = dupBytes + half;
+    for (SCA_UINT64 offset = 0; offset < action->fileSize;) {
+        if (IsStopRequested() || m_stopAllEvent->IsSet())
+            return 0;  // stopped: no failure to report
+        ssize_t got = ReadFull(dupFile.fd, dupBytes, half, offset);
+        if (got < 0) {
+            LogError(dup, "Cannot Read File", static_cast<SCA_ULONG>(errno), 0);
+            return 0;
+        }
+        ssize_t orgGot = ReadFull(orgFile.fd, orgBytes, half, offset);
+        if (orgGot < 0) {
+            LogError(org, "Cannot Read File", static_cast<SCA_ULONG>(errno), 0);
+            return 0;
+        }
+        if (got != orgGot || got == 0 || std::memcmp(dupBytes, orgBytes, static_cast<std::size_t>(got)) != 0) {
+            LogError(dup, "Duplicate File Differs From Original", SCA_DUP_ACTION_ERR_FILE, 0);
+            return 0;
+        }
+        offset += static_cast<SCA_UINT64>(got);
+    }
+
+    struct stat dupAfter, orgAfter;
+    if (fstat(dupFile.fd, &dupAfter) != 0 || StampOf(dupAfter) != dupStamp) {
+        LogError(dup, "Duplicate File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
+        return 0;
+    }
+    if (fstat(orgFile.fd, &orgAfter) != 0 || StampOf(orgAfter) != orgStamp) {
+        LogError(org, "Original File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
+        return 0;
+    }
+    m_dupStamp = dupStamp;
+    m_orgStamp = orgStamp;
+    m_stamped = true;
+    return 1;
+}
+
+void SCA_DupActionProcW::TakeOriginalChange(tagSCA_DUP_ACTION* action, const SCA_FileInformation& now)
+{
+    m_orgStamp.changeTimeNs = now.ChangeTimeNs;
+    m_proc->NoteOriginalChanged(action, now.ChangeTimeNs);
 }
 
 int SCA_DupActionProcW::CheckFiles(tagSCA_DUP_ACTION* action, const std::string& dup, const std::string& org,
@@ -209,6 +338,16 @@ int SCA_DupActionProcW::CheckFiles(tagSCA_DUP_ACTION* action, const std::string&
     }
     if (SameFile(dupInfo, *orgInfo)) {
         LogError(dup, "Duplicate Is The Original File", SCA_DUP_ACTION_ERR_FILE, 0);
+        return 0;
+    }
+    if (!TakeStamps(expect, action, dup, org, dupInfo, *orgInfo))
+        return 0;
+    if (StampOf(dupInfo) != m_dupStamp) {
+        LogError(dup, "Duplicate File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
+        return 0;
+    }
+    if (StampOf(*orgInfo) != m_orgStamp) {
+        LogError(org, "Original File Changed Since Search", SCA_DUP_ACTION_ERR_FILE, 0);
         return 0;
     }
     return 1;
@@ -401,6 +540,13 @@ int SCA_DupActionProcW::DoHardLink(tagSCA_DUP_ACTION* action, const std::string&
         LogError(link, "Cannot Create Hard Link", err, 0);
         return 0;
     }
+    // The new name moved the original's ctime: taken from the new name, so
+    // that the checks below, and the set's later actions, expect the change
+    // this action made (a change by anyone else after the check above is as
+    // late as one after the last check of any action).
+    SCA_FileInformation linked;
+    if (SCA_GetFileInformation(link.c_str(), &linked, 0, nullptr) && SameFile(linked, orgInfo))
+        TakeOriginalChange(action, linked);
 
     // Takes the new link away only while it is still a second name of the
     // original, so the data stays reachable under the original's name.
@@ -429,6 +575,10 @@ int SCA_DupActionProcW::DoHardLink(tagSCA_DUP_ACTION* action, const std::string&
         LogError(link, "Cannot Rename Hard Link File", err, 0);
         return 0;
     }
+    // The rename moved it again.
+    SCA_FileInformation renamed;
+    if (SCA_GetFileInformation(dup.c_str(), &renamed, 0, nullptr) && SameFile(renamed, orgInfo))
+        TakeOriginalChange(action, renamed);
     m_proc->AddFreedSpace(action->fileSize);
     return 1;
 }

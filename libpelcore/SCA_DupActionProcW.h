@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SCA_CopyBuffer.h"
+#include "SCA_DupFileStamp.h"
 #include "SCA_FastDataQueue.h"
 #include "SCA_ThreadObj.h"
 #include "tagSCA_DUP_ACTION.h"
@@ -53,6 +54,16 @@ private:
                    SCA_FileInformation* orgInfo);
     int CheckDuplicate(const SCA_DupActionExpect* expect, tagSCA_DUP_ACTION* action, const std::string& dup,
                        SCA_FileInformation* info);
+    // Takes the stamps the files must still show: the search's, or where it
+    // did not read them, those of a comparison of the two files' bytes made
+    // now. 0 (logged) when the bytes differ or cannot be read.
+    int TakeStamps(const SCA_DupActionExpect* expect, tagSCA_DUP_ACTION* action, const std::string& dup,
+                   const std::string& org, const SCA_FileInformation& dupInfo, const SCA_FileInformation& orgInfo);
+    int CompareContents(tagSCA_DUP_ACTION* action, const std::string& dup, const std::string& org,
+                        const SCA_FileInformation& dupInfo, const SCA_FileInformation& orgInfo);
+    // The original was linked by this action: what it shows now is what the
+    // rest of the action and of the set expects.
+    void TakeOriginalChange(tagSCA_DUP_ACTION* action, const SCA_FileInformation& now);
     // A free target for a move or an archive: path itself, or its first free
     // copy name.
     int FreeTarget(const std::string& path, std::string* out);
@@ -69,4 +80,8 @@ private:
     SCA_ProcessLog* m_processLog;
     SCA_Event* m_pauseEvent;
     SCA_Event* m_stopAllEvent;
+    // The stamps of the action in hand, once taken (reset for each action).
+    bool m_stamped = false;
+    SCA_DupFileStamp m_dupStamp;
+    SCA_DupFileStamp m_orgStamp;
 };

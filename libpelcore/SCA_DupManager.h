@@ -19,6 +19,7 @@
 #pragma once
 
 #include "SCA_DupCommand.h"
+#include "SCA_DupFileStamp.h"
 #include "SCA_DupGroupIndex.h"
 #include "SCA_DupPendingTask.h"
 #include "SCA_DupReport.h"
@@ -170,8 +171,11 @@ protected:
                SCA_ULONG* counter);
     int CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DUP_FILE** out);
     int BuildFullName(tagSCA_DUP_FILE* file, char* buffer, SCA_ULONG size);
+    // Files to the group of their signature; stamp is what the hashing step
+    // read of the file (kept in its cell for the actions).
     int AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* pool, tagSCA_DUP_SIZE* sizeGroup,
-                     const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName);
+                     const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName,
+                     const SCA_DupFileStamp& stamp);
     int AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size);
     int ReleaseTask(SCA_FileTask* task);
     int AllocTasks();
@@ -217,6 +221,8 @@ private:
     void SetStatusText(const char* text);
     void* PoolAlloc(SCA_ULONG length);
     int AppendCell(tagSCA_DUP_CELL_LIST* list, void* element);
+    // Links a pool cell (plain or larger, cell first) at the list's tail.
+    static void LinkCell(tagSCA_DUP_CELL_LIST* list, tagSCA_DUP_CELL* cell, void* element);
     // The hashing type of a size: CRC first above the threshold, else one pass.
     SCA_ULONG HashTypeFor(SCA_UINT64 size) const { return size > m_crcThreshold ? 2 : 4; }
     // Another name of a file already in the group (same device and inode).

@@ -48,6 +48,12 @@ int SCA_DupManager::AppendCell(tagSCA_DUP_CELL_LIST* list, void* element)
     tagSCA_DUP_CELL* cell = static_cast<tagSCA_DUP_CELL*>(PoolAlloc(sizeof(tagSCA_DUP_CELL)));
     if (!cell)
         return 0;
+    LinkCell(list, cell, element);
+    return 1;
+}
+
+void SCA_DupManager::LinkCell(tagSCA_DUP_CELL_LIST* list, tagSCA_DUP_CELL* cell, void* element)
+{
     cell->next = nullptr;
     cell->element = element;
     if (list->tail)
@@ -56,7 +62,6 @@ int SCA_DupManager::AppendCell(tagSCA_DUP_CELL_LIST* list, void* element)
         list->head = cell;
     list->tail = cell;
     ++list->count;
-    return 1;
 }
 
 tagSCA_DUP_SIZE* SCA_DupManager::GetSize(SCA_UINT64 size)
@@ -381,7 +386,8 @@ void SCA_DupManager::CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, S
 }
 
 int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*/, tagSCA_DUP_SIZE* sizeGroup,
-                                 const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName)
+                                 const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName,
+                                 const SCA_DupFileStamp& stamp)
 {
     if (!signature)
         return 0;
@@ -399,8 +405,13 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
     }
     if (file->hardLinks > 1 && group->files.count > 0 && IsOtherName(group, file))
         return 1;
-    if (!AppendCell(&group->files, file))
+    auto* cell = static_cast<tagSCA_DUP_FILE_CELL*>(PoolAlloc(sizeof(tagSCA_DUP_FILE_CELL)));
+    if (!cell)
         return 0;
+    cell->device = stamp.device;
+    cell->inode = stamp.inode;
+    cell->changeTimeNs = stamp.changeTimeNs;
+    LinkCell(&group->files, &cell->cell, file);
     SCA_UINT64 size = sizeGroup->size;
     if (group->files.count == 2) {
         try {
@@ -616,7 +627,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
                 if (!copy)
                     return 0;
                 std::memcpy(copy, task->GetSignature(), m_signatureLength);
-                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, copy, file, task->GetUserName()))
+                SCA_DupFileStamp stamp{task->GetFileDevice(), task->GetFileInode(), task->GetFileChangeTime()};
+                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, copy, file, task->GetUserName(), stamp))
                     return 0;
             }
         }

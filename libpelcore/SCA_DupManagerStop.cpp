@@ -320,9 +320,18 @@ SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SC
     SCA_UINT64 size = group->sizeGroup->size;
     set->SetFileSize(size);
     set->SetDiskSpace(static_cast<SCA_UINT64>(group->files.count) * size);
+    std::unique_ptr<SCA_DupFileStamp[]> stamps(new (std::nothrow) SCA_DupFileStamp[group->files.count]);
+    if (!stamps) {
+        delete set;
+        return nullptr;
+    }
     std::size_t i = 0;
     for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next, ++i) {
         const tagSCA_DUP_FILE* source = static_cast<const tagSCA_DUP_FILE*>(c->element);
+        // File ids are given in this order from 0, so a stamp's index is its
+        // file's id.
+        const auto* stamped = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
+        stamps[i] = SCA_DupFileStamp{stamped->device, stamped->inode, stamped->changeTimeNs};
         SCA_DupFile* file = nullptr;
         if (!set->AddFile(SCA_NONE, &file)) {
             delete set;
@@ -350,6 +359,7 @@ SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SC
         file->SetAttributes(source->attributes);
         file->SetFileSize(size);
     }
+    set->SetFileStamps(std::move(stamps), group->files.count);
     if (!set->Init(&m_command, event)) {
         delete set;
         return nullptr;

@@ -221,6 +221,7 @@ int SCA_DupSet::AddFile(SCA_ULONG id, SCA_DupFile** out)
     }
     if (id == SCA_NONE)
         id = m_nextFileId;
+    DropFileStamps();
     m_files.AddItemToTail(file, id);
     if (id != SCA_NONE && id >= m_nextFileId)
         m_nextFileId = id + 1;
@@ -232,7 +233,27 @@ int SCA_DupSet::AddFile(SCA_ULONG id, SCA_DupFile** out)
 int SCA_DupSet::AddFile(SCA_DupFile* file)
 {
     SCA_ULONG id = SCA_NONE;
+    DropFileStamps();
     return m_files.AddItemToTail(file, &id);
+}
+
+void SCA_DupSet::SetFileStamps(std::unique_ptr<SCA_DupFileStamp[]> stamps, SCA_ULONG count)
+{
+    m_stamps = std::move(stamps);
+    m_stampCount = m_stamps ? count : 0;
+}
+
+const SCA_DupFileStamp* SCA_DupSet::GetFileStamp(SCA_ULONG fileId) const
+{
+    if (fileId >= m_stampCount || !m_stamps[fileId].IsKnown())
+        return nullptr;
+    return &m_stamps[fileId];
+}
+
+void SCA_DupSet::DropFileStamps()
+{
+    m_stamps.reset();
+    m_stampCount = 0;
 }
 
 SCA_ULONG SCA_DupSet::GetSelectedFileCount() const
@@ -489,6 +510,7 @@ int SCA_DupSet::ClearAll()
     }
     m_original = nullptr;
     m_nextFileId = 0;
+    DropFileStamps();
     return 1;
 }
 

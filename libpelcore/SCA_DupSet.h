@@ -8,6 +8,9 @@
 #pragma once
 
 #include "SCA_DupFileList.h"
+#include "SCA_DupFileStamp.h"
+
+#include <memory>
 
 class SCA_ConfigObj;
 class SCA_DupCommand;
@@ -60,6 +63,13 @@ public:
     // Appends an existing record under the list's own numbering.
     int AddFile(SCA_DupFile* file);
     int GetFile(SCA_ULONG id, SCA_DupFile** out) const { return m_files.GetItem(id, out); }
+
+    // What the search read of each file, by file id: only a set a search of
+    // this process built has them (a report file does not carry them). Any
+    // file added later drops them, so that no stamp names another file.
+    void SetFileStamps(std::unique_ptr<SCA_DupFileStamp[]> stamps, SCA_ULONG count);
+    // The file's stamp, or null when it is not known.
+    const SCA_DupFileStamp* GetFileStamp(SCA_ULONG fileId) const;
 
     SCA_ULONG GetSelectedFileCount() const;
     int SelectAll();
@@ -114,6 +124,7 @@ private:
     int SetText(char** field, unsigned char* pooled, const char* text, SCA_ULONG size, SCA_DupReport* report);
     void FinishRead();
     void FreeTexts();
+    void DropFileStamps();
     // Directory path of a file in upper case ("" when the id is unknown).
     static void UpperPath(SPP_PathHash* paths, const SCA_DupFile* file, char* buffer, SCA_ULONG size);
 
@@ -131,6 +142,8 @@ private:
     unsigned char m_signatureInPool = 0;
     unsigned char m_actionValueInPool = 0;
     SCA_DupFileList m_files;
+    std::unique_ptr<SCA_DupFileStamp[]> m_stamps;
+    SCA_ULONG m_stampCount = 0;
 
     // --- Report database form (SCA_DupReportSql.cpp). -------------------
 public:

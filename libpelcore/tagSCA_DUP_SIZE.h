@@ -33,13 +33,24 @@ struct tagSCA_DUP_FILE {
     SCA_UINT64 lastAccessTime;
 };
 
+// A cell of a signature group's file list: the plain cell (first, so that
+// the list is walked as any other) and what the hashing step read of the file
+// on the open descriptor before its bytes, for the actions to prove later
+// that the file is unchanged. Only files that reached a signature pay for it.
+struct tagSCA_DUP_FILE_CELL {
+    tagSCA_DUP_CELL cell;
+    SCA_UINT64 device;
+    SCA_UINT64 inode;
+    SCA_UINT64 changeTimeNs;
+};
+
 struct tagSCA_DUP_CRC;
 
 struct tagSCA_DUP_SIGNATURE {
     const unsigned char* signature;  // signature length bytes, in the pool
     tagSCA_DUP_SIZE* sizeGroup;
     tagSCA_DUP_CRC* crcGroup;        // the group it belongs to (its index key)
-    tagSCA_DUP_CELL_LIST files;      // tagSCA_DUP_FILE*, in the order added
+    tagSCA_DUP_CELL_LIST files;      // tagSCA_DUP_FILE*, in the order added; every cell a tagSCA_DUP_FILE_CELL
 };
 
 struct tagSCA_DUP_CRC {

@@ -1,5 +1,6 @@
 #include "SCA_FileSig.h"
 
+#include "SCA_FileInformation.h"
 #include "SCA_Report.h"
 
 #include <openssl/evp.h>
@@ -434,6 +435,7 @@ int CrcDone(const struct stat& st, uLong crc, SCA_FileSigResult* result, SCA_ULO
     result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
     result->device = static_cast<SCA_UINT64>(st.st_dev);
     result->inode = static_cast<SCA_UINT64>(st.st_ino);
+    result->changeTimeNs = SCA_ChangeTimeNs(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     result->crcValid = 1;
     result->crc = static_cast<SCA_ULONG>(crc);
     if (error)
@@ -709,6 +711,7 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     result->hardLinks = static_cast<SCA_ULONG>(st.st_nlink);
     result->device = static_cast<SCA_UINT64>(st.st_dev);
     result->inode = static_cast<SCA_UINT64>(st.st_ino);
+    result->changeTimeNs = SCA_ChangeTimeNs(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     result->crcValid = withCrc;
     result->crc = withCrc ? static_cast<SCA_ULONG>(crc) : 0;
     result->sigLength = sigLen;
@@ -748,7 +751,7 @@ int SCA_FileSig::CalcCRC(SCA_FileTask* task, SCA_ULONG* error)
         return 0;
     task->SetCrc(r.crc);
     task->SetHardLinks(r.hardLinks);
-    task->SetFileIdentity(r.device, r.inode);
+    task->SetFileIdentity(r.device, r.inode, r.changeTimeNs);
     return 1;
 }
 
@@ -761,7 +764,7 @@ int SCA_FileSig::CalcSignature(SCA_ULONG signatureType, SCA_FileTask* task, SCA_
         return 0;
     task->SetSignature(r.signature, r.sigLength);
     task->SetHardLinks(r.hardLinks);
-    task->SetFileIdentity(r.device, r.inode);
+    task->SetFileIdentity(r.device, r.inode, r.changeTimeNs);
     return 1;
 }
 
@@ -775,6 +778,6 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
     task->SetCrc(r.crc);
     task->SetSignature(r.signature, r.sigLength);
     task->SetHardLinks(r.hardLinks);
-    task->SetFileIdentity(r.device, r.inode);
+    task->SetFileIdentity(r.device, r.inode, r.changeTimeNs);
     return 1;
 }

@@ -62,6 +62,7 @@ struct SCA_FileSigResult {
     SCA_ULONG hardLinks;      // link count of the file when it was opened
     SCA_UINT64 device;        // device and inode of the file that was read
     SCA_UINT64 inode;
+    SCA_UINT64 changeTimeNs;  // its ctime on the open file, before the first byte was read
     int crcValid;             // 1 when the step computed the CRC
     SCA_ULONG crc;            // 0 is a valid CRC
     SCA_ULONG sigLength;      // 0 when the step computed no signature

@@ -36,6 +36,7 @@ void SCA_FileTask::Reset(SCA_ULONG taskType)
     m_actionId = SCA_NONE;
     m_fileDevice = 0;
     m_fileInode = 0;
+    m_fileChangeTime = 0;
 
     m_scanMode = 0;
     m_matchCount = 0;

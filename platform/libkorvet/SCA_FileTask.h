@@ -146,14 +146,18 @@ public:
     void SetDirUserName(const char* text);
     SCA_ULONG GetActionId() const { return m_actionId; }
     void SetActionId(SCA_ULONG v) { m_actionId = v; }
-    // Device and inode of the file a hashing step read (0 and 0 until one
-    // did): tells hard-link names apart without asking the file system again.
+    // Device, inode and ctime (nanoseconds) of the file a hashing step read,
+    // taken on the open file before its bytes (0 until one did): tell
+    // hard-link names apart, and let a later action prove the file is still
+    // the one whose bytes were hashed, without asking the file system again.
     SCA_UINT64 GetFileDevice() const { return m_fileDevice; }
     SCA_UINT64 GetFileInode() const { return m_fileInode; }
-    void SetFileIdentity(SCA_UINT64 device, SCA_UINT64 inode)
+    SCA_UINT64 GetFileChangeTime() const { return m_fileChangeTime; }
+    void SetFileIdentity(SCA_UINT64 device, SCA_UINT64 inode, SCA_UINT64 changeTimeNs = 0)
     {
         m_fileDevice = device;
         m_fileInode = inode;
+        m_fileChangeTime = changeTimeNs;
     }
 
 private:
@@ -190,4 +194,5 @@ private:
     SCA_ULONG m_actionId = SCA_NONE;
     SCA_UINT64 m_fileDevice = 0;
     SCA_UINT64 m_fileInode = 0;
+    SCA_UINT64 m_fileChangeTime = 0;
 };

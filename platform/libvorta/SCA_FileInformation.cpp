@@ -43,6 +43,7 @@ int statFallback(const char* path, SCA_FileInformation* out, int followLinks, SC
     out->Size = static_cast<SCA_UINT64>(st.st_size);
     out->Device = st.st_dev;
     out->Inode = st.st_ino;
+    out->ChangeTimeNs = SCA_ChangeTimeNs(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     out->Mode = st.st_mode;
     out->LinkCount = static_cast<SCA_ULONG>(st.st_nlink);
     out->Uid = st.st_uid;
@@ -95,6 +96,7 @@ int SCA_GetFileInformation(const char* path, SCA_FileInformation* out, int follo
     out->Size = stx.stx_size;
     out->Device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
     out->Inode = stx.stx_ino;
+    out->ChangeTimeNs = SCA_ChangeTimeNs(stx.stx_ctime.tv_sec, stx.stx_ctime.tv_nsec);
     out->Mode = stx.stx_mode;
     out->LinkCount = stx.stx_nlink;
     out->Uid = stx.stx_uid;

@@ -29,6 +29,10 @@ struct SCA_FileInformation {
     SCA_UINT64 Size;
     SCA_UINT64 Device;  // as st_dev holds it
     SCA_UINT64 Inode;
+    // Status-change time (ctime) in nanoseconds since 1970, exact as the file
+    // system keeps it: no call a user can make sets it back, so an equal one
+    // means the file's bytes and names have not been touched since.
+    SCA_UINT64 ChangeTimeNs;
     SCA_ULONG Attributes;
     SCA_ULONG LinkCount;
     SCA_ULONG Uid;
@@ -51,6 +55,12 @@ int SCA_GetFileInformation(const char* path, SCA_FileInformation* out, int follo
 int SCA_GetFileInfo(const char* path, SCA_ULONG flags, SCA_FileInformation* out, SCA_ULONG* err = nullptr);
 
 struct stat;
+
+// A ctime as SCA_FileInformation::ChangeTimeNs holds it.
+inline SCA_UINT64 SCA_ChangeTimeNs(long long seconds, long long nanoseconds)
+{
+    return static_cast<SCA_UINT64>(seconds) * 1000000000u + static_cast<SCA_UINT64>(nanoseconds);
+}
 
 // Opens a regular file for reading, never blocking and never opening anything
 // else: the open does not wait on a FIFO (O_NONBLOCK, cleared again on the

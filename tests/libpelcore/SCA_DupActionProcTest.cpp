@@ -2,6 +2,7 @@
 // names, moves across file systems, and the safety rules (a file changed or
 // gone since the search, an existing archive name, a full target file
 // system, an unknown action type), with pause, stop and several workers.
+#include "SCA_DupAction.h"
 #include "SCA_DupActionManager.h"
 #include "SCA_DupActionProc.h"
 #include "SCA_DupActionProcW.h"
@@ -11,6 +12,7 @@
 #include "SCA_SqlManager.h"
 #include "SqlTestDb.h"
 #include "TestSandbox.h"
+#include "UnseenChange.h"
 
 #include <gtest/gtest.h>
 
@@ -466,6 +468,102 @@ std::string SafetyCaseName(const testing::TestParamInfo<SafetyCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryActionType, ActionSafety, testing::ValuesIn(AllSafetyCases()), SafetyCaseName);
+
+// A report read from its file knows nothing of what the search read of its
+// files, so each action compares the duplicate's bytes with the original's
+// first: a change that kept the size and modification time is refused under
+// every action type, and unchanged files are still acted on.
+struct LoadedReportCase {
+    SCA_ULONG type;
+    pelmr_test::UnseenChange change;
+};
+
+const char* ActionTypeName(SCA_ULONG type);
+
+void PrintTo(const LoadedReportCase& c, std::ostream* os)
+{
+    *os << ActionTypeName(c.type) << pelmr_test::UnseenChangeName(c.change);
+}
+
+class ActionOnLoadedReport : public ActionProc, public testing::WithParamInterface<LoadedReportCase> {};
+
+TEST_P(ActionOnLoadedReport, ChangesTheSearchCouldNotSeeAreRefused)
+{
+    using pelmr_test::UnseenChange;
+    const LoadedReportCase c = GetParam();
+    fs::path target = Path("target");
+    fs::create_directories(target);
+    const std::string content = RandomBytes(300000, 7);
+    auto o = WriteFile("keep/file.bin", content), d = WriteFile("dup/file.bin", content);
+    AddSet({o, d}, 0, c.type, target.string());
+    m_report.AddTotalFiles();
+    m_report.AddTotalFiles();
+    fs::path saved = Path("saved.bkr");
+    SCA_ULONG error = 0;
+    ASSERT_EQ(m_report.Save(saved.c_str(), nullptr, &error), 1) << error;
+    SCA_DupReport loaded(nullptr, nullptr, nullptr);
+    ASSERT_EQ(loaded.Load(saved.c_str(), nullptr, 1, &error), 1) << error;
+
+    pelmr_test::MakeUnseenChange(c.change, o, d, content);
+    const std::string orgBefore = ReadFile(o), dupBefore = ReadFile(d);
+    loaded.UpdateSelectedCounters();
+    ASSERT_EQ(m_proc.Init(&loaded, nullptr, 1), 1);
+    ASSERT_EQ(m_proc.StartProcess(), 1);
+    WaitForEnd();
+    ASSERT_EQ(m_proc.StopProcess(0), 1);
+
+    EXPECT_TRUE(ReadFile(o) == orgBefore);
+    if (c.change == UnseenChange::None) {
+        EXPECT_EQ(m_proc.GetProcessStatus(), SCA_STATUS_COMPLETED);
+        EXPECT_EQ(m_proc.GetProcessedFiles(), 1u);
+        const bool linked = c.type == SCA_DUP_ACTION_SHORTCUT || c.type == SCA_DUP_ACTION_HARD_LINK;
+        EXPECT_EQ(fs::exists(d), linked);
+        return;
+    }
+    EXPECT_EQ(m_proc.GetProcessStatus(), SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_EQ(m_proc.GetErrorFiles(), 1u);
+    EXPECT_EQ(m_proc.GetProcessedFiles(), 0u);
+    EXPECT_TRUE(Logged(d, "Duplicate File Differs From Original"));
+    ASSERT_FALSE(fs::is_symlink(d));
+    EXPECT_TRUE(ReadFile(d) == dupBefore);
+    EXPECT_EQ(Lstat(d).st_nlink, 1u);
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.parent_path()), fs::directory_iterator()), 1);
+}
+
+const SCA_ULONG kEveryActionType[] = {SCA_DUP_ACTION_SHORTCUT, SCA_DUP_ACTION_DELETE,
+                                      SCA_DUP_ACTION_MOVE,     SCA_DUP_ACTION_COMPRESS,
+                                      SCA_DUP_ACTION_COMPRESS_MOVE, SCA_DUP_ACTION_HARD_LINK};
+
+const char* ActionTypeName(SCA_ULONG type)
+{
+    switch (type) {
+    case SCA_DUP_ACTION_SHORTCUT: return "Shortcut";
+    case SCA_DUP_ACTION_DELETE: return "Delete";
+    case SCA_DUP_ACTION_MOVE: return "Move";
+    case SCA_DUP_ACTION_COMPRESS: return "Compress";
+    case SCA_DUP_ACTION_COMPRESS_MOVE: return "CompressAndMove";
+    case SCA_DUP_ACTION_HARD_LINK: return "HardLink";
+    default: return "Unknown";
+    }
+}
+
+std::vector<LoadedReportCase> AllLoadedReportCases()
+{
+    using pelmr_test::UnseenChange;
+    std::vector<LoadedReportCase> cases;
+    for (SCA_ULONG type : kEveryActionType)
+        for (UnseenChange change : {UnseenChange::None, UnseenChange::DuplicateRewrittenTimeKept,
+                                    UnseenChange::OriginalSwappedSameSizeAndTime})
+            cases.push_back({type, change});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryActionType, ActionOnLoadedReport, testing::ValuesIn(AllLoadedReportCases()),
+                         [](const testing::TestParamInfo<LoadedReportCase>& info) {
+                             return std::string(ActionTypeName(info.param.type)) +
+                                    pelmr_test::UnseenChangeName(info.param.change);
+                         });
 
 // A report saved to the report database and loaded back holds its file times
 // to the whole second; every action type still acts on its unchanged files.

@@ -4,6 +4,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "TaskManagerFixture.h"
+#include "UnseenChange.h"
 
 #include <map>
 #include <set>
@@ -115,6 +116,41 @@ TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
     using Sets = std::map<std::string, std::set<std::string>>;
     EXPECT_EQ(StoredSets(reportId), (Sets{{"f0.dat", {"f0.dat", "g0.dat"}}}));
 }
+
+// A removal started for a saved report knows only the sizes and times the
+// report holds: a duplicate rewritten with its time put back, or an original
+// swapped for another file of the same size and time, is found by comparing
+// the files' bytes, and that set stays whole while the others go.
+class RemovalUnseenChangeTest : public RemovalTest, public testing::WithParamInterface<UnseenChange> {};
+
+TEST_P(RemovalUnseenChangeTest, TheChangedSetStaysWhole)
+{
+    fs::path root = AgedPairs("tree", 3);
+    SCA_ULONG cmd = AddDeleteCommand("select", root, SCA_DUP_ACTIONS_SELECT);
+    Start();
+    EXPECT_EQ(WaitDone(StartCommand(cmd)), SCA_STATUS_COMPLETED);
+    SCA_ULONG reportId = Command(cmd)->GetLastReportId();
+    ASSERT_NE(reportId, SCA_NONE);
+
+    const fs::path org = root / "a" / "f0.dat", dup = root / "b" / "g0.dat";
+    MakeUnseenChange(GetParam(), org, dup, ReadFile(dup));
+    const std::string orgBefore = ReadFile(org), dupBefore = ReadFile(dup);
+    SCA_DupTaskDataRef data;
+    ASSERT_EQ(Request(SCA_DUP_CMD_CREATE_PROC, reportId, &data), 1);
+    EXPECT_EQ(WaitDone(data->GetTaskId()), SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_TRUE(ReadFile(org) == orgBefore);
+    ASSERT_TRUE(fs::exists(dup));
+    EXPECT_TRUE(ReadFile(dup) == dupBefore);
+    EXPECT_FALSE(fs::exists(root / "b" / "g1.dat"));
+    EXPECT_FALSE(fs::exists(root / "b" / "g2.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RemovalUnseenChangeTest,
+                         testing::Values(UnseenChange::DuplicateRewrittenTimeKept,
+                                         UnseenChange::OriginalSwappedSameSizeAndTime),
+                         [](const testing::TestParamInfo<UnseenChange>& info) {
+                             return std::string(UnseenChangeName(info.param));
+                         });
 
 TEST_F(RemovalTest, StoppedSearchSavesItsReportButRemovesNothing)
 {
