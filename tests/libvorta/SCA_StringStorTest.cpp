@@ -174,6 +174,11 @@ struct LongLineCase {
     std::size_t refusedLine;  // 0: none
 };
 
+void PrintTo(const LongLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StringStorLineLimit : public Sandbox, public testing::WithParamInterface<LongLineCase> {};
 
 TEST_P(StringStorLineLimit, LongerLineIsRefusedNamingIt)
