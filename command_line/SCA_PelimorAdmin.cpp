@@ -85,6 +85,7 @@ void CopyPlaceholders(SCA_ConfigObj* from, SCA_ConfigObj* to)
 int ReadConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType)
 {
     SCA_StringStor store;
+    store.SetLineLimit(SCA_CFG_LINE_LIMIT);
     if (!store.Open(path))
         return 0;
     std::size_t length = 0;

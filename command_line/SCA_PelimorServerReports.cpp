@@ -91,6 +91,7 @@ int SCA_Pelimor::ServerExportReports()
 
     SCA_DupReport report(&m_config, &m_configUser, &m_options);
     SCA_ULONG position = 0;
+    int failed = 0;
     for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next) {
         ++position;
         report.ClearAll();
@@ -98,8 +99,21 @@ int SCA_Pelimor::ServerExportReports()
                     static_cast<unsigned long>(count));
         std::fflush(stdout);
         SCA_ULONG id = it->element->GetReportId();
-        if (!client->GetReport(mode, id, &report))
-            return 0;
+        // A report the server cannot read is named and the others still go;
+        // a lost connection ends the run.
+        if (!client->GetReport(mode, id, &report)) {
+            if (!client->GetNetTransport()->IsConnected()) {
+                std::printf("Cannot communicate with Pelimor Server\n");
+                return 0;
+            }
+            const char* file = it->element->GetFileName();
+            if (*file)
+                std::printf("Cannot get report %lu - %s\n", static_cast<unsigned long>(id), ConsoleText(file).c_str());
+            else
+                std::printf("Cannot get report %lu\n", static_cast<unsigned long>(id));
+            failed = 1;
+            continue;
+        }
         char name[SCA_PATH_SIZE + 64];
         std::snprintf(name, sizeof(name), "%s/pelimor_report_%06lu.bkr", dir.c_str(), static_cast<unsigned long>(id));
         char path[SCA_PATH_SIZE];
@@ -108,11 +122,12 @@ int SCA_Pelimor::ServerExportReports()
         // over the target only when the whole report is written.
         if (!SCA_NormalizePath(name, path, sizeof(path), 1) || !report.Save(path, nullptr, &error)) {
             std::printf("Cannot save report file - %s\n", ConsoleText(name).c_str());
-            return 0;
+            failed = 1;
+            continue;
         }
         std::printf("OK\n");
     }
-    return 1;
+    return failed ? 0 : 1;
 }
 
 int SCA_Pelimor::ServerImportReports()

@@ -467,7 +467,9 @@ int SCA_DupReport::ShowDuplicates()
 
 int SCA_DupReport::IsSafeDirectoryPath(const char* path)
 {
-    if (!path || path[0] != '/')
+    // A longer path names nothing the system can open, and would not fit the
+    // line a report file holds it in.
+    if (!path || path[0] != '/' || strnlen(path, SCA_PATH_SIZE) >= SCA_PATH_SIZE)
         return 0;
     std::string_view rest(path);
     while (!rest.empty()) {
@@ -484,7 +486,7 @@ int SCA_DupReport::IsSafeDirectoryPath(const char* path)
 
 int SCA_DupReport::IsSafeFileName(const char* name)
 {
-    if (!name || !*name)
+    if (!name || !*name || strnlen(name, SCA_PATH_SIZE) >= SCA_PATH_SIZE)
         return 0;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return 0;
@@ -601,7 +603,8 @@ int SCA_DupReport::DeserializeReportState(SCA_ConfigObj* o)
             type = 1;
         else
             continue;
-        if (!m_inputs.AddItemToTail(type, f->GetValue() ? f->GetValue() : ""))
+        // An input is a path, and a report file has room for no longer one.
+        if (f->GetValueLength() >= SCA_PATH_SIZE || !m_inputs.AddItemToTail(type, f->GetValue() ? f->GetValue() : ""))
             return 0;
     }
     return 1;
@@ -695,6 +698,7 @@ int SCA_DupReport::Load(const char* file, SCA_ProgressObj* progress, int setFlag
     ClearAll();
     m_version[0] = 0;
     SCA_StringStor store;
+    store.SetLineLimit(SCA_DUP_REPORT_LINE_LIMIT);
     if (!store.Open(file)) {
         SCA_ULONG code = static_cast<SCA_ULONG>(store.GetErrno());
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::Load: Cannot open (ERR:" SCA_FMT_UL ") report file - %s", code,

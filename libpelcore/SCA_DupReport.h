@@ -39,6 +39,12 @@ class SPP_ConfigUser;
 constexpr SCA_ULONG SCA_DUP_REPORT_TYPE = 201;
 // Error code of Save when a part of the report could not be written.
 constexpr SCA_ULONG SCA_DUP_REPORT_ERR_WRITE = 100144;
+// Longest line of a report file. The longest texts a report holds are paths
+// (a directory, an input, the comment, a set's action value) of less than
+// SCA_PATH_SIZE bytes; a directory path line escapes its text twice (its own
+// escapes, then the store's), so each byte takes at most 4 bytes in the file.
+// The rest of any line (ids, sizes, times, a field name) fits in the margin.
+constexpr std::size_t SCA_DUP_REPORT_LINE_LIMIT = 4 * SCA_PATH_SIZE + 256;
 
 class SCA_DupReport : public SCA_DupReportInfo {
 public:
@@ -149,10 +155,11 @@ public:
     // 1, or 0 when the caller keeps it.
     int AdoptTextPool(SCA_MemPool1* pool);
 
-    // A directory path that file actions may act under: absolute, without
-    // "." or ".." components.
+    // A directory path that file actions may act under: absolute, shorter
+    // than SCA_PATH_SIZE, without ".." components.
     static int IsSafeDirectoryPath(const char* path);
-    // A file name that stays inside its directory: not "." or "..", no '/'.
+    // A file name that stays inside its directory: not "." or "..", no '/',
+    // shorter than SCA_PATH_SIZE.
     static int IsSafeFileName(const char* name);
 
 protected:

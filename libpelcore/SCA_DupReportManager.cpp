@@ -141,14 +141,74 @@ int SCA_DupReportManager::Init()
     std::lock_guard<std::mutex> guard(m_lock);
     SCA_ULONG code = SCA_CFG_ERR_NONE;
     int ok = m_index.Load(&code);
-    if (!ok && code == SCA_CFG_ERR_FORMAT) {
-        // The damaged index was kept aside and reported; the report files
-        // stay, and the next id is raised above them below.
+    if (!ok && code == SCA_CFG_ERR_NONE) {
+        // A readable file whose entries are not an index: kept aside like a
+        // file that cannot be read at all.
+        char path[SCA_PATH_SIZE];
+        m_index.BuildIndexFileName(path, sizeof(path));
+        std::string aside;
+        if (SCA_ConfigObj::KeepAside(path, 1, &aside)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::Init: Report index %s is damaged; kept as %s", path,
+                       aside.c_str());
+            code = SCA_CFG_ERR_FORMAT;
+        } else {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::Init: Report index %s is damaged; cannot keep it aside: %s",
+                       path, std::strerror(errno));
+        }
+    }
+    if (code == SCA_CFG_ERR_FORMAT || (ok && code == SCA_CFG_ERR_NOT_FOUND)) {
+        // The report files are what the index only lists: without a sound
+        // index it is made again from them.
         m_index.ClearAll();
-        ok = 1;
+        ok = RebuildIndex(code == SCA_CFG_ERR_FORMAT);
     }
     RaiseIdsAboveFiles();
     return ok;
+}
+
+int SCA_DupReportManager::RebuildIndex(int damaged)
+{
+    const char* dirName = m_user ? m_user->GetReportsDirectory() : "";
+    DIR* dir = ::opendir(dirName);
+    if (!dir)
+        return 1;
+    std::map<SCA_ULONG, std::string> files;
+    while (dirent* entry = ::readdir(dir)) {
+        SCA_ULONG id = 0;
+        if (!ParseReportFileName(entry->d_name, &id))
+            continue;
+        // Of two names of one id ("report_7.bkr", "report_000007.bkr") the
+        // one the store itself writes is taken.
+        std::string path = std::string(dirName) + "/" + entry->d_name;
+        if (!files.count(id) || path == ReportFilePath(id))
+            files[id] = path;
+    }
+    ::closedir(dir);
+    if (files.empty() && !damaged)
+        return 1;
+
+    SCA_ULONG listed = 0;
+    SCA_ULONG skipped = 0;
+    for (const auto& [id, path] : files) {
+        // Only the header is read: the listing needs no set.
+        SCA_DupReport report(m_config, m_user, m_settings);
+        SCA_ULONG error = 0;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !report.Load(path.c_str(), nullptr, 0, &error)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::Init: Report file %s cannot be read; it is left out of the "
+                       "rebuilt index", path.c_str());
+            ++skipped;
+            continue;
+        }
+        if (!m_index.AddReportWithId(nullptr, &report, path.c_str(), id))
+            return 0;
+        ++listed;
+    }
+    SCA_REPORT(SCA_LEVEL_WARNING,
+               "SCA_DupReportManager::Init: Report index rebuilt from the report files: " SCA_FMT_UL " listed, " SCA_FMT_UL
+               " left out",
+               listed, skipped);
+    return m_index.Save();
 }
 
 void SCA_DupReportManager::RaiseIdsAboveFiles()

@@ -68,9 +68,10 @@ public:
     SCA_DupReportManager& operator=(const SCA_DupReportManager&) = delete;
 
     // Makes the reports directory when missing and loads the index. A
-    // damaged index (kept aside as ".bad" and reported by the file layer)
-    // leaves an empty index and is no failure. The next id is raised above
-    // every report file of the directory.
+    // damaged index (kept aside as ".bad" and reported) or a missing one is
+    // rebuilt from the report files of the directory; a file that cannot be
+    // read is left out and named. The next id is raised above every report
+    // file of the directory.
     int Init();
     int BuildReportFileName(SCA_ULONG reportId, char* buffer, SCA_ULONG size) const;
 
@@ -158,6 +159,11 @@ private:
     // Removes a file this manager created, when it is still that file.
     static void RemoveOwnFile(const std::string& path, dev_t device, ino_t inode);
     void RaiseIdsAboveFiles();
+    // Fills the empty index from the headers of the report files of the
+    // directory (each under the id of its name), names every file it cannot
+    // read, and saves the index. Without a report file a missing index
+    // (damaged 0) stays missing. Under the lock; 1 or 0.
+    int RebuildIndex(int damaged);
     // Mode 0 delete of one id, under the lock.
     int DeleteLocal(SCA_ULONG reportId, int save);
     void DropCached(SCA_ULONG reportsMode, SCA_ULONG reportId);

@@ -118,6 +118,8 @@ const char* StoreErrorText(const SCA_StringStor& store)
     switch (store.GetError()) {
     case SCA_STOR_ERR_FORMAT:
         return "a string is cut or badly escaped";
+    case SCA_STOR_ERR_TOO_LONG:
+        return "a line is longer than a configuration holds";
     case SCA_STOR_ERR_IO:
         return std::strerror(store.GetErrno());
     default:
@@ -860,6 +862,7 @@ int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType,
         return fail(SCA_CFG_ERR_NOT_FOUND);
 
     SCA_StringStor store;
+    store.SetLineLimit(SCA_CFG_LINE_LIMIT);
     if (!store.Open(path))
         return fail(store.GetError() == SCA_STOR_ERR_NOT_FOUND ? SCA_CFG_ERR_NOT_FOUND : SCA_CFG_ERR_IO);
 

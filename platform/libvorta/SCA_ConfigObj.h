@@ -21,6 +21,7 @@
 #include "SCA_Field.h"
 #include "SCA_FieldList.h"
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
@@ -32,6 +33,12 @@ constexpr SCA_ULONG SCA_CFG_ERR_NOT_FOUND = 1;  // Load: the file does not exist
 constexpr SCA_ULONG SCA_CFG_ERR_IO = 2;         // a read, write, sync or rename failed
 constexpr SCA_ULONG SCA_CFG_ERR_FORMAT = 3;     // Load: damaged or cut file (kept aside as "<path>.bad")
 constexpr SCA_ULONG SCA_CFG_ERR_FILE_TYPE = 4;  // Load: a sound file of another file type
+
+// Longest line Load reads from a configuration file. A line is one entry; the
+// longest values the programs store are texts of a few KiB (paths, sealed
+// secrets, entries in text form of at most 20 KiB), at most doubled by the
+// escapes, so a longer line is damage, not a setting.
+constexpr std::size_t SCA_CFG_LINE_LIMIT = 1u << 20;
 
 class SCA_ConfigObj : public SCA_Field {
 public:

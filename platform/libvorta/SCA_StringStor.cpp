@@ -80,6 +80,11 @@ void SCA_StringStor::SetFileMode(mode_t mode)
     m_hasFileMode = true;
 }
 
+void SCA_StringStor::SetLineLimit(std::size_t bytes)
+{
+    m_lineLimit = bytes ? bytes : SCA_STOR_DEFAULT_LINE_LIMIT;
+}
+
 void SCA_StringStor::Reset()
 {
     m_mode = Mode::None;
@@ -91,6 +96,7 @@ void SCA_StringStor::Reset()
     m_in = nullptr;
     m_inCap = m_inLen = m_pos = 0;
     m_eof = false;
+    m_lineNumber = 1;
     m_error = SCA_STOR_OK;
     m_errno = 0;
 }
@@ -298,6 +304,14 @@ int SCA_StringStor::FlushOut()
     return 1;
 }
 
+bool SCA_StringStor::RefuseLongLine()
+{
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_StringStor::GetNextString: Line %zu of %s is longer than %zu bytes",
+        m_lineNumber, m_path.empty() ? "memory store" : m_path.c_str(), m_lineLimit);
+    Fail(SCA_STOR_ERR_TOO_LONG, 0);
+    return false;
+}
+
 bool SCA_StringStor::FillLine(char** lineEnd)
 {
     std::size_t scanned = m_pos;
@@ -309,6 +323,10 @@ bool SCA_StringStor::FillLine(char** lineEnd)
                 return true;
             }
         }
+        // Already more than a line may hold and no line end: nothing more
+        // of it is read.
+        if (m_inLen - m_pos > m_lineLimit)
+            return RefuseLongLine();
         if (m_eof) {
             if (m_pos < m_inLen) {
                 SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_StringStor::GetNextString: Last string of %s is cut",
@@ -366,7 +384,12 @@ const char* SCA_StringStor::GetNextString(std::size_t* length)
     if (!FillLine(&end))
         return nullptr;
     char* start = m_in + m_pos;
+    if (static_cast<std::size_t>(end - start) > m_lineLimit) {
+        RefuseLongLine();
+        return nullptr;
+    }
     m_pos = static_cast<std::size_t>(end - m_in) + 1;
+    ++m_lineNumber;
 
     // Undo the escapes in place: the text only gets shorter.
     char* out = static_cast<char*>(std::memchr(start, '\\', static_cast<std::size_t>(end - start)));

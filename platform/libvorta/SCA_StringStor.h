@@ -10,6 +10,11 @@
 // flushes it to disk and renames it over the path, so the path holds either
 // the old file or the whole new one. A store destroyed without Close leaves
 // the path as it was and no temporary file behind.
+//
+// Reading is bounded: a line longer than the line limit (escapes counted as
+// they stand in the file) is refused as soon as the reader has that many bytes
+// without a line end, naming the file and the line. A file without line ends
+// therefore costs the limit in memory, never its own size.
 #pragma once
 
 #include "SCA_Object.h"
@@ -24,6 +29,12 @@ constexpr SCA_ULONG SCA_STOR_ERR_NOT_FOUND = 1;  // Open: no such file
 constexpr SCA_ULONG SCA_STOR_ERR_IO = 2;         // a system call failed (errno in GetErrno)
 constexpr SCA_ULONG SCA_STOR_ERR_FORMAT = 3;     // a cut last string or a bad escape
 constexpr SCA_ULONG SCA_STOR_ERR_STATE = 4;      // call that does not fit the store's mode
+constexpr SCA_ULONG SCA_STOR_ERR_TOO_LONG = 5;   // a line longer than the line limit
+
+// Line limit of a store whose reader sets none. Every format kept in a store
+// has a tighter bound of its own; this one only keeps a reader that sets none
+// from following an endless line.
+constexpr std::size_t SCA_STOR_DEFAULT_LINE_LIMIT = 16u << 20;
 
 class SCA_StringStor : public SCA_Object {
 public:
@@ -36,6 +47,10 @@ public:
     // Mode of the next file that Create makes. Without it a new file gets
     // 0666 less the umask and a replaced file keeps its mode.
     void SetFileMode(mode_t mode);
+    // Longest line the reader takes, in bytes of the file without the line
+    // end; 0 restores the default. Kept across Open.
+    void SetLineLimit(std::size_t bytes);
+    std::size_t GetLineLimit() const { return m_lineLimit; }
 
     // Starts writing the store file at path (see above). 1 or 0.
     int Create(const char* path);
@@ -83,6 +98,8 @@ private:
     int AppendEscaped(const char* bytes, std::size_t length);
     // Makes sure a whole line starts at m_pos; false at the end or on error.
     bool FillLine(char** lineEnd);
+    // Reports the line at m_lineNumber as too long and fails the store.
+    bool RefuseLongLine();
 
     Mode m_mode = Mode::None;
     int m_fd = -1;
@@ -101,6 +118,9 @@ private:
     std::size_t m_inLen = 0;
     std::size_t m_pos = 0;
     bool m_eof = false;
+    std::size_t m_lineLimit = SCA_STOR_DEFAULT_LINE_LIMIT;
+    // Number of the line the next GetNextString returns, from 1.
+    std::size_t m_lineNumber = 1;
 
     SCA_ULONG m_error = SCA_STOR_OK;
     int m_errno = 0;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -282,7 +284,7 @@ TEST_F(PelimorServerReportsTest, ExportImportShowRoundTrip)
     EXPECT_EQ(ServerIndex().size(), 2u);
 }
 
-TEST_F(PelimorServerReportsTest, ExportOverwritesItsOwnNameAndStopsAtAFailedSave)
+TEST_F(PelimorServerReportsTest, ExportOverwritesItsOwnNameAndFailsAtASaveItCannotMake)
 {
     PELMR_NEEDS_SERVER();
     StartServer();
@@ -300,7 +302,7 @@ TEST_F(PelimorServerReportsTest, ExportOverwritesItsOwnNameAndStopsAtAFailedSave
     EXPECT_NE(ReadFile(Path("out/" + ReportFileName(id))), "stale");
 
     // A name the save cannot take (a directory stands there): the export
-    // stops at that report and leaves the directory as it was.
+    // names that report, leaves the directory as it was and fails.
     fs::create_directories(Path("blocked/" + ReportFileName(id)));
     r = ServerStdout({"-server_export_reports", "-reports_dir", Path("blocked").string()});
     EXPECT_EQ(r.code, 1) << r.out;
@@ -570,6 +572,167 @@ TEST_F(PelimorServerReportsTest, SqlModeImportWithoutADatabaseIsRefusedWithTheRe
     EXPECT_TRUE(ServerIndex(0).empty());
     EXPECT_TRUE(Contains(ServerOutput(), "SCA_DupReportManager::AddReportEx: SQL Database is not configured"))
         << ServerOutput();
+}
+
+// --- Reports the server cannot read, and a lost index. --------------------
+
+class PelimorServerStoreTest : public PelimorServerReportsTest {
+protected:
+    // Count copies of one report on the server, each a report of its own.
+    std::map<SCA_ULONG, std::string> StoreCopies(int count)
+    {
+        MakeReport("one", "first", "r1.bkr");
+        CopyReport("in/r1.bkr", "copies", count);
+        RunResult r = Server({"-server_import_reports", "-reports_dir", Path("copies").string()});
+        EXPECT_EQ(r.code, 0) << r.out;
+        std::map<SCA_ULONG, std::string> index = ServerIndex();
+        EXPECT_EQ(index.size(), static_cast<std::size_t>(count));
+        return index;
+    }
+
+    std::string ReportsDir()
+    {
+        std::string dir;
+        ReadServerUserConfig([&](SCA_DupConfigUser& user) { dir = user.GetReportsDirectory(); });
+        return dir;
+    }
+
+    // Replaces a file of the server's by these bytes.
+    static void Overwrite(const std::string& path, const std::string& content)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+        ASSERT_TRUE(out.good()) << path;
+    }
+
+    // The name the server stores a report of the id under.
+    static std::string StoreFileName(SCA_ULONG id)
+    {
+        char name[64];
+        std::snprintf(name, sizeof(name), "report_%06lu.bkr", static_cast<unsigned long>(id));
+        return name;
+    }
+};
+
+TEST_F(PelimorServerStoreTest, ExportGoesOnPastAReportTheServerCannotReadAndFailsInTheEnd)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    std::map<SCA_ULONG, std::string> index = StoreCopies(5);
+    ASSERT_EQ(index.size(), 5u);
+    StopServer();
+    // The index still lists the third report, whose file has lost its end.
+    SCA_ULONG cutId = std::next(index.begin(), 2)->first;
+    std::string cutFile = ReportsDir() + "/" + StoreFileName(cutId);
+    fs::resize_file(cutFile, fs::file_size(cutFile) * 2 / 3);
+    StartServer();
+
+    RunResult r = Server({"-server_export_reports", "-reports_dir", Path("out").string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot get report " + std::to_string(cutId) + " - " + cutFile + "\n")) << r.out;
+    EXPECT_EQ(CountOf(r.out, "... OK\n"), 4) << r.out;
+    std::vector<std::string> expected;
+    for (const auto& [id, label] : index)
+        if (id != cutId)
+            expected.push_back(ReportFileName(id));
+    EXPECT_EQ(FilesIn("out"), expected);
+}
+
+struct LostIndexCase {
+    const char* name;
+    // What becomes of report_index.bkx while the server is stopped:
+    // "garbage", "endless" (one line without end) or "missing".
+    const char* damage;
+    bool keptAside;
+};
+
+void PrintTo(const LostIndexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorLostIndexTest : public PelimorServerStoreTest, public testing::WithParamInterface<LostIndexCase> {};
+
+// Four stored reports, one of which lost its header too: the server lists,
+// exports and imports as if the index had been kept, without the one it
+// cannot read, which it names.
+TEST_P(PelimorLostIndexTest, RebuiltFromTheReportFiles)
+{
+    PELMR_NEEDS_SERVER();
+    const LostIndexCase& c = GetParam();
+    StartServer();
+    std::map<SCA_ULONG, std::string> index = StoreCopies(4);
+    ASSERT_EQ(index.size(), 4u);
+    StopServer();
+
+    std::string dir = ReportsDir();
+    std::string indexFile = dir + "/report_index.bkx";
+    ASSERT_TRUE(fs::exists(indexFile));
+    SCA_ULONG badId = std::next(index.begin())->first;
+    std::string badFile = dir + "/" + StoreFileName(badId);
+    Overwrite(badFile, "this is no report\n");
+    std::string damage = c.damage;
+    if (damage == "missing") {
+        fs::remove(indexFile);
+    } else if (damage == "garbage") {
+        Overwrite(indexFile, "PELMR-CONFIG 1 garbage\n");
+    } else {
+        Overwrite(indexFile, "");
+        fs::resize_file(indexFile, 64u << 20);
+    }
+    StartServer();
+
+    std::map<SCA_ULONG, std::string> expected = index;
+    expected.erase(badId);
+    EXPECT_EQ(ServerIndex(), expected);
+    EXPECT_TRUE(Contains(ServerOutput(), "Report file " + badFile + " cannot be read")) << ServerOutput();
+    bool aside = false;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("report_index.bkx.bad", 0) == 0)
+            aside = true;
+    EXPECT_EQ(aside, c.keptAside);
+
+    RunResult r = Server({"-server_export_reports", "-reports_dir", Path("out").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "... OK\n"), 3) << r.out;
+    MakeReport("two", "later", "later.bkr");
+    fs::remove(Path("in/r1.bkr"));
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::map<SCA_ULONG, std::string> after = ServerIndex();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_GT(after.rbegin()->first, index.rbegin()->first);
+    EXPECT_EQ(after.rbegin()->second, "later");
+
+    // The rebuilt index is saved: the next start lists the same reports.
+    StopServer();
+    StartServer();
+    EXPECT_EQ(ServerIndex(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, PelimorLostIndexTest,
+                         testing::Values(LostIndexCase{"Damaged", "garbage", true},
+                                         LostIndexCase{"EndlessLine", "endless", true},
+                                         LostIndexCase{"Missing", "missing", false}),
+                         [](const testing::TestParamInfo<LostIndexCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
+
+TEST_F(PelimorServerStoreTest, ImportRefusesAReportWithAnEndlessLineAndGoesOn)
+{
+    PELMR_NEEDS_SERVER();
+    StartServer();
+    MakeReport("one", "first", "a.bkr");
+    std::string endless = WriteFile("in/b.bkr", "").string();
+    fs::resize_file(endless, 256u << 20);
+    MakeReport("two", "second", "c.bkr");
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    // The store's own message comes on stderr, within the line.
+    EXPECT_TRUE(Contains(r.out, "Importing Report 2 of 3 ... ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot load report file - " + endless + "\nImporting Report 3 of 3 ... OK\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Line 1 of " + endless + " is longer than")) << r.out;
+    EXPECT_EQ(ServerIndex().size(), 2u);
 }
 
 } // namespace

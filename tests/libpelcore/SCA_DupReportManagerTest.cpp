@@ -143,7 +143,7 @@ TEST_F(DupReportManagerTest, AnotherFileAtTheNextNameIsNeverOverwritten)
 // The index is gone or damaged while report files 0 to 4 exist.
 class DupReportManagerLostIndexTest : public DupReportManagerTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(DupReportManagerLostIndexTest, NextReportTakesAFreshIdAndOldFilesStay)
+TEST_P(DupReportManagerLostIndexTest, RebuiltFromTheFilesAndTheNextReportTakesAFreshId)
 {
     for (int i = 0; i < 5; ++i)
         Add("r" + std::to_string(i));
@@ -164,7 +164,10 @@ TEST_P(DupReportManagerLostIndexTest, NextReportTakesAFreshIdAndOldFilesStay)
         EXPECT_TRUE(fs::exists(index.string() + ".bad"));
         EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, index.string()));
     }
-    EXPECT_EQ(m_manager->GetReportCount(), 0u);
+    EXPECT_EQ(IndexIds(), (std::vector<SCA_ULONG>{0, 1, 2, 3, 4}));
+    SCA_DupReportInfo info;
+    ASSERT_EQ(m_manager->GetReportInfo(0, 3, &info), 1);
+    EXPECT_STREQ(info.GetLabel(), "r3");
     EXPECT_EQ(Add("new"), 5u);
     for (SCA_ULONG id = 0; id < 5; ++id)
         EXPECT_EQ(ReadFile(File(id)), before[id]) << id;

@@ -501,7 +501,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SCA_DupReportStore, RelativeOrParentPathsAreRefused)
 {
-    for (const char* bad : {"relative/dir", "/data/../etc", "/data/..", ""}) {
+    // A path no system call takes would also outgrow the line a report file
+    // has for it.
+    std::string tooLong = "/" + std::string(SCA_PATH_SIZE - 1, 'd');
+    for (const char* bad : {"relative/dir", "/data/../etc", "/data/..", "", tooLong.c_str()}) {
         SCA_DupReport a(nullptr, nullptr, nullptr);
         a.GetPathHash()->AddPath(0, "/fine");
         a.GetPathHash()->AddPath(1, bad);
@@ -515,12 +518,29 @@ TEST_F(SCA_DupReportStore, RelativeOrParentPathsAreRefused)
         ASSERT_EQ(a.Save(&tree, nullptr), 1);
         EXPECT_EQ(b.Load(&tree, nullptr), 0) << bad;
     }
-    // Dots inside names are fine.
+    // Dots inside names are fine, and so is the longest path.
     SCA_DupReport a(nullptr, nullptr, nullptr);
     a.GetPathHash()->AddPath(0, "/data/..hidden/x..y/.");
+    a.GetPathHash()->AddPath(1, ("/" + std::string(SCA_PATH_SIZE - 2, 'd')).c_str());
+    a.GetPathHash()->AddPath(2, ("/" + std::string(SCA_PATH_SIZE - 2, '\\')).c_str());
     ASSERT_EQ(a.Save(File().c_str(), nullptr, nullptr), 1);
     SCA_DupReport b(nullptr, nullptr, nullptr);
     EXPECT_EQ(b.Load(File().c_str(), nullptr, 1, nullptr), 1);
+}
+
+TEST_F(SCA_DupReportStore, AnInputLongerThanAPathIsRefused)
+{
+    for (std::size_t length : {SCA_PATH_SIZE - 1, SCA_PATH_SIZE}) {
+        SCA_DupReport a(nullptr, nullptr, nullptr);
+        ASSERT_TRUE(a.GetInputs()->AddItemToTail(0, ("/" + std::string(length - 1, 'i')).c_str()));
+        ASSERT_EQ(a.Save(File().c_str(), nullptr, nullptr), 1);
+        int fits = length < SCA_PATH_SIZE ? 1 : 0;
+        SCA_DupReport b(nullptr, nullptr, nullptr);
+        EXPECT_EQ(b.Load(File().c_str(), nullptr, 1, nullptr), fits) << length;
+        SCA_ConfigObj tree("r");
+        ASSERT_EQ(a.Save(&tree, nullptr), 1);
+        EXPECT_EQ(b.Load(&tree, nullptr), fits) << length;
+    }
 }
 
 TEST_F(SCA_DupReportStore, MissingFileReportsTheError)

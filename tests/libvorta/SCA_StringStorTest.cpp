@@ -163,6 +163,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringStorBadInput,
         BadStoreCase{"UnknownEscape", "ok\nbad\\q\n", 1}, BadStoreCase{"BackslashAtLineEnd", "bad\\\n", 0}),
     [](const testing::TestParamInfo<BadStoreCase>& info) { return std::string(info.param.name); });
 
+// Line limit 8: what counts is the line's bytes in the file, escapes as
+// they stand; a longer line is refused with its number, the lines before it
+// come back whole.
+struct LongLineCase {
+    const char* name;
+    std::string content;
+    std::size_t goodStrings;
+    SCA_ULONG error;
+    std::size_t refusedLine;  // 0: none
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StringStorLineLimit : public Sandbox, public testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(StringStorLineLimit, LongerLineIsRefusedNamingIt)
+{
+    const LongLineCase& c = GetParam();
+    for (int memory = 0; memory < 2; ++memory) {
+        SCA_StringStor reader;
+        reader.SetLineLimit(8);
+        std::string path = WriteFile("lines.txt", c.content).string();
+        ReportCatcher catcher;
+        if (memory)
+            ASSERT_EQ(reader.OpenMemory(c.content.data(), c.content.size()), 1);
+        else
+            ASSERT_EQ(reader.Open(path.c_str()), 1);
+        EXPECT_EQ(ReadAll(reader).size(), c.goodStrings) << memory;
+        EXPECT_EQ(reader.GetError(), c.error) << memory;
+        if (c.refusedLine) {
+            std::string where = "Line " + std::to_string(c.refusedLine) + " of " +
+                                (memory ? std::string("memory store") : path) + " is longer than 8 bytes";
+            EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, where)) << where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StringStorLineLimit,
+    testing::Values(LongLineCase{"AtTheLimit", "12345678\nab\n", 2, SCA_STOR_OK, 0},
+        LongLineCase{"OneOverWithLineEnd", "ok\n123456789\nnext\n", 1, SCA_STOR_ERR_TOO_LONG, 2},
+        LongLineCase{"OneOverWithoutLineEnd", "ok\nyes\n123456789", 2, SCA_STOR_ERR_TOO_LONG, 3},
+        LongLineCase{"EscapesCountAsWritten", "ok\n\\\\\\\\\\\\\\\\\\\\\n", 1, SCA_STOR_ERR_TOO_LONG, 2},
+        LongLineCase{"CutButShort", "ok\n1234", 1, SCA_STOR_ERR_FORMAT, 0}),
+    [](const testing::TestParamInfo<LongLineCase>& info) { return std::string(info.param.name); });
+
+// A file of one endless line (sparse, far larger than the limit) is refused
+// after the limit, not after reading it whole: the bytes read stay near the
+// limit.
+TEST_F(StringStorTest, EndlessLineStopsTheReadNearTheLimit)
+{
+    std::string path = WriteFile("endless.txt", "").string();
+    ASSERT_EQ(truncate(path.c_str(), off_t(512) << 20), 0);
+    SCA_StringStor reader;
+    reader.SetLineLimit(64 << 10);
+    ASSERT_EQ(reader.Open(path.c_str()), 1);
+    auto readBytes = [] {
+        std::string io = ReadFile("/proc/self/io");
+        std::size_t at = io.find("rchar: ");
+        return at == std::string::npos ? 0ull : std::stoull(io.substr(at + 7));
+    };
+    unsigned long long before = readBytes();
+    EXPECT_EQ(reader.GetNextString(), nullptr);
+    unsigned long long read = readBytes() - before;
+    EXPECT_EQ(reader.GetError(), SCA_STOR_ERR_TOO_LONG);
+    EXPECT_LT(read, 8ull << 20);
+}
+
 TEST_F(StringStorTest, EmptyStoreEndsCleanly)
 {
     SCA_StringStor reader;
