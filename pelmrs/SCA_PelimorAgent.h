@@ -84,6 +84,15 @@ public:
     int CheckAccess(SCA_PelimorOpIndex op);
     // 1 when the user may manage users (no report).
     int CheckUsersRight();
+    // The permission bits of the logged-in user (every bit for the server's
+    // own account, none for nobody).
+    SCA_ULONG CallerRights();
+    // Takes out of an incoming user configuration every part the rights do
+    // not cover and that differs from the stored one, as the single
+    // operations would refuse it: each refusal is reported ("Permission to
+    // '...' has been denied." and the part left unchanged), every copy of
+    // the part's fields goes, and the stored part stays.
+    void KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights, SCA_ULONG flags);
 
     // One child per command, named by its id, with the command's status
     // line. 1, or 0 (reported) when a child cannot be added.
@@ -122,6 +131,8 @@ protected:
     int SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data);
 
     // --- Login.
+    // LoginEx2 without the slow-down of a failed login.
+    int TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults);
     void ClearLogin();
     // Takes id and mask of the listed user of that name. 1 when listed.
     int TakeUserRights(const char* userName, SCA_ULONG* permissions);
@@ -148,6 +159,7 @@ protected:
     SCA_ULONG m_clientUserId = SCA_NONE;
     int m_loggedIn = 0;
     int m_allRights = 0;
+    SCA_ULONG m_failedLogins = 0;  // since the last successful login
     std::string m_hostName;
     std::string m_userName;
 };
