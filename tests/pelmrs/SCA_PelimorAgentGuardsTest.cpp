@@ -138,13 +138,44 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
+// A signed login of carol, with a second "UserName" when one is given: the
+// deciphered "LoginStatus", or -1 for "ERR".
+long SignedLogin(SCA_PelimorInterface* client, const char* secondName)
+{
+    SCA_NetTransport* t = client->GetNetTransport();
+    char sig[SCA_NAME_SIZE] = {};
+    if (!SCA_PelimorLogin::BuildSignature("carol", "Carol-Pw-1", t->GetServerStartTime(), t->GetServerConnectTime(),
+                                          sig, sizeof(sig)))
+        return -2;
+    SCA_ConfigObj data("LoginData");
+    data.AddField("HostName", "testhost", 0);
+    data.AddField("UserName", "carol", 0);
+    if (secondName)
+        data.AddField("UserName", secondName, 0);
+    data.AddField("AuthSig", sig, 0);
+    char key[96];
+    if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_DATA, key, sizeof(key)) || !data.Encrypt(key, 0, 0))
+        return -2;
+    SCA_ConfigObj* results = nullptr;
+    if (!client->LoginEx2(&data, &results))
+        return -1;
+    std::unique_ptr<SCA_ConfigObj> owned(results);
+    SCA_ULONG status = 0;
+    if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) || !results->Decrypt(key, 0, 0)
+        || !results->GetField("LoginStatus", &status))
+        return -3;
+    return static_cast<long>(status);
+}
+
 TEST_F(AgentGuards, RepeatedLoginFieldIsRefused)
 {
+    AddUser("carol", "Carol-Pw-1", SCA_PERM_VIEW_REPORTS);
     auto client = Connect();
+    EXPECT_EQ(SignedLogin(client.get(), nullptr), 1);
     ReportCatcher catcher;
     // The login data is sealed: its repeats are found once it is opened.
-    EXPECT_EQ(RawLogin(client.get(), "viewer", "UserName", kAccount), -1);
-    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::LoginEx2: the login data is invalid"));
+    EXPECT_EQ(SignedLogin(client.get(), kAccount), -1);
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)"));
 }
 
 // --- Each right through the user configuration.
