@@ -105,7 +105,7 @@ bool IsReportFileName(const char* name)
 // Names whose repeats are the items of a list: every entry is read.
 bool IsListItemName(const SCA_ConfigObj* parent, const SCA_Field* entry)
 {
-    static const char* const kItems[] = {"Rule",  "RuleList", "Action",  "Shortcut", "Share",
+    static const char* const kItems[] = {"Rule", "RuleList", "Action", "Shortcut", "Share",
                                          "Item", "Value",    "Message", "Operation"};
     if (std::strcmp(parent->GetName(), "FileList") == 0)
         return true;

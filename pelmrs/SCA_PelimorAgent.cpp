@@ -671,9 +671,10 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
     static const char* const kUsers[] = {"UserList", nullptr};
     static const char* const kAccount[] = {"ServerUserName", "ServerPassword", nullptr};
     static const char* const kLoginMode[] = {"EnableOsLogon", "ServerLogonMode", nullptr};
-    static const char* const kMail[] = {"EnableEmail",  "EmailServer",      "EmailServerPort",
-                                        "EmailAccount", "EmailPassword",    "EmailAddress",
-                                        "EmailConnectMode", "EmailSecureConnect", "EmailLogin", nullptr};
+    static const char* const kMail[] = {"EnableEmail",      "EmailServer",        "EmailServerPort",
+                                        "EmailAccount",     "EmailPassword",      "EmailAddress",
+                                        "EmailConnectMode", "EmailSecureConnect", "EmailLogin",
+                                        nullptr};
     static const char* const kStatistics[] = {"TotalTasks", "TotalFiles", "TotalSpace", nullptr};
     static const char* const kMonitors[] = {"SpaceMonitors", nullptr};
     static const char* const kShares[] = {"NetShares", nullptr};
@@ -683,7 +684,9 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
     struct Part {
         const char* what;
         const char* const* names;
-        SCA_ULONG add, edit, del;  // one right for the whole part: all three the same
+        // The rights to add, change and remove items of a list; a part that
+        // is not a list has one right, given three times.
+        SCA_ULONG add, edit, del;
         bool isList;
     };
     const Part parts[] = {
@@ -727,16 +730,6 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
         for (const char* const* name = part.names; *name; ++name)
             DeleteEveryField(incoming, *name);
     }
-}
-
-int SCA_PelimorAgent::CheckUsersRight()
-{
-    if (m_allRights)
-        return 1;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_SppUser* user = nullptr;
-    return m_clientUserId != SCA_NONE && m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user
-           && (user->GetPermissions() & SCA_PERM_USERS);
 }
 
 int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)

@@ -6,7 +6,13 @@
 // guarded operation looks the user up again, so a user deleted or changed
 // meanwhile loses its rights at once. The server's own account (login mode
 // 2, a name the user list does not hold) holds every right through an
-// explicit flag, never through a special user id.
+// explicit flag, never through a special user id. A right guards a change,
+// whichever operation carries it: the user configuration sent whole changes
+// only the parts the caller's rights cover (KeepGuardedParts).
+//
+// Logins: a failed one makes its connection wait before the answer, longer
+// after each failure; the built-in account on its default password is taken
+// only from a loopback peer. Names from the client are reported escaped.
 //
 // Shared state: the agents, the web pages and the task manager's thread all
 // reach the user configuration and the batch command list; every change and
@@ -82,8 +88,6 @@ public:
     int CheckPermission(SCA_ULONG bits);
     // The gate and the right the operations table gives the operation.
     int CheckAccess(SCA_PelimorOpIndex op);
-    // 1 when the user may manage users (no report).
-    int CheckUsersRight();
     // The permission bits of the logged-in user (every bit for the server's
     // own account, none for nobody).
     SCA_ULONG CallerRights();
