@@ -9,6 +9,8 @@
 #include "SCA_NetMessage.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
 #include "SPP_UserPermission.h"
 #include "TestCaseName.h"
@@ -28,6 +30,13 @@ class AgentGuards : public AgentFixture {
 public:
     // The server's user configuration, for the cases of the tables.
     SCA_DupConfigUser* Stored() { return User(); }
+
+    // A new directory of the sandbox.
+    std::string Dir(const char* name)
+    {
+        fs::create_directories(Path(name));
+        return Path(name).string();
+    }
 
     std::unique_ptr<SCA_PelimorInterface> Account()
     {
@@ -257,6 +266,18 @@ void AddJob(SCA_PelimorInterface* client, const char* name)
     ASSERT_TRUE(client->AddPeriodicJob(name, &job));
 }
 
+// Takes every item (child object) out of the list child of config.
+void EmptyList(SCA_ConfigObj* config, const char* list)
+{
+    SCA_ConfigObj* items = nullptr;
+    ASSERT_TRUE(config->GetField(list, &items));
+    for (SCA_ULONG i = items->GetFieldCount(); i-- > 0;) {
+        SCA_Field* f = nullptr;
+        if (items->GetFieldByIndex(i, &f) && f->IsConfigObj())
+            items->DeleteFieldByIndex(i);
+    }
+}
+
 // The child of the command list named after the command, copied under a new name.
 void CopyCommandChild(SCA_ConfigObj* config, const char* from, const char* to)
 {
@@ -293,16 +314,16 @@ INSTANTIATE_TEST_SUITE_P(
                   [](AgentGuards*, SCA_PelimorInterface* a) { return !HasCommand(a, "Base"); }},
         RightCase{"DeletePeriodicJobs", SCA_PERM_DELETE_JOBS,
                   [](AgentGuards*, SCA_PelimorInterface* a) { AddJob(a, "nightly"); },
-                  [](SCA_ConfigObj* c) {
-                      SCA_ConfigObj* jobs = nullptr;
-                      ASSERT_TRUE(c->GetField("PeriodicJobs", &jobs));
-                      for (SCA_ULONG i = jobs->GetFieldCount(); i-- > 0;) {
-                          SCA_Field* f = nullptr;
-                          if (jobs->GetFieldByIndex(i, &f) && f->IsConfigObj())
-                              jobs->DeleteFieldByIndex(i);
-                      }
-                  },
+                  [](SCA_ConfigObj* c) { EmptyList(c, "PeriodicJobs"); },
                   [](AgentGuards*, SCA_PelimorInterface* a) { return !HasJob(a, "nightly"); }},
+        RightCase{"DeleteSpaceMonitors", SCA_PERM_SERVER,
+                  [](AgentGuards* t, SCA_PelimorInterface* a) {
+                      SCA_SpaceMon mon;
+                      mon.SetPath(t->Dir("watched").c_str());
+                      ASSERT_TRUE(a->AddSpaceMonitor(&mon));
+                  },
+                  [](SCA_ConfigObj* c) { EmptyList(c, "SpaceMonitors"); },
+                  [](AgentGuards* t, SCA_PelimorInterface*) { return t->Stored()->GetSpaceMonitors()->Count() == 0; }},
         RightCase{"ServerAccount", SCA_PERM_USERS, nullptr,
                   [](SCA_ConfigObj* c) { c->SetField("ServerUserName", "taken-over"); },
                   [](AgentGuards* t, SCA_PelimorInterface*) {
