@@ -1,14 +1,19 @@
 #include "SCA_PelimorServer.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorVirtual.h"
 #include "SCA_PelimorVirtualFactory.h"
 #include "SCA_Report.h"
 #include "SCA_NetTransport.h"
 #include "SPP_Config.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
+#include <unordered_set>
+#include <vector>
 
 // The values of one request and its results, one slot per field of the
 // operation, found by direction and name.
@@ -97,7 +102,56 @@ bool IsReportFileName(const char* name)
     return true;
 }
 
+// Names whose repeats are the items of a list: every entry is read.
+bool IsListItemName(const SCA_ConfigObj* parent, const SCA_Field* entry)
+{
+    static const char* const kItems[] = {"Rule", "RuleList", "Action", "Shortcut", "Share",
+                                         "Item", "Value",    "Message", "Operation"};
+    if (std::strcmp(parent->GetName(), "FileList") == 0)
+        return true;
+    const char* name = entry->GetName();
+    if (entry->GetType() != SCA_FIELD_TYPE_OBJECT)
+        return std::strcmp(name, "CommandId") == 0;
+    for (const char* item : kItems)
+        if (std::strcmp(name, item) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+int SCA_PelimorServer::FindRepeatedName(SCA_ConfigObj* obj, std::string* name, std::string* where)
+{
+    if (!obj)
+        return 0;
+    struct Pending {
+        SCA_ConfigObj* obj;
+        std::string path;
+    };
+    std::vector<Pending> todo{{obj, obj->GetName()}};
+    std::unordered_set<std::string> seen;
+    while (!todo.empty()) {
+        Pending p = std::move(todo.back());
+        todo.pop_back();
+        seen.clear();
+        for (SCA_Field* f = p.obj->GetHead(); f; f = f->GetNext()) {
+            if (f->GetType() == SCA_FIELD_TYPE_OBJECT)
+                todo.push_back({static_cast<SCA_ConfigObj*>(f), p.path + "/" + f->GetName()});
+            // A field and a child object may share a name: the readers find
+            // each by its kind.
+            std::string key = f->GetType() == SCA_FIELD_TYPE_OBJECT ? std::string("O") : std::string("F");
+            key += f->GetName();
+            if (IsListItemName(p.obj, f) || seen.insert(std::move(key)).second)
+                continue;
+            if (name)
+                *name = f->GetName();
+            if (where)
+                *where = p.path;
+            return 1;
+        }
+    }
+    return 0;
+}
 
 SCA_PelimorServer::SCA_PelimorServer(SCA_PelimorVirtualFactory* factory, SCA_USHORT port, SCA_ULONG* error)
     : SCA_NetServer<SCA_PelimorServer>(this, SPP_PRODUCT_VERSION, port, error)
@@ -136,7 +190,11 @@ int SCA_PelimorServer::ConnectEvent(SCA_NetServerAgent* connection)
 
 int SCA_PelimorServer::DisconnectEvent(SCA_NetServerAgent* connection)
 {
-    ForgetHandedOut(connection->GetId());
+    RemoveUploaded(connection->GetId(), nullptr);
+    {
+        std::lock_guard<std::mutex> lk(m_transferLock);
+        m_handedOut.erase(connection->GetId());
+    }
     m_factory->DeleteAgent(connection->GetId());
     return 1;
 }
@@ -159,6 +217,12 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
 
     SCA_PelimorServerValues values(op);
     SCA_ConfigObj* data = request->GetData();
+    std::string repeated, where;
+    if (FindRepeatedName(data, &repeated, &where)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorServer::%s: the request is refused: %s comes twice in %s", op.name,
+                   SCA_ShownText(repeated).c_str(), SCA_ShownText(where).c_str());
+        return 0;
+    }
     for (SCA_ULONG i = 0; i < op.fieldCount; ++i) {
         const SCA_PelimorField& f = op.fields[i];
         if (f.direction != SCA_PELIMOR_IN)
@@ -184,7 +248,17 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
     }
 
     SCA_PelimorVirtual* agent = m_factory->GetAgent(connection->GetId());
-    if (!agent || !invoke(agent, values))
+    int done = agent && invoke(agent, values);
+    if (op.number == SCA_PELIMOR_OP_ImportReport + 1) {
+        // An upload the store refused is no report: its name goes free. One
+        // it took is the store's now.
+        std::string file = values.InText("FileName");
+        if (done)
+            ForgetUploaded(connection->GetId(), file);
+        else
+            RemoveUploaded(connection->GetId(), &file);
+    }
+    if (!done)
         return 0;
 
     SCA_ConfigObj* out = reply->GetData();
@@ -244,7 +318,53 @@ void SCA_PelimorServer::NoteHandedOut(const SCA_PelimorOperation& op, SCA_NetSer
 void SCA_PelimorServer::ForgetHandedOut(SCA_ULONG connectionId)
 {
     std::lock_guard<std::mutex> lk(m_transferLock);
-    m_handedOut.erase(connectionId);
+    auto it = m_handedOut.find(connectionId);
+    if (it == m_handedOut.end())
+        return;
+    // Uploads not yet imported wait for their import, whoever is logged in.
+    std::set<std::string> uploaded;
+    uploaded.swap(it->second.uploaded);
+    m_handedOut.erase(it);
+    if (!uploaded.empty())
+        m_handedOut[connectionId].uploaded.swap(uploaded);
+}
+
+void SCA_PelimorServer::FileUploaded(SCA_NetServerAgent* connection, const char* path)
+{
+    std::lock_guard<std::mutex> lk(m_transferLock);
+    m_handedOut[connection->GetId()].uploaded.insert(path ? path : "");
+}
+
+void SCA_PelimorServer::ForgetUploaded(SCA_ULONG connectionId, const std::string& path)
+{
+    std::lock_guard<std::mutex> lk(m_transferLock);
+    auto it = m_handedOut.find(connectionId);
+    if (it != m_handedOut.end())
+        it->second.uploaded.erase(path);
+}
+
+void SCA_PelimorServer::RemoveUploaded(SCA_ULONG connectionId, const std::string* path)
+{
+    std::set<std::string> gone;
+    {
+        std::lock_guard<std::mutex> lk(m_transferLock);
+        auto it = m_handedOut.find(connectionId);
+        if (it == m_handedOut.end())
+            return;
+        std::set<std::string>& uploaded = it->second.uploaded;
+        if (!path) {
+            gone.swap(uploaded);
+        } else if (uploaded.erase(*path)) {
+            gone.insert(*path);
+        }
+    }
+    // Only files this server linked in under a name it handed out: the
+    // upload never replaces a file, so the name holds what was uploaded.
+    for (const std::string& file : gone) {
+        if (unlink(file.c_str()) == 0)
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorServer: uploaded file %s is no report; removed",
+                       SCA_ShownText(file).c_str());
+    }
 }
 
 int SCA_PelimorServer::GetFileTransferRoot(SCA_NetServerAgent* connection, SCA_ULONG direction,

@@ -12,6 +12,19 @@
 // does an object argument that is not a child object of exactly that name.
 // Whatever objects an agent handed back on a failed call are freed.
 //
+// One reader rule for repeated names: in a request (its fields and every
+// object it carries, at any depth) a name comes once among the plain fields
+// and once among the child objects of one object (a field and a child may
+// share a name: the readers find each by its kind). The readers look a name
+// up and take its first entry, so a second copy could hide behind the first
+// from a check and be read once the first is gone. The format gives a repeat
+// a meaning in two places only, and there every entry is read: the items of
+// a list (child objects named "Rule", "RuleList", "Action", "Shortcut",
+// "Share", "Item", "Value", "Message" or "Operation", and a job's "CommandId"
+// fields), and the files of a duplicate set (the fields of a "FileList", named after files
+// that often share a name). Any other repeat refuses the whole request, with
+// the name and where it came. See FindRepeatedName.
+//
 // File transfers on a connection are served only for the report files the
 // agent named on it: downloads of "GetReportFileName" answers, and one upload
 // to each "GetNextReportFileName" answer; the file must be named
@@ -48,6 +61,16 @@ public:
 
     SCA_PelimorVirtualFactory* GetFactory() const { return m_factory; }
 
+    // The first name that comes twice in obj or below it where the rule
+    // above gives a repeat no meaning: 1 with the name and the path of the
+    // object holding it ("Config/UserList"), else 0. Walks without recursion.
+    static int FindRepeatedName(SCA_ConfigObj* obj, std::string* name, std::string* where);
+
+    // Files uploaded on a connection and not yet taken into the report store:
+    // a failed import, or the connection's end, removes them, so their names
+    // are free again.
+    void FileUploaded(SCA_NetServerAgent* connection, const char* path) override;
+
 #define SCA_PELIMOR_HANDLER_DECL(number, name, ...) \
     int name(SCA_NetServerAgent* connection, SCA_NetMessage* request, SCA_NetMessage* reply);
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_HANDLER_DECL)
@@ -62,9 +85,14 @@ private:
     void NoteHandedOut(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, const char* path);
     void ForgetHandedOut(SCA_ULONG connectionId);
 
+    void ForgetUploaded(SCA_ULONG connectionId, const std::string& path);
+    // Removes that uploaded file (nullptr: every one) of the connection.
+    void RemoveUploaded(SCA_ULONG connectionId, const std::string* path);
+
     struct HandedOut {
         std::set<std::string> downloads;
         std::set<std::string> uploads;
+        std::set<std::string> uploaded;
     };
 
     SCA_PelimorVirtualFactory* m_factory = nullptr;

@@ -8,12 +8,14 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_Escape.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_NetTransport.h"
 #include "SCA_Owner.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_PelimorLogin.h"
+#include "SCA_PelimorServer.h"
 #include "SCA_Report.h"
 #include "SCA_SmtpClient.h"
 #include "SCA_Sync.h"
@@ -27,8 +29,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
+
+// A failed login's answer waits kFirstLoginDelayMs, twice as long after
+// each further failure on the same connection, at most kMaxLoginDelayMs:
+// a guesser gets a few tries a second at first and one in a few seconds
+// soon after, while a user who mistyped once hardly notices.
+constexpr SCA_ULONG kFirstLoginDelayMs = 200;
+constexpr SCA_ULONG kMaxLoginDelayMs = 3200;
 
 // A check of an SMTP server never holds the connection longer than this.
 constexpr SCA_ULONG kSmtpConnectMs = 10000;
@@ -90,6 +100,69 @@ void KeepStoredSecrets(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
     }
 }
 
+// Every entry of that name goes, not just the first.
+void DeleteEveryField(SCA_ConfigObj* obj, const char* name)
+{
+    while (obj->DeleteField(name)) {
+    }
+}
+
+bool SameEntry(SCA_Field* a, SCA_Field* b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->IsConfigObj() || b->IsConfigObj())
+        return a->IsConfigObj() && b->IsConfigObj()
+               && static_cast<SCA_ConfigObj*>(a)->IsEqualTree(static_cast<SCA_ConfigObj*>(b));
+    return a->GetValueLength() == b->GetValueLength()
+           && (a->GetValueLength() == 0 || std::memcmp(a->GetValue(), b->GetValue(), a->GetValueLength()) == 0);
+}
+
+SCA_Field* EntryOf(SCA_ConfigObj* obj, const char* name)
+{
+    SCA_Field* f = nullptr;
+    return obj->GetFieldByName(name, &f) ? f : nullptr;
+}
+
+// The rights that turning the stored list into the incoming one needs, as
+// the single operations would ask them: a new item the add right, a changed
+// or moved one the edit right, a missing one the delete right. Items are the
+// child objects, known by name.
+SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add, SCA_ULONG edit, SCA_ULONG del)
+{
+    SCA_ConfigObj empty;
+    SCA_ConfigObj* from = stored && stored->IsConfigObj() ? static_cast<SCA_ConfigObj*>(stored) : &empty;
+    if (!incoming->IsConfigObj())
+        return add | edit | del;
+    auto* to = static_cast<SCA_ConfigObj*>(incoming);
+    SCA_ULONG need = 0;
+    std::vector<std::string> kept, keptBefore;
+    for (SCA_Field* f = to->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_Field* old = EntryOf(from, f->GetName());
+        if (!old || !old->IsConfigObj()) {
+            need |= add;
+            continue;
+        }
+        kept.push_back(f->GetName());
+        if (!SameEntry(old, f))
+            need |= edit;
+    }
+    for (SCA_Field* f = from->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_Field* now = EntryOf(to, f->GetName());
+        if (!now || !now->IsConfigObj())
+            need |= del;
+        else
+            keptBefore.push_back(f->GetName());
+    }
+    if (kept != keptBefore)
+        need |= edit;
+    return need;
+}
+
 } // namespace
 
 SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
@@ -115,7 +188,7 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
 SCA_PelimorAgent::~SCA_PelimorAgent()
 {
     if (!m_userName.empty() && !m_hostName.empty())
-        LogInfo("%s@%s - Disconnected", m_userName.c_str(), m_hostName.c_str());
+        LogInfo("%s@%s - Disconnected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
 }
 
 void SCA_PelimorAgent::LogInfo(const char* format, ...)
@@ -212,8 +285,36 @@ int SCA_PelimorAgent::IsLoopbackPeer(const char* userName)
 
 int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults)
 {
+    int answered = TryLogin(LoginData, LoginResults);
+    if (m_loggedIn) {
+        m_failedLogins = 0;
+        return answered;
+    }
+    // Refused or malformed alike: the connection that tried waits.
+    ++m_failedLogins;
+    SCA_ULONG shift = m_failedLogins > 5 ? 5 : m_failedLogins - 1;
+    SCA_ULONG delay = kFirstLoginDelayMs << shift;
+    if (delay > kMaxLoginDelayMs)
+        delay = kMaxLoginDelayMs;
+    SCA_REPORT(SCA_LEVEL_WARNING,
+               "SCA_PelimorAgent::LoginEx2: failed login " SCA_FMT_UL " on the connection from %s (%s@%s); the "
+               "answer waits " SCA_FMT_UL " ms",
+               m_failedLogins, SCA_ShownText(m_connection->GetPeerAddress()).c_str(),
+               SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str(), delay);
+    for (SCA_ULONG waited = 0; waited < delay; waited += 50) {
+        if (m_stopEvent && m_stopEvent->IsSet())
+            break;
+        SCA_Sleep(50);
+    }
+    return answered;
+}
+
+int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults)
+{
     // Whatever happens below, the earlier login is gone.
     ClearLogin();
+    m_userName.clear();
+    m_hostName.clear();
     if (!LoginData || !LoginResults)
         return 0;
     SCA_NetTransport* transport = m_connection->GetTransport();
@@ -222,7 +323,8 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     int opened = data && SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_DATA, key, sizeof(key))
                  && data->Decrypt(key, 0, 0);
     SCA_WipeBytes(key, sizeof(key));
-    if (!opened) {
+    std::string repeated, where;
+    if (!opened || SCA_PelimorServer::FindRepeatedName(data.get(), &repeated, &where)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)");
         return 0;
     }
@@ -249,7 +351,8 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
         if (listed && IsLoopbackPeer(user.c_str())) {
             authenticated = 1;
         } else {
-            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", user.c_str(), host.c_str(),
+            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", SCA_ShownText(user).c_str(),
+                       SCA_ShownText(host).c_str(),
                        listed ? "not the account of the local peer" : "not a server user");
             SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
         }
@@ -263,7 +366,8 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
         int listed = TakeUserRights(user.c_str(), &permissions);
         SCA_ULONG error = 0;
         if (!listed) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s is not a server user)", user.c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s is not a server user)",
+                       SCA_ShownText(user).c_str());
             SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
         } else if (!SCA_LogonUser(user.c_str(), password.c_str(), 0, &error)) {
             char text[SCA_NAME_SIZE] = {};
@@ -291,8 +395,17 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
                 permissions = 0xFFFFFFFF;
             }
         }
+        // The built-in account still on its published password is a door
+        // anyone knows: it opens only from this machine until it is changed.
+        int defaultFromAfar = allRights && !m_connection->GetLoopback()
+                              && SPP_Config::IsBuiltInAccount(signName.c_str(), signPassword.c_str());
+        if (defaultFromAfar)
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_PelimorAgent::LoginEx2: the built-in account with its default password is accepted only "
+                       "from this machine (refused from %s); change its password",
+                       SCA_ShownText(m_connection->GetPeerAddress()).c_str());
         char expected[SCA_NAME_SIZE] = {};
-        int built = !signName.empty() && !signPassword.empty()
+        int built = !defaultFromAfar && !signName.empty() && !signPassword.empty()
                     && SCA_PelimorLogin::BuildSignature(signName.c_str(), signPassword.c_str(),
                                                         transport->GetServerStartTime(),
                                                         transport->GetServerConnectTime(), expected,
@@ -347,7 +460,7 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     if (authenticated) {
         m_allRights = allRights;
         m_connection->SetAuthenticated(1);
-        LogInfo("%s@%s - Connected", m_userName.c_str(), m_hostName.c_str());
+        LogInfo("%s@%s - Connected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
         m_loggedIn = 1;
     }
     return 1;
@@ -516,13 +629,7 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
         return 0;
     }
-    // The users and the server's account decide every right: only a caller
-    // who may manage users changes them.
-    if (!m_allRights && !CheckUsersRight()) {
-        incoming->DeleteField("UserList");
-        incoming->DeleteField("ServerUserName");
-        incoming->DeleteField("ServerPassword");
-    }
+    SCA_ULONG rights = CallerRights();
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_ConfigObj stored("UserConfig");
     if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
@@ -530,6 +637,7 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         return 0;
     }
     KeepStoredSecrets(incoming.get(), &stored);
+    KeepGuardedParts(incoming.get(), &stored, rights, Flags);
     int ok = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
     stored.Clear();
     if (!ok) {
@@ -544,14 +652,84 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
     return 1;
 }
 
-int SCA_PelimorAgent::CheckUsersRight()
+SCA_ULONG SCA_PelimorAgent::CallerRights()
 {
     if (m_allRights)
-        return 1;
+        return 0xFFFFFFFF;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SppUser* user = nullptr;
-    return m_clientUserId != SCA_NONE && m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user
-           && (user->GetPermissions() & SCA_PERM_USERS);
+    if (m_clientUserId != SCA_NONE && m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user)
+        return user->GetPermissions();
+    return 0;
+}
+
+void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
+                                        SCA_ULONG flags)
+{
+    // Each part of the user configuration that a single operation changes
+    // under its own right, with that right.
+    static const char* const kUsers[] = {"UserList", nullptr};
+    static const char* const kAccount[] = {"ServerUserName", "ServerPassword", nullptr};
+    static const char* const kLoginMode[] = {"EnableOsLogon", "ServerLogonMode", nullptr};
+    static const char* const kMail[] = {"EnableEmail",      "EmailServer",        "EmailServerPort",
+                                        "EmailAccount",     "EmailPassword",      "EmailAddress",
+                                        "EmailConnectMode", "EmailSecureConnect", "EmailLogin",
+                                        nullptr};
+    static const char* const kStatistics[] = {"TotalTasks", "TotalFiles", "TotalSpace", nullptr};
+    static const char* const kMonitors[] = {"SpaceMonitors", nullptr};
+    static const char* const kShares[] = {"NetShares", nullptr};
+    static const char* const kRules[] = {"CustomRules", nullptr};
+    static const char* const kCommands[] = {"CommandList", nullptr};
+    static const char* const kJobs[] = {"PeriodicJobs", nullptr};
+    struct Part {
+        const char* what;
+        const char* const* names;
+        // The rights to add, change and remove items of a list; a part that
+        // is not a list has one right, given three times.
+        SCA_ULONG add, edit, del;
+        bool isList;
+    };
+    const Part parts[] = {
+        {"the user list", kUsers, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
+        {"the server account", kAccount, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
+        {"the login mode", kLoginMode, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
+        {"the e-mail server", kMail, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the task statistics", kStatistics, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the disk-space monitors", kMonitors, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the network shares", kShares, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the custom rules", kRules, SCA_PERM_SERVER, SCA_PERM_SERVER, SCA_PERM_SERVER, false},
+        {"the command list", kCommands, SCA_PERM_ADD_COMMAND, SCA_PERM_EDIT_COMMAND, SCA_PERM_DELETE_COMMAND, true},
+        {"the periodic jobs", kJobs, SCA_PERM_ADD_JOB, SCA_PERM_EDIT_JOB, SCA_PERM_DELETE_JOBS, true},
+    };
+    for (const Part& part : parts) {
+        if (part.names == kCommands && !(flags & SCA_DUP_CFG_COMMANDS))
+            continue;
+        if (part.names == kMonitors && !(flags & SCA_DUP_CFG_SPACE_MONITORS))
+            continue;
+        SCA_ULONG need = 0;
+        for (const char* const* name = part.names; *name; ++name) {
+            SCA_Field* now = EntryOf(incoming, *name);
+            if (!now)
+                continue;
+            SCA_Field* before = EntryOf(stored, *name);
+            if (part.isList)
+                need |= ListChangeRights(before, now, part.add, part.edit, part.del);
+            else if (!SameEntry(before, now)
+                     && !(before == nullptr && now->IsConfigObj()
+                          && static_cast<SCA_ConfigObj*>(now)->GetFieldCount() == 0))
+                need |= part.add;
+        }
+        SCA_ULONG missing = need & ~rights;
+        if (!missing)
+            continue;
+        for (SCA_ULONG bit = 1; bit; bit <<= 1)
+            if (missing & bit)
+                SCA_REPORT(SCA_LEVEL_ERROR, "Permission to '%s' has been denied.", SPP_GetUserPermissionName(bit));
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s is left unchanged", part.what);
+        // Every copy goes: what is not sent stays as stored.
+        for (const char* const* name = part.names; *name; ++name)
+            DeleteEveryField(incoming, *name);
+    }
 }
 
 int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)

@@ -6,7 +6,13 @@
 // guarded operation looks the user up again, so a user deleted or changed
 // meanwhile loses its rights at once. The server's own account (login mode
 // 2, a name the user list does not hold) holds every right through an
-// explicit flag, never through a special user id.
+// explicit flag, never through a special user id. A right guards a change,
+// whichever operation carries it: the user configuration sent whole changes
+// only the parts the caller's rights cover (KeepGuardedParts).
+//
+// Logins: a failed one makes its connection wait before the answer, longer
+// after each failure; the built-in account on its default password is taken
+// only from a loopback peer. Names from the client are reported escaped.
 //
 // Shared state: the agents, the web pages and the task manager's thread all
 // reach the user configuration and the batch command list; every change and
@@ -82,8 +88,15 @@ public:
     int CheckPermission(SCA_ULONG bits);
     // The gate and the right the operations table gives the operation.
     int CheckAccess(SCA_PelimorOpIndex op);
-    // 1 when the user may manage users (no report).
-    int CheckUsersRight();
+    // The permission bits of the logged-in user (every bit for the server's
+    // own account, none for nobody).
+    SCA_ULONG CallerRights();
+    // Takes out of an incoming user configuration every part the rights do
+    // not cover and that differs from the stored one, as the single
+    // operations would refuse it: each refusal is reported ("Permission to
+    // '...' has been denied." and the part left unchanged), every copy of
+    // the part's fields goes, and the stored part stays.
+    void KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights, SCA_ULONG flags);
 
     // One child per command, named by its id, with the command's status
     // line. 1, or 0 (reported) when a child cannot be added.
@@ -122,6 +135,8 @@ protected:
     int SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data);
 
     // --- Login.
+    // LoginEx2 without the slow-down of a failed login.
+    int TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults);
     void ClearLogin();
     // Takes id and mask of the listed user of that name. 1 when listed.
     int TakeUserRights(const char* userName, SCA_ULONG* permissions);
@@ -148,6 +163,7 @@ protected:
     SCA_ULONG m_clientUserId = SCA_NONE;
     int m_loggedIn = 0;
     int m_allRights = 0;
+    SCA_ULONG m_failedLogins = 0;  // since the last successful login
     std::string m_hostName;
     std::string m_userName;
 };

@@ -298,8 +298,8 @@ int SCA_PelimorCtrl::DoStartServer()
                unsigned(m_controlPort.load()));
     if (m_config.IsDefaultAccountUnchanged() || m_userConfig.IsServerAccountUnchanged())
         SCA_REPORT(SCA_LEVEL_WARNING,
-                   "SCA_PelimorCtrl::DoStartServer: the server account is still the built-in default (%s); change "
-                   "its password",
+                   "SCA_PelimorCtrl::DoStartServer: the server account is still the built-in default (%s), "
+                   "accepted only from this machine; change its password",
                    SPP_BUILTIN_USER_NAME);
     StartNetShares();
     StartSpaceMonitors();

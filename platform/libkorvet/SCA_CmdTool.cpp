@@ -1,5 +1,6 @@
 #include "SCA_CmdTool.h"
 
+#include "SCA_Escape.h"
 #include "SCA_RecordText.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Sync.h"
@@ -284,40 +285,5 @@ const char* SCA_CmdTool::GetStatusDescription(SCA_ULONG status)
 
 std::string SCA_CmdTool::ConsoleText(const char* text)
 {
-    std::string valid = SCA_Utf8ForDisplay(text ? text : "");
-    std::string out;
-    out.reserve(valid.size());
-    for (unsigned char c : valid) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof(esc), "\\x%02x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    // C1 controls (U+0080 to U+009F) are two bytes in UTF-8: C2 80 .. C2 9F.
-    std::string clean;
-    clean.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        if (c == 0xC2 && i + 1 < out.size()) {
-            unsigned char d = static_cast<unsigned char>(out[i + 1]);
-            if (d >= 0x80 && d <= 0x9F) {
-                char esc[12];
-                std::snprintf(esc, sizeof(esc), "\\u%04x", d);
-                clean += esc;
-                ++i;
-                continue;
-            }
-        }
-        clean += static_cast<char>(c);
-    }
-    return clean;
+    return SCA_ShownText(text ? text : "");
 }

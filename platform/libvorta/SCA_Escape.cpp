@@ -237,3 +237,43 @@ int SCA_FormatHtmlString(const char* text, char* buffer, SCA_ULONG size)
 {
     return FormatInto(text, buffer, size, HtmlChar);
 }
+
+std::string SCA_ShownText(std::string_view text)
+{
+    std::string valid = SCA_Utf8ForDisplay(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (unsigned char c : valid) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof(esc), "\\x%02x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    // C1 controls (U+0080 to U+009F) are two bytes in UTF-8: C2 80 .. C2 9F.
+    std::string clean;
+    clean.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c == 0xC2 && i + 1 < out.size()) {
+            unsigned char d = static_cast<unsigned char>(out[i + 1]);
+            if (d >= 0x80 && d <= 0x9F) {
+                char esc[12];
+                std::snprintf(esc, sizeof(esc), "\\u%04x", d);
+                clean += esc;
+                ++i;
+                continue;
+            }
+        }
+        clean += static_cast<char>(c);
+    }
+    return clean;
+}

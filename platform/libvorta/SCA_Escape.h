@@ -22,6 +22,10 @@
 // - HTML text and quoted attribute values: &amp; &lt; &gt; &quot; &#39;;
 //   control characters other than tab, line feed and carriage return become
 //   U+FFFD.
+// - Shown text (logs, the console): ill-formed UTF-8 as U+FFFD, control
+//   characters as escapes ("\n", "\t", "\r", "\x1b", C1 controls as
+//   "\u0085"), so that a name from outside can neither forge a line nor move
+//   the cursor.
 #pragma once
 
 #include "SCA_Types.h"
@@ -34,6 +38,7 @@ void SCA_AppendJsonValue(std::string& out, std::string_view text);
 void SCA_AppendJsonName(std::string& out, std::string_view text);
 void SCA_AppendXmlString(std::string& out, std::string_view text);
 void SCA_AppendHtmlString(std::string& out, std::string_view text);
+std::string SCA_ShownText(std::string_view text);
 
 int SCA_FormatCsvName(const char* text, char* buffer, SCA_ULONG size);
 int SCA_FormatJsonValue(const char* text, char* buffer, SCA_ULONG size);

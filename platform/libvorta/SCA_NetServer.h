@@ -3,7 +3,8 @@
 //
 // The table is 256 buckets chosen by the 8-bit sum of the name's bytes, each
 // a list in registration order; a request goes to the first handler whose
-// name equals its command name byte for byte. Handlers are registered only
+// name equals its command name byte for byte. An unknown name is reported
+// escaped: it comes from outside, before any login. Handlers are registered only
 // while T is being built; afterwards the table is only read, so dispatch
 // takes no lock, allocates nothing and copies nothing.
 //
@@ -17,6 +18,7 @@
 // while its members go.
 #pragma once
 
+#include "SCA_Escape.h"
 #include "SCA_NameHashTable.h"
 #include "SCA_NetMessage.h"
 #include "SCA_NetServerAgent.h"
@@ -83,7 +85,7 @@ public:
                 return (m_owner->*(it->element))(agent, request, reply);
             }
         }
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetServer::DoCommand: Invalid command - %s", name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetServer::DoCommand: Invalid command - %s", SCA_ShownText(name).c_str());
         return 0;
     }
 

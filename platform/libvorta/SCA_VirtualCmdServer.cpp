@@ -2,6 +2,7 @@
 
 #include "SCA_DataRoot.h"
 #include "SCA_Digest.h"
+#include "SCA_Escape.h"
 #include "SCA_NetErrors.h"
 #include "SCA_NetFileIo.h"
 #include "SCA_NetIdentity.h"
@@ -166,6 +167,8 @@ int SCA_VirtualCmdServer::GetFileTransferRoot(SCA_NetServerAgent*, SCA_ULONG, co
 {
     return 0;
 }
+
+void SCA_VirtualCmdServer::FileUploaded(SCA_NetServerAgent*, const char*) {}
 
 int SCA_VirtualCmdServer::StopAll()
 {
@@ -444,23 +447,23 @@ SCA_ULONG SCA_VirtualCmdServer::CheckTransfer(Connection* conn, SCA_ULONG direct
     std::string root;
     if (!conn->agent.IsAuthenticated()) {
         SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: connection " SCA_FMT_UL
-                   " has not logged in", what, path.c_str(), conn->agent.GetId());
+                   " has not logged in", what, SCA_ShownText(path).c_str(), conn->agent.GetId());
         return SCA_NET_ERR_REFUSED;
     }
-    if (!GetFileTransferRoot(&conn->agent, direction, path.c_str(), &root) || root.empty()) {
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused", what, path.c_str());
+    if (!GetFileTransferRoot(&conn->agent, direction, SCA_ShownText(path).c_str(), &root) || root.empty()) {
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused", what, SCA_ShownText(path).c_str());
         return SCA_NET_ERR_REFUSED;
     }
     if (!ConfineName(root, path, name)) {
         SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: not a file directly in %s", what,
-                   path.c_str(), root.c_str());
+                   SCA_ShownText(path).c_str(), root.c_str());
         return SCA_NET_ERR_REFUSED;
     }
     *rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (*rootFd < 0) {
         SCA_ULONG e = static_cast<SCA_ULONG>(errno);
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: %s (%s)", what, path.c_str(),
-                   root.c_str(), ErrorText(e).c_str());
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: %s (%s)", what, SCA_ShownText(path).c_str(),
+                   SCA_ShownText(root).c_str(), ErrorText(e).c_str());
         return e;
     }
     return 0;
@@ -487,7 +490,7 @@ int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& fr
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             status = fd < 0 && errno != ELOOP ? static_cast<SCA_ULONG>(errno) : SCA_NET_ERR_REFUSED;
             SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: download of %s refused: not a regular file",
-                       path.c_str());
+                       SCA_ShownText(path).c_str());
         }
         close(rootFd);
     }
@@ -521,7 +524,7 @@ int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& fr
         EVP_DigestUpdate(md.get(), buffer.data() + SCA_NET_HEADER_SIZE, static_cast<std::size_t>(n));
         if (!link->WriteFrame(SCA_NET_FILE_DATA, 0, &buffer, m_limits.stallTimeoutMs, &code)) {
             close(fd);
-            *why = "download of " + path + " broken off (" + ErrorText(code) + ")";
+            *why = "download of " + SCA_ShownText(path) + " broken off (" + ErrorText(code) + ")";
             return 0;
         }
         sent += static_cast<SCA_UINT64>(n);
@@ -552,6 +555,14 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
     SCA_ULONG status = CheckTransfer(conn, SCA_NET_UPLOAD, path, &rootFd, &name);
     int fd = -1;
     std::string tmpName;  // set when the system has no unnamed temporary files
+    if (status == 0 && size > m_limits.frameBytes) {
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_VirtualCmdServer: upload of %s refused: " SCA_FMT_U64 " bytes, over the limit of " SCA_FMT_U64,
+                   SCA_ShownText(path).c_str(), size, m_limits.frameBytes);
+        status = SCA_NET_ERR_TOO_LARGE;
+        close(rootFd);
+        rootFd = -1;
+    }
     if (status == 0) {
         struct stat st;
         if (fstatat(rootFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
@@ -559,7 +570,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
             if (status == 0)
                 status = EEXIST;
             SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s refused: the name is taken",
-                       path.c_str());
+                       SCA_ShownText(path).c_str());
         } else {
             fd = openat(rootFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
             if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -601,7 +612,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
         if (!link->ReadFrame(&in, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs, m_limits.fileChunkBytes + 64,
                              &code)) {
             cleanup();
-            *why = "upload of " + path + " broken off (" +
+            *why = "upload of " + SCA_ShownText(path) + " broken off (" +
                    ErrorText(code == SCA_NET_ERR_TIMEOUT ? SCA_NET_ERR_STALLED : code) + ")";
             return 0;
         }
@@ -618,7 +629,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
         }
         if (in.kind != SCA_NET_FILE_END) {
             cleanup();
-            *why = "unexpected frame during the upload of " + path;
+            *why = "unexpected frame during the upload of " + SCA_ShownText(path);
             return 0;
         }
         break;
@@ -628,7 +639,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
     unsigned char digest[SCA_SHA256_SIZE];
     if (!end.U32(&clientStatus) || !end.Bytes(digest, sizeof(digest)) || end.Left()) {
         cleanup();
-        *why = "invalid end of the upload of " + path;
+        *why = "invalid end of the upload of " + SCA_ShownText(path);
         return 0;
     }
     unsigned char mine[SCA_SHA256_SIZE];
@@ -651,8 +662,10 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
             fault = static_cast<SCA_ULONG>(errno);
     }
     if (fault)
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s failed (%s)", path.c_str(),
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s failed (%s)", SCA_ShownText(path).c_str(),
                    ErrorText(fault).c_str());
+    else
+        FileUploaded(&conn->agent, path.c_str());
     cleanup();
     std::string done;
     SCA_NetPutU32(&done, fault);

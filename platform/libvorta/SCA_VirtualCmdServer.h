@@ -30,7 +30,10 @@
 // directory and be a regular file reached without following a link. An upload
 // goes to an unnamed temporary file, is checked (size, SHA-256) and then
 // linked in under its name, never replacing a file; a failed or cut upload
-// leaves nothing behind.
+// leaves nothing behind. An upload offers its size first: one over the frame
+// limit after login (SCA_NetLimits::frameBytes, the largest report that can
+// travel as one object) is refused before a byte is written. Paths from the
+// client are shown escaped in the reports.
 #pragma once
 
 #include "SCA_NetLimits.h"
@@ -65,6 +68,9 @@ public:
     // named, 1 with the directory the file must lie in, or 0 to refuse.
     virtual int GetFileTransferRoot(SCA_NetServerAgent* agent, SCA_ULONG direction, const char* serverPath,
                                     std::string* root);
+    // Told of each upload linked in under its name (the path the client
+    // named); the default does nothing.
+    virtual void FileUploaded(SCA_NetServerAgent* agent, const char* serverPath);
 
     // The accepting thread, started by Lock.
     SCA_ULONG ThreadFunc() override;

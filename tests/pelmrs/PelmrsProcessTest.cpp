@@ -120,7 +120,8 @@ TEST_F(PelmrsProcessTest, ConsoleStartPrintsItsLinesAndServesTls)
         << server->Output();
     // A new installation still has the built-in account: the start warns.
     EXPECT_NE(server->Output().find(" W "), std::string::npos) << server->Output();
-    EXPECT_NE(server->Output().find("built-in default"), std::string::npos) << server->Output();
+    EXPECT_NE(server->Output().find("built-in default (admin), accepted only from this machine"), std::string::npos)
+        << server->Output();
     // The web server is on by default but not built: its start is reported
     // and the server runs on.
     EXPECT_NE(server->Output().find("ERR"), std::string::npos);

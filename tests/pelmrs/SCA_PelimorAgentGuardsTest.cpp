@@ -1,0 +1,486 @@
+// What a logged-in or not yet logged-in client may not do, through the real
+// server on 127.0.0.1: a field sent twice refuses the whole request, the user
+// configuration changes only what the caller's rights cover, failed logins
+// slow their connection, names from outside are reported escaped, and
+// uploads are bounded and free their name when they are no report.
+#include "AgentFixture.h"
+#include "SCA_Escape.h"
+#include "SCA_NetErrors.h"
+#include "SCA_NetMessage.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonList.h"
+#include "SCA_SppUserList.h"
+#include "SPP_UserPermission.h"
+#include "TestCaseName.h"
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+using namespace pelmr_test;
+
+namespace {
+
+const char kAccount[] = "pelmrs-account";
+const char kAccountPassword[] = "AcctSecret-789";
+
+class AgentGuards : public AgentFixture {
+public:
+    // The server's user configuration, for the cases of the tables.
+    SCA_DupConfigUser* Stored() { return User(); }
+
+    // A new directory of the sandbox.
+    std::string Dir(const char* name)
+    {
+        fs::create_directories(Path(name));
+        return Path(name).string();
+    }
+
+    std::unique_ptr<SCA_PelimorInterface> Account()
+    {
+        auto client = Connect();
+        EXPECT_EQ(Login(client.get(), kAccount, kAccountPassword).status, 1u);
+        return client;
+    }
+
+    // The user configuration as the server hands it out.
+    static std::unique_ptr<SCA_ConfigObj> UserConfigOf(SCA_PelimorInterface* client)
+    {
+        SCA_ConfigObj* config = nullptr;
+        EXPECT_EQ(client->SCA_PelimorClient::GetUserConfig(&config), 1);
+        return std::unique_ptr<SCA_ConfigObj>(config);
+    }
+
+    // A user list holding one user with every right, as a child of config.
+    static void AddUserListWithIntruder(SCA_ConfigObj* config)
+    {
+        SCA_SppUserList users;
+        SCA_SppUser* user = nullptr;
+        ASSERT_TRUE(users.AddUser("mallory", "Mallory-Pw-1", 0xFFFFFFFF, &user));
+        SCA_ConfigObj* list = config->AddConfigObj("UserList");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(users.Serialize(list, SPP_SECRET_CLEAR));
+    }
+
+    bool UserExists(const char* name)
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        return User()->GetUserList()->IsUserExists(name) != 0;
+    }
+};
+
+// Every report caught, one per line, for a failure's message.
+std::string Caught(const ReportCatcher& catcher)
+{
+    std::string text;
+    for (const auto& e : catcher.Entries())
+        text += e.text + "\n";
+    return text;
+}
+
+// --- A field sent twice.
+
+struct RepeatCase {
+    const char* name;
+    std::function<void(SCA_ConfigObj*)> repeat;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AgentRepeatedField : public AgentGuards, public ::testing::WithParamInterface<RepeatCase> {};
+
+// Sent once, each of these is refused to a user with only the configuration
+// right; sent twice, the second copy must not slip past that check.
+TEST_P(AgentRepeatedField, RefusesTheWholeRequestAndChangesNothing)
+{
+    auto client = LoggedIn("config-only", SCA_PERM_CONFIG);
+    auto config = UserConfigOf(client.get());
+    ASSERT_TRUE(config);
+    GetParam().repeat(config.get());
+    if (HasFatalFailure())
+        return;
+
+    ReportCatcher catcher;
+    EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), SCA_DUP_CFG_ALL), 0);
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorServer::SetUserConfig: the request is refused: ")) << GetParam().name;
+    EXPECT_FALSE(UserExists("mallory"));
+    EXPECT_STREQ(User()->GetServerUserName(), kAccount);
+    EXPECT_STREQ(User()->GetServerPassword(), kAccountPassword);
+    EXPECT_EQ(User()->GetServerLogonMode(), 0u);
+    auto mallory = Connect();
+    EXPECT_NE(Login(mallory.get(), "mallory", "Mallory-Pw-1").status, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgentRepeatedField,
+    ::testing::Values(
+        RepeatCase{"UserListTwice", [](SCA_ConfigObj* c) { AgentGuards::AddUserListWithIntruder(c); }},
+        RepeatCase{"ServerPasswordTwice",
+                   [](SCA_ConfigObj* c) {
+                       c->SetField("ServerPassword", SPP_SECRET_PLACEHOLDER_TEXT);
+                       c->AddField("ServerPassword", "Taken-Over-1", 0);
+                   }},
+        RepeatCase{"ServerUserNameTwice", [](SCA_ConfigObj* c) { c->AddField("ServerUserName", "mallory", 0); }},
+        RepeatCase{"LoginModeTwice",
+                   [](SCA_ConfigObj* c) {
+                       c->AddField("EnableOsLogon", SCA_ULONG(1), 0);
+                       c->AddField("ServerLogonMode", SCA_ULONG(0), 0);
+                       c->AddField("ServerLogonMode", SCA_ULONG(0), 0);
+                   }},
+        RepeatCase{"CommandListTwice",
+                   [](SCA_ConfigObj* c) {
+                       SCA_ConfigObj* list = c->AddConfigObj("CommandList");
+                       ASSERT_NE(list, nullptr);
+                       ASSERT_NE(list->AddConfigObj("Sneaky"), nullptr);
+                   }},
+        RepeatCase{"FieldTwiceDeepInAChild",
+                   [](SCA_ConfigObj* c) {
+                       SCA_ConfigObj* users = nullptr;
+                       ASSERT_TRUE(c->GetField("UserList", &users));
+                       users->AddField("ReportId", SCA_ULONG(1), 0);
+                       users->AddField("ReportId", SCA_ULONG(2), 0);
+                   }}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
+
+// A signed login of carol, with a second "UserName" when one is given: the
+// deciphered "LoginStatus", or -1 for "ERR".
+long SignedLogin(SCA_PelimorInterface* client, const char* secondName)
+{
+    SCA_NetTransport* t = client->GetNetTransport();
+    char sig[SCA_NAME_SIZE] = {};
+    if (!SCA_PelimorLogin::BuildSignature("carol", "Carol-Pw-1", t->GetServerStartTime(), t->GetServerConnectTime(),
+                                          sig, sizeof(sig)))
+        return -2;
+    SCA_ConfigObj data("LoginData");
+    data.AddField("HostName", "testhost", 0);
+    data.AddField("UserName", "carol", 0);
+    if (secondName)
+        data.AddField("UserName", secondName, 0);
+    data.AddField("AuthSig", sig, 0);
+    char key[96];
+    if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_DATA, key, sizeof(key)) || !data.Encrypt(key, 0, 0))
+        return -2;
+    SCA_ConfigObj* results = nullptr;
+    if (!client->LoginEx2(&data, &results))
+        return -1;
+    std::unique_ptr<SCA_ConfigObj> owned(results);
+    SCA_ULONG status = 0;
+    if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) || !results->Decrypt(key, 0, 0)
+        || !results->GetField("LoginStatus", &status))
+        return -3;
+    return static_cast<long>(status);
+}
+
+TEST_F(AgentGuards, RepeatedLoginFieldIsRefused)
+{
+    AddUser("carol", "Carol-Pw-1", SCA_PERM_VIEW_REPORTS);
+    auto client = Connect();
+    EXPECT_EQ(SignedLogin(client.get(), nullptr), 1);
+    ReportCatcher catcher;
+    // The login data is sealed: its repeats are found once it is opened.
+    EXPECT_EQ(SignedLogin(client.get(), kAccount), -1);
+    EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)"));
+}
+
+// --- Each right through the user configuration.
+
+struct RightCase {
+    const char* name;
+    SCA_ULONG right;
+    // Runs as the server's own account before the change.
+    std::function<void(AgentGuards*, SCA_PelimorInterface*)> prepare;
+    std::function<void(SCA_ConfigObj*)> change;
+    // True once the change is in the server's configuration.
+    std::function<bool(AgentGuards*, SCA_PelimorInterface*)> changed;
+};
+
+void PrintTo(const RightCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AgentRightThroughConfig : public AgentGuards, public ::testing::WithParamInterface<RightCase> {
+protected:
+    SCA_DupConfigUser* Config() { return User(); }
+};
+
+TEST_P(AgentRightThroughConfig, IsNeededAsTheSingleOperationNeedsIt)
+{
+    const RightCase& c = GetParam();
+    auto account = Account();
+    if (c.prepare)
+        c.prepare(this, account.get());
+    if (HasFatalFailure())
+        return;
+
+    // Without the right: the call answers, the part stays, the refusal is said.
+    {
+        auto client = LoggedIn("without", SCA_PERM_CONFIG | (~c.right & 0x3FFF));
+        auto config = UserConfigOf(client.get());
+        ASSERT_TRUE(config);
+        c.change(config.get());
+        if (HasFatalFailure())
+            return;
+        ReportCatcher catcher;
+        EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), SCA_DUP_CFG_ALL), 1) << Caught(catcher);
+        EXPECT_FALSE(c.changed(this, account.get()));
+        EXPECT_TRUE(catcher.HasText(std::string("Permission to '") + SPP_GetUserPermissionName(c.right)
+                                    + "' has been denied."));
+        EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::SetUserConfig: ")) << "the part left unchanged is named";
+    }
+    // With it: taken.
+    {
+        auto client = LoggedIn("with", SCA_PERM_CONFIG | c.right);
+        auto config = UserConfigOf(client.get());
+        ASSERT_TRUE(config);
+        c.change(config.get());
+        ReportCatcher catcher;
+        EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), SCA_DUP_CFG_ALL), 1) << Caught(catcher);
+        EXPECT_TRUE(c.changed(this, account.get()));
+        EXPECT_FALSE(catcher.HasText("has been denied"));
+    }
+}
+
+bool HasCommand(SCA_PelimorInterface* client, const char* name)
+{
+    SCA_ULONG status = 0, id = 0;
+    return client->IsCommandExists(name, &status, &id) && status == 1;
+}
+
+bool HasJob(SCA_PelimorInterface* client, const char* name)
+{
+    SCA_ULONG status = 0;
+    return client->IsPeriodicJobExists(name, &status) && status == 1;
+}
+
+void AddJob(SCA_PelimorInterface* client, const char* name)
+{
+    SCA_PeriodicJob job;
+    job.SetEnabled(1);
+    job.SetTimeValue(3);
+    ASSERT_TRUE(client->AddPeriodicJob(name, &job));
+}
+
+// Takes every item (child object) out of the list child of config.
+void EmptyList(SCA_ConfigObj* config, const char* list)
+{
+    SCA_ConfigObj* items = nullptr;
+    ASSERT_TRUE(config->GetField(list, &items));
+    for (SCA_ULONG i = items->GetFieldCount(); i-- > 0;) {
+        SCA_Field* f = nullptr;
+        if (items->GetFieldByIndex(i, &f) && f->IsConfigObj())
+            items->DeleteFieldByIndex(i);
+    }
+}
+
+// The child of the command list named after the command, copied under a new name.
+void CopyCommandChild(SCA_ConfigObj* config, const char* from, const char* to)
+{
+    SCA_ConfigObj* list = nullptr;
+    ASSERT_TRUE(config->GetField("CommandList", &list));
+    SCA_ConfigObj* command = nullptr;
+    ASSERT_TRUE(list->GetField(from, &command));
+    SCA_ConfigObj* copy = command->CloneObj();
+    ASSERT_NE(copy, nullptr);
+    copy->SetField("Name", to);
+    ASSERT_TRUE(list->AddField(to, copy, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgentRightThroughConfig,
+    ::testing::Values(
+        RightCase{"AddCommand", SCA_PERM_ADD_COMMAND,
+                  [](AgentGuards*, SCA_PelimorInterface* a) {
+                      SCA_ULONG id = 0;
+                      ASSERT_TRUE(a->AddCommand("Base", &id));
+                  },
+                  [](SCA_ConfigObj* c) { CopyCommandChild(c, "Base", "Sneaky"); },
+                  [](AgentGuards*, SCA_PelimorInterface* a) { return HasCommand(a, "Sneaky"); }},
+        RightCase{"DeleteCommand", SCA_PERM_DELETE_COMMAND,
+                  [](AgentGuards*, SCA_PelimorInterface* a) {
+                      SCA_ULONG id = 0;
+                      ASSERT_TRUE(a->AddCommand("Base", &id));
+                  },
+                  [](SCA_ConfigObj* c) {
+                      SCA_ConfigObj* list = nullptr;
+                      ASSERT_TRUE(c->GetField("CommandList", &list));
+                      ASSERT_TRUE(list->DeleteField("Base"));
+                  },
+                  [](AgentGuards*, SCA_PelimorInterface* a) { return !HasCommand(a, "Base"); }},
+        RightCase{"DeletePeriodicJobs", SCA_PERM_DELETE_JOBS,
+                  [](AgentGuards*, SCA_PelimorInterface* a) { AddJob(a, "nightly"); },
+                  [](SCA_ConfigObj* c) { EmptyList(c, "PeriodicJobs"); },
+                  [](AgentGuards*, SCA_PelimorInterface* a) { return !HasJob(a, "nightly"); }},
+        RightCase{"DeleteSpaceMonitors", SCA_PERM_SERVER,
+                  [](AgentGuards* t, SCA_PelimorInterface* a) {
+                      SCA_SpaceMon mon;
+                      mon.SetPath(t->Dir("watched").c_str());
+                      ASSERT_TRUE(a->AddSpaceMonitor(&mon));
+                  },
+                  [](SCA_ConfigObj* c) { EmptyList(c, "SpaceMonitors"); },
+                  [](AgentGuards* t, SCA_PelimorInterface*) { return t->Stored()->GetSpaceMonitors()->Count() == 0; }},
+        RightCase{"ServerAccount", SCA_PERM_USERS, nullptr,
+                  [](SCA_ConfigObj* c) { c->SetField("ServerUserName", "taken-over"); },
+                  [](AgentGuards* t, SCA_PelimorInterface*) {
+                      return std::string(t->Stored()->GetServerUserName()) == "taken-over";
+                  }},
+        RightCase{"LoginMode", SCA_PERM_USERS, nullptr,
+                  [](SCA_ConfigObj* c) {
+                      c->SetField("EnableOsLogon", SCA_ULONG(1));
+                      c->SetField("ServerLogonMode", SCA_ULONG(0));
+                  },
+                  [](AgentGuards* t, SCA_PelimorInterface*) { return t->Stored()->GetEnableOsLogon() != 0; }},
+        RightCase{"EmailServer", SCA_PERM_SERVER, nullptr,
+                  [](SCA_ConfigObj* c) { c->SetField("EmailServer", "relay.invalid"); },
+                  [](AgentGuards* t, SCA_PelimorInterface*) {
+                      return std::string(t->Stored()->GetEmailServer()) == "relay.invalid";
+                  }}),
+    [](const ::testing::TestParamInfo<RightCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AgentGuards, UserListThroughConfigNeedsTheUsersRight)
+{
+    auto client = LoggedIn("config-only", SCA_PERM_CONFIG);
+    auto config = UserConfigOf(client.get());
+    ASSERT_TRUE(config);
+    ASSERT_TRUE(config->DeleteField("UserList"));
+    AddUserListWithIntruder(config.get());
+    ReportCatcher catcher;
+    EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), SCA_DUP_CFG_ALL), 1);
+    EXPECT_TRUE(catcher.HasText("Permission to 'Manage Users' has been denied."));
+    EXPECT_FALSE(UserExists("mallory"));
+    EXPECT_TRUE(UserExists("config-only"));
+}
+
+// --- Failed logins.
+
+TEST_F(AgentGuards, FailedLoginsSlowTheirConnectionMoreEachTime)
+{
+    auto client = Connect();
+    ReportCatcher catcher;
+    EXPECT_EQ(Login(client.get(), kAccount, "wrong-Guess-1").status, 0u);
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Login(client.get(), kAccount, "wrong-Guess-2").status, 0u);
+    // A lower bound only: the second answer waited at least its delay.
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(400));
+    EXPECT_TRUE(catcher.HasText("failed login 1 on the connection from 127.0.0.1"));
+    EXPECT_TRUE(catcher.HasText("the answer waits 200 ms"));
+    EXPECT_TRUE(catcher.HasText("failed login 2 on the connection from 127.0.0.1"));
+    EXPECT_TRUE(catcher.HasText("the answer waits 400 ms"));
+    for (const auto& e : catcher.Entries())
+        EXPECT_EQ(e.text.find("wrong-Guess"), std::string::npos) << e.text;
+
+    // Another connection starts from the first step.
+    auto other = Connect();
+    ReportCatcher fresh;
+    EXPECT_EQ(Login(other.get(), kAccount, "wrong-Guess-3").status, 0u);
+    EXPECT_TRUE(fresh.HasText("failed login 1 on the connection"));
+}
+
+// --- Names from outside.
+
+TEST_F(AgentGuards, OperationNameBeforeLoginIsReportedEscaped)
+{
+    auto client = Connect();
+    const std::string forged = "Nope\n2026-01-01 12:00:00 I admin@host - Connected\x1b[2J";
+    SCA_NetMessage request;
+    request.Init(forged.c_str());
+    ReportCatcher catcher;
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(client->GetNetTransport()->SendMessage(0, &request, &error)) << error;
+    ASSERT_TRUE(client->GetNetTransport()->WaitForMessage(30000, &request, &error)) << error;
+    EXPECT_STREQ(request.GetCommandName(), "ERR");
+    EXPECT_TRUE(catcher.HasText("Invalid command - Nope\\n2026-01-01 12:00:00 I admin@host - Connected\\x1b[2J"));
+    for (const auto& e : catcher.Entries()) {
+        EXPECT_EQ(e.text.find('\n'), std::string::npos) << e.text;
+        EXPECT_EQ(e.text.find('\x1b'), std::string::npos) << e.text;
+    }
+}
+
+TEST_F(AgentGuards, UserNameOfALoginIsReportedEscaped)
+{
+    AddUser("eve", "Eve-Pw-1", SCA_PERM_VIEW_REPORTS);
+    SetLoginMode(0);
+    auto client = Connect();
+    ReportCatcher catcher;
+    EXPECT_EQ(RawLogin(client.get(), "eve\x1b]0;pwned\a"), 0);
+    EXPECT_TRUE(catcher.HasText("eve\\x1b]0;pwned\\x07"));
+    for (const auto& e : catcher.Entries())
+        EXPECT_EQ(e.text.find('\x1b'), std::string::npos) << e.text;
+}
+
+// --- Uploads.
+
+class AgentUploads : public AgentGuards {
+protected:
+    static constexpr SCA_UINT64 kFrameLimit = 256 * 1024;
+
+    void SetUp() override
+    {
+        SCA_NetLimits limits = SCA_GetNetLimits();
+        limits.frameBytes = kFrameLimit;
+        SCA_SetNetLimits(limits);
+        AgentGuards::SetUp();
+    }
+
+    std::string NextName(SCA_PelimorInterface* client)
+    {
+        char name[SCA_PATH_SIZE] = {};
+        EXPECT_EQ(client->SCA_PelimorClient::GetNextReportFileName(name), 1);
+        return name;
+    }
+
+    std::string LocalFile(const char* name, std::size_t bytes)
+    {
+        std::string path = Path(name).string();
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+        return path;
+    }
+
+    int Upload(SCA_PelimorInterface* client, const std::string& local, const std::string& remote,
+               SCA_ULONG* error)
+    {
+        return client->GetNetTransport()->UploadFile(local.c_str(), remote.c_str(), 1, error, nullptr);
+    }
+};
+
+TEST_F(AgentUploads, OverTheFrameLimitIsRefusedBeforeAByteIsWritten)
+{
+    auto client = Account();
+    std::string name = NextName(client.get());
+    ReportCatcher catcher;
+    SCA_ULONG error = 0;
+    EXPECT_FALSE(Upload(client.get(), LocalFile("big.bkr", kFrameLimit + 1), name, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_TOO_LARGE);
+    EXPECT_TRUE(catcher.HasText("over the limit of 262144"));
+    EXPECT_FALSE(fs::exists(name));
+    // The name is still free and the connection still serves.
+    EXPECT_EQ(NextName(client.get()), name);
+}
+
+TEST_F(AgentUploads, AnUploadThatIsNoReportFreesItsName)
+{
+    auto client = Account();
+    std::string name = NextName(client.get());
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(Upload(client.get(), LocalFile("junk.bkr", 100), name, &error)) << error;
+    ASSERT_TRUE(fs::exists(name));
+    SCA_ULONG status = 0, id = 0;
+    EXPECT_EQ(client->SCA_PelimorClient::ImportReport(0, name.c_str(), &status, &id), 0);
+    EXPECT_FALSE(fs::exists(name)) << "the refused upload is removed";
+    // The same name is handed out again and takes an upload.
+    ASSERT_EQ(NextName(client.get()), name);
+    ASSERT_TRUE(Upload(client.get(), LocalFile("junk2.bkr", 100), name, &error)) << error;
+    EXPECT_TRUE(fs::exists(name));
+    // Never imported: the connection's end frees it.
+    client.reset();
+    for (int i = 0; i < 500 && fs::exists(name); ++i)
+        SCA_Sleep(10);
+    EXPECT_FALSE(fs::exists(name));
+}
+
+} // namespace
