@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ struct ClockCase {
     const char* timeOfDay;
     std::vector<Step> steps;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.zone << ")";
+}
 
 class PeriodicJobClock : public testing::TestWithParam<ClockCase> {
 protected:
