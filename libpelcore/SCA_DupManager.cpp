@@ -351,6 +351,8 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
 
     m_signatureMode = m_command.GetSignatureMode();
     m_sigThreshold = m_command.GetSigThreshold();
+    m_blockDelay = m_command.GetBlockDelay();
+    m_blockPauses = 0;
     m_scanner.SetDirScanThreads(m_command.GetDirScanThreads());
     m_scanner.SetDirScanMode(m_command.GetDirScanMode());
     m_showUsers = m_command.GetShowUsers();

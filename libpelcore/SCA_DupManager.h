@@ -151,6 +151,9 @@ public:
     SCA_ULONG GetRunNumber() const { return m_runNumber; }
     SCA_ULONG GetLength() const { return m_length; }
     SCA_ULONG GetCrcThreshold() const { return m_crcThreshold; }
+    // Pauses the hashing workers took before block reads in this run (the
+    // command's block delay); the scanner counts its pauses after files.
+    SCA_ULONG GetBlockPauses() const { return m_blockPauses.load(std::memory_order_relaxed); }
 
     // --- Lookups into the groups of a run.
     // The size group of a size, made when missing; null when it cannot be.
@@ -268,6 +271,9 @@ private:
     SCA_ULONG m_crcThreshold = 1024;
     SCA_ULONG m_signatureMode = 0;
     SCA_ULONG m_sigThreshold = 0;
+    // The command's block delay in milliseconds, taken at Init.
+    SCA_ULONG m_blockDelay = 0;
+    std::atomic<SCA_ULONG> m_blockPauses{0};
     SCA_ULONG m_runNumber = 0;
     SCA_ULONG m_productId = 0;
     SCA_Event m_runEvent;

@@ -504,6 +504,10 @@ int SCA_DupReportIndex::AddSqlReportInfo(SCA_SqlReportInfo* sql)
     info->SetDate(text);
     SPP_BuildTimeString(sql->GetTime(), text, sizeof(text));
     info->SetTime(text);
+    // The search's moment orders the reports of a view.
+    SCA_UINT64 absTime = 0;
+    if (SCA_CalcAbsTime(sql->GetDate(), sql->GetTime(), &absTime))
+        info->SetAbsTime(absTime);
     info->SetDupFiles(sql->GetTotalFiles());
     info->SetDiskSpace(sql->GetTotalSpace());
     info->SetReportTitle(sql->GetReportTitle());

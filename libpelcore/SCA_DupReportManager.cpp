@@ -27,10 +27,17 @@
 namespace {
 
 // Orders report list items by ascending report id.
-int CompareReportIds(const void* a, const void* b)
+// Oldest search first: by the search's date and time (the report's absolute
+// time), the id only between searches of the same moment. An imported
+// report keeps the time of its search but takes a new, higher id.
+int CompareReportTimes(const void* a, const void* b)
 {
     auto* x = static_cast<SCA_ListItem<SCA_DupReportInfo*>*>(static_cast<const tagSCA_LIST_SORT_ITEM*>(a)->item);
     auto* y = static_cast<SCA_ListItem<SCA_DupReportInfo*>*>(static_cast<const tagSCA_LIST_SORT_ITEM*>(b)->item);
+    SCA_UINT64 tx = x->element ? x->element->GetAbsTime() : 0;
+    SCA_UINT64 ty = y->element ? y->element->GetAbsTime() : 0;
+    if (tx != ty)
+        return tx < ty ? -1 : 1;
     return x->id < y->id ? -1 : (x->id > y->id ? 1 : 0);
 }
 
@@ -741,10 +748,10 @@ int SCA_DupReportManager::AddReportView(SCA_ULONG reportsMode, int filter, SCA_U
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportView: cannot copy reports info");
         return 0;
     }
-    // The analyses take an input's last report as its newest: the view holds
-    // its reports by ascending id (the order they were saved in), also when
-    // the report database lists them newest first.
-    slot->object->GetReports()->SortItems(&CompareReportIds);
+    // The analyses take an input's last report as its newest and the history
+    // charts draw the reports in list order: the view holds them oldest
+    // search first, whatever order the store lists them in.
+    slot->object->GetReports()->SortItems(&CompareReportTimes);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         SCA_ULONG id = m_nextViewId++;

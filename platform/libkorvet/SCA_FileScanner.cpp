@@ -11,6 +11,7 @@
 #include "SPP_Command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -191,6 +192,8 @@ int SCA_FileScanner::StartProcess()
         return 0;
     }
     ClearWorkingData();
+    m_fileDelay = GetFileDelay();
+    m_filePauses = 0;
 
     // Single-file inputs are known before any directory is read, so that a
     // walk meeting one of them again leaves it to its input.
@@ -470,10 +473,20 @@ void SCA_FileScanner::Deliver(SCA_FileTask* task)
     m_totalFiles.fetch_add(1, std::memory_order_relaxed);
     RecordBuffers& b = t_records;
     b.filled[b.filledCount++] = task;
-    if (b.filledCount == kRecordBatch) {
+    // A slowed scan hands each file on before it waits.
+    if (b.filledCount == kRecordBatch || m_fileDelay) {
         PutAll(m_outputQueue, b.filled, b.filledCount);
         b.filledCount = 0;
     }
+    if (m_fileDelay)
+        PauseAfterFile();
+}
+
+void SCA_FileScanner::PauseAfterFile()
+{
+    m_filePauses.fetch_add(1, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(m_workLock);
+    m_workReady.wait_for(lock, std::chrono::milliseconds(m_fileDelay), [this] { return Stopping(); });
 }
 
 void SCA_FileScanner::FlushRecords()

@@ -94,6 +94,10 @@ public:
     void SetCommand(SPP_Command* c) { m_command = c; }
     // The attached command's file delay; 0 without a command.
     SCA_ULONG GetFileDelay() const;
+    // Pauses the current or last scan took after a file, one per file
+    // delivered while the command's file delay was set; kept until the next
+    // scan starts.
+    SCA_ULONG GetFilePauses() const { return m_filePauses.load(std::memory_order_relaxed); }
     // Directories and single-file inputs that cannot be read are logged here.
     SCA_ProcessLog* GetProcessLog() const { return m_processLog; }
     void SetProcessLog(SCA_ProcessLog* log) { m_processLog = log; }
@@ -197,6 +201,8 @@ private:
     // when the scan is stopped.
     SCA_FileTask* TakeRecord();
     void Deliver(SCA_FileTask* task);
+    // Waits the file delay after a file; a stop ends the wait at once.
+    void PauseAfterFile();
     // Hands on the filled records a thread holds back and gives back the
     // empty ones it took ahead; every work item ends with it.
     void FlushRecords();
@@ -244,6 +250,9 @@ private:
     char m_currentDir[SCA_PATH_SIZE];
     char m_scanDescription[SCA_NAME_SIZE];
     std::atomic<SCA_ULONG> m_totalFiles{0};
+    // The command's file delay in milliseconds, taken when a scan starts.
+    SCA_ULONG m_fileDelay = 0;
+    std::atomic<SCA_ULONG> m_filePauses{0};
     // Serial number of each directory read in the current scan, from 1.
     std::atomic<SCA_ULONG> m_dirSerial{0};
     // The scanner threads this scanner started (and deletes).

@@ -32,6 +32,8 @@
 #include "SCA_Object.h"
 #include "SCA_Sync.h"
 
+#include <atomic>
+
 class SCA_FileTask;
 
 // Signature type codes.
@@ -89,6 +91,14 @@ public:
         m_progress = callback;
         m_progressData = userData;
     }
+    // A pause of this many milliseconds before each block read (the
+    // slowed speed modes); the stop event ends a pause at once and the step
+    // then fails with ECANCELED. 0: no pause.
+    void SetBlockDelay(SCA_ULONG ms) { m_blockDelay = ms; }
+    SCA_ULONG GetBlockDelay() const { return m_blockDelay; }
+    // Pauses begun before block reads since the object was made; another
+    // thread may read it while a step runs.
+    SCA_ULONG GetBlockPauses() const { return m_blockPauses.load(std::memory_order_relaxed); }
     SCA_ULONG GetLength() const { return m_length; }
     SCA_ULONG GetSignatureMode() const { return m_signatureMode; }
     SCA_ULONG GetSigThreshold() const { return m_sigThreshold; }
@@ -164,6 +174,8 @@ private:
     SCA_FileSig(const SCA_FileSig&) = delete;
     SCA_FileSig& operator=(const SCA_FileSig&) = delete;
 
+    // The block delay's pause; false when the stop event ended it.
+    bool PauseBeforeBlock();
     int Fail(const char* op, const char* path, int code, SCA_FileSigResult* result, SCA_ULONG* error);
     // listed: the name comes from a scan that saw a regular file there.
     int Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
@@ -175,6 +187,8 @@ private:
     SCA_ULONG m_signatureMode;
     SCA_ULONG m_sigThreshold;
     int m_showErrors;
+    SCA_ULONG m_blockDelay = 0;
+    std::atomic<SCA_ULONG> m_blockPauses{0};
     SCA_FileSigProgressCallback m_progress = nullptr;
     void* m_progressData = nullptr;
 };

@@ -257,7 +257,9 @@ SCA_ULONG SCA_HashManager::ThreadFunc()
         return 0;
     }
 
+    // The scanner pauses after each file, the signature before each block.
     SCA_FileSig sig(GetStopEvent(), 0, 0, 0);
+    sig.SetBlockDelay(m_hashCommand.GetBlockDelay());
     SCA_FileSigResult result;
     while (!IsStopRequested()) {
         if (!m_runEvent.IsSet()) {
@@ -292,8 +294,6 @@ SCA_ULONG SCA_HashManager::ThreadFunc()
         freeRecords.Put(task);
         m_processDirs.store(m_fileScanner.GetTotalDirs(), std::memory_order_release);
         UpdateRates(ElapsedMs(start));
-        if (SCA_ULONG delay = m_hashCommand.GetFileDelay())
-            SCA_Sleep(delay);
     }
 
     int stopped = IsStopRequested();

@@ -21,15 +21,68 @@ bool ParseTimeOfDay(const char* text, int* hour, int* minute)
     return *hour < 24 && *minute < 60;
 }
 
-// Local time at hour:minute on the day of tmv plus addDays.
-std::time_t LocalAt(struct tm tmv, int addDays, int hour, int minute)
+// The UTC offset in force at instant t, in seconds.
+SCA_INT64 OffsetAt(SCA_INT64 t)
 {
+    std::time_t tt = static_cast<std::time_t>(t);
+    struct tm tmv;
+    localtime_r(&tt, &tmv);
+    return tmv.tm_gmtoff;
+}
+
+// The wall-clock reading at instant t, counted as if it were UTC.
+SCA_INT64 WallAt(SCA_INT64 t)
+{
+    return t + OffsetAt(t);
+}
+
+// The instant the local clock reads the wall time (counted as if UTC).
+// A reading the clock shows twice (the hour repeated when clocks go back)
+// gives its first instant, so a start there runs once; a reading the clock
+// skips (clocks going forward) gives the first instant after the gap.
+SCA_INT64 InstantOfWall(SCA_INT64 wall)
+{
+    bool found = false;
+    SCA_INT64 best = 0;
+    // Every offset that can give the reading is in force within a day of it.
+    for (SCA_INT64 probe : {wall - 86400, wall, wall + 86400}) {
+        SCA_INT64 t = wall - OffsetAt(probe);
+        if (WallAt(t) == wall && (!found || t < best)) {
+            best = t;
+            found = true;
+        }
+    }
+    if (found)
+        return best;
+    // Offsets lie within a day of UTC, so the clock reads less than the
+    // wall time at lo and more at hi; the first instant at or past it is
+    // where the clock jumped over the gap.
+    SCA_INT64 lo = wall - 86400;
+    SCA_INT64 hi = wall + 86400;
+    while (hi - lo > 1) {
+        SCA_INT64 mid = lo + (hi - lo) / 2;
+        if (WallAt(mid) >= wall)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+// The wall time hour:minute on the local calendar day of instant t plus
+// addDays, counted as if UTC. Calendar arithmetic, so a day that is 23 or
+// 25 hours long still moves the start by one day.
+SCA_INT64 WallOnDay(SCA_INT64 t, int addDays, int hour, int minute)
+{
+    std::time_t tt = static_cast<std::time_t>(t);
+    struct tm tmv;
+    localtime_r(&tt, &tmv);
     tmv.tm_mday += addDays;
     tmv.tm_hour = hour;
     tmv.tm_min = minute;
     tmv.tm_sec = 0;
-    tmv.tm_isdst = -1;
-    return std::mktime(&tmv);
+    tmv.tm_isdst = 0;
+    return timegm(&tmv);
 }
 
 } // namespace
@@ -79,7 +132,11 @@ int SCA_PeriodicJob::DeleteAllCommands()
 
 int SCA_PeriodicJob::Reset()
 {
-    std::time_t now = std::time(nullptr);
+    return Reset(std::time(nullptr));
+}
+
+int SCA_PeriodicJob::Reset(SCA_INT64 now)
+{
     SCA_INT64 period = 0;
     switch (m_timeUnits) {
     case SCA_JOB_UNITS_MINUTES:
@@ -89,10 +146,7 @@ int SCA_PeriodicJob::Reset()
         period = 3600;
         break;
     case SCA_JOB_UNITS_DAYS:
-        period = 86400;
-        break;
     case SCA_JOB_UNITS_WEEKS:
-        period = 7 * 86400;
         break;
     default:
         m_nextStart = 0;
@@ -102,39 +156,56 @@ int SCA_PeriodicJob::Reset()
         m_nextStart = 0;
         return 0;
     }
-    period *= m_timeValue;
+    bool due = m_nextStart != 0 && m_nextStart <= now;
 
-    // A job that was due keeps its rhythm: one period after the due start.
-    if (m_nextStart != 0 && m_nextStart <= now) {
-        SCA_INT64 next = m_nextStart;
-        while (next <= now)
-            next += period;
+    // Minutes and hours are lengths of time: a clock change does not move them.
+    if (period != 0) {
+        period *= m_timeValue;
+        if (!due) {
+            m_nextStart = now + period;
+            return 1;
+        }
+        // A job that was due keeps its rhythm: one period after the due start.
+        SCA_INT64 next = m_nextStart + ((now - m_nextStart) / period + 1) * period;
         m_nextStart = next;
         return 1;
     }
-    if (m_timeUnits == SCA_JOB_UNITS_MINUTES || m_timeUnits == SCA_JOB_UNITS_HOURS) {
-        m_nextStart = now + period;
-        return 1;
-    }
+
+    // Days and weeks keep their wall-clock time across a clock change.
     int hour = 0;
     int minute = 0;
     if (!ParseTimeOfDay(m_timeOfDay, &hour, &minute)) {
         m_nextStart = 0;
         return 0;
     }
-    struct tm tmv;
-    localtime_r(&now, &tmv);
-    int addDays = 0;
-    if (m_timeUnits == SCA_JOB_UNITS_WEEKS) {
-        if (m_dayOfWeek < 1 || m_dayOfWeek > 7) {
-            m_nextStart = 0;
-            return 0;
-        }
-        addDays = (static_cast<int>(m_dayOfWeek) - 1 - tmv.tm_wday + 7) % 7;
+    if (m_timeUnits == SCA_JOB_UNITS_WEEKS && (m_dayOfWeek < 1 || m_dayOfWeek > 7)) {
+        m_nextStart = 0;
+        return 0;
     }
-    std::time_t next = LocalAt(tmv, addDays, hour, minute);
-    if (next <= now)
-        next = LocalAt(tmv, addDays + (m_timeUnits == SCA_JOB_UNITS_WEEKS ? 7 : 1), hour, minute);
+    int stepDays = static_cast<int>(m_timeValue) * (m_timeUnits == SCA_JOB_UNITS_WEEKS ? 7 : 1);
+    SCA_INT64 from = now;
+    int addDays = 0;
+    if (due) {
+        // One period after the day the job was due, then on until it lies ahead.
+        from = m_nextStart;
+        addDays = stepDays;
+        SCA_INT64 behind = (WallAt(now) - WallAt(m_nextStart)) / 86400;
+        if (behind > stepDays)
+            addDays = static_cast<int>(behind / stepDays) * stepDays;
+    } else {
+        stepDays = m_timeUnits == SCA_JOB_UNITS_WEEKS ? 7 : 1;
+        if (m_timeUnits == SCA_JOB_UNITS_WEEKS) {
+            std::time_t tt = static_cast<std::time_t>(now);
+            struct tm tmv;
+            localtime_r(&tt, &tmv);
+            addDays = (static_cast<int>(m_dayOfWeek) - 1 - tmv.tm_wday + 7) % 7;
+        }
+    }
+    SCA_INT64 next = InstantOfWall(WallOnDay(from, addDays, hour, minute));
+    while (next <= now) {
+        addDays += stepDays;
+        next = InstantOfWall(WallOnDay(from, addDays, hour, minute));
+    }
     m_nextStart = next;
     return 1;
 }

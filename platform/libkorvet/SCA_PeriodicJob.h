@@ -53,6 +53,8 @@ public:
     // period after the start it was due at). 0 when the schedule is not
     // valid (no units, value 0, a bad time of day or week day).
     int Reset();
+    // The same, with now given as seconds since 1970.
+    int Reset(SCA_INT64 now);
     // Seconds until the next start, 0 when due. 0 (failure) for a job that
     // is disabled or has no next start.
     int CalcTimeLeft(SCA_UINT64* secondsLeft) const;

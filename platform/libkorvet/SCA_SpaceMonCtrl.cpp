@@ -216,7 +216,10 @@ int SCA_SpaceMonCtrl::ReadDiskSpace(const char* path, SCA_UINT64* total, SCA_UIN
             *error = path ? errno : EINVAL;
         return 0;
     }
-    *total = static_cast<SCA_UINT64>(vfs.f_blocks) * vfs.f_frsize;
+    // As df counts it: the blocks kept for the superuser are neither used
+    // nor free to the users, so the whole is what is used plus what is free.
+    SCA_UINT64 used = static_cast<SCA_UINT64>(vfs.f_blocks - std::min(vfs.f_bfree, vfs.f_blocks));
+    *total = (used + static_cast<SCA_UINT64>(vfs.f_bavail)) * vfs.f_frsize;
     *free = static_cast<SCA_UINT64>(vfs.f_bavail) * vfs.f_frsize;
     return 1;
 }

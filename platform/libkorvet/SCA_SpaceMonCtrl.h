@@ -48,7 +48,7 @@ struct tagSCA_SPACE_MONITOR {
     SCA_ULONG monitorId;
     int valid;        // 1 when total and free were read
     int error;        // errno of a failed reading; ETIMEDOUT: not responding
-    SCA_UINT64 total;
+    SCA_UINT64 total; // used plus available (as df counts)
     SCA_UINT64 free;  // available to unprivileged users
     char path[SCA_NAME_SIZE];
 };
@@ -155,7 +155,9 @@ public:
     // call is still out or the input queue is full (250 ms).
     void SetTick(SCA_ULONG ms) { m_tickMs = ms ? ms : 1; }
 
-    // statvfs: total size and the space available to unprivileged users.
+    // statvfs, as df counts: total is the space used plus the space available
+    // to unprivileged users (the superuser's reserve left out), free the
+    // space available to them; free / total is df's share of free space.
     static int ReadDiskSpace(const char* path, SCA_UINT64* total, SCA_UINT64* free, int* error);
 
     // --- Figures (any thread).

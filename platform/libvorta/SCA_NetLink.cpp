@@ -284,6 +284,7 @@ SCA_NetLink* SCA_NetLink::Connect(const char* host, SCA_USHORT port, SCA_ULONG c
         SetError(error, SCA_NET_ERR_HOST);
         return nullptr;
     }
+    SCA_UINT64 handshakeDeadline = DeadlineOf(handshakeMs);
     int fd = ConnectTcp(host, port, DeadlineOf(connectMs), error);
     if (fd < 0)
         return nullptr;
@@ -294,7 +295,9 @@ SCA_NetLink* SCA_NetLink::Connect(const char* host, SCA_USHORT port, SCA_ULONG c
         return nullptr;
     }
     SCA_NetLink* link = new SCA_NetLink(fd, ssl);
-    if (!link->Handshake(true, handshakeMs, error)) {
+    SCA_ULONG handshakeLeft =
+        handshakeMs == SCA_INFINITE ? SCA_INFINITE : static_cast<SCA_ULONG>(RemainingMs(handshakeDeadline));
+    if (!link->Handshake(true, handshakeLeft, error)) {
         delete link;
         return nullptr;
     }

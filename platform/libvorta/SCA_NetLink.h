@@ -24,8 +24,9 @@ public:
     SCA_NetLink& operator=(const SCA_NetLink&) = delete;
 
     // TCP connection to host:port within connectMs and the TLS handshake
-    // within handshakeMs, then the server certificate is checked against the
-    // pin file. Null with an error code (the reason reported) on failure.
+    // done within handshakeMs, both counted from the call; then the server
+    // certificate is checked against the pin file. Null with an error code
+    // (the reason reported) on failure.
     static SCA_NetLink* Connect(const char* host, SCA_USHORT port, SCA_ULONG connectMs, SCA_ULONG handshakeMs,
                                 SCA_ULONG* error);
     // TLS handshake of an accepted socket (taken over, closed on failure).

@@ -104,11 +104,13 @@ int SCA_NetTransport::Connect(const char* host, SCA_USHORT port, SCA_ULONG timeo
 {
     Close();
     m_limits = SCA_GetNetLimits();
-    // The connect time-out bounds the TCP connect. The TLS handshake and the
-    // hello and its welcome are frames like any other, bounded by the stall
-    // limit: a busy server must not fail a client that reached it.
+    // The connect time-out bounds the TCP connect and the TLS handshake
+    // together: a peer that takes the connection but never speaks TLS is
+    // not a server to wait a minute for. The hello and its welcome are
+    // frames like any other, bounded by the stall limit: a busy server must
+    // not fail a client that reached it.
     SCA_ULONG code = 0;
-    m_link = SCA_NetLink::Connect(host, port, timeoutMs, m_limits.stallTimeoutMs, &code);
+    m_link = SCA_NetLink::Connect(host, port, timeoutMs, timeoutMs, &code);
     if (!m_link)
         return Fail(error, code, false);
     SCA_UINT64 clientStart = ProcessStartTime();

@@ -41,9 +41,10 @@ public:
     SCA_NetTransport(const SCA_NetTransport&) = delete;
     SCA_NetTransport& operator=(const SCA_NetTransport&) = delete;
 
-    // Connects (closing an earlier connection first), sets up TLS, checks the
-    // server certificate against the pinned one and takes the server's
-    // welcome, all within timeoutMs. 1, or 0 with an error code.
+    // Connects (closing an earlier connection first), sets up TLS and checks
+    // the server certificate against the pinned one, all within timeoutMs
+    // (SCA_NET_ERR_TIMEOUT after it), then takes the server's welcome within
+    // the stall limit. 1, or 0 with an error code.
     int Connect(const char* host, SCA_USHORT port, SCA_ULONG timeoutMs, SCA_ULONG* error);
     // Closes the connection; later calls fail with SCA_NET_ERR_NOT_CONNECTED.
     void Close();

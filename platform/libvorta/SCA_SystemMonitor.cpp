@@ -550,9 +550,11 @@ int SCA_SystemMonitor::Sample()
         : 0;
     struct statvfs vfs = {};
     int haveDisk = ::statvfs(m_disk, &vfs) == 0;
+    SCA_UINT64 usedDiskSpace = 0;
     if (haveDisk) {
         m_totalDiskSpace = static_cast<SCA_UINT64>(vfs.f_blocks) * vfs.f_frsize;
         m_freeDiskSpace = static_cast<SCA_UINT64>(vfs.f_bavail) * vfs.f_frsize;
+        usedDiskSpace = static_cast<SCA_UINT64>(vfs.f_blocks - std::min(vfs.f_bfree, vfs.f_blocks)) * vfs.f_frsize;
     }
     for (auto* pc = m_perfMonitor.GetCounters()->GetHead(); pc; pc = pc->next) {
         SCA_PerfMonCounter* p = pc->element;
@@ -571,10 +573,12 @@ int SCA_SystemMonitor::Sample()
     if (haveDisk && m_totalDiskSpace) {
         put(SCA_SYSMON_TOTAL_DISK_SPACE, static_cast<double>(m_totalDiskSpace));
         put(SCA_SYSMON_FREE_DISK_SPACE, static_cast<double>(m_freeDiskSpace));
-        put(SCA_SYSMON_USED_DISK_SPACE, static_cast<double>(m_totalDiskSpace - std::min(m_freeDiskSpace, m_totalDiskSpace)));
+        put(SCA_SYSMON_USED_DISK_SPACE, static_cast<double>(usedDiskSpace));
+        // As df counts it: the blocks kept for the superuser are neither
+        // used nor free to the users, so they are left out of the whole.
+        SCA_UINT64 usable = usedDiskSpace + m_freeDiskSpace;
         put(SCA_SYSMON_DISK_SPACE_USAGE,
-            100.0 * static_cast<double>(m_totalDiskSpace - std::min(m_freeDiskSpace, m_totalDiskSpace))
-                / static_cast<double>(m_totalDiskSpace));
+            usable ? 100.0 * static_cast<double>(usedDiskSpace) / static_cast<double>(usable) : 0.0);
     }
     m_statusCode.store(0);
     return 1;

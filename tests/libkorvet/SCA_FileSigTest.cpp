@@ -345,6 +345,62 @@ TEST_F(FileSigTest, StopEventBetweenBlocksAborts)
     EXPECT_EQ(r.sigLength, 0u);
 }
 
+TEST_F(FileSigTest, BlockDelayPausesBeforeEveryReadAndChangesNoResult)
+{
+    const std::size_t size = 3 * 1024 * 1024 + 123;
+    auto path = WriteFile("big", Pattern(size));
+    SCA_Event stop(1, 0);
+    SCA_FileSigResult plainSig, plainCrc, r;
+    SCA_ULONG err = 0;
+
+    SCA_FileSig full(&stop, 1024, 0, 100, 0, 0);
+    ASSERT_EQ(full.CalcCRCSHA256(path.c_str(), size, &plainSig, &err), 1);
+    ASSERT_EQ(full.CalcCRC(path.c_str(), size, &plainCrc, &err), 1);
+    EXPECT_EQ(full.GetBlockPauses(), 0u);
+
+    SCA_FileSig slow(&stop, 1024, 0, 100, 0, 0);
+    slow.SetBlockDelay(1);
+    ProgressLog log;
+    slow.SetProgressCallback(&LogProgress, &log);
+    ASSERT_EQ(slow.CalcCRCSHA256(path.c_str(), size, &r, &err), 1);
+    // One pause before each block that came back with data, and at most one
+    // more before the read that found the end.
+    ASSERT_GE(log.deltas.size(), 2u);
+    EXPECT_GE(slow.GetBlockPauses(), log.deltas.size());
+    EXPECT_LE(slow.GetBlockPauses(), log.deltas.size() + 1);
+    EXPECT_STREQ(r.sigText, plainSig.sigText);
+    EXPECT_EQ(r.crc, plainSig.crc);
+    const SCA_ULONG afterSignature = slow.GetBlockPauses();
+    ASSERT_EQ(slow.CalcCRC(path.c_str(), size, &r, &err), 1);
+    EXPECT_GE(slow.GetBlockPauses(), afterSignature + 2);  // the first and the last l bytes
+    EXPECT_EQ(r.crc, plainCrc.crc);
+}
+
+TEST_F(FileSigTest, StopEndsABlockPauseAtOnce)
+{
+    const std::size_t size = 2 * 1024 * 1024;
+    auto path = WriteFile("big", Pattern(size));
+    for (bool crcStage : {false, true}) {
+        SCA_Event stop(1, 0);
+        SCA_FileSig sig(&stop, 1024, 0, 100, 0, 0);
+        sig.SetBlockDelay(3600 * 1000);  // an hour: only the stop can end it
+        auto run = std::async(std::launch::async, [&] {
+            SCA_FileSigResult r;
+            SCA_ULONG err = 0;
+            int ok = crcStage ? sig.CalcCRC(path.c_str(), size, &r, &err)
+                              : sig.CalcSHA256(path.c_str(), size, &r, &err);
+            return std::make_pair(ok, err);
+        });
+        while (sig.GetBlockPauses() == 0)
+            std::this_thread::yield();
+        stop.Set();
+        auto [ok, err] = run.get();
+        EXPECT_EQ(ok, 0) << crcStage;
+        EXPECT_EQ(err, static_cast<SCA_ULONG>(ECANCELED)) << crcStage;
+        EXPECT_EQ(sig.GetBlockPauses(), 1u) << crcStage;
+    }
+}
+
 TEST_F(FileSigTest, FileOfAnotherSizeOrChangingWhileReadIsRefused)
 {
     const std::size_t size = 3 * 1024 * 1024;

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/statvfs.h>
+
 namespace {
 
 using pelmr_test::Sandbox;
@@ -168,6 +170,44 @@ protected:
     UserConfig m_user;
     SCA_SpaceMonList m_list;
 };
+
+// Free space as df counts it: what is available over what is used plus what
+// is available, the superuser's reserve in neither (on this disk the reserve
+// is large enough that counting it would read far low). Read between two
+// statvfs calls that agree, so no write elsewhere moves it.
+TEST_F(SpaceMonCtrlTest, ReadingsCountFreeSpaceAsDfDoes)
+{
+    struct statvfs before {}, after {};
+    SCA_UINT64 total = 0, free = 0;
+    int error = 0;
+    bool steady = false;
+    for (int i = 0; i < 100 && !steady; ++i) {
+        ASSERT_EQ(statvfs(Root().c_str(), &before), 0);
+        ASSERT_EQ(SCA_SpaceMonCtrl::ReadDiskSpace(Root().c_str(), &total, &free, &error), 1);
+        ASSERT_EQ(statvfs(Root().c_str(), &after), 0);
+        steady = before.f_blocks == after.f_blocks && before.f_bfree == after.f_bfree &&
+                 before.f_bavail == after.f_bavail;
+    }
+    ASSERT_TRUE(steady) << "the file system kept changing";
+    const SCA_UINT64 used = static_cast<SCA_UINT64>(after.f_blocks - after.f_bfree) * after.f_frsize;
+    const SCA_UINT64 avail = static_cast<SCA_UINT64>(after.f_bavail) * after.f_frsize;
+    EXPECT_EQ(free, avail);
+    EXPECT_EQ(total, used + avail);
+
+    // The monitor shows the same share (read a moment later: near, not equal).
+    m_user.SetDiskSpaceWarning(0);
+    SCA_SpaceMon* m = AddMonitor(Root().string());
+    CountingCtrl ctrl(nullptr, &m_user, &m_list);
+    ctrl.SetTick(20);
+    ASSERT_EQ(ctrl.StartProcess(1, 1, 1), 1);
+    ASSERT_TRUE(WaitFor([&] { return m->GetStatus() == 1u; }));
+    const double dfFree = 100.0 * static_cast<double>(avail) / static_cast<double>(used + avail);
+    {
+        SCA_MutexLock lock(m_list.GetMutex());
+        EXPECT_NEAR(m->GetFreeSpacePercent(), dfFree, 1.0);
+    }
+    ctrl.StopAll();
+}
 
 TEST_F(SpaceMonCtrlTest, ReadsARealDirectoryAndRunsTheActionOncePerTrigger)
 {

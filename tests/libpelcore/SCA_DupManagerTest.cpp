@@ -575,6 +575,59 @@ TEST_F(DupManagerTest, PauseHoldsTheRunAndContinueFinishesIt)
     EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), nullptr), TrueGroups(Path("p")));
 }
 
+// The speed modes slow a search down, never change what it finds: the
+// scanner pauses after each file it hands on, the hashing workers before
+// each block they read; "Full Speed" takes no pause at all.
+TEST_F(DupManagerTest, SpeedModesPauseAfterEachFileAndBeforeEachBlock)
+{
+    WriteFile("s/big-a", Bytes(3000, 1));
+    WriteFile("s/big-b", Bytes(3000, 1));
+    WriteFile("s/small-a", Bytes(600, 2));
+    WriteFile("s/sub/small-b", Bytes(600, 2));
+    WriteFile("s/lone", Bytes(777, 3));
+    const struct {
+        SCA_ULONG mode;
+        bool pauses;
+    } modes[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& m : modes) {
+        static SCA_ULONG s_mode;
+        s_mode = m.mode;
+        ASSERT_TRUE(RunSearch({Path("s")}, nullptr, [](SCA_DupCommand* c) { c->SetPerfMode(s_mode); }));
+        EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), nullptr), TrueGroups(Path("s"))) << m.mode;
+        SCA_ULONG filePauses = m_engine->GetFileScanner()->GetFilePauses();
+        SCA_ULONG blockPauses = m_engine->GetBlockPauses();
+        if (!m.pauses) {
+            EXPECT_EQ(filePauses, 0u);
+            EXPECT_EQ(blockPauses, 0u);
+            continue;
+        }
+        EXPECT_EQ(filePauses, 5u) << m.mode;
+        // Each hashing step reads at least one block: the CRC and signature
+        // steps of the large pair and the one-pass steps of the small pair.
+        EXPECT_GE(m_engine->GetCompletedTasks(), 6u) << m.mode;
+        EXPECT_GE(blockPauses, m_engine->GetCompletedTasks()) << m.mode;
+    }
+}
+
+TEST_F(DupManagerTest, StopEndsASearchWaitingOutItsFileDelay)
+{
+    for (int i = 0; i < 3; ++i)
+        WriteFile("w/f" + std::to_string(i), Bytes(2000, 1));
+    m_engine = std::make_unique<SCA_DupManager>(m_product.get(), m_user.get(), nullptr);
+    SCA_DupCommand command(m_user.get());
+    command.AddInput(SCA_DUP_INPUT_DIR, Path("w").c_str());
+    command.SetPerfMode(2);
+    command.SetFileDelay(3600 * 1000);  // an hour after each file: only the stop can end it
+    ASSERT_TRUE(m_engine->Init(&command));
+    ASSERT_TRUE(m_engine->StartProcess());
+    while (m_engine->GetFileScanner()->GetFilePauses() == 0)
+        m_engine->Wait(10);
+    EXPECT_EQ(m_engine->GetProcessStatus(), SCA_STATUS_RUNNING);
+    EXPECT_EQ(m_engine->StopProcess(1), 1);
+    EXPECT_EQ(m_engine->GetProcessStatus(), SCA_STATUS_CANCELED);
+    EXPECT_EQ(m_engine->GetFileScanner()->GetFilePauses(), 1u);
+}
+
 // Progress displays, the command-line status line and the server's status
 // objects poll the figures of a running search from their own thread: every
 // read is whole and the counts never go back.

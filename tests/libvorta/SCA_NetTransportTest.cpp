@@ -150,30 +150,50 @@ private:
     std::string m_seen;
 };
 
-// The connect time-out bounds the TCP connect; a server slow to answer the
-// handshake is waited for up to the stall limit, and no longer.
-TEST_F(NetTransport, TheConnectTimeOutBoundsOnlyTheTcpConnect)
+// The connect time-out bounds the TCP connect and the TLS handshake: a peer
+// that takes the connection and never answers TLS is given up at the
+// time-out, whatever the stall limit (here far longer than any test may
+// run); a server that answers within it is reached.
+TEST_F(NetTransport, TheConnectTimeOutBoundsTheTlsHandshake)
 {
     SCA_NetLimits limits;
-    limits.stallTimeoutMs = 1000;
+    limits.stallTimeoutMs = 24u * 3600u * 1000u;
     SCA_SetNetLimits(limits);
+
+    // Listening, so the kernel completes the TCP connect; never accepted,
+    // so no byte of TLS ever comes back.
+    int mute = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mute, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(mute, 4), 0);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(getsockname(mute, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    {
+        SCA_NetTransport t;
+        SCA_ULONG error = 0;
+        EXPECT_FALSE(t.Connect("127.0.0.1", ntohs(a.sin_port), 300, &error));
+        EXPECT_EQ(error, SCA_NET_ERR_TIMEOUT);
+        EXPECT_FALSE(t.IsConnected());
+    }
+    close(mute);
+
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
     {
-        Relay busy(server.GetPort(), 400);
+        Relay late(server.GetPort(), 400);
         SCA_NetTransport t;
-        ASSERT_TRUE(t.Connect("127.0.0.1", busy.Port(), 100, &error)) << error;
-        SCA_NetMessage reply;
-        EXPECT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
+        EXPECT_FALSE(t.Connect("127.0.0.1", late.Port(), 100, &error));
+        EXPECT_EQ(error, SCA_NET_ERR_TIMEOUT);
     }
     {
-        Relay wedged(server.GetPort(), 3000);
+        Relay slow(server.GetPort(), 200);
         SCA_NetTransport t;
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(t.Connect("127.0.0.1", wedged.Port(), 100, &error));
-        EXPECT_EQ(error, SCA_NET_ERR_TIMEOUT);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
-        t.Close();
+        ASSERT_TRUE(t.Connect("127.0.0.1", slow.Port(), 10000, &error)) << error;
+        SCA_NetMessage reply;
+        EXPECT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -104,6 +106,38 @@ TEST_F(SystemMonitorTest, TwoSamplesGiveExactFigures)
     }
     EXPECT_EQ(mon.StopAll(), 1);
     EXPECT_EQ(mon.StopAll(), 1);
+}
+
+// Disk space as df shows it: used and available, the superuser's reserve in
+// neither, and the usage the share of used in used plus available. Sampled
+// between two statvfs calls that agree, so no write elsewhere moves it.
+TEST_F(SystemMonitorTest, DiskSpaceFiguresAreThoseOfDf)
+{
+    Write(kFirst);
+    SCA_SystemMonitor mon(ProcRoot().c_str());
+    mon.SetInterval(3600 * 1000);
+    SCA_ULONG err = 0;
+    ASSERT_EQ(mon.StartProcess(0, Root().c_str(), &err), 1) << err;
+    struct statvfs before {}, after {};
+    bool steady = false;
+    for (int i = 0; i < 100 && !steady; ++i) {
+        ASSERT_EQ(statvfs(Root().c_str(), &before), 0);
+        ASSERT_EQ(mon.Sample(), 1);
+        ASSERT_EQ(statvfs(Root().c_str(), &after), 0);
+        steady = before.f_blocks == after.f_blocks && before.f_bfree == after.f_bfree &&
+                 before.f_bavail == after.f_bavail;
+    }
+    ASSERT_TRUE(steady) << "the file system kept changing";
+    const double unit = static_cast<double>(after.f_frsize);
+    const double used = static_cast<double>(after.f_blocks - after.f_bfree) * unit;
+    const double avail = static_cast<double>(after.f_bavail) * unit;
+    std::lock_guard<std::mutex> lock(mon.GetLock());
+    SCA_SystemMonitorReport* rep = mon.GetReport();
+    EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_TOTAL_DISK_SPACE)->GetLastValue(),
+                     static_cast<double>(after.f_blocks) * unit);
+    EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_FREE_DISK_SPACE)->GetLastValue(), avail);
+    EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_USED_DISK_SPACE)->GetLastValue(), used);
+    EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_DISK_SPACE_USAGE)->GetLastValue(), 100.0 * used / (used + avail));
 }
 
 TEST_F(SystemMonitorTest, MissingProcRootFailsTheStartWithItsError)

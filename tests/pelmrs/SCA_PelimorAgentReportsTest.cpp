@@ -4,6 +4,7 @@
 #include "AgentOpsFixture.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_DupReportView.h"
 #include "TestCaseName.h"
 
 #include <functional>
@@ -271,4 +272,71 @@ TEST_F(AgentReports, ReportViewIsMadeAnalysedShownAndDeleted)
     ReportCatcher catcher;
     EXPECT_FALSE(client->GetReportViewObj(viewId, &view));
     EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::GetReportViewObj: invalid report view id - "));
+}
+
+// An imported report takes the next id whatever its search's time: the
+// newest report of an input is its latest search, not its highest id. The
+// older search here found three pairs and is imported after the newer one,
+// which found four.
+TEST_F(AgentReports, AnalysesTakeTheLatestSearchNotTheHighestId)
+{
+    SCA_ULONG commandId = 0, olderId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("input", &commandId, &olderId));
+    fs::path saved = Path("older.bkr");
+    char file[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(Store()->BuildReportFileName(olderId, file, sizeof(file)));
+    fs::copy_file(file, saved);
+    auto client = LoggedIn();
+    ASSERT_TRUE(client->DeleteReport(0, olderId));
+
+    // The same input searched again once it holds one more pair.
+    DupTree("input-tree", 4, "input");
+    SCA_ULONG taskId = StartCommand(commandId);
+    ASSERT_NE(taskId, SCA_NONE);
+    ASSERT_EQ(WaitDone(taskId), SCA_STATUS_COMPLETED);
+    SCA_ULONG newerId = SCA_NONE;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        newerId = Command(commandId)->GetLastReportId();
+    }
+    ASSERT_NE(newerId, SCA_NONE);
+
+    char serverPath[SCA_PATH_SIZE] = {};
+    ASSERT_TRUE(client->GetNextReportFileName(serverPath));
+    SCA_ULONG error = 0, status = 0, importedId = SCA_NONE;
+    ASSERT_TRUE(client->GetNetTransport()->UploadFile(saved.c_str(), serverPath, 1, &error, nullptr)) << error;
+    ASSERT_TRUE(client->ImportReport(0, serverPath, &status, &importedId));
+    ASSERT_GT(importedId, newerId);
+
+    // The hosts analysis counts the input's latest search.
+    SCA_ULONG viewId = SCA_NONE;
+    ASSERT_TRUE(client->AddReportView(0, 0, 0, 0, "", &viewId));
+    ASSERT_TRUE(client->AnalyzeReports(viewId, SCA_DUP_ANALYSIS_HOSTS));
+    SCA_ConfigObj* wire = nullptr;
+    ASSERT_TRUE(client->GetReportViewObj(viewId, &wire));
+    std::unique_ptr<SCA_ConfigObj> hostsObj(wire);
+    SCA_DupReportView hosts(nullptr, 0);
+    ASSERT_EQ(hosts.Deserialize(hostsObj.get()), 1);
+    SCA_List<SCA_UINT64> values;
+    SCA_UINT64 total = 0;
+    ASSERT_EQ(hosts.BuildChartDataHosts(SCA_DUP_CHART_FILES, &values, &total), 1);
+    ASSERT_EQ(values.Count(), 1u);
+    EXPECT_EQ(values.GetHead()->element, 4u);
+
+    // The history chart draws the searches in the order they were made.
+    ASSERT_TRUE(client->AnalyzeReports(viewId, SCA_DUP_ANALYSIS_HISTORY));
+    ASSERT_TRUE(client->GetReportViewObj(viewId, &wire));
+    std::unique_ptr<SCA_ConfigObj> historyObj(wire);
+    SCA_DupReportView history(nullptr, 0);
+    ASSERT_EQ(history.Deserialize(historyObj.get()), 1);
+    ASSERT_EQ(history.SelectHistoryCharts(), 1u);
+    SCA_List<double> points;
+    double low = 0, high = 0, average = 0;
+    ASSERT_EQ(history.BuildChartDataHistory(SCA_NONE, SCA_DUP_CHART_FILES, &points, &low, &high, &average, nullptr, 0),
+              1);
+    std::vector<double> drawn;
+    for (auto* p = points.GetHead(); p; p = p->next)
+        drawn.push_back(p->element);
+    EXPECT_EQ(drawn, (std::vector<double>{3, 4}));
+    ASSERT_TRUE(client->DeleteReportView(viewId));
 }
