@@ -6,12 +6,14 @@
 # started for the run on 127.0.0.1 and removed afterwards.
 #
 # PELMR_BUILD_DIR names another configured build directory to build and test
-# (tests/sanitize.sh uses it for its sanitizer builds).
+# (tests/sanitize.sh uses it for its sanitizer builds). PELMR_BUILD_JOBS and
+# PELMR_TEST_JOBS (default: the processors) bound the compilers and the tests
+# run at once.
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 build="${PELMR_BUILD_DIR:-build}"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${PELMR_BUILD_JOBS:-$(nproc)}"
 
 if [ -z "${PELMR_PG_DSN:-}" ]; then
     if pg_env="$("$root/tests/pg/start-postgres.sh")"; then
@@ -24,4 +26,4 @@ if [ -z "${PELMR_PG_DSN:-}" ]; then
 fi
 
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${PELMR_TEST_JOBS:-$(nproc)}" "$@"

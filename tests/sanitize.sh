@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The test suite under the sanitizers (build first with ./setup.sh).
 #
-#   tests/sanitize.sh [address]   what CI runs after ./test.sh: the whole suite
-#                                 built with -DSANITIZE="address;undefined" in
-#                                 build-asan/ (a report stops the test and fails
-#                                 it), then every fuzz target for
-#                                 PELMR_FUZZ_SECONDS seconds (default 30)
+#   tests/sanitize.sh [address]   what CI runs after ./test.sh: one clang
+#                                 build in build-asan/ with -DSANITIZE=
+#                                 "address;undefined" and the fuzz targets
+#                                 (-DFUZZ=ON), the Qt parts left out; the
+#                                 whole suite under it (a report stops the
+#                                 test and fails it), then every fuzz target
+#                                 on its seed corpus, side by side, in
+#                                 PELMR_FUZZ_SECONDS seconds in all
+#                                 (default 120; tests/fuzz/run.sh --total)
 #   tests/sanitize.sh thread      the threaded suites (engine, hashing,
 #                                 actions, classifier, threads and queues,
 #                                 the pelimor runs, the Qt dialogs that
@@ -13,6 +17,8 @@
 #                                 built with -DSANITIZE=thread in build-tsan/
 #
 # Further arguments go to ctest, e.g. tests/sanitize.sh address -R DupReport.
+# PELMR_BUILD_JOBS and PELMR_TEST_JOBS (default: the processors) bound the
+# compilers and the tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -32,7 +38,26 @@ configure() {
         cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE="$sanitize" \
             -DBUILD_BENCH=OFF >/dev/null
     fi
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "${PELMR_BUILD_JOBS:-$(nproc)}"
+}
+
+# The suite and the fuzz targets share one instrumented build. The Qt parts
+# stay out of it: their tests run in ./test.sh, and what they drive is the
+# core that the other tests run here under the sanitizers.
+# Line tables are all a sanitizer report needs, and -O1 is what the
+# sanitizers are made for; clang compiles an instrumented unit so in a third
+# to a half of the time gcc takes at -O2 -g.
+configure_address() {
+    local dir="build-asan" light_flags="-O1 -gline-tables-only -DNDEBUG"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_FLAGS_RELWITHDEBINFO="$light_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$light_flags" \
+            -DSANITIZE="address;undefined" -DFUZZ=ON -DBUILD_GUI=OFF -DBUILD_BENCH=OFF >/dev/null
+    elif ! grep -q '^FUZZ:BOOL=ON' "$dir/CMakeCache.txt"; then
+        echo "sanitize.sh: $dir/ was configured without the fuzz targets (an older gcc build); remove it" >&2
+        exit 1
+    fi
+    cmake --build "$dir" -j "${PELMR_BUILD_JOBS:-$(nproc)}"
 }
 
 case "$mode" in
@@ -40,9 +65,9 @@ address)
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
-    step "address and undefined build" configure build-asan "address;undefined"
+    step "address and undefined build" configure_address
     step "suite under address and undefined" env PELMR_BUILD_DIR=build-asan ./test.sh "$@"
-    step "fuzz runs" tests/fuzz/run.sh "${PELMR_FUZZ_SECONDS:-30}"
+    step "fuzz runs" env PELMR_FUZZ_BUILD="$root/build-asan" tests/fuzz/run.sh --total "${PELMR_FUZZ_SECONDS:-120}"
     ;;
 thread)
     # Only our code is instrumented. Qt's thread pool (painting, image

@@ -484,65 +484,57 @@ TEST_F(PelimorServerCommandsTest, AddShowStatusExecuteAndDelete)
     EXPECT_TRUE(Contains(r.out, "Invalid command name - Small\n")) << r.out;
 }
 
+// One step of a command's life: what pelimor asks of the server, its exit
+// code and answer, and the status the command then settles in ("Stopped":
+// neither active nor paused; none: the status is not looked at).
+struct CommandStep {
+    const char* option;
+    int code;
+    const char* answer;
+    const char* settlesIn;
+};
+
 TEST_F(PelimorServerCommandsTest, LongCommandStartPauseResumeStopDelete)
 {
     REQUIRE_SERVER();
     AddSlowCommands({"Slow"});
     StartServer();
 
-    RunResult r = Server({"-server_stop_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
-    r = Server({"-server_resume_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
-
-    r = Server({"-server_start_command", "Slow"});
-    ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command started.\n\n")) << r.out;
-    ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active");
-
-    r = Server({"-server_start_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is already running.\n")) << r.out;
-    r = Server({"-server_resume_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
-
-    r = Server({"-server_pause_command", "Slow"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command paused.\n\n")) << r.out;
-    ASSERT_EQ(WaitStatus("Slow", {"Paused", "Ready", "Error"}), "Paused");
-
-    r = Server({"-server_start_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is already running.\n")) << r.out;
-    r = Server({"-server_pause_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is not active.\n")) << r.out;
-    r = Server({"-server_delete_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is active.\n")) << r.out;
-
-    r = Server({"-server_resume_command", "Slow"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command resumed.\n\n")) << r.out;
-    ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active");
-
-    r = Server({"-server_delete_command", "Slow"});
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command is active.\n")) << r.out;
-
-    r = Server({"-server_stop_command", "Slow"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command stopped.\n\n")) << r.out;
-    std::string after = WaitStatus("Slow", {"Canceled", "Ready", "Error", "Idle"});
-    EXPECT_NE(after, "Active");
-    EXPECT_NE(after, "Paused");
-
-    r = Server({"-server_delete_command", "Slow"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Slow - command deleted.\n\n")) << r.out;
+    // Each request is tried in every state where it is refused, and the
+    // state it moves to is waited for before the next step.
+    const CommandStep steps[] = {
+        {"-server_stop_command", 1, "Slow - command is not active.\n", nullptr},
+        {"-server_resume_command", 1, "Slow - command is not active.\n", nullptr},
+        {"-server_start_command", 0, "Slow - command started.\n\n", "Active"},
+        {"-server_start_command", 1, "Slow - command is already running.\n", nullptr},
+        {"-server_resume_command", 1, "Slow - command is not active.\n", nullptr},
+        {"-server_pause_command", 0, "Slow - command paused.\n\n", "Paused"},
+        {"-server_start_command", 1, "Slow - command is already running.\n", nullptr},
+        {"-server_pause_command", 1, "Slow - command is not active.\n", nullptr},
+        {"-server_delete_command", 1, "Slow - command is active.\n", nullptr},
+        {"-server_resume_command", 0, "Slow - command resumed.\n\n", "Active"},
+        {"-server_delete_command", 1, "Slow - command is active.\n", nullptr},
+        {"-server_stop_command", 0, "Slow - command stopped.\n\n", "Stopped"},
+        {"-server_delete_command", 0, "Slow - command deleted.\n\n", nullptr},
+    };
+    int number = 0;
+    for (const CommandStep& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++number) + ": " + step.option);
+        RunResult r = Server({step.option, "Slow"});
+        ASSERT_EQ(r.code, step.code) << r.out;
+        ASSERT_TRUE(Contains(r.out, step.answer)) << r.out;
+        if (step.settlesIn == nullptr)
+            continue;
+        if (std::string(step.settlesIn) == "Stopped") {
+            // Stopped: whatever status it ends in, it neither runs nor
+            // waits paused.
+            std::string after = WaitStatus("Slow", {"Canceled", "Ready", "Error", "Idle"});
+            ASSERT_NE(after, "Active");
+            ASSERT_NE(after, "Paused");
+        } else {
+            ASSERT_EQ(WaitStatus("Slow", {step.settlesIn, "Ready", "Error"}), step.settlesIn);
+        }
+    }
 }
 
 TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)

@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# Runs every fuzz target (or those named) for SECONDS each on its seed corpus
-# and fails on any crash, leak, sanitizer report, time-out or oversized
-# allocation, printing the target, the input that did it and the report.
+# Runs every fuzz target (or those named) on its seed corpus and fails on any
+# crash, leak, sanitizer report, time-out or oversized allocation, printing
+# the target, the input that did it and the report.
 #
-#   tests/fuzz/run.sh SECONDS [TARGET...]      e.g. tests/fuzz/run.sh 30
+#   tests/fuzz/run.sh SECONDS [TARGET...]          each target for SECONDS,
+#                                                  e.g. tests/fuzz/run.sh 30
+#   tests/fuzz/run.sh --total SECONDS [TARGET...]  all of them in about
+#                                                  SECONDS of wall time
+#
+# With --total the targets run side by side, one per processor, and share
+# the time evenly (each at least 10 s), so that a new target makes the others
+# shorter rather than the run longer; what CI runs (tests/sanitize.sh).
 #
 # The targets are built first into build-fuzz/ (clang, -DFUZZ=ON) unless
 # PELMR_FUZZ_BUILD names another build directory. What a run learns is kept
 # in <build>/fuzz-work/<target>/ and read again by the next run; the seeds in
 # tests/fuzz/corpus/ are only read. PELMR_FUZZ_JOBS targets run at a time
-# (default 1).
+# (default 1, or the processors with --total).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
 
+total=0
+if [ "${1:-}" = "--total" ]; then
+    total=1
+    shift
+fi
 if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
-    echo "usage: tests/fuzz/run.sh SECONDS [TARGET...]" >&2
+    echo "usage: tests/fuzz/run.sh [--total] SECONDS [TARGET...]" >&2
     exit 2
 fi
 seconds="$1"
 shift
 build="${PELMR_FUZZ_BUILD:-$root/build-fuzz}"
-jobs="${PELMR_FUZZ_JOBS:-1}"
+if [ "$total" -eq 1 ]; then
+    jobs="${PELMR_FUZZ_JOBS:-$(nproc)}"
+else
+    jobs="${PELMR_FUZZ_JOBS:-1}"
+fi
 build_jobs="${PELMR_BUILD_JOBS:-$(nproc)}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -35,6 +51,12 @@ if [ ${#targets[@]} -eq 0 ]; then
     for dir in "$root"/tests/fuzz/corpus/*/; do
         targets+=("fuzz_$(basename "$dir")")
     done
+fi
+if [ "$total" -eq 1 ]; then
+    # The targets run in rounds of one per job; the rounds share the time.
+    rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
+    seconds=$(( seconds / rounds ))
+    if [ "$seconds" -lt 10 ]; then seconds=10; fi
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

@@ -35,6 +35,12 @@ namespace fs = std::filesystem;
 using pelmr_test::ReportCatcher;
 using pelmr_test::RunTool;
 
+constexpr SCA_ULONG kEveryActionType[] = {
+    SCA_DUP_ACTION_SHORTCUT, SCA_DUP_ACTION_DELETE,        SCA_DUP_ACTION_MOVE,
+    SCA_DUP_ACTION_COMPRESS, SCA_DUP_ACTION_COMPRESS_MOVE, SCA_DUP_ACTION_HARD_LINK};
+// No action has this type.
+constexpr SCA_ULONG kUnknownActionType = 9;
+
 std::string RandomBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 gen(seed);
@@ -138,8 +144,8 @@ TEST_F(ActionProc, DeleteKeepsExactlyTheOriginalOfEachSet)
     auto a0 = WriteFile("a/one.txt", "alpha"), a1 = WriteFile("b/one.txt", "alpha"),
          a2 = WriteFile("c/one copy.txt", "alpha");
     auto b0 = WriteFile("a/two.bin", "bravo!"), b1 = WriteFile("b/two.bin", "bravo!");
-    AddSet({a0, a1, a2}, 1, 2);
-    AddSet({b0, b1}, 0, 2);
+    AddSet({a0, a1, a2}, 1, SCA_DUP_ACTION_DELETE);
+    AddSet({b0, b1}, 0, SCA_DUP_ACTION_DELETE);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
     EXPECT_STREQ(m_proc.GetStatusString(), "Operation Successfully Completed");
@@ -178,7 +184,7 @@ TEST_F(ActionProc, MatchedDeleteKeepsTheFileInTheChosenLocation)
 TEST_F(ActionProc, HardLinkSharesTheOriginalsInode)
 {
     auto o = WriteFile("keep/data.db", "payload"), d = WriteFile("dup/data.db", "payload");
-    AddSet({o, d}, 0, 6);
+    AddSet({o, d}, 0, SCA_DUP_ACTION_HARD_LINK);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
     struct stat so = Lstat(o), sd = Lstat(d);
@@ -195,7 +201,7 @@ TEST_F(ActionProc, HardLinkAcrossFileSystemsFailsAndChangesNothing)
     if (!MountTmpfs(other, "1m"))
         GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN)";
     auto o = WriteFile("keep/data.db", "payload"), d = WriteFile("other-fs/data.db", "payload");
-    AddSet({o, d}, 0, 6);
+    AddSet({o, d}, 0, SCA_DUP_ACTION_HARD_LINK);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
     EXPECT_TRUE(Logged(d.string() + ".pelimor", "Cannot Create Hard Link (ERR:" + std::to_string(EXDEV) + ")"));
@@ -207,7 +213,7 @@ TEST_F(ActionProc, HardLinkAcrossFileSystemsFailsAndChangesNothing)
 TEST_F(ActionProc, ShortcutPointsAtTheOriginalsAbsolutePath)
 {
     auto o = WriteFile("keep/pic.jpg", "jpeg"), d = WriteFile("dup/pic.jpg", "jpeg");
-    AddSet({o, d}, 0, 1);
+    AddSet({o, d}, 0, SCA_DUP_ACTION_SHORTCUT);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
     ASSERT_TRUE(fs::is_symlink(d));
@@ -227,9 +233,9 @@ TEST_F(ActionProc, MoveIntoADirectoryThatHoldsTheNameTakesTheCopyNames)
     auto a0 = WriteFile("x/a.txt", "AAA"), a1 = WriteFile("y/a.txt", "AAA");
     auto r0 = WriteFile("x/README", "RRR"), r1 = WriteFile("y/README", "RRR");
     auto n0 = WriteFile("x/new.txt", "NNN"), n1 = WriteFile("y/new.txt", "NNN");
-    AddSet({a0, a1}, 0, 3, target.string());
-    AddSet({r0, r1}, 0, 3, target.string());
-    AddSet({n0, n1}, 0, 3, target.string());
+    AddSet({a0, a1}, 0, SCA_DUP_ACTION_MOVE, target.string());
+    AddSet({r0, r1}, 0, SCA_DUP_ACTION_MOVE, target.string());
+    AddSet({n0, n1}, 0, SCA_DUP_ACTION_MOVE, target.string());
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
     EXPECT_EQ(ReadFile(target / "a.txt"), "other a");
@@ -278,7 +284,7 @@ TEST_F(ActionProc, MoveToAnotherFileSystemGivesIdenticalContent)
     auto o = WriteFile("src/keep.bin", content), d = WriteFile("src/dup/big.bin", content);
     chmod(d.c_str(), 0640);
     struct stat before = Lstat(d);
-    AddSet({o, d}, 0, 3, target.string());
+    AddSet({o, d}, 0, SCA_DUP_ACTION_MOVE, target.string());
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
     EXPECT_FALSE(fs::exists(d));
@@ -297,7 +303,7 @@ TEST_F(ActionProc, CompressInPlaceWritesAnArchiveUnzipAccepts)
 {
     std::string content = RandomBytes(200000, 3) + std::string(100000, 'z');
     auto o = WriteFile("keep/report.pdf", content), d = WriteFile("dup/report.pdf", content);
-    AddSet({o, d}, 0, 4);
+    AddSet({o, d}, 0, SCA_DUP_ACTION_COMPRESS);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
     fs::path archive = d.string() + ".zip";
@@ -319,7 +325,7 @@ TEST_F(ActionProc, CompressAndMoveTakesACopyNameForAnExistingArchive)
     fs::path target = Path("zips");
     WriteFile("zips/x.zip", "unrelated archive");
     auto o = WriteFile("keep/x", "same"), d = WriteFile("dup/x", "same");
-    AddSet({o, d}, 0, 5, target.string());
+    AddSet({o, d}, 0, SCA_DUP_ACTION_COMPRESS_MOVE, target.string());
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
     EXPECT_EQ(ReadFile(target / "x.zip"), "unrelated archive");
@@ -449,11 +455,11 @@ TEST_P(ActionSafety, ChangedFilesKeepTheirDataAndTheRunHasErrors)
 std::vector<SafetyCase> AllSafetyCases()
 {
     std::vector<SafetyCase> cases;
-    for (SCA_ULONG type = 1; type <= 6; ++type) {
+    for (SCA_ULONG type : kEveryActionType) {
         for (Change change : {Change::OriginalDeleted, Change::OriginalModified, Change::DuplicateModified,
                               Change::DuplicateDeleted, Change::OriginalTouched, Change::DuplicateResized})
             cases.push_back({type, change});
-        if (type == 4 || type == 5)
+        if (type == SCA_DUP_ACTION_COMPRESS || type == SCA_DUP_ACTION_COMPRESS_MOVE)
             cases.push_back({type, Change::DuplicateReplacedWhileArchived});
     }
     return cases;
@@ -602,7 +608,7 @@ TEST_P(ActionOnDatabaseReport, UnchangedFilesAreActedOn)
     EXPECT_EQ(m_proc.GetProcessedFiles(), 1u);
     EXPECT_EQ(m_proc.GetErrorFiles(), 0u);
     EXPECT_EQ(ReadFile(o), "same content");
-    if (GetParam().type != 1 && GetParam().type != 6) {
+    if (GetParam().type != SCA_DUP_ACTION_SHORTCUT && GetParam().type != SCA_DUP_ACTION_HARD_LINK) {
         EXPECT_FALSE(fs::exists(d));
     }
     db.Drop();
@@ -612,7 +618,7 @@ std::vector<DatabaseActionCase> AllDatabaseActionCases()
 {
     std::vector<DatabaseActionCase> cases;
     for (const char* database : {"sqlite", "postgresql"})
-        for (SCA_ULONG type = 1; type <= 6; ++type)
+        for (SCA_ULONG type : kEveryActionType)
             cases.push_back({database, type});
     return cases;
 }
@@ -628,7 +634,7 @@ TEST_F(ActionProc, TwoNamesOfOneFileAreNeverActedOn)
     fs::path d = Path("dup/f.txt");
     fs::create_directories(d.parent_path());
     ASSERT_EQ(link(o.c_str(), d.c_str()), 0);
-    for (SCA_ULONG type : {1u, 2u, 6u})
+    for (SCA_ULONG type : {SCA_DUP_ACTION_SHORTCUT, SCA_DUP_ACTION_DELETE, SCA_DUP_ACTION_HARD_LINK})
         AddSet({o, d}, 0, type);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
@@ -644,8 +650,8 @@ TEST_F(ActionProc, ArchiveNameTheFileSystemCannotHoldFailsThatFileOnly)
     const std::string longName(252, 'n');
     auto o1 = WriteFile("keep/" + longName, "first"), d1 = WriteFile("dup/" + longName, "first");
     auto o2 = WriteFile("keep/x", "second"), d2 = WriteFile("dup/x", "second");
-    AddSet({o1, d1}, 0, 4);
-    AddSet({o2, d2}, 0, 4);
+    AddSet({o1, d1}, 0, SCA_DUP_ACTION_COMPRESS);
+    AddSet({o2, d2}, 0, SCA_DUP_ACTION_COMPRESS);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
     EXPECT_EQ(m_proc.GetErrorFiles(), 1u);
@@ -660,7 +666,7 @@ TEST_F(ActionProc, ExistingArchiveBesideTheDuplicateIsLeftAlone)
 {
     auto o = WriteFile("keep/x", "data of x"), d = WriteFile("dup/x", "data of x");
     auto zip = WriteFile("dup/x.zip", "an unrelated file the user keeps");
-    AddSet({o, d}, 0, 4);
+    AddSet({o, d}, 0, SCA_DUP_ACTION_COMPRESS);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
     EXPECT_EQ(ReadFile(zip), "an unrelated file the user keeps");
@@ -673,7 +679,7 @@ TEST_F(ActionProc, ExistingFileUnderTheTemporaryLinkNameIsLeftAlone)
 {
     auto o = WriteFile("keep/db", "rows"), d = WriteFile("dup/db", "rows");
     auto tmp = WriteFile("dup/db.pelimor", "not ours");
-    AddSet({o, d}, 0, 6);
+    AddSet({o, d}, 0, SCA_DUP_ACTION_HARD_LINK);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
     EXPECT_EQ(ReadFile(tmp), "not ours");
@@ -688,10 +694,10 @@ TEST_F(ActionProc, FullTargetFileSystemKeepsTheSourceAndAbortsTheRun)
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)";
     std::string content = RandomBytes(512 * 1024, 11);
     auto o = WriteFile("src/keep.iso", content), d = WriteFile("src/dup/big.iso", content);
-    AddSet({o, d}, 0, 3, small.string());
+    AddSet({o, d}, 0, SCA_DUP_ACTION_MOVE, small.string());
     // A later action that the abort must keep from running.
     auto lo = WriteFile("later/a", "later"), ld = WriteFile("later/b", "later");
-    AddSet({lo, ld}, 0, 2);
+    AddSet({lo, ld}, 0, SCA_DUP_ACTION_DELETE);
 
     EXPECT_EQ(Run(), SCA_STATUS_ABORTED);
     EXPECT_NE(std::string(m_proc.GetStatusString()).find("Operation Aborted"), std::string::npos);
@@ -708,8 +714,8 @@ TEST_F(ActionProc, UnknownActionTypeFailsThatActionAndTheRunGoesOn)
     ReportCatcher catcher;
     auto o = WriteFile("a/o", "x"), d = WriteFile("b/d", "x");
     auto o2 = WriteFile("a/o2", "yy"), d2 = WriteFile("b/d2", "yy");
-    AddSet({o, d}, 0, 9);
-    AddSet({o2, d2}, 0, 2);
+    AddSet({o, d}, 0, kUnknownActionType);
+    AddSet({o2, d2}, 0, SCA_DUP_ACTION_DELETE);
 
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
     EXPECT_TRUE(Logged(d, "Invalid Action Type - 9"));
@@ -731,7 +737,7 @@ TEST_F(ActionProc, SeveralWorkersStillActOneAtATimeInListOrder)
         std::string content = "content " + std::to_string(i);
         auto o = WriteFile("o" + std::to_string(i) + "/same.dat", content);
         auto d = WriteFile("d" + std::to_string(i) + "/same.dat", content);
-        AddSet({o, d}, 0, 3, target.string());
+        AddSet({o, d}, 0, SCA_DUP_ACTION_MOVE, target.string());
     }
 
     EXPECT_EQ(Run(4), SCA_STATUS_COMPLETED);
@@ -748,7 +754,7 @@ TEST_F(ActionProc, PauseHoldsTheRunAndContinueFinishesIt)
     for (int i = 0; i < kSets; ++i) {
         auto o = WriteFile("o/" + std::to_string(i), content);
         auto d = WriteFile("d/" + std::to_string(i), content);
-        AddSet({o, d}, 0, 4);
+        AddSet({o, d}, 0, SCA_DUP_ACTION_COMPRESS);
     }
     m_report.UpdateSelectedCounters();
     ASSERT_EQ(m_proc.Init(&m_report, nullptr, 2), 1);
@@ -783,7 +789,7 @@ TEST_F(ActionProc, StopMidRunLeavesEveryFileWholeAndCountsWhatWasDone)
     for (int i = 0; i < kSets; ++i) {
         auto o = WriteFile("o/" + std::to_string(i), content);
         dups.push_back(WriteFile("d/" + std::to_string(i), content));
-        AddSet({o, dups.back()}, 0, 4);
+        AddSet({o, dups.back()}, 0, SCA_DUP_ACTION_COMPRESS);
     }
     m_report.UpdateSelectedCounters();
     ASSERT_EQ(m_proc.Init(&m_report, nullptr, 1), 1);
@@ -816,7 +822,7 @@ TEST_F(ActionProc, InitRefusesAReportWithoutActions)
     SCA_DupSet* set = AddSet({o, d}, 0, SCA_NONE);
     EXPECT_EQ(m_proc.Init(&m_report, nullptr, 1), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "No duplicate files actions selected."));
-    set->SetActionType(2);
+    set->SetActionType(SCA_DUP_ACTION_DELETE);
     set->UnselectAll();
     EXPECT_EQ(m_proc.Init(&m_report, nullptr, 1), 0);
     set->SelectAll();
@@ -828,7 +834,7 @@ TEST_F(ActionProc, InitRefusesAReportWithoutActions)
 TEST_F(ActionProc, StatusItemsAndResults)
 {
     auto o = WriteFile("a/o", "12345"), d = WriteFile("b/d", "12345");
-    AddSet({o, d}, 0, 2);
+    AddSet({o, d}, 0, SCA_DUP_ACTION_DELETE);
     EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
 
     SCA_ULONG list[8] = {};

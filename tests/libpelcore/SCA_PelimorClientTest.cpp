@@ -26,8 +26,8 @@ public:
         StartAccepting();
     }
     ~ScriptedServer() override { StopAll(); }
-    int ConnectEvent(SCA_NetServerAgent*) { return 1; }
-    int DisconnectEvent(SCA_NetServerAgent*) { return 1; }
+    int ConnectEvent(SCA_NetServerAgent*) override { return 1; }
+    int DisconnectEvent(SCA_NetServerAgent*) override { return 1; }
     SCA_ULONG GetLoginMode() { return 2; }
 
     int Answer(SCA_NetServerAgent*, SCA_NetMessage* request, SCA_NetMessage* reply)

@@ -38,7 +38,7 @@ public:
     }
     ~NetTestServer() override { StopAll(); }
 
-    int ConnectEvent(SCA_NetServerAgent* agent)
+    int ConnectEvent(SCA_NetServerAgent* agent) override
     {
         SCA_NetTransport* t = agent->GetTransport();
         std::lock_guard<std::mutex> lk(lock);
@@ -47,7 +47,7 @@ public:
                           t->GetClientStartTime(), t->GetClientConnectTime()});
         return 1;
     }
-    int DisconnectEvent(SCA_NetServerAgent* agent)
+    int DisconnectEvent(SCA_NetServerAgent* agent) override
     {
         std::lock_guard<std::mutex> lk(lock);
         events.push_back("Disconnect " + std::to_string(agent->GetId()));

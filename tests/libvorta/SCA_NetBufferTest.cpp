@@ -175,7 +175,7 @@ TEST(NetFrameReader, ALargePayloadInPiecesComesOutWhole)
 // instead of reading into nothing; a payload that fits still comes.
 TEST(NetFrameReader, APayloadWithoutRoomGivesNoneAndASmallerOneStillComes)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef PELMR_SANITIZED
     GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this test limits";
 #endif
     pid_t pid = fork();

@@ -24,8 +24,8 @@ class DispatchServer : public SCA_NetServer<DispatchServer> {
 public:
     explicit DispatchServer(SCA_ULONG* error) : SCA_NetServer<DispatchServer>(this, "18.4.12", 0, error) {}
     ~DispatchServer() override { StopAll(); }
-    int ConnectEvent(SCA_NetServerAgent*) { return 1; }
-    int DisconnectEvent(SCA_NetServerAgent*) { return 1; }
+    int ConnectEvent(SCA_NetServerAgent*) override { return 1; }
+    int DisconnectEvent(SCA_NetServerAgent*) override { return 1; }
     SCA_ULONG GetLoginMode() { return 0; }
     int H1(SCA_NetServerAgent*, SCA_NetMessage*, SCA_NetMessage* r) { return Mark(r, 1); }
     int H2(SCA_NetServerAgent*, SCA_NetMessage*, SCA_NetMessage* r) { return Mark(r, 2); }

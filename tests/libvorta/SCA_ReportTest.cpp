@@ -139,7 +139,7 @@ long RefaultsOfAThreadThatFillsAgain(std::size_t megabytes)
 // that an idle server does not keep it.
 TEST(SCA_ReportTest, AThreadKeepsAFewMegabytesItFreedAndHandsBackMore)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef PELMR_SANITIZED
     GTEST_SKIP() << "the sanitizer replaces the system allocator whose policy this checks";
 #endif
     ASSERT_EQ(SCA_InitSystem(SCA_NONE), 1);

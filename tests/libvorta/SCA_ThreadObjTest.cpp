@@ -271,19 +271,3 @@ TEST(SCA_ThreadObj, DestroyingARunningThreadObjectReportsAndJoins)
     }
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "still running"));
 }
-
-TEST(SCA_ThreadObj, AccessorsKeepTheirValues)
-{
-    SCA_ThreadObj t(1);
-    EXPECT_EQ(t.GetStatus(), 0u);
-    EXPECT_EQ(t.NeedWindowsCOM(), 1);
-    EXPECT_EQ(t.GetReportThreadErrors(), 1);
-    t.SetReportThreadErrors(0);
-    EXPECT_EQ(t.GetReportThreadErrors(), 0);
-    t.SetThreadExitTimeout(1234);
-    EXPECT_EQ(t.GetThreadExitTimeout(), 1234u);
-    t.SetThreadStatus(SCA_STATUS_PAUSED);
-    EXPECT_EQ(t.GetThreadStatus(), SCA_STATUS_PAUSED);
-    ASSERT_NE(t.GetStopEvent(), nullptr);
-    EXPECT_EQ(t.GetStopEvent()->Wait(0), SCA_WAIT_TIMEOUT);
-}

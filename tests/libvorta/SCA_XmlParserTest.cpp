@@ -44,9 +44,12 @@ TEST(SCA_XmlParser, ElementsAndPropertiesArriveInUpperCaseWithTheirOwnText)
     EXPECT_FALSE(root->GetElement("missing", &item));
 }
 
+// The text is made when the case runs: the test program builds every case's
+// value at its start, for whichever test it runs, and copies it several
+// times, and the oversized text is 16 MiB.
 struct BadCase {
     const char* name;
-    std::string text;
+    std::string (*text)();
     int allowDuplicates;
     SCA_ULONG error;
 };
@@ -59,7 +62,7 @@ TEST_P(SCA_XmlParserBadTest, IsRefusedAndLeavesNothing)
     SCA_XmlFile file;
     SCA_ULONG err = 0;
     ReportCatcher reports;
-    EXPECT_FALSE(Parse(parser, GetParam().text, &file, &err));
+    EXPECT_FALSE(Parse(parser, GetParam().text(), &file, &err));
     EXPECT_EQ(err, GetParam().error);
     EXPECT_EQ(file.GetElements()->Count(), 0u);
     EXPECT_FALSE(reports.Entries().empty());
@@ -77,11 +80,12 @@ std::string Nested(int depth)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SCA_XmlParserBadTest,
-    testing::Values(BadCase{"Unclosed", "<a><b></a>", 1, SCA_XML_ERR_SYNTAX},
-                    BadCase{"UnterminatedProperty", "<a b='1></a>", 1, SCA_XML_ERR_SYNTAX},
-                    BadCase{"TooDeep", Nested(SCA_XML_MAX_DEPTH + 1), 1, SCA_XML_ERR_TOO_DEEP},
-                    BadCase{"DuplicateRefused", "<a><b/><B/></a>", 0, SCA_XML_ERR_DUPLICATE},
-                    BadCase{"TooLarge", std::string(SCA_XML_MAX_FILE_SIZE + 1, ' '), 1, SCA_XML_ERR_TOO_LARGE}),
+    testing::Values(
+        BadCase{"Unclosed", [] { return std::string("<a><b></a>"); }, 1, SCA_XML_ERR_SYNTAX},
+        BadCase{"UnterminatedProperty", [] { return std::string("<a b='1></a>"); }, 1, SCA_XML_ERR_SYNTAX},
+        BadCase{"TooDeep", [] { return Nested(SCA_XML_MAX_DEPTH + 1); }, 1, SCA_XML_ERR_TOO_DEEP},
+        BadCase{"DuplicateRefused", [] { return std::string("<a><b/><B/></a>"); }, 0, SCA_XML_ERR_DUPLICATE},
+        BadCase{"TooLarge", [] { return std::string(SCA_XML_MAX_FILE_SIZE + 1, ' '); }, 1, SCA_XML_ERR_TOO_LARGE}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(SCA_XmlParser, DepthAtTheLimitIsAccepted)
