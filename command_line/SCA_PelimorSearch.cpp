@@ -94,9 +94,13 @@ int SCA_Pelimor::BatchExecute()
         std::printf("No XML command files detected in the specified directory.\n");
         return 0;
     }
-    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next)
-        ExecuteXmlCommand(it->element->GetFullPath(), &m_freeArgs);
-    return 1;
+    // Every command runs; the run has failed when any one of them did.
+    int ok = 1;
+    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next) {
+        if (!ExecuteXmlCommand(it->element->GetFullPath(), &m_freeArgs))
+            ok = 0;
+    }
+    return ok;
 }
 
 int SCA_Pelimor::ValidateReport()
@@ -468,6 +472,8 @@ int SCA_Pelimor::ProcessSearch()
         m_searchFailed = 1;
         return 0;
     }
+    if (m_engine.GetProcessLog()->GetErrorCount())
+        m_readErrors = 1;
     SCA_DupReport* report = m_engine.GetDupReport();
     ShowResults(m_engine.GetResults());
     int ok = 1;
