@@ -113,14 +113,20 @@ int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path,
 {
     const char* ext = SPP_GetReportFileExt(format);
     const bool zipped = compressed && SPP_IsReportCompressible(format);
-    if (!ext || !path || !*path) {
+    if (!path || !*path) {
         if (reason)
             *reason = "no report file name";
         return 0;
     }
+    // A format with no file of its own is refused by its writer.
     struct stat st;
     if (lstat(path, &st) != 0)
         return 1;
+    if (!ext) {
+        if (reason)
+            *reason = "it exists and the format has no file extension";
+        return 0;
+    }
     if (!S_ISREG(st.st_mode)) {
         if (reason)
             *reason = "it exists and is not a regular file";
