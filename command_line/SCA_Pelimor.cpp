@@ -148,15 +148,17 @@ int SCA_Pelimor::LoadConfiguration()
     if (!missing) {
         // A file that could not be used is kept for its owner before the
         // defaults take its place (a damaged one the file layer has already
-        // moved aside).
+        // moved aside), under a name no earlier copy holds.
+        std::string aside;
         if (access(path, F_OK) == 0) {
-            std::string aside = std::string(path) + ".bad";
-            if (std::rename(path, aside.c_str()) != 0) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::LoadConfig: cannot keep %s as %s: %s", path,
-                           aside.c_str(), std::strerror(errno));
+            if (!SCA_ConfigObj::KeepAside(path, 1, &aside)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::LoadConfig: cannot keep %s aside: %s", path,
+                           std::strerror(errno));
                 SCA_REPORT(SCA_LEVEL_ERROR, "Unable to reset user configuration file.");
                 return 0;
             }
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::LoadConfig: Configuration file %s cannot be read; kept as %s",
+                       path, aside.c_str());
         }
         SCA_REPORT(SCA_LEVEL_WARNING,
                    "User configuration file is corrupted.\nReseting the current user profile to the default "

@@ -32,6 +32,14 @@ public:
     int Process(int argc, char** argv) override;
     int ShowUsage();
 
+    // The process's exit code for what Process returned: 1 when any
+    // requested part failed; else 3 when a search could not read some of
+    // its directories or files; else 0.
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitFailed = 1;
+    static constexpr int kExitReadErrors = 3;
+    int GetExitCode(int processed) const { return !processed ? kExitFailed : m_readErrors ? kExitReadErrors : kExitOk; }
+
     // Overwrites in place the values of the password options ("-password",
     // "-user_password", "-share_password") in the argument list, once the
     // parse has copied them: /proc/<pid>/cmdline no longer shows them.
@@ -199,4 +207,6 @@ private:
     // From the second on, a report file name the user gave gets " (N)"
     // before its extension, so each search keeps its own report.
     SCA_ULONG m_batchNumber = 0;
+    // Set once any search of this run has listed a read error.
+    int m_readErrors = 0;
 };

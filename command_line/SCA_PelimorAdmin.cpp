@@ -124,6 +124,12 @@ int SCA_Pelimor::ServerAnalyze(SCA_ULONG mode)
     const char* noun = users ? "users" : "hosts";
     SCA_DupReportView view(nullptr, kFileReports);
     std::string pdf = OptionText("save_pdf_report");
+    const char* reason = nullptr;
+    if (!pdf.empty() && !SPP_MayReplaceReportFile(SPP_REPORT_PDF, 0, pdf.c_str(), &reason)) {
+        std::printf("Cannot save the %s analysis report as %s: %s (.pdf)\n", noun, ConsoleText(pdf.c_str()).c_str(),
+                    reason);
+        return 0;
+    }
 
     SCA_PelimorClientPtr client = OpenServer();
     if (!client)

@@ -71,12 +71,15 @@ int SCA_Pelimor::BatchExecute()
         std::printf("No XML command files detected in the specified directory.\n");
         return 0;
     }
+    // Every command runs; the run has failed when any one of them did.
+    int ok = 1;
     for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next) {
         ++m_batchNumber;
-        ExecuteXmlCommand(it->element->GetFullPath(), &m_freeArgs);
+        if (!ExecuteXmlCommand(it->element->GetFullPath(), &m_freeArgs))
+            ok = 0;
     }
     m_batchNumber = 0;
-    return 1;
+    return ok;
 }
 
 int SCA_Pelimor::ValidateReport()
@@ -447,6 +450,8 @@ int SCA_Pelimor::ProcessSearch()
         m_searchFailed = 1;
         return 0;
     }
+    if (m_engine.GetProcessLog()->GetErrorCount())
+        m_readErrors = 1;
     SCA_DupReport* report = m_engine.GetDupReport();
     ShowResults(m_engine.GetResults());
     int ok = 1;

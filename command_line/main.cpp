@@ -10,11 +10,11 @@ int main(int argc, char** argv)
         std::printf("Unable to initialize SCA platform library.\n");
         return 1;
     }
-    int ok;
+    int code;
     {
         SCA_Pelimor pelimor;
-        ok = pelimor.Process(argc, argv);
+        code = pelimor.GetExitCode(pelimor.Process(argc, argv));
     }
     std::fflush(stdout);
-    return ok ? 0 : 1;
+    return code;
 }

@@ -527,16 +527,41 @@ int SCA_DupActionProcW::DoCompress(tagSCA_DUP_ACTION* action, const std::string&
     return 1;
 }
 
+int SCA_DupActionProcW::LinkBeside(const std::string& org, const std::string& dup, const SCA_FileInformation& orgInfo,
+                                   std::string* link, SCA_ULONG* err)
+{
+    // The new name is "<duplicate>.pelimor", or "<duplicate>.pelimor.N" when
+    // another file holds it. A name that is already a second name of the
+    // original was left by a run that was killed between the link and the
+    // rename: it holds no data of its own and is taken again. Anything else
+    // there is never touched.
+    constexpr int kNames = 100;
+    for (int n = 0; n < kNames; ++n) {
+        *link = dup + ".pelimor";
+        if (n > 0)
+            *link += "." + std::to_string(n);
+        if (SCA_CreateHardLink(org.c_str(), link->c_str(), err))
+            return 1;
+        if (*err != EEXIST)
+            return 0;
+        SCA_FileInformation there;
+        if (SCA_GetFileInformation(link->c_str(), &there, 0, nullptr) && SameFile(there, orgInfo) &&
+            SCA_DeleteFileEx(link->c_str(), 0, nullptr) && SCA_CreateHardLink(org.c_str(), link->c_str(), err))
+            return 1;
+    }
+    *link = dup + ".pelimor";
+    *err = EEXIST;
+    return 0;
+}
+
 int SCA_DupActionProcW::DoHardLink(tagSCA_DUP_ACTION* action, const std::string& dup, const std::string& org)
 {
     SCA_FileInformation orgInfo;
     if (!CheckFiles(action, dup, org, &orgInfo))
         return 0;
-    std::string link = dup + ".pelimor";
+    std::string link;
     SCA_ULONG err = 0;
-    // Fails on an existing name, so a file that happens to carry the
-    // temporary name is never touched.
-    if (!SCA_CreateHardLink(org.c_str(), link.c_str(), &err)) {
+    if (!LinkBeside(org, dup, orgInfo, &link, &err)) {
         LogError(link, "Cannot Create Hard Link", err, 0);
         return 0;
     }

@@ -47,6 +47,10 @@ private:
     int DoMove(tagSCA_DUP_ACTION* action, const std::string& dup, const std::string& org);
     int DoCompress(tagSCA_DUP_ACTION* action, const std::string& dup, const std::string& org);
     int DoHardLink(tagSCA_DUP_ACTION* action, const std::string& dup, const std::string& org);
+    // Makes a new name of the original beside the duplicate, under a
+    // temporary name it puts in *link. 1, or 0 with an errno value in *err.
+    int LinkBeside(const std::string& org, const std::string& dup, const SCA_FileInformation& orgInfo,
+                   std::string* link, SCA_ULONG* err);
 
     // The report's view of both files still holds on disk (see the
     // processor); logs and returns 0 otherwise.

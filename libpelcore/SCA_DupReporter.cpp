@@ -142,6 +142,16 @@ int SCA_DupReporter::StartExport(SCA_DupReport* report, SCA_ULONG format, SCA_UL
                    path ? "too long" : "none");
         return 0;
     }
+    // Every save to a file comes through here: a name that slipped onto a
+    // file of the user's is refused before anything is written.
+    const char* reason = nullptr;
+    if (GetProcessStatus() != SCA_STATUS_RUNNING && !SPP_MayReplaceReportFile(format, m_compress, path, &reason)) {
+        const char* ext = SPP_GetReportFileExt(format);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::StartExport: Cannot save the report as %s: %s (.%s%s)", path,
+                   reason, ext ? ext : "", m_compress && SPP_IsReportCompressible(format) ? " or .zip" : "");
+        SetStatusString("The report was not saved: a file that is no report of this format is in its place.");
+        return 0;
+    }
     if (!BeginExport(report, format, mode))
         return 0;
     SCA_StrnCpy(m_outputPath, path, sizeof(m_outputPath));

@@ -2,6 +2,7 @@
 
 #include "SCA_Console.h"
 #include "SCA_DataRoot.h"
+#include "SCA_TempDir.h"
 #include "SCA_NetShareList.h"
 #include "SCA_Owner.h"
 #include "SCA_Path.h"
@@ -126,6 +127,7 @@ int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
     SCA_ULONG loadError = SCA_CFG_ERR_NONE;
     if (m_userConfig.LoadConfig(&m_config, &loadError)) {
         EnsureLogsDirectory();
+        RemoveLeftoverTempFiles();
         LoadBatchCommands();
         return 1;
     }
@@ -139,8 +141,18 @@ int SCA_PelimorCtrl::Configure(int argc, char** argv, int* exitCode)
         return fail(SCA_PELIMOR_EXIT_USER_RESET);
     }
     EnsureLogsDirectory();
+    RemoveLeftoverTempFiles();
     LoadBatchCommands();
     return 1;
+}
+
+void SCA_PelimorCtrl::RemoveLeftoverTempFiles()
+{
+    // A save of the configuration, the index or a report that a kill cut
+    // short leaves its temporary file beside the target; nothing else would
+    // ever take it away.
+    SCA_RemoveLeftoverTempFiles(SCA_GetDataRootPath().c_str());
+    SCA_RemoveLeftoverTempFiles(m_userConfig.GetReportsDirectory());
 }
 
 int SCA_PelimorCtrl::LoadBatchCommands()

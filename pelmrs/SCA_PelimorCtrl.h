@@ -169,6 +169,9 @@ private:
     void ReportStartFailure(const char* text);
     int ReadPortParam(const char* name, SCA_USHORT* port);
     int EnsureLogsDirectory();
+    // Clears the temporary files killed saves left in the data root and the
+    // reports directory.
+    void RemoveLeftoverTempFiles();
     int LoadBatchCommands();
     // Waits until no task's finisher is still saving its report.
     void WaitForTaskFinishers();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <ctime>
 #include <sys/stat.h>
@@ -106,6 +107,40 @@ int SPP_IsReportCompressible(SCA_ULONG format)
     default:
         return 0;
     }
+}
+
+int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path, const char** reason)
+{
+    const char* ext = SPP_GetReportFileExt(format);
+    const bool zipped = compressed && SPP_IsReportCompressible(format);
+    if (!path || !*path) {
+        if (reason)
+            *reason = "no report file name";
+        return 0;
+    }
+    // A format with no file of its own is refused by its writer.
+    struct stat st;
+    if (lstat(path, &st) != 0)
+        return 1;
+    if (!ext) {
+        if (reason)
+            *reason = "it exists and the format has no file extension";
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (reason)
+            *reason = "it exists and is not a regular file";
+        return 0;
+    }
+    const char* base = std::strrchr(path, '/');
+    base = base ? base + 1 : path;
+    const char* dot = std::strrchr(base, '.');
+    if (!dot || (strcasecmp(dot + 1, ext) != 0 && !(zipped && strcasecmp(dot + 1, "zip") == 0))) {
+        if (reason)
+            *reason = "it exists and does not carry the report's extension";
+        return 0;
+    }
+    return 1;
 }
 
 int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title,

@@ -70,6 +70,12 @@ const char* SPP_GetReportFileExt(SCA_ULONG format);
 // 1 for the formats that can be written into a ZIP archive (HTML, text,
 // CSV, XML, JSON).
 int SPP_IsReportCompressible(SCA_ULONG format);
+// Whether a save of the format may put its file at path: 1 when nothing is
+// there, or a regular file whose name ends in the format's extension (any
+// case; or ".zip" when compressed is set). Anything else there may be a file of
+// the user's that the save would destroy: 0 with the reason in *reason (a
+// fixed text).
+int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path, const char** reason);
 
 // Report path from a save option's text: empty text gives a generated name
 // in the current directory, a text naming an existing directory a generated

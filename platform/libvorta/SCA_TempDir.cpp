@@ -3,13 +3,20 @@
 #include "SCA_Path.h"
 #include "SCA_Report.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -152,4 +159,103 @@ int SCA_CommitTempFile(const std::string& tempPath, const char* target, SCA_ULON
         ::close(dfd);
     }
     return 1;
+}
+
+namespace {
+
+// A file younger than this may belong to a save that has only just made it.
+constexpr time_t kLeftoverAgeSeconds = 60;
+
+bool EndsWithRandomPart(std::string_view name, std::size_t length)
+{
+    if (name.size() < length)
+        return false;
+    for (char c : name.substr(name.size() - length))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+bool HasPrefixAndRandomPart(std::string_view name, std::string_view prefix)
+{
+    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
+           EndsWithRandomPart(name, 6);
+}
+
+// The names the program's temporary files take (see the writers).
+bool IsTempFileName(std::string_view name)
+{
+    constexpr std::string_view kStore = ".tmp";  // "<target>.tmpXXXXXX"
+    if (name.size() > kStore.size() + 6 && EndsWithRandomPart(name, 6) &&
+        name.substr(name.size() - 6 - kStore.size(), kStore.size()) == kStore)
+        return true;
+    constexpr std::string_view kExport = ".pelmr-export-";
+    if (name.size() > kExport.size() + 4 && name.substr(0, kExport.size()) == kExport &&
+        name.substr(name.size() - 4) == ".tmp")
+        return true;
+    return HasPrefixAndRandomPart(name, ".pelmr-summary-") || HasPrefixAndRandomPart(name, ".pelimor_archive_") ||
+           HasPrefixAndRandomPart(name, ".xml-");
+}
+
+// Every file some process this one can see holds open, as device and inode.
+std::set<std::pair<dev_t, ino_t>> OpenFiles()
+{
+    std::set<std::pair<dev_t, ino_t>> open;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return open;
+    while (dirent* p = ::readdir(proc)) {
+        if (!std::isdigit(static_cast<unsigned char>(p->d_name[0])))
+            continue;
+        std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
+        DIR* fds = ::opendir(fdDir.c_str());
+        if (!fds)
+            continue;
+        while (dirent* f = ::readdir(fds)) {
+            struct stat st;
+            if (f->d_name[0] != '.' && ::stat((fdDir + "/" + f->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                open.emplace(st.st_dev, st.st_ino);
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return open;
+}
+
+} // namespace
+
+int SCA_RemoveLeftoverTempFiles(const char* dir)
+{
+    if (!dir || !*dir)
+        return 0;
+    DIR* d = ::opendir(dir);
+    if (!d)
+        return 0;
+    int fd = ::dirfd(d);
+    std::vector<std::string> candidates;
+    const time_t now = ::time(nullptr);
+    while (dirent* e = ::readdir(d)) {
+        struct stat st;
+        if (!IsTempFileName(e->d_name) || ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < kLeftoverAgeSeconds)
+            continue;
+        candidates.emplace_back(e->d_name);
+    }
+    int removed = 0;
+    if (!candidates.empty()) {
+        const std::set<std::pair<dev_t, ino_t>> open = OpenFiles();
+        for (const std::string& name : candidates) {
+            struct stat st;
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+                open.count({st.st_dev, st.st_ino}))
+                continue;
+            if (::unlinkat(fd, name.c_str(), 0) == 0) {
+                ++removed;
+                SCA_REPORT(SCA_LEVEL_WARNING, "SCA_RemoveLeftoverTempFiles: removed %s/%s, left by a save that was killed",
+                           dir, name.c_str());
+            }
+        }
+    }
+    ::closedir(d);
+    return removed;
 }

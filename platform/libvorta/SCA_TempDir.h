@@ -33,3 +33,11 @@ int SCA_CreateTempBeside(const char* target, const char* prefix, std::string* te
 // the temporary file is removed and target stays as it was. 1, or 0 with an
 // errno value in *error.
 int SCA_CommitTempFile(const std::string& tempPath, const char* target, SCA_ULONG* error = nullptr);
+
+// Removes from dir (not below it) the temporary files the program's saves,
+// exports and downloads leave there when they are killed: regular files of
+// this user named as the program names them ("<name>.tmpXXXXXX",
+// ".pelmr-export-*.tmp", ".pelmr-summary-XXXXXX", ".pelimor_archive_XXXXXX",
+// ".xml-XXXXXX"), untouched for a minute and open in no process this one can
+// see (a save still running keeps its file). Returns how many were removed.
+int SCA_RemoveLeftoverTempFiles(const char* dir);

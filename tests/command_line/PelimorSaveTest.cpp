@@ -294,6 +294,125 @@ TEST_F(PelimorSaveTest, PruningKeepsTheNewestGeneratedReportsCounterNamesInclude
     EXPECT_EQ(ReadFile(Path("elsewhere/target.html")), "linked");
 }
 
+// --- A save replaces only a report of its own format. --------------------
+
+struct ForeignTargetCase {
+    const char* name;
+    const char* option;
+    // What holds the name the save is given: a searched photo, or a link
+    // with the format's own extension that points at the photo.
+    bool link;
+    const char* linkName;
+};
+
+void PrintTo(const ForeignTargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorForeignTargetTest : public PelimorSaveTest, public testing::WithParamInterface<ForeignTargetCase> {};
+
+// The slip the README warns about: the word after a save option is a file of
+// the user's. The save is refused with its reason, the run fails, and the
+// file keeps its bytes.
+TEST_P(PelimorForeignTargetTest, IsRefusedAndKeptWhole)
+{
+    const ForeignTargetCase& c = GetParam();
+    const std::string photo = Path("tree/keep/photo.jpg").string();
+    const std::string before = ReadFile(photo);
+    std::string target = photo;
+    if (c.link) {
+        target = Path(std::string("out/") + c.linkName).string();
+        fs::create_symlink(photo, target);
+    }
+    RunResult r = Search({c.option, target});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot save the report as " + target + ": it exists and " +
+                                    (c.link ? "is not a regular file" : "does not carry the report's extension")))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "Report Saved To")) << r.out;
+    EXPECT_EQ(ReadFile(photo), before);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(photo)));
+    if (c.link) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveOptions, PelimorForeignTargetTest,
+    testing::Values(ForeignTargetCase{"HtmlReport", "-save_html_report", false, nullptr},
+                    ForeignTargetCase{"HtmlSummary", "-save_html_summary", false, nullptr},
+                    ForeignTargetCase{"TextReport", "-save_text_report", false, nullptr},
+                    ForeignTargetCase{"TextSummary", "-save_text_summary", false, nullptr},
+                    ForeignTargetCase{"CsvReport", "-save_csv_report", false, nullptr},
+                    ForeignTargetCase{"CsvSummary", "-save_csv_summary", false, nullptr},
+                    ForeignTargetCase{"XmlReport", "-save_xml_report", false, nullptr},
+                    ForeignTargetCase{"XmlSummary", "-save_xml_summary", false, nullptr},
+                    ForeignTargetCase{"JsonReport", "-save_json_report", false, nullptr},
+                    ForeignTargetCase{"JsonSummary", "-save_json_summary", false, nullptr},
+                    ForeignTargetCase{"PdfReport", "-save_pdf_report", false, nullptr},
+                    ForeignTargetCase{"PdfSummary", "-save_pdf_summary", false, nullptr},
+                    ForeignTargetCase{"ExcelReport", "-save_excel_report", false, nullptr},
+                    ForeignTargetCase{"ExcelSummary", "-save_excel_summary", false, nullptr},
+                    ForeignTargetCase{"NativeReport", "-save_report", false, nullptr},
+                    ForeignTargetCase{"NativeReportOverLink", "-save_report", true, "r.bkr"},
+                    ForeignTargetCase{"HtmlReportOverLink", "-save_html_report", true, "r.html"}),
+    [](const testing::TestParamInfo<ForeignTargetCase>& info) { return std::string(info.param.name); });
+
+struct RerunCase {
+    const char* name;
+    std::vector<std::string> options;  // "{f}" stands for the name given
+    const char* given;                 // under out/
+    const char* written;               // the file both runs write, under out/
+};
+
+void PrintTo(const RerunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorRerunTest : public PelimorSaveTest, public testing::WithParamInterface<RerunCase> {};
+
+// A scheduled re-run saves to the name of the last run: its report is
+// replaced, whatever it holds by now.
+TEST_P(PelimorRerunTest, ReplacesTheLastRunsReport)
+{
+    const RerunCase& c = GetParam();
+    std::vector<std::string> options;
+    for (const std::string& o : c.options)
+        options.push_back(o == "{f}" ? Path(std::string("out/") + c.given).string() : o);
+    const std::string written = Path(std::string("out/") + c.written).string();
+    RunResult first = Search(options);
+    ASSERT_EQ(first.code, 0) << first.out;
+    ASSERT_TRUE(fs::exists(written));
+    WriteFile(std::string("out/") + c.written, "stale");
+    RunResult second = Search(options);
+    EXPECT_EQ(second.code, 0) << second.out;
+    EXPECT_TRUE(Contains(second.out, "Duplicate Files Search Report Saved To:\n\n" + written)) << second.out;
+    EXPECT_NE(ReadFile(written), "stale");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveOptions, PelimorRerunTest,
+    testing::Values(RerunCase{"NameWithoutExtension", {"-save_html_report", "{f}"}, "r", "r.html"},
+                    RerunCase{"ExtensionInCapitals", {"-save_html_report", "{f}"}, "R.HTML", "R.HTML"},
+                    RerunCase{"NativeReport", {"-save_report", "{f}"}, "r.bkr", "r.bkr"},
+                    RerunCase{"Summary", {"-save_csv_summary", "{f}"}, "s.csv", "s.csv"},
+                    RerunCase{"Compressed", {"-save_json_report", "{f}", "-compress"}, "r.json", "r.json.zip"}),
+    [](const testing::TestParamInfo<RerunCase>& info) { return std::string(info.param.name); });
+
+// The analysis document of a server is refused before any connection.
+TEST_F(PelimorSaveTest, AnalysisDocumentNeverReplacesAForeignFile)
+{
+    const std::string photo = Path("tree/keep/photo.jpg").string();
+    const std::string before = ReadFile(photo);
+    RunResult r = Pelimor({"-server_analyze_hosts", "-save_pdf_report", photo, "-host", "127.0.0.1", "-port", "1"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot save the hosts analysis report as " + photo)) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Cannot connect")) << r.out;
+    EXPECT_EQ(ReadFile(photo), before);
+}
+
 // --- Validation of a saved report. ---------------------------------------
 
 TEST_F(PelimorSaveTest, ValidateReportTellsGoodFromTruncated)

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pty.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +65,55 @@ protected:
         });
     }
 
+    // A search command file for -batch_execute over tree; with an action
+    // type, the command runs that action on the duplicates outside "keep".
+    void WriteCommandFile(const std::string& file, const std::string& tree, SCA_ULONG actionType = 0,
+                          const std::string& value = "")
+    {
+        fs::create_directories(Path(file).parent_path());
+        UseUserConfig(
+            [&](SCA_DupConfigUser& user) {
+                SCA_DupCommand command(&user);
+                command.SetName("Batch");
+                command.AddInputDir(tree.c_str());
+                if (actionType) {
+                    command.SetActionsMode(1);
+                    SCA_DupAction* action = nullptr;
+                    ASSERT_TRUE(command.AddAction(&action));
+                    action->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
+                    action->SetOriginalLocation((tree + "/keep").c_str());
+                    action->SetActionType(actionType);
+                    action->SetActionValue(value.c_str());
+                }
+                ASSERT_TRUE(command.ExportXml(nullptr, Path(file).string().c_str()));
+            },
+            false);
+    }
+
+    // Runs pelimor as RunProgram does, but without the capabilities that let
+    // root read past permissions, so that an unreadable directory is one for
+    // the program too (an ordinary user needs nothing dropped).
+    RunResult PelimorBoundByPermissions(const std::vector<std::string>& args)
+    {
+        std::string outFile = Path("run.out").string();
+        ProgramExec exec = PrepareExec(PELIMOR_PATH, args);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0)
+                _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            if (geteuid() == 0 &&
+                (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+                _exit(125);
+            exec.Exec();
+        }
+        return FinishProgram(pid, 0);
+    }
 };
 
 // --- Usage: what the program prints and its exit code. -------------------
@@ -168,6 +220,45 @@ TEST_F(PelimorTest, FirstRunMakesTheConfigurationQuietly)
     ASSERT_TRUE(config.LoadConfig(nullptr));
     EXPECT_EQ(config.GetProductType(), 136u);
 }
+
+struct KeptCopyCase {
+    const char* name;
+    // A configuration of another file type (well-formed, kept aside by
+    // pelimor itself) rather than bytes the file layer cannot read.
+    bool otherFileType;
+};
+
+void PrintTo(const KeptCopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorKeptCopyTest : public PelimorTest, public testing::WithParamInterface<KeptCopyCase> {};
+
+// Each reset keeps the unusable file under a new number: the copies earlier
+// resets kept, with the commands they hold, stay as they were.
+TEST_P(PelimorKeptCopyTest, EveryResetKeepsANewCopy)
+{
+    ASSERT_EQ(Pelimor({"-v"}).code, 0);
+    const std::string earlier = "kept by an earlier reset\n";
+    WriteFile("home/user.conf.bad", earlier);
+    const std::string unusable =
+        GetParam().otherFileType ? ReadFile(Home() / "pelmr.conf") : std::string("not a configuration at all\n");
+    for (const char* copy : {"user.conf.bad.1", "user.conf.bad.2"}) {
+        WriteFile("home/user.conf", unusable);
+        RunResult r = Pelimor({"-show_commands"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(Contains(r.out, "User configuration file is corrupted.")) << r.out;
+        EXPECT_EQ(ReadFile(Home() / copy), unusable) << copy;
+    }
+    EXPECT_EQ(ReadFile(Home() / "user.conf.bad"), earlier);
+    EXPECT_FALSE(fs::exists(Home() / "user.conf.bad.3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnusableFiles, PelimorKeptCopyTest,
+                         testing::Values(KeptCopyCase{"DamagedBytes", false},
+                                         KeptCopyCase{"OtherFileType", true}),
+                         [](const testing::TestParamInfo<KeptCopyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PelimorTest, DamagedUserConfigurationIsKeptAsideAndReset)
 {
@@ -356,11 +447,107 @@ TEST_F(PelimorTest, BatchExecuteRunsTheGoodFileAndNamesTheBadOne)
                                    "</directory></directories></duplicates>\n");
     WriteFile("cmds/bad.xml", "<duplicates name=\"Bad\"><directories>");
     RunResult r = Pelimor({"-batch_execute", Path("cmds").string()});
-    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Invalid XML command file - " + Path("cmds/bad.xml").string())) << r.out;
     EXPECT_TRUE(Contains(r.out, "Executing Command: " + Path("cmds/good.xml").string())) << r.out;
     EXPECT_TRUE(Contains(r.out, "2 Duplicate File Sets:")) << r.out;
 }
+
+// --- Exit codes of runs with several parts. -------------------------------
+
+struct BatchCase {
+    const char* name;
+    // The second command file beside a good one: "" none, "bad" not a
+    // command, "missing" a search of a directory that is not there,
+    // "action" a command whose action fails.
+    const char* second;
+    bool failedSave;  // every command also saves where no directory is
+    int code;
+    const char* expect;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorBatchExitTest : public PelimorTest, public testing::WithParamInterface<BatchCase> {};
+
+// Every command file runs; the run exits 1 when any part of any command
+// failed, 0 only when all of it succeeded.
+TEST_P(PelimorBatchExitTest, ExitsNonZeroWhenAnyCommandFails)
+{
+    const BatchCase& c = GetParam();
+    std::string tree = MakeTree();
+    WriteCommandFile("cmds/a-good.xml", tree);
+    const std::string second = c.second;
+    if (second == "bad")
+        WriteFile("cmds/b-second.xml", "<duplicates name=\"Bad\"><directories>");
+    else if (second == "missing")
+        WriteCommandFile("cmds/b-second.xml", Path("gone").string());
+    else if (second == "action")
+        WriteCommandFile("cmds/b-second.xml", MakeTree("other"), SCA_DUP_ACTION_MOVE, Path("missing/target").string());
+    std::vector<std::string> args = {"-batch_execute", Path("cmds").string()};
+    if (c.failedSave) {
+        args.push_back("-save_html_report");
+        args.push_back(Path("missing/r.html").string());
+    }
+    RunResult r = Pelimor(args);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.expect)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Executing Command: " + Path("cmds/a-good.xml").string())) << r.out;
+    EXPECT_TRUE(fs::exists(Path("tree/copy/photo.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PelimorBatchExitTest,
+    testing::Values(BatchCase{"AllSucceed", "", false, 0, "2 Duplicate File Sets:"},
+                    BatchCase{"NoCommandFile", "bad", false, 1, "Invalid XML command file - "},
+                    BatchCase{"SearchFails", "missing", false, 1, "Directory Does Not Exist"},
+                    BatchCase{"SaveFails", "", true, 1, "The directory of the report file does not exist"},
+                    BatchCase{"ActionFails", "action", false, 1, "Removing Duplicate Files ..."}),
+    [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+struct ReadErrorCase {
+    const char* name;
+    bool locked;       // the tree holds a directory nobody may read
+    bool failedSave;   // the run also asks for a save that fails
+    int code;
+};
+
+void PrintTo(const ReadErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorReadErrorTest : public PelimorTest, public testing::WithParamInterface<ReadErrorCase> {};
+
+// A search that could not read all of its inputs says so in its exit code
+// (3); a failed part still gives 1, which says more.
+TEST_P(PelimorReadErrorTest, ExitCodeTellsAReadErrorFromAFailure)
+{
+    const ReadErrorCase& c = GetParam();
+    std::string tree = MakeTree();
+    WriteFile("tree/locked/photo.jpg", std::string(3000, 'p'));
+    if (c.locked) {
+        ASSERT_EQ(chmod(Path("tree/locked").c_str(), 0), 0);
+    }
+    std::vector<std::string> args = {"-search", tree};
+    if (c.failedSave) {
+        args.push_back("-save_html_report");
+        args.push_back(Path("missing/r.html").string());
+    }
+    RunResult r = PelimorBoundByPermissions(args);
+    chmod(Path("tree/locked").c_str(), 0755);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_EQ(Contains(r.out, "Process Errors (1):"), c.locked) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, PelimorReadErrorTest,
+                         testing::Values(ReadErrorCase{"AllRead", false, false, 0},
+                                         ReadErrorCase{"UnreadableDirectory", true, false, 3},
+                                         ReadErrorCase{"UnreadableDirectoryAndFailedSave", true, true, 1}),
+                         [](const testing::TestParamInfo<ReadErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PelimorTest, UnmountedShareIsReportedUnreachable)
 {
@@ -558,6 +745,30 @@ INSTANTIATE_TEST_SUITE_P(Actions, PelimorInterruptTest,
 } // namespace
 
 namespace {
+
+// --- The hard link's temporary name. -------------------------------------
+
+// A file of the user's under the hard link's temporary name never blocks the
+// link: it stays whole and another name is used. (A second name of the
+// original a killed run left there is covered where the actions are tested:
+// a search counts it as the original itself.)
+TEST_F(PelimorTest, FileUnderTheTemporaryNameNeverBlocksTheHardLink)
+{
+    std::string tree = MakeTree();
+    const std::string org = Path("tree/keep/photo.jpg").string();
+    const std::string dup = Path("tree/copy/photo.jpg").string();
+    WriteFile("tree/copy/photo.jpg.pelimor", "the user's own file");
+    SaveDeleteCommand("Link", tree, 1, SCA_DUP_ACTION_HARD_LINK);
+    RunResult r = Pelimor({"-execute", "Link"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    struct stat o = {}, d = {};
+    ASSERT_EQ(stat(org.c_str(), &o), 0);
+    ASSERT_EQ(stat(dup.c_str(), &d), 0);
+    EXPECT_EQ(o.st_ino, d.st_ino) << r.out;
+    EXPECT_EQ(ReadFile(dup + ".pelimor"), "the user's own file");
+    EXPECT_EQ(FilesIn("tree/copy"),
+              (std::vector<std::string>{"notes-2.txt", "photo.jpg", "photo.jpg.pelimor", "single.txt"}));
+}
 
 // The owners of the duplicates are resolved after the search, with the
 // progress shown and the figures of the lookup at the end.

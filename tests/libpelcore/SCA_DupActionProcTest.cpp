@@ -675,17 +675,43 @@ TEST_F(ActionProc, ExistingArchiveBesideTheDuplicateIsLeftAlone)
     EXPECT_EQ(std::distance(fs::directory_iterator(d.parent_path()), fs::directory_iterator()), 2);
 }
 
-TEST_F(ActionProc, ExistingFileUnderTheTemporaryLinkNameIsLeftAlone)
+struct TempNameCase {
+    const char* name;
+    // What holds "<duplicate>.pelimor": the second name of the original a
+    // run killed between link and rename left, or a file of the user's.
+    bool leftByKilledRun;
+};
+
+class HardLinkTempName : public ActionProc, public testing::WithParamInterface<TempNameCase> {};
+
+// The temporary name never blocks the link: a leftover of a killed run is
+// taken again, a file of the user's stays whole and the next name is used.
+TEST_P(HardLinkTempName, NeverBlocksTheLink)
 {
     auto o = WriteFile("keep/db", "rows"), d = WriteFile("dup/db", "rows");
-    auto tmp = WriteFile("dup/db.pelimor", "not ours");
+    const fs::path tmp = d.string() + ".pelimor";
+    if (GetParam().leftByKilledRun)
+        fs::create_hard_link(o, tmp);
+    else
+        WriteFile("dup/db.pelimor", "not ours");
     AddSet({o, d}, 0, SCA_DUP_ACTION_HARD_LINK);
 
-    EXPECT_EQ(Run(), SCA_STATUS_COMPLETED_ERRORS);
-    EXPECT_EQ(ReadFile(tmp), "not ours");
-    EXPECT_EQ(Lstat(d).st_nlink, 1u);
-    EXPECT_TRUE(Logged(tmp, "Cannot Create Hard Link"));
+    EXPECT_EQ(Run(), SCA_STATUS_COMPLETED);
+    EXPECT_EQ(Lstat(d).st_ino, Lstat(o).st_ino);
+    EXPECT_EQ(ReadFile(d), "rows");
+    if (GetParam().leftByKilledRun) {
+        EXPECT_FALSE(fs::exists(tmp));
+        EXPECT_EQ(Lstat(o).st_nlink, 2u);
+    } else {
+        EXPECT_EQ(ReadFile(tmp), "not ours");
+        EXPECT_EQ(Lstat(tmp).st_nlink, 1u);
+    }
+    EXPECT_FALSE(fs::exists(d.string() + ".pelimor.1"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Holders, HardLinkTempName,
+                         testing::Values(TempNameCase{"LeftByKilledRun", true}, TempNameCase{"UsersOwnFile", false}),
+                         [](const testing::TestParamInfo<TempNameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ActionProc, FullTargetFileSystemKeepsTheSourceAndAbortsTheRun)
 {

@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The exporter reports why it cannot write; the loader does not go
         // on as if the file were there.
         LoaderExportFailure{"ExportCannotWrite", SPP_REPORT_JSON, SCA_NONE, true,
-                            "::DoExportPlain: Cannot create report file"}),
+                            "Cannot save the report as "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A connection dropped mid-download ------------------------------------

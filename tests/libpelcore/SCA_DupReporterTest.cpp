@@ -694,8 +694,10 @@ TEST_P(RefusedTargetTest, TargetIsRefusedAndLeftAsItWas)
         int rc = RunUnprivileged([&]() {
             SCA_DupReporter r(product, user, nullptr);
             r.SetCompress(compress);
+            // A target that is no regular file is refused before the
+            // export starts; the others when the writer meets them.
             if (!r.StartExport(report, SPP_REPORT_TEXT, 5, target.c_str()))
-                return 1;
+                return c.kind == 0 || c.kind == 1 ? 0 : 1;
             return WaitDone(&r) == SCA_STATUS_FAILED ? 0 : 2;
         });
         EXPECT_EQ(rc, 0) << compress;

@@ -17,6 +17,7 @@
 #include <termios.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace pelmr_test {
 namespace {
@@ -254,6 +255,41 @@ TEST_F(PelmrsProcessTest, FirstStartCreatesTheConfigurationQuietlyAndThePrivateL
     ASSERT_EQ(stat((Home() / "logs").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    kill(server->Pid(), SIGTERM);
+    EXPECT_EQ(server->WaitExit(), 0);
+}
+
+// Temporary files that saves killed with the server left in the data root
+// and the reports directory are cleared at the next start; a save still
+// running (its file open, or just made) and every other file stay.
+TEST_F(PelmrsProcessTest, StartClearsTheTemporaryFilesKilledSavesLeft)
+{
+    fs::create_directories(Home() / "reports");
+    const std::vector<fs::path> left = {Home() / "user.conf.tmpAb12Cd", Home() / "reports/report_000001.bkr.tmpXy34Zw",
+                                        Home() / "reports/report_index.bkx.tmpQ1w2E3", Home() / ".pelmr-summary-Rt56Yu",
+                                        Home() / ".pelmr-export-4242-0-0.tmp"};
+    const std::vector<fs::path> kept = {Home() / "user.conf.tmpFr3sh1", Home() / "reports/report_000002.bkr.tmpOp3n00",
+                                        Home() / "reports/notes.txt", Home() / "user.conf.tmp"};
+    for (const fs::path& p : left)
+        std::ofstream(p) << "half a save";
+    for (const fs::path& p : kept)
+        std::ofstream(p) << "still wanted";
+    // Untouched for two minutes, all but the one that was just made.
+    const struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    for (const std::vector<fs::path>* list : {&left, &kept})
+        for (const fs::path& p : *list)
+            if (p.filename() != "user.conf.tmpFr3sh1")
+                ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, 0), 0) << p;
+    // A save in another process still writing its file.
+    int held = ::open((Home() / "reports/report_000002.bkr.tmpOp3n00").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+
+    auto server = StartConsole();
+    for (const fs::path& p : left)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : kept)
+        EXPECT_EQ(ReadFile(p), "still wanted") << p;
+    ::close(held);
     kill(server->Pid(), SIGTERM);
     EXPECT_EQ(server->WaitExit(), 0);
 }
