@@ -20,6 +20,7 @@
 #include "SCA_PelimorVirtual.h"
 
 #include <string>
+#include <vector>
 
 class SCA_BatchCommandList;
 class SCA_ConfigObj;
@@ -131,6 +132,11 @@ protected:
     // An operation this server does not offer yet: reported, 0.
     int NotBuilt(const char* operation);
 
+    // --- Report views belong to the connection that made them: another
+    // connection finds none of them, and they go when their connection ends.
+    // 1 when this connection made the view of that id (no report).
+    int OwnsReportView(SCA_ULONG viewId) const;
+
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_userConfig;
@@ -150,4 +156,6 @@ protected:
     int m_allRights = 0;
     std::string m_hostName;
     std::string m_userName;
+    // Ids of the report views this connection made and has not deleted.
+    std::vector<SCA_ULONG> m_reportViews;
 };

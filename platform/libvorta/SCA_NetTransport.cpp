@@ -148,7 +148,7 @@ int SCA_NetTransport::SendMessage(SCA_ULONG, SCA_NetMessage* message, SCA_ULONG*
     SCA_NetBuffer buffer;
     if (!buffer.Resize(SCA_NET_HEADER_SIZE) || !message->Encode(&buffer))
         return Fail(error, ENOMEM, false);
-    if (buffer.Size() - SCA_NET_HEADER_SIZE > m_limits.frameBytes)
+    if (buffer.Size() - SCA_NET_HEADER_SIZE > m_limits.requestFrameBytes)
         return Fail(error, SCA_NET_ERR_TOO_LARGE, false);
     if (++m_seq == 0)
         m_seq = 1;
