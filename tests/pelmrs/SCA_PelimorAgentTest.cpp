@@ -153,12 +153,12 @@ TEST_F(AgentLoginTest, SecondLoginOpeningToADeepChainIsRefusedAndTheServerLivesO
     AddUser("nobody", "Nobody-pw", 0);
     auto client = Connect();
     ASSERT_EQ(Login(client.get(), "nobody", "Nobody-pw").status, 1u);
-    // Names of 20 bytes: the chain is well within the entries its bytes allow,
+    // A million levels of 16 bytes each: within the entries its bytes allow,
     // so only the depth bound stands between it and the stack.
     SCA_ConfigObj data("LoginData");
     char key[96];
     ASSERT_TRUE(SCA_PelimorLogin::BuildKeyText(client->GetNetTransport(), SCA_LOGIN_KEY_DATA, key, sizeof(key)));
-    ASSERT_TRUE(SealTreeBytes(NestedTreeBytes(65000, 20), key, &data));
+    ASSERT_TRUE(SealTreeBytes(NestedTreeBytes(1000000, 7), key, &data));
     SCA_ConfigObj* results = nullptr;
     EXPECT_FALSE(client->LoginEx2(&data, &results));
     delete results;
