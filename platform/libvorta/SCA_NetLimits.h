@@ -8,8 +8,8 @@ struct SCA_NetLimits {
     // Largest frame a server takes before the connection has logged in.
     SCA_UINT64 preLoginFrameBytes = 64u * 1024u;
     // Largest request frame a server takes after login. A report a client
-    // adds travels as one object: a report of a million duplicate files takes
-    // about 190 MiB on the wire, so that fits; anything larger goes as a file.
+    // adds travels as one object, about 180 bytes a file on the wire: a
+    // report of a million duplicate files (some 170 MiB) fits.
     SCA_UINT64 requestFrameBytes = 256ull * 1024u * 1024u;
     // Largest reply a client takes: a whole report travels as one object.
     SCA_UINT64 frameBytes = 1024ull * 1024u * 1024u;
