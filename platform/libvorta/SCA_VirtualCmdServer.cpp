@@ -418,12 +418,18 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     // it all in again page by page.
     SCA_NetBuffer out;
     bool counted = true;  // as one not logged in
-    while (!m_stopping.load(std::memory_order_acquire)) {
+    // A login moves the connection to the logged-in slots before its answer
+    // goes out, so that the slot it leaves is free to the next connection.
+    auto countLogin = [&]() {
         bool authenticated = conn->agent.IsAuthenticated() != 0;
         if (authenticated == counted) {
             counted = !authenticated;
             SetPreLogin(conn, counted);
         }
+    };
+    while (!m_stopping.load(std::memory_order_acquire)) {
+        countLogin();
+        bool authenticated = conn->agent.IsAuthenticated() != 0;
         SCA_ULONG wait = authenticated ? m_limits.idleTimeoutMs : loginLeft();
         if (!authenticated && wait == 0) {
             *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
@@ -452,6 +458,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             reply.SetControlFlags(0);
             if (!DoCommand(&conn->agent, &request, &reply))
                 reply.Init("ERR");
+            countLogin();
             request.Init("");
             out.Clear();
             if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
