@@ -1484,6 +1484,18 @@ int RunAttack(int sockets, long files)
         show((std::to_string(mib) + " MiB of 5-byte entries").c_str(), RequestWire("GetCommandCount", tree));
     }
     {
+        // The densest tree the server takes: one entry per 16 bytes.
+        std::size_t count = (16u << 20) / 16;
+        std::string tree;
+        PutLe32(&tree, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            tree.push_back(0);
+            PutLe32(&tree, 11);
+            tree += "EntryOf16By";
+        }
+        show("16 MiB of 16-byte entries", RequestWire("GetCommandCount", tree));
+    }
+    {
         std::size_t nameBytes = 0;
         std::unique_ptr<SCA_DupReport> report(BuildBenchReport(static_cast<SCA_ULONG>(files), &nameBytes));
         SCA_ConfigObj obj("ReportObj");

@@ -19,6 +19,9 @@ struct SCA_NetLimits {
     // decoded request a small multiple of its size.
     SCA_ULONG entryBase = 4096;
     SCA_ULONG entryWireBytes = 16;
+    // The same for the replies a client takes, which may be denser: a large
+    // status or list object is many short fields (12 bytes for "Id" = "5").
+    SCA_ULONG replyEntryWireBytes = 8;
     // Bytes of a command name (without terminator).
     SCA_ULONG commandNameBytes = 63;
     // Levels of a tree, its root included.

@@ -178,7 +178,10 @@ int SCA_NetTransport::WaitForMessage(SCA_ULONG timeoutMs, SCA_NetMessage* messag
         // A late reply to a call that gave up waiting.
         if (frame.seq != m_lastSent || m_lastSent == 0)
             continue;
-        if (!message->Decode(frame.payload.Data(), frame.payload.Size(), m_limits))
+        SCA_NetLimits replyLimits = m_limits;
+        if (replyLimits.replyEntryWireBytes < replyLimits.entryWireBytes)
+            replyLimits.entryWireBytes = replyLimits.replyEntryWireBytes;
+        if (!message->Decode(frame.payload.Data(), frame.payload.Size(), replyLimits))
             return Fail(error, SCA_NET_ERR_PROTOCOL, true);
         return 1;
     }
