@@ -187,6 +187,8 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
 
 SCA_PelimorAgent::~SCA_PelimorAgent()
 {
+    for (SCA_ULONG id : m_reportViews)
+        m_ctrl->GetReportManager()->DeleteReportView(id);
     if (!m_userName.empty() && !m_hostName.empty())
         LogInfo("%s@%s - Disconnected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
 }

@@ -26,6 +26,7 @@
 #include "SCA_PelimorVirtual.h"
 
 #include <string>
+#include <vector>
 
 class SCA_BatchCommandList;
 class SCA_ConfigObj;
@@ -146,6 +147,11 @@ protected:
     // An operation this server does not offer yet: reported, 0.
     int NotBuilt(const char* operation);
 
+    // --- Report views belong to the connection that made them: another
+    // connection finds none of them, and they go when their connection ends.
+    // 1 when this connection made the view of that id (no report).
+    int OwnsReportView(SCA_ULONG viewId) const;
+
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_userConfig;
@@ -166,4 +172,6 @@ protected:
     SCA_ULONG m_failedLogins = 0;  // since the last successful login
     std::string m_hostName;
     std::string m_userName;
+    // Ids of the report views this connection made and has not deleted.
+    std::vector<SCA_ULONG> m_reportViews;
 };

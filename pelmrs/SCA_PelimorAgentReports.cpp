@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -317,8 +318,25 @@ int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActiv
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
         return 0;
     }
+    // The id is kept before it is handed out: a view this connection cannot
+    // remember would outlive it.
+    try {
+        m_reportViews.push_back(view->GetViewId());
+    } catch (const std::bad_alloc&) {
+        m_ctrl->GetReportManager()->DeleteReportView(view->GetViewId());
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
+        return 0;
+    }
     *ViewId = view->GetViewId();
     return 1;
+}
+
+int SCA_PelimorAgent::OwnsReportView(SCA_ULONG viewId) const
+{
+    for (SCA_ULONG id : m_reportViews)
+        if (id == viewId)
+            return 1;
+    return 0;
 }
 
 int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
@@ -326,7 +344,7 @@ int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
     if (!CheckAccess(SCA_PELIMOR_OP_AnalyzeReports))
         return 0;
     SCA_DupReportViewRef view;
-    if (!m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
+    if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AnalyzeReports: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
@@ -343,7 +361,7 @@ int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj
     if (!CheckAccess(SCA_PELIMOR_OP_GetReportViewObj))
         return 0;
     SCA_DupReportViewRef view;
-    if (!m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
+    if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
@@ -361,9 +379,10 @@ int SCA_PelimorAgent::DeleteReportView(SCA_ULONG ViewId)
 {
     if (!CheckAccess(SCA_PELIMOR_OP_DeleteReportView))
         return 0;
-    if (!m_ctrl->GetReportManager()->DeleteReportView(ViewId)) {
+    if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->DeleteReportView(ViewId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReportView: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
+    std::erase(m_reportViews, ViewId);
     return 1;
 }

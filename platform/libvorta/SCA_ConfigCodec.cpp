@@ -60,7 +60,10 @@ char* EncodeTree(SCA_ConfigObj* obj, char* p)
 
 class Decoder {
 public:
-    Decoder(const unsigned char* p, std::size_t n, SCA_ULONG maxDepth) : m_p(p), m_end(p + n), m_maxDepth(maxDepth) {}
+    Decoder(const unsigned char* p, std::size_t n, SCA_ULONG maxDepth, std::size_t maxEntries)
+        : m_p(p), m_end(p + n), m_maxDepth(maxDepth), m_entriesLeft(maxEntries)
+    {
+    }
 
     bool Tree(SCA_ConfigObj* obj, SCA_ULONG depth)
     {
@@ -73,6 +76,11 @@ public:
         // cannot hold is refused before any entry is made.
         if (count > Left() / kMinEntry)
             return false;
+        // An entry costs far more in memory than its few wire bytes: the
+        // caller's bound on entries keeps a tree a multiple of its bytes.
+        if (count > m_entriesLeft)
+            return false;
+        m_entriesLeft -= count;
         for (SCA_ULONG i = 0; i < count; ++i) {
             if (Left() < kMinEntry)
                 return false;
@@ -124,6 +132,7 @@ private:
     const unsigned char* m_p;
     const unsigned char* m_end;
     SCA_ULONG m_maxDepth;
+    std::size_t m_entriesLeft;
     std::string m_name;
 };
 
@@ -155,14 +164,15 @@ int SCA_EncodeConfigObj(SCA_ConfigObj* obj, SCA_NetBuffer* out)
     return 1;
 }
 
-int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj, SCA_ULONG maxDepth)
+int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj, SCA_ULONG maxDepth,
+                        std::size_t maxEntries)
 {
     if (!obj)
         return 0;
     obj->Clear();
     if (!data)
         return 0;
-    Decoder d(static_cast<const unsigned char*>(data), length, maxDepth);
+    Decoder d(static_cast<const unsigned char*>(data), length, maxDepth, maxEntries);
     if (!d.Tree(obj, 1) || d.Left() != 0) {
         obj->Clear();
         return 0;

@@ -9,7 +9,8 @@
 //
 // Decoding trusts nothing: every count and length is checked against the
 // bytes that are left before anything is allocated, names may not hold a zero
-// byte, nesting is bounded, and trailing bytes are refused.
+// byte, nesting and the number of entries are bounded, and trailing bytes are
+// refused.
 #pragma once
 
 #include "SCA_Types.h"
@@ -30,5 +31,7 @@ int SCA_EncodeConfigObj(SCA_ConfigObj* obj, SCA_NetBuffer* out);
 
 // Replaces obj's entries (its name stays) by the tree in data. maxDepth counts
 // the levels of the tree, the root included (a root with fields only has
-// depth 1). On any fault obj is left empty and 0 returned.
-int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj, SCA_ULONG maxDepth);
+// depth 1); maxEntries bounds the fields and objects of the whole tree. On any
+// fault obj is left empty and 0 returned.
+int SCA_DecodeConfigObj(const void* data, std::size_t length, SCA_ConfigObj* obj, SCA_ULONG maxDepth,
+                        std::size_t maxEntries = static_cast<std::size_t>(-1));

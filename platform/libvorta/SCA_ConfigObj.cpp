@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigCodec.h"
 #include "SCA_Digest.h"
+#include "SCA_NetLimits.h"
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
 #include "SCA_StringStor.h"
@@ -1068,8 +1069,12 @@ int SCA_ConfigObj::Decrypt(const char* keyText, SCA_ULONG, SCA_ULONG)
     std::string plain;
     if (!box.Open(head->GetValue(), &plain))
         return 0;
+    // The sealed bytes come from the other end of a connection: they are
+    // bounded like the frame that carried them.
+    SCA_NetLimits limits = SCA_GetNetLimits();
     SCA_ConfigObj tree;
-    int ok = SCA_DecodeConfigObj(plain.data(), plain.size(), &tree, 0xFFFFFFFFu);
+    int ok = SCA_DecodeConfigObj(plain.data(), plain.size(), &tree, limits.maxDepth,
+                                 static_cast<std::size_t>(SCA_NetEntryBound(limits, plain.size())));
     SCA_WipeBytes(plain.data(), plain.size());
     if (!ok)
         return 0;

@@ -23,3 +23,9 @@ void SCA_ResetNetLimits()
 {
     SCA_SetNetLimits(SCA_NetLimits());
 }
+
+SCA_UINT64 SCA_NetEntryBound(const SCA_NetLimits& limits, SCA_UINT64 length)
+{
+    SCA_UINT64 per = limits.entryWireBytes ? limits.entryWireBytes : 1;
+    return limits.entryBase + length / per;
+}

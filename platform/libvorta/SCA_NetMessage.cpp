@@ -37,7 +37,8 @@ int SCA_NetMessage::Decode(const void* bytes, std::size_t length, const SCA_NetL
                                                                               : sizeof(m_commandName) - 1;
     SCA_ULONG code = 0, flags = 0;
     if (!r.Text(&name, nameLimit) || !r.U32(&code) || !r.U32(&flags) ||
-        !SCA_DecodeConfigObj(r.Here(), r.Left(), &m_data, limits.maxDepth)) {
+        !SCA_DecodeConfigObj(r.Here(), r.Left(), &m_data, limits.maxDepth,
+                             static_cast<std::size_t>(SCA_NetEntryBound(limits, length)))) {
         Init("");
         m_controlCode = m_controlFlags = 0;
         return 0;

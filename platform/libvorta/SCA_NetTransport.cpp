@@ -150,7 +150,7 @@ int SCA_NetTransport::SendMessage(SCA_ULONG, SCA_NetMessage* message, SCA_ULONG*
     SCA_NetBuffer buffer;
     if (!buffer.Resize(SCA_NET_HEADER_SIZE) || !message->Encode(&buffer))
         return Fail(error, ENOMEM, false);
-    if (buffer.Size() - SCA_NET_HEADER_SIZE > m_limits.frameBytes)
+    if (buffer.Size() - SCA_NET_HEADER_SIZE > m_limits.requestFrameBytes)
         return Fail(error, SCA_NET_ERR_TOO_LARGE, false);
     if (++m_seq == 0)
         m_seq = 1;
@@ -180,7 +180,10 @@ int SCA_NetTransport::WaitForMessage(SCA_ULONG timeoutMs, SCA_NetMessage* messag
         // A late reply to a call that gave up waiting.
         if (frame.seq != m_lastSent || m_lastSent == 0)
             continue;
-        if (!message->Decode(frame.payload.Data(), frame.payload.Size(), m_limits))
+        SCA_NetLimits replyLimits = m_limits;
+        if (replyLimits.replyEntryWireBytes < replyLimits.entryWireBytes)
+            replyLimits.entryWireBytes = replyLimits.replyEntryWireBytes;
+        if (!message->Decode(frame.payload.Data(), frame.payload.Size(), replyLimits))
             return Fail(error, SCA_NET_ERR_PROTOCOL, true);
         return 1;
     }

@@ -90,6 +90,9 @@ struct SCA_VirtualCmdServer::Connection {
     SCA_NetTransport* transport = nullptr;
     std::string peer;
     SCA_UINT64 openedMs = 0;
+    // Holds one of the slots of connections not logged in; guarded by
+    // m_connLock.
+    bool preLogin = false;
 };
 
 SCA_VirtualCmdServer::SCA_VirtualCmdServer(const char* version, SCA_USHORT port, SCA_ULONG* error)
@@ -233,6 +236,32 @@ void SCA_VirtualCmdServer::ReapEnded()
     }
 }
 
+bool SCA_VirtualCmdServer::HasRoomFor(const std::string& peer) const
+{
+    if (m_served >= m_limits.maxConnections)
+        return false;
+    // Those who have not logged in never fill the slots kept for those who
+    // have, and one address never fills more than a few of the rest.
+    SCA_ULONG preLogin = 0, fromPeer = 0;
+    for (const Connection* c : m_conns) {
+        if (!c->preLogin)
+            continue;
+        ++preLogin;
+        if (c->peer == peer)
+            ++fromPeer;
+    }
+    SCA_ULONG open = m_limits.maxConnections > m_limits.reservedConnections
+                         ? m_limits.maxConnections - m_limits.reservedConnections
+                         : 1;
+    return preLogin < open && fromPeer < m_limits.maxPeerConnections;
+}
+
+void SCA_VirtualCmdServer::SetPreLogin(Connection* conn, bool preLogin)
+{
+    std::lock_guard<std::mutex> lk(m_connLock);
+    conn->preLogin = preLogin;
+}
+
 SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
 {
     while (!IsStopRequested() && !m_stopping.load(std::memory_order_acquire)) {
@@ -253,17 +282,19 @@ SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
             close(fd);
             break;
         }
-        bool busy = m_served >= m_limits.maxConnections;
+        std::string peer = PeerText(fd);
+        bool busy = !HasRoomFor(peer);
         if (busy && m_conns.size() >= m_served + kBusySlack) {
             SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s refused: too many connections",
-                       PeerText(fd).c_str());
+                       peer.c_str());
             close(fd);
             continue;
         }
         auto* c = new Connection;
         c->fd = fd;
         c->busy = busy;
-        c->peer = PeerText(fd);
+        c->preLogin = !busy;
+        c->peer = peer;
         c->openedMs = SCA_NetNowMs();
         if (!busy) {
             ++m_served;
@@ -301,6 +332,7 @@ void SCA_VirtualCmdServer::Serve(Connection* conn)
     conn->agent.SetTransport(nullptr);
     {
         std::lock_guard<std::mutex> lk(m_connLock);
+        conn->preLogin = false;
         if (!conn->busy) {
             --m_served;
             m_agentCount.fetch_sub(served ? 1 : 0, std::memory_order_acq_rel);
@@ -321,8 +353,16 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     };
     SCA_ULONG peerUid = SCA_GetLoopbackPeerUid(conn->fd);
     int loopback = SCA_IsLoopbackPeer(conn->fd);
-    SCA_ULONG handshakeMs = conn->busy ? m_limits.busyReplyTimeoutMs : loginLeft();
-    SCA_NetLink* link = SCA_NetLink::Accept(conn->fd, m_ctx, handshakeMs, m_wakeFd, &code);
+    // The handshake and the greeting have seconds, whatever the time left to
+    // log in.
+    SCA_UINT64 helloDeadline = conn->openedMs + (conn->busy ? m_limits.busyReplyTimeoutMs : m_limits.handshakeTimeoutMs);
+    if (helloDeadline > loginDeadline)
+        helloDeadline = loginDeadline;
+    auto helloLeft = [&]() -> SCA_ULONG {
+        SCA_UINT64 now = SCA_NetNowMs();
+        return now >= helloDeadline ? 0 : static_cast<SCA_ULONG>(helloDeadline - now);
+    };
+    SCA_NetLink* link = SCA_NetLink::Accept(conn->fd, m_ctx, helloLeft(), m_wakeFd, &code);
     if (!link) {
         if (code != SCA_NET_ERR_STOPPED)
             *why = "TLS handshake failed (" + ErrorText(code) + ")";
@@ -330,8 +370,10 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     }
     conn->transport = new SCA_NetTransport(link);
     SCA_NetFrame frame;
-    if (!link->ReadFrame(&frame, conn->busy ? m_limits.busyReplyTimeoutMs : loginLeft(), m_limits.stallTimeoutMs,
-                         4096, &code)) {
+    SCA_ULONG helloMs = helloLeft();
+    if (helloMs == 0 || !link->ReadFrame(&frame, helloMs, helloMs, 4096, &code)) {
+        if (helloMs == 0)
+            code = SCA_NET_ERR_TIMEOUT;
         if (code != SCA_NET_ERR_STOPPED)
             *why = "no greeting (" + ErrorText(code) + ")";
         return 0;
@@ -378,16 +420,29 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     // reply tree and hand it back to the system, and the next reply faults
     // it all in again page by page.
     SCA_NetBuffer out;
-    while (!m_stopping.load(std::memory_order_acquire)) {
+    bool counted = true;  // as one not logged in
+    // A login moves the connection to the logged-in slots before its answer
+    // goes out, so that the slot it leaves is free to the next connection.
+    auto countLogin = [&]() {
         bool authenticated = conn->agent.IsAuthenticated() != 0;
-        SCA_ULONG wait = authenticated ? SCA_INFINITE : loginLeft();
+        if (authenticated == counted) {
+            counted = !authenticated;
+            SetPreLogin(conn, counted);
+        }
+    };
+    while (!m_stopping.load(std::memory_order_acquire)) {
+        countLogin();
+        bool authenticated = conn->agent.IsAuthenticated() != 0;
+        SCA_ULONG wait = authenticated ? m_limits.idleTimeoutMs : loginLeft();
         if (!authenticated && wait == 0) {
             *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
             break;
         }
-        SCA_UINT64 limit = authenticated ? m_limits.frameBytes : m_limits.preLoginFrameBytes;
+        SCA_UINT64 limit = authenticated ? m_limits.requestFrameBytes : m_limits.preLoginFrameBytes;
         if (!link->ReadFrame(&frame, wait, m_limits.stallTimeoutMs, limit, &code)) {
-            if (code == SCA_NET_ERR_TIMEOUT && !conn->agent.IsAuthenticated())
+            if (code == SCA_NET_ERR_TIMEOUT && authenticated)
+                *why = "idle for " + std::to_string(m_limits.idleTimeoutMs) + " ms";
+            else if (code == SCA_NET_ERR_TIMEOUT)
                 *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
             else if (code == SCA_NET_ERR_TOO_LARGE)
                 *why = "frame over the limit of " + std::to_string(limit) + " bytes";
@@ -406,6 +461,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             reply.SetControlFlags(0);
             if (!DoCommand(&conn->agent, &request, &reply))
                 reply.Init("ERR");
+            countLogin();
             request.Init("");
             out.Clear();
             if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {

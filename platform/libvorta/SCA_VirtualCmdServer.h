@@ -10,11 +10,15 @@
 // every reply repeats its request's sequence number.
 //
 // What a connection may do is bounded by the SCA_NetLimits current when the
-// server was made: frame size (smaller before SetAuthenticated(1)), nesting,
-// the number of live connections (the next is told the server is busy), the
-// time to log in and the time a frame or transfer may stall. A connection
-// that breaks a bound or sends bytes that are not the protocol is closed
-// alone, with one log line.
+// server was made: frame size (smaller before SetAuthenticated(1)), nesting
+// and entries, the number of live connections (the next is told the server is
+// busy), the time for the handshake and greeting, the time to log in, the
+// time a logged-in connection may stay silent and the time a frame or
+// transfer may stall. Connections not logged in never hold the slots kept for
+// logged-in ones, and each peer address holds only a few of the rest: silent
+// sockets from one place cannot lock others out. A connection that breaks a
+// bound or sends bytes that are not the protocol is closed alone, with one
+// log line.
 //
 // The accepting thread starts with Lock, which the most derived class calls
 // once it is fully built (SCA_NetServer<T>::StartAccepting): before that
@@ -99,6 +103,9 @@ private:
     SCA_ULONG CheckTransfer(Connection* conn, SCA_ULONG direction, const std::string& path, int* rootFd,
                             std::string* name);
     void ReapEnded();
+    // Under m_connLock: whether a new connection from peer may be served.
+    bool HasRoomFor(const std::string& peer) const;
+    void SetPreLogin(Connection* conn, bool preLogin);
     SCA_ULONG NewConnectionId();
 
     SCA_NetLimits m_limits;

@@ -288,6 +288,29 @@ int main(int argc, char** argv)
     encoded.clear();
     Check(SCA_EncodeConfigObj(&none, &encoded), "empty encoded");
     Put("config_codec", "empty.bin", encoded);
+    // The plain trees of a login and its results, as they are sealed.
+    SCA_ConfigObj login("LoginData");
+    login.AddField("HostName", "client-host", 0);
+    login.AddField("UserName", "admin", 0);
+    login.AddField("AuthSig", "6F1ED002AB5595859014EBF0951522D9", 0);
+    encoded.clear();
+    Check(SCA_EncodeConfigObj(&login, &encoded), "login encoded");
+    Put("login_data", "login.bin", encoded);
+    SCA_ConfigObj results("LoginResults");
+    results.AddField("LoginStatus", SCA_ULONG(1), 0);
+    results.AddField("UserID", SCA_ULONG(3), 0);
+    results.AddField("Permissions", SCA_ULONG(0xFFFF), 0);
+    encoded.clear();
+    Check(SCA_EncodeConfigObj(&results, &encoded), "results encoded");
+    Put("login_data", "results.bin", encoded);
+    // A chain just deeper than a frame may be.
+    SCA_ConfigObj chain("LoginData");
+    SCA_ConfigObj* level = &chain;
+    for (int i = 0; i < 64; ++i)
+        level = level->AddConfigObj("L");
+    encoded.clear();
+    Check(SCA_EncodeConfigObj(&chain, &encoded), "chain encoded");
+    Put("login_data", "chain.bin", encoded);
 
     auto frame = [](unsigned char kind, SCA_ULONG seq, const std::string& payload) {
         unsigned char header[SCA_NET_HEADER_SIZE];

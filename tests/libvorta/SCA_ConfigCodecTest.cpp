@@ -1,3 +1,4 @@
+#include "HostileTrees.h"
 #include "SCA_ConfigCodec.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_Digest.h"
@@ -226,6 +227,82 @@ TEST(ConfigObjCipher, DecryptRestoresWhatEncryptHid)
     EXPECT_TRUE(sealed.IsEqualTree(&altered));
     // An object that was never enciphered is not taken for one.
     EXPECT_FALSE(copy.Decrypt("key text", 0, 0));
+}
+
+// Sealed data comes from the other end of a connection (login data and its
+// results): once opened it is bounded like the frame that carried it.
+struct SealedCase {
+    const char* name;
+    std::string plain;
+    bool opens;
+};
+
+class SealedTreeBounds : public testing::TestWithParam<SealedCase> {};
+
+TEST_P(SealedTreeBounds, OpensOnlyWithinTheConnectionLimits)
+{
+    const SealedCase& c = GetParam();
+    SCA_ConfigObj obj("LoginData");
+    ASSERT_TRUE(pelmr_test::SealTreeBytes(c.plain, "key text", &obj));
+    EXPECT_EQ(obj.Decrypt("key text", 0, 0) != 0, c.opens);
+    if (!c.opens) {
+        EXPECT_TRUE(obj.IsFieldExists("SCA_Sealed")) << "a refused object stays sealed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigObjCipher, SealedTreeBounds,
+    testing::Values(
+        // The root and 63 levels below it: the frame limit of 64 levels.
+        SealedCase{"DepthAtTheLimit", pelmr_test::NestedTreeBytes(63, 20), true},
+        SealedCase{"DepthOneOver", pelmr_test::NestedTreeBytes(64, 20), false},
+        // Far deeper than a connection thread's stack takes when recursed.
+        SealedCase{"ChainOf65000", pelmr_test::NestedTreeBytes(65000, 20), false},
+        // Five wire bytes per entry: the base allowance of entries opens...
+        SealedCase{"FewTinyEntries", pelmr_test::FlatTreeBytes(4096), true},
+        // ...but a million of them would take a hundred times their bytes.
+        SealedCase{"MillionTinyEntries", pelmr_test::FlatTreeBytes(1000000), false}),
+    [](const testing::TestParamInfo<SealedCase>& info) { return std::string(info.param.name); });
+
+TEST(ConfigCodec, EntriesAreBoundedOverTheWholeTree)
+{
+    // Three children of 100 fields each: 303 entries in all, never more than
+    // 100 in one object.
+    std::string bytes;
+    pelmr_test::PutWireU32(&bytes, 3);
+    for (int child = 0; child < 3; ++child) {
+        bytes.push_back(2);
+        pelmr_test::PutWireU32(&bytes, 1);
+        bytes.push_back('c');
+        bytes += pelmr_test::FlatTreeBytes(100);
+    }
+    SCA_ConfigObj back;
+    EXPECT_TRUE(SCA_DecodeConfigObj(bytes.data(), bytes.size(), &back, 64, 303));
+    EXPECT_FALSE(SCA_DecodeConfigObj(bytes.data(), bytes.size(), &back, 64, 302));
+    EXPECT_EQ(back.GetFieldCount(), 0u);
+}
+
+TEST(NetMessageCodec, DenseTreeIsRefusedBeyondItsEntryAllowance)
+{
+    SCA_NetLimits limits;
+    limits.entryBase = 10;
+    limits.entryWireBytes = 16;
+    auto message = [](std::size_t entries) {
+        SCA_NetMessage m;
+        m.Init("Op");
+        std::string wire;
+        m.Encode(&wire);
+        wire.resize(wire.size() - 4);  // the empty tree's count
+        wire += pelmr_test::FlatTreeBytes(entries);
+        return wire;
+    };
+    // A frame of n bytes may hold 10 + n / 16 entries.
+    for (std::size_t n : {std::size_t(10), std::size_t(50), std::size_t(400)}) {
+        std::string fits = message(n);
+        std::size_t allowed = 10 + fits.size() / 16;
+        SCA_NetMessage back;
+        EXPECT_EQ(back.Decode(fits.data(), fits.size(), limits) != 0, n <= allowed) << n;
+    }
 }
 
 TEST(Digest, SignatureIsUpperCaseHexOfSha256)

@@ -325,6 +325,7 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
 {
     SCA_NetLimits limits;
     limits.maxConnections = 3;
+    limits.reservedConnections = 0;
     SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
@@ -342,6 +343,75 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
     held[1]->Close();
     ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 2; }));
     EXPECT_TRUE(WaitFor([&] { return extra.Connect("127.0.0.1", server.GetPort(), 5000, &error) == 1; }));
+}
+
+// Connections that have not logged in never take the slots kept for those
+// that have: once they fill their share the next is told busy, and a login
+// gives its slot back to them.
+TEST_F(NetTransport, SlotsKeptForLoggedInConnections)
+{
+    SCA_NetLimits limits;
+    limits.maxConnections = 4;
+    limits.reservedConnections = 2;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport first, second, third;
+    ASSERT_TRUE(first.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    ASSERT_TRUE(second.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_FALSE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_BUSY);
+    SCA_NetMessage reply;
+    ASSERT_TRUE(pelmr_test::CallNamed(&first, "Login", &reply));
+    // The server sees the login once it has answered: the next connection
+    // finds the slot free at once.
+    EXPECT_TRUE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    SCA_NetTransport fourth;
+    EXPECT_FALSE(fourth.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_BUSY);
+}
+
+// The same address holds only a few of the slots of connections that have
+// not logged in.
+TEST_F(NetTransport, OneAddressHoldsAFewSlotsBeforeLogin)
+{
+    SCA_NetLimits limits;
+    limits.maxPeerConnections = 2;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport a, b, c;
+    ASSERT_TRUE(a.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    ASSERT_TRUE(b.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_FALSE(c.Connect("127.0.0.1", server.GetPort(), 5000, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_BUSY);
+    SCA_NetMessage reply;
+    ASSERT_TRUE(pelmr_test::CallNamed(&a, "Login", &reply));
+    EXPECT_TRUE(c.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+}
+
+// A socket that never begins its handshake has seconds, not the login's
+// whole minute; a logged-in connection that stays silent past the idle
+// limit is closed.
+TEST_F(NetTransport, HandshakeDeadlineAndIdleLimit)
+{
+    SCA_NetLimits limits;
+    limits.handshakeTimeoutMs = 200;
+    limits.idleTimeoutMs = 200;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    int silent = RawConnect(server.GetPort());
+    ASSERT_GE(silent, 0);
+    EXPECT_TRUE(ClosedWithin(silent, 20000));
+    close(silent);
+
+    SCA_NetTransport idle;
+    ASSERT_TRUE(idle.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    SCA_NetMessage reply;
+    ASSERT_TRUE(pelmr_test::CallNamed(&idle, "Login", &reply));
+    EXPECT_FALSE(idle.WaitForMessage(20000, &reply, &error));
+    EXPECT_EQ(error, SCA_NET_ERR_CLOSED);
 }
 
 // One kind of abuse: what the attacker does on its own connection.
@@ -491,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
               }}),
     [](const testing::TestParamInfo<Abuse>& i) { return std::string(i.param.name); });
 
-TEST_F(NetTransport, ALoggedInClaimOfAGigabyteTakesMemoryOnlyAsBytesCome)
+TEST_F(NetTransport, ALoggedInClaimOfTheLargestRequestTakesMemoryOnlyAsBytesCome)
 {
     SCA_NetLimits limits;
     limits.stallTimeoutMs = 300;
@@ -503,7 +573,7 @@ TEST_F(NetTransport, ALoggedInClaimOfAGigabyteTakesMemoryOnlyAsBytesCome)
     SCA_NetMessage reply;
     ASSERT_TRUE(pelmr_test::CallNamed(&t, "Login", &reply));
     SCA_UINT64 peakBefore = PeakRss();
-    std::string bytes = Header(SCA_NET_MESSAGE, (1ull << 30) - 1) + std::string(1 << 20, 'x');
+    std::string bytes = Header(SCA_NET_MESSAGE, limits.requestFrameBytes) + std::string(1 << 20, 'x');
     ASSERT_TRUE(t.GetLink()->WriteRaw(bytes.data(), bytes.size(), 5000, &error));
     EXPECT_FALSE(t.WaitForMessage(3000, &reply, &error));
     EXPECT_EQ(error, SCA_NET_ERR_CLOSED);

@@ -340,3 +340,31 @@ TEST_F(AgentReports, AnalysesTakeTheLatestSearchNotTheHighestId)
     EXPECT_EQ(drawn, (std::vector<double>{3, 4}));
     ASSERT_TRUE(client->DeleteReportView(viewId));
 }
+
+// A view belongs to the connection that made it: another connection, even of
+// the same user, neither reads, analyses nor deletes it, and it goes when its
+// connection ends.
+TEST_F(AgentReports, ReportViewBelongsToItsConnectionAndGoesWithIt)
+{
+    SCA_ULONG commandId = 0, reportId = 0;
+    ASSERT_NO_FATAL_FAILURE(Search("owned", &commandId, &reportId));
+    auto owner = LoggedIn();
+    auto other = LoggedIn();
+    SCA_ULONG viewId = SCA_NONE;
+    ASSERT_TRUE(owner->AddReportView(0, 0, 0, 0, "", &viewId));
+
+    SCA_ConfigObj* view = nullptr;
+    EXPECT_FALSE(other->GetReportViewObj(viewId, &view));
+    EXPECT_FALSE(other->AnalyzeReports(viewId, 0));
+    EXPECT_FALSE(other->DeleteReportView(viewId));
+    ASSERT_TRUE(owner->GetReportViewObj(viewId, &view)) << "the refused delete left the view in place";
+    delete view;
+
+    SCA_DupReportViewRef kept;
+    ASSERT_TRUE(Store()->GetReportView(viewId, &kept));
+    kept.reset();
+    owner.reset();
+    ASSERT_TRUE(WaitFor([&] { return m_server->GetAgentCount() == 1; }));
+    EXPECT_FALSE(Store()->GetReportView(viewId, &kept)) << "the view outlived its connection";
+    EXPECT_FALSE(other->GetReportViewObj(viewId, &view));
+}

@@ -2,6 +2,7 @@
 // over TLS on 127.0.0.1: the login gate and rights of every operation, the
 // logins, the secrets, the status objects and commands run on a real tree.
 #include "AgentFixture.h"
+#include "HostileTrees.h"
 #include "SCA_DupCommand.h"
 #include "SCA_Owner.h"
 #include "TestCaseName.h"
@@ -142,6 +143,30 @@ TEST_F(AgentLoginTest, AFailedSecondLoginLeavesNoRights)
     ASSERT_EQ(Login(client.get(), "alice", "Alice-pw").status, 1u);
     EXPECT_EQ(RawLogin(client.get(), "alice"), -1);  // no signature: "ERR"
     EXPECT_EQ(client->GetCommandCount(&count), 0);
+}
+
+// Login data that opens to a tree deeper than a frame may be: a user without
+// any right sends it after logging in. The server refuses it, logs the
+// connection out, and serves the next login.
+TEST_F(AgentLoginTest, SecondLoginOpeningToADeepChainIsRefusedAndTheServerLivesOn)
+{
+    AddUser("nobody", "Nobody-pw", 0);
+    auto client = Connect();
+    ASSERT_EQ(Login(client.get(), "nobody", "Nobody-pw").status, 1u);
+    // A million levels of 16 bytes each: within the entries its bytes allow,
+    // so only the depth bound stands between it and the stack.
+    SCA_ConfigObj data("LoginData");
+    char key[96];
+    ASSERT_TRUE(SCA_PelimorLogin::BuildKeyText(client->GetNetTransport(), SCA_LOGIN_KEY_DATA, key, sizeof(key)));
+    ASSERT_TRUE(SealTreeBytes(NestedTreeBytes(1000000, 7), key, &data));
+    SCA_ConfigObj* results = nullptr;
+    EXPECT_FALSE(client->LoginEx2(&data, &results));
+    delete results;
+    SCA_ULONG count = 0;
+    EXPECT_EQ(client->GetCommandCount(&count), 0) << "the connection stays logged in";
+
+    auto next = Connect();
+    EXPECT_EQ(Login(next.get(), "nobody", "Nobody-pw").status, 1u);
 }
 
 TEST_F(AgentLoginTest, ModeZeroBelievesOnlyTheLocalPeersOwnAccount)
