@@ -537,10 +537,6 @@ TEST_P(ActionOnLoadedReport, ChangesTheSearchCouldNotSeeAreRefused)
     EXPECT_EQ(std::distance(fs::directory_iterator(d.parent_path()), fs::directory_iterator()), 1);
 }
 
-const SCA_ULONG kEveryActionType[] = {SCA_DUP_ACTION_SHORTCUT, SCA_DUP_ACTION_DELETE,
-                                      SCA_DUP_ACTION_MOVE,     SCA_DUP_ACTION_COMPRESS,
-                                      SCA_DUP_ACTION_COMPRESS_MOVE, SCA_DUP_ACTION_HARD_LINK};
-
 const char* ActionTypeName(SCA_ULONG type)
 {
     switch (type) {
