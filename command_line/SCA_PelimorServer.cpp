@@ -424,7 +424,14 @@ int SCA_Pelimor::ServerExecuteCommand()
         return 0;
     }
     ShowTopSets(report.get());
-    return 1;
+    // The results and sets are shown whatever the end; the exit code then
+    // tells it: a search that could not read some of its files gives 3, as
+    // a local search does, and any other end than completed fails the run.
+    if (status == SCA_STATUS_COMPLETED_ERRORS) {
+        m_readErrors = 1;
+        return 1;
+    }
+    return status == SCA_STATUS_COMPLETED ? 1 : 0;
 }
 
 int SCA_Pelimor::ServerDeleteCommand()

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -564,6 +566,49 @@ TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)
     EXPECT_EQ(code, 1) << out;
     EXPECT_EQ(StatusOf("Slow"), "Paused");
 }
+
+// A server search that could not read some of its files still ends with its
+// results and sets on the screen, but its exit code tells it apart from a
+// clean run, as a local search's does.
+struct ExecuteEndCase {
+    const char* name;
+    bool locked;       // the tree holds a directory the server may not read
+    const char* ends;  // what the wait line ends with
+    int code;
+};
+
+void PrintTo(const ExecuteEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerExecuteEnd : public PelimorServerCommandsTest, public testing::WithParamInterface<ExecuteEndCase> {};
+
+TEST_P(PelimorServerExecuteEnd, ExitCodeFollowsTheEndOfTheSearch)
+{
+    REQUIRE_SERVER();
+    const ExecuteEndCase& c = GetParam();
+    MakeSmallTree();
+    WriteFile("work/small tree/locked/photo.jpg", std::string(3000, 'p'));
+    if (c.locked) {
+        ASSERT_EQ(chmod(Path("work/small tree/locked").c_str(), 0), 0);
+    }
+    BindServerToPermissions();
+    StartServer();
+    RunResult r = Server({"-server_add_command", "Small", "small tree"});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    r = Server({"-server_execute_command", "Small"});
+    chmod(Path("work/small tree/locked").c_str(), 0755);
+    EXPECT_TRUE(Contains(r.out, std::string("Please Wait, Operation in Progress ... ") + c.ends + ".\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Set     1 : Duplicate Files - 3")) << r.out;
+    EXPECT_EQ(r.code, c.code) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, PelimorServerExecuteEnd,
+                         testing::Values(ExecuteEndCase{"AllRead", false, "Ok", 0},
+                                         ExecuteEndCase{"UnreadableDirectory", true, "Error", 3}),
+                         [](const testing::TestParamInfo<ExecuteEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PelimorServerCommandsTest, AllCommandForms)
 {

@@ -12,10 +12,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +90,9 @@ protected:
     void EditServerConfig(const std::function<void(SPP_Config&)>& edit) { m_editConfig = edit; }
     // Runs edit on the server's user configuration before the start.
     void EditServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& edit) { m_editUser = edit; }
+    // The server started next reads only what its user may read, even as
+    // root (it runs without the capabilities that override permissions).
+    void BindServerToPermissions() { m_boundByPermissions = true; }
 
     // Starts "pelmrs -console" in its data root, listening on Port(); waits
     // until the port accepts.
@@ -127,6 +132,10 @@ protected:
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (m_boundByPermissions && geteuid() == 0 &&
+                (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+                _exit(125);
             execl(PELMRS_PATH, PELMRS_PATH, "-console", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -252,6 +261,7 @@ protected:
     pid_t m_server = -1;
     std::function<void(SPP_Config&)> m_editConfig;
     std::function<void(SCA_DupConfigUser&)> m_editUser;
+    bool m_boundByPermissions = false;
 };
 
 } // namespace pelmr_test
