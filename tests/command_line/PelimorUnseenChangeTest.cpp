@@ -39,22 +39,9 @@ struct UnseenCase {
     UnseenChange change;
 };
 
-const char* ActionTypeName(SCA_ULONG type)
-{
-    switch (type) {
-    case SCA_DUP_ACTION_SHORTCUT: return "Shortcut";
-    case SCA_DUP_ACTION_DELETE: return "Delete";
-    case SCA_DUP_ACTION_MOVE: return "Move";
-    case SCA_DUP_ACTION_COMPRESS: return "Compress";
-    case SCA_DUP_ACTION_COMPRESS_MOVE: return "CompressAndMove";
-    case SCA_DUP_ACTION_HARD_LINK: return "HardLink";
-    default: return "Unknown";
-    }
-}
-
 void PrintTo(const UnseenCase& c, std::ostream* os)
 {
-    *os << ActionTypeName(c.actionType) << pelmr_test::UnseenChangeName(c.change);
+    *os << pelmr_test::ActionTypeName(c.actionType) << pelmr_test::UnseenChangeName(c.change);
 }
 
 class PelimorUnseenChangeTest : public pelmr_test::PelimorFixture, public testing::WithParamInterface<UnseenCase> {
@@ -197,7 +184,7 @@ std::vector<UnseenCase> AllUnseenCases()
 
 INSTANTIATE_TEST_SUITE_P(EveryActionType, PelimorUnseenChangeTest, testing::ValuesIn(AllUnseenCases()),
                          [](const testing::TestParamInfo<UnseenCase>& info) {
-                             return std::string(ActionTypeName(info.param.actionType)) +
+                             return std::string(pelmr_test::ActionTypeName(info.param.actionType)) +
                                     pelmr_test::UnseenChangeName(info.param.change);
                          });
 

@@ -5,6 +5,8 @@
 // action.
 #pragma once
 
+#include "SCA_DupAction.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,6 +28,20 @@ enum class UnseenChange {
     // longer has.
     OriginalSwappedSameSizeAndTime,
 };
+
+// The action type's name in a test case's name.
+inline const char* ActionTypeName(SCA_ULONG type)
+{
+    switch (type) {
+    case SCA_DUP_ACTION_SHORTCUT: return "Shortcut";
+    case SCA_DUP_ACTION_DELETE: return "Delete";
+    case SCA_DUP_ACTION_MOVE: return "Move";
+    case SCA_DUP_ACTION_COMPRESS: return "Compress";
+    case SCA_DUP_ACTION_COMPRESS_MOVE: return "CompressAndMove";
+    case SCA_DUP_ACTION_HARD_LINK: return "HardLink";
+    default: return "Unknown";
+    }
+}
 
 inline const char* UnseenChangeName(UnseenChange change)
 {

@@ -484,11 +484,10 @@ struct LoadedReportCase {
     pelmr_test::UnseenChange change;
 };
 
-const char* ActionTypeName(SCA_ULONG type);
 
 void PrintTo(const LoadedReportCase& c, std::ostream* os)
 {
-    *os << ActionTypeName(c.type) << pelmr_test::UnseenChangeName(c.change);
+    *os << pelmr_test::ActionTypeName(c.type) << pelmr_test::UnseenChangeName(c.change);
 }
 
 class ActionOnLoadedReport : public ActionProc, public testing::WithParamInterface<LoadedReportCase> {};
@@ -537,19 +536,6 @@ TEST_P(ActionOnLoadedReport, ChangesTheSearchCouldNotSeeAreRefused)
     EXPECT_EQ(std::distance(fs::directory_iterator(d.parent_path()), fs::directory_iterator()), 1);
 }
 
-const char* ActionTypeName(SCA_ULONG type)
-{
-    switch (type) {
-    case SCA_DUP_ACTION_SHORTCUT: return "Shortcut";
-    case SCA_DUP_ACTION_DELETE: return "Delete";
-    case SCA_DUP_ACTION_MOVE: return "Move";
-    case SCA_DUP_ACTION_COMPRESS: return "Compress";
-    case SCA_DUP_ACTION_COMPRESS_MOVE: return "CompressAndMove";
-    case SCA_DUP_ACTION_HARD_LINK: return "HardLink";
-    default: return "Unknown";
-    }
-}
-
 std::vector<LoadedReportCase> AllLoadedReportCases()
 {
     using pelmr_test::UnseenChange;
@@ -563,7 +549,7 @@ std::vector<LoadedReportCase> AllLoadedReportCases()
 
 INSTANTIATE_TEST_SUITE_P(EveryActionType, ActionOnLoadedReport, testing::ValuesIn(AllLoadedReportCases()),
                          [](const testing::TestParamInfo<LoadedReportCase>& info) {
-                             return std::string(ActionTypeName(info.param.type)) +
+                             return std::string(pelmr_test::ActionTypeName(info.param.type)) +
                                     pelmr_test::UnseenChangeName(info.param.change);
                          });
 
