@@ -27,6 +27,7 @@
 #include "SCA_Sync.h"
 #include "SCA_SystemMonitor.h"
 #include "SCA_ThreadObj.h"
+#include "SCA_WebSessionTable.h"
 #include "SPP_Config.h"
 #include "SPP_UpdateManager.h"
 
@@ -133,6 +134,9 @@ public:
     SCA_DupTaskManager* GetTaskManager() { return &m_taskManager; }
     SPP_UpdateManager* GetUpdateManager() { return &m_updateManager; }
     SCA_Mutex* GetConfigLock() { return &m_configLock; }
+    // The web interface's logins; the controller keeps them so that they
+    // outlive a restart of the web server.
+    SCA_WebSessionTable* GetWebSessions() { return &m_webSessions; }
     // Null while the server is stopped.
     SCA_PelimorFact* GetFactory() { return m_factory; }
     SCA_PelimorServer* GetNetServer() { return m_netServer; }
@@ -189,6 +193,7 @@ private:
     std::function<int(SCA_SystemFigures*)> m_systemFigures;
     SCA_Mutex m_configLock;
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
+    SCA_WebSessionTable m_webSessions;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
     SCA_BatchCommandList m_batchCommands;
     SPP_UpdateManager m_updateManager{&m_config, &m_userConfig, &m_params};
