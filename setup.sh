@@ -21,6 +21,8 @@ PACKAGES=(
     libcurl4-openssl-dev python3-aiosmtpd openssl
     libpam0g-dev libpam-wrapper
     python3-html5lib jq
+    # The browser of the web interface's tests (tests/web drives it headless).
+    chromium
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libxlsxwriter-dev
     poppler-utils python3-openpyxl
     # Fuzz targets and the sanitizer runs (tests/fuzz/run.sh, tests/sanitize.sh).
@@ -37,6 +39,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
     $SUDO apt-get update -q
     $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
+
+# The browser tests' driver, playwright-core, pinned by tests/web's lock file;
+# it uses the chromium above and downloads no browser of its own.
+if ! command -v npm >/dev/null 2>&1; then
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends nodejs npm </dev/null
+fi
+(cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"

@@ -41,6 +41,7 @@ class SCA_DupConfigUser;
 class SCA_DupTaskManager;
 class SCA_DupReportManager;
 class SCA_DebugLog;
+class SCA_DupTask;
 
 // The cookie that carries the session id.
 constexpr char SCA_DUP_WEB_SESSION_COOKIE[] = "sid";
@@ -83,6 +84,57 @@ public:
     // Reads the session cookie and checks it: 1 (web->sessionValid and
     // web->sessionId set), 0 no cookie, -1 a refused one.
     int CheckRequestSession(tagSCA_HTTP_WEB_DATA* web);
+
+    // --- Login, logout and form tokens (SCA_DupWebSrvSession.cpp).
+    // "login": the form (GET) and its check (POST); a success makes a new
+    // session and sets its cookie.
+    int Login(tagSCA_HTTP_WEB_DATA* web);
+    // "logout": ends the request's session (the link carries its token) and
+    // clears the cookie; then the root page.
+    int Logout(tagSCA_HTTP_WEB_DATA* web);
+    // The token of the request's session and the scope (null: none) into
+    // buffer (at least 65 bytes). 1, or 0 without a session.
+    int BuildPostToken(tagSCA_HTTP_WEB_DATA* web, char* buffer, SCA_ULONG size, const char* scope);
+    // Checks the "token" field of the posted form: 1 when it is the
+    // session's token for the scope; otherwise answers "Cannot access the
+    // security token." (none) or "The security token is invalid." and 0.
+    int CheckPostToken(tagSCA_HTTP_WEB_DATA* web, const char* scope);
+    // The same for the "token" parameter of a state-changing link.
+    int CheckLinkToken(tagSCA_HTTP_WEB_DATA* web, const char* scope);
+
+    // --- Status page, command and task pages, feeds (SCA_DupWebSrvStatus.cpp).
+    struct StatusRecord {
+        int active = 0;
+        SCA_ULONG taskId = 0xFFFFFFFF;
+        SCA_ULONG state = 10;
+        SCA_ULONG errors = 0;
+        SCA_ULONG totalFiles = 0;
+        SCA_UINT64 totalSpace = 0;
+        SCA_ULONG dupFiles = 0;
+        SCA_UINT64 dupSpace = 0;
+        char icon[SCA_HTTP_TEXT_SIZE + 1] = {};
+        char statusText[SCA_HTTP_TEXT_SIZE + 1] = {};
+    };
+    // Fills the record from a task (under the task manager's task lock).
+    static int GetTaskStatus(const SCA_DupTask* task, StatusRecord* status);
+    // Fills the record for a command: its last task's figures while that
+    // task is listed, else "Idle" with its last report's figures.
+    int GetCommandStatus(SCA_ULONG lastTaskId, SCA_ULONG lastReportId, StatusRecord* status);
+    int ShowStatus(tagSCA_HTTP_WEB_DATA* web);
+    int GetCommandsXml(tagSCA_HTTP_WEB_DATA* web);
+    int ShowCommandStatus(tagSCA_HTTP_WEB_DATA* web);
+    int GetCommandStatusXml(tagSCA_HTTP_WEB_DATA* web);
+    int StartCommand(tagSCA_HTTP_WEB_DATA* web);
+    int StopCommand(tagSCA_HTTP_WEB_DATA* web);
+    int StartAllCommands(tagSCA_HTTP_WEB_DATA* web);
+    int StopAllCommands(tagSCA_HTTP_WEB_DATA* web);
+    int ShowCommandErrors(tagSCA_HTTP_WEB_DATA* web);
+    int SaveCommandErrors(tagSCA_HTTP_WEB_DATA* web);
+    int ShowTaskStatus(tagSCA_HTTP_WEB_DATA* web);
+    int GetTaskStatusXml(tagSCA_HTTP_WEB_DATA* web);
+    int StopTask(tagSCA_HTTP_WEB_DATA* web);
+    int ShowTaskErrors(tagSCA_HTTP_WEB_DATA* web);
+    int SaveTaskErrors(tagSCA_HTTP_WEB_DATA* web);
 
     // The file routes.
     int SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest);

@@ -40,7 +40,9 @@ void SPP_Config::InitDefaults()
     m_saveTime = 0;
     sca_set_record_text(m_savedProductVersion, SPP_PRODUCT_VERSION);
     sca_set_record_text(m_rootDir, root.c_str());
-    sca_set_record_text(m_httpdDir, root.empty() ? "" : (root + "/httpd").c_str());
+    // The web interface's files are shipped with the program, not kept per
+    // data root.
+    sca_set_record_text(m_httpdDir, PELMR_HTTPD_DIR);
     sca_set_record_text(m_pluginsDir, root.empty() ? "" : (root + "/plugins").c_str());
     sca_set_record_text(m_webServerName, kSite);
     sca_set_record_text(m_webDirectory, "/");

@@ -112,7 +112,7 @@ TEST_F(ConfigTest, FreshDataRootGetsDefaultsAndTheSecondStartReadsThemBackUnchan
     EXPECT_EQ(first.GetControlPort(), SPP_DEFAULT_CONTROL_PORT);
     EXPECT_EQ(first.GetWebAccessPort(), SPP_DEFAULT_WEB_PORT);
     EXPECT_STREQ(first.GetRootDir(), Home().c_str());
-    EXPECT_STREQ(first.GetHttpdDir(), (Home() / "httpd").c_str());
+    EXPECT_STREQ(first.GetHttpdDir(), PELMR_HTTPD_DIR);
     EXPECT_STREQ(first.GetProductName(), "Pelimor Server");
     EXPECT_STREQ(first.GetDefaultUserName(), "admin");
     EXPECT_STREQ(first.GetDefaultPassword(), "vetro");

@@ -1,0 +1,239 @@
+// Login, logout, the session check and the form tokens of the web pages.
+//
+// A login makes a new random session in the controller's table
+// (SCA_WebSessionTable) and hands its id to the browser only in the cookie
+// "sid" (HttpOnly, SameSite=Strict, Path=/, Secure over HTTPS). The id is
+// never written into a page, a URL or the log. Failed logins are logged with
+// the name and the peer (never the password) and answered only after a
+// pause, so guessing goes slowly; the pause ends at once when the server
+// stops.
+#include "SCA_DupWebSrv.h"
+
+#include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
+#include "SCA_LogonUser.h"
+#include "SCA_PelimorCtrl.h"
+#include "SCA_Report.h"
+#include "SCA_SppUserList.h"
+#include "SCA_Sync.h"
+#include "SPP_Config.h"
+
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Pause before a failed login is answered.
+constexpr SCA_ULONG kFailedLoginPauseMs = 1000;
+// Longest user name and password the login reads.
+constexpr std::size_t kLoginFieldMax = 260;
+
+// Constant-time equality of two texts of any length: their digests are
+// compared, so neither the position of a difference nor the length leaks.
+bool SameSecret(const std::string& a, const std::string& b)
+{
+    unsigned char da[SHA256_DIGEST_LENGTH], db[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(a.data()), a.size(), da);
+    SHA256(reinterpret_cast<const unsigned char*>(b.data()), b.size(), db);
+    return CRYPTO_memcmp(da, db, sizeof(da)) == 0;
+}
+
+void Wipe(std::string* s)
+{
+    if (!s->empty())
+        OPENSSL_cleanse(s->data(), s->size());
+    s->clear();
+}
+
+// How many entries of the name the object holds.
+SCA_ULONG CountFields(SCA_ConfigObj* obj, const char* name)
+{
+    SCA_ULONG n = 0;
+    for (SCA_ULONG i = 0; obj && i < obj->GetFieldCount(); ++i) {
+        SCA_Field* f = nullptr;
+        if (obj->GetFieldByIndex(i, &f) && f && std::strcmp(f->GetName(), name) == 0)
+            ++n;
+    }
+    return n;
+}
+
+bool IsLoopback(const char* peer)
+{
+    return peer && (std::strncmp(peer, "127.", 4) == 0 || std::strcmp(peer, "::1") == 0
+                    || std::strncmp(peer, "::ffff:127.", 11) == 0);
+}
+
+std::string SessionCookie(const char* id, int secure)
+{
+    std::string value = std::string(SCA_DUP_WEB_SESSION_COOKIE) + "=" + (id ? id : "")
+                        + "; HttpOnly; SameSite=Strict; Path=/";
+    if (!id || !*id)
+        value += "; Max-Age=0";
+    if (secure)
+        value += "; Secure";
+    return value;
+}
+
+} // namespace
+
+bool SCA_DupWebSrv::IsValidSession(tagSCA_HTTP_WEB_DATA*, const char* id)
+{
+    return id && *id && m_ctrl->GetWebSessions()->Check(id) == 1;
+}
+
+int SCA_DupWebSrv::BuildPostToken(tagSCA_HTTP_WEB_DATA* web, char* buffer, SCA_ULONG size, const char* scope)
+{
+    if (!buffer || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (!web->sessionValid || !web->sessionId[0])
+        return 0;
+    return m_ctrl->GetWebSessions()->BuildToken(web->sessionId, scope, buffer, size);
+}
+
+namespace {
+
+int CheckTokenIn(SCA_DupWebSrv* srv, SCA_PelimorCtrl* ctrl, tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* fields,
+                 const char* scope)
+{
+    std::string token;
+    SCA_ULONG count = CountFields(fields, "token");
+    if (count == 0 || !fields->GetField("token", &token) || token.empty()) {
+        srv->AddErrorMessage(&web->reply->page, 200, 1, "Cannot access the security token.");
+        return 0;
+    }
+    if (count > 1 || !web->sessionValid
+        || !ctrl->GetWebSessions()->CheckToken(web->sessionId, scope, token.c_str())) {
+        srv->AddErrorMessage(&web->reply->page, 200, 1, "The security token is invalid.");
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+int SCA_DupWebSrv::CheckPostToken(tagSCA_HTTP_WEB_DATA* web, const char* scope)
+{
+    return CheckTokenIn(this, m_ctrl, web, web->request->GetPostData(), scope);
+}
+
+int SCA_DupWebSrv::CheckLinkToken(tagSCA_HTTP_WEB_DATA* web, const char* scope)
+{
+    return CheckTokenIn(this, m_ctrl, web, web->urlParams, scope);
+}
+
+int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
+{
+    SCA_HttpPage* page = &web->reply->page;
+    SCA_HttpRequest* request = web->request;
+    if (request->GetMethod() == SCA_HTTP_METHOD_GET) {
+        if (!page->OpenPage("Login"))
+            return 0;
+        AddPageHeader(web);
+        page->AddString("<form method='POST' action='login'>");
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='login'>");
+        page->AddString("<tr><th>%s Login</th></tr>", m_productConfig->GetProductName());
+        page->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 width=100%c "
+                        "class='login_data'>",
+                        '%');
+        page->AddString("<tr><td>User Name:</td><td><input type='text' name='username' maxlength=64></td></tr>");
+        page->AddString("<tr><td>Password:</td><td><input type='password' name='password' maxlength=64></td></tr>");
+        page->AddString("</table></td></tr>");
+        page->AddString("</table>");
+        page->AddString("<input type=submit value='Login'>");
+        page->AddString("<input type='button' value='Cancel' data-location='/'>");
+        page->AddString("</form>");
+        AddPageFooter(web);
+        return 1;
+    }
+    if (request->GetMethod() != SCA_HTTP_METHOD_POST)
+        return 1;
+
+    SCA_ConfigObj* post = request->GetPostData();
+    std::string user, password;
+    if (CountFields(post, "username") != 1 || !post->GetField("username", &user) || user.empty()) {
+        AddErrorMessage(page, 200, 1, "User name is missing.");
+        return 1;
+    }
+    if (CountFields(post, "password") != 1 || !post->GetField("password", &password) || password.empty()) {
+        AddErrorMessage(page, 200, 1, "Password is missing.");
+        return 1;
+    }
+
+    int accepted = 0;
+    const char* why = "wrong user name or password";
+    if (user.size() <= kLoginFieldMax && password.size() <= kLoginFieldMax
+        && user.find('\0') == std::string::npos && password.find('\0') == std::string::npos) {
+        std::string serverUser, serverPassword;
+        int osLogon = 0, listed = 0;
+        {
+            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            osLogon = m_userConfig->GetEnableOsLogon();
+            serverUser = m_userConfig->GetServerUserName();
+            serverPassword = m_userConfig->GetServerPassword();
+            SCA_SppUser* entry = nullptr;
+            listed = m_userConfig->GetUserList()->GetUser(user.c_str(), &entry) && entry;
+        }
+        if (osLogon) {
+            // The system must accept the account and the server must list it.
+            SCA_ULONG error = 0;
+            if (!listed)
+                why = "not a server user";
+            else if (!SCA_LogonUser(user.c_str(), password.c_str(), 0, &error))
+                why = "refused by the system logon";
+            else
+                accepted = 1;
+        } else {
+            int sameUser = SameSecret(user, serverUser);
+            int samePassword = SameSecret(password, serverPassword);
+            if (sameUser && samePassword) {
+                // The built-in account on its published password opens only
+                // from this machine until the password is changed.
+                if (SPP_Config::IsBuiltInAccount(serverUser.c_str(), serverPassword.c_str())
+                    && !IsLoopback(request->GetPeerAddress()))
+                    why = "the built-in account with its default password is accepted only from this machine";
+                else
+                    accepted = 1;
+            }
+        }
+        Wipe(&serverPassword);
+    }
+    Wipe(&password);
+
+    char id[SCA_WEB_SESSION_ID_SIZE] = {};
+    if (accepted && !m_ctrl->GetWebSessions()->Create(user.c_str(), id, sizeof(id))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::Login: cannot make a session");
+        accepted = 0;
+    }
+    if (!accepted) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::Login: login failed for %s from %s (%s)",
+                   SCA_ShownText(user).c_str(), SCA_ShownText(request->GetPeerAddress()).c_str(), why);
+        SCA_Event pause(1, 0);
+        WaitForEvent(&pause, kFailedLoginPauseMs);
+        AddErrorMessage(page, 200, 1, "The specified user name and/or password is incorrect.");
+        return 1;
+    }
+    SCA_REPORT(SCA_LEVEL_INFO, "SCA_DupWebSrv::Login: %s logged in from %s", SCA_ShownText(user).c_str(),
+               SCA_ShownText(request->GetPeerAddress()).c_str());
+    web->reply->AddHeader("Set-Cookie", SessionCookie(id, request->IsSecure()).c_str());
+    OPENSSL_cleanse(id, sizeof(id));
+    page->RedirectTo("status");
+    return 1;
+}
+
+int SCA_DupWebSrv::Logout(tagSCA_HTTP_WEB_DATA* web)
+{
+    if (CheckRequestSession(web) == 1) {
+        if (!CheckLinkToken(web, nullptr))
+            return 1;
+        m_ctrl->GetWebSessions()->End(web->sessionId);
+        web->sessionValid = 0;
+        OPENSSL_cleanse(web->sessionId, sizeof(web->sessionId));
+    }
+    web->reply->AddHeader("Set-Cookie", SessionCookie(nullptr, web->request->IsSecure()).c_str());
+    web->reply->page.RedirectTo("/");
+    return 1;
+}

@@ -1,0 +1,84 @@
+// The one script every page loads: it gives the pages their behaviour
+// through data attributes, since the pages' Content-Security-Policy allows
+// no inline script.
+//   data-location="url"  a click goes to the url (relative to the page)
+//   data-back            a click goes one step back in the history
+//   <body data-onload="name">  calls the refresh function of that name once
+//                        the page has loaded (only the names listed below)
+(function () {
+    'use strict';
+
+    var onloadFunctions = ['scheduleCommandsUpdate', 'scheduleCommandStatusUpdate', 'scheduleTaskStatusUpdate',
+                           'scheduleJobsUpdate', 'scheduleWebTaskUpdate'];
+
+    function bind(root) {
+        var i, nodes = root.querySelectorAll('[data-location]');
+        for (i = 0; i < nodes.length; i++) {
+            nodes[i].addEventListener('click', function (event) {
+                event.preventDefault();
+                window.location.href = this.getAttribute('data-location');
+            });
+        }
+        nodes = root.querySelectorAll('[data-back]');
+        for (i = 0; i < nodes.length; i++) {
+            nodes[i].addEventListener('click', function (event) {
+                event.preventDefault();
+                window.history.go(-1);
+            });
+        }
+    }
+
+    function start() {
+        bind(document);
+        var name = document.body.getAttribute('data-onload');
+        if (name && onloadFunctions.indexOf(name) >= 0 && typeof window[name] === 'function')
+            window[name]();
+    }
+
+    // Helpers the refresh scripts share.
+    window.pelimor = {
+        // Fetches an XML feed of this server; calls done(document element)
+        // or done(null) when it gave no usable answer.
+        getFeed: function (url, done) {
+            var request = new XMLHttpRequest();
+            request.open('GET', url, true);
+            request.onreadystatechange = function () {
+                if (request.readyState !== 4)
+                    return;
+                var root = null;
+                if (request.status === 200 && request.responseXML && request.responseXML.documentElement &&
+                    request.responseXML.documentElement.nodeName !== 'parsererror')
+                    root = request.responseXML.documentElement;
+                done(root);
+            };
+            request.send(null);
+        },
+        setText: function (node, text) {
+            if (node && node.textContent !== text)
+                node.textContent = text;
+        },
+        setServerTime: function (root) {
+            var stime = root.getAttribute('stime');
+            if (stime)
+                window.pelimor.setText(document.getElementById('stime'), stime);
+        },
+        // 1 for the states in which a task still runs: idle, running,
+        // paused, pending.
+        isActiveState: function (state) {
+            return state === 10 || state === 11 || state === 12 || state === 14;
+        },
+        statusPicture: function (state) {
+            if (state === 11)
+                return 'resources/active_64px.gif';
+            if (state === 14)
+                return 'resources/pending_64px.gif';
+            return 'resources/pelimor_64px.png';
+        },
+        refreshMs: 1000
+    };
+
+    if (document.readyState === 'loading')
+        document.addEventListener('DOMContentLoaded', start);
+    else
+        start();
+})();
