@@ -1,0 +1,762 @@
+// The web interface of a real "pelmrs -console" over HTTPS on 127.0.0.1, as
+// curl and a browser see it: logins and their cookie, refused sessions,
+// form and link tokens, hostile command names on the pages and in the
+// feeds, starting and stopping commands and tasks, saved error lists, the
+// system logon, a web restart, and the browser run of tests/web.
+#include "RunTool.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_Digest.h"
+#include "ServerProcess.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+#include "TestCaseName.h"
+#include "TestRegex.h"
+#include "TestSandbox.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <ctime>
+#include <fstream>
+
+namespace pelmr_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kSessionMissing[] = "Session ID is missing.";
+constexpr char kSessionInvalid[] = "Session ID is invalid.";
+constexpr char kTokenMissing[] = "Cannot access the security token.";
+constexpr char kTokenInvalid[] = "The security token is invalid.";
+constexpr char kHostileName[] = "<img src=x onerror=alert(1)>";
+constexpr char kQuoteName[] = "a&b'c";
+
+struct HttpAnswer {
+    int code = -1;      // curl's exit code
+    int status = 0;     // HTTP status
+    std::string head;   // the header lines
+    std::string body;
+
+    // The value of the first header of that name ("" without one).
+    std::string Header(const std::string& name) const
+    {
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::size_t at = 0;
+        while (at < head.size()) {
+            std::size_t end = head.find("\r\n", at);
+            std::string line = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            std::size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string key = line.substr(0, colon);
+                for (char& c : key)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (key == lower) {
+                    std::size_t v = line.find_first_not_of(' ', colon + 1);
+                    return v == std::string::npos ? "" : line.substr(v);
+                }
+            }
+            if (end == std::string::npos)
+                break;
+            at = end + 2;
+        }
+        return "";
+    }
+};
+
+std::string RandomHex(std::size_t bytes)
+{
+    std::vector<unsigned char> b(bytes);
+    RAND_bytes(b.data(), static_cast<int>(b.size()));
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : b) {
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    }
+    return out;
+}
+
+// The id a daily session id scheme would give today: MD5 of the account,
+// its password and the date.
+std::string DailyMd5Id()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s %s %.4d%.2d%.2d", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD,
+                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text, std::strlen(text), digest, &length, EVP_md5(), nullptr);
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        unsigned char c = digest[i];
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    }
+    return out;
+}
+
+std::string Attribute(const std::string& text, const std::string& pattern)
+{
+    std::smatch m;
+    std::regex re(pattern);
+    return std::regex_search(text, m, re) ? std::string(m[1]) : std::string();
+}
+
+// The real server, started like ServerProcess does but without the
+// capabilities that let root read any file, so that a file the test locks
+// (mode 000) gives the search a read error even under root.
+class BoundServer {
+public:
+    BoundServer(const fs::path& outFile, const std::vector<std::string>& args) : m_outFile(outFile)
+    {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0)
+                _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (geteuid() == 0
+                && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
+                    || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+                _exit(125);
+            std::vector<char*> argv;
+            std::string path = PELMRS_PATH;
+            argv.push_back(path.data());
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        m_pid = pid;
+    }
+    ~BoundServer()
+    {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BoundServer(const BoundServer&) = delete;
+    BoundServer& operator=(const BoundServer&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    std::string Output() const
+    {
+        std::ifstream in(m_outFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    bool WaitForText(const std::string& text)
+    {
+        auto end = std::chrono::steady_clock::now() + kStartLimit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Output().find(text) != std::string::npos)
+                return true;
+            if (HasExited())
+                return Output().find(text) != std::string::npos;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (m_pid <= 0 || m_exited)
+            return;
+        kill(m_pid, SIGTERM);
+        auto end = std::chrono::steady_clock::now() + kStopLimit;
+        while (!HasExited() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+    }
+    bool HasExited()
+    {
+        if (!m_exited && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            m_exited = true;
+        return m_exited;
+    }
+    int StartedPort() const
+    {
+        std::smatch m;
+        std::string out = Output();
+        static const std::regex line("Started on - [^:\\n]+:([0-9]+)");
+        return std::regex_search(out, m, line) ? std::stoi(m[1]) : 0;
+    }
+
+private:
+    fs::path m_outFile;
+    pid_t m_pid = -1;
+    bool m_exited = false;
+};
+
+class WebPagesTest : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        m_webPort = FreePort();
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(config.Init("pelmr", &error));
+        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
+        ASSERT_TRUE(config.SaveConfig(&error));
+    }
+
+    void TearDown() override
+    {
+        m_client.reset();
+        if (m_server)
+            m_server->Stop();
+        Sandbox::TearDown();
+    }
+
+    // Changes the user configuration before the start.
+    void EditUser(const std::function<void(SCA_DupConfigUser&)>& edit)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+        edit(user);
+        ASSERT_TRUE(user.SaveConfig(nullptr));
+    }
+
+    void StartServer()
+    {
+        m_server = std::make_unique<BoundServer>(
+            Path("server.out"),
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+    }
+
+    // A client of the control port logged in as the built-in account.
+    SCA_PelimorInterface* Client()
+    {
+        if (!m_client) {
+            fs::path home = Path("client");
+            fs::create_directories(home);
+            setenv("PELMR_HOME", home.c_str(), 1);
+            m_client = std::make_unique<SCA_PelimorInterface>();
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error)
+                      && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions)
+                      && status == 1;
+            setenv("PELMR_HOME", Home().c_str(), 1);
+            EXPECT_TRUE(ok) << error;
+        }
+        return m_client.get();
+    }
+
+    SCA_ULONG AddCommand(const std::string& name, const std::vector<std::string>& inputs)
+    {
+        SCA_ULONG id = 0;
+        EXPECT_TRUE(Client()->AddCommand(name.c_str(), &id)) << name;
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        EXPECT_TRUE(Client()->GetCommand(id, &command));
+        for (const std::string& dir : inputs)
+            EXPECT_TRUE(command.AddInputDir(dir.c_str()));
+        EXPECT_TRUE(Client()->SetCommand(id, &command)) << m_server->Output();
+        return id;
+    }
+
+    // A small tree with one pair of duplicates.
+    std::string SmallTree(const std::string& name)
+    {
+        WriteFile(name + "/a.txt", "same content\n");
+        WriteFile(name + "/b/a-copy.txt", "same content\n");
+        WriteFile(name + "/c.txt", "other\n");
+        return Path(name).string();
+    }
+
+    // Two files of one size, one of them unreadable to the server: its
+    // search ends with a read error naming "locked-file.txt".
+    std::string LockedTree()
+    {
+        WriteFile("locked/open-file.txt", "twelve bytes");
+        fs::path locked = WriteFile("locked/locked-file.txt", "twelve bytez");
+        chmod(locked.c_str(), 0);
+        return Path("locked").string();
+    }
+
+    // Two very large sparse files of one size: their signatures take
+    // minutes, so a search over them stays running while the test works.
+    std::string LongTree()
+    {
+        fs::create_directories(Path("long"));
+        for (const char* name : {"long/a.bin", "long/b.bin"}) {
+            int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(ftruncate(fd, static_cast<off_t>(256) << 30), 0);
+            close(fd);
+        }
+        return Path("long").string();
+    }
+
+    std::string Url(const std::string& rest) const
+    {
+        return "https://127.0.0.1:" + std::to_string(m_webPort) + "/" + rest;
+    }
+
+    // One request; args go to curl before the URL.
+    HttpAnswer Http(const std::string& rest, std::vector<std::string> args = {}) const
+    {
+        std::vector<std::string> cmd{"curl", "-sk", "--path-as-is", "-i", "--max-time", "120"};
+        cmd.insert(cmd.end(), args.begin(), args.end());
+        cmd.push_back(Url(rest));
+        std::string out;
+        HttpAnswer a;
+        a.code = RunTool(cmd, &out);
+        std::size_t split = out.find("\r\n\r\n");
+        a.head = out.substr(0, split);
+        a.body = split == std::string::npos ? "" : out.substr(split + 4);
+        std::smatch m;
+        static const std::regex status("^HTTP/[0-9.]+ ([0-9]+)");
+        if (std::regex_search(a.head, m, status))
+            a.status = std::stoi(m[1]);
+        return a;
+    }
+
+    static std::vector<std::string> WithSession(const std::string& id, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"-H", "Cookie: sid=" + id};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    // Logs in; the session id from the cookie ("" when refused).
+    std::string Login(const std::string& user = SPP_BUILTIN_USER_NAME,
+                      const std::string& password = SPP_BUILTIN_PASSWORD, HttpAnswer* answer = nullptr)
+    {
+        HttpAnswer a = Http("login", {"--data-urlencode", "username=" + user, "--data-urlencode", "password=" + password});
+        if (answer)
+            *answer = a;
+        return Attribute(a.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
+    }
+
+    std::string PageToken(const std::string& id, const std::string& page)
+    {
+        HttpAnswer a = Http(page, WithSession(id));
+        return Attribute(a.body, "name='token' value='([0-9a-f]+)'");
+    }
+
+    std::string Feed(const std::string& rest) const { return Http(rest).body; }
+
+    // Waits until the command's state in the "commands" feed is wanted.
+    bool WaitForCommandState(SCA_ULONG id, const std::string& wanted, std::string* feed = nullptr)
+    {
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < end) {
+            std::string body = Feed("command_status?cid=" + std::to_string(id));
+            if (Attribute(body, "tstatus='([0-9]+)'") == wanted) {
+                if (feed)
+                    *feed = body;
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    std::unique_ptr<BoundServer> m_server;
+    std::unique_ptr<SCA_PelimorInterface> m_client;
+    int m_webPort = 0;
+};
+
+// xmllint's verdict on a text: 0 when well formed.
+int XmlLint(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    return RunTool({"xmllint", "--noout", file.string()});
+}
+
+// --- Logins and sessions.
+
+TEST_F(WebPagesTest, LoginSetsAStrictHttpOnlySecureCookieAndTheIdIsNowhereElse)
+{
+    StartServer();
+    HttpAnswer login;
+    std::string id = Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &login);
+    ASSERT_EQ(id.size(), 32u) << login.head;
+    std::string cookie = login.Header("Set-Cookie");
+    for (const char* flag : {"HttpOnly", "SameSite=Strict", "Path=/", "Secure"})
+        EXPECT_NE(cookie.find(flag), std::string::npos) << cookie;
+    EXPECT_EQ(login.status, 303);
+    EXPECT_EQ(login.Header("Location").find(id), std::string::npos);
+
+    HttpAnswer status = Http("status", WithSession(id));
+    EXPECT_EQ(status.status, 200);
+    EXPECT_NE(status.body.find("Logout"), std::string::npos);
+    EXPECT_EQ(status.body.find(id), std::string::npos);
+    EXPECT_EQ(status.body.find("?sid="), std::string::npos);
+    EXPECT_EQ(status.body.find("&sid="), std::string::npos);
+
+    // Two logins, two sessions.
+    std::string second = Login();
+    EXPECT_EQ(second.size(), 32u);
+    EXPECT_NE(second, id);
+
+    // A wrong password is refused, logged without the password.
+    HttpAnswer wrong;
+    EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, "Wrong-Secret-77", &wrong), "");
+    EXPECT_NE(wrong.body.find("The specified user name and/or password is incorrect."), std::string::npos);
+    EXPECT_EQ(wrong.Header("Set-Cookie"), "");
+    std::string log = m_server->Output();
+    EXPECT_NE(log.find("login failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Wrong-Secret-77"), std::string::npos);
+    EXPECT_EQ(log.find(id), std::string::npos);
+    EXPECT_EQ(log.find(second), std::string::npos);
+}
+
+struct RefusedSession {
+    std::string name;
+    // The request's curl arguments, given a live id and a logged-out id.
+    std::vector<std::string> (*args)(const std::string& live, const std::string& ended);
+    std::string page;  // with "%s" standing for the live id where it goes into the URL
+    std::string text;
+    friend void PrintTo(const RefusedSession& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebPagesRefusedSessionTest : public WebPagesTest, public testing::WithParamInterface<RefusedSession> {};
+
+TEST_P(WebPagesRefusedSessionTest, AnswersItsTextAndShowsNothingOfThePage)
+{
+    const RefusedSession& c = GetParam();
+    StartServer();
+    std::string live = Login();
+    std::string ended = Login();
+    ASSERT_FALSE(live.empty());
+    ASSERT_FALSE(ended.empty());
+    HttpAnswer logout = Http("logout?token=" + PageToken(ended, "stop_all_commands"), WithSession(ended));
+    EXPECT_EQ(logout.status, 303);
+    EXPECT_NE(logout.Header("Set-Cookie").find("Max-Age=0"), std::string::npos);
+
+    std::string page = c.page;
+    std::size_t at = page.find("%s");
+    if (at != std::string::npos)
+        page.replace(at, 2, live);
+    HttpAnswer a = Http(page, c.args(live, ended));
+    EXPECT_NE(a.body.find(c.text), std::string::npos) << a.head << a.body;
+    EXPECT_EQ(a.body.find("commands_table"), std::string::npos);
+    EXPECT_EQ(a.body.find("Logout"), std::string::npos);
+    // The live session is untouched by the refused request.
+    EXPECT_EQ(Http("status", WithSession(live)).status, 200);
+}
+
+std::vector<std::string> NoArgs(const std::string&, const std::string&)
+{
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebPagesRefusedSessionTest,
+    testing::Values(
+        RefusedSession{"no cookie", NoArgs, "status", kSessionMissing},
+        RefusedSession{"random id",
+                       [](const std::string&, const std::string&) {
+                           return std::vector<std::string>{"-H", "Cookie: sid=" + RandomHex(16)};
+                       },
+                       "status", kSessionInvalid},
+        RefusedSession{"md5 of account and date",
+                       [](const std::string&, const std::string&) {
+                           return std::vector<std::string>{"-H", "Cookie: sid=" + DailyMd5Id()};
+                       },
+                       "status", kSessionInvalid},
+        RefusedSession{"id after logout",
+                       [](const std::string&, const std::string& ended) {
+                           return std::vector<std::string>{"-H", "Cookie: sid=" + ended};
+                       },
+                       "command?cid=0", kSessionInvalid},
+        RefusedSession{"live id in upper case",
+                       [](const std::string& live, const std::string&) {
+                           std::string up = live;
+                           for (char& ch : up)
+                               ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                           return std::vector<std::string>{"-H", "Cookie: sid=" + up + "X"};
+                       },
+                       "status", kSessionInvalid},
+        RefusedSession{"live id in the url", NoArgs, "status?sid=%s", kSessionMissing},
+        RefusedSession{"live id in the url of a generated file", NoArgs, "resources/pelimor_errors.txt?sid=%s",
+                       kSessionMissing}),
+    [](const testing::TestParamInfo<RefusedSession>& info) { return CaseName(info.param.name); });
+
+TEST_F(WebPagesTest, RestartOfTheWebServerKeepsTheSession)
+{
+    StartServer();
+    std::string id = Login();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(Client()->StopWebServer());
+    ASSERT_TRUE(WaitForPort(m_webPort, false));
+    ASSERT_TRUE(Client()->StartWebServer());
+    ASSERT_TRUE(WaitForPort(m_webPort, true));
+    EXPECT_EQ(Http("status", WithSession(id)).status, 200);
+}
+
+// The system logon: PAM must accept the account and the server must list
+// it. Runs under pam_wrapper only (see tests/CMakeLists.txt).
+TEST_F(WebPagesTest, SystemLogonNeedsPamAndTheUserList)
+{
+    const char* passdb = std::getenv("PELMR_PAM_PASSDB");
+    if (!std::getenv("PAM_WRAPPER") || !passdb)
+        GTEST_SKIP() << "runs under pam_wrapper only";
+    {
+        std::ofstream out(passdb, std::ios::trunc);
+        out << "alice:wonderland:pelmrs\n" << "bob:builder:pelmrs\n";
+    }
+    EditUser([](SCA_DupConfigUser& user) {
+        user.SetEnableOsLogon(1);
+        user.SetServerLogonMode(1);
+        SCA_SppUser* added = nullptr;
+        ASSERT_TRUE(user.GetUserList()->AddUser("alice", "not-the-system-password", 0xFFFF, &added));
+    });
+    StartServer();
+    EXPECT_EQ(Login("alice", "wonderland").size(), 32u);
+    EXPECT_EQ(Login("alice", "not-the-system-password"), "");
+    EXPECT_EQ(Login("bob", "builder"), "");
+    EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD), "");
+}
+
+// --- Tokens.
+
+struct GuardedRequest {
+    std::string name;
+    std::string page;       // "%c" stands for the command id
+    bool post;              // a form, else a link
+    std::string formPage;   // the page whose form carries the token ("" for a link)
+    friend void PrintTo(const GuardedRequest& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebPagesTokenTest : public WebPagesTest, public testing::WithParamInterface<GuardedRequest> {};
+
+TEST_P(WebPagesTokenTest, WithoutWrongOrAnotherSessionsTokenNothingHappens)
+{
+    const GuardedRequest& c = GetParam();
+    StartServer();
+    SCA_ULONG id = AddCommand("Guarded Search", {SmallTree("tree")});
+    std::string page = c.page;
+    std::size_t at = page.find("%c");
+    if (at != std::string::npos)
+        page.replace(at, 2, std::to_string(id));
+    std::string mine = Login();
+    std::string other = Login();
+    ASSERT_FALSE(mine.empty());
+    std::string otherToken = PageToken(other, "stop_all_commands");
+    ASSERT_EQ(otherToken.size(), 64u);
+
+    struct Variant {
+        const char* name;
+        std::string token;  // "" sends none
+        const char* text;
+    };
+    std::string wrong = RandomHex(32);
+    for (const Variant& v : {Variant{"none", "", kTokenMissing}, Variant{"wrong", wrong, kTokenInvalid},
+                             Variant{"another session's", otherToken, kTokenInvalid}}) {
+        HttpAnswer a;
+        if (c.post) {
+            std::vector<std::string> args = WithSession(mine, {"--data-urlencode", "cid=" + std::to_string(id)});
+            if (!v.token.empty())
+                args.insert(args.end(), {"--data-urlencode", "token=" + v.token});
+            a = Http(page, args);
+        } else {
+            a = Http(page + (v.token.empty() ? "" : "&token=" + v.token), WithSession(mine));
+        }
+        EXPECT_NE(a.body.find(v.text), std::string::npos) << v.name << "\n" << a.head << a.body;
+        EXPECT_EQ(a.Header("Location"), "") << v.name;
+    }
+    // Nothing started, the session still works.
+    EXPECT_EQ(Attribute(Feed("command_status?cid=" + std::to_string(id)), "tstatus='([0-9]+)'"), "10");
+    EXPECT_EQ(Http("status", WithSession(mine)).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebPagesTokenTest,
+    testing::Values(GuardedRequest{"start command link", "start_command?cid=%c", false, ""},
+                    GuardedRequest{"save command errors link", "save_command_errors?cid=%c", false, ""},
+                    GuardedRequest{"logout link", "logout?x=1", false, ""},
+                    GuardedRequest{"start all form", "start_all_commands", true, "start_all_commands"},
+                    GuardedRequest{"stop all form", "stop_all_commands", true, "stop_all_commands"},
+                    GuardedRequest{"stop command form", "stop_command?cid=%c", true, ""},
+                    GuardedRequest{"stop task form", "stop_task?tid=0", true, ""}),
+    [](const testing::TestParamInfo<GuardedRequest>& info) { return CaseName(info.param.name); });
+
+// --- Pages and feeds.
+
+TEST_F(WebPagesTest, HostileCommandNamesAreEscapedOnEveryPageAndFeed)
+{
+    StartServer();
+    SCA_ULONG hostile = AddCommand(kHostileName, {SmallTree("tree")});
+    SCA_ULONG quote = AddCommand(kQuoteName, {Path("tree").string()});
+    std::string id = Login();
+    ASSERT_FALSE(id.empty());
+
+    struct Shown {
+        std::string name;
+        HttpAnswer answer;
+        bool xml;
+    };
+    std::vector<Shown> shown{
+        {"root page", Http(""), false},
+        {"status page", Http("status", WithSession(id)), false},
+        {"command page", Http("command?cid=" + std::to_string(hostile), WithSession(id)), false},
+        {"quote command page", Http("command?cid=" + std::to_string(quote), WithSession(id)), false},
+        {"start all page", Http("start_all_commands", WithSession(id)), false},
+        {"commands feed", Http("commands"), true},
+        {"command feed", Http("command_status?cid=" + std::to_string(hostile)), true},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.answer.status, 200) << s.answer.head;
+        EXPECT_EQ(s.answer.body.find("<img src=x"), std::string::npos) << s.answer.body;
+        EXPECT_EQ(s.answer.body.find("a&b'c"), std::string::npos);
+        EXPECT_EQ(s.answer.Header("Cache-Control"), "no-store");
+        if (s.xml) {
+            EXPECT_NE(s.answer.Header("Content-Type").find("text/xml"), std::string::npos);
+            EXPECT_EQ(XmlLint(Path("feed.xml"), s.answer.body), 0) << s.answer.body;
+        }
+    }
+    // The names themselves are there, escaped.
+    EXPECT_NE(shown[1].answer.body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+    EXPECT_NE(shown[1].answer.body.find("a&amp;b"), std::string::npos);
+    EXPECT_NE(shown[5].answer.body.find("a&amp;b&apos;c"), std::string::npos);
+    // The public root page shows the commands without links or tools.
+    EXPECT_NE(shown[0].answer.body.find("sid='NA'"), std::string::npos);
+    EXPECT_EQ(shown[0].answer.body.find("start_command"), std::string::npos);
+    EXPECT_NE(shown[0].answer.body.find("value='Login'"), std::string::npos);
+    // No inline behaviour anywhere: the pages bind data attributes.
+    for (const Shown& s : shown)
+        EXPECT_EQ(s.answer.body.find("onClick"), std::string::npos) << s.name;
+}
+
+TEST_F(WebPagesTest, FeedOfAnUnknownIdGetsNoAnswer)
+{
+    StartServer();
+    for (const char* rest : {"command_status?cid=4711", "command_status", "task_status?tid=4711", "task_status"})
+        EXPECT_EQ(Http(rest).status, 404) << rest;
+}
+
+TEST_F(WebPagesTest, StartedCommandTurnsCompletedAndARunningTaskStops)
+{
+    StartServer();
+    SCA_ULONG quick = AddCommand("Quick Search", {SmallTree("tree")});
+    SCA_ULONG slow = AddCommand("Long Search", {LongTree()});
+    std::string id = Login();
+    ASSERT_FALSE(id.empty());
+
+    // The start link of the status page carries the token.
+    HttpAnswer status = Http("status", WithSession(id));
+    std::string start = Attribute(status.body, "href='(start_command\\?cid=" + std::to_string(quick) + "&token=[0-9a-f]+)'");
+    ASSERT_FALSE(start.empty()) << status.body;
+    HttpAnswer started = Http(start, WithSession(id));
+    EXPECT_EQ(started.status, 303) << started.body;
+    EXPECT_EQ(started.Header("Location"), "command?cid=" + std::to_string(quick));
+    std::string feed;
+    ASSERT_TRUE(WaitForCommandState(quick, "1", &feed));
+    EXPECT_NE(feed.find(">Completed<"), std::string::npos) << feed;
+    EXPECT_NE(feed.find("dfiles='1'"), std::string::npos) << feed;
+    EXPECT_NE(m_server->Output().find("Quick Search - Start Command (TaskId="), std::string::npos);
+
+    // A running task: its page's stop form carries the token and stops it.
+    std::string slowStart = Attribute(Http("status", WithSession(id)).body,
+                                      "href='(start_command\\?cid=" + std::to_string(slow) + "&token=[0-9a-f]+)'");
+    ASSERT_EQ(Http(slowStart, WithSession(id)).status, 303);
+    ASSERT_TRUE(WaitForCommandState(slow, "11"));
+    std::string tid = Attribute(Feed("commands"), "id='" + std::to_string(slow) + "' name='Long Search' tid='([0-9]+)'");
+    ASSERT_FALSE(tid.empty());
+    HttpAnswer confirm = Http("stop_task?tid=" + tid, WithSession(id));
+    EXPECT_NE(confirm.body.find("Are you sure you would like to stop the operation?"), std::string::npos);
+    std::string token = Attribute(confirm.body, "name='token' value='([0-9a-f]+)'");
+    ASSERT_EQ(token.size(), 64u);
+    HttpAnswer stopped = Http("stop_task?tid=" + tid, WithSession(id, {"--data-urlencode", "token=" + token}));
+    EXPECT_EQ(stopped.status, 303) << stopped.body;
+    EXPECT_EQ(stopped.Header("Location"), "task?tid=" + tid);
+    EXPECT_EQ(Attribute(Feed("task_status?tid=" + tid), "tstatus='([0-9]+)'"), "17");
+}
+
+TEST_F(WebPagesTest, ErrorsOfARunAreListedAndSavedForTheSessionOnly)
+{
+    StartServer();
+    SCA_ULONG id = AddCommand("Erring Search", {LockedTree()});
+    std::string session = Login();
+    ASSERT_FALSE(session.empty());
+    std::string start = Attribute(Http("status", WithSession(session)).body,
+                                  "href='(start_command\\?cid=" + std::to_string(id) + "&token=[0-9a-f]+)'");
+    HttpAnswer started = Http(start, WithSession(session));
+    ASSERT_EQ(started.status, 303) << start << "\n" << started.body;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    std::string state;
+    while (std::chrono::steady_clock::now() < end) {
+        state = Attribute(Feed("command_status?cid=" + std::to_string(id)), "tstatus='([0-9]+)'");
+        if (state != "10" && state != "11" && state != "14")
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    HttpAnswer errors = Http("command_errors?cid=" + std::to_string(id), WithSession(session));
+    ASSERT_NE(errors.body.find("Duplicate Files Search Errors"), std::string::npos) << state << errors.body;
+    EXPECT_NE(errors.body.find("locked-file"), std::string::npos);
+    // The attribute holds the link HTML-escaped.
+    std::string save = Attribute(errors.body, "data-location='(save_command_errors\\?cid=[0-9]+&amp;token=[0-9a-f]+)'");
+    ASSERT_FALSE(save.empty()) << errors.body;
+    save.replace(save.find("&amp;"), 5, "&");
+    HttpAnswer saved = Http(save, WithSession(session));
+    std::string link = Attribute(saved.body, "href='(resources/[a-z]+_errors\\.txt)'");
+    ASSERT_FALSE(link.empty()) << saved.body;
+
+    HttpAnswer file = Http(link, WithSession(session));
+    EXPECT_EQ(file.status, 200);
+    EXPECT_NE(file.body.find("locked-file"), std::string::npos) << file.body;
+    EXPECT_NE(file.Header("Content-Disposition").find("attachment"), std::string::npos);
+    // Without the session the generated file is not served.
+    HttpAnswer anonymous = Http(link);
+    EXPECT_EQ(anonymous.body.find("locked-file"), std::string::npos);
+    EXPECT_NE(anonymous.body.find(kSessionMissing), std::string::npos) << anonymous.head << anonymous.body;
+}
+
+// --- The browser run (tests/web): login, a command started and completed
+// through the feeds, a task stopped, errors saved; no dialog and no
+// Content-Security-Policy violation. Screenshots go to the sandbox, or to
+// PELMR_WEB_SHOTS when set.
+TEST_F(WebPagesTest, BrowserRun)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    StartServer();
+    SCA_ULONG quick = AddCommand("Quick Search", {SmallTree("tree")});
+    SCA_ULONG slow = AddCommand("Long Search", {LongTree()});
+    SCA_ULONG erring = AddCommand("Erring Search", {LockedTree()});
+    AddCommand(kHostileName, {Path("tree").string()});
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "browser_run.mjs").string(), "--url", Url(""), "--user",
+                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--quick", std::to_string(quick),
+                        "--slow", std::to_string(slow), "--erring", std::to_string(erring), "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("browser run passed"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace pelmr_test
