@@ -306,7 +306,6 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
     options.push_back({MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&OnUriLog), this});
     options.push_back({MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this});
     options.push_back({MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this});
-    options.push_back({MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&OnLibraryLog), this});
     options.push_back({MHD_OPTION_CONNECTION_LIMIT, SCA_HTTP_MAX_CONNECTIONS, nullptr});
     options.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, SCA_HTTP_MAX_PER_PEER, nullptr});
     options.push_back({MHD_OPTION_CONNECTION_TIMEOUT, SCA_HTTP_IDLE_SECONDS, nullptr});
@@ -318,8 +317,9 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
                            const_cast<char*>("NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2")});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
-    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnAccess, this, MHD_OPTION_ARRAY, options.data(),
-                                MHD_OPTION_END);
+    // The library's own messages go to the debug log; it must be told first.
+    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnAccess, this, MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryLog,
+                                this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!m_daemon) {
         close(fd);
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer::StartProcess: cannot start the web server on port %u%s",
