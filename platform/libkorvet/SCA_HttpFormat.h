@@ -60,6 +60,8 @@ public:
     }
     // Markup with every "%s" argument HTML-escaped (empty when refused).
     static SCA_HtmlText Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // The same from an argument list: 1, or 0 (out unchanged) when refused.
+    static int FormatV(SCA_HtmlText* out, const char* format, va_list args);
     // Appends more markup of the same kind.
     SCA_HtmlText& Append(const SCA_HtmlText& more)
     {

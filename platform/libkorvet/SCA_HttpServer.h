@@ -162,15 +162,19 @@ public:
 
     SPP_Config* GetProductConfig() { return m_config; }
 
-    // The core's entry points (called by the library's callbacks).
-    struct Conn;
-    int OnConnectionOpen(void* connection, const char* peer);
+    // The core's entry points, called by the library's callbacks on the
+    // connections' threads.
+    struct RequestState;
+    void OnConnectionOpen(void* connection, const char* peer);
     void OnConnectionClose(void* connection);
-    // Answers one request: checks its limits, builds the request record,
-    // runs HandleRequest and sends the answer.
-    int ServeRequest(void* connection, Conn* conn);
+    // One call of the library's request callback: checks the limits, gathers
+    // the body, then builds the request record, runs HandleRequest and
+    // queues the answer. The library's result code.
+    int OnRequest(void* connection, const char* method, const char* uploadData, std::size_t* uploadSize,
+                  RequestState* state);
 
 private:
+    int Respond(void* connection, RequestState* state);
     int AddMessageBox(SCA_HttpPage* page, SCA_ULONG number, int flag, const char* cssClass, const char* link,
                       const char* format, va_list args);
 

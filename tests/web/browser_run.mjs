@@ -149,6 +149,8 @@ try {
     await shot('after_logout');
 } catch (error) {
     problems.push(`${error.message}`);
+    console.log(`   page: ${page.url()}`);
+    console.log(`   feed: ${await page.evaluate(async () => (await fetch('commands')).text()).catch(() => '')}`);
     await shot('failure').catch(() => {});
 } finally {
     await browser.close();
