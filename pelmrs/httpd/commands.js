@@ -55,7 +55,10 @@ function scheduleCommandsUpdate() {
             window.pelimor.setText(cells[5], c.getAttribute('space'));
             window.pelimor.setText(cells[6], c.getAttribute('errors'));
             row.setAttribute('data-tstatus', String(state));
-            setControl(id, window.pelimor.isActiveState(state));
+            // A command without a task reads as idle (10) but is not active:
+            // only a listed task (tid) can be stopped.
+            var hasTask = c.getAttribute('tid') !== '4294967295';
+            setControl(id, hasTask && window.pelimor.isActiveState(state));
         }
         return true;
     }

@@ -48,6 +48,16 @@ page.on('dialog', async (dialog) => {
     problems.push(`dialog: ${dialog.type()} ${dialog.message()}`);
     await dialog.dismiss();
 });
+// The pages the browser went through, shown when the run fails.
+const visited = [];
+page.on('request', (request) => {
+    if (request.isNavigationRequest())
+        visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
+});
+page.on('response', (response) => {
+    if (response.request().isNavigationRequest())
+        visited.push(`  -> ${response.status()} ${response.headers()['location'] || ''}`);
+});
 page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
 page.on('console', (message) => {
     const text = message.text();
@@ -94,6 +104,10 @@ try {
     expect(!(await page.content()).includes(sid.value), 'the session id is in the page');
     expect(!(await page.evaluate(() => document.cookie)).includes('sid='), 'the cookie is readable by scripts');
     await shot('status');
+    // After a refresh from the feed an idle command still offers its start.
+    await page.waitForSelector(`#commands_table tr[cid="${opt.quick}"][data-tstatus]`, { state: 'attached' });
+    expect(await page.locator(`#ctrl_${opt.quick} img`).getAttribute('title') === 'Start Command',
+           'an idle command offers a stop after the feed refreshed its row');
 
     step('a command started from the status page turns Completed through the feeds');
     await Promise.all([page.waitForURL(/\/command\?cid=/), page.locator(`#ctrl_${opt.quick}`).click()]);
@@ -150,6 +164,7 @@ try {
 } catch (error) {
     problems.push(`${error.message}`);
     console.log(`   page: ${page.url()}`);
+    console.log(`   visited:\n     ${visited.join('\n     ')}`);
     console.log(`   feed: ${await page.evaluate(async () => (await fetch('commands')).text()).catch(() => '')}`);
     await shot('failure').catch(() => {});
 } finally {
