@@ -690,7 +690,14 @@ TEST_F(WebPagesTest, StartedCommandTurnsCompletedAndARunningTaskStops)
     HttpAnswer stopped = Http("stop_task?tid=" + tid, WithSession(id, {"--data-urlencode", "token=" + token}));
     EXPECT_EQ(stopped.status, 303) << stopped.body;
     EXPECT_EQ(stopped.Header("Location"), "task?tid=" + tid);
-    EXPECT_EQ(Attribute(Feed("task_status?tid=" + tid), "tstatus='([0-9]+)'"), "17");
+    // The stop is answered at once; the task shows Canceled once its finish
+    // has run.
+    auto end = std::chrono::steady_clock::now() + 120s;
+    std::string state;
+    while (std::chrono::steady_clock::now() < end
+           && (state = Attribute(Feed("task_status?tid=" + tid), "tstatus='([0-9]+)'")) == "11")
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(state, "17");
 }
 
 TEST_F(WebPagesTest, ErrorsOfARunAreListedAndSavedForTheSessionOnly)
