@@ -38,10 +38,10 @@ void AppendEscaped(std::string& out, SCA_HttpEscape escape, std::string_view val
 
 // Formats one number or character conversion with the system's printf.
 template <class T>
-void AppendOne(std::string& out, const std::string& spec, T value)
+void AppendOne(std::string& out, const std::string& directive, T value)
 {
     char buffer[128];
-    int n = std::snprintf(buffer, sizeof(buffer), spec.c_str(), value);
+    int n = std::snprintf(buffer, sizeof(buffer), directive.c_str(), value);
     if (n < 0)
         return;
     if (static_cast<std::size_t>(n) < sizeof(buffer)) {
@@ -49,7 +49,7 @@ void AppendOne(std::string& out, const std::string& spec, T value)
         return;
     }
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     out.append(big.data(), static_cast<std::size_t>(n));
 }
 
@@ -77,34 +77,34 @@ int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* form
             ++p;
             continue;
         }
-        std::string spec = "%";
+        std::string directive = "%";
         while (*p && std::strchr("-+ #0", *p))
-            spec += *p++;
+            directive += *p++;
         int width = -1;
         if (*p == '*') {
             width = va_arg(ap, int);
-            spec += std::to_string(width);
+            directive += std::to_string(width);
             ++p;
         } else {
             while (*p >= '0' && *p <= '9') {
                 width = (width < 0 ? 0 : width) * 10 + (*p - '0');
                 if (width > 1000000)
                     width = 1000000;
-                spec += *p++;
+                directive += *p++;
             }
         }
         int precision = -1;
         if (*p == '.') {
-            spec += *p++;
+            directive += *p++;
             if (*p == '*') {
                 precision = va_arg(ap, int);
-                spec += std::to_string(precision < 0 ? 0 : precision);
+                directive += std::to_string(precision < 0 ? 0 : precision);
                 ++p;
             } else {
                 precision = 0;
                 while (*p >= '0' && *p <= '9') {
                     precision = precision * 10 + (*p - '0');
-                    spec += *p++;
+                    directive += *p++;
                     if (precision > 1000000)
                         precision = 1000000;
                 }
@@ -114,19 +114,19 @@ int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* form
         while (*p && std::strchr("hlLqjzt", *p))
             length += *p++;
         char conv = *p ? *p++ : 0;
-        spec += length;
-        spec += conv;
+        directive += length;
+        directive += conv;
         switch (conv) {
         case 'd':
         case 'i':
             if (length.empty() || length == "h" || length == "hh")
-                AppendOne(out, spec, va_arg(ap, int));
+                AppendOne(out, directive, va_arg(ap, int));
             else if (length == "l")
-                AppendOne(out, spec, va_arg(ap, long));
+                AppendOne(out, directive, va_arg(ap, long));
             else if (length == "ll" || length == "q" || length == "j")
-                AppendOne(out, spec, va_arg(ap, long long));
+                AppendOne(out, directive, va_arg(ap, long long));
             else if (length == "z" || length == "t")
-                AppendOne(out, spec, va_arg(ap, std::ptrdiff_t));
+                AppendOne(out, directive, va_arg(ap, std::ptrdiff_t));
             else
                 ok = 0;
             break;
@@ -135,13 +135,13 @@ int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* form
         case 'X':
         case 'o':
             if (length.empty() || length == "h" || length == "hh")
-                AppendOne(out, spec, va_arg(ap, unsigned));
+                AppendOne(out, directive, va_arg(ap, unsigned));
             else if (length == "l")
-                AppendOne(out, spec, va_arg(ap, unsigned long));
+                AppendOne(out, directive, va_arg(ap, unsigned long));
             else if (length == "ll" || length == "q" || length == "j")
-                AppendOne(out, spec, va_arg(ap, unsigned long long));
+                AppendOne(out, directive, va_arg(ap, unsigned long long));
             else if (length == "z" || length == "t")
-                AppendOne(out, spec, va_arg(ap, std::size_t));
+                AppendOne(out, directive, va_arg(ap, std::size_t));
             else
                 ok = 0;
             break;
@@ -154,9 +154,9 @@ int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* form
         case 'a':
         case 'A':
             if (length == "L")
-                AppendOne(out, spec, va_arg(ap, long double));
+                AppendOne(out, directive, va_arg(ap, long double));
             else if (length.empty() || length == "l")
-                AppendOne(out, spec, va_arg(ap, double));
+                AppendOne(out, directive, va_arg(ap, double));
             else
                 ok = 0;
             break;
@@ -183,7 +183,7 @@ int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* form
                                            : std::strlen(value);
             std::string escaped;
             AppendEscaped(escaped, escape, std::string_view(value, n));
-            bool left = spec.find('-') != std::string::npos;
+            bool left = directive.find('-') != std::string::npos;
             // Padding counts the value's bytes before escaping, as printf would.
             std::size_t pad = width > 0 && static_cast<std::size_t>(width) > n ? width - n : 0;
             if (width < 0)

@@ -113,6 +113,7 @@ struct Refused {
     std::vector<std::string> extra;  // further curl arguments
     int status;
     std::string text;  // in the answer's body ("" for none)
+    friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 };
 
 class PelmrsWebRefusedTest : public PelmrsWebTest, public testing::WithParamInterface<Refused> {};
