@@ -111,7 +111,9 @@ bool IsListItemName(const SCA_ConfigObj* parent, const SCA_Field* entry)
         return true;
     const char* name = entry->GetName();
     if (entry->GetType() != SCA_FIELD_TYPE_OBJECT)
-        return std::strcmp(name, "CommandId") == 0;
+        // A command's inputs are fields named by their type, so two
+        // directories are two fields "0".
+        return std::strcmp(name, "CommandId") == 0 || std::strcmp(parent->GetName(), "Inputs") == 0;
     for (const char* item : kItems)
         if (std::strcmp(name, item) == 0)
             return true;

@@ -20,10 +20,11 @@
 // from a check and be read once the first is gone. The format gives a repeat
 // a meaning in two places only, and there every entry is read: the items of
 // a list (child objects named "Rule", "RuleList", "Action", "Shortcut",
-// "Share", "Item", "Value", "Message" or "Operation", and a job's "CommandId"
-// fields), and the files of a duplicate set (the fields of a "FileList", named after files
-// that often share a name). Any other repeat refuses the whole request, with
-// the name and where it came. See FindRepeatedName.
+// "Share", "Item", "Value", "Message" or "Operation", a job's "CommandId"
+// fields, and a command's inputs: the plain fields of an "Inputs", named by
+// their type), and the files of a duplicate set (the fields of a "FileList",
+// named after files that often share a name). Any other repeat refuses the
+// whole request, with the name and where it came. See FindRepeatedName.
 //
 // File transfers on a connection are served only for the report files the
 // agent named on it: downloads of "GetReportFileName" answers, and one upload

@@ -486,6 +486,63 @@ TEST_F(PelimorServerCommandsTest, AddShowStatusExecuteAndDelete)
     EXPECT_TRUE(Contains(r.out, "Invalid command name - Small\n")) << r.out;
 }
 
+// A command over several directories: each input goes out as one field named
+// by its type, so two or three directories repeat that name as a list.
+struct ManyInputsCase {
+    const char* name;
+    std::vector<std::string> dirs;
+};
+
+void PrintTo(const ManyInputsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerManyInputs : public PelimorServerCommandsTest,
+                                public testing::WithParamInterface<ManyInputsCase> {};
+
+TEST_P(PelimorServerManyInputs, AddedAndReadBackWhole)
+{
+    REQUIRE_SERVER();
+    const ManyInputsCase& c = GetParam();
+    // One copy of a file in each directory: only a search over all of them
+    // finds the whole set.
+    std::vector<std::string> args{"-server_add_command", "Many"};
+    std::vector<std::string> absolute;
+    for (const std::string& dir : c.dirs) {
+        WriteFile("work/" + dir + "/same.txt", std::string(5000, 's'));
+        args.push_back(dir);
+        absolute.push_back(Path("work/" + dir).string());
+    }
+    StartServer();
+    RunResult r = Server(args);
+    ASSERT_EQ(r.code, 0) << r.out << ServerOutput();
+    EXPECT_TRUE(Contains(r.out, "Many - command added.\n")) << r.out;
+
+    r = Server({"-server_execute_command", "Many"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicate Set     1 : Duplicate Files - " + std::to_string(c.dirs.size()))) << r.out;
+    for (const std::string& dir : absolute)
+        EXPECT_TRUE(Contains(r.out, dir)) << r.out;
+
+    StopServer();
+    ReadServerUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_DupCommand* stored = nullptr;
+        ASSERT_TRUE(user.GetCommand("Many", &stored));
+        std::vector<std::string> inputs;
+        for (SCA_ListItem<SCA_ULONG>* it = stored->GetInputs()->GetHead(); it; it = it->next) {
+            EXPECT_EQ(it->element, 0u) << it->name;
+            inputs.push_back(it->name);
+        }
+        EXPECT_EQ(inputs, absolute);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, PelimorServerManyInputs,
+                         testing::Values(ManyInputsCase{"Two", {"first", "second"}},
+                                         ManyInputsCase{"Three", {"first", "second", "third one"}}),
+                         [](const testing::TestParamInfo<ManyInputsCase>& info) { return std::string(info.param.name); });
+
 // One step of a command's life: what pelimor asks of the server, its exit
 // code and answer, and the status the command then settles in ("Stopped":
 // neither active nor paused; none: the status is not looked at).

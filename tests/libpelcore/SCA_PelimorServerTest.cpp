@@ -28,6 +28,20 @@ protected:
     }
 };
 
+// A "SetCommandObj" request for command 1: its object named "Name" with an
+// "Inputs" holding one directory field per type given, in order.
+SCA_ConfigObj* CommandWithInputs(SCA_ConfigObj* d, std::initializer_list<const char*> types)
+{
+    d->AddField("CommandId", SCA_ULONG(1), 0);
+    SCA_ConfigObj* command = d->AddConfigObj("CommandObj");
+    command->AddField("Name", "Name", 0);
+    SCA_ConfigObj* inputs = command->AddConfigObj("Inputs");
+    int n = 0;
+    for (const char* type : types)
+        inputs->AddField(type, ("/data/input" + std::to_string(++n)).c_str(), 0);
+    return command;
+}
+
 struct RequestCase {
     const char* name;
     const char* op;
@@ -74,6 +88,45 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SCA_ConfigObj* d) {
                         d->AddField("CommandId", SCA_ULONG(1), 0);
                         d->AddField("CommandObj", "x", 0);
+                    },
+                    false},
+        // A command's inputs are fields named by their type: two or three
+        // directories repeat "0" as the list they are; any other repeat in
+        // or beside them is refused.
+        RequestCase{"two directory inputs", "SetCommandObj",
+                    [](SCA_ConfigObj* d) { CommandWithInputs(d, {"0", "0"}); }, true},
+        RequestCase{"three inputs of two types", "SetCommandObj",
+                    [](SCA_ConfigObj* d) { CommandWithInputs(d, {"0", "1", "0"}); }, true},
+        RequestCase{"command name twice beside the inputs", "SetCommandObj",
+                    [](SCA_ConfigObj* d) {
+                        SCA_ConfigObj* command = CommandWithInputs(d, {"0", "0"});
+                        command->AddField("Name", "Other", 0);
+                    },
+                    false},
+        RequestCase{"object twice among the inputs", "SetCommandObj",
+                    [](SCA_ConfigObj* d) {
+                        SCA_ConfigObj* inputs = nullptr;
+                        CommandWithInputs(d, {"0"})->GetField("Inputs", &inputs);
+                        inputs->AddConfigObj("0");
+                        inputs->AddConfigObj("0");
+                    },
+                    false},
+        RequestCase{"inputs twice", "SetCommandObj",
+                    [](SCA_ConfigObj* d) {
+                        SCA_ConfigObj* command = CommandWithInputs(d, {"0"});
+                        command->AddConfigObj("Inputs")->AddField("0", "/elsewhere", 0);
+                    },
+                    false},
+        RequestCase{"command id twice", "GetCommandStatus",
+                    [](SCA_ConfigObj* d) {
+                        d->AddField("CommandId", SCA_ULONG(1), 0);
+                        d->AddField("CommandId", SCA_ULONG(2), 0);
+                    },
+                    true},
+        RequestCase{"name twice", "AddCommand",
+                    [](SCA_ConfigObj* d) {
+                        d->AddField("Name", "one", 0);
+                        d->AddField("Name", "two", 0);
                     },
                     false},
         RequestCase{"object before its flags", "SetUserConfig",
