@@ -37,6 +37,8 @@ SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
       m_userConfig(ctrl->GetUserConfig()), m_taskManager(ctrl->GetTaskManager()),
       m_reportManager(ctrl->GetReportManager()), m_params(ctrl->GetParams())
 {
+    // From the root: error pages also answer nested paths ("reports/...").
+    SetLoginLink("/login");
     m_status = 1;
 }
 

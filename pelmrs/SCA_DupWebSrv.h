@@ -14,7 +14,9 @@
 // IsValidSession, which the session table answers (SCA_DupWebSrvSession.cpp);
 // no cookie answers "Session ID is missing.", a refused one "Session ID is
 // invalid.", and nothing of the page runs. Pages that do not need a session
-// may ask the same with CheckRequestSession.
+// may ask the same with CheckRequestSession. These pages, and every message
+// standing as a page without a button of its own, end with a plain link
+// "Login" to "/login".
 //
 // Files (one path segment after the route; a name that is empty, starts with
 // '.', or holds '/', '\', '%' or a control character is refused; opened with

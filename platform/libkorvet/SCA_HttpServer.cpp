@@ -564,6 +564,8 @@ int SCA_HttpServer::AddMessageBox(SCA_HttpPage* page, SCA_ULONG number, int flag
     page->AddHtml(SCA_HtmlText::Literal("</p>"));
     if (link)
         page->AddString("<p><a class='button' href='%s'>OK</a></p>", link);
+    else if (number >= 200 && !m_loginLink.empty())
+        page->AddString("<p><a href='%s'>Login</a></p>", m_loginLink.c_str());
     page->AddHtml(SCA_HtmlText::Literal("</div>"));
     return 1;
 }

@@ -160,6 +160,13 @@ public:
     int AddMessage(SCA_HttpPage* page, SCA_ULONG number, const char* cssClass, const char* link, const char* format,
                    ...) __attribute__((format(printf, 6, 7)));
 
+    // A message that stands as the page's content (number 200) and has no
+    // button of its own ends with a plain link "Login" to this URL of the
+    // server (written escaped), so a refused session or a failed login
+    // leads back to the login form. Empty (the default): no link. Set
+    // before Start; only read while serving.
+    void SetLoginLink(const char* link) { m_loginLink = link ? link : ""; }
+
     SPP_Config* GetProductConfig() { return m_config; }
 
     // The core's entry points, called by the library's callbacks on the
@@ -179,6 +186,7 @@ private:
                       const char* format, va_list args);
 
     SPP_Config* m_config;
+    std::string m_loginLink;
     std::string m_certPem;
     std::string m_keyPem;
     struct MHD_Daemon* m_daemon = nullptr;

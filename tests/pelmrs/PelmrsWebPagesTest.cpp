@@ -363,6 +363,28 @@ protected:
 
     std::string Feed(const std::string& rest) const { return Http(rest).body; }
 
+    // Follows the plain "Login" link of a page the server answered for rest
+    // (no cookie), resolved as a browser would; status 0 without the link.
+    HttpAnswer FollowLoginLink(const std::string& rest, const std::string& body) const
+    {
+        std::string href = Attribute(body, "<a href='([^']*)'>Login</a>");
+        if (href.empty())
+            return {};
+        if (href.front() == '/')
+            return Http(href.substr(1));
+        std::string path = rest.substr(0, rest.find('?'));
+        std::size_t slash = path.rfind('/');
+        return Http((slash == std::string::npos ? "" : path.substr(0, slash + 1)) + href);
+    }
+
+    // A login form: the two fields, posted to the login page.
+    static bool IsLoginForm(const HttpAnswer& a)
+    {
+        return a.status == 200 && a.body.find("<form method='POST' action='login'>") != std::string::npos
+               && a.body.find("name='username'") != std::string::npos
+               && a.body.find("type='password' name='password'") != std::string::npos;
+    }
+
     // Waits until the command's state in the "commands" feed is wanted.
     bool WaitForCommandState(SCA_ULONG id, const std::string& wanted, std::string* feed = nullptr)
     {
@@ -421,6 +443,7 @@ TEST_F(WebPagesTest, LoginSetsAStrictHttpOnlySecureCookieAndTheIdIsNowhereElse)
     HttpAnswer wrong;
     EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, "Wrong-Secret-77", &wrong), "");
     EXPECT_NE(wrong.body.find("The specified user name and/or password is incorrect."), std::string::npos);
+    EXPECT_TRUE(IsLoginForm(FollowLoginLink("login", wrong.body))) << wrong.body;
     EXPECT_EQ(wrong.Header("Set-Cookie"), "");
     std::string log = m_server->Output();
     EXPECT_NE(log.find("login failed"), std::string::npos) << log;
@@ -460,6 +483,8 @@ TEST_P(WebPagesRefusedSessionTest, AnswersItsTextAndShowsNothingOfThePage)
     EXPECT_NE(a.body.find(c.text), std::string::npos) << a.head << a.body;
     EXPECT_EQ(a.body.find("commands_table"), std::string::npos);
     EXPECT_EQ(a.body.find("Logout"), std::string::npos);
+    // The way back is a plain link (no script), also from a nested path.
+    EXPECT_TRUE(IsLoginForm(FollowLoginLink(page, a.body))) << a.body;
     // The live session is untouched by the refused request.
     EXPECT_EQ(Http("status", WithSession(live)).status, 200);
 }
