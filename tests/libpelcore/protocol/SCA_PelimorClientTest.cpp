@@ -1,7 +1,7 @@
 // The client's exchange against a server that answers what the test scripts:
 // failures, reply names, texts at their limits, object hand-over and the
 // caller's object argument.
-#include "../libvorta/NetTestServer.h"
+#include "../../libvorta/NetTestServer.h"
 #include "SCA_NetErrors.h"
 #include "SCA_PelimorClient.h"
 #include "TestCaseName.h"

@@ -4,7 +4,7 @@
 // Each mode fetches every listed report through the private temporary
 // directory and leaves nothing there; a connection dropped in the middle of
 // a download fails the loader, leaves no file behind and loses no report.
-#include "../libvorta/NetTestServer.h"
+#include "../../libvorta/NetTestServer.h"
 #include "PelimorTestAgent.h"
 #include "ReportWorkFixture.h"
 #include "RunTool.h"
