@@ -33,6 +33,24 @@ double LoadAverage()
     return load;
 }
 
+fs::path MakeTempRoot(const char* prefix)
+{
+    std::string pattern = std::string(prefix) + "XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return fs::path();
+    return pattern;
+}
+
+int Finish(const fs::path& root, Server* server)
+{
+    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
+    if (server)
+        delete server->ctrl;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
 bool Server::Open(const fs::path& root)
 {
     home = root / "home";
@@ -78,6 +96,16 @@ int Server::Phase(SCA_ULONG taskId)
         phase = t->IsFinishing() ? 1 : (t->IsActive() ? 0 : 2);
     });
     return phase;
+}
+
+fs::path OpenInTempRoot(Server* server)
+{
+    fs::path root = MakeTempRoot("/tmp/bench-server-");
+    if (!root.empty() && !server->Open(root)) {
+        std::printf("cannot start the server parts\n");
+        return fs::path();
+    }
+    return root;
 }
 
 int MakePairs(const fs::path& tree, long files)

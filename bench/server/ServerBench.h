@@ -25,6 +25,9 @@ double Ms(Clock::duration d);
 // The machine's load average over the last minute, printed with the figures.
 double LoadAverage();
 
+// A new directory named prefix and six random characters; empty on a failure.
+fs::path MakeTempRoot(const char* prefix);
+
 struct Samples {
     std::vector<double> ms;
     double Percentile(double p)
@@ -52,6 +55,15 @@ struct Server {
     // 0 running, 1 finishing, 2 done.
     int Phase(SCA_ULONG taskId);
 };
+
+// Opens the server's parts in a new root under /tmp; that root, or empty
+// when there is none or the parts cannot start (which it prints).
+fs::path OpenInTempRoot(Server* server);
+
+// The end of a benchmark that worked in root: the machine's load printed,
+// the server's parts (where there are any) ended, and root removed. 0, the
+// program's exit code.
+int Finish(const fs::path& root, Server* server = nullptr);
 
 // A tree of files/2 pairs of equal small files, 500 pairs a directory.
 int MakePairs(const fs::path& tree, long files);

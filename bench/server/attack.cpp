@@ -99,10 +99,9 @@ void PutLe32(std::string* out, std::size_t v)
 
 int RunAttack(int sockets, long files)
 {
-    char tmpl[] = "/tmp/pelmr-bench-attack-XXXXXX";
-    if (!mkdtemp(tmpl))
+    fs::path home = MakeTempRoot("/tmp/pelmr-bench-attack-");
+    if (home.empty())
         return 1;
-    fs::path home = tmpl;
     int port = FreePort();
     pid_t pid = StartServer(home, port);
     fs::path clientHome = home / "client";

@@ -29,10 +29,7 @@ int RunIdle(int seconds)
                 "40)\n",
                 elapsed, 100.0 * (b.cpuSeconds - a.cpuSeconds) / elapsed, double(b.switches - a.switches) / elapsed);
     std::printf("  (counted over every thread of the process, the server's system monitor included)\n");
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return Finish(root);
 }
 
 } // namespace server_bench

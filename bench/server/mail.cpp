@@ -58,10 +58,9 @@ int RunMail(int runs)
         std::fprintf(stderr, "cannot drop to uid 65534\n");
         return 1;
     }
-    char tmpl[] = "/tmp/pelmr-bench-mail-XXXXXX";
-    if (!mkdtemp(tmpl))
+    fs::path root = MakeTempRoot("/tmp/pelmr-bench-mail-");
+    if (root.empty())
         return 1;
-    fs::path root = tmpl;
     Server server;
     if (!server.Open(root))
         return 1;
@@ -145,12 +144,9 @@ int RunMail(int runs)
     std::printf("  error mail off: median %.1f ms\n  error mail on:  median %.1f ms (%+.1f %%), mails queued %lu\n",
                 medOff, medOn, medOff > 0 ? 100.0 * (medOn - medOff) / medOff : 0.0,
                 static_cast<unsigned long>(server.ctrl->GetTaskManager()->GetActionsCtrl()->GetSubmittedAlerts()));
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    delete server.ctrl;
+    int code = Finish(root, &server);
     close(listener);
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return code;
 }
 
 } // namespace server_bench

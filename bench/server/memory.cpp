@@ -26,15 +26,10 @@ double ResidentMb()
 
 int RunMemory(const fs::path& tree, int runs)
 {
-    char tmpl[] = "/tmp/bench-server-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    fs::path root = tmpl;
     Server server;
-    if (!server.Open(root)) {
-        std::printf("cannot start the server parts\n");
+    fs::path root = OpenInTempRoot(&server);
+    if (root.empty())
         return 1;
-    }
     SCA_ULONG cmd = server.AddCommand(tree, 1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double baseline = ResidentMb();
@@ -59,11 +54,7 @@ int RunMemory(const fs::path& tree, int runs)
         std::printf("growth from run 2 to run 10: %.1f MB (limit 5 MB) -> %s\n", growth,
                     growth <= 5 ? "met" : "NOT met");
     }
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    delete server.ctrl;
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return Finish(root, &server);
 }
 
 } // namespace server_bench

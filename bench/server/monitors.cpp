@@ -9,10 +9,8 @@
 #include "SCA_SystemMonitor.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 namespace server_bench {
 
@@ -38,15 +36,10 @@ double CpuPercent(double seconds)
 
 int RunMonitors(double seconds)
 {
-    char tmpl[] = "/tmp/bench-server-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    fs::path root = tmpl;
     Server server;
-    if (!server.Open(root)) {
-        std::printf("cannot start the server parts\n");
+    fs::path root = OpenInTempRoot(&server);
+    if (root.empty())
         return 1;
-    }
     SCA_SpaceMonList* list = server.ctrl->GetUserConfig()->GetSpaceMonitors();
     AddReadingMonitors(list, root, 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -83,11 +76,7 @@ int RunMonitors(double seconds)
     if (sampled)
         std::printf("system monitor sample: %.3f ms, %.2f heap allocations per sample (target 0)\n", perSample,
                     double(allocs) / kSamples);
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    delete server.ctrl;
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return Finish(root, &server);
 }
 
 } // namespace server_bench

@@ -13,16 +13,14 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace server_bench {
 
 int RunReport(long files, const char* keptTree)
 {
-    char tmpl[] = "/tmp/bench-server-XXXXXX";
-    if (!mkdtemp(tmpl))
+    fs::path root = MakeTempRoot("/tmp/bench-server-");
+    if (root.empty())
         return 1;
-    fs::path root = tmpl;
     fs::path tree = keptTree ? fs::path(keptTree) : root / "tree";
     std::printf("bench_server report: %ld files in %ld duplicate pairs under %s\n", files, files / 2, tree.c_str());
     // A kept tree gets its mark (beside it, so that the search does not see
@@ -135,11 +133,7 @@ int RunReport(long files, const char* keptTree)
     std::printf("status reads during the finish: %zu, p99 %.2f ms, max %.2f ms (target: p99 within 50 ms) -> %s\n",
                 status.ms.size(), status.Percentile(0.99), status.Max(),
                 status.Percentile(0.99) <= 50 ? "met" : "NOT met");
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    delete server.ctrl;
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return Finish(root, &server);
 }
 
 } // namespace server_bench

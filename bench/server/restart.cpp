@@ -37,10 +37,7 @@ int RunRestart(int runs)
     server.run.get();
     std::printf("restart request to TLS answering again: median %.0f ms, max %.0f ms (target 1000 ms pause + 500 ms)\n",
                 answered.Percentile(0.5), answered.Max());
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return Finish(root);
 }
 
 } // namespace server_bench

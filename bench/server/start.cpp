@@ -94,10 +94,7 @@ int RunStart(int runs)
     else
         std::printf("exec to first login: first start median %.0f ms; filled median %.0f ms\n",
                     firstLogin.Percentile(0.5), fullLogin.Percentile(0.5));
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return Finish(root);
 }
 
 } // namespace server_bench

@@ -31,10 +31,9 @@ namespace server_bench {
 int ServeStatus(long commands)
 {
     signal(SIGPIPE, SIG_IGN);
-    char tmpl[] = "/tmp/pelmr-bench-status-XXXXXX";
-    if (!mkdtemp(tmpl))
+    fs::path root = MakeTempRoot("/tmp/pelmr-bench-status-");
+    if (root.empty())
         return 1;
-    fs::path root = tmpl;
     Server s;
     if (!s.Open(root)) {
         std::fprintf(stderr, "cannot open the server\n");

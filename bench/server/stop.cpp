@@ -46,10 +46,7 @@ int RunStop(const char* tree)
                     ok ? "" : ", run failed");
         std::printf("  (the controller in this process, stopped as SIGTERM stops it; the process exit adds little)\n");
     }
-    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return 0;
+    return Finish(root);
 }
 
 } // namespace server_bench
