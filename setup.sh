@@ -20,6 +20,8 @@ PACKAGES=(
     libxml2-utils unzip zip util-linux
     libcurl4-openssl-dev python3-aiosmtpd openssl
     libpam0g-dev libpam-wrapper
+    # The server's web interface: an HTTP(S) server library over GnuTLS.
+    libmicrohttpd-dev
     python3-html5lib jq
     libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libxlsxwriter-dev
     poppler-utils python3-openpyxl

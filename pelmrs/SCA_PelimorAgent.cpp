@@ -33,6 +33,9 @@
 
 namespace {
 
+// How long a client's web start waits for the controller's loop.
+constexpr SCA_ULONG kWebStartWaitMs = 10000;
+
 // A failed login's answer waits kFirstLoginDelayMs, twice as long after
 // each further failure on the same connection, at most kMaxLoginDelayMs:
 // a guesser gets a few tries a second at first and one in a few seconds
@@ -884,10 +887,8 @@ int SCA_PelimorAgent::StartWebServer()
 {
     if (!CheckAccess(SCA_PELIMOR_OP_StartWebServer))
         return 0;
-    // The request still goes to the controller, which logs why the start
-    // fails; the client is answered that failure, never a success.
-    m_ctrl->SetWebStartRequest(1);
-    return SCA_PelimorCtrl::CanStartWebServer();
+    // The controller's loop starts it; the client is answered its result.
+    return m_ctrl->RequestWebStartAndWait(kWebStartWaitMs);
 }
 
 int SCA_PelimorAgent::StopWebServer()

@@ -2,6 +2,8 @@
 
 #include "SCA_Console.h"
 #include "SCA_DataRoot.h"
+#include "SCA_DupWebSrv.h"
+#include "SCA_NetIdentity.h"
 #include "SCA_TempDir.h"
 #include "SCA_NetShareList.h"
 #include "SCA_Owner.h"
@@ -244,8 +246,10 @@ int SCA_PelimorCtrl::Run()
                 return 0;
             }
         }
-        if (m_webStartRequest.exchange(0))
-            StartWebServer();
+        if (m_webStartRequest.exchange(0)) {
+            m_webStartResult = StartWebServer();
+            ++m_webStartsDone;
+        }
         if (m_webStopRequest.exchange(0))
             StopWebServer();
     }
@@ -323,8 +327,9 @@ int SCA_PelimorCtrl::DoStartServer()
 
 int SCA_PelimorCtrl::StopServer()
 {
-    StopSpaceMonitors();
+    // The web pages use every other part: the web goes first.
     StopWebServer();
+    StopSpaceMonitors();
     delete m_netServer;
     m_netServer = nullptr;
     m_controlPort = 0;
@@ -378,17 +383,58 @@ void SCA_PelimorCtrl::WaitForTaskFinishers()
 int SCA_PelimorCtrl::StartWebServer()
 {
     SCA_USHORT port = m_userConfig.GetWebAccessPort();
-    ReadPortParam("web_access_port", &port);
+    int portOk = ReadPortParam("web_access_port", &port);
     StopWebServer();
-    // The server goes on without its web interface, which this build does
-    // not have.
-    SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start web server on port - %u", unsigned(port));
+    // Any failure leaves the server running without its web interface.
+    auto fail = [port](SCA_DupWebSrv* web) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start web server on port - %u", unsigned(port));
+        delete web;
+        return 0;
+    };
+    if (!portOk)
+        return fail(nullptr);
+    auto* web = new (std::nothrow) SCA_DupWebSrv(this);
+    if (!web || !web->GetStatus() || !web->InitWebCommands())
+        return fail(web);
+    if (m_userConfig.GetWebUseHttps()) {
+        std::string cert, key;
+        SCA_ULONG error = 0;
+        if (!SCA_NetLoadIdentityPem(SCA_GetDataRootPath(), &cert, &key, &error))
+            return fail(web);
+        web->SetTlsIdentity(std::move(cert), std::move(key));
+    }
+    SCA_DupWebSrv::EnsurePrivateFilesDir();
+    SCA_ULONG error = 0;
+    if (!web->StartProcess(port, &error))
+        return fail(web);
+    m_webServer = web;
+    m_webPort = web->GetPort();
+    SCA_REPORT(SCA_LEVEL_INFO, "Web server started on port - %u (%s)", unsigned(m_webPort.load()),
+               web->IsTls() ? "HTTPS" : "HTTP");
     return 1;
 }
 
 int SCA_PelimorCtrl::StopWebServer()
 {
+    if (!m_webServer)
+        return 1;
+    delete m_webServer;
+    m_webServer = nullptr;
+    m_webPort = 0;
+    SCA_REPORT(SCA_LEVEL_INFO, "Web server stopped");
     return 1;
+}
+
+int SCA_PelimorCtrl::RequestWebStartAndWait(SCA_ULONG timeoutMs)
+{
+    unsigned before = m_webStartsDone.load();
+    m_webStartRequest.store(1);
+    for (SCA_ULONG waited = 0; waited < timeoutMs; waited += 10) {
+        if (m_webStartsDone.load() != before)
+            return m_webStartResult.load();
+        SCA_Sleep(10);
+    }
+    return 0;
 }
 
 int SCA_PelimorCtrl::ReleaseAgentTaskData(SCA_ULONG agentId)

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <string>
 
+class SCA_DupWebSrv;
 class SCA_PelimorFact;
 class SCA_PelimorServer;
 
@@ -91,11 +92,20 @@ public:
     int Run();
     int DoStartServer();
     int StopServer();
+    // Starts the web interface (a running one is stopped first) on the user
+    // configuration's web access port or -web_access_port, over HTTPS with
+    // the control port's certificate unless "WebUseHttps" is 0. 1, or 0
+    // after "Cannot start web server on port - %u" with no web server kept.
     int StartWebServer();
+    // Stops and deletes the web interface. 1.
     int StopWebServer();
-    // 1 when a web-start request can succeed. This build has no web server,
-    // so every start fails as StartWebServer logs it.
-    static int CanStartWebServer() { return 0; }
+    // Asks the controller's loop to start the web interface and waits for
+    // its answer (at most timeoutMs): StartWebServer's result, 0 on time-out.
+    int RequestWebStartAndWait(SCA_ULONG timeoutMs);
+    // The running web interface (null when stopped) and its port (0).
+    // Controller thread only, except GetWebPort.
+    SCA_DupWebSrv* GetWebServer() { return m_webServer; }
+    SCA_USHORT GetWebPort() const { return m_webPort.load(); }
 
     // Requests of agents and of the process, carried out by Run within
     // about 100 ms.
@@ -195,6 +205,12 @@ private:
     SCA_PelimorFact* m_factory = nullptr;
     SCA_PelimorServer* m_netServer = nullptr;
     std::atomic<SCA_USHORT> m_controlPort{0};
+    SCA_DupWebSrv* m_webServer = nullptr;
+    std::atomic<SCA_USHORT> m_webPort{0};
+    // Answers of the loop to RequestWebStartAndWait: a count of finished
+    // starts and the last one's result.
+    std::atomic<unsigned> m_webStartsDone{0};
+    std::atomic<int> m_webStartResult{0};
     char m_hostName[SCA_NAME_SIZE] = {};
     std::string m_parseError;
     // Declared last: its thread and finishers use the parts above, so it

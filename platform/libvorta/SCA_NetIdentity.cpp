@@ -313,6 +313,25 @@ SSL_CTX* SCA_NetMakeServerContext(const std::string& dir, SCA_ULONG* error)
     return ctx;
 }
 
+int SCA_NetLoadIdentityPem(const std::string& dir, std::string* certPem, std::string* keyPem, SCA_ULONG* error)
+{
+    KeyPtr key;
+    CertPtr cert;
+    if (dir.empty()) {
+        SetError(error, SCA_NET_ERR_IDENTITY);
+        return 0;
+    }
+    if (!LoadOrMakeIdentity(dir + "/" + SCA_NET_KEY_FILE, dir + "/" + SCA_NET_CERT_FILE, &key, &cert, error))
+        return 0;
+    *certPem = PemOfCert(cert.get());
+    *keyPem = PemOfKey(key.get());
+    if (certPem->empty() || keyPem->empty()) {
+        SetError(error, SCA_NET_ERR_IDENTITY);
+        return 0;
+    }
+    return 1;
+}
+
 SSL_CTX* SCA_NetClientContext()
 {
     static SSL_CTX* ctx = [] {

@@ -26,6 +26,10 @@ constexpr const char SCA_NET_PIN_FILE[] = "known_servers";
 // Null with an error code on failure (reported, naming the file).
 SSL_CTX* SCA_NetMakeServerContext(const std::string& dir, SCA_ULONG* error);
 
+// The same identity as PEM texts (certificate, and the key in PKCS#8), for
+// the web server's TLS library. 1, or 0 with an error code (reported).
+int SCA_NetLoadIdentityPem(const std::string& dir, std::string* certPem, std::string* keyPem, SCA_ULONG* error);
+
 // The shared TLS 1.3 client context; it checks no chain, the pin decides.
 SSL_CTX* SCA_NetClientContext();
 

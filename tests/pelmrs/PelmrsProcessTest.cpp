@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -30,6 +31,10 @@ protected:
     std::unique_ptr<ServerProcess> StartConsole(std::vector<std::string> extra = {}, int stdinFd = -1)
     {
         std::vector<std::string> args{"-console", "-control_port", "0"};
+        // The web interface is on by default: on a free port unless the
+        // test names one.
+        if (std::find(extra.begin(), extra.end(), "-web_access_port") == extra.end())
+            extra.insert(extra.end(), {"-web_access_port", "0"});
         args.insert(args.end(), extra.begin(), extra.end());
         auto server = std::make_unique<ServerProcess>(Out(), args, stdinFd);
         EXPECT_TRUE(server->WaitForText("Pelimor Server Initialization Completed")) << server->Output();
@@ -123,10 +128,9 @@ TEST_F(PelmrsProcessTest, ConsoleStartPrintsItsLinesAndServesTls)
     EXPECT_NE(server->Output().find(" W "), std::string::npos) << server->Output();
     EXPECT_NE(server->Output().find("built-in default (admin), accepted only from this machine"), std::string::npos)
         << server->Output();
-    // The web server is on by default but not built: its start is reported
-    // and the server runs on.
-    EXPECT_NE(server->Output().find("ERR"), std::string::npos);
-    EXPECT_NE(server->Output().find("Cannot start web server on port - 9611"), std::string::npos);
+    // The web interface is on by default, over HTTPS.
+    EXPECT_TRUE(std::regex_search(server->Output(), std::regex("Web server started on port - [1-9][0-9]* \\(HTTPS\\)")))
+        << server->Output();
 
     // The real client: TLS handshake, certificate pinned in the client's own
     // data root.
@@ -207,30 +211,43 @@ TEST_F(PelmrsProcessTest, ClientRestartRequestRestartsTheServerAndStopRequestEnd
     EXPECT_EQ(server->WaitExit(), 0) << server->Output();
 }
 
-TEST_F(PelmrsProcessTest, ClientWebStartIsAnsweredWithTheFailureTheLogShows)
+TEST_F(PelmrsProcessTest, ClientWebStartAndStopAreAnsweredWithTheirResult)
 {
-    auto server = StartConsole({"-web_access_port", "9733"});
+    // The web port is taken: the start at server start fails, and so does
+    // the client's, each logged; once the port is free the client's start
+    // succeeds and its stop closes the port.
+    int webPort = FreePort();
+    int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(webPort));
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(busy, 1), 0);
+    const std::string failure = "Cannot start web server on port - " + std::to_string(webPort);
+
+    auto server = StartConsole({"-web_access_port", std::to_string(webPort)});
     int port = server->StartedPort();
     ASSERT_GT(port, 0);
     LoggedInClient c(Path("client"), Home(), port);
     ASSERT_TRUE(c.ok);
-    // The start at server start already failed once; the client's request
-    // fails again, logged and answered alike.
     EXPECT_FALSE(c.client.StartWebServer());
     auto logged = [&] {
         std::string out = server->Output();
         size_t n = 0;
-        for (size_t at = out.find("Cannot start web server on port - 9733"); at != std::string::npos;
-             at = out.find("Cannot start web server on port - 9733", at + 1))
+        for (size_t at = out.find(failure); at != std::string::npos; at = out.find(failure, at + 1))
             ++n;
         return n;
     };
-    auto end = std::chrono::steady_clock::now() + kStartLimit;
-    while (logged() < 2 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(logged(), 2u) << server->Output();
-    // A stop has nothing to fail on.
+
+    close(busy);
+    EXPECT_TRUE(c.client.StartWebServer()) << server->Output();
+    EXPECT_TRUE(WaitForPort(webPort, true));
+    EXPECT_NE(server->Output().find("Web server started on port - " + std::to_string(webPort) + " (HTTPS)"),
+              std::string::npos);
     EXPECT_TRUE(c.client.StopWebServer());
+    EXPECT_TRUE(WaitForPort(webPort, false));
     EXPECT_TRUE(c.client.StopServer());
     EXPECT_EQ(server->WaitExit(), 0) << server->Output();
 }

@@ -3,6 +3,7 @@
 #include "SCA_BatchCommandList.h"
 #include "SCA_DebugLog.h"
 #include "SCA_PelimorCtrl.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
 
@@ -191,14 +192,23 @@ TEST_F(ControllerRunTest, FailedRestartEndsTheRunWithZeroAndEverythingStopped)
     EXPECT_EQ(m_ctrl.GetTaskManager()->GetProcessStatus(), SCA_STATUS_IDLE);
 }
 
-TEST_F(ControllerRunTest, WebRequestsReportTheMissingWebServerAndTheServerRunsOn)
+TEST_F(ControllerRunTest, WebRequestsStartAndStopTheWebServerAndTheServerRunsOn)
 {
-    StartRun({"-web_access_port", "8123"});
-    m_ctrl.RequestWebStart();
-    ASSERT_TRUE(m_reports.WaitFor("Cannot start web server on port - 8123", 2));
+    StartRun({"-web_access_port", "0"});
+    ASSERT_EQ(m_ctrl.RequestWebStartAndWait(30000), 1);
+    SCA_USHORT port = m_ctrl.GetWebPort();
+    ASSERT_GT(port, 0);
+    EXPECT_TRUE(WaitForPort(port, true));
     m_ctrl.RequestWebStop();
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(WaitForPort(port, false));
     EXPECT_NE(m_ctrl.GetNetServer(), nullptr);
+    // An invalid port is reported and leaves no web server.
+    m_ctrl.GetParams()->SetField("web_access_port", "port");
+    EXPECT_EQ(m_ctrl.RequestWebStartAndWait(30000), 0);
+    EXPECT_EQ(m_reports.Count("Cannot start web server on port - " +
+                              std::to_string(m_ctrl.GetUserConfig()->GetWebAccessPort())),
+              1);
+    EXPECT_EQ(m_ctrl.GetWebPort(), 0);
     m_ctrl.RequestStop();
     EXPECT_EQ(FinishRun(), 1);
 }

@@ -166,6 +166,7 @@ void SPP_ConfigUser::InitBaseDefaults()
     m_enableOsLogon = 0;
     m_webAccessPort = webPort;
     m_enableWebServer = SPP_IsServer(productType) ? 1 : 0;
+    m_webUseHttps = 1;
     sca_set_record_text(m_connectHostName, "localhost");
     sca_set_record_text(m_connectUserName, user);
     sca_set_record_text(m_connectPassword, password);

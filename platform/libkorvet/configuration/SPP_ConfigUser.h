@@ -276,6 +276,10 @@ public:
     void SetWebAccessPort(SCA_USHORT v) { m_webAccessPort = v; }
     int GetEnableWebServer() const { return m_enableWebServer; }
     void SetEnableWebServer(int v) { m_enableWebServer = v; }
+    // 1 (the default): the web interface speaks HTTPS with the control
+    // port's certificate; 0 plain HTTP.
+    int GetWebUseHttps() const { return m_webUseHttps; }
+    void SetWebUseHttps(int v) { m_webUseHttps = v; }
     const char* GetConnectHostName() const { return m_connectHostName; }
     void SetConnectHostName(const char* text);
     const char* GetConnectUserName() const { return m_connectUserName; }
@@ -365,6 +369,7 @@ public:
         b.Int("EnableOsLogon", m_enableOsLogon);
         b.U16("WebAccessPort", m_webAccessPort);
         b.Int("EnableWebServer", m_enableWebServer);
+        b.Int("WebUseHttps", m_webUseHttps);
         b.Text("ConnectHostName", m_connectHostName);
         b.Text("ConnectUserName", m_connectUserName);
         b.Secret("ConnectPassword", m_connectPassword);
@@ -471,6 +476,7 @@ private:
     int m_enableOsLogon = 0;
     SCA_USHORT m_webAccessPort = 0;
     int m_enableWebServer = 0;
+    int m_webUseHttps = 1;
     char m_connectHostName[SCA_NAME_SIZE] = {};
     char m_connectUserName[SCA_NAME_SIZE] = {};
     char m_connectPassword[SCA_NAME_SIZE] = {};

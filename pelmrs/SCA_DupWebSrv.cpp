@@ -1,0 +1,275 @@
+#include "SCA_DupWebSrv.h"
+
+#include "SCA_DataRoot.h"
+#include "SCA_Escape.h"
+#include "SCA_HttpDecode.h"
+#include "SCA_PelimorCtrl.h"
+#include "SCA_Report.h"
+#include "SPP_Config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <strings.h>
+
+namespace {
+
+constexpr char kPrivateDirName[] = "webfiles";
+
+// Closes a descriptor at the end of a scope.
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+} // namespace
+
+SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
+    : SCA_HttpServer(ctrl->GetConfig()), m_ctrl(ctrl), m_productConfig(ctrl->GetConfig()),
+      m_userConfig(ctrl->GetUserConfig()), m_taskManager(ctrl->GetTaskManager()),
+      m_reportManager(ctrl->GetReportManager()), m_params(ctrl->GetParams())
+{
+    m_status = 1;
+}
+
+SCA_DupWebSrv::~SCA_DupWebSrv()
+{
+    // No handler may run on a half-destroyed server.
+    StopAll();
+}
+
+int SCA_DupWebSrv::AddWebCommand(const char* name, SCA_DupWebHandler handler, int needsSession)
+{
+    if (!name || !*name || std::strlen(name) > SCA_HTTP_TEXT_SIZE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc command - %s", name ? name : "");
+        return 0;
+    }
+    if (FindWebCommand(name)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: Duplicate command name - %s", name);
+        return 0;
+    }
+    tagSCA_DUP_WEB_CMD cmd;
+    std::memcpy(cmd.name, name, std::strlen(name) + 1);
+    cmd.needsSession = needsSession;
+    cmd.handler = handler;
+    m_pages.push_back(cmd);
+    return 1;
+}
+
+const tagSCA_DUP_WEB_CMD* SCA_DupWebSrv::FindWebCommand(const char* name) const
+{
+    for (const auto& cmd : m_pages)
+        if (std::strcmp(cmd.name, name) == 0)
+            return &cmd;
+    return nullptr;
+}
+
+int SCA_DupWebSrv::ErrorPage(tagSCA_HTTP_WEB_DATA* web, unsigned status, const char* text)
+{
+    web->reply->replyKind = SCA_HTTP_REPLY_PAGE;
+    web->reply->statusCode = status;
+    AddErrorMessage(&web->reply->page, 200, 1, "%s", text);
+    return 1;
+}
+
+int SCA_DupWebSrv::CheckRequestSession(tagSCA_HTTP_WEB_DATA* web)
+{
+    std::string id;
+    int found = web->request->GetCookie(SCA_DUP_WEB_SESSION_COOKIE, &id);
+    if (found == 0 || (found == 1 && id.empty()))
+        return 0;
+    if (found < 0 || id.size() > SCA_HTTP_TEXT_SIZE || !IsValidSession(web, id.c_str()))
+        return -1;
+    web->sessionValid = 1;
+    std::memcpy(web->sessionId, id.c_str(), id.size() + 1);
+    return 1;
+}
+
+int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* reply)
+{
+    SCA_ConfigObj urlParams("UrlParams");
+    tagSCA_HTTP_WEB_DATA web;
+    web.request = request;
+    web.reply = reply;
+    web.urlParams = &urlParams;
+
+    std::string_view url = request->GetUrl();
+    if (url.size() > SCA_HTTP_URL_MAX)
+        return 0;
+    reply->replyKind = SCA_HTTP_REPLY_PAGE;
+    std::string title = std::string(m_productConfig->GetProductName()) + " @ " + m_hostName;
+    reply->page.SetTitle(title.c_str());
+    reply->page.AddCssFile(m_styleSheet, "all");
+
+    if (url == "/") {
+        const tagSCA_DUP_WEB_CMD* status = FindWebCommand("status");
+        return status && status->handler ? (this->*(status->handler))(&web) : 0;
+    }
+
+    std::size_t q = url.find('?');
+    std::string_view path = url.substr(0, q);
+    if (path.empty())
+        return ErrorPage(&web, 400, "Invalid HTTP Request");
+    if (q != std::string_view::npos)
+        SCA_HttpDecodeQuery(url.substr(q + 1), &urlParams);
+    // The session travels only in its cookie: an id in the URL would end up
+    // in histories, logs and Referer headers.
+    while (urlParams.IsFieldExists("sid"))
+        urlParams.DeleteField("sid");
+
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    std::size_t slash = path.find('/');
+    std::string segment(path.substr(0, slash));
+    std::string rest(slash == std::string_view::npos ? std::string_view() : path.substr(slash));
+    if (segment.empty())
+        return ErrorPage(&web, 400, "Invalid HTTP Request");
+    for (char& c : segment)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+
+    if (segment == "resources")
+        return SendResourceFile(&web, rest.c_str());
+    if (segment == "favicon.ico")
+        return rest.empty() ? SendResourceFile(&web, "/favicon.ico") : ErrorPage(&web, 404, "Invalid HTTP Resource Name");
+    if (segment == "reports")
+        return SendReportFile(&web, rest.c_str());
+
+    const tagSCA_DUP_WEB_CMD* cmd = FindWebCommand(segment.c_str());
+    if (!cmd)
+        return 0;
+    if (cmd->needsSession) {
+        int session = CheckRequestSession(&web);
+        if (session == 0)
+            return ErrorPage(&web, 403, "Session ID is missing.");
+        if (session < 0)
+            return ErrorPage(&web, 403, "Session ID is invalid.");
+    }
+    return cmd->handler ? (this->*(cmd->handler))(&web) : 0;
+}
+
+int SCA_DupWebSrv::IsServableName(const char* name)
+{
+    if (!name || !*name || name[0] == '.' || std::strlen(name) > 255)
+        return 0;
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '/' || c == '\\' || c == '%' || c < 0x20 || c == 0x7F)
+            return 0;
+    }
+    return 1;
+}
+
+std::string SCA_DupWebSrv::GetPrivateFilesDir()
+{
+    std::string root = SCA_GetDataRootPath();
+    return root.empty() ? std::string() : root + "/" + kPrivateDirName;
+}
+
+int SCA_DupWebSrv::EnsurePrivateFilesDir()
+{
+    std::string dir = GetPrivateFilesDir();
+    if (dir.empty())
+        return 0;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: cannot create %s: %s", dir.c_str(), std::strerror(errno));
+        return 0;
+    }
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: %s is not a directory", dir.c_str());
+        return 0;
+    }
+    if ((st.st_mode & 07777) != 0700 && chmod(dir.c_str(), 0700) != 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: cannot make %s private: %s", dir.c_str(), std::strerror(errno));
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupWebSrv::OpenServedFile(tagSCA_HTTP_WEB_DATA* web, const char* dir, const char* name)
+{
+    FdCloser dirFd{open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dirFd.fd < 0)
+        return 0;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the type check
+    // then refuses it.
+    int fd = openat(dirFd.fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    web->reply->replyKind = SCA_HTTP_REPLY_FILE;
+    web->reply->SetFile(fd);
+    std::snprintf(web->reply->filePath, sizeof(web->reply->filePath), "%s/%s", dir, name);
+    return 1;
+}
+
+int SCA_DupWebSrv::SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
+{
+    // One name right after the route: "/name".
+    const char* name = rest && rest[0] == '/' ? rest + 1 : "";
+    if (!IsServableName(name))
+        return ErrorPage(web, 404, "Invalid HTTP Resource Name");
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || !dot[1]) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Unknown HTTP resource file - %s", SCA_ShownText(name).c_str());
+        return 0;
+    }
+    const char* ext = dot + 1;
+    bool generated = strcasecmp(ext, "txt") == 0 || strcasecmp(ext, "bkx") == 0;
+    std::string dir;
+    if (generated) {
+        int session = CheckRequestSession(web);
+        if (session == 0)
+            return ErrorPage(web, 403, "Session ID is missing.");
+        if (session < 0)
+            return ErrorPage(web, 403, "Session ID is invalid.");
+        dir = GetPrivateFilesDir();
+    } else {
+        dir = m_productConfig->GetHttpdDir();
+    }
+    if (dir.empty() || !OpenServedFile(web, dir.c_str(), name))
+        return ErrorPage(web, 404, "Resource does not exist");
+    if (generated) {
+        web->reply->data.SetContentType("application/octet-stream");
+        std::string shown(name);
+        for (char& c : shown)
+            if (c == '"')
+                c = '_';
+        web->reply->data.SetContentDisposition(("attachment; filename=\"" + shown + "\"").c_str());
+        web->reply->AddHeader("Cache-Control", "no-store");
+    } else {
+        web->reply->data.SetContentType(SCA_HttpContentType(name));
+    }
+    return 1;
+}
+
+int SCA_DupWebSrv::SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
+{
+    int session = CheckRequestSession(web);
+    if (session == 0)
+        return ErrorPage(web, 403, "Session ID is missing.");
+    if (session < 0)
+        return ErrorPage(web, 403, "Session ID is invalid.");
+    const char* name = rest && rest[0] == '/' ? rest + 1 : "";
+    if (!IsServableName(name))
+        return ErrorPage(web, 404, "Invalid HTTP Resource Name");
+    const char* dir = m_userConfig->GetReportsDirectory();
+    if (!dir || !*dir || !OpenServedFile(web, dir, name))
+        return ErrorPage(web, 404, "Report file does not exist");
+    web->reply->data.SetContentType(SCA_HttpContentType(name));
+    web->reply->AddHeader("Cache-Control", "no-store");
+    return 1;
+}

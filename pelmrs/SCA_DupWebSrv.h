@@ -1,0 +1,128 @@
+// The server's web interface: the page table and the request dispatcher
+// over the HTTP core (SCA_HttpServer).
+//
+// The controller creates it, registers its pages (InitWebCommands), starts it
+// (StartProcess) and deletes it to stop the web interface. For each request
+// the dispatcher splits the URL, serves files itself ("resources",
+// "favicon.ico", "reports") and otherwise calls the page whose name is the
+// first path segment (lower-cased), after checking the session where the
+// page needs one.
+//
+// Sessions: the session id travels only in the cookie SCA_DUP_WEB_SESSION_COOKIE
+// (never in a URL; a "sid" query parameter is ignored). For a page or file
+// that needs a session the dispatcher reads that cookie and asks
+// IsValidSession, which the session table answers (SCA_DupWebSrvSession.cpp);
+// no cookie answers "Session ID is missing.", a refused one "Session ID is
+// invalid.", and nothing of the page runs. Pages that do not need a session
+// may ask the same with CheckRequestSession.
+//
+// Files (one path segment after the route; a name that is empty, starts with
+// '.', or holds '/', '\', '%' or a control character is refused; opened with
+// openat and O_NOFOLLOW, regular files only, streamed from disk):
+//   - "resources/<name>" and "favicon.ico": the shipped files of the
+//     product configuration's HttpdDir, public; except names ending ".txt"
+//     or ".bkx", which are files the pages generate for download (backups,
+//     logs, error lists): those live in the private directory
+//     GetPrivateFilesDir() (0700, files 0600) and need a session;
+//   - "reports/<name>": a file of the reports directory; needs a session.
+//
+// Files owned by the page builders: the page table (SCA_DupWebSrvPages.cpp),
+// the page frame (SCA_DupWebSrvFrame.cpp) and the session check
+// (SCA_DupWebSrvSession.cpp).
+#pragma once
+
+#include "SCA_HttpServer.h"
+
+#include <string>
+#include <vector>
+
+class SCA_PelimorCtrl;
+class SCA_DupConfigUser;
+class SCA_DupTaskManager;
+class SCA_DupReportManager;
+class SCA_DebugLog;
+
+// The cookie that carries the session id.
+constexpr char SCA_DUP_WEB_SESSION_COOKIE[] = "sid";
+
+class SCA_DupWebSrv;
+// A page handler: 1 when the reply holds the answer, 0 for none (404).
+typedef int (SCA_DupWebSrv::*SCA_DupWebHandler)(tagSCA_HTTP_WEB_DATA* web);
+
+// One page of the page table.
+struct tagSCA_DUP_WEB_CMD {
+    char name[SCA_HTTP_TEXT_SIZE + 1] = {};
+    int needsSession = 0;
+    // Null for a page this build does not serve: answered 404 (after the
+    // session check).
+    SCA_DupWebHandler handler = nullptr;
+};
+
+class SCA_DupWebSrv : public SCA_HttpServer {
+public:
+    explicit SCA_DupWebSrv(SCA_PelimorCtrl* ctrl);
+    // Stops the server first (no handler runs after it).
+    ~SCA_DupWebSrv() override;
+
+    // Reads host and user name and registers the page table in order. 1, or
+    // 0 at the first page that cannot be registered (reported).
+    int InitWebCommands();
+    // Registers one page; 0 for a name registered before (reported).
+    int AddWebCommand(const char* name, SCA_DupWebHandler handler, int needsSession);
+    // The page record of a name, or null.
+    const tagSCA_DUP_WEB_CMD* FindWebCommand(const char* name) const;
+
+    int HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* reply) override;
+    // The page frame (SCA_DupWebSrvFrame.cpp).
+    int AddPageHeader(tagSCA_HTTP_WEB_DATA* web) override;
+    int AddPageFooter(tagSCA_HTTP_WEB_DATA* web) override;
+
+    // The session check of the session table (SCA_DupWebSrvSession.cpp):
+    // true when id names a live session. Called on the connections' threads.
+    bool IsValidSession(tagSCA_HTTP_WEB_DATA* web, const char* id);
+    // Reads the session cookie and checks it: 1 (web->sessionValid and
+    // web->sessionId set), 0 no cookie, -1 a refused one.
+    int CheckRequestSession(tagSCA_HTTP_WEB_DATA* web);
+
+    // The file routes.
+    int SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest);
+    int SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest);
+    // The directory of generated downloads, "<data root>/webfiles"; made
+    // (0700) by EnsurePrivateFilesDir, which the controller calls at start.
+    static std::string GetPrivateFilesDir();
+    static int EnsurePrivateFilesDir();
+    // 1 when the name may be looked up in a served directory (see above).
+    static int IsServableName(const char* name);
+
+    SCA_PelimorCtrl* GetController() { return m_ctrl; }
+    SPP_Config* GetConfig() { return m_productConfig; }
+    SCA_DupConfigUser* GetUserConfig() { return m_userConfig; }
+    SCA_DupTaskManager* GetTaskManager() { return m_taskManager; }
+    SCA_DupReportManager* GetReportManager() { return m_reportManager; }
+    SCA_ConfigObj* GetParams() { return m_params; }
+    SCA_ULONG GetDebugLevel() const { return m_debugLevel; }
+    const char* GetStyleSheet() const { return m_styleSheet; }
+    const char* GetWebHostName() const { return m_hostName; }
+    const char* GetWebUserName() const { return m_userName; }
+    int IsSystemAccount() const { return m_systemAccount; }
+
+private:
+    // Answers a whole-page error; 1.
+    int ErrorPage(tagSCA_HTTP_WEB_DATA* web, unsigned status, const char* text);
+    // Opens name in the directory for a file answer; 1 with the reply set,
+    // 0 when it does not exist or is not a regular file.
+    int OpenServedFile(tagSCA_HTTP_WEB_DATA* web, const char* dir, const char* name);
+
+    SCA_PelimorCtrl* m_ctrl;
+    SPP_Config* m_productConfig;
+    SCA_DupConfigUser* m_userConfig;
+    SCA_DupTaskManager* m_taskManager;
+    SCA_DupReportManager* m_reportManager;
+    SCA_ConfigObj* m_params;
+    SCA_ULONG m_debugLevel = 0;
+    std::vector<tagSCA_DUP_WEB_CMD> m_pages;
+    char m_styleSheet[SCA_HTTP_TEXT_SIZE + 1] = "resources/pelimor.css";
+    char m_hostName[SCA_HTTP_TEXT_SIZE + 1] = {};
+    char m_userName[SCA_HTTP_TEXT_SIZE + 1] = {};
+    int m_systemAccount = 0;
+};

@@ -1,0 +1,85 @@
+// The HTML page a handler builds.
+//
+// A handler opens the page (OpenPage), adds its text with AddString, whose
+// "%s" arguments are always HTML-escaped (SCA_HttpFormat.h), and leaves the
+// rest to the core, which wraps the text in the document: the title, the
+// style sheets and scripts (all escaped as attribute values), the head lines
+// and the body attributes. The only text added unescaped is the program's
+// own: AddHtml (an SCA_HtmlText), AddHeadData and SetBodyTags, which callers
+// give literals or SCA_HtmlText only. Inline script is not allowed by the
+// pages' Content-Security-Policy: behaviour goes into script files bound to
+// data attributes.
+//
+// RedirectTo turns the answer into a redirect (303 See Other) to a URL of
+// this server: the format's text is the program's own and every "%s"
+// argument is percent-encoded.
+#pragma once
+
+#include "SCA_ConfigObj.h"
+#include "SCA_HttpFormat.h"
+
+#include <string>
+
+class SCA_HttpPage : public SCA_Object {
+public:
+    SCA_HttpPage();
+    // Deep copies.
+    SCA_HttpPage(const SCA_HttpPage& other);
+    SCA_HttpPage& operator=(const SCA_HttpPage& other);
+
+    // Plain text; escaped when the document is written.
+    const char* GetTitle() const { return m_title.c_str(); }
+    void SetTitle(const char* text) { m_title = text ? text : ""; }
+    // Attributes of the body element: the program's own markup only.
+    const char* GetBodyTags() const { return m_bodyTags.c_str(); }
+    void SetBodyTags(const char* markup) { m_bodyTags = markup ? markup : ""; }
+
+    // One field per style sheet (name = file, value = media) and per script
+    // (name = file, value = type); head lines without a value.
+    SCA_ConfigObj* GetCssFiles() { return &m_cssFiles; }
+    int AddCssFile(const char* file, const char* media);
+    SCA_ConfigObj* GetScripts() { return &m_scripts; }
+    int AddScript(const char* file, const char* type);
+    // A line of the program's own markup for the head element.
+    int AddHeadData(const char* markup);
+    SCA_ConfigObj* GetPageSettings() { return &m_settings; }
+
+    // Starts the page: sets the title when one is given. 1; 0 once the
+    // answer has become a redirect.
+    int OpenPage(const char* title);
+    // Appends the formatted text, every "%s" argument HTML-escaped. 1, or 0
+    // when the format is refused (nothing is appended).
+    int AddString(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Appends markup the program built (see SCA_HtmlText). 1.
+    int AddHtml(const SCA_HtmlText& html);
+    // Forgets the text added so far (a whole-page message replaces it).
+    void ClearText() { m_text.clear(); }
+    // Makes the answer a redirect to the formatted URL, every "%s" argument
+    // percent-encoded. 1, or 0 for a refused format or a URL holding a
+    // control character.
+    int RedirectTo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int IsRedirect() const { return !m_redirect.empty(); }
+    const char* GetRedirectUrl() const { return m_redirect.c_str(); }
+
+    // The text added so far.
+    const std::string& GetText() const { return m_text; }
+    SCA_ULONG GetDataLength() const { return static_cast<SCA_ULONG>(m_text.size()); }
+    const char* GetDataBuffer() const { return m_text.c_str(); }
+    // 1 once the page holds text.
+    int IsOpen() const { return GetDataLength() > 0; }
+
+    // The whole document the core sends: doctype, head (charset, escaped
+    // title, style sheets, scripts, head lines), body with its attributes
+    // and the text.
+    std::string BuildDocument();
+
+private:
+    std::string m_title;
+    std::string m_bodyTags;
+    SCA_ConfigObj m_settings{"PageSettings"};
+    SCA_ConfigObj m_cssFiles{"CssFiles"};
+    SCA_ConfigObj m_scripts{"Scripts"};
+    SCA_ConfigObj m_headData{"HeadData"};
+    std::string m_text;
+    std::string m_redirect;
+};

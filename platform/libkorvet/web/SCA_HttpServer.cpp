@@ -1,0 +1,597 @@
+#include "SCA_HttpServer.h"
+
+#include "SCA_HttpDecode.h"
+#include "SCA_Report.h"
+#include "SPP_Config.h"
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// Large enough for the bounded request headers and a body chunk; a request
+// head beyond it is answered by the library itself.
+constexpr std::size_t kConnectionMemory = 128u << 10;
+constexpr SCA_ULONG kWaitSliceMs = 50;
+
+constexpr char kContentSecurityPolicy[] =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+
+bool IsTokenChar(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+std::string PeerText(const sockaddr* a)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!a)
+        return "";
+    if (a->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof(text));
+    } else if (a->sa_family == AF_INET6) {
+        const in6_addr* v6 = &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(v6))
+            inet_ntop(AF_INET, &v6->s6_addr[12], text, sizeof(text));
+        else
+            inet_ntop(AF_INET6, v6, text, sizeof(text));
+    }
+    return text;
+}
+
+std::string ConnectionPeer(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info ? PeerText(info->client_addr) : std::string();
+}
+
+const char* HeaderValue(MHD_Connection* connection, const char* name)
+{
+    const char* v = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return v ? v : "";
+}
+
+struct HeaderTally {
+    std::size_t bytes = 0;
+    std::size_t count = 0;
+    int cookies = 0;
+};
+
+MHD_Result TallyHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
+{
+    auto* t = static_cast<HeaderTally*>(cls);
+    t->bytes += std::strlen(key) + (value ? std::strlen(value) : 0) + 4;
+    ++t->count;
+    if (strcasecmp(key, MHD_HTTP_HEADER_COOKIE) == 0)
+        ++t->cookies;
+    return MHD_YES;
+}
+
+// A file answer over TLS is read in blocks of this size (the library's own
+// file reader uses small blocks, and every block becomes a TLS record).
+constexpr std::size_t kFileBlock = 64u << 10;
+
+ssize_t ReadFileBlock(void* cls, uint64_t pos, char* buf, size_t max)
+{
+    int fd = static_cast<int>(reinterpret_cast<intptr_t>(cls));
+    for (;;) {
+        ssize_t n = pread(fd, buf, max, static_cast<off_t>(pos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        if (n == 0)
+            return MHD_CONTENT_READER_END_OF_STREAM;
+        return n;
+    }
+}
+
+void CloseFileBlock(void* cls)
+{
+    close(static_cast<int>(reinterpret_cast<intptr_t>(cls)));
+}
+
+bool IsMultipart(const char* contentType)
+{
+    return strncasecmp(contentType, "multipart/", 10) == 0;
+}
+
+void AddSecurityHeaders(MHD_Response* r, bool noStore)
+{
+    MHD_add_response_header(r, "Content-Security-Policy", kContentSecurityPolicy);
+    MHD_add_response_header(r, "X-Frame-Options", "DENY");
+    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(r, "Referrer-Policy", "no-referrer");
+    if (noStore)
+        MHD_add_response_header(r, "Cache-Control", "no-store");
+}
+
+MHD_Result QueueText(MHD_Connection* connection, unsigned status, const char* title)
+{
+    std::string body = "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>";
+    body += title;
+    body += "</title></head><body><h1>";
+    body += title;
+    body += "</h1></body></html>\n";
+    MHD_Response* r = MHD_create_response_from_buffer(body.size(), body.data(), MHD_RESPMEM_MUST_COPY);
+    if (!r)
+        return MHD_NO;
+    MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
+    AddSecurityHeaders(r, true);
+    MHD_Result ok = MHD_queue_response(connection, status, r);
+    MHD_destroy_response(r);
+    return ok;
+}
+
+} // namespace
+
+// What one request carries between the library's calls.
+struct SCA_HttpServer::RequestState {
+    std::string rawUri;
+    bool started = false;
+    bool tooLarge = false;
+    std::size_t limit = 0;
+    std::string body;
+};
+
+namespace {
+
+void* OnUriLog(void* cls, const char* uri, MHD_Connection*)
+{
+    (void)cls;
+    auto* state = new (std::nothrow) SCA_HttpServer::RequestState;
+    if (state && uri) {
+        // Only the length matters beyond the limit; the text is not kept whole.
+        std::size_t n = strnlen(uri, SCA_HTTP_URL_MAX + 1);
+        state->rawUri.assign(uri, n);
+    }
+    return state;
+}
+
+void OnCompleted(void*, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode)
+{
+    delete static_cast<SCA_HttpServer::RequestState*>(*reqCls);
+    *reqCls = nullptr;
+}
+
+void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
+{
+    auto* server = static_cast<SCA_HttpServer*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+        server->OnConnectionOpen(connection, ConnectionPeer(connection).c_str());
+    else
+        server->OnConnectionClose(connection);
+}
+
+MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+                    const char* uploadData, size_t* uploadSize, void** reqCls)
+{
+    auto* server = static_cast<SCA_HttpServer*>(cls);
+    auto* state = static_cast<SCA_HttpServer::RequestState*>(*reqCls);
+    if (!state)
+        return MHD_NO;
+    return server->OnRequest(connection, method, uploadData, uploadSize, state) ? MHD_YES : MHD_NO;
+}
+
+void OnLibraryLog(void*, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    std::size_t n = std::strlen(text);
+    while (n && (text[n - 1] == '\n' || text[n - 1] == '\r'))
+        text[--n] = 0;
+    SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_HttpServer: %s", text);
+}
+
+} // namespace
+
+tagSCA_HTTP_REPLY::~tagSCA_HTTP_REPLY()
+{
+    if (fileFd >= 0)
+        close(fileFd);
+}
+
+int tagSCA_HTTP_REPLY::AddHeader(const char* name, const char* value)
+{
+    if (!name || !*name || !value)
+        return 0;
+    for (const char* p = name; *p; ++p)
+        if (!IsTokenChar(static_cast<unsigned char>(*p)))
+            return 0;
+    for (const char* p = value; *p; ++p)
+        if ((static_cast<unsigned char>(*p) < 0x20 && *p != '\t') || *p == 0x7F)
+            return 0;
+    headers.emplace_back(name, value);
+    return 1;
+}
+
+void tagSCA_HTTP_REPLY::SetFile(int fd)
+{
+    if (fileFd >= 0 && fileFd != fd)
+        close(fileFd);
+    fileFd = fd;
+}
+
+SCA_HttpServer::SCA_HttpServer(SPP_Config* config) : m_config(config)
+{
+    m_status = 1;
+}
+
+SCA_HttpServer::~SCA_HttpServer()
+{
+    StopAll();
+}
+
+void SCA_HttpServer::SetTlsIdentity(std::string certPem, std::string keyPem)
+{
+    m_certPem = std::move(certPem);
+    m_keyPem = std::move(keyPem);
+}
+
+int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
+{
+    auto fail = [error](SCA_ULONG code) {
+        if (error)
+            *error = code;
+        return 0;
+    };
+    if (m_daemon) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer::StartProcess: already running on port %u", unsigned(m_port));
+        return fail(SCA_HTTP_ERR_RUNNING);
+    }
+    // One socket for IPv6 and IPv4 where the system has IPv6; made here so a
+    // port in use is told apart from a refused identity.
+    bool v6 = true;
+    int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        v6 = false;
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+    int rc = -1;
+    if (fd >= 0) {
+        int one = 1, zero = 0;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        if (v6) {
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof(zero));
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_any;
+            a.sin6_port = htons(port);
+            rc = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_ANY);
+            a.sin_port = htons(port);
+            rc = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        }
+        if (rc == 0)
+            rc = listen(fd, 64);
+    }
+    if (rc != 0) {
+        int code = errno;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer::StartProcess: cannot listen on port %u (%s)", unsigned(port),
+                   std::strerror(code));
+        if (fd >= 0)
+            close(fd);
+        return fail(SCA_HTTP_ERR_START);
+    }
+    sockaddr_storage bound{};
+    socklen_t len = sizeof(bound);
+    SCA_USHORT boundPort = port;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) == 0)
+        boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                                : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+
+    m_stopping = 0;
+    unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO |
+                     MHD_USE_ERROR_LOG | MHD_USE_ITC;
+    if (IsTls())
+        flags |= MHD_USE_TLS;
+    std::vector<MHD_OptionItem> options;
+    options.push_back({MHD_OPTION_LISTEN_SOCKET, fd, nullptr});
+    options.push_back({MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&OnUriLog), this});
+    options.push_back({MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this});
+    options.push_back({MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this});
+    options.push_back({MHD_OPTION_CONNECTION_LIMIT, SCA_HTTP_MAX_CONNECTIONS, nullptr});
+    options.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, SCA_HTTP_MAX_PER_PEER, nullptr});
+    options.push_back({MHD_OPTION_CONNECTION_TIMEOUT, SCA_HTTP_IDLE_SECONDS, nullptr});
+    options.push_back({MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr});
+    if (IsTls()) {
+        options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_certPem.c_str())});
+        options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m_keyPem.c_str())});
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0,
+                           const_cast<char*>("NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2")});
+    }
+    options.push_back({MHD_OPTION_END, 0, nullptr});
+    // The library's own messages go to the debug log; it must be told first.
+    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnAccess, this, MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryLog,
+                                this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+    if (!m_daemon) {
+        close(fd);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer::StartProcess: cannot start the web server on port %u%s",
+                   unsigned(boundPort), IsTls() ? " (the certificate or key was refused)" : "");
+        return fail(IsTls() ? SCA_HTTP_ERR_TLS : SCA_HTTP_ERR_START);
+    }
+    m_port = boundPort;
+    if (error)
+        *error = SCA_HTTP_ERR_NONE;
+    return 1;
+}
+
+int SCA_HttpServer::StopAll()
+{
+    if (!m_daemon)
+        return 1;
+    // Waiting handlers see this within one wait slice and answer at once;
+    // the library then closes every connection and joins its thread.
+    m_stopping = 1;
+    MHD_Daemon* d = m_daemon;
+    int fd = MHD_quiesce_daemon(d);
+    MHD_stop_daemon(d);
+    if (fd >= 0)
+        close(fd);
+    m_daemon = nullptr;
+    m_port = 0;
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    m_agents.clear();
+    return 1;
+}
+
+SCA_ULONG SCA_HttpServer::GetAgentCount()
+{
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    return static_cast<SCA_ULONG>(m_agents.size());
+}
+
+SCA_ULONG SCA_HttpServer::WaitForEvent(SCA_VirtualEvent* event, SCA_ULONG timeoutMs)
+{
+    if (!event)
+        return 0;
+    SCA_ULONG waited = 0;
+    while (!m_stopping.load()) {
+        SCA_ULONG slice = std::min(kWaitSliceMs, timeoutMs - waited);
+        if (event->Wait(slice) == SCA_WAIT_OK)
+            return SCA_WAIT_OK;
+        waited += slice;
+        if (waited >= timeoutMs)
+            return SCA_WAIT_TIMEOUT;
+    }
+    return 0;
+}
+
+void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer)
+{
+    auto agent = std::make_unique<SCA_HttpAgent>();
+    agent->SetConnection(connection);
+    agent->SetPeerAddress(peer);
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    agent->SetId(m_nextAgentId++);
+    m_agents.push_back(std::move(agent));
+}
+
+void SCA_HttpServer::OnConnectionClose(void* connection)
+{
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    auto it = std::find_if(m_agents.begin(), m_agents.end(),
+                           [connection](const auto& a) { return a->GetConnection() == connection; });
+    if (it != m_agents.end())
+        m_agents.erase(it);
+}
+
+int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* uploadData, std::size_t* uploadSize,
+                              RequestState* state)
+{
+    auto* connection = static_cast<MHD_Connection*>(conn);
+    if (!state->started) {
+        state->started = true;
+        if (m_stopping.load())
+            return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
+        bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+        bool post = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0;
+        if (!get && !post)
+            return QueueText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method Not Allowed") == MHD_YES;
+        if (state->rawUri.size() > SCA_HTTP_URL_MAX)
+            return QueueText(connection, MHD_HTTP_URI_TOO_LONG, "URI Too Long") == MHD_YES;
+        HeaderTally tally;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &TallyHeader, &tally);
+        if (tally.bytes > SCA_HTTP_HEADER_BYTES || tally.count > SCA_HTTP_HEADER_COUNT)
+            return QueueText(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
+                             "Request Header Fields Too Large") == MHD_YES;
+        // Two Cookie headers could be read two ways.
+        if (tally.cookies > 1)
+            return QueueText(connection, MHD_HTTP_BAD_REQUEST, "Bad Request") == MHD_YES;
+        if (post) {
+            state->limit = IsMultipart(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE)) ? SCA_HTTP_UPLOAD_MAX
+                                                                                              : SCA_HTTP_FORM_MAX;
+            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                             MHD_HTTP_HEADER_CONTENT_LENGTH);
+            if (length) {
+                char* end = nullptr;
+                errno = 0;
+                unsigned long long n = std::strtoull(length, &end, 10);
+                if (errno || end == length || *end || n > state->limit)
+                    return QueueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large") == MHD_YES;
+                state->body.reserve(static_cast<std::size_t>(n));
+            }
+            return 1;
+        }
+        return Respond(connection, state);
+    }
+    if (*uploadSize > 0) {
+        // A chunked body that outgrows its limit cannot be answered in the
+        // middle: the connection is closed.
+        if (state->body.size() + *uploadSize > state->limit)
+            return 0;
+        state->body.append(uploadData, *uploadSize);
+        *uploadSize = 0;
+        return 1;
+    }
+    return Respond(connection, state);
+}
+
+int SCA_HttpServer::Respond(void* conn, RequestState* state)
+{
+    auto* connection = static_cast<MHD_Connection*>(conn);
+    SCA_HttpRequest request;
+    request.SetUrl(state->rawUri.c_str());
+    const MHD_ConnectionInfo* mi = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    request.SetPeerAddress(mi ? PeerText(mi->client_addr).c_str() : "");
+    request.SetSecure(IsTls() ? 1 : 0);
+    request.SetUserAgent(HeaderValue(connection, MHD_HTTP_HEADER_USER_AGENT));
+    request.SetHost(HeaderValue(connection, MHD_HTTP_HEADER_HOST));
+    request.SetReferer(HeaderValue(connection, MHD_HTTP_HEADER_REFERER));
+    request.SetCookieHeader(HeaderValue(connection, MHD_HTTP_HEADER_COOKIE));
+    const char* contentType = HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    request.SetContentType(contentType);
+    if (state->limit) {
+        request.SetMethod(SCA_HTTP_METHOD_POST);
+        request.SetContentLength(static_cast<SCA_ULONG>(state->body.size()));
+        int ok = 1;
+        if (IsMultipart(contentType)) {
+            std::string boundary;
+            ok = SCA_HttpMultipartBoundary(contentType, &boundary) &&
+                 SCA_HttpDecodeMultipart(state->body, boundary, &request);
+            request.SetPartBoundary(boundary.c_str());
+        } else if (strncasecmp(contentType, "application/x-www-form-urlencoded", 33) == 0) {
+            ok = SCA_HttpDecodeForm(state->body, request.GetPostData());
+        }
+        std::string().swap(state->body);
+        if (!ok)
+            return QueueText(connection, MHD_HTTP_BAD_REQUEST, "Bad Request") == MHD_YES;
+    }
+
+    tagSCA_HTTP_REPLY reply;
+    int handled = HandleRequest(&request, &reply);
+    if (m_stopping.load())
+        return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
+    if (!handled)
+        return QueueText(connection, MHD_HTTP_NOT_FOUND, "Not Found") == MHD_YES;
+
+    MHD_Response* r = nullptr;
+    unsigned status = reply.statusCode;
+    bool noStore = false;
+    if (reply.replyKind == SCA_HTTP_REPLY_FILE) {
+        int fd = reply.fileFd;
+        reply.fileFd = -1;
+        if (fd < 0 && reply.filePath[0])
+            fd = open(reply.filePath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0)
+                close(fd);
+            return QueueText(connection, MHD_HTTP_NOT_FOUND, "Not Found") == MHD_YES;
+        }
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        // Streamed from the file, never read whole: the library owns and
+        // closes the descriptor. Plain HTTP lets the kernel send it.
+        if (IsTls())
+            r = MHD_create_response_from_callback(static_cast<uint64_t>(st.st_size), kFileBlock, &ReadFileBlock,
+                                                  reinterpret_cast<void*>(static_cast<intptr_t>(fd)), &CloseFileBlock);
+        else
+            r = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size), fd);
+        if (!r) {
+            close(fd);
+            return 0;
+        }
+        const char* type = reply.data.GetContentType();
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                *type ? type : SCA_HttpContentType(reply.filePath));
+        status = MHD_HTTP_OK;
+    } else if (reply.replyKind == SCA_HTTP_REPLY_DATA) {
+        r = MHD_create_response_from_buffer(reply.data.GetDataLength(), const_cast<char*>(reply.data.GetDataBuffer()),
+                                            MHD_RESPMEM_MUST_COPY);
+        if (!r)
+            return 0;
+        const char* type = reply.data.GetContentType();
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, *type ? type : "application/octet-stream");
+        noStore = reply.feed != 0;
+    } else if (reply.page.IsRedirect()) {
+        r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        if (!r)
+            return 0;
+        MHD_add_response_header(r, MHD_HTTP_HEADER_LOCATION, reply.page.GetRedirectUrl());
+        status = MHD_HTTP_SEE_OTHER;
+        noStore = true;
+    } else {
+        std::string doc = reply.page.BuildDocument();
+        r = MHD_create_response_from_buffer(doc.size(), doc.data(), MHD_RESPMEM_MUST_COPY);
+        if (!r)
+            return 0;
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
+        noStore = true;
+    }
+    if (reply.replyKind != SCA_HTTP_REPLY_PAGE && reply.data.GetContentDisposition()[0])
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_DISPOSITION, reply.data.GetContentDisposition());
+    AddSecurityHeaders(r, noStore);
+    for (const auto& h : reply.headers)
+        MHD_add_response_header(r, h.first.c_str(), h.second.c_str());
+    MHD_Result ok = MHD_queue_response(connection, status, r);
+    MHD_destroy_response(r);
+    return ok == MHD_YES;
+}
+
+int SCA_HttpServer::AddMessageBox(SCA_HttpPage* page, SCA_ULONG number, int flag, const char* cssClass,
+                                  const char* link, const char* format, va_list args)
+{
+    if (!page)
+        return 0;
+    SCA_HtmlText text;
+    if (!SCA_HtmlText::FormatV(&text, format, args))
+        return 0;
+    if (flag)
+        page->ClearText();
+    if (number >= 200)
+        page->AddString("<div class='%s' style='margin-top: 100px;'><p>", cssClass);
+    else
+        page->AddString("<div class='%s'><p>", cssClass);
+    page->AddHtml(text);
+    page->AddHtml(SCA_HtmlText::Literal("</p>"));
+    if (link)
+        page->AddString("<p><a class='button' href='%s'>OK</a></p>", link);
+    page->AddHtml(SCA_HtmlText::Literal("</div>"));
+    return 1;
+}
+
+int SCA_HttpServer::AddErrorMessage(SCA_HttpPage* page, SCA_ULONG number, int flag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int ok = AddMessageBox(page, number, flag, "error_message", nullptr, format, args);
+    va_end(args);
+    return ok;
+}
+
+int SCA_HttpServer::AddInfoMessage(SCA_HttpPage* page, SCA_ULONG number, int flag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int ok = AddMessageBox(page, number, flag, "info_message", nullptr, format, args);
+    va_end(args);
+    return ok;
+}
+
+int SCA_HttpServer::AddMessage(SCA_HttpPage* page, SCA_ULONG number, const char* cssClass, const char* link,
+                               const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int ok = AddMessageBox(page, number, 0, cssClass ? cssClass : "info_message", link ? link : "", format, args);
+    va_end(args);
+    return ok;
+}

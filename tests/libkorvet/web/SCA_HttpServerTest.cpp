@@ -1,0 +1,523 @@
+// The web server core against real sockets on 127.0.0.1: the limits on what
+// a client sends, the headers of every answer, the connection caps, file
+// streaming, TLS with the control port's identity and a stop while handlers
+// wait; and the escaping page builder and the request decoders it stands on.
+#include "HttpClient.h"
+#include "RunTool.h"
+#include "TestCaseName.h"
+#include "TestSandbox.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_HttpDecode.h"
+#include "SCA_HttpServer.h"
+#include "SCA_NetIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace pelmr_test {
+namespace {
+
+// --- The page builder: every "%s" value is escaped, the format is not.
+
+struct EscapeCase {
+    std::string name;
+    std::string value;
+    std::string html;  // what "<td title='%s'>%s</td>" gives
+};
+
+class PageEscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(PageEscapeTest, ValuesCannotAddMarkup)
+{
+    const EscapeCase& c = GetParam();
+    SCA_HttpPage page;
+    ASSERT_EQ(page.AddString("<td title='%s'>%s</td>", c.value.c_str(), c.value.c_str()), 1);
+    EXPECT_EQ(page.GetText(), "<td title='" + c.html + "'>" + c.html + "</td>");
+    // The same value in a feed line is XML-escaped.
+    std::string xml = SCA_HttpFormatXml("<command name=\"%s\"/>", c.value.c_str());
+    EXPECT_EQ(xml.find('<', 1), std::string::npos) << xml;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageEscapeTest,
+    testing::Values(EscapeCase{"script tag", "<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+                    EscapeCase{"quotes and ampersand", "a&b'c\"d", "a&amp;b&#39;c&quot;d"},
+                    EscapeCase{"plain", "Weekly scan", "Weekly scan"},
+                    EscapeCase{"ill-formed UTF-8", std::string("a\xff") + "b", "a\xEF\xBF\xBD" "b"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return CaseName(info.param.name); });
+
+TEST(PageBuilderTest, NumbersAsPrintfAndRefusedConversions)
+{
+    SCA_HttpPage page;
+    EXPECT_EQ(page.IsOpen(), 0);
+    ASSERT_EQ(page.AddString("%u|%lu|%d|%05.1f|%x|%c|%%|%.3s", 7u, 4000000000ul, -3, 2.25, 255u, '<', "\xC3\xA9\xC3\xA9"), 1);
+    // "%.3s" cuts before the second two-byte character, not inside it.
+    EXPECT_EQ(page.GetText(), "7|4000000000|-3|002.2|ff|&lt;|%|\xC3\xA9");
+    EXPECT_EQ(page.IsOpen(), 1);
+    int n = 0;
+    std::string before = page.GetText();
+    // %n would write through an argument: the whole call is refused.
+    EXPECT_EQ(page.AddString("x%n", &n), 0);
+    EXPECT_EQ(page.GetText(), before);
+}
+
+TEST(PageBuilderTest, OwnMarkupPassesOnlyAsHtmlTextAndUrlsAreEncoded)
+{
+    SCA_HttpPage page;
+    SCA_HtmlText row = SCA_HtmlText::Format("<tr class='fr'><td>%s</td></tr>", "<b>");
+    page.AddHtml(SCA_HtmlText::Literal("<table>"));
+    page.AddHtml(row);
+    page.AddString("<a href='command?name=%s'>%s</a>", SCA_UrlEncode("a&b c'<").c_str(), "a&b");
+    EXPECT_EQ(page.GetText(), "<table><tr class='fr'><td>&lt;b&gt;</td></tr>"
+                              "<a href='command?name=a%26b%20c%27%3C'>a&amp;b</a>");
+
+    ASSERT_EQ(page.RedirectTo("command?cid=%u&name=%s", 5u, "x&sid=y\r\nSet-Cookie: a=b"), 1);
+    EXPECT_STREQ(page.GetRedirectUrl(), "command?cid=5&name=x%26sid%3Dy%0D%0ASet-Cookie%3A%20a%3Db");
+    EXPECT_EQ(page.RedirectTo("status\r\nX: y"), 0);
+    // A title from outside is escaped when the document is written.
+    page.SetTitle("</title><script>");
+    page.AddCssFile("resources/pelimor.css", "all");
+    std::string doc = page.BuildDocument();
+    EXPECT_NE(doc.find("<title>&lt;/title&gt;&lt;script&gt;</title>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("href='resources/pelimor.css' media='all'"), std::string::npos) << doc;
+}
+
+TEST(HttpRecordTest, CopiesAreDeepAndTextsBounded)
+{
+    SCA_HttpRequest a;
+    a.SetUrl(std::string(300, 'u').c_str());
+    EXPECT_EQ(std::strlen(a.GetUrl()), SCA_HTTP_URL_MAX);
+    a.SetUserAgent((std::string(259, 'x') + "\xC3\xA9").c_str());
+    EXPECT_EQ(std::strlen(a.GetUserAgent()), 259u);  // not cut inside the character
+    a.GetPostData()->AddField("name", "one", 0);
+    auto* part = new SCA_HttpPart;
+    part->SetData("abc", 3);
+    a.AddPart(part);
+    SCA_HttpRequest b(a);
+    a.GetPostData()->SetField("name", "two");
+    a.GetPart(0)->SetData("zz", 2);
+    EXPECT_STREQ(b.GetPostData()->GetFieldText("name"), "one");
+    ASSERT_EQ(b.GetPartCount(), 1u);
+    EXPECT_EQ(std::string(b.GetPart(0)->GetData(), b.GetPart(0)->GetDataLength()), "abc");
+}
+
+// --- Decoders of outside input.
+
+struct QueryCase {
+    std::string name;
+    std::string query;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+class QueryDecodeTest : public testing::TestWithParam<QueryCase> {};
+
+TEST_P(QueryDecodeTest, FieldsInOrder)
+{
+    const QueryCase& c = GetParam();
+    SCA_ConfigObj obj("UrlParams");
+    SCA_HttpDecodeQuery(c.query, &obj);
+    std::vector<std::pair<std::string, std::string>> got;
+    SCA_Field* f = nullptr;
+    for (SCA_ULONG i = 0; obj.GetFieldByIndex(i, &f); ++i)
+        got.emplace_back(f->GetName(), f->GetValue() ? f->GetValue() : "");
+    EXPECT_EQ(got, c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryDecodeTest,
+    testing::Values(QueryCase{"pairs", "cid=12&tid=3", {{"cid", "12"}, {"tid", "3"}}},
+                    QueryCase{"without equals, empty name or value", "a&=1&b=&c=2", {{"c", "2"}}},
+                    QueryCase{"two equals signs", "v=1=2", {{"v", "1"}}},
+                    QueryCase{"percent and plus decoded", "n=a%26b+c", {{"n", "a&b c"}}},
+                    QueryCase{"encoded zero byte and bad escape left out", "a=x%00y&b=%zz&c=ok", {{"c", "ok"}}},
+                    QueryCase{"repeated name kept in order", "x=1&x=2", {{"x", "1"}, {"x", "2"}}}),
+    [](const testing::TestParamInfo<QueryCase>& info) { return CaseName(info.param.name); });
+
+TEST(FormDecodeTest, RepeatedNamesInOrderAndFaultsRefuseTheForm)
+{
+    SCA_ConfigObj form("PostData");
+    ASSERT_EQ(SCA_HttpDecodeForm("token=t&dir=%2Fa&dir=%2Fb&empty=", &form), 1);
+    EXPECT_EQ(form.GetFieldCount(), 4u);
+    EXPECT_STREQ(form.GetFieldText("dir"), "/a");  // one way: the first
+    SCA_Field* f = nullptr;
+    ASSERT_TRUE(form.GetFieldByIndex(2, &f));
+    EXPECT_STREQ(f->GetValue(), "/b");
+    for (const char* bad : {"a=%00", "a=%4", "=v", "a=%G1"}) {
+        SCA_ConfigObj o("PostData");
+        EXPECT_EQ(SCA_HttpDecodeForm(bad, &o), 0) << bad;
+    }
+    std::string many;
+    for (int i = 0; i <= static_cast<int>(SCA_HTTP_FIELD_COUNT); ++i)
+        many += "f=1&";
+    SCA_ConfigObj o("PostData");
+    EXPECT_EQ(SCA_HttpDecodeForm(many, &o), 0);
+}
+
+std::string Part(const std::string& disposition, const std::string& data, const std::string& type = "")
+{
+    std::string p = "--XyZ\r\nContent-Disposition: " + disposition + "\r\n";
+    if (!type.empty())
+        p += "Content-Type: " + type + "\r\n";
+    return p + "\r\n" + data + "\r\n";
+}
+
+TEST(MultipartDecodeTest, TextPartsJoinThePostDataAndFilesStayParts)
+{
+    std::string boundary;
+    ASSERT_EQ(SCA_HttpMultipartBoundary("multipart/form-data; boundary=\"XyZ\"", &boundary), 1);
+    EXPECT_EQ(boundary, "XyZ");
+    std::string body = Part("form-data; name=\"token\"", "abc") + Part("form-data; name=\"dir\"", "/a") +
+                       Part("form-data; name=\"dir\"", "/b") +
+                       Part("form-data; name=\"file\"; filename=\"c.bkx\"", std::string("\0\1\r\n--X", 7),
+                            "application/octet-stream") +
+                       "--XyZ--\r\n";
+    SCA_HttpRequest req;
+    ASSERT_EQ(SCA_HttpDecodeMultipart(body, boundary, &req), 1);
+    EXPECT_STREQ(req.GetPostData()->GetFieldText("token"), "abc");
+    EXPECT_STREQ(req.GetPostData()->GetFieldText("dir"), "/a");
+    EXPECT_EQ(req.GetPostData()->GetFieldCount(), 3u);
+    ASSERT_EQ(req.GetPartCount(), 4u);
+    SCA_HttpPart* file = req.GetPart(3);
+    EXPECT_EQ(file->IsFile(), 1);
+    EXPECT_STREQ(file->GetContentFileName(), "c.bkx");
+    EXPECT_EQ(std::string(file->GetData(), file->GetDataLength()), std::string("\0\1\r\n--X", 7));
+}
+
+struct BadMultipart {
+    std::string name;
+    std::string body;
+};
+
+class MultipartRefusedTest : public testing::TestWithParam<BadMultipart> {};
+
+TEST_P(MultipartRefusedTest, IsRefusedWhole)
+{
+    SCA_HttpRequest req;
+    EXPECT_EQ(SCA_HttpDecodeMultipart(GetParam().body, "XyZ", &req), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MultipartRefusedTest,
+    testing::Values(BadMultipart{"cut before the closing delimiter", Part("form-data; name=\"a\"", "x")},
+                    BadMultipart{"name given twice", Part("form-data; name=\"a\"; name=\"b\"", "x") + "--XyZ--"},
+                    BadMultipart{"no name", Part("form-data", "x") + "--XyZ--"},
+                    BadMultipart{"text part with a zero byte",
+                                 Part("form-data; name=\"a\"", std::string("x\0y", 3)) + "--XyZ--"},
+                    BadMultipart{"oversized part header",
+                                 Part("form-data; name=\"" + std::string(9000, 'n') + "\"", "x") + "--XyZ--"},
+                    BadMultipart{"no delimiter at all", "just text"}),
+    [](const testing::TestParamInfo<BadMultipart>& info) { return CaseName(info.param.name); });
+
+TEST(CookieDecodeTest, OneValueOrNone)
+{
+    std::string v;
+    EXPECT_EQ(SCA_HttpFindCookie("theme=dark; sid=\"abc\"", "sid", &v), 1);
+    EXPECT_EQ(v, "abc");
+    EXPECT_EQ(SCA_HttpFindCookie("xsid=1; sidx=2", "sid", &v), 0);
+    // Two values could be read two ways: neither is taken.
+    EXPECT_EQ(SCA_HttpFindCookie("sid=a; sid=b", "sid", &v), -1);
+}
+
+// --- The server over real sockets.
+
+class EchoServer : public SCA_HttpServer {
+public:
+    EchoServer() : SCA_HttpServer(nullptr) {}
+    ~EchoServer() override { StopAll(); }
+
+    std::string filePath;
+    SCA_Event never{1, 0};
+    std::atomic<int> waiting{0};
+    std::atomic<int> waitResult{-1};
+
+    int HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* reply) override
+    {
+        std::string url = request->GetUrl();
+        std::string path = url.substr(0, url.find('?'));
+        if (path == "/page") {
+            reply->page.OpenPage("Echo");
+            return reply->page.AddString("<p>%s</p>", url.c_str());
+        }
+        if (path == "/feed") {
+            reply->replyKind = SCA_HTTP_REPLY_DATA;
+            reply->feed = 1;
+            reply->data.SetContentType("text/xml");
+            std::string xml = SCA_HttpFormatXml("<a v=\"%s\"/>", "x");
+            return reply->data.SetBytes(xml.data(), static_cast<SCA_ULONG>(xml.size()));
+        }
+        if (path == "/file") {
+            reply->replyKind = SCA_HTTP_REPLY_FILE;
+            std::snprintf(reply->filePath, sizeof(reply->filePath), "%s", filePath.c_str());
+            return 1;
+        }
+        if (path == "/redirect")
+            return reply->page.RedirectTo("page?n=%s", "a b");
+        if (path == "/form") {
+            std::string out;
+            SCA_Field* f = nullptr;
+            for (SCA_ULONG i = 0; request->GetPostData()->GetFieldByIndex(i, &f); ++i)
+                out += std::string(f->GetName()) + "=" + std::to_string(std::strlen(f->GetValue())) + ";";
+            for (SCA_ULONG i = 0; i < request->GetPartCount(); ++i)
+                out += "part:" + std::to_string(request->GetPart(i)->GetDataLength()) + ";";
+            reply->replyKind = SCA_HTTP_REPLY_DATA;
+            return reply->data.SetBytes(out.data(), static_cast<SCA_ULONG>(out.size()));
+        }
+        if (path == "/wait") {
+            waiting = 1;
+            waitResult = static_cast<int>(WaitForEvent(&never, 600000));
+            return reply->page.AddString("late");
+        }
+        return 0;
+    }
+    int AddPageHeader(tagSCA_HTTP_WEB_DATA*) override { return 1; }
+    int AddPageFooter(tagSCA_HTTP_WEB_DATA*) override { return 1; }
+};
+
+class HttpServerTest : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        SCA_ULONG error = 0;
+        ASSERT_EQ(m_server.StartProcess(0, &error), 1) << error;
+        m_port = m_server.GetPort();
+        ASSERT_GT(m_port, 0);
+    }
+
+    // Waits (bounded) until the server lists n connections.
+    bool WaitForAgents(SCA_ULONG n)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (m_server.GetAgentCount() == n)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    EchoServer m_server;
+    int m_port = 0;
+};
+
+void ExpectSecurityHeaders(const HttpAnswer& a, const std::string& what)
+{
+    EXPECT_NE(a.status, 0) << what;
+    std::string csp = a.Header("content-security-policy");
+    EXPECT_NE(csp.find("script-src 'self'"), std::string::npos) << what;
+    EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos) << what;
+    EXPECT_EQ(a.Header("x-frame-options"), "DENY") << what;
+    EXPECT_EQ(a.Header("x-content-type-options"), "nosniff") << what;
+    EXPECT_EQ(a.Header("referrer-policy"), "no-referrer") << what;
+}
+
+TEST_F(HttpServerTest, EveryAnswerCarriesTheSecurityHeaders)
+{
+    m_server.filePath = WriteFile("style.css", "body{}").string();
+    struct Ask {
+        std::string name, method, target, headers;
+        int status;
+        bool noStore;
+    };
+    const std::vector<Ask> asks = {
+        {"page", "GET", "/page", "", 200, true},
+        {"feed", "GET", "/feed", "", 200, true},
+        {"redirect", "GET", "/redirect", "", 303, true},
+        {"file", "GET", "/file", "", 200, false},
+        {"no page", "GET", "/nothing", "", 404, true},
+        {"other method", "DELETE", "/page", "", 405, true},
+        {"261-byte URL", "GET", "/page?" + std::string(255, 'a'), "", 414, true},
+        {"64 KiB header", "GET", "/page", "X-Big: " + std::string(64 << 10, 'h') + "\r\n", 431, true},
+    };
+    for (const Ask& a : asks) {
+        HttpAnswer ans = HttpExchange(m_port, a.method, a.target, a.headers);
+        EXPECT_EQ(ans.status, a.status) << a.name;
+        ExpectSecurityHeaders(ans, a.name);
+        EXPECT_EQ(ans.Header("cache-control") == "no-store", a.noStore) << a.name;
+    }
+    HttpAnswer redirect = HttpExchange(m_port, "GET", "/redirect");
+    EXPECT_EQ(redirect.Header("location"), "page?n=a%20b");
+    HttpAnswer file = HttpExchange(m_port, "GET", "/file");
+    EXPECT_EQ(file.body, "body{}");
+    EXPECT_EQ(file.Header("content-type"), "text/css");
+}
+
+TEST_F(HttpServerTest, UrlOfExactlyTheLimitIsServedAndOneMoreIsNot)
+{
+    std::string at = "/page?" + std::string(SCA_HTTP_URL_MAX - 6, 'a');
+    ASSERT_EQ(at.size(), SCA_HTTP_URL_MAX);
+    HttpAnswer ok = HttpExchange(m_port, "GET", at);
+    EXPECT_EQ(ok.status, 200);
+    // The handler saw the URL as sent, whole.
+    EXPECT_NE(ok.body.find(at), std::string::npos);
+    EXPECT_EQ(HttpExchange(m_port, "GET", at + "a").status, 414);
+    // The raw form is what counts: an encoded slash stays as it came.
+    HttpAnswer raw = HttpExchange(m_port, "GET", "/page?f=..%2f..%2fx");
+    EXPECT_NE(raw.body.find("/page?f=..%2f..%2fx"), std::string::npos) << raw.body;
+}
+
+TEST_F(HttpServerTest, FormsAndUploadsAreBoundedAndDecodedInOrder)
+{
+    HttpAnswer form = HttpExchange(m_port, "POST", "/form", "Content-Type: application/x-www-form-urlencoded\r\n",
+                                   "a=1&b=22&a=333");
+    EXPECT_EQ(form.status, 200);
+    EXPECT_EQ(form.body, "a=1;b=2;a=3;");
+
+    // A form of exactly the limit is taken; one byte more is refused before
+    // its body is read.
+    std::string big = "a=" + std::string(SCA_HTTP_FORM_MAX - 2, 'x');
+    HttpAnswer atLimit = HttpExchange(m_port, "POST", "/form", "Content-Type: application/x-www-form-urlencoded\r\n", big);
+    EXPECT_EQ(atLimit.body, "a=" + std::to_string(SCA_HTTP_FORM_MAX - 2) + ";");
+    auto declared = [this](const std::string& type, unsigned long long length) {
+        int fd = HttpConnect(m_port);
+        HttpSendAll(fd, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+                            "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n");
+        HttpAnswer a = HttpReadAnswer(fd);
+        close(fd);
+        return a;
+    };
+    EXPECT_EQ(declared("application/x-www-form-urlencoded", SCA_HTTP_FORM_MAX + 1ull).status, 413);
+    EXPECT_EQ(declared("multipart/form-data; boundary=XyZ", SCA_HTTP_UPLOAD_MAX + 1ull).status, 413);
+
+    // A chunked body that outgrows the limit is cut off: no answer at all.
+    int fd = HttpConnect(m_port);
+    HttpSendAll(fd, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n");
+    std::string chunk(64 << 10, 'x');
+    char head[32];
+    std::snprintf(head, sizeof(head), "%zx\r\n", chunk.size());
+    for (int i = 0; i < 17 && HttpSendAll(fd, head + chunk + "\r\n"); ++i) {
+    }
+    HttpSendAll(fd, "0\r\n\r\n");
+    EXPECT_NE(HttpReadAnswer(fd).status, 200);
+    close(fd);
+
+    // A multipart upload: text parts in the post data, the file as a part.
+    std::string body = Part("form-data; name=\"token\"", "abc") +
+                       Part("form-data; name=\"file\"; filename=\"r.bkx\"", std::string(1000, 'z')) + "--XyZ--\r\n";
+    HttpAnswer up = HttpExchange(m_port, "POST", "/form", "Content-Type: multipart/form-data; boundary=XyZ\r\n", body);
+    EXPECT_EQ(up.body, "token=3;part:3;part:1000;");
+    // One that cannot be read is answered 400.
+    HttpAnswer bad = HttpExchange(m_port, "POST", "/form", "Content-Type: multipart/form-data; boundary=XyZ\r\n",
+                                  Part("form-data", "x") + "--XyZ--");
+    EXPECT_EQ(bad.status, 400);
+    ExpectSecurityHeaders(bad, "bad multipart");
+}
+
+TEST_F(HttpServerTest, AgentsCountOpenConnectionsAndPeersAreCapped)
+{
+    std::vector<int> open;
+    open.push_back(HttpConnect(m_port));
+    open.push_back(HttpConnect(m_port));
+    EXPECT_TRUE(WaitForAgents(2));
+    EXPECT_EQ(m_server.GetAgentCount(), 2u);
+
+    // 16 from one peer: the 17th is closed without an answer, while another
+    // peer is still served.
+    while (open.size() < SCA_HTTP_MAX_PER_PEER)
+        open.push_back(HttpConnect(m_port));
+    ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_PER_PEER));
+    HttpAnswer over = HttpExchange(m_port, "GET", "/page");
+    EXPECT_EQ(over.status, 0);
+    EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.2").status, 200);
+
+    // 64 in all from four peers: a fifth peer gets nothing.
+    for (const char* peer : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        for (SCA_ULONG i = 0; i < SCA_HTTP_MAX_PER_PEER; ++i)
+            open.push_back(HttpConnect(m_port, peer));
+    ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS));
+    EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.5").status, 0);
+    for (int fd : open)
+        close(fd);
+    ASSERT_TRUE(WaitForAgents(0));
+    EXPECT_EQ(HttpExchange(m_port, "GET", "/page").status, 200);
+}
+
+TEST_F(HttpServerTest, LargeFileIsStreamedWhole)
+{
+    // Larger than anything the server would load into memory.
+    fs::path big = Path("big.bin");
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (int i = 0; i < 40; ++i) {
+            for (std::size_t j = 0; j < block.size(); j += 4096)
+                block[j] = static_cast<char>(i);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    m_server.filePath = big.string();
+    HttpAnswer a = HttpExchange(m_port, "GET", "/file");
+    ASSERT_EQ(a.status, 200);
+    EXPECT_EQ(a.body.size(), 40u << 20);
+    EXPECT_EQ(a.body, ReadFile(big));
+}
+
+TEST_F(HttpServerTest, FilesThroughALinkOrNotRegularAreNotSent)
+{
+    fs::path target = WriteFile("secret.txt", "secret");
+    fs::create_symlink(target, Path("link.txt"));
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    for (const char* name : {"link.txt", "fifo"}) {
+        m_server.filePath = Path(name).string();
+        HttpAnswer a = HttpExchange(m_port, "GET", "/file");
+        EXPECT_EQ(a.status, 404) << name;
+        EXPECT_EQ(a.body.find("secret"), std::string::npos) << name;
+    }
+}
+
+TEST_F(HttpServerTest, StopEndsWaitingHandlersAndAllConnections)
+{
+    int idle = HttpConnect(m_port);
+    std::thread client([this] { HttpExchange(m_port, "GET", "/wait"); });
+    for (int i = 0; i < 3000 && !m_server.waiting.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(m_server.waiting.load(), 1);
+    EXPECT_EQ(m_server.StopAll(), 1);
+    // The handler's ten-minute wait was cut short by the stop, not run out.
+    EXPECT_EQ(m_server.waitResult.load(), 0);
+    client.join();
+    EXPECT_EQ(m_server.GetAgentCount(), 0u);
+    EXPECT_EQ(m_server.GetPort(), 0);
+    char c;
+    EXPECT_LE(recv(idle, &c, 1, 0), 0);
+    close(idle);
+}
+
+TEST_F(HttpServerTest, BusyPortIsReported)
+{
+    EchoServer second;
+    SCA_ULONG error = 0;
+    EXPECT_EQ(second.StartProcess(static_cast<SCA_USHORT>(m_port), &error), 0);
+    EXPECT_EQ(error, SCA_HTTP_ERR_START);
+    EXPECT_EQ(m_server.StartProcess(0, &error), 0);
+    EXPECT_EQ(error, SCA_HTTP_ERR_RUNNING);
+}
+
+TEST_F(HttpServerTest, HttpsWithTheControlIdentityTls12AndUp)
+{
+    std::string cert, key;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(SCA_NetLoadIdentityPem(Home().string(), &cert, &key, &error), 1);
+    EXPECT_NE(key.find("BEGIN PRIVATE KEY"), std::string::npos);
+    EchoServer tls;
+    tls.SetTlsIdentity(cert, key);
+    ASSERT_EQ(tls.StartProcess(0, &error), 1) << error;
+    std::string url = "https://127.0.0.1:" + std::to_string(tls.GetPort()) + "/page";
+    std::string out;
+    EXPECT_EQ(RunTool({"curl", "-sk", "--max-time", "30", "-D", "-", url}, &out), 0);
+    EXPECT_NE(out.find("X-Frame-Options: DENY"), std::string::npos) << out;
+    EXPECT_NE(out.find("<p>/page</p>"), std::string::npos) << out;
+    EXPECT_NE(RunTool({"curl", "-sk", "--max-time", "30", "--tlsv1.0", "--tls-max", "1.1", url}), 0);
+    // Plain HTTP on the TLS port gets no page.
+    EXPECT_NE(HttpExchange(tls.GetPort(), "GET", "/page").status, 200);
+}
+
+} // namespace
+} // namespace pelmr_test
