@@ -1,4 +1,5 @@
 #include "SCA_PelimorAgent.h"
+#include "SCA_PelimorAgentLists.h"
 
 #include "SCA_BatchCommandList.h"
 #include "SCA_DebugLog.h"
@@ -555,30 +556,17 @@ int SCA_PelimorAgent::ResetTasksStatistics()
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->SetTotalFiles(0);
     m_userConfig->SetTotalSpace(0);
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
-        return 0;
-    }
-    return 1;
+    return SaveUserConfig("Unable to save configuration.");
 }
 
 int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
 {
     if (!CheckAccess(SCA_PELIMOR_OP_GetProductConfig))
         return 0;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("ProductConfig");
-    int ok = 0;
-    if (obj) {
+    return sca_agent::AnswerObj("ProductConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        ok = m_config->Serialize(obj, SPP_SECRET_PLACEHOLDER);
-    }
-    if (!ok) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create config object");
-        return 0;
-    }
-    *Config = obj;
-    return 1;
+        return m_config->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+    });
 }
 
 int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
@@ -610,19 +598,10 @@ int SCA_PelimorAgent::GetUserConfig(SCA_ConfigObj** Config)
 {
     if (!CheckAccess(SCA_PELIMOR_OP_GetUserConfig))
         return 0;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("UserConfig");
-    int ok = 0;
-    if (obj) {
+    return sca_agent::AnswerObj("UserConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        ok = m_userConfig->Serialize(obj, SPP_SECRET_PLACEHOLDER);
-    }
-    if (!ok) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create config object");
-        return 0;
-    }
-    *Config = obj;
-    return 1;
+        return m_userConfig->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+    });
 }
 
 int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
@@ -649,10 +628,8 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
+    if (!SaveUserConfig("Unable to save configuration."))
         return 0;
-    }
     LogInfo("Product Configuration File Saved");
     return 1;
 }
@@ -765,11 +742,7 @@ int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
-        return 0;
-    }
-    return 1;
+    return SaveUserConfig("Unable to save configuration.");
 }
 
 int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserName, const char* Password,

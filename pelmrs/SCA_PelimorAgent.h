@@ -119,6 +119,24 @@ protected:
     int GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status);
     // Saves the user configuration now. 1 or 0.
     int SaveUserConfig();
+    // The same, a failure reported as failText.
+    int SaveUserConfig(const char* failText);
+
+    // --- The lists the agent edits (periodic jobs, batch commands, disk-space
+    // monitors, users), each step under the configuration lock; defined in
+    // SCA_PelimorAgentLists.h.
+    // The record of that id or name, handed to act, whose answer (1 or 0) is
+    // the answer; a miss answers 0, reported as "<miss> - <key>".
+    template <class List, class Key, class Act>
+    int OnRecord(List* list, Key key, const char* miss, Act act);
+    // act's change to the list, saved at once when act answered 1 (the batch
+    // command file, or the user configuration): the save's answer, a failed
+    // one reported. 0 when act answered 0.
+    template <class List, class Act>
+    int ChangeList(List* list, Act act);
+    // OnRecord, and the change saved as ChangeList saves it.
+    template <class List, class Key, class Act>
+    int ChangeRecord(List* list, Key key, const char* miss, Act act);
 
     // --- Waiting on the task manager. A new request record of this agent
     // (agentId: the record's owner; this agent for SCA_NONE), filled by

@@ -2,7 +2,7 @@
 // changed under the configuration lock, and only copies of what an operation
 // needs leave it; work on tasks goes through the task manager, waited for
 // without any lock held.
-#include "SCA_PelimorAgent.h"
+#include "SCA_PelimorAgentLists.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
@@ -78,6 +78,14 @@ int SCA_PelimorAgent::SaveUserConfig()
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_ULONG error = 0;
     return m_userConfig->SaveConfig(&error);
+}
+
+int SCA_PelimorAgent::SaveUserConfig(const char* failText)
+{
+    if (SaveUserConfig())
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", failText);
+    return 0;
 }
 
 int SCA_PelimorAgent::GetTaskData(SCA_DupTaskDataRef* data, SCA_ULONG agentId)
@@ -268,24 +276,11 @@ int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** Command
 {
     if (!CheckAccess(SCA_PELIMOR_OP_GetCommandObj))
         return 0;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("Command");
-    if (!obj)
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_DupCommand* c = nullptr;
-    if (!m_commandList->GetCommand(CommandId, &c) || !c) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    if (!c->Serialize(obj)) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandObj: cannot serialize command - %lu",
-                   static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    *CommandObj = obj;
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand* c) {
+        return sca_agent::AnswerObj(
+            "Command", CommandObj, "SCA_PelimorAgent::GetCommandObj: cannot serialize command",
+            [&](SCA_ConfigObj* obj) { return c->Serialize(obj); }, CommandId);
+    });
 }
 
 // --- Changing commands: each change is saved at once.
@@ -302,10 +297,8 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
+    if (!SaveUserConfig("Cannot save user configuration file."))
         return 0;
-    }
     LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
     *NewCommandId = newId;
     return 1;
@@ -320,10 +313,8 @@ int SCA_PelimorAgent::RenameCommand(SCA_ULONG CommandId, const char* NewName)
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
+    if (!SaveUserConfig("Cannot save user configuration file."))
         return 0;
-    }
     LogInfo("Rename command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
     return 1;
 }
@@ -346,10 +337,8 @@ int SCA_PelimorAgent::AddCommand(const char* Name, SCA_ULONG* NewCommandId)
     SCA_ULONG newId = SCA_NONE;
     if (!m_commandList->AddCommand(&command, &newId))
         return 0;
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Error saving user configuration file.");
+    if (!SaveUserConfig("Error saving user configuration file."))
         return 0;
-    }
     LogInfo("%s - add command", Name);
     *NewCommandId = newId;
     return 1;
@@ -383,81 +372,57 @@ int SCA_PelimorAgent::DeleteCommand(SCA_ULONG CommandId)
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        return 0;
-    }
-    return 1;
+    return SaveUserConfig("Cannot save product configuration file.");
 }
 
 int SCA_PelimorAgent::MoveCommandUp(SCA_ULONG CommandId)
 {
     if (!CheckAccess(SCA_PELIMOR_OP_MoveCommandUp))
         return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_commandList->GetListItem(CommandId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    m_commandList->MoveCommandUp(CommandId);
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        return 0;
-    }
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
+        m_commandList->MoveCommandUp(CommandId);
+        return SaveUserConfig("Cannot save product configuration file.");
+    });
 }
 
 int SCA_PelimorAgent::MoveCommandDown(SCA_ULONG CommandId)
 {
     if (!CheckAccess(SCA_PELIMOR_OP_MoveCommandDown))
         return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_commandList->GetListItem(CommandId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    m_commandList->MoveCommandDown(CommandId);
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        return 0;
-    }
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
+        m_commandList->MoveCommandDown(CommandId);
+        return SaveUserConfig("Cannot save product configuration file.");
+    });
 }
 
 int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandObj)
 {
     if (!CheckAccess(SCA_PELIMOR_OP_SetCommandObj))
         return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_DupCommand* c = nullptr;
-    if (!m_commandList->GetCommand(CommandId, &c) || !c) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    // Read into a copy first: a bad object changes nothing.
-    SCA_DupCommand updated(m_userConfig);
-    if (!updated.SetContent(c) || !CommandObj || !updated.Deserialize(CommandObj)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: cannot deserialize command - %lu",
-                   static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    updated.SetId(CommandId);
-    SCA_DupCommand* other = nullptr;
-    if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", updated.GetName());
-        return 0;
-    }
-    if (!c->SetContent(&updated))
-        return 0;
-    c->SetId(CommandId);
-    if (auto* item = m_commandList->GetListItem(CommandId))
-        item->SetName(c->GetName());
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
-        return 0;
-    }
-    LogInfo("%s - save command", c->GetName());
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand* c) {
+        // Read into a copy first: a bad object changes nothing.
+        SCA_DupCommand updated(m_userConfig);
+        if (!updated.SetContent(c) || !CommandObj || !updated.Deserialize(CommandObj)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: cannot deserialize command - %lu",
+                       static_cast<unsigned long>(CommandId));
+            return 0;
+        }
+        updated.SetId(CommandId);
+        SCA_DupCommand* other = nullptr;
+        if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", updated.GetName());
+            return 0;
+        }
+        if (!c->SetContent(&updated))
+            return 0;
+        c->SetId(CommandId);
+        if (auto* item = m_commandList->GetListItem(CommandId))
+            item->SetName(c->GetName());
+        if (!SaveUserConfig("Cannot save user configuration file."))
+            return 0;
+        LogInfo("%s - save command", c->GetName());
+        return 1;
+    });
 }
 
 // --- Running commands and tasks.

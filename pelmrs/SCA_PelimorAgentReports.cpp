@@ -4,7 +4,7 @@
 // Reports live in the report store, which guards itself; the command list is
 // read under the configuration lock, and no lock is held while the agent
 // waits for the task manager.
-#include "SCA_PelimorAgent.h"
+#include "SCA_PelimorAgentLists.h"
 
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
@@ -33,6 +33,8 @@ SCA_ULONG TaskState(SCA_DupTaskManager* tm, SCA_ULONG taskId)
 }
 
 } // namespace
+
+using sca_agent::AnswerObj;
 
 // --- Results and process logs.
 
@@ -124,27 +126,21 @@ int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** R
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access report - " SCA_FMT_UL, c.lastReportId);
         return 0;
     }
-    auto obj = std::make_unique<SCA_ConfigObj>("ClsReport");
-    if (!report->Save(obj.get(), nullptr)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot serialize report - " SCA_FMT_UL, c.lastReportId);
-        return 0;
-    }
-    *ReportObj = obj.release();
-    return 1;
+    return AnswerObj(
+        "ClsReport", ReportObj, "Cannot serialize report",
+        [&](SCA_ConfigObj* obj) { return report->Save(obj, nullptr); }, c.lastReportId);
 }
 
 int SCA_PelimorAgent::GetReportIndexObj(SCA_ULONG ReportsMode, SCA_ULONG* ReportsStatus, SCA_ConfigObj** ReportsIndexObj)
 {
     if (!CheckAccess(SCA_PELIMOR_OP_GetReportIndexObj))
         return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("ReportIndex");
     SCA_ULONG status = 0;
-    if (!m_ctrl->GetReportManager()->SerializeIndex(ReportsMode, obj.get(), &status)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index");
+    if (!AnswerObj(
+            "ReportIndex", ReportsIndexObj, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index",
+            [&](SCA_ConfigObj* obj) { return m_ctrl->GetReportManager()->SerializeIndex(ReportsMode, obj, &status); }))
         return 0;
-    }
     *ReportsStatus = status;
-    *ReportsIndexObj = obj.release();
     return 1;
 }
 
@@ -157,14 +153,9 @@ int SCA_PelimorAgent::GetReportInfoObj(SCA_ULONG ReportId, SCA_ConfigObj** Repor
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot get report info - " SCA_FMT_UL, ReportId);
         return 0;
     }
-    auto obj = std::make_unique<SCA_ConfigObj>("ReportInfo");
-    if (!info.Serialize(obj.get())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot serialize report info - " SCA_FMT_UL,
-                   ReportId);
-        return 0;
-    }
-    *ReportInfoObj = obj.release();
-    return 1;
+    return AnswerObj(
+        "ReportInfo", ReportInfoObj, "SCA_PelimorAgent::GetReportInfoObj: cannot serialize report info",
+        [&](SCA_ConfigObj* obj) { return info.Serialize(obj); }, ReportId);
 }
 
 int SCA_PelimorAgent::GetReportObj(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SCA_ConfigObj** ReportObj)
@@ -365,14 +356,9 @@ int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
-    auto obj = std::make_unique<SCA_ConfigObj>("View");
-    if (!view->Serialize(obj.get())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: cannot serialize report view - " SCA_FMT_UL,
-                   ViewId);
-        return 0;
-    }
-    *ViewObj = obj.release();
-    return 1;
+    return AnswerObj(
+        "View", ViewObj, "SCA_PelimorAgent::GetReportViewObj: cannot serialize report view",
+        [&](SCA_ConfigObj* obj) { return view->Serialize(obj); }, ViewId);
 }
 
 int SCA_PelimorAgent::DeleteReportView(SCA_ULONG ViewId)

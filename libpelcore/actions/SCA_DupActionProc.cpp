@@ -63,6 +63,44 @@ void AtomicAdd(std::atomic<T>& value, T amount)
     value.fetch_add(amount, std::memory_order_relaxed);
 }
 
+// Pairs the work list's records with the report they were built from: the
+// list holds one record per selected non-original file of every set with an
+// original and an action, in set and file order, so one walk finds each
+// record's file. enterSet(set item, original) comes before a set's files,
+// visitFile(set, file, original, record) for each of its records, leaveSet(set
+// item) after them; a visitor answering 0 ends the walk with 0. So does a
+// record missing or made for another file (another path id, or, when
+// sameName, another name), reported as "<context>: action list does not
+// match the report".
+template <class EnterSet, class VisitFile, class LeaveSet>
+int WalkActionRecords(SCA_DupReport* report, tagSCA_DUP_ACTION* record, const char* context, int sameName,
+                      EnterSet enterSet, VisitFile visitFile, LeaveSet leaveSet)
+{
+    for (SCA_DupReport::SetItem* sit = report->GetSetList()->GetHead(); sit; sit = sit->next) {
+        SCA_DupSet* set = sit->element;
+        SCA_DupFile* original = set->GetOriginalFile();
+        if (!original || set->GetActionType() == SCA_NONE)
+            continue;
+        if (!enterSet(sit, original))
+            return 0;
+        for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
+            SCA_DupFile* file = fit->element;
+            if (file == original || !file->GetSelected())
+                continue;
+            const char* name = file->GetName() ? file->GetName() : "";
+            if (!record || record->pathId != file->GetPathId() || (sameName && std::strcmp(record->name, name) != 0)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s: action list does not match the report", context);
+                return 0;
+            }
+            if (!visitFile(set, file, original, record))
+                return 0;
+            record = record->next;
+        }
+        leaveSet(sit);
+    }
+    return 1;
+}
+
 } // namespace
 
 SCA_DupActionProc::SCA_DupActionProc(SPP_Config* config, SPP_ConfigUser* configUser)
@@ -291,32 +329,20 @@ int SCA_DupActionProc::Init(SCA_DupReport* report, SCA_ConfigObj*, SCA_ULONG wor
 
 int SCA_DupActionProc::BuildExpectations(SCA_DupReport* report)
 {
-    // The list holds one record per selected non-original file of every set
-    // with an original and an action, in set and file order: the same walk
-    // finds each record's files.
-    tagSCA_DUP_ACTION* record = m_actionList.head;
-    for (SCA_DupReport::SetItem* sit = report->GetSetList()->GetHead(); sit; sit = sit->next) {
-        SCA_DupSet* set = sit->element;
-        SCA_DupFile* original = set->GetOriginalFile();
-        if (!original || set->GetActionType() == SCA_NONE)
-            continue;
-        SCA_DupFileStamp* orgStamp = nullptr;
-        try {
-            const SCA_DupFileStamp* known = set->GetFileStamp(original->GetFileId());
-            orgStamp = &m_orgStamps.emplace_back(known ? *known : SCA_DupFileStamp{});
-        } catch (const std::bad_alloc&) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: cannot alloc action check table");
-            return 0;
-        }
-        for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
-            SCA_DupFile* file = fit->element;
-            if (file == original || !file->GetSelected())
-                continue;
-            const char* name = file->GetName() ? file->GetName() : "";
-            if (!record || record->pathId != file->GetPathId() || std::strcmp(record->name, name) != 0) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: action list does not match the report");
+    SCA_DupFileStamp* orgStamp = nullptr;
+    return WalkActionRecords(
+        report, m_actionList.head, "SCA_DupActionProc::Init", 1,
+        [&](SCA_DupReport::SetItem* sit, SCA_DupFile* original) {
+            try {
+                const SCA_DupFileStamp* known = sit->element->GetFileStamp(original->GetFileId());
+                orgStamp = &m_orgStamps.emplace_back(known ? *known : SCA_DupFileStamp{});
+            } catch (const std::bad_alloc&) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: cannot alloc action check table");
                 return 0;
             }
+            return 1;
+        },
+        [&](SCA_DupSet* set, SCA_DupFile* file, SCA_DupFile* original, tagSCA_DUP_ACTION* record) {
             const SCA_DupFileStamp* dupStamp = set->GetFileStamp(file->GetFileId());
             try {
                 m_expect[record] = SCA_DupActionExpect{file->GetModificationDate(), original->GetModificationDate(),
@@ -326,43 +352,38 @@ int SCA_DupActionProc::BuildExpectations(SCA_DupReport* report)
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: cannot alloc action check table");
                 return 0;
             }
-            record = record->next;
-        }
-    }
-    return 1;
+            return 1;
+        },
+        [](SCA_DupReport::SetItem*) {});
 }
 
 SCA_ULONG SCA_DupActionProc::RemoveDoneSets(SCA_DupReport* report)
 {
     if (!report)
         return 0;
-    // The records follow the report's sets and files in the order Init
-    // walked them: the same walk gives each set its records.
+    // A set goes when it has records and every one of them ended done.
     std::vector<SCA_ULONG> done;
-    tagSCA_DUP_ACTION* record = m_actionList.head;
-    for (SCA_DupReport::SetItem* sit = report->GetSetList()->GetHead(); sit; sit = sit->next) {
-        SCA_DupSet* set = sit->element;
-        SCA_DupFile* original = set->GetOriginalFile();
-        if (!original || set->GetActionType() == SCA_NONE)
-            continue;
-        int records = 0;
-        int allDone = 1;
-        for (SCA_DupFileItem* fit = set->GetFileList()->GetHead(); fit; fit = fit->next) {
-            SCA_DupFile* file = fit->element;
-            if (file == original || !file->GetSelected())
-                continue;
-            if (!record || record->pathId != file->GetPathId()) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::RemoveDoneSets: action list does not match the report");
-                return 0;
-            }
+    int records = 0;
+    int allDone = 1;
+    int matched = WalkActionRecords(
+        report, m_actionList.head, "SCA_DupActionProc::RemoveDoneSets", 0,
+        [&](SCA_DupReport::SetItem*, SCA_DupFile*) {
+            records = 0;
+            allDone = 1;
+            return 1;
+        },
+        [&](SCA_DupSet*, SCA_DupFile*, SCA_DupFile*, tagSCA_DUP_ACTION* record) {
             ++records;
             if (record->state != SCA_DUP_ACTION_STATE_DONE)
                 allDone = 0;
-            record = record->next;
-        }
-        if (records > 0 && allDone)
-            done.push_back(sit->id);
-    }
+            return 1;
+        },
+        [&](SCA_DupReport::SetItem* sit) {
+            if (records > 0 && allDone)
+                done.push_back(sit->id);
+        });
+    if (!matched)
+        return 0;
     for (SCA_ULONG id : done)
         report->DeleteSet(id);
     report->UpdateSelectedCounters();

@@ -40,19 +40,15 @@ int WriteSummary(const SCA_DupReportPass& pass, SCA_DupSummaryFrame* writer, con
         return 0;
     }
     SCA_DupReport report(pass.config, pass.userConfig, pass.settings);
-    SCA_ULONG count = pass.reports->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = pass.reports->GetHead(); it; it = it->next) {
-        ++position;
-        pass.begin(position, count);
+    int added = SCA_ForEachReport(pass, pass.reports, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         report.ClearAll();
         if (!pass.read(it->element, &report, texts.read.c_str()))
             return 0;
-        if (!(json ? json->AddReport(&report, it->next ? 0 : 1) : writer->AddReport(&report)))
-            return 0;
-        if (!pass.next(position, count))
-            break;
-    }
+        int ok = json ? json->AddReport(&report, it->next ? 0 : 1) : writer->AddReport(&report);
+        return ok ? 1 : 0;
+    });
+    if (!added)
+        return 0;
     // Also after a stop: the summary holds the reports added so far.
     if (!finish()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s: %s - %s", texts.finish.c_str(), finishFailed, fileName);
@@ -127,14 +123,10 @@ int SCA_SearchListedReports(const SCA_DupReportPass& pass, const char* context, 
                             SCA_SearchReport* searchReport)
 {
     SCA_DupReport report(pass.config, pass.userConfig, pass.settings);
-    SCA_ULONG count = pass.reports->Count();
-    SCA_ULONG position = 0;
     SCA_UINT64 totalFiles = 0;
     SCA_UINT64 totalSpace = 0;
     SCA_UINT64 totalTime = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = pass.reports->GetHead(); it; it = it->next) {
-        ++position;
-        pass.begin(position, count);
+    int searched = SCA_ForEachReport(pass, pass.reports, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         totalFiles += it->element->GetTotalFiles();
         totalSpace += it->element->GetTotalSpace();
         report.ClearAll();
@@ -150,9 +142,10 @@ int SCA_SearchListedReports(const SCA_DupReportPass& pass, const char* context, 
                 SPP_Command::AddInputs(report.GetInputs(), command->GetInputs());
             totalTime += finder->GetProcessTime();
         }
-        if (!pass.next(position, count))
-            break;
-    }
+        return 1;
+    });
+    if (!searched)
+        return 0;
     SCA_ULONG files = totalFiles > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<SCA_ULONG>(totalFiles);
     // A search too quick to measure has no rate rather than an infinite one.
     double rate = totalTime ? static_cast<double>(totalFiles) / (static_cast<double>(totalTime) / 1000.0) : 0.0;

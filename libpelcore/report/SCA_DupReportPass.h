@@ -35,6 +35,31 @@ struct SCA_DupReportPass {
     std::function<int(SCA_ULONG position, SCA_ULONG count)> next;
 };
 
+// What a step of SCA_ForEachReport answers besides 1 (go on) and 0 (failed):
+// the walk ends here and counts as done.
+constexpr int SCA_REPORT_STEP_END = 2;
+
+// Walks the list with the pass's steps around each item: begin before it,
+// step(item) on the list item, next after it. 0 as soon as a step answers 0;
+// 1 when the list ends, a step answers SCA_REPORT_STEP_END, or next answers
+// 0 (a stop).
+template <class T, class Step>
+int SCA_ForEachReport(const SCA_DupReportPass& pass, SCA_List<T>* list, Step step)
+{
+    SCA_ULONG count = list->Count();
+    SCA_ULONG position = 0;
+    for (SCA_ListItem<T>* it = list->GetHead(); it; it = it->next) {
+        ++position;
+        pass.begin(position, count);
+        int answer = step(it);
+        if (answer == 0)
+            return 0;
+        if (answer == SCA_REPORT_STEP_END || !pass.next(position, count))
+            break;
+    }
+    return 1;
+}
+
 // The message beginnings of one summary format: its own (a failed report
 // index, and what prepare reports), of a failed start, of a failed read, and
 // of a failed close or save.

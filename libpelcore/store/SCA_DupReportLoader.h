@@ -31,6 +31,7 @@
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class SCA_ConfigObj;
@@ -108,9 +109,10 @@ protected:
     // reported starting with context (a failed load by the report itself).
     // 1 or 0.
     int FetchReport(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context);
-    // The per-report loop steps of modes 4 and 7; stopFirst: the stop test
-    // comes before the progress.
-    SCA_DupReportPass Pass(int stopFirst);
+    // The per-report loop steps, the status text naming the work ("Please
+    // Wait, <doing> Report n of m ..."); stopFirst: the stop test comes
+    // before the progress.
+    SCA_DupReportPass Pass(int stopFirst, const char* doing = "Processing");
     // 1 when the private temporary directory is there.
     int HasTempDir();
     // Progress and the 100 ms stop test after an entry; 1 when the loop
@@ -118,7 +120,11 @@ protected:
     int NextReport(SCA_ULONG position, SCA_ULONG count);
     // A new empty file "<pid>_<id><suffix>" in the private directory. 1 or 0.
     int ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path);
-    int CheckReportList(SCA_List<SCA_DupReportInfo*>* reports, const char* starter);
+    // The starter of a mode over listed reports: an empty list is refused
+    // (reported under the starter's name), then prepare, when given, checks
+    // and keeps the mode's own arguments (0 refuses); then the thread starts.
+    int StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
+                       const std::function<int()>& prepare = nullptr);
     int CheckDirectory(const char* directory);
 
     SPP_Config* m_config;

@@ -56,13 +56,18 @@ int FlushFile(const std::string& path)
 
 // --- Starters ---------------------------------------------------------------
 
-int SCA_DupReportLoader::CheckReportList(SCA_List<SCA_DupReportInfo*>* reports, const char* starter)
+int SCA_DupReportLoader::StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
+                                        const std::function<int()>& prepare)
 {
     if (!reports || reports->Count() == 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::%s: report list is invalid", starter);
         return 0;
     }
-    return 1;
+    if (prepare && !prepare())
+        return 0;
+    m_reportList = reports;
+    m_mode = mode;
+    return StartProcess();
 }
 
 int SCA_DupReportLoader::CheckDirectory(const char* directory)
@@ -85,13 +90,13 @@ int SCA_DupReportLoader::DownloadReport(SCA_ULONG reportId, SCA_DupReport* repor
 int SCA_DupReportLoader::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format,
                                        const char* directory)
 {
-    if (!CheckReportList(reports, "ExportReports") || !CheckDirectory(directory))
-        return 0;
-    std::strcpy(m_directory, directory);
-    m_reportList = reports;
-    m_format = format;
-    m_mode = 1;
-    return StartProcess();
+    return StartOnReports(reports, "ExportReports", 1, [&] {
+        if (!CheckDirectory(directory))
+            return 0;
+        std::strcpy(m_directory, directory);
+        m_format = format;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::ImportReports(SCA_List<SCA_ULONG>* files)
@@ -107,65 +112,55 @@ int SCA_DupReportLoader::ImportReports(SCA_List<SCA_ULONG>* files)
 
 int SCA_DupReportLoader::DeleteReports(SCA_List<SCA_DupReportInfo*>* reports)
 {
-    if (!CheckReportList(reports, "DeleteReports"))
-        return 0;
-    m_reportList = reports;
-    m_mode = 3;
-    return StartProcess();
+    return StartOnReports(reports, "DeleteReports", 3);
 }
 
 int SCA_DupReportLoader::ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, const char* directory)
 {
-    if (!CheckReportList(reports, "ExportReports") || !CheckDirectory(directory))
-        return 0;
-    std::strcpy(m_directory, directory);
-    m_reportList = reports;
-    m_mode = 9;
-    return StartProcess();
+    return StartOnReports(reports, "ExportReports", 9, [&] {
+        if (!CheckDirectory(directory))
+            return 0;
+        std::strcpy(m_directory, directory);
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName,
                                            SCA_ULONG format, SCA_ULONG sections, SCA_ULONG days)
 {
-    if (!CheckReportList(reports, "SaveSummaryReport"))
-        return 0;
-    // A name longer than the buffer would name another file: refused, not cut.
-    if (!fileName || !*fileName || std::strlen(fileName) >= sizeof(m_fileName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid");
-        return 0;
-    }
-    std::strcpy(m_fileName, fileName);
-    m_reportList = reports;
-    m_format = format;
-    m_summarySections = sections;
-    m_summaryDays = days;
-    m_mode = 4;
-    return StartProcess();
+    return StartOnReports(reports, "SaveSummaryReport", 4, [&] {
+        // A name longer than the buffer would name another file: refused, not cut.
+        if (!fileName || !*fileName || std::strlen(fileName) >= sizeof(m_fileName)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid");
+            return 0;
+        }
+        std::strcpy(m_fileName, fileName);
+        m_format = format;
+        m_summarySections = sections;
+        m_summaryDays = days;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier,
                                          SCA_ULONG clsMode, SCA_SearchRuleList* rules)
 {
-    if (!CheckReportList(reports, "ClassifyReports"))
-        return 0;
-    m_reportList = reports;
-    m_classifier = classifier;
-    m_clsMode = clsMode;
-    m_rules = rules;
-    m_mode = 6;
-    return StartProcess();
+    return StartOnReports(reports, "ClassifyReports", 6, [&] {
+        m_classifier = classifier;
+        m_clsMode = clsMode;
+        m_rules = rules;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
                                      SCA_SearchReport* searchReport)
 {
-    if (!CheckReportList(reports, "SearchFiles"))
-        return 0;
-    m_reportList = reports;
-    m_searchCommand = command;
-    m_searchReport = searchReport;
-    m_mode = 7;
-    return StartProcess();
+    return StartOnReports(reports, "SearchFiles", 7, [&] {
+        m_searchCommand = command;
+        m_searchReport = searchReport;
+        return 1;
+    });
 }
 
 // --- Shared steps -----------------------------------------------------------
@@ -207,7 +202,7 @@ int SCA_DupReportLoader::FetchReport(SCA_DupReportInfo* info, SCA_DupReport* rep
     return loaded;
 }
 
-SCA_DupReportPass SCA_DupReportLoader::Pass(int stopFirst)
+SCA_DupReportPass SCA_DupReportLoader::Pass(int stopFirst, const char* doing)
 {
     SCA_DupReportPass pass;
     pass.config = m_config;
@@ -215,8 +210,8 @@ SCA_DupReportPass SCA_DupReportLoader::Pass(int stopFirst)
     pass.settings = m_params;
     pass.reports = m_reportList;
     pass.stop = GetStopEvent();
-    pass.begin = [this](SCA_ULONG position, SCA_ULONG count) {
-        SetStatusString("Please Wait, Processing Report %lu of %lu ...", static_cast<unsigned long>(position),
+    pass.begin = [this, doing](SCA_ULONG position, SCA_ULONG count) {
+        SetStatusString("Please Wait, %s Report %lu of %lu ...", doing, static_cast<unsigned long>(position),
                         static_cast<unsigned long>(count));
     };
     pass.read = [this](SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) {
@@ -283,12 +278,7 @@ int SCA_DupReportLoader::DoExportReports()
 {
     if (!m_server)
         return 0;
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Exporting Report %lu of %lu ...", static_cast<unsigned long>(position),
-                        static_cast<unsigned long>(count));
+    return SCA_ForEachReport(Pass(0, "Exporting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         char serverName[SCA_PATH_SIZE];
         if (!m_server->GetReportFileName(id, serverName)) {
@@ -346,10 +336,8 @@ int SCA_DupReportLoader::DoExportReports()
             if (!loaded || !report->Export(target, m_format, 5, &error))
                 return 0;
         }
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::DoImportReports()
@@ -357,12 +345,7 @@ int SCA_DupReportLoader::DoImportReports()
     if (!m_server)
         return 0;
     auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
-    SCA_ULONG count = m_fileList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_ULONG>* it = m_fileList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Importing Report %lu of %lu ...", static_cast<unsigned long>(position),
-                        static_cast<unsigned long>(count));
+    return SCA_ForEachReport(Pass(0, "Importing"), m_fileList, [&](SCA_ListItem<SCA_ULONG>* it) {
         const char* path = it->name ? it->name : "";
         SCA_ULONG known = 0;
         if (report->Load(path, nullptr, 1, &m_statusCode) &&
@@ -388,44 +371,30 @@ int SCA_DupReportLoader::DoImportReports()
                 return 0;
             }
         }
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::DoDeleteReports()
 {
     if (!m_server)
         return 0;
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Deleting Report %lu of %lu ...", static_cast<unsigned long>(position),
-                        static_cast<unsigned long>(count));
+    return SCA_ForEachReport(Pass(0, "Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         if (!m_server->DeleteReport(0, id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
                        static_cast<unsigned long>(id));
             return 0;
         }
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::DoArchiveReports()
 {
     if (!m_server)
         return 0;
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Archiving Report %lu of %lu ...", static_cast<unsigned long>(position),
-                        static_cast<unsigned long>(count));
+    return SCA_ForEachReport(Pass(0, "Archiving"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_DupReportInfo* entry = it->element;
         SCA_ULONG id = entry->GetReportId();
         char name[SCA_PATH_SIZE + 64];
@@ -490,10 +459,8 @@ int SCA_DupReportLoader::DoArchiveReports()
                        static_cast<unsigned long>(id));
             return 0;
         }
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::DoSaveSummaryReport()
@@ -530,12 +497,7 @@ int SCA_DupReportLoader::DoClassifyReports()
         return 0;
     }
     SCA_DupReport report(m_config, m_userConfig, m_params);
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Processing Report %lu of %lu ...", static_cast<unsigned long>(position),
-                        static_cast<unsigned long>(count));
+    return SCA_ForEachReport(Pass(0), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         report.ClearAll();
         if (!FetchReport(it->element, &report, "SCA_DupReportLoader::DoClassifyReports"))
             return 0;
@@ -550,13 +512,11 @@ int SCA_DupReportLoader::DoClassifyReports()
             if (!ok)
                 return 0;
             if (stopped)
-                break;
+                return SCA_REPORT_STEP_END;
         }
         m_classifier->DoClassify(&report, m_clsMode, 0, m_rules);
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportLoader::DoSearchFiles()

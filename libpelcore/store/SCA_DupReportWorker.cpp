@@ -72,13 +72,18 @@ int SCA_DupReportWorker::SetStatusStringEx(const char* format, ...)
 
 // --- Starters ---------------------------------------------------------------
 
-int SCA_DupReportWorker::CheckReportList(SCA_List<SCA_DupReportInfo*>* reports, const char* starter)
+int SCA_DupReportWorker::StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
+                                        const std::function<int()>& prepare)
 {
     if (!reports || reports->Count() == 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::%s: report list is invalid", starter);
         return 0;
     }
-    return 1;
+    if (prepare && !prepare())
+        return 0;
+    m_reportList = reports;
+    m_mode = mode;
+    return StartProcess();
 }
 
 int SCA_DupReportWorker::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
@@ -92,17 +97,15 @@ int SCA_DupReportWorker::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
 int SCA_DupReportWorker::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format,
                                        const char* directory)
 {
-    if (!CheckReportList(reports, "ExportReports"))
-        return 0;
-    if (!directory || !*directory || !SCA_IsPathExists(directory) ||
-        !CopyWhole(m_directory, sizeof(m_directory), directory)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::ExportReports: reports directory is invalid");
-        return 0;
-    }
-    m_reportList = reports;
-    m_format = format;
-    m_mode = 1;
-    return StartProcess();
+    return StartOnReports(reports, "ExportReports", 1, [&] {
+        if (!directory || !*directory || !SCA_IsPathExists(directory)
+            || !CopyWhole(m_directory, sizeof(m_directory), directory)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::ExportReports: reports directory is invalid");
+            return 0;
+        }
+        m_format = format;
+        return 1;
+    });
 }
 
 int SCA_DupReportWorker::ImportReports(SCA_List<SCA_ULONG>* files)
@@ -118,52 +121,42 @@ int SCA_DupReportWorker::ImportReports(SCA_List<SCA_ULONG>* files)
 
 int SCA_DupReportWorker::DeleteReports(SCA_List<SCA_DupReportInfo*>* reports)
 {
-    if (!CheckReportList(reports, "DeleteReports"))
-        return 0;
-    m_reportList = reports;
-    m_mode = 3;
-    return StartProcess();
+    return StartOnReports(reports, "DeleteReports", 3);
 }
 
 int SCA_DupReportWorker::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName,
                                            SCA_ULONG format, SCA_ULONG sections, SCA_ULONG days)
 {
-    if (!CheckReportList(reports, "SaveSummaryReport"))
-        return 0;
-    if (!fileName || !*fileName || !CopyWhole(m_fileName, sizeof(m_fileName), fileName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::SaveSummaryReport: report file name is invalid");
-        return 0;
-    }
-    m_reportList = reports;
-    m_format = format;
-    m_summarySections = sections;
-    m_summaryDays = days;
-    m_mode = 4;
-    return StartProcess();
+    return StartOnReports(reports, "SaveSummaryReport", 4, [&] {
+        if (!fileName || !*fileName || !CopyWhole(m_fileName, sizeof(m_fileName), fileName)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::SaveSummaryReport: report file name is invalid");
+            return 0;
+        }
+        m_format = format;
+        m_summarySections = sections;
+        m_summaryDays = days;
+        return 1;
+    });
 }
 
 int SCA_DupReportWorker::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier,
                                          SCA_ULONG clsMode)
 {
-    if (!CheckReportList(reports, "ClassifyReports"))
-        return 0;
-    m_reportList = reports;
-    m_classifier = classifier;
-    m_clsMode = clsMode;
-    m_mode = 5;
-    return StartProcess();
+    return StartOnReports(reports, "ClassifyReports", 5, [&] {
+        m_classifier = classifier;
+        m_clsMode = clsMode;
+        return 1;
+    });
 }
 
 int SCA_DupReportWorker::SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
                                      SCA_SearchReport* searchReport)
 {
-    if (!CheckReportList(reports, "SearchFiles"))
-        return 0;
-    m_reportList = reports;
-    m_searchCommand = command;
-    m_searchReport = searchReport;
-    m_mode = 6;
-    return StartProcess();
+    return StartOnReports(reports, "SearchFiles", 6, [&] {
+        m_searchCommand = command;
+        m_searchReport = searchReport;
+        return 1;
+    });
 }
 
 int SCA_DupReportWorker::LoadUsers(SCA_DupReport* report)
@@ -300,11 +293,7 @@ int SCA_DupReportWorker::DoLoadReport()
 int SCA_DupReportWorker::DoExportReports()
 {
     SCA_DupReport report(m_config, m_userConfig, m_settings);
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Exporting Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+    return SCA_ForEachReport(Pass("Exporting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         if (!ReadReport(it->element, &report)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoExportReports: cannot load report - " SCA_FMT_UL, id);
@@ -337,10 +326,8 @@ int SCA_DupReportWorker::DoExportReports()
             // as if the file had been written.
             return 0;
         }
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportWorker::DoImportReports()
@@ -348,11 +335,7 @@ int SCA_DupReportWorker::DoImportReports()
     if (!m_manager)
         return 0;
     SCA_DupReport report(m_config, m_userConfig, m_settings);
-    SCA_ULONG count = m_fileList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_ULONG>* it = m_fileList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Importing Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+    return SCA_ForEachReport(Pass("Importing"), m_fileList, [&](SCA_ListItem<SCA_ULONG>* it) {
         const char* path = it->name ? it->name : "";
         SCA_ULONG known = SCA_NONE;
         if (report.Load(path, nullptr, 1, &m_errorCode) &&
@@ -364,33 +347,25 @@ int SCA_DupReportWorker::DoImportReports()
                 return 0;
             }
         }
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportWorker::DoDeleteReports()
 {
     if (!m_manager)
         return 0;
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Deleting Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+    return SCA_ForEachReport(Pass("Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         SCA_ULONG id = it->element->GetReportId();
         if (!m_manager->DeleteReport(0, id, 1)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoDeleteReports: cannot delete report - " SCA_FMT_UL, id);
             return 0;
         }
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
-SCA_DupReportPass SCA_DupReportWorker::Pass()
+SCA_DupReportPass SCA_DupReportWorker::Pass(const char* doing)
 {
     SCA_DupReportPass pass;
     pass.config = m_config;
@@ -398,8 +373,8 @@ SCA_DupReportPass SCA_DupReportWorker::Pass()
     pass.settings = m_settings;
     pass.reports = m_reportList;
     pass.stop = GetStopEvent();
-    pass.begin = [this](SCA_ULONG position, SCA_ULONG count) {
-        SetStatusString("Please Wait, Processing Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+    pass.begin = [this, doing](SCA_ULONG position, SCA_ULONG count) {
+        SetStatusString("Please Wait, %s Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", doing, position, count);
     };
     pass.read = [this](SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) {
         if (ReadReport(info, report))
@@ -428,11 +403,7 @@ int SCA_DupReportWorker::DoClassifyReports()
     if (!m_classifier)
         return 0;
     SCA_DupReport report(m_config, m_userConfig, m_settings);
-    SCA_ULONG count = m_reportList->Count();
-    SCA_ULONG position = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reportList->GetHead(); it; it = it->next) {
-        ++position;
-        SetStatusString("Please Wait, Processing Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
+    return SCA_ForEachReport(Pass(), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
         report.ClearAll();
         if (!ReadReport(it->element, &report)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoClassifyReports: cannot load report - " SCA_FMT_UL,
@@ -444,14 +415,13 @@ int SCA_DupReportWorker::DoClassifyReports()
             m_usersProgress = 1;
             int stopped = 0;
             m_totalFiles.store(report.CalcCurrentDupFileCount());
+            // A failed owner lookup ends the walk as a stop does.
             if (!DoLoadUsers(&report, &stopped) || stopped)
-                break;
+                return SCA_REPORT_STEP_END;
         }
         m_classifier->DoClassify(&report, m_clsMode, 0, nullptr);
-        if (!NextReport(position, count))
-            break;
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int SCA_DupReportWorker::DoSearchFiles()

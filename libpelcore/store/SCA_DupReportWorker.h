@@ -27,6 +27,7 @@
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
+#include <functional>
 
 class SCA_ChartList;
 class SCA_ConfigObj;
@@ -115,9 +116,14 @@ protected:
     // The per-report loop tail: progress and the 100 ms stop test. 1 when
     // the loop goes on.
     int NextReport(SCA_ULONG position, SCA_ULONG count);
-    // The per-report loop steps that the summary and the search share.
-    SCA_DupReportPass Pass();
-    int CheckReportList(SCA_List<SCA_DupReportInfo*>* reports, const char* starter);
+    // The per-report loop steps, the status text naming the work ("Please
+    // Wait, <doing> Report n of m ...").
+    SCA_DupReportPass Pass(const char* doing = "Processing");
+    // The starter of a mode over listed reports: an empty list is refused
+    // (reported under the starter's name), then prepare, when given, checks
+    // and keeps the mode's own arguments (0 refuses); then the thread starts.
+    int StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
+                       const std::function<int()>& prepare = nullptr);
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_userConfig;
