@@ -105,8 +105,6 @@ std::string IdName(SCA_ULONG id)
 
 int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetStatusObj))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("ServerStatus");
     char host[SCA_NAME_SIZE] = {};
     SCA_GetHostName(host, sizeof(host));
@@ -122,8 +120,6 @@ int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
 int SCA_PelimorAgent::GetStatusEx(SCA_ConfigObj** ServerStatus, SCA_ConfigObj** CommandsStatus,
                                   SCA_ConfigObj** MonitorsStatus)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetStatusEx))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> server(new (std::nothrow) SCA_ConfigObj("ServerStatus"));
     std::unique_ptr<SCA_ConfigObj> commands(new (std::nothrow) SCA_ConfigObj("CommandsStatus"));
     std::unique_ptr<SCA_ConfigObj> monitors(new (std::nothrow) SCA_ConfigObj("MonitorsStatus"));
@@ -275,8 +271,6 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
 
 int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG* CommandsStatusId, SCA_ConfigObj** StatusListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command status object");
@@ -294,8 +288,6 @@ int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG* CommandsStatusId, SCA_Conf
 
 int SCA_PelimorAgent::GetCommandInfoList(SCA_ConfigObj** CommandListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandInfoList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("CommandList"));
     if (!obj)
         return 0;
@@ -323,8 +315,6 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
                                            SCA_ULONG* LastReportId, SCA_ULONG* DupFiles, SCA_ULONG* ErrorCount,
                                            SCA_ULONG* PerfMode, SCA_ConfigObj** StatusList)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusFull))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandStatusFull: Invalid command ID - %lu",
@@ -373,8 +363,6 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
 
 int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj** StatusObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandDebugStatus))
-        return 0;
     std::string name;
     SCA_ULONG inputDirs = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, files = 0, dupFiles = 0;
     SCA_UINT64 space = 0, dupSpace = 0;
@@ -432,8 +420,6 @@ int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj**
 
 int SCA_PelimorAgent::GetTaskStatusLabels(SCA_ULONG TaskId, SCA_ConfigObj** StatusLabels)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetTaskStatusLabels))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
     if (!obj)
         return 0;
@@ -460,8 +446,6 @@ int SCA_PelimorAgent::GetTaskStatusLabels(SCA_ULONG TaskId, SCA_ConfigObj** Stat
 
 int SCA_PelimorAgent::GetTaskStatusLabelsEx(SCA_ULONG TaskId, SCA_ULONG StatusMask, SCA_ConfigObj** StatusLabels)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetTaskStatusLabelsEx))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
     if (!obj)
         return 0;
@@ -493,8 +477,6 @@ int SCA_PelimorAgent::GetTaskStatusLabelsEx(SCA_ULONG TaskId, SCA_ULONG StatusMa
 
 int SCA_PelimorAgent::GetSmtpServerSetup(SCA_ConfigObj** ConfigObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSmtpServerSetup))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("Config"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSmtpServerSetup: cannot create config object");

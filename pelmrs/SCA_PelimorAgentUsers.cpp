@@ -87,8 +87,6 @@ void FollowName(L* list, SCA_ULONG id, const std::string& oldName, const char* n
 
 int SCA_PelimorAgent::IsPeriodicJobExists(const char* JobName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsPeriodicJobExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_userConfig->GetPeriodicJobs()->IsJobExists(JobName);
     return 1;
@@ -96,8 +94,6 @@ int SCA_PelimorAgent::IsPeriodicJobExists(const char* JobName, SCA_ULONG* Status
 
 int SCA_PelimorAgent::GetPeriodicJobsObj(SCA_ConfigObj** PeriodicJobs)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetPeriodicJobsObj))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("PeriodicJobs");
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_userConfig->GetPeriodicJobs()->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
@@ -110,8 +106,6 @@ int SCA_PelimorAgent::GetPeriodicJobsObj(SCA_ConfigObj** PeriodicJobs)
 
 int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddPeriodicJobObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     SCA_PeriodicJob* job = nullptr;
@@ -133,8 +127,6 @@ int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* Peri
 
 int SCA_PelimorAgent::GetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj** PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetPeriodicJobObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_PeriodicJob* job = nullptr;
     if (!m_userConfig->GetPeriodicJobs()->GetJobA(JobId, &job) || !job) {
@@ -153,8 +145,6 @@ int SCA_PelimorAgent::GetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj** Periodi
 
 int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetPeriodicJobObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     SCA_PeriodicJob* job = nullptr;
@@ -180,8 +170,6 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
 
 int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeletePeriodicJob))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     SCA_PeriodicJob* job = nullptr;
@@ -195,8 +183,6 @@ int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
 
 int SCA_PelimorAgent::DeleteAllPeriodicJobs()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllPeriodicJobs))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->GetPeriodicJobs()->ClearAll();
     return Saved(SaveUserConfig());
@@ -206,8 +192,6 @@ int SCA_PelimorAgent::DeleteAllPeriodicJobs()
 
 int SCA_PelimorAgent::GetBatchCommandsIndex(SCA_ConfigObj** BatchCommandsIndex)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandsIndex))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("BatchCommands");
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_batchCommands->GetCommandsInfo(obj.get())) {
@@ -220,8 +204,6 @@ int SCA_PelimorAgent::GetBatchCommandsIndex(SCA_ConfigObj** BatchCommandsIndex)
 
 int SCA_PelimorAgent::IsBatchCommandExists(const char* CommandName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsBatchCommandExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_batchCommands->IsCommandExists(CommandName);
     return 1;
@@ -229,8 +211,6 @@ int SCA_PelimorAgent::IsBatchCommandExists(const char* CommandName, SCA_ULONG* S
 
 int SCA_PelimorAgent::AddBatchCommandObj(const char* CommandName, SCA_ConfigObj* BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddBatchCommandObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_BatchCommand* command = nullptr;
     if (!m_batchCommands->AddCommand(CommandName, &command) || !command) {
@@ -252,8 +232,6 @@ int SCA_PelimorAgent::AddBatchCommandObj(const char* CommandName, SCA_ConfigObj*
 
 int SCA_PelimorAgent::GetBatchCommandObj(const char* CommandName, SCA_ConfigObj** BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_BatchCommand* command = nullptr;
     if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
@@ -272,8 +250,6 @@ int SCA_PelimorAgent::GetBatchCommandObj(const char* CommandName, SCA_ConfigObj*
 
 int SCA_PelimorAgent::SetBatchCommandObj(const char* CommandName, SCA_ConfigObj* BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetBatchCommandObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_BatchCommand* command = nullptr;
     if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
@@ -313,8 +289,6 @@ int SCA_PelimorAgent::SetBatchCommandObj(const char* CommandName, SCA_ConfigObj*
 
 int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj** TaskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StartBatchCommand))
-        return 0;
     SCA_ULONG id = SCA_NONE;
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -340,8 +314,6 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
 
 int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopBatchCommand))
-        return 0;
     SCA_ULONG id = SCA_NONE;
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -367,8 +339,6 @@ int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
 
 int SCA_PelimorAgent::GetBatchCommandTasks(const char* CommandName, SCA_ConfigObj** TaskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandTasks))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_BatchCommand* command = nullptr;
     if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
@@ -390,8 +360,6 @@ int SCA_PelimorAgent::GetBatchCommandStatus(const char* CommandName, SCA_ULONG* 
                                             SCA_ULONG* TasksStatus, SCA_ULONG* SubmittedTasks,
                                             SCA_ULONG* CompletedTasks, SCA_ULONG* ErrorTasks)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandStatus))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_BatchCommand* command = nullptr;
     if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
@@ -410,8 +378,6 @@ int SCA_PelimorAgent::GetBatchCommandStatus(const char* CommandName, SCA_ULONG* 
 
 int SCA_PelimorAgent::DeleteBatchCommand(const char* CommandName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteBatchCommand))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_batchCommands->IsCommandExists(CommandName)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteBatchCommand: Invalid batch command name - %s", CommandName);
@@ -423,8 +389,6 @@ int SCA_PelimorAgent::DeleteBatchCommand(const char* CommandName)
 
 int SCA_PelimorAgent::DeleteAllBatchCommands()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllBatchCommands))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_batchCommands->ClearAll();
     return SaveBatch(m_batchCommands);
@@ -435,8 +399,6 @@ int SCA_PelimorAgent::DeleteAllBatchCommands()
 int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* RemoteName, const char* UserName,
                                           const char* Password, SCA_ULONG* Status, SCA_ULONG* ErrorCode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ConnectNetworkDrive))
-        return 0;
     auto noneIfEmpty = [](const char* t) { return t && *t ? t : nullptr; };
     SCA_ULONG error = 0;
     if (SCA_ConnectNetworkDrive(noneIfEmpty(LocalName), RemoteName, noneIfEmpty(UserName), noneIfEmpty(Password),
@@ -453,8 +415,6 @@ int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* Rem
 int SCA_PelimorAgent::DisconnectNetworkDrive(const char* ResourceName, SCA_ULONG Force, SCA_ULONG* Status,
                                              SCA_ULONG* ErrorCode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DisconnectNetworkDrive))
-        return 0;
     SCA_ULONG error = 0;
     if (SCA_DisconnectNetworkDrive(ResourceName, Force ? 1 : 0, &error)) {
         *Status = 1;
@@ -468,8 +428,6 @@ int SCA_PelimorAgent::DisconnectNetworkDrive(const char* ResourceName, SCA_ULONG
 
 int SCA_PelimorAgent::GetAvailableDiskLetters(SCA_ConfigObj** Letters)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetAvailableDiskLetters))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("DiskLetters");
     if (!SCA_GetAvailableDiskLetters(obj.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get available disk letters.");
@@ -481,8 +439,6 @@ int SCA_PelimorAgent::GetAvailableDiskLetters(SCA_ConfigObj** Letters)
 
 int SCA_PelimorAgent::GetNetShareList(SCA_ConfigObj** NetShareListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetNetShareList))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("NetShares");
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_userConfig->GetNetShares()->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
@@ -495,8 +451,6 @@ int SCA_PelimorAgent::GetNetShareList(SCA_ConfigObj** NetShareListObj)
 
 int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetNetShareList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(NetShareListObj);
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_NetShareList* shares = m_userConfig->GetNetShares();
@@ -517,8 +471,6 @@ int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
 
 int SCA_PelimorAgent::GetSpaceMonitorListObj(SCA_ConfigObj** SpaceMonListObj, SCA_ULONG AddRuntimeData)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorListObj))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("SpaceMonList");
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_userConfig->GetSpaceMonitors()->Serialize(obj.get(), AddRuntimeData ? 1 : 0)) {
@@ -531,8 +483,6 @@ int SCA_PelimorAgent::GetSpaceMonitorListObj(SCA_ConfigObj** SpaceMonListObj, SC
 
 int SCA_PelimorAgent::GetSpaceMonitorsStatusObj(SCA_ConfigObj** MonitorsStatus)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorsStatusObj))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("MonitorsStatus");
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_userConfig->GetSpaceMonitors()->BuildStatusList(obj.get()))
@@ -543,8 +493,6 @@ int SCA_PelimorAgent::GetSpaceMonitorsStatusObj(SCA_ConfigObj** MonitorsStatus)
 
 int SCA_PelimorAgent::AddSpaceMonitorObj(SCA_ConfigObj* SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddSpaceMonitorObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_userConfig->GetSpaceMonitors()->AddMonitorA(SpaceMonObj))
         return 0;
@@ -553,8 +501,6 @@ int SCA_PelimorAgent::AddSpaceMonitorObj(SCA_ConfigObj* SpaceMonObj)
 
 int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetSpaceMonitorObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     SCA_SpaceMon* mon = nullptr;
@@ -569,8 +515,6 @@ int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* Spa
 
 int SCA_PelimorAgent::GetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ULONG AddRuntimeData, SCA_ConfigObj** SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMon* mon = nullptr;
     if (!m_userConfig->GetSpaceMonitors()->GetMonitor(MonitorId, &mon) || !mon) {
@@ -603,8 +547,6 @@ void EnableMonitor(SCA_SpaceMon* mon, SCA_ULONG status)
 
 int SCA_PelimorAgent::EnableSpaceMonitor(SCA_ULONG MonitorId, SCA_ULONG Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_EnableSpaceMonitor))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     SCA_SpaceMon* mon = nullptr;
@@ -618,8 +560,6 @@ int SCA_PelimorAgent::EnableSpaceMonitor(SCA_ULONG MonitorId, SCA_ULONG Status)
 
 int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* MonitorCount)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_EnableAllSpaceMonitors))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     SCA_ULONG count = 0;
@@ -636,8 +576,6 @@ int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* Monito
 
 int SCA_PelimorAgent::MoveSpaceMonitorUp(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveSpaceMonitorUp))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     {
@@ -650,8 +588,6 @@ int SCA_PelimorAgent::MoveSpaceMonitorUp(SCA_ULONG MonitorId)
 
 int SCA_PelimorAgent::MoveSpaceMonitorDown(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveSpaceMonitorDown))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     {
@@ -664,8 +600,6 @@ int SCA_PelimorAgent::MoveSpaceMonitorDown(SCA_ULONG MonitorId)
 
 int SCA_PelimorAgent::DeleteSpaceMonitor(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteSpaceMonitor))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     SCA_SpaceMon* mon = nullptr;
@@ -679,8 +613,6 @@ int SCA_PelimorAgent::DeleteSpaceMonitor(SCA_ULONG MonitorId)
 
 int SCA_PelimorAgent::DeleteAllSpaceMonitors()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllSpaceMonitors))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->GetSpaceMonitors()->ClearAll();
     return Saved(SaveUserConfig());
@@ -690,8 +622,6 @@ int SCA_PelimorAgent::DeleteAllSpaceMonitors()
 
 int SCA_PelimorAgent::GetUserListObj(SCA_ConfigObj** UserListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserListObj))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("UserList");
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_userConfig->GetUserList()->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
@@ -704,8 +634,6 @@ int SCA_PelimorAgent::GetUserListObj(SCA_ConfigObj** UserListObj)
 
 int SCA_PelimorAgent::IsUserExists(const char* UserName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsUserExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_userConfig->GetUserList()->IsUserExists(UserName);
     return 1;
@@ -713,8 +641,6 @@ int SCA_PelimorAgent::IsUserExists(const char* UserName, SCA_ULONG* Status)
 
 int SCA_PelimorAgent::AddUser(const char* UserName, const char* Password, SCA_ULONG Permissions, SCA_ULONG* UserId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddUser))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SppUser* user = nullptr;
     if (!m_userConfig->GetUserList()->AddUser(UserName, Password, Permissions, &user) || !user) {
@@ -727,8 +653,6 @@ int SCA_PelimorAgent::AddUser(const char* UserName, const char* Password, SCA_UL
 
 int SCA_PelimorAgent::GetUserObj(const char* UserName, SCA_ConfigObj** UserObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SppUser* user = nullptr;
     if (!m_userConfig->GetUserList()->GetUser(UserName, &user) || !user) {
@@ -746,8 +670,6 @@ int SCA_PelimorAgent::GetUserObj(const char* UserName, SCA_ConfigObj** UserObj)
 
 int SCA_PelimorAgent::SetUserObj(const char* UserName, SCA_ConfigObj* UserObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetUserObj))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(UserObj);
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SppUserList* users = m_userConfig->GetUserList();
@@ -770,8 +692,6 @@ int SCA_PelimorAgent::SetUserObj(const char* UserName, SCA_ConfigObj* UserObj)
 
 int SCA_PelimorAgent::MoveUserUp(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveUserUp))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (m_userConfig->GetUserList()->MoveItemUp(UserName))
         Saved(SaveUserConfig());
@@ -780,8 +700,6 @@ int SCA_PelimorAgent::MoveUserUp(const char* UserName)
 
 int SCA_PelimorAgent::MoveUserDown(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveUserDown))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (m_userConfig->GetUserList()->MoveItemDown(UserName))
         Saved(SaveUserConfig());
@@ -790,8 +708,6 @@ int SCA_PelimorAgent::MoveUserDown(const char* UserName)
 
 int SCA_PelimorAgent::DeleteUser(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteUser))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SppUserList* users = m_userConfig->GetUserList();
     if (!users->IsUserExists(UserName)) {
@@ -804,8 +720,6 @@ int SCA_PelimorAgent::DeleteUser(const char* UserName)
 
 int SCA_PelimorAgent::DeleteAllUsers()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllUsers))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->GetUserList()->ClearAll();
     return Saved(SaveUserConfig());
