@@ -48,7 +48,8 @@ constexpr SCA_ULONG SCA_PERM_BROWSE = SCA_PERM_ADD_COMMAND | SCA_PERM_EDIT_COMMA
 constexpr SCA_ULONG SCA_PERM_ALL_BITS = 0x3FFF;
 
 // The access of the operations that need no permission bit. They lie
-// outside the permission bits, so no user's mask can stand for them.
+// outside the permission bits and the gate decides them without asking for
+// a user's mask, so no mask can grant or stand for them.
 constexpr SCA_ULONG SCA_PELIMOR_ANYONE = 0x80000000;    // also before login
 constexpr SCA_ULONG SCA_PELIMOR_ANY_USER = 0x40000000;  // any logged-in user
 
