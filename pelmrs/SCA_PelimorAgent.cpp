@@ -218,16 +218,8 @@ int SCA_PelimorAgent::IsSecretKept(const char* value)
     return !value || !*value || std::strcmp(value, SPP_SECRET_PLACEHOLDER_TEXT) == 0;
 }
 
-// --- Login gate and rights.
-
-int SCA_PelimorAgent::CheckLogin()
-{
-    if (m_loggedIn)
-        return 1;
-    SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
-    SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
-    return 0;
-}
+// --- Rights. The protocol server asks CheckPermission with the bits of the
+// operation's row before it calls the operation.
 
 int SCA_PelimorAgent::CheckPermission(SCA_ULONG bits)
 {
@@ -252,14 +244,6 @@ int SCA_PelimorAgent::CheckPermission(SCA_ULONG bits)
     else
         SCA_REPORT(SCA_LEVEL_ERROR, "The client user ID is invalid");
     return 0;
-}
-
-int SCA_PelimorAgent::CheckAccess(SCA_PelimorOpIndex op)
-{
-    const SCA_PelimorOperation& row = SCA_PelimorOperation::GetTable()[op];
-    if (!row.openBeforeLogin && !CheckLogin())
-        return 0;
-    return row.rights == 0 || CheckPermission(row.rights);
 }
 
 void SCA_PelimorAgent::ClearLogin()
@@ -477,8 +461,6 @@ int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
 int SCA_PelimorAgent::GetDebugLog(SCA_ULONG LastMessageId, SCA_ULONG Count, SCA_ULONG* LogSessionId,
                                   SCA_ConfigObj** DebugLogObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetDebugLog))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("DebugLog");
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create debug log object");
@@ -496,8 +478,6 @@ int SCA_PelimorAgent::GetDebugLog(SCA_ULONG LastMessageId, SCA_ULONG Count, SCA_
 
 int SCA_PelimorAgent::ClearDebugLog()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ClearDebugLog))
-        return 0;
     if (m_debugLog)
         m_debugLog->ClearMessages();
     LogInfo("Clear Debug Log");
@@ -512,8 +492,6 @@ int SCA_PelimorAgent::GetStatus(SCA_ULONG* Status)
 
 int SCA_PelimorAgent::GetServerInfo(SCA_ULONG* ServerProductType, char* ServerVersion, char* ServerHostName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetServerInfo))
-        return 0;
     *ServerProductType = m_config->GetProductType();
     std::snprintf(ServerVersion, SCA_NAME_SIZE, "%s", SPP_PRODUCT_VERSION);
     if (!SCA_GetHostName(ServerHostName, SCA_NAME_SIZE))
@@ -533,15 +511,11 @@ int SCA_PelimorAgent::GetServerInfoEx(SCA_ULONG* ServerProductType, char* Server
 
 int SCA_PelimorAgent::GetServerCounters(SCA_ULONG* TotalErrors, SCA_ULONG* TotalFiles, SCA_UINT64* TotalSpace)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetServerCounters))
-        return 0;
     return m_taskManager->GetTaskCounters(TotalErrors, TotalFiles, TotalSpace);
 }
 
 int SCA_PelimorAgent::GetServiceInfo(char* ServiceHostName, char* ServiceUserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetServiceInfo))
-        return 0;
     if (!SCA_GetHostName(ServiceHostName, SCA_NAME_SIZE))
         ServiceHostName[0] = 0;
     if (!SCA_GetUserName(ServiceUserName, SCA_NAME_SIZE))
@@ -551,8 +525,6 @@ int SCA_PelimorAgent::GetServiceInfo(char* ServiceHostName, char* ServiceUserNam
 
 int SCA_PelimorAgent::ResetTasksStatistics()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ResetTasksStatistics))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->SetTotalFiles(0);
     m_userConfig->SetTotalSpace(0);
@@ -561,8 +533,6 @@ int SCA_PelimorAgent::ResetTasksStatistics()
 
 int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetProductConfig))
-        return 0;
     return sca_agent::AnswerObj("ProductConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
         return m_config->Serialize(obj, SPP_SECRET_PLACEHOLDER);
@@ -571,8 +541,6 @@ int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
 
 int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetProductConfig))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> incoming(Config ? Config->CloneObj() : nullptr);
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_ConfigObj stored("ProductConfig");
@@ -596,8 +564,6 @@ int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
 
 int SCA_PelimorAgent::GetUserConfig(SCA_ConfigObj** Config)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserConfig))
-        return 0;
     return sca_agent::AnswerObj("UserConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
         return m_userConfig->Serialize(obj, SPP_SECRET_PLACEHOLDER);
@@ -606,8 +572,6 @@ int SCA_PelimorAgent::GetUserConfig(SCA_ConfigObj** Config)
 
 int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetUserConfig))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> incoming(Config ? Config->CloneObj() : nullptr);
     if (!incoming) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
@@ -621,6 +585,8 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         return 0;
     }
     KeepStoredSecrets(incoming.get(), &stored);
+    // Checked here, not by the table: which rights this request needs
+    // depends on which parts of the configuration it changes.
     KeepGuardedParts(incoming.get(), &stored, rights, Flags);
     int ok = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
     stored.Clear();
@@ -716,8 +682,6 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
 
 int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCustomRulesObj))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("RuleSetObj");
     int ok = 0;
     if (obj) {
@@ -735,8 +699,6 @@ int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 
 int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetCustomRulesObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
@@ -750,8 +712,6 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
                                       SCA_ULONG SecureConnect, SCA_ULONG DoLogin, SCA_ULONG DoVerify,
                                       SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetupSmtpServer))
-        return 0;
     if (Port > 0xFFFF) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetupSmtpServer: invalid port - %lu",
                    static_cast<unsigned long>(Port));
@@ -799,8 +759,6 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
 
 int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_TestSmtpServer))
-        return 0;
     std::string server, account, password;
     SCA_ULONG port = 0, mode = 0;
     int login = 0, secure = 0, enabled = 0;
@@ -833,8 +791,6 @@ int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
 
 int SCA_PelimorAgent::StopServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopServer))
-        return 0;
     if (m_stopEvent)
         m_stopEvent->Set();
     return 1;
@@ -842,40 +798,30 @@ int SCA_PelimorAgent::StopServer()
 
 int SCA_PelimorAgent::RestartServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_RestartServer))
-        return 0;
     m_ctrl->SetRestartRequest(1);
     return 1;
 }
 
 int SCA_PelimorAgent::Suspend()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_Suspend))
-        return 0;
     LogInfo("%s Suspended", SPP_GetProductName(m_config->GetProductType()));
     return 1;
 }
 
 int SCA_PelimorAgent::StartWebServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StartWebServer))
-        return 0;
     // The controller's loop starts it; the client is answered its result.
     return m_ctrl->RequestWebStartAndWait(kWebStartWaitMs);
 }
 
 int SCA_PelimorAgent::StopWebServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopWebServer))
-        return 0;
     m_ctrl->SetWebStopRequest(1);
     return 1;
 }
 
 int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj** DiskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetDiskVolumeList))
-        return 0;
     SCA_DiskVolumeList volumes;
     SCA_ULONG error = 0;
     if (!volumes.Update(&error))
@@ -898,8 +844,6 @@ int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj** DiskListObj)
 int SCA_PelimorAgent::GetDirectory(const char* Path, const char* Filter, SCA_ULONG Flags, SCA_ULONG Level,
                                    SCA_ULONG UpdateAttributes, SCA_ULONG* StatusCode, SCA_ConfigObj** DirectoryObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetDirectory))
-        return 0;
     *StatusCode = 10;
     auto* obj = new (std::nothrow) SCA_ConfigObj("Directory");
     if (!obj) {

@@ -1,14 +1,17 @@
-// The server's agent of one control connection: it logs the user in, holds
-// every operation to the login gate and the user's rights, and then reads or
-// changes the server's commands, tasks, reports, jobs, monitors and users.
+// The server's agent of one control connection: it logs the user in, tells
+// the protocol server whether the user holds a right, and reads or changes
+// the server's commands, tasks, reports, jobs, monitors and users.
 //
-// Rights: the server user that logged in is remembered by its id; each
-// guarded operation looks the user up again, so a user deleted or changed
-// meanwhile loses its rights at once. The server's own account (login mode
-// 2, a name the user list does not hold) holds every right through an
-// explicit flag, never through a special user id. A right guards a change,
-// whichever operation carries it: the user configuration sent whole changes
-// only the parts the caller's rights cover (KeepGuardedParts).
+// Rights: the protocol server holds every operation to the login gate and to
+// the right its table row names before it calls the operation here, so the
+// operations do not check them again. The server user that logged in is
+// remembered by its id; CheckPermission looks the user up again each time,
+// so a user deleted or changed meanwhile loses its rights at once. The
+// server's own account (login mode 2, a name the user list does not hold)
+// holds every right through an explicit flag, never through a special user
+// id. A right guards a change, whichever operation carries it: the user
+// configuration sent whole changes only the parts the caller's rights cover
+// (KeepGuardedParts), the one check that depends on a request's content.
 //
 // Logins: a failed one makes its connection wait before the answer, longer
 // after each failure; the built-in account on its default password is taken
@@ -82,13 +85,9 @@ public:
 
     // Reports the formatted text (at most 4095 bytes) at level 3.
     void LogInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // The login gate: 1 once a login succeeded, else 0 with two reports.
-    int CheckLogin();
     // 1 when the user holds the bit (any of the bits given), else 0 with two
     // reports.
-    int CheckPermission(SCA_ULONG bits);
-    // The gate and the right the operations table gives the operation.
-    int CheckAccess(SCA_PelimorOpIndex op);
+    int CheckPermission(SCA_ULONG bits) override;
     // The permission bits of the logged-in user (every bit for the server's
     // own account, none for nobody).
     SCA_ULONG CallerRights();

@@ -130,8 +130,6 @@ int TaskLabels(SCA_DupTaskManager* tasks, SCA_ULONG taskId, SCA_ConfigObj** out,
 
 int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetStatusObj))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("ServerStatus");
     char host[SCA_NAME_SIZE] = {};
     SCA_GetHostName(host, sizeof(host));
@@ -147,8 +145,6 @@ int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
 int SCA_PelimorAgent::GetStatusEx(SCA_ConfigObj** ServerStatus, SCA_ConfigObj** CommandsStatus,
                                   SCA_ConfigObj** MonitorsStatus)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetStatusEx))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> server(new (std::nothrow) SCA_ConfigObj("ServerStatus"));
     std::unique_ptr<SCA_ConfigObj> commands(new (std::nothrow) SCA_ConfigObj("CommandsStatus"));
     std::unique_ptr<SCA_ConfigObj> monitors(new (std::nothrow) SCA_ConfigObj("MonitorsStatus"));
@@ -300,8 +296,6 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
 
 int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG* CommandsStatusId, SCA_ConfigObj** StatusListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command status object");
@@ -319,8 +313,6 @@ int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG* CommandsStatusId, SCA_Conf
 
 int SCA_PelimorAgent::GetCommandInfoList(SCA_ConfigObj** CommandListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandInfoList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("CommandList"));
     if (!obj)
         return 0;
@@ -348,8 +340,6 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
                                            SCA_ULONG* LastReportId, SCA_ULONG* DupFiles, SCA_ULONG* ErrorCount,
                                            SCA_ULONG* PerfMode, SCA_ConfigObj** StatusList)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusFull))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandStatusFull: Invalid command ID - %lu",
@@ -398,8 +388,6 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
 
 int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj** StatusObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandDebugStatus))
-        return 0;
     std::string name;
     SCA_ULONG inputDirs = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, files = 0, dupFiles = 0;
     SCA_UINT64 space = 0, dupSpace = 0;
@@ -457,8 +445,6 @@ int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj**
 
 int SCA_PelimorAgent::GetTaskStatusLabels(SCA_ULONG TaskId, SCA_ConfigObj** StatusLabels)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetTaskStatusLabels))
-        return 0;
     return TaskLabels(m_taskManager, TaskId, StatusLabels, [](SPP_ProcManager* engine, SCA_ConfigObj* obj) {
         SCA_ULONG list[24];
         SCA_ULONG count = engine->GetDefaultStatusList(list, 24);
@@ -471,8 +457,6 @@ int SCA_PelimorAgent::GetTaskStatusLabels(SCA_ULONG TaskId, SCA_ConfigObj** Stat
 
 int SCA_PelimorAgent::GetTaskStatusLabelsEx(SCA_ULONG TaskId, SCA_ULONG StatusMask, SCA_ConfigObj** StatusLabels)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetTaskStatusLabelsEx))
-        return 0;
     return TaskLabels(m_taskManager, TaskId, StatusLabels, [&](SPP_ProcManager* engine, SCA_ConfigObj* obj) {
         SCA_ULONG supported = engine->GetSupportedStatuses() & StatusMask;
         for (int i = 0; i < 32; ++i) {
@@ -490,8 +474,6 @@ int SCA_PelimorAgent::GetTaskStatusLabelsEx(SCA_ULONG TaskId, SCA_ULONG StatusMa
 
 int SCA_PelimorAgent::GetSmtpServerSetup(SCA_ConfigObj** ConfigObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSmtpServerSetup))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("Config"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSmtpServerSetup: cannot create config object");

@@ -69,8 +69,6 @@ void FollowName(L* list, SCA_ULONG id, const std::string& oldName, const char* n
 
 int SCA_PelimorAgent::IsPeriodicJobExists(const char* JobName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsPeriodicJobExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_userConfig->GetPeriodicJobs()->IsJobExists(JobName);
     return 1;
@@ -78,8 +76,6 @@ int SCA_PelimorAgent::IsPeriodicJobExists(const char* JobName, SCA_ULONG* Status
 
 int SCA_PelimorAgent::GetPeriodicJobsObj(SCA_ConfigObj** PeriodicJobs)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetPeriodicJobsObj))
-        return 0;
     return AnswerObj("PeriodicJobs", PeriodicJobs,
                      "SCA_PelimorAgent::GetPeriodicJobsObj: cannot serialize periodic jobs", [&](SCA_ConfigObj* obj) {
                          SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -89,8 +85,6 @@ int SCA_PelimorAgent::GetPeriodicJobsObj(SCA_ConfigObj** PeriodicJobs)
 
 int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddPeriodicJobObj))
-        return 0;
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     return ChangeList(jobs, [&] {
         SCA_PeriodicJob* job = nullptr;
@@ -112,8 +106,6 @@ int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* Peri
 
 int SCA_PelimorAgent::GetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj** PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetPeriodicJobObj))
-        return 0;
     return OnRecord(m_userConfig->GetPeriodicJobs(), JobId,
                     "SCA_PelimorAgent::GetPeriodicJobObj: invalid periodic job ID", [&](SCA_PeriodicJob* job) {
                         return AnswerObj(
@@ -125,8 +117,6 @@ int SCA_PelimorAgent::GetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj** Periodi
 
 int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetPeriodicJobObj))
-        return 0;
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     return ChangeRecord(
         jobs, JobId, "SCA_PelimorAgent::SetPeriodicJobObj: invalid periodic job ID", [&](SCA_PeriodicJob* job) {
@@ -146,8 +136,6 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
 
 int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeletePeriodicJob))
-        return 0;
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     return ChangeRecord(jobs, JobId, "SCA_PelimorAgent::DeletePeriodicJob: invalid periodic job ID",
                         [&](SCA_PeriodicJob*) {
@@ -158,8 +146,6 @@ int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
 
 int SCA_PelimorAgent::DeleteAllPeriodicJobs()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllPeriodicJobs))
-        return 0;
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     return ChangeList(jobs, [&] {
         jobs->ClearAll();
@@ -171,8 +157,6 @@ int SCA_PelimorAgent::DeleteAllPeriodicJobs()
 
 int SCA_PelimorAgent::GetBatchCommandsIndex(SCA_ConfigObj** BatchCommandsIndex)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandsIndex))
-        return 0;
     return AnswerObj("BatchCommands", BatchCommandsIndex,
                      "SCA_PelimorAgent::GetBatchCommandsIndex: cannot create batch commands index object",
                      [&](SCA_ConfigObj* obj) {
@@ -183,8 +167,6 @@ int SCA_PelimorAgent::GetBatchCommandsIndex(SCA_ConfigObj** BatchCommandsIndex)
 
 int SCA_PelimorAgent::IsBatchCommandExists(const char* CommandName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsBatchCommandExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_batchCommands->IsCommandExists(CommandName);
     return 1;
@@ -192,8 +174,6 @@ int SCA_PelimorAgent::IsBatchCommandExists(const char* CommandName, SCA_ULONG* S
 
 int SCA_PelimorAgent::AddBatchCommandObj(const char* CommandName, SCA_ConfigObj* BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddBatchCommandObj))
-        return 0;
     return ChangeList(m_batchCommands, [&] {
         SCA_BatchCommand* command = nullptr;
         if (!m_batchCommands->AddCommand(CommandName, &command) || !command) {
@@ -214,8 +194,6 @@ int SCA_PelimorAgent::AddBatchCommandObj(const char* CommandName, SCA_ConfigObj*
 
 int SCA_PelimorAgent::GetBatchCommandObj(const char* CommandName, SCA_ConfigObj** BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandObj))
-        return 0;
     return OnRecord(
         m_batchCommands, CommandName, "SCA_PelimorAgent::GetBatchCommandObj: invalid batch command name",
         [&](SCA_BatchCommand* command) {
@@ -227,8 +205,6 @@ int SCA_PelimorAgent::GetBatchCommandObj(const char* CommandName, SCA_ConfigObj*
 
 int SCA_PelimorAgent::SetBatchCommandObj(const char* CommandName, SCA_ConfigObj* BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetBatchCommandObj))
-        return 0;
     return ChangeRecord(
         m_batchCommands, CommandName, "SCA_PelimorAgent::SetBatchCommandObj: invalid batch command name",
         [&](SCA_BatchCommand* command) {
@@ -265,8 +241,6 @@ int SCA_PelimorAgent::SetBatchCommandObj(const char* CommandName, SCA_ConfigObj*
 
 int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj** TaskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StartBatchCommand))
-        return 0;
     SCA_ULONG id = SCA_NONE;
     if (!OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::StartBatchCommand: Invalid batch command name",
                   [&](SCA_BatchCommand* command) {
@@ -288,8 +262,6 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
 
 int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopBatchCommand))
-        return 0;
     SCA_ULONG id = SCA_NONE;
     if (!OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::StopBatchCommand: Invalid batch command name",
                   [&](SCA_BatchCommand* command) {
@@ -311,8 +283,6 @@ int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
 
 int SCA_PelimorAgent::GetBatchCommandTasks(const char* CommandName, SCA_ConfigObj** TaskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandTasks))
-        return 0;
     return OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name",
                     [&](SCA_BatchCommand* command) {
                         return AnswerObj(
@@ -326,8 +296,6 @@ int SCA_PelimorAgent::GetBatchCommandStatus(const char* CommandName, SCA_ULONG* 
                                             SCA_ULONG* TasksStatus, SCA_ULONG* SubmittedTasks,
                                             SCA_ULONG* CompletedTasks, SCA_ULONG* ErrorTasks)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandStatus))
-        return 0;
     return OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name",
                     [&](SCA_BatchCommand* command) {
                         *SessionId = command->GetSessionId();
@@ -342,8 +310,6 @@ int SCA_PelimorAgent::GetBatchCommandStatus(const char* CommandName, SCA_ULONG* 
 
 int SCA_PelimorAgent::DeleteBatchCommand(const char* CommandName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteBatchCommand))
-        return 0;
     return ChangeRecord(m_batchCommands, CommandName,
                         "SCA_PelimorAgent::DeleteBatchCommand: Invalid batch command name", [&](SCA_BatchCommand*) {
                             m_batchCommands->DeleteCommand(CommandName);
@@ -353,8 +319,6 @@ int SCA_PelimorAgent::DeleteBatchCommand(const char* CommandName)
 
 int SCA_PelimorAgent::DeleteAllBatchCommands()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllBatchCommands))
-        return 0;
     return ChangeList(m_batchCommands, [&] {
         m_batchCommands->ClearAll();
         return 1;
@@ -366,8 +330,6 @@ int SCA_PelimorAgent::DeleteAllBatchCommands()
 int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* RemoteName, const char* UserName,
                                           const char* Password, SCA_ULONG* Status, SCA_ULONG* ErrorCode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ConnectNetworkDrive))
-        return 0;
     auto noneIfEmpty = [](const char* t) { return t && *t ? t : nullptr; };
     SCA_ULONG error = 0;
     if (SCA_ConnectNetworkDrive(noneIfEmpty(LocalName), RemoteName, noneIfEmpty(UserName), noneIfEmpty(Password),
@@ -384,8 +346,6 @@ int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* Rem
 int SCA_PelimorAgent::DisconnectNetworkDrive(const char* ResourceName, SCA_ULONG Force, SCA_ULONG* Status,
                                              SCA_ULONG* ErrorCode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DisconnectNetworkDrive))
-        return 0;
     SCA_ULONG error = 0;
     if (SCA_DisconnectNetworkDrive(ResourceName, Force ? 1 : 0, &error)) {
         *Status = 1;
@@ -399,8 +359,6 @@ int SCA_PelimorAgent::DisconnectNetworkDrive(const char* ResourceName, SCA_ULONG
 
 int SCA_PelimorAgent::GetAvailableDiskLetters(SCA_ConfigObj** Letters)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetAvailableDiskLetters))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("DiskLetters");
     if (!SCA_GetAvailableDiskLetters(obj.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get available disk letters.");
@@ -412,8 +370,6 @@ int SCA_PelimorAgent::GetAvailableDiskLetters(SCA_ConfigObj** Letters)
 
 int SCA_PelimorAgent::GetNetShareList(SCA_ConfigObj** NetShareListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetNetShareList))
-        return 0;
     return AnswerObj("NetShares", NetShareListObj, "SCA_PelimorAgent::GetNetShareList: cannot serialize network shares",
                      [&](SCA_ConfigObj* obj) {
                          SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -423,8 +379,6 @@ int SCA_PelimorAgent::GetNetShareList(SCA_ConfigObj** NetShareListObj)
 
 int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetNetShareList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(NetShareListObj);
     SCA_NetShareList* shares = m_userConfig->GetNetShares();
     return ChangeList(shares, [&] {
@@ -446,8 +400,6 @@ int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
 
 int SCA_PelimorAgent::GetSpaceMonitorListObj(SCA_ConfigObj** SpaceMonListObj, SCA_ULONG AddRuntimeData)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorListObj))
-        return 0;
     return AnswerObj("SpaceMonList", SpaceMonListObj,
                      "SCA_PelimorAgent::GetSpaceMonListObj: cannot serialize space monitor list",
                      [&](SCA_ConfigObj* obj) {
@@ -458,8 +410,6 @@ int SCA_PelimorAgent::GetSpaceMonitorListObj(SCA_ConfigObj** SpaceMonListObj, SC
 
 int SCA_PelimorAgent::GetSpaceMonitorsStatusObj(SCA_ConfigObj** MonitorsStatus)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorsStatusObj))
-        return 0;
     return AnswerObj("MonitorsStatus", MonitorsStatus, nullptr, [&](SCA_ConfigObj* obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
         return m_userConfig->GetSpaceMonitors()->BuildStatusList(obj);
@@ -468,16 +418,12 @@ int SCA_PelimorAgent::GetSpaceMonitorsStatusObj(SCA_ConfigObj** MonitorsStatus)
 
 int SCA_PelimorAgent::AddSpaceMonitorObj(SCA_ConfigObj* SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddSpaceMonitorObj))
-        return 0;
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeList(monitors, [&] { return monitors->AddMonitorA(SpaceMonObj); });
 }
 
 int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetSpaceMonitorObj))
-        return 0;
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeRecord(monitors, MonitorId, "SCA_PelimorAgent::SetSpaceMonitorObj: invalid monitor id",
                         [&](SCA_SpaceMon*) { return monitors->SetMonitor(MonitorId, SpaceMonObj); });
@@ -485,8 +431,6 @@ int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* Spa
 
 int SCA_PelimorAgent::GetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ULONG AddRuntimeData, SCA_ConfigObj** SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorObj))
-        return 0;
     return OnRecord(m_userConfig->GetSpaceMonitors(), MonitorId,
                     "SCA_PelimorAgent::GetSpaceMonitorObj: invalid monitor id", [&](SCA_SpaceMon* mon) {
                         return AnswerObj(
@@ -525,8 +469,6 @@ int MoveMonitor(SCA_SpaceMonList* monitors, SCA_ULONG id, int up)
 
 int SCA_PelimorAgent::EnableSpaceMonitor(SCA_ULONG MonitorId, SCA_ULONG Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_EnableSpaceMonitor))
-        return 0;
     // No such monitor: nothing changes. The answer is 1 either way, and
     // after a failed save (reported) too.
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
@@ -543,8 +485,6 @@ int SCA_PelimorAgent::EnableSpaceMonitor(SCA_ULONG MonitorId, SCA_ULONG Status)
 
 int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* MonitorCount)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_EnableAllSpaceMonitors))
-        return 0;
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeList(monitors, [&] {
         SCA_ULONG count = 0;
@@ -562,8 +502,6 @@ int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* Monito
 
 int SCA_PelimorAgent::MoveSpaceMonitorUp(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveSpaceMonitorUp))
-        return 0;
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     ChangeList(monitors, [&] { return MoveMonitor(monitors, MonitorId, 1); });
     return 1;
@@ -571,8 +509,6 @@ int SCA_PelimorAgent::MoveSpaceMonitorUp(SCA_ULONG MonitorId)
 
 int SCA_PelimorAgent::MoveSpaceMonitorDown(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveSpaceMonitorDown))
-        return 0;
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     ChangeList(monitors, [&] { return MoveMonitor(monitors, MonitorId, 0); });
     return 1;
@@ -580,8 +516,6 @@ int SCA_PelimorAgent::MoveSpaceMonitorDown(SCA_ULONG MonitorId)
 
 int SCA_PelimorAgent::DeleteSpaceMonitor(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteSpaceMonitor))
-        return 0;
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeRecord(monitors, MonitorId, "SCA_PelimorAgent::DeleteSpaceMonitor: invalid monitor id",
                         [&](SCA_SpaceMon*) {
@@ -592,8 +526,6 @@ int SCA_PelimorAgent::DeleteSpaceMonitor(SCA_ULONG MonitorId)
 
 int SCA_PelimorAgent::DeleteAllSpaceMonitors()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllSpaceMonitors))
-        return 0;
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeList(monitors, [&] {
         monitors->ClearAll();
@@ -605,8 +537,6 @@ int SCA_PelimorAgent::DeleteAllSpaceMonitors()
 
 int SCA_PelimorAgent::GetUserListObj(SCA_ConfigObj** UserListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserListObj))
-        return 0;
     return AnswerObj("UserList", UserListObj, "SCA_PelimorAgent::GetUserListObj: cannot serialize user list",
                      [&](SCA_ConfigObj* obj) {
                          SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -616,8 +546,6 @@ int SCA_PelimorAgent::GetUserListObj(SCA_ConfigObj** UserListObj)
 
 int SCA_PelimorAgent::IsUserExists(const char* UserName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsUserExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_userConfig->GetUserList()->IsUserExists(UserName);
     return 1;
@@ -625,8 +553,6 @@ int SCA_PelimorAgent::IsUserExists(const char* UserName, SCA_ULONG* Status)
 
 int SCA_PelimorAgent::AddUser(const char* UserName, const char* Password, SCA_ULONG Permissions, SCA_ULONG* UserId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddUser))
-        return 0;
     SCA_SppUserList* users = m_userConfig->GetUserList();
     return ChangeList(users, [&] {
         SCA_SppUser* user = nullptr;
@@ -641,8 +567,6 @@ int SCA_PelimorAgent::AddUser(const char* UserName, const char* Password, SCA_UL
 
 int SCA_PelimorAgent::GetUserObj(const char* UserName, SCA_ConfigObj** UserObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserObj))
-        return 0;
     return OnRecord(m_userConfig->GetUserList(), UserName, "SCA_PelimorAgent::GetUserObj: invalid user name",
                     [&](SCA_SppUser* user) {
                         return AnswerObj(
@@ -653,8 +577,6 @@ int SCA_PelimorAgent::GetUserObj(const char* UserName, SCA_ConfigObj** UserObj)
 
 int SCA_PelimorAgent::SetUserObj(const char* UserName, SCA_ConfigObj* UserObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetUserObj))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(UserObj);
     SCA_SppUserList* users = m_userConfig->GetUserList();
     return ChangeRecord(users, UserName, "SCA_PelimorAgent::GetUserObj: invalid user name", [&](SCA_SppUser* user) {
@@ -672,8 +594,6 @@ int SCA_PelimorAgent::SetUserObj(const char* UserName, SCA_ConfigObj* UserObj)
 
 int SCA_PelimorAgent::MoveUserUp(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveUserUp))
-        return 0;
     // Saved when the user moved; the answer is 1 either way.
     SCA_SppUserList* users = m_userConfig->GetUserList();
     ChangeList(users, [&] { return users->MoveItemUp(UserName); });
@@ -682,8 +602,6 @@ int SCA_PelimorAgent::MoveUserUp(const char* UserName)
 
 int SCA_PelimorAgent::MoveUserDown(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveUserDown))
-        return 0;
     SCA_SppUserList* users = m_userConfig->GetUserList();
     ChangeList(users, [&] { return users->MoveItemDown(UserName); });
     return 1;
@@ -691,8 +609,6 @@ int SCA_PelimorAgent::MoveUserDown(const char* UserName)
 
 int SCA_PelimorAgent::DeleteUser(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteUser))
-        return 0;
     SCA_SppUserList* users = m_userConfig->GetUserList();
     return ChangeRecord(users, UserName, "SCA_PelimorAgent::DeleteUser: invalid user name", [&](SCA_SppUser*) {
         users->DeleteUser(UserName);
@@ -702,8 +618,6 @@ int SCA_PelimorAgent::DeleteUser(const char* UserName)
 
 int SCA_PelimorAgent::DeleteAllUsers()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllUsers))
-        return 0;
     SCA_SppUserList* users = m_userConfig->GetUserList();
     return ChangeList(users, [&] {
         users->ClearAll();

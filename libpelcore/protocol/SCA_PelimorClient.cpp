@@ -156,7 +156,7 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
 #define SCA_PELIMOR_ARG_OUT_PATH(name) , static_cast<void*>(name)
 #define SCA_PELIMOR_ARG_OUT_OBJ(name) , static_cast<void*>(name)
 
-#define SCA_PELIMOR_PROXY(number, name, open, rights, ...)                                                  \
+#define SCA_PELIMOR_PROXY(number, name, access, ...)                                                        \
     int SCA_PelimorClient::name(SCA_PELIMOR_PARAMS(__VA_ARGS__))                                            \
     {                                                                                                       \
         void* const args[] = {nullptr SCA_PELIMOR_EACH(SCA_PELIMOR_ARG, __VA_ARGS__)};                      \

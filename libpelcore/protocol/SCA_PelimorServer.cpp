@@ -199,6 +199,18 @@ int SCA_PelimorServer::DisconnectEvent(SCA_NetServerAgent* connection)
     return 1;
 }
 
+int SCA_PelimorServer::CheckRights(const SCA_PelimorOperation& op, SCA_PelimorVirtual* agent)
+{
+    if (!SCA_PelimorOperation::IsKnownAccess(op.access)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorServer::%s: the operation names no access right; refused",
+                   SCA_ShownText(op.name ? op.name : "").c_str());
+        return 0;
+    }
+    if (op.access == SCA_PELIMOR_ANYONE || op.access == SCA_PELIMOR_ANY_USER)
+        return 1;
+    return agent->CheckPermission(op.Rights());
+}
+
 int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, SCA_NetMessage* request,
                              SCA_NetMessage* reply, Invoke invoke)
 {
@@ -248,7 +260,7 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
     }
 
     SCA_PelimorVirtual* agent = m_factory->GetAgent(connection->GetId());
-    int done = agent && invoke(agent, values);
+    int done = agent && CheckRights(op, agent) && invoke(agent, values);
     if (op.number == SCA_PELIMOR_OP_ImportReport + 1) {
         // An upload the store refused is no report: its name goes free. One
         // it took is the store's now.
@@ -404,7 +416,7 @@ int SCA_PelimorServer::GetFileTransferRoot(SCA_NetServerAgent* connection, SCA_U
 #define SCA_PELIMOR_AGENT_ARG_OUT_PATH(name) , v.OutText(#name)
 #define SCA_PELIMOR_AGENT_ARG_OUT_OBJ(name) , v.OutObj(#name)
 
-#define SCA_PELIMOR_HANDLER(number, name, open, rights, ...)                                                       \
+#define SCA_PELIMOR_HANDLER(number, name, access, ...)                                                             \
     int SCA_PelimorServer::name(SCA_NetServerAgent* connection, SCA_NetMessage* request, SCA_NetMessage* reply)    \
     {                                                                                                              \
         return Serve(SCA_PelimorOperation::GetTable()[SCA_PELIMOR_OP_##name], connection, request, reply,          \

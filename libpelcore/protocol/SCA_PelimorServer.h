@@ -2,10 +2,15 @@
 // table, each reading the request's fields, calling the same operation on the
 // connection's agent (from the factory) and answering its results "OK".
 //
-// Before a connection has logged in only the operations the table marks open
-// reach the agent; every other request is refused ("ERR") with the login
-// gate's two messages. "LoginEx2" first clears the connection's login, so a
-// login that fails leaves the connection logged out.
+// Rights are checked here, once for every request, from the access column
+// of the operations table. Before a connection has logged in only the
+// operations open to anyone reach the agent; every other request is refused
+// ("ERR") with the login gate's two messages. After login, an operation whose
+// row names permission bits reaches its agent operation only when the agent
+// finds that the caller holds one of them (SCA_PelimorVirtual::
+// CheckPermission, which reports the refusal); the answer is then "ERR".
+// "LoginEx2" first clears the connection's login, so a login that fails
+// leaves the connection logged out.
 //
 // Texts are taken whole: a request text longer than its field's limit, or one
 // holding a zero byte, fails the request before the agent is asked, and so
@@ -65,6 +70,11 @@ public:
     // above gives a repeat no meaning: 1 with the name and the path of the
     // object holding it ("Config/UserList"), else 0. Walks without recursion.
     static int FindRepeatedName(SCA_ConfigObj* obj, std::string* name, std::string* where);
+
+    // The rights gate of a logged-in caller: 1 when the row's access lets
+    // the agent's caller through. An access that is neither open, nor any
+    // logged-in user, nor permission bits is refused to everybody, reported.
+    static int CheckRights(const SCA_PelimorOperation& op, SCA_PelimorVirtual* agent);
 
     // Files uploaded on a connection and not yet taken into the report store:
     // a failed import, or the connection's end, removes them, so their names

@@ -10,6 +10,7 @@
 
 #include "SCA_Object.h"
 #include "SCA_PelimorOperation.h"
+#include "SCA_Report.h"
 
 class SCA_ConfigObj;
 
@@ -21,6 +22,17 @@ public:
 
     // 1 in the server's agent.
     virtual int IsServerSide() { return 0; }
+
+    // 1 when the logged-in caller holds one of the permission bits; else 0
+    // with the refusal reported. The protocol server asks it before every
+    // operation whose table row names rights. An agent that does not say how
+    // it grants rights grants none.
+    virtual int CheckPermission(SCA_ULONG bits)
+    {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorVirtual::CheckPermission: this agent grants no rights (0x%08lx)",
+                   static_cast<unsigned long>(bits));
+        return 0;
+    }
 
 #define SCA_PELIMOR_PURE(...) virtual SCA_PELIMOR_DECLARE(__VA_ARGS__) = 0;
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_PURE)

@@ -90,7 +90,7 @@ TEST(PelimorOperations, PathFieldsOpenOperationsAndOrderExceptions)
     ASSERT_NE(mon, nullptr);
     EXPECT_EQ(mon->fields[0].direction, SCA_PELIMOR_OUT);
     EXPECT_EQ(SCA_PelimorOperation::Find("getstatus"), nullptr);
-    EXPECT_EQ(SCA_PelimorOperation::Find("GetReportFileName")->rights, SCA_PERM_ADD_REPORTS);
+    EXPECT_EQ(SCA_PelimorOperation::Find("GetReportFileName")->access, SCA_PERM_ADD_REPORTS);
 }
 
 class PelimorServerTable : public PelimorFixture {};

@@ -115,6 +115,48 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const testing::TestParamInfo<RequestCase>& info) { return CaseName(info.param.name); });
 
+// The rights gate itself, for access values no row of the table may hold
+// (the build refuses such a row): whatever rights the caller holds, an
+// operation whose access the server cannot decide is refused, and said so.
+struct AccessCase {
+    const char* name;
+    SCA_ULONG access;
+    bool allowed;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorServerAccess : public testing::TestWithParam<AccessCase> {};
+
+TEST_P(PelimorServerAccess, OnlyAnAccessTheServerKnowsLetsACallerThrough)
+{
+    const AccessCase& c = GetParam();
+    const SCA_PelimorOperation row{999, "Unlisted", 0, c.access, nullptr, 0};
+    AgentState state;
+    RecordingAgent everyRight(&state, nullptr);
+    ReportCatcher catcher;
+    EXPECT_EQ(SCA_PelimorServer::CheckRights(row, &everyRight), c.allowed ? 1 : 0);
+    EXPECT_EQ(catcher.Has(SCA_LEVEL_ERROR, "SCA_PelimorServer::Unlisted: the operation names no access right; refused"),
+              !c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PelimorServerAccess,
+    testing::Values(AccessCase{"no access named", 0, false},
+                    AccessCase{"a flag the server does not know", 0x20000000, false},
+                    AccessCase{"a bit no right uses", SCA_PERM_ALL_BITS + 1, false},
+                    AccessCase{"open to anyone and a right", SCA_PELIMOR_ANYONE | SCA_PERM_RUN, false},
+                    AccessCase{"any user and a right", SCA_PELIMOR_ANY_USER | SCA_PERM_RUN, false},
+                    AccessCase{"open and any user", SCA_PELIMOR_ANYONE | SCA_PELIMOR_ANY_USER, false},
+                    AccessCase{"open to anyone", SCA_PELIMOR_ANYONE, true},
+                    AccessCase{"any user", SCA_PELIMOR_ANY_USER, true},
+                    AccessCase{"one right", SCA_PERM_RUN, true},
+                    AccessCase{"one of several rights", SCA_PERM_BROWSE, true}),
+    [](const testing::TestParamInfo<AccessCase>& info) { return CaseName(info.param.name); });
+
 struct BadAnswerCase {
     const char* name;
     const char* op;
