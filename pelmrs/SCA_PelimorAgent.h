@@ -28,6 +28,7 @@
 #include "SCA_DupTaskData.h"
 #include "SCA_PelimorVirtual.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,34 @@ protected:
     int SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data);
 
     // --- Login.
-    // LoginEx2 without the slow-down of a failed login.
+    // LoginEx2 without the slow-down of a failed login: the login data
+    // opened, the server's login mode deciding, the decision answered.
     int TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults);
+    // What a login mode decided: whether the user is who it claims and the
+    // rights it then holds (m_clientUserId is set beside it).
+    struct LoginGrant {
+        int authenticated = 0;
+        int allRights = 0;
+        SCA_ULONG permissions = 0;
+    };
+    // The login data deciphered with the connection's key and checked: no
+    // repeated name, a host and a user name each shorter than SCA_NAME_SIZE
+    // (m_hostName and m_userName are set as each is read). Null when refused
+    // (reported).
+    std::unique_ptr<SCA_ConfigObj> OpenLoginData(SCA_ConfigObj* LoginData);
+    // One function per login mode, for the user m_userName. 1 with the
+    // decision in *grant (a refusal reported), 0 when the login data lacks
+    // the mode's secret (reported; no answer is sent).
+    // Mode 0: a listed user that is the account of the loopback peer.
+    int LoginByLoopbackPeer(LoginGrant* grant);
+    // Mode 1: a listed user whose "Password" the system logon accepts.
+    int LoginBySystemLogon(SCA_ConfigObj* data, LoginGrant* grant);
+    // Mode 2: an "AuthSig" equal to the signature of the listed user, or of
+    // the server's own account (every right).
+    int LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant);
+    // The enciphered "LoginResults" of the decision; a granted login takes
+    // effect here. 1, or 0 (reported) with no result.
+    int AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults);
     void ClearLogin();
     // Takes id and mask of the listed user of that name. 1 when listed.
     int TakeUserRights(const char* userName, SCA_ULONG* permissions);

@@ -138,17 +138,14 @@ int SCA_DupAction::SetContent(SCA_DupAction* other)
 
 SCA_DupAction* SCA_DupAction::Clone()
 {
-    auto* copy = new (std::nothrow) SCA_DupAction(m_user);
+    std::unique_ptr<SCA_DupAction> copy(new (std::nothrow) SCA_DupAction(m_user));
     if (!copy || !copy->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command object");
-        delete copy;
         return nullptr;
     }
-    if (!copy->SetContent(this)) {
-        delete copy;
+    if (!copy->SetContent(this))
         return nullptr;
-    }
-    return copy;
+    return copy.release();
 }
 
 int SCA_DupAction::Init(SPP_Config* config, SCA_ConfigObj* settings)

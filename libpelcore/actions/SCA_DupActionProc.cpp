@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -508,18 +509,13 @@ int SCA_DupActionProc::FillOutputQueue(SCA_ULONG count)
 int SCA_DupActionProc::StartWorkers()
 {
     for (SCA_ULONG i = 0; i < m_workerCount; ++i) {
-        auto* worker = new (std::nothrow)
-            SCA_DupActionProcW(this, &m_workRing, &m_pauseEvent, &m_stopAllEvent, &m_paths, &m_processLog);
-        if (worker && !worker->GetStatus()) {
-            delete worker;
-            worker = nullptr;
-        }
-        if (worker) {
-            worker->SetWorkerId(i);
-            if (!m_workers.AddItemToTail(worker, i)) {
-                delete worker;
-                worker = nullptr;
-            }
+        std::unique_ptr<SCA_DupActionProcW> created(new (std::nothrow) SCA_DupActionProcW(
+            this, &m_workRing, &m_pauseEvent, &m_stopAllEvent, &m_paths, &m_processLog));
+        SCA_DupActionProcW* worker = nullptr;
+        if (created && created->GetStatus()) {
+            created->SetWorkerId(i);
+            if (m_workers.AddItemToTail(created.get(), i))
+                worker = created.release();
         }
         SCA_ULONG err = 0;
         if (!worker || !worker->Lock(&err)) {

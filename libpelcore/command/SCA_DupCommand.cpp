@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -227,16 +228,14 @@ int SCA_DupCommand::Serialize(SCA_ConfigObj* obj)
     for (SCA_ListItem<SCA_DupAction*>* it = m_actions.GetHead(); it; it = it->next) {
         char name[16];
         std::snprintf(name, sizeof(name), SCA_FMT_L, static_cast<SCA_LONG>(it->element->GetActionId()));
-        auto* child = new (std::nothrow) SCA_ConfigObj(name);
+        std::unique_ptr<SCA_ConfigObj> child(new (std::nothrow) SCA_ConfigObj(name));
         if (!child || !child->GetStatus()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup action config object");
-            delete child;
             return 0;
         }
-        if (!it->element->Serialize(child) || !list->AddField(child, 0)) {
-            delete child;
+        if (!it->element->Serialize(child.get()) || !list->AddField(child.get(), 0))
             return 0;
-        }
+        child.release();
     }
     return 1;
 }
@@ -293,26 +292,22 @@ int SCA_DupCommand::Deserialize(SCA_ConfigObj* obj)
     for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        auto* action = new (std::nothrow) SCA_DupAction(GetUserConfig());
+        std::unique_ptr<SCA_DupAction> action(new (std::nothrow) SCA_DupAction(GetUserConfig()));
         if (!action || !action->GetStatus()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup action object");
-            delete action;
             return 0;
         }
-        if (!action->Deserialize(static_cast<SCA_ConfigObj*>(f))) {
-            delete action;
+        if (!action->Deserialize(static_cast<SCA_ConfigObj*>(f)))
             return 0;
-        }
         // Ids find actions: one stored twice (or the none value) gets a new one.
         SCA_ULONG id = action->GetActionId();
         if (id == SCA_NONE || m_actions.GetListItem(id)) {
             id = m_nextActionId;
             action->SetActionId(id);
         }
-        if (!m_actions.AddItemToTail(action, id)) {
-            delete action;
+        if (!m_actions.AddItemToTail(action.get(), id))
             return 0;
-        }
+        action.release();
         if (id + 1 > m_nextActionId)
             m_nextActionId = id + 1;
     }
@@ -331,17 +326,14 @@ int SCA_DupCommand::SetContent(SCA_DupCommand* other)
 
 SCA_DupCommand* SCA_DupCommand::Clone()
 {
-    auto* copy = new (std::nothrow) SCA_DupCommand(GetUserConfig());
+    std::unique_ptr<SCA_DupCommand> copy(new (std::nothrow) SCA_DupCommand(GetUserConfig()));
     if (!copy || !copy->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command object");
-        delete copy;
         return nullptr;
     }
-    if (!copy->SetContent(this)) {
-        delete copy;
+    if (!copy->SetContent(this))
         return nullptr;
-    }
-    return copy;
+    return copy.release();
 }
 
 int SCA_DupCommand::UpdateScanTaskData(SCA_ULONG taskId)
@@ -484,21 +476,20 @@ int SCA_DupCommand::GuessCommandName(char* buffer, SCA_ULONG size)
 
 int SCA_DupCommand::AddAction(SCA_DupAction** action)
 {
-    auto* a = new (std::nothrow) SCA_DupAction(GetUserConfig());
+    std::unique_ptr<SCA_DupAction> a(new (std::nothrow) SCA_DupAction(GetUserConfig()));
     if (!a || !a->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup action");
-        delete a;
         return 0;
     }
     a->SetActionId(m_nextActionId);
-    if (!m_actions.AddItemToTail(a, m_nextActionId)) {
+    if (!m_actions.AddItemToTail(a.get(), m_nextActionId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup action");
-        delete a;
         return 0;
     }
     ++m_nextActionId;
     if (action)
-        *action = a;
+        *action = a.get();
+    a.release();
     return 1;
 }
 

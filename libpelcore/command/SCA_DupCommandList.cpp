@@ -51,16 +51,14 @@ int SCA_DupCommandList::Serialize(SCA_ConfigObj* obj)
         return 0;
     obj->Clear();
     for (Item* it = GetHead(); it; it = it->next) {
-        auto* child = new (std::nothrow) SCA_ConfigObj(it->element->GetName());
+        std::unique_ptr<SCA_ConfigObj> child(new (std::nothrow) SCA_ConfigObj(it->element->GetName()));
         if (!child || !child->GetStatus()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command object");
-            delete child;
             return 0;
         }
-        if (!it->element->Serialize(child) || !obj->AddField(child, 0)) {
-            delete child;
+        if (!it->element->Serialize(child.get()) || !obj->AddField(child.get(), 0))
             return 0;
-        }
+        child.release();
     }
     return 1;
 }
@@ -132,13 +130,10 @@ int SCA_DupCommandList::AddCommand(SCA_DupCommand* command, SCA_ULONG* id)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s", name);
         return 0;
     }
-    SCA_DupCommand* copy = command->Clone();
-    if (!copy)
+    std::unique_ptr<SCA_DupCommand> copy(command->Clone());
+    if (!copy || !Append(copy.get(), id))
         return 0;
-    if (!Append(copy, id)) {
-        delete copy;
-        return 0;
-    }
+    copy.release();
     return 1;
 }
 
@@ -152,17 +147,15 @@ int SCA_DupCommandList::AddCommand(const char* name, SCA_ULONG* id)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s", name);
         return 0;
     }
-    auto* command = new (std::nothrow) SCA_DupCommand(m_user);
-    if (!command || !command->GetStatus()) {
-        delete command;
+    std::unique_ptr<SCA_DupCommand> command(new (std::nothrow) SCA_DupCommand(m_user));
+    if (!command || !command->GetStatus())
         return 0;
-    }
     command->SetName(name);
-    if (!Append(command, id)) {
+    if (!Append(command.get(), id)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: Cannot add duplicate files search command");
-        delete command;
         return 0;
     }
+    command.release();
     return 1;
 }
 
@@ -179,16 +172,15 @@ int SCA_DupCommandList::CopyCommand(SCA_ULONG id, const char* newName, SCA_ULONG
         SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", newName);
         return 0;
     }
-    SCA_DupCommand* copy = source->Clone();
+    std::unique_ptr<SCA_DupCommand> copy(source->Clone());
     if (!copy) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy profile - %s", source->GetName());
         return 0;
     }
     copy->SetName(newName);
-    if (!Append(copy, newId)) {
-        delete copy;
+    if (!Append(copy.get(), newId))
         return 0;
-    }
+    copy.release();
     return 1;
 }
 

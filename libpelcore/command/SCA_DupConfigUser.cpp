@@ -301,14 +301,13 @@ int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, S
 
 SCA_DupConfigUser* SCA_DupConfigUser::Clone(SPP_Config* config)
 {
-    auto* copy = new (std::nothrow) SCA_DupConfigUser(config, GetSettings());
+    std::unique_ptr<SCA_DupConfigUser> copy(new (std::nothrow) SCA_DupConfigUser(config, GetSettings()));
     if (!copy || !copy->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupConfigUser");
-        delete copy;
         return nullptr;
     }
     copy->SetConfig(config, this, SCA_DUP_CFG_ALL);
-    return copy;
+    return copy.release();
 }
 
 int SCA_DupConfigUser::SetDefaultReportsDirectory(SPP_Config* config)

@@ -23,7 +23,7 @@ SCA_DupCategories::SCA_DupCategories(SCA_CatReport* report) : m_selected("Catego
             count += bucket->Count();
     if (count) {
         m_categories = static_cast<tagSCA_CLS_CATEGORY**>(std::calloc(count, sizeof(tagSCA_CLS_CATEGORY*)));
-        m_records = new (std::nothrow) tagSCA_CLS_CATEGORY[count];
+        m_records.reset(new (std::nothrow) tagSCA_CLS_CATEGORY[count]);
         if (!m_categories || !m_records || !m_texts.Init()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCategories::SCA_DupCategories: Cannot alloc category list");
             return;
@@ -57,7 +57,6 @@ SCA_DupCategories::SCA_DupCategories(SCA_CatReport* report) : m_selected("Catego
 SCA_DupCategories::~SCA_DupCategories()
 {
     std::free(m_categories);
-    delete[] m_records;
     m_texts.ClearAll();
 }
 

@@ -10,6 +10,8 @@
 #include "SCA_MemPool1.h"
 #include "tagSCA_CLS_CATEGORY.h"
 
+#include <memory>
+
 class SCA_CatReport;
 
 class SCA_DupCategories : public SCA_Object {
@@ -38,6 +40,6 @@ private:
     SCA_ULONG m_count = 0;
     SCA_UINT64 m_totalSpace = 0;
     SCA_ConfigObj m_selected;
-    tagSCA_CLS_CATEGORY* m_records = nullptr;
+    std::unique_ptr<tagSCA_CLS_CATEGORY[]> m_records;
     SCA_MemPool1 m_texts;
 };

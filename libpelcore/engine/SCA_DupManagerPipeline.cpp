@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -198,11 +199,10 @@ SCA_ULONG SCA_DupManager::GetDirId(SCA_FileTask* task)
 
 int SCA_DupManager::AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size)
 {
-    SCA_DupPendingTask* pending = new (std::nothrow) SCA_DupPendingTask(file, type, crc, size);
-    if (!pending || !m_pendingQueue.Put(pending)) {
-        delete pending;
+    std::unique_ptr<SCA_DupPendingTask> pending(new (std::nothrow) SCA_DupPendingTask(file, type, crc, size));
+    if (!pending || !m_pendingQueue.Put(pending.get()))
         return 0;
-    }
+    pending.release();
     return 1;
 }
 
@@ -221,15 +221,16 @@ bool SCA_DupManager::ProcessQueueFull() const
 
 bool SCA_DupManager::TakePending(SCA_FileTask* task)
 {
-    SCA_DupPendingTask* pending = nullptr;
-    if (!m_pendingQueue.Get(&pending))
+    SCA_DupPendingTask* taken = nullptr;
+    if (!m_pendingQueue.Get(&taken))
         return false;
+    std::unique_ptr<SCA_DupPendingTask> pending(taken);
     BuildFullName(pending->m_file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName));
     task->SetSize(pending->m_size);
     task->SetTaskType(pending->m_type);
     task->SetCrc(pending->m_crc);
     task->SetUserData(pending->m_file);
-    delete pending;
+    pending.reset();
     QueueProcess(task);
     return true;
 }
@@ -280,16 +281,16 @@ void SCA_DupManager::FlushRings()
 int SCA_DupManager::AllocTasks()
 {
     for (SCA_ULONG i = 0; i < SCA_DUP_TASK_COUNT; ++i) {
-        SCA_FileTask* task = new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN);
+        std::unique_ptr<SCA_FileTask> task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN));
         if (!task || task->SCA_Object::GetStatus() != 1) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc SCA_FileTask");
-            delete task;
+            task.reset();
             ReleaseTasks();
             return 0;
         }
         task->SetId(i);
         task->SetSessionId(m_runNumber + 1);
-        m_freeRing.Put(task);
+        m_freeRing.Put(task.release());
     }
     return 1;
 }

@@ -92,12 +92,10 @@ SCA_DupExporterLine::~SCA_DupExporterLine()
 
 void SCA_DupExporterLine::CloseTargets()
 {
-    delete m_file;
-    m_file = nullptr;
+    m_file.reset();
     if (m_zip)
         m_zip->Discard();
-    delete m_zip;
-    m_zip = nullptr;
+    m_zip.reset();
     m_list = nullptr;
     m_fileBuffer.clear();
 }
@@ -168,7 +166,7 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
     if (!BeginTarget(report))
         return 0;
     std::string temp;
-    m_file = new (std::nothrow) SCA_File();
+    m_file.reset(new (std::nothrow) SCA_File());
     SCA_ULONG error = 0;
     if (!m_file || !CheckTarget(path) || !MakeTempFile(path, &temp, &error)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportPlain: Cannot create report file - %s", m_writerName,
@@ -188,8 +186,7 @@ int SCA_DupExporterLine::DoExportPlain(SCA_DupReport* report, const char* path)
     }
     m_fileBuffer.reserve(kFileBufferSize + 8192);
     int ok = ExportDocument(report) && !m_writeFailed && FlushFileBuffer() && m_file->Flush();
-    delete m_file;
-    m_file = nullptr;
+    m_file.reset();
     m_fileBuffer.clear();
     m_fileBuffer.shrink_to_fit();
     if (ok && ::rename(temp.c_str(), path) != 0) {
@@ -207,7 +204,7 @@ int SCA_DupExporterLine::DoExportZip(SCA_DupReport* report, const char* path)
     if (!BeginTarget(report))
         return 0;
     std::string temp;
-    m_zip = new (std::nothrow) SCA_ZipFile(6, 49152, 0);
+    m_zip.reset(new (std::nothrow) SCA_ZipFile(6, 49152, 0));
     SCA_ULONG error = 0;
     if (!m_zip || !m_zip->GetStatus() || !CheckTarget(path) || !MakeTempFile(path, &temp, &error)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoExportZip: Cannot create ZIP file (ERR:%lu) - %s", m_writerName,

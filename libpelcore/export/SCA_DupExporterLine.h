@@ -20,6 +20,7 @@
 #include "tagSCA_CLS_CATEGORY.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -127,8 +128,8 @@ private:
     int FlushFileBuffer();
     void CloseTargets();
 
-    SCA_File* m_file = nullptr;
-    SCA_ZipFile* m_zip = nullptr;
+    std::unique_ptr<SCA_File> m_file;
+    std::unique_ptr<SCA_ZipFile> m_zip;
     SCA_StringList* m_list = nullptr;
     std::string m_fileBuffer;  // lines not yet written to the file
     std::string m_line;        // WriteFormat's line

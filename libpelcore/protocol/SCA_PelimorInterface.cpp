@@ -4,7 +4,6 @@
 #include "SCA_BatchTaskList.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DebugLog.h"
-#include "SCA_Digest.h"
 #include "SCA_Directory.h"
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCommand.h"
@@ -29,6 +28,7 @@
 #include "SCA_SppUserList.h"
 #include "SCA_System.h"
 #include "SCA_TempDir.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 
@@ -41,12 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An object received from the server, deleted whatever happens.
-struct Received {
-    SCA_ConfigObj* obj = nullptr;
-    ~Received() { delete obj; }
-};
 
 // The steps every getting wrapper shares: the call (callFailed reports its
 // failure), the conversion of the received object (convertFailed reports
@@ -119,66 +113,93 @@ int SCA_PelimorInterface::Login(const char* userName, const char* password, SCA_
     loginData.AddField("UserName", userName, 0);
 
     SCA_ULONG mode = transport->GetServerLoginMode();
-    if (mode == 0) {
-        SCA_ULONG error = 0;
-        if (!SCA_LogonUser(userName, password, 0, &error)) {
-            char text[SCA_NAME_SIZE];
-            SCA_GetErrorDescr(error, text, sizeof(text));
-            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication error (%s)", text);
-            return 0;
-        }
-    } else if (mode == 1) {
-        loginData.AddField("Password", password, 0);
-    } else if (mode == 2) {
-        char sig[SCA_NAME_SIZE];
-        if (!SCA_PelimorLogin::BuildSignature(userName, password, transport->GetServerStartTime(),
-                                              transport->GetServerConnectTime(), sig, sizeof(sig))) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: login data error");
-            return 0;
-        }
-        loginData.AddField("AuthSig", sig, 0);
-    } else {
+    int ready = 0;
+    switch (mode) {
+    case 0:
+        ready = VouchForLocalUser(userName, password);
+        break;
+    case 1:
+        ready = AddPassword(&loginData, password);
+        break;
+    case 2:
+        ready = AddSignature(&loginData, userName, password, transport);
+        break;
+    default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: invaid server login mode - %lu",
                    static_cast<unsigned long>(mode));
         return 0;
     }
+    return ready && ExchangeLogin(&loginData, loginStatus, clientUserId, permissions);
+}
 
-    char key[96];
-    if (!SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_DATA, key, sizeof(key))
-        || !loginData.Encrypt(key, 0, 0)) {
-        SCA_WipeBytes(key, sizeof(key));
+int SCA_PelimorInterface::VouchForLocalUser(const char* userName, const char* password)
+{
+    SCA_ULONG error = 0;
+    if (SCA_LogonUser(userName, password, 0, &error))
+        return 1;
+    char text[SCA_NAME_SIZE];
+    SCA_GetErrorDescr(error, text, sizeof(text));
+    SCA_REPORT(SCA_LEVEL_ERROR, "User authentication error (%s)", text);
+    return 0;
+}
+
+int SCA_PelimorInterface::AddPassword(SCA_ConfigObj* loginData, const char* password)
+{
+    loginData->AddField("Password", password, 0);
+    return 1;
+}
+
+int SCA_PelimorInterface::AddSignature(SCA_ConfigObj* loginData, const char* userName, const char* password,
+                                       SCA_NetTransport* transport)
+{
+    char sig[SCA_NAME_SIZE];
+    SCA_WipeGuard wipeSig(sig);
+    if (!SCA_PelimorLogin::BuildSignature(userName, password, transport->GetServerStartTime(),
+                                          transport->GetServerConnectTime(), sig, sizeof(sig))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: login data error");
         return 0;
     }
-    Received results;
-    if (!LoginEx2(&loginData, &results.obj)) {
-        SCA_WipeBytes(key, sizeof(key));
+    loginData->AddField("AuthSig", sig, 0);
+    return 1;
+}
+
+int SCA_PelimorInterface::ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* loginStatus, SCA_ULONG* clientUserId,
+                                        SCA_ULONG* permissions)
+{
+    SCA_NetTransport* transport = GetNetTransport();
+    char key[96];
+    SCA_WipeGuard wipeKey(key);
+    if (!SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_DATA, key, sizeof(key))
+        || !loginData->Encrypt(key, 0, 0)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: login data error");
+        return 0;
+    }
+    SCA_ConfigObj* received = nullptr;
+    int answered = LoginEx2(loginData, &received);
+    std::unique_ptr<SCA_ConfigObj> results(received);
+    if (!answered) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot communicate with the server");
         return 0;
     }
-    int ok = SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_RESULTS, key, sizeof(key))
-             && results.obj->Decrypt(key, 0, 0);
-    SCA_WipeBytes(key, sizeof(key));
-    if (!ok) {
+    if (!SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_RESULTS, key, sizeof(key))
+        || !results->Decrypt(key, 0, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: login results error");
         return 0;
     }
-    if (!results.obj->GetField("LoginStatus", loginStatus)) {
+    if (!results->GetField("LoginStatus", loginStatus)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot get login status");
         return 0;
     }
-    if (!results.obj->GetField("ClientUserId", clientUserId)) {
+    if (!results->GetField("ClientUserId", clientUserId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot get client user ID");
         return 0;
     }
-    if (!results.obj->GetField("Permissions", permissions)) {
+    if (!results->GetField("Permissions", permissions)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot get user permissions");
         return 0;
     }
     return 1;
 }
-
-// --------------------------------------------------- getting product objects
 
 // --------------------------------------------------- getting product objects
 

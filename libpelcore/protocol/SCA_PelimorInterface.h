@@ -121,4 +121,20 @@ public:
     // The server's commands: one item per command, element the id and name
     // the name, in the server's order. The list is emptied first.
     int GetCommandInfoList(SCA_List<SCA_ULONG>* list);
+
+private:
+    // --- Login: one function per login mode readies the login data, 1 or 0
+    // (reported).
+    // Mode 0: the user proves itself to this machine's logon; no secret is
+    // sent.
+    static int VouchForLocalUser(const char* userName, const char* password);
+    // Mode 1: the password itself.
+    static int AddPassword(SCA_ConfigObj* loginData, const char* password);
+    // Mode 2: the signature of name, password and the connection's numbers.
+    static int AddSignature(SCA_ConfigObj* loginData, const char* userName, const char* password,
+                            SCA_NetTransport* transport);
+    // The exchange every mode shares: the login data enciphered and sent, the
+    // results deciphered and read.
+    int ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* loginStatus, SCA_ULONG* clientUserId,
+                      SCA_ULONG* permissions);
 };

@@ -2,6 +2,7 @@
 
 #include "SCA_Digest.h"
 #include "SCA_NetTransport.h"
+#include "SCA_WipeGuard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,9 +34,9 @@ int SCA_PelimorLogin::BuildSignature(const char* userName, const char* password,
     char numbers[48];
     std::snprintf(numbers, sizeof(numbers), SCA_FMT_U64 SCA_FMT_U64, serverStart, serverConnect);
     std::string source;
+    SCA_WipeGuard wipeSource(source);
+    // Sized once, so no copy of the password is left behind by growing.
     source.reserve(std::strlen(userName) + std::strlen(password) + sizeof(numbers) + 2);
     source.append(userName).append("_").append(numbers).append("_").append(password);
-    int ok = SCA_CalcSigSHA256(source.data(), static_cast<SCA_ULONG>(source.size()), buffer, size);
-    SCA_WipeBytes(source.data(), source.size());
-    return ok;
+    return SCA_CalcSigSHA256(source.data(), static_cast<SCA_ULONG>(source.size()), buffer, size);
 }

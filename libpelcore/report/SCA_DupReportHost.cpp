@@ -3,6 +3,7 @@
 #include "SCA_Report.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 SCA_DupReportHost::SCA_DupReportHost(const char* name)
@@ -30,15 +31,15 @@ int SCA_DupReportHost::AnalyzeReport(SCA_DupReportInfo* info)
 {
     SCA_ListItem<SCA_DupReportInput*>* item = m_inputs.GetListItem(info->GetInputSignature());
     if (!item) {
-        SCA_DupReportInput* input = new (std::nothrow)
-            SCA_DupReportInput(info->GetInputSignature(), info->GetInputDescription(), info->GetReportTitle());
+        std::unique_ptr<SCA_DupReportInput> input(new (std::nothrow) SCA_DupReportInput(
+            info->GetInputSignature(), info->GetInputDescription(), info->GetReportTitle()));
         SCA_ULONG id = SCA_NONE;
-        if (!input || !m_inputs.AddItemToTail(input, &id)) {
-            delete input;
+        if (!input || !m_inputs.AddItemToTail(input.get(), &id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::AnalyzeReport: Cannot create report input object");
             return 0;
         }
-        input->SetInputId(id);
+        SCA_DupReportInput* listed = input.release();
+        listed->SetInputId(id);
         item = m_inputs.GetTail();
         // The list refuses an empty name: a report without an input
         // signature cannot be filed.
@@ -101,17 +102,17 @@ int SCA_DupReportHost::DeserializeInputList(SCA_ConfigObj* o)
     for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        SCA_DupReportInput* input = new (std::nothrow) SCA_DupReportInput();
+        std::unique_ptr<SCA_DupReportInput> input(new (std::nothrow) SCA_DupReportInput());
         if (!input) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::DeserializeInputList: cannot create report input object");
             return 0;
         }
         if (!input->Deserialize(static_cast<SCA_ConfigObj*>(f)) ||
-            !m_inputs.AddItemToTail(input, input->GetInputId())) {
-            delete input;
+            !m_inputs.AddItemToTail(input.get(), input->GetInputId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::DeserializeInputList: Cannot deserialize report input object");
             return 0;
         }
+        input.release();
     }
     return 1;
 }

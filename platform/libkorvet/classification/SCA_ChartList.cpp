@@ -4,15 +4,17 @@
 #include "SCA_Text.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 int SCA_ChartList::AddChart(SCA_ULONG mode, const char* title, const char* date, const char* time, const char* host,
                             const char* chartTitle, SCA_CatReport* categories, const char* modeDescription,
                             SCA_ULONG valueKind, const char* valueName)
 {
-    auto* chart = new (std::nothrow) SCA_ChartData;
-    if (!chart)
+    std::unique_ptr<SCA_ChartData> created(new (std::nothrow) SCA_ChartData);
+    if (!created)
         return 0;
+    SCA_ChartData* chart = created.get();
     chart->SetName(title);
     chart->SetTitle(chartTitle);
     char footer[SCA_NAME_SIZE];
@@ -34,10 +36,9 @@ int SCA_ChartList::AddChart(SCA_ULONG mode, const char* title, const char* date,
         }
     }
     SCA_ULONG id = SCA_NONE;
-    if (!ok || !chart->CalcChartData(SCA_NONE, 1) || !AddItemToTail(chart, &id)) {
-        delete chart;
+    if (!ok || !chart->CalcChartData(SCA_NONE, 1) || !AddItemToTail(chart, &id))
         return 0;
-    }
+    created.release();
     chart->SetChartId(id);
     return 1;
 }

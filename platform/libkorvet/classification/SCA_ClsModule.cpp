@@ -134,7 +134,7 @@ int MatchCategory(const SCA_SearchRuleCategory* rule, SCA_FileTask* task, void*)
 SCA_ClsModule::SCA_ClsModule(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params)
     : m_config(config), m_user(user), m_params(params), m_ruleFactory(user, 1)
 {
-    m_classHash = new (std::nothrow) SCA_NameHashTable<SCA_ClsClass*>;
+    m_classHash.reset(new (std::nothrow) SCA_NameHashTable<SCA_ClsClass*>);
     if (!m_classHash)
         m_status = 0;
 }
@@ -142,7 +142,6 @@ SCA_ClsModule::SCA_ClsModule(SPP_Config* config, SPP_ConfigUser* user, SCA_Confi
 SCA_ClsModule::~SCA_ClsModule()
 {
     ClearAll();
-    delete m_classHash;
 }
 
 int SCA_ClsModule::Validate()
@@ -163,8 +162,7 @@ int SCA_ClsModule::ClearAll()
     for (SCA_ListItem<SCA_ClsClassGroup*>* it = m_groupList.GetHead(); it; it = it->next)
         delete it->element;
     m_groupList.Clear();
-    delete m_classHash;
-    m_classHash = new (std::nothrow) SCA_NameHashTable<SCA_ClsClass*>;
+    m_classHash.reset(new (std::nothrow) SCA_NameHashTable<SCA_ClsClass*>);
     m_byExtension.clear();
     m_firstGroup.clear();
     return 1;

@@ -17,6 +17,7 @@
 #include "SCA_NameHashTable.h"
 #include "SCA_SearchRuleFactory.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -93,7 +94,7 @@ private:
     SCA_SearchRuleFactory m_ruleFactory;
     SCA_List<SCA_ClsClassGroup*> m_groupList;
     SCA_List<SCA_ClsClass*> m_classList;
-    SCA_NameHashTable<SCA_ClsClass*>* m_classHash = nullptr;
+    std::unique_ptr<SCA_NameHashTable<SCA_ClsClass*>> m_classHash;
     std::unordered_map<std::string, std::vector<SCA_ClsClass*>> m_byExtension;
     std::unordered_map<const SCA_ClsClass*, SCA_ClsClassGroup*> m_firstGroup;
 };

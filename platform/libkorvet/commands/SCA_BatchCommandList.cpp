@@ -6,6 +6,7 @@
 #include "SPP_CfgList.h"
 
 #include <cstdio>
+#include <memory>
 
 SCA_BatchCommandList::SCA_BatchCommandList()
 {
@@ -21,12 +22,11 @@ int SCA_BatchCommandList::AddCommand(const char* name, SCA_BatchCommand** comman
 {
     if (!name || !*name || IsCommandExists(name))
         return 0;
-    auto* c = new SCA_BatchCommand(name);
+    auto created = std::make_unique<SCA_BatchCommand>(name);
     SCA_ULONG id = SCA_NONE;
-    if (!AddItemToTail(c, name, &id)) {
-        delete c;
+    if (!AddItemToTail(created.get(), name, &id))
         return 0;
-    }
+    SCA_BatchCommand* c = created.release();
     c->SetCommandId(id);
     if (command)
         *command = c;

@@ -2,6 +2,8 @@
 
 #include "SPP_CfgList.h"
 
+#include <memory>
+
 SCA_BatchTaskList::~SCA_BatchTaskList()
 {
     ClearAll();
@@ -10,7 +12,8 @@ SCA_BatchTaskList::~SCA_BatchTaskList()
 int SCA_BatchTaskList::AddTask(SCA_ULONG batchTaskId, SCA_ULONG batchCommandId, SCA_ULONG commandId,
                                const char* commandName, SCA_ULONG hostId, const char* hostName, SCA_BatchTask** task)
 {
-    auto* t = new SCA_BatchTask();
+    auto created = std::make_unique<SCA_BatchTask>();
+    SCA_BatchTask* t = created.get();
     t->SetBatchTaskId(batchTaskId);
     t->SetBatchCommandId(batchCommandId);
     t->SetProcessCommandId(commandId);
@@ -20,10 +23,9 @@ int SCA_BatchTaskList::AddTask(SCA_ULONG batchTaskId, SCA_ULONG batchCommandId, 
     t->SetHostName(hostName);
     t->SetProcessTaskId(SCA_NONE);
     t->SetProcessStatus(SCA_STATUS_PENDING);
-    if (!AddItemToTail(t, static_cast<const char*>(nullptr), batchTaskId)) {
-        delete t;
+    if (!AddItemToTail(t, static_cast<const char*>(nullptr), batchTaskId))
         return 0;
-    }
+    created.release();
     if (task)
         *task = t;
     return 1;
@@ -36,11 +38,10 @@ int SCA_BatchTaskList::AddTasksToTail(SCA_BatchTaskList* other)
     for (auto* it = other->GetHead(); it; it = it->next) {
         if (!it->element)
             continue;
-        auto* t = new SCA_BatchTask();
-        if (!t->SetContent(it->element) || !AddItemToTail(t, static_cast<const char*>(nullptr), it->id)) {
-            delete t;
+        auto t = std::make_unique<SCA_BatchTask>();
+        if (!t->SetContent(it->element) || !AddItemToTail(t.get(), static_cast<const char*>(nullptr), it->id))
             return 0;
-        }
+        t.release();
     }
     return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "SPP_CfgList.h"
 
+#include <memory>
+
 SCA_SppUserList::~SCA_SppUserList()
 {
     ClearAll();
@@ -11,12 +13,11 @@ int SCA_SppUserList::AddUser(const char* name, const char* password, SCA_ULONG p
 {
     if (!name || !*name || IsUserExists(name))
         return 0;
-    auto* u = new SCA_SppUser(name, password, permissions);
+    auto created = std::make_unique<SCA_SppUser>(name, password, permissions);
     SCA_ULONG id = SCA_NONE;
-    if (!AddItemToTail(u, name, &id)) {
-        delete u;
+    if (!AddItemToTail(created.get(), name, &id))
         return 0;
-    }
+    auto* u = created.release();
     u->SetUserId(id);
     if (user)
         *user = u;

@@ -18,6 +18,7 @@
 #include "SCA_RecordText.h"
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
+#include "SCA_WipeGuard.h"
 
 #include <cstddef>
 #include <cstring>
@@ -105,6 +106,7 @@ public:
             return;
         }
         std::string plain;
+        SCA_WipeGuard wipePlain(plain);
         if (SCA_OpenSecret(t, &plain)) {
             sca_set_secret_text(buf, plain.c_str());
         } else {
@@ -112,7 +114,6 @@ public:
             sca_set_secret_text(buf, "");
             ++m_secretErrors;
         }
-        std::memset(plain.data(), 0, plain.size());
     }
     bool Ok() const { return m_obj != nullptr; }
     SCA_ULONG SecretErrors() const { return m_secretErrors; }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -345,11 +346,10 @@ int SPP_ConfigUser::ValidateShortcut(SCA_ULONG cmdId, const char* key, int reset
             entry->SetKey(key);
         return 1;
     }
-    auto* k = new SCA_KeyCommand(cmdId, key);
-    if (!m_shortcuts.AddItemToTail(k, static_cast<const char*>(nullptr), cmdId)) {
-        delete k;
+    auto k = std::make_unique<SCA_KeyCommand>(cmdId, key);
+    if (!m_shortcuts.AddItemToTail(k.get(), static_cast<const char*>(nullptr), cmdId))
         return 0;
-    }
+    k.release();
     return 1;
 }
 
@@ -389,12 +389,11 @@ int SPP_ConfigUser::DeserializeShortcuts(SCA_ConfigObj* obj)
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        auto* k = new SCA_KeyCommand();
+        auto k = std::make_unique<SCA_KeyCommand>();
         if (!k->Deserialize(static_cast<SCA_ConfigObj*>(f))
-            || !m_shortcuts.AddItemToTail(k, static_cast<const char*>(nullptr), k->GetCmdId())) {
-            delete k;
+            || !m_shortcuts.AddItemToTail(k.get(), static_cast<const char*>(nullptr), k->GetCmdId()))
             return 0;
-        }
+        k.release();
     }
     return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "SPP_CfgList.h"
 
+#include <memory>
+
 SCA_SoundList::~SCA_SoundList()
 {
     ClearAll();
@@ -32,11 +34,10 @@ int SCA_SoundList::Init(SPP_Config*)
     };
     ClearAll();
     for (const auto& d : defaults) {
-        auto* s = new SCA_Sound(d.type, 0, "", d.description);
-        if (!AddSound(s)) {
-            delete s;
+        auto s = std::make_unique<SCA_Sound>(d.type, 0, "", d.description);
+        if (!AddSound(s.get()))
             return 0;
-        }
+        s.release();
     }
     return 1;
 }

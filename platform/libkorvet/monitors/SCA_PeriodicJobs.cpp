@@ -3,6 +3,7 @@
 #include "SPP_CfgList.h"
 
 #include <cstdio>
+#include <memory>
 
 SCA_PeriodicJobs::~SCA_PeriodicJobs()
 {
@@ -11,12 +12,11 @@ SCA_PeriodicJobs::~SCA_PeriodicJobs()
 
 int SCA_PeriodicJobs::AddJobA(const char* name, SCA_PeriodicJob** job)
 {
-    auto* j = new SCA_PeriodicJob(name);
+    auto created = std::make_unique<SCA_PeriodicJob>(name);
     SCA_ULONG id = SCA_NONE;
-    if (!AddItemToTail(j, name, &id)) {
-        delete j;
+    if (!AddItemToTail(created.get(), name, &id))
         return 0;
-    }
+    auto* j = created.release();
     j->SetJobId(id);
     if (job)
         *job = j;

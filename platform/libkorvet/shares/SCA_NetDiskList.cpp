@@ -4,6 +4,8 @@
 
 #include "SCA_Text.h"
 
+#include <memory>
+
 SCA_NetDiskList::~SCA_NetDiskList()
 {
     ClearAll();
@@ -25,12 +27,11 @@ int SCA_NetDiskList::GetDiskNoCase(const char* shareName, SCA_NetDisk** disk) co
 
 int SCA_NetDiskList::AddDisk(const char* shareName, SCA_NetDisk** disk)
 {
-    auto* d = new SCA_NetDisk(shareName);
+    auto created = std::make_unique<SCA_NetDisk>(shareName);
     SCA_ULONG id = SCA_NONE;
-    if (!AddItemToTail(d, shareName, &id)) {
-        delete d;
+    if (!AddItemToTail(created.get(), shareName, &id))
         return 0;
-    }
+    auto* d = created.release();
     d->SetDiskId(id);
     if (disk)
         *disk = d;

@@ -2,6 +2,8 @@
 
 #include "SPP_CfgList.h"
 
+#include <memory>
+
 SCA_NetShareList::~SCA_NetShareList()
 {
     ClearAll();
@@ -9,12 +11,11 @@ SCA_NetShareList::~SCA_NetShareList()
 
 int SCA_NetShareList::AddShare(const char* name, SCA_NetShareInfo** share)
 {
-    auto* s = new SCA_NetShareInfo(name);
+    auto created = std::make_unique<SCA_NetShareInfo>(name);
     SCA_ULONG id = SCA_NONE;
-    if (!AddItemToTail(s, name, &id)) {
-        delete s;
+    if (!AddItemToTail(created.get(), name, &id))
         return 0;
-    }
+    auto* s = created.release();
     s->SetShareId(id);
     if (share)
         *share = s;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -501,13 +502,12 @@ int SCA_SqlManager::GetReportList(SCA_ULONG reportType, std::vector<SCA_SqlRepor
         return 0;
     }
     for (;;) {
-        auto* info = new SCA_SqlReportInfo;
-        int r = ReadReportInfo(st.Id(), info);
-        if (r != 1) {
-            delete info;
+        auto info = std::make_unique<SCA_SqlReportInfo>();
+        int r = ReadReportInfo(st.Id(), info.get());
+        if (r != 1)
             return r == 0 ? 1 : 0;
-        }
-        out->push_back(info);
+        out->push_back(info.get());
+        info.release();
     }
 }
 
