@@ -7,6 +7,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_SearchRules.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
@@ -82,9 +83,9 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     m_originalLabel = MakeRowLabel(this, "Original File:");
     m_originalMode = new QComboBox(this);
     m_originalMode->setFixedSize(164, 24);
-    m_originalMode->addItem(QIcon(":/images/time_before_16px.png"), "Oldest File in Set");
-    m_originalMode->addItem(QIcon(":/images/time_16px.png"), "Newest File in Set");
-    m_originalMode->addItem(QIcon(":/images/folder_16px.png"), "Located in Directory");
+    m_originalMode->addItem(SCA_ThemeIcon(":/images/time_before_16px.png"), "Oldest File in Set");
+    m_originalMode->addItem(SCA_ThemeIcon(":/images/time_16px.png"), "Newest File in Set");
+    m_originalMode->addItem(SCA_ThemeIcon(":/images/folder_16px.png"), "Located in Directory");
     connect(m_originalMode, &QComboBox::currentIndexChanged, this, &SCA_DupActionDlg::OriginalModeChanged);
     m_location = MakePathEdit(this);
     m_locationButton = MakeChooser(this);
@@ -113,7 +114,7 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
         {":/images/file_delete_16px.png", "Delete Duplicates", SCA_DUP_ACTION_DELETE},
     };
     for (const auto& t : types)
-        m_actionType->addItem(QIcon(t.icon), t.text, QVariant::fromValue<quint32>(t.type));
+        m_actionType->addItem(SCA_ThemeIcon(t.icon), t.text, QVariant::fromValue<quint32>(t.type));
     connect(m_actionType, &QComboBox::currentIndexChanged, this, &SCA_DupActionDlg::ActionTypeChanged);
     m_value = MakePathEdit(this);
     m_valueButton = MakeChooser(this);

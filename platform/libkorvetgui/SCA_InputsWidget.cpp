@@ -5,6 +5,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_InputDlg.h"
 #include "SCA_Prompt.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QGroupBox>
@@ -214,7 +215,7 @@ void SCA_InputsWidget::UpdateRowKinds()
         QTreeWidgetItem* item = m_tree->topLevelItem(i);
         Kind kind = ClassifyInput(mounts, item->data(0, kPathRole).toByteArray().constData(),
                                   item->data(0, kTypeRole).value<quint32>(), nullptr);
-        item->setIcon(0, QIcon(KindIcon(kind)));
+        item->setIcon(0, SCA_ThemeIcon(KindIcon(kind)));
         item->setText(1, KindText(kind));
     }
 }
