@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSpinBox>
 
 namespace {
@@ -67,6 +68,9 @@ QSpinBox* MakeSpin(QWidget* parent, int low, int high, int value)
     spin->setRange(low, high);
     spin->setValue(value);
     spin->setFixedHeight(24);
+    // Thousands grouped with ',' as every count of the product is written.
+    spin->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    spin->setGroupSeparatorShown(true);
     return spin;
 }
 

@@ -72,9 +72,7 @@ private:
         const int room = m_tree->viewport()->height();
         if (natural <= 0 || room < natural)
             return;
-        const int rows = room / natural;
-        // At most a third taller than the style's row.
-        const int height = qMin(room / rows, natural + natural / 3);
+        const int height = room / (room / natural);
         if (height == m_height)
             return;
         m_height = height;
