@@ -203,12 +203,14 @@ int SCA_DupCommandTabO::FillTab(SCA_DupCommand* command)
     SCA_DupControls::SelectComboValue(m_saveFormat, command->GetSaveReportFormat());
     SCA_DupControls::SelectComboValue(m_saveMode, command->GetSaveReportMode());
     SCA_Utf8Validator::ShowStored(m_savePath, SCA_ToQString(command->GetSaveReportFile()));
+    m_savePath->setCursorPosition(0);  // a long path reads from its root
     SaveReportClicked();
     SaveReportFormatChanged(0);
     m_send->setChecked(command->GetSendReport() != 0);
     SCA_DupControls::SelectComboValue(m_sendFormat, command->GetSendReportFormat());
     SCA_DupControls::SelectComboValue(m_sendMode, command->GetSendReportMode());
     SCA_Utf8Validator::ShowStored(m_sendAddress, SCA_ToQString(command->GetSendReportAddress()));
+    m_sendAddress->setCursorPosition(0);
     m_emailOptions.SetContent(command->GetSendReportOptions());
     SendReportClicked();
     return 1;
