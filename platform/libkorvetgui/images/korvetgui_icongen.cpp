@@ -146,6 +146,28 @@ void Glyph(QPainter& p, double s, const QString& stem)
                               s / 24);
         return;
     }
+    if (Has(stem, "pelmr") || Has(stem, "pelimor")) {
+        // The product: two copies of a page under a lens.
+        for (int i = 0; i < 2; ++i) {
+            QRectF page((0.06 + i * 0.2) * s, (0.04 + i * 0.14) * s, 0.5 * s, 0.62 * s);
+            p.setBrush(i ? QColor("#ffffff") : QColor("#dbe7f3"));
+            p.setPen(QPen(QColor("#2d6db5"), s / 16));
+            p.drawRect(page);
+        }
+        p.setBrush(QColor(216, 236, 255, 220));
+        p.setPen(QPen(QColor("#1d4d85"), s / 9, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(QRectF(0.42 * s, 0.42 * s, 0.36 * s, 0.36 * s));
+        p.drawLine(QPointF(0.74 * s, 0.74 * s), QPointF(0.94 * s, 0.94 * s));
+        return;
+    }
+    if (Has(stem, "nimbtk")) {
+        // The product's own report file: a page with its blue band.
+        Page(p, s, QColor("#2d6db5"));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#2d6db5"));
+        p.drawRect(QRectF(0.2 * s, 0.06 * s, 0.3 * s, 0.22 * s));
+        return;
+    }
     if (Has(stem, "exclude")) {
         // A folder the search leaves out: a red bar across a no-entry sign.
         Folder(p, s, QColor("#d8a838"));
