@@ -110,8 +110,9 @@ int SCA_HashResultsDlg::UpdateDialog()
     m_tree->resizeColumnToContents(2);
     char totalText[64];
     SCA_FormatSize(total, totalText, sizeof(totalText));
-    m_status->SetStatusStringEx(1, "%lu %s Signatures, %s", static_cast<unsigned long>(rows.size()),
-                                SCA_GetSignatureTitle(m_report->GetSignatureType()), totalText);
+    m_status->SetStatusStringEx(1, "%lu %s %s, %s", static_cast<unsigned long>(rows.size()),
+                                SCA_GetSignatureTitle(m_report->GetSignatureType()),
+                                rows.size() == 1 ? "Signature" : "Signatures", totalText);
     return rows.isEmpty() ? 0 : 1;
 }
 

@@ -267,6 +267,8 @@ private slots:
         QVERIFY(hashes.AddSignature("/data", "a.bin", 2048, sig, 32));
         SCA_HashResultsDlg signatures(nullptr, nullptr, nullptr, nullptr, &hashes);
         QVERIFY(signatures.UpdateDialog());
+        // The heading spells units and signatures as the other dialogs do.
+        QCOMPARE(signatures.GetStatusLabel()->GetStatusText(), QString("1 SHA-256 Signature, 2.00 KB"));
         QCOMPARE(signatures.GetTree()->headerItem()->text(1), QString("Size"));
         QVERIFY(signatures.GetTree()->headerItem()->textAlignment(1) & Qt::AlignRight);
         QVERIFY(signatures.GetTree()->topLevelItem(0)->textAlignment(1) & Qt::AlignRight);
