@@ -220,9 +220,11 @@ void SCA_DupCommandTabA::MoveActionDown()
 int SCA_DupCommandTabA::ShowContextMenu(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(SCA_ThemeIcon(":/images/options_16px.png"), "Edit Action ...", this, &SCA_DupCommandTabA::EditAction);
+    menu.addAction(SCA_ThemeIcon(":/images/options_16px.png"), "Edit Action ...", this,
+                   &SCA_DupCommandTabA::EditAction);
     menu.addSeparator();
-    menu.addAction(SCA_ThemeIcon(":/images/move_up_16px.png"), "Move Action Up", this, &SCA_DupCommandTabA::MoveActionUp);
+    menu.addAction(SCA_ThemeIcon(":/images/move_up_16px.png"), "Move Action Up", this,
+                   &SCA_DupCommandTabA::MoveActionUp);
     menu.addAction(SCA_ThemeIcon(":/images/move_down_16px.png"), "Move Action Down", this,
                    &SCA_DupCommandTabA::MoveActionDown);
     menu.addSeparator();

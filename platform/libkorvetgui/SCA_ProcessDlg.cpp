@@ -135,7 +135,8 @@ void SCA_ProcessDlg::UpdateView()
         m_status->SetStatusString(2, "Operation In Progress, Please Wait ...");
     if (m_pause) {
         m_pause->setText(status == SCA_STATUS_PAUSED ? "Continue" : "Pause");
-        m_pause->setIcon(SCA_ThemeIcon(status == SCA_STATUS_PAUSED ? ":/images/play_16px.png" : ":/images/pause_16px.png"));
+        m_pause->setIcon(
+            SCA_ThemeIcon(status == SCA_STATUS_PAUSED ? ":/images/play_16px.png" : ":/images/pause_16px.png"));
         m_pause->setEnabled(!m_controlBusy.load() && !m_stopAsked);
     }
     if (m_stop)

@@ -453,7 +453,10 @@ private slots:
         dialog.layout()->activate();
         for (QComboBox* combo : {dialog.GetOriginalModeCombo(), dialog.GetMatchModeCombo()})
             QVERIFY2(combo->width() >= combo->sizeHint().width(),
-                     qPrintable(QString("%1: %2 < %3").arg(combo->itemText(0)).arg(combo->width()).arg(combo->sizeHint().width())));
+                     qPrintable(QString("%1: %2 < %3")
+                                    .arg(combo->itemText(0))
+                                    .arg(combo->width())
+                                    .arg(combo->sizeHint().width())));
     }
 
     void CancelledEditorLeavesTheActionAlone()

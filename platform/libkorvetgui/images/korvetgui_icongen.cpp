@@ -230,8 +230,9 @@ void Glyph(QPainter& p, double s, const QString& stem)
         bool left = Has(stem, "left");
         QPolygonF a;
         double t = left ? 0.1 : 0.9, b = left ? 0.9 : 0.1;
-        a << QPointF(t * s, 0.5 * s) << QPointF(0.5 * s, 0.1 * s) << QPointF(0.5 * s, 0.36 * s) << QPointF(b * s, 0.36 * s)
-          << QPointF(b * s, 0.64 * s) << QPointF(0.5 * s, 0.64 * s) << QPointF(0.5 * s, 0.9 * s);
+        a << QPointF(t * s, 0.5 * s) << QPointF(0.5 * s, 0.1 * s) << QPointF(0.5 * s, 0.36 * s)
+          << QPointF(b * s, 0.36 * s) << QPointF(b * s, 0.64 * s) << QPointF(0.5 * s, 0.64 * s)
+          << QPointF(0.5 * s, 0.9 * s);
         p.setBrush(QColor("#2d6db5"));
         p.setPen(Qt::NoPen);
         p.drawPolygon(a);
