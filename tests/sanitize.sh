@@ -16,8 +16,10 @@
 #   tests/sanitize.sh thread      the threaded suites (engine, hashing,
 #                                 actions, classifier, threads and queues,
 #                                 the pelimor runs, the Qt dialogs that
-#                                 follow workers, the server's task manager)
-#                                 built with -DSANITIZE=thread in build-tsan/
+#                                 follow workers, the server's task manager,
+#                                 the pelmrs program started in console and
+#                                 in service mode) built with -DSANITIZE=
+#                                 thread in build-tsan/
 #
 # Further arguments go to ctest, e.g. tests/sanitize.sh thread -R DupReport
 # (in the address run, GTEST_FILTER=DupReport* tests/sanitize.sh).
@@ -96,10 +98,13 @@ thread)
     # (ignore_noninstrumented_modules); every access our own code makes,
     # including its calls into libc, still is. A test that runs a program
     # through QProcess forks the threaded test program; the child only execs
-    # (die_after_fork=0).
+    # (die_after_fork=0). The pelmrs runs (Pelmrs) start the instrumented
+    # server as its own process under these options: a race in its start,
+    # its signal wait or its stop ends it with the sanitizer's exit code and
+    # the report on its output, which fails the test that started it.
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0}"
     step "thread build" configure build-tsan thread
-    threaded='DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout'
+    threaded='DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
     ;;
 *)
