@@ -6,9 +6,10 @@
 # started for the run on 127.0.0.1 and removed afterwards.
 #
 # PELMR_BUILD_DIR names another configured build directory to build and test
-# (tests/sanitize.sh uses it for its sanitizer builds). PELMR_BUILD_JOBS and
-# PELMR_TEST_JOBS (default: the processors) bound the compilers and the tests
-# run at once.
+# (tests/sanitize.sh uses it for its sanitizer builds). PELMR_BUILD_JOBS
+# (default: the processors) bounds the compilers, PELMR_TEST_JOBS the tests
+# run at once (default: two more than the processors, since many tests spend
+# their time waiting on servers and child programs).
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
@@ -26,4 +27,4 @@ if [ -z "${PELMR_PG_DSN:-}" ]; then
 fi
 
 cd "$build"
-ctest --output-on-failure -j "${PELMR_TEST_JOBS:-$(nproc)}" "$@"
+ctest --output-on-failure -j "${PELMR_TEST_JOBS:-$(( $(nproc) + 2 ))}" "$@"

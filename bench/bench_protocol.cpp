@@ -52,8 +52,8 @@ double Mib(unsigned long long bytes)
 class IdleAgent : public SCA_PelimorVirtual {
 public:
 #define BENCH_UNUSED(dir, kind, name) (void)name;
-#define BENCH_REFUSE(number, name, open, rights, ...) \
-    SCA_PELIMOR_DECLARE(number, name, open, rights, __VA_ARGS__) override \
+#define BENCH_REFUSE(number, name, access, ...) \
+    SCA_PELIMOR_DECLARE(number, name, access, __VA_ARGS__) override \
     { \
         SCA_PELIMOR_EACH(BENCH_UNUSED, __VA_ARGS__) \
         return 0; \
@@ -71,6 +71,8 @@ public:
         m_status = 1;
     }
     int IsServerSide() override { return 1; }
+    // Its one user holds every right.
+    int CheckPermission(SCA_ULONG) override { return 1; }
 
     int LoginEx2(SCA_ConfigObj* data, SCA_ConfigObj** results) override
     {

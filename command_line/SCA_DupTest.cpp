@@ -41,7 +41,7 @@ int SCA_DupTest::AddTest(const char* name, SCA_LONG streams, SCA_ULONG signature
         SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate test name - %s", name);
         return 0;
     }
-    tagSCA_DUP_TEST_CMD* row = new (std::nothrow) tagSCA_DUP_TEST_CMD{};
+    std::unique_ptr<tagSCA_DUP_TEST_CMD> row(new (std::nothrow) tagSCA_DUP_TEST_CMD{});
     if (!row) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc search test structure");
         return 0;
@@ -50,11 +50,11 @@ int SCA_DupTest::AddTest(const char* name, SCA_LONG streams, SCA_ULONG signature
     row->streams = streams;
     row->signatureType = signatureType;
     row->step = step;
-    if (!m_tests.AddItemToTail(row, name)) {
-        delete row;
+    if (!m_tests.AddItemToTail(row.get(), name)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot add search test.");
         return 0;
     }
+    row.release();
     return 1;
 }
 

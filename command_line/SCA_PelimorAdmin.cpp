@@ -3,12 +3,12 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_ConfigObj.h"
-#include "SCA_Digest.h"
 #include "SCA_DupReportView.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SppUserList.h"
 #include "SCA_StringStor.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Product.h"
 
@@ -33,17 +33,12 @@ constexpr SCA_ULONG kAllPermissions = 0xFFFFFFFF;
 class SecretText {
 public:
     explicit SecretText(const char* text) : m_text(text ? text : "") {}
-    ~SecretText()
-    {
-        if (!m_text.empty())
-            SCA_WipeBytes(m_text.data(), m_text.size());
-    }
-    SecretText(const SecretText&) = delete;
-    SecretText& operator=(const SecretText&) = delete;
     const char* c_str() const { return m_text.c_str(); }
 
 private:
     std::string m_text;
+    // Declared after the text, so it wipes before the text is freed.
+    SCA_WipeGuard m_wipe{m_text};
 };
 
 // A user configuration that holds no secret of its own: the built-in

@@ -256,12 +256,10 @@ SCA_DupCommand* SCA_Pelimor::CloneSavedCommand(int network)
     }
     // The run works on a copy: options and inputs given for this run never
     // change the saved command.
-    SCA_DupCommand* command = saved->Clone();
-    if (command && !SetSearchOptions(command)) {
-        delete command;
+    std::unique_ptr<SCA_DupCommand> command(saved->Clone());
+    if (command && !SetSearchOptions(command.get()))
         return nullptr;
-    }
-    return command;
+    return command.release();
 }
 
 int SCA_Pelimor::ExecuteProfile(SCA_List<SCA_ULONG>* freeArgs)

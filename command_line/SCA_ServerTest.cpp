@@ -57,7 +57,7 @@ int SCA_ServerTest::AddTest(const char* name, SCA_LONG streams,
         SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate test name - %s", name);
         return 0;
     }
-    tagSCA_SRV_TEST_CMD* row = new (std::nothrow) tagSCA_SRV_TEST_CMD{};
+    std::unique_ptr<tagSCA_SRV_TEST_CMD> row(new (std::nothrow) tagSCA_SRV_TEST_CMD{});
     if (!row) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc search test structure");
         return 0;
@@ -65,11 +65,11 @@ int SCA_ServerTest::AddTest(const char* name, SCA_LONG streams,
     std::snprintf(row->testName, sizeof(row->testName), "%s", name);
     row->streams = streams;
     row->step = step;
-    if (!m_tests.AddItemToTail(row, name)) {
-        delete row;
+    if (!m_tests.AddItemToTail(row.get(), name)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot add search test.");
         return 0;
     }
+    row.release();
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
 #include "SCA_Text.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QHash>
@@ -64,7 +65,7 @@ int SCA_CommandSelectDlg::UpdateCommandList()
     if (!m_user)
         return 1;
     // One image for every row, decoded once.
-    QIcon icon(":/images/pelmr_16px.png");
+    QIcon icon = SCA_ThemeIcon(":/images/pelmr_16px.png");
     QList<QTreeWidgetItem*> items;
     for (SCA_ListItem<SCA_DupCommand*>* it = m_user->GetCommandList()->GetHead(); it; it = it->next) {
         if (!it->element)

@@ -7,6 +7,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_SearchRules.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
@@ -53,6 +54,18 @@ SCA_ToolButton* MakeChooser(QWidget* parent)
 }
 
 
+// Narrows the combo's font, half a point at a time and no lower than 8
+// points, until its longest entry fits the width: the dialog's fixed
+// widths would otherwise cut "Located in Directory" and the match modes.
+void FitComboFont(QComboBox* combo, int width)
+{
+    QFont font = combo->font();
+    while (combo->sizeHint().width() > width && font.pointSizeF() > 8.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        combo->setFont(font);
+    }
+}
+
 bool NeedsDestination(SCA_ULONG type)
 {
     return type == SCA_DUP_ACTION_MOVE || type == SCA_DUP_ACTION_COMPRESS_MOVE;
@@ -82,9 +95,10 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     m_originalLabel = MakeRowLabel(this, "Original File:");
     m_originalMode = new QComboBox(this);
     m_originalMode->setFixedSize(164, 24);
-    m_originalMode->addItem(QIcon(":/images/time_before_16px.png"), "Oldest File in Set");
-    m_originalMode->addItem(QIcon(":/images/time_16px.png"), "Newest File in Set");
-    m_originalMode->addItem(QIcon(":/images/folder_16px.png"), "Located in Directory");
+    m_originalMode->addItem(SCA_ThemeIcon(":/images/time_before_16px.png"), "Oldest File in Set");
+    m_originalMode->addItem(SCA_ThemeIcon(":/images/time_16px.png"), "Newest File in Set");
+    m_originalMode->addItem(SCA_ThemeIcon(":/images/folder_16px.png"), "Located in Directory");
+    FitComboFont(m_originalMode, m_originalMode->width());
     connect(m_originalMode, &QComboBox::currentIndexChanged, this, &SCA_DupActionDlg::OriginalModeChanged);
     m_location = MakePathEdit(this);
     m_locationButton = MakeChooser(this);
@@ -113,7 +127,13 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
         {":/images/file_delete_16px.png", "Delete Duplicates", SCA_DUP_ACTION_DELETE},
     };
     for (const auto& t : types)
-        m_actionType->addItem(QIcon(t.icon), t.text, QVariant::fromValue<quint32>(t.type));
+        m_actionType->addItem(SCA_ThemeIcon(t.icon), t.text, QVariant::fromValue<quint32>(t.type));
+    FitComboFont(m_actionType, m_actionType->width());
+    // The two row combos keep one size of text.
+    if (m_actionType->font().pointSizeF() < m_originalMode->font().pointSizeF())
+        m_originalMode->setFont(m_actionType->font());
+    else
+        m_actionType->setFont(m_originalMode->font());
     connect(m_actionType, &QComboBox::currentIndexChanged, this, &SCA_DupActionDlg::ActionTypeChanged);
     m_value = MakePathEdit(this);
     m_valueButton = MakeChooser(this);
@@ -152,6 +172,12 @@ SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_Conf
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     m_layout.addLayout(buttons);
+    // The match modes share the row with "Ok" and "Cancel".
+    const QMargins margins = m_layout.contentsMargins();
+    const int okWidth = qMax(m_ok->minimumWidth(), m_ok->sizeHint().width());
+    const int cancelWidth = qMax(m_cancel->minimumWidth(), m_cancel->sizeHint().width());
+    FitComboFont(m_matchMode,
+                 kWidth - margins.left() - margins.right() - okWidth - cancelWidth - 3 * m_layout.spacing());
 
     setFixedSize(kWidth, kCompactHeight);
     m_cancel->setFocus(Qt::OtherFocusReason);

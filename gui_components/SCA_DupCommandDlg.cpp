@@ -8,6 +8,7 @@
 #include "SCA_DupCommandTabR.h"
 #include "SCA_DupControls.h"
 #include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QFrame>
@@ -77,7 +78,7 @@ int SCA_DupCommandDlg::AddTab(SCA_DupCommandTab* page, const char* icon, const c
     m_stack->addWidget(page);
     m_tabs.AddItemToTail(page, name);
     auto* item = new QTreeWidgetItem(m_tree);
-    item->setIcon(0, QIcon(SCA_ToQString(icon)));
+    item->setIcon(0, SCA_ThemeIcon(SCA_ToQString(icon)));
     item->setText(1, SCA_ToQString(name));
     if (m_tree->topLevelItemCount() == 1) {
         item->setSelected(true);

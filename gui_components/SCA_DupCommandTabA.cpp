@@ -8,6 +8,7 @@
 #include "SCA_DupControls.h"
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QComboBox>
@@ -110,7 +111,7 @@ int SCA_DupCommandTabA::FillActionsView()
         text[0] = 0;
         action->BuildDescription(text.data(), 260);
         auto* item = new QTreeWidgetItem;
-        item->setIcon(0, QIcon(GetActionIcon(action->GetActionType())));
+        item->setIcon(0, SCA_ThemeIcon(GetActionIcon(action->GetActionType())));
         item->setText(1, SCA_ToQString(text.data()));
         item->setData(0, kActionRole, QVariant::fromValue<void*>(action));
         items.append(item);
@@ -219,13 +220,15 @@ void SCA_DupCommandTabA::MoveActionDown()
 int SCA_DupCommandTabA::ShowContextMenu(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QIcon(":/images/options_16px.png"), "Edit Action ...", this, &SCA_DupCommandTabA::EditAction);
+    menu.addAction(SCA_ThemeIcon(":/images/options_16px.png"), "Edit Action ...", this,
+                   &SCA_DupCommandTabA::EditAction);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/move_up_16px.png"), "Move Action Up", this, &SCA_DupCommandTabA::MoveActionUp);
-    menu.addAction(QIcon(":/images/move_down_16px.png"), "Move Action Down", this,
+    menu.addAction(SCA_ThemeIcon(":/images/move_up_16px.png"), "Move Action Up", this,
+                   &SCA_DupCommandTabA::MoveActionUp);
+    menu.addAction(SCA_ThemeIcon(":/images/move_down_16px.png"), "Move Action Down", this,
                    &SCA_DupCommandTabA::MoveActionDown);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/close_16px.png"), "Delete Action", this, &SCA_DupCommandTabA::DeleteAction);
+    menu.addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Delete Action", this, &SCA_DupCommandTabA::DeleteAction);
     menu.exec(event->globalPos());
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_InputDlg.h"
 #include "SCA_Prompt.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QContextMenuEvent>
 #include <QIcon>
@@ -33,7 +34,7 @@ QToolButton* MakeButton(QWidget* parent, const char* text, const char* icon)
     button->setText(text);
     button->setFixedSize(40, 58);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(icon));
+    button->setIcon(SCA_ThemeIcon(icon));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     return button;
@@ -73,7 +74,7 @@ const char* SCA_DupCommandTabE::PathIcon(const QByteArray& path)
 QTreeWidgetItem* SCA_DupCommandTabE::MakeItem(const QByteArray& path, const char* icon)
 {
     auto* item = new QTreeWidgetItem;
-    item->setIcon(0, QIcon(icon));
+    item->setIcon(0, SCA_ThemeIcon(icon));
     item->setText(1, QString::fromUtf8(path));
     item->setData(1, kPathRole, path);
     return item;
@@ -211,13 +212,13 @@ void SCA_DupCommandTabE::ExcludeDirClicked(QTreeWidgetItem*, int)
 void SCA_DupCommandTabE::ShowContextMenu(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QIcon(":/images/add_blue_16px.png"), "Add Exclude Directory ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/add_blue_16px.png"), "Add Exclude Directory ...", this,
                    &SCA_DupCommandTabE::AddExcludeDir);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/options_16px.png"), "Edit Exclude Directory ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/options_16px.png"), "Edit Exclude Directory ...", this,
                    &SCA_DupCommandTabE::EditExcludeDir);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/close_16px.png"), "Delete Exclude Directory", this,
+    menu.addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Delete Exclude Directory", this,
                    &SCA_DupCommandTabE::DeleteExcludeDir);
     menu.exec(event->globalPos());
 }

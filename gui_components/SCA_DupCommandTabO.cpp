@@ -6,6 +6,7 @@
 #include "SCA_DupControls.h"
 #include "SCA_EmailOptionsDlg.h"
 #include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
@@ -13,6 +14,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSpinBox>
 
 namespace {
@@ -49,7 +51,7 @@ QComboBox* MakeCombo(QWidget* parent, const ComboEntry* entries, int count)
     combo->setMaxVisibleItems(20);
     combo->setFixedHeight(24);
     for (int i = 0; i < count; ++i)
-        combo->addItem(QIcon(entries[i].icon), entries[i].text, QVariant::fromValue<quint32>(entries[i].value));
+        combo->addItem(SCA_ThemeIcon(entries[i].icon), entries[i].text, QVariant::fromValue<quint32>(entries[i].value));
     return combo;
 }
 
@@ -66,6 +68,9 @@ QSpinBox* MakeSpin(QWidget* parent, int low, int high, int value)
     spin->setRange(low, high);
     spin->setValue(value);
     spin->setFixedHeight(24);
+    // Thousands grouped with ',' as every count of the product is written.
+    spin->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    spin->setGroupSeparatorShown(true);
     return spin;
 }
 
@@ -102,7 +107,7 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_savePath = MakeEdit(this, SCA_PATH_SIZE, 2048);
     m_browse = SCA_DialogButtons::MakeChooser(this, "Select Destination Directory or File Name");
     m_browse->setText(QString());
-    m_browse->setIcon(QIcon(":/images/dir_16px.png"));
+    m_browse->setIcon(SCA_ThemeIcon(":/images/dir_16px.png"));
     m_browse->setIconSize(QSize(16, 16));
     m_browse->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(m_browse, &QToolButton::clicked, this, &SCA_DupCommandTabO::BrowseSaveReportFile);
@@ -114,7 +119,7 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_sendMode = MakeCombo(this, kReportTypes, 3);
     m_sendAddress = MakeEdit(this, SCA_NAME_SIZE, 130);
     m_sendOptions = SCA_DialogButtons::MakeChooser(this, "Send Report Options");
-    m_sendOptions->setIcon(QIcon(":/images/options_16px.png"));
+    m_sendOptions->setIcon(SCA_ThemeIcon(":/images/options_16px.png"));
     m_sendOptions->setIconSize(QSize(16, 16));
     m_sendOptions->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(m_sendOptions, &QToolButton::clicked, this, &SCA_DupCommandTabO::SendReportOptionsClicked);
@@ -139,6 +144,12 @@ SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_
     m_grid.addWidget(m_sendAddress, 4, 3);
     m_grid.addWidget(m_sendOptions, 4, 4);
     m_grid.addWidget(m_showUsers, 5, 0, 1, 2);
+    // The path and address take what the combos leave, and show themselves
+    // whole as a tool tip where the field is too short for them.
+    m_grid.setHorizontalSpacing(4);
+    m_grid.setColumnStretch(3, 1);
+    connect(m_savePath, &QLineEdit::textChanged, m_savePath, &QWidget::setToolTip);
+    connect(m_sendAddress, &QLineEdit::textChanged, m_sendAddress, &QWidget::setToolTip);
 }
 
 SCA_DupCommandTabO::~SCA_DupCommandTabO() = default;
@@ -192,12 +203,14 @@ int SCA_DupCommandTabO::FillTab(SCA_DupCommand* command)
     SCA_DupControls::SelectComboValue(m_saveFormat, command->GetSaveReportFormat());
     SCA_DupControls::SelectComboValue(m_saveMode, command->GetSaveReportMode());
     SCA_Utf8Validator::ShowStored(m_savePath, SCA_ToQString(command->GetSaveReportFile()));
+    m_savePath->setCursorPosition(0);  // a long path reads from its root
     SaveReportClicked();
     SaveReportFormatChanged(0);
     m_send->setChecked(command->GetSendReport() != 0);
     SCA_DupControls::SelectComboValue(m_sendFormat, command->GetSendReportFormat());
     SCA_DupControls::SelectComboValue(m_sendMode, command->GetSendReportMode());
     SCA_Utf8Validator::ShowStored(m_sendAddress, SCA_ToQString(command->GetSendReportAddress()));
+    m_sendAddress->setCursorPosition(0);
     m_emailOptions.SetContent(command->GetSendReportOptions());
     SendReportClicked();
     return 1;

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QSpinBox>
 
 SCA_DupCommandTabP::SCA_DupCommandTabP(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user)
@@ -56,6 +57,8 @@ SCA_DupCommandTabP::SCA_DupCommandTabP(QWidget* parent, SPP_Config* config, SPP_
     m_sigThreshold = new QSpinBox(this);
     m_sigThreshold->setSuffix(" MB");
     m_sigThreshold->setRange(10, 1048576);
+    m_sigThreshold->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_sigThreshold->setGroupSeparatorShown(true);
     addRow(&m_sigThresholdLabel, "Hash Signature Threshold:", m_sigThreshold);
 }
 

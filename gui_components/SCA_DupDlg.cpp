@@ -9,6 +9,7 @@
 #include "SCA_InputsWidget.h"
 #include "SCA_Prompt.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ SCA_DupDlg::SCA_DupDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* u
       m_saveMode(saveMode)
 {
     setModal(true);
-    setWindowIcon(QIcon(":/images/pelmr_16px.png"));
+    setWindowIcon(SCA_ThemeIcon(":/images/pelmr_16px.png"));
     const char* name = command ? command->GetName() : "";
     setWindowTitle(name && *name ? SCA_ToQString(name) : QString(kTitle));
     m_layout.setSpacing(8);
@@ -51,7 +52,7 @@ SCA_DupDlg::SCA_DupDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* u
     m_action = SCA_DupControls::MakeTextButton(this, saveMode ? "Save" : "Search", saveMode ? 60 : 70);
     m_action->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_action->setIconSize(QSize(16, 16));
-    m_action->setIcon(QIcon(saveMode ? ":/images/save_16px.png" : ":/images/pelmr_16px.png"));
+    m_action->setIcon(SCA_ThemeIcon(saveMode ? ":/images/save_16px.png" : ":/images/pelmr_16px.png"));
     connect(m_action, &QToolButton::clicked, this, &SCA_DupDlg::Accept);
     m_options = SCA_DupControls::MakeTextButton(this, "Options", 64);
     connect(m_options, &QToolButton::clicked, this, &SCA_DupDlg::AdvancedOptions);

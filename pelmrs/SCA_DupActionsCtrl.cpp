@@ -12,6 +12,7 @@
 #include "SCA_TimeFormat.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -101,23 +102,23 @@ int SCA_DupActionsCtrl::ClearAll()
 // ---------------------------------------------------------------------------
 // Handing over.
 
-int SCA_DupActionsCtrl::QueueAlert(SCA_DupAlert* alert, const char* overflowText)
+int SCA_DupActionsCtrl::QueueAlert(std::unique_ptr<SCA_DupAlert> alert, const char* overflowText)
 {
     // The list's mutex spans the append, the queueing and the count, so the
     // thread never finds a queued alert that is not listed, nor completes an
     // alert before it was counted.
     SCA_MutexLock lock(m_alertList.GetMutex());
-    if (!m_alertList.AppendAlert(alert)) {
+    if (!m_alertList.AppendAlert(alert.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::SendNotification: Cannot add Wendrel action object");
-        delete alert;
         return 0;
     }
-    if (!m_queue.Put(alert)) {
+    if (!m_queue.Put(alert.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s", overflowText);
-        m_alertList.TakeAlert(alert);
-        delete alert;
+        m_alertList.TakeAlert(alert.get());
         return 0;
     }
+    // Listed and queued: the alert list owns it now.
+    alert.release();
     m_alertList.AddAlert();
     return 1;
 }
@@ -146,7 +147,7 @@ int SCA_DupActionsCtrl::SendErrorNotification(const char* commandName, SCA_Proce
         summary.AddField("Status", statusText ? statusText : "");
         summary.AddField("Error Count", log ? log->GetErrorCount() : SCA_ULONG(0));
     }
-    SCA_DupAlert* alert = new (std::nothrow) SCA_DupAlert;
+    std::unique_ptr<SCA_DupAlert> alert(new (std::nothrow) SCA_DupAlert);
     if (!alert) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::SendNotification: Cannot create Wendrel action object");
         return 0;
@@ -154,12 +155,10 @@ int SCA_DupActionsCtrl::SendErrorNotification(const char* commandName, SCA_Proce
     if (flags & kFlagErrorReport) {
         if (!log || !log->ExportReport(text, "File Synchronization Errors", format,
                                        (flags & kFlagSummary) ? &summary : nullptr, alert->GetBody())) {
-            delete alert;
             return 0;
         }
     } else if (flags & kFlagSummary) {
         if (!ExportSummary(&summary, text, format, alert->GetBody())) {
-            delete alert;
             return 0;
         }
     }
@@ -170,7 +169,7 @@ int SCA_DupActionsCtrl::SendErrorNotification(const char* commandName, SCA_Proce
     if (options)
         alert->GetEmailOptions()->SetContent(options);
     alert->UpdateDateTime();
-    return QueueAlert(alert, "SCA_DupAlertsCtrl::SendNotification: Alert queue overflow");
+    return QueueAlert(std::move(alert), "SCA_DupAlertsCtrl::SendNotification: Alert queue overflow");
 }
 
 int SCA_DupActionsCtrl::SendNotification(const char* address, const char* subject, SCA_EmailOptions* options,
@@ -187,7 +186,7 @@ int SCA_DupActionsCtrl::SendNotification(const char* address, const char* subjec
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::SendNotification: Wendrel actions controller is not active.");
         return 0;
     }
-    SCA_DupAlert* alert = new (std::nothrow) SCA_DupAlert;
+    std::unique_ptr<SCA_DupAlert> alert(new (std::nothrow) SCA_DupAlert);
     if (!alert) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::SendNotification: Cannot create Wendrel action object");
         return 0;
@@ -199,11 +198,10 @@ int SCA_DupActionsCtrl::SendNotification(const char* address, const char* subjec
         alert->GetEmailOptions()->SetContent(options);
     if (body && !body->Export(alert->GetBody())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::SendNotification: Cannot create export string list");
-        delete alert;
         return 0;
     }
     alert->UpdateDateTime();
-    return QueueAlert(alert, "SCA_DupAlertsCtrl::SendNotification: Too many actions");
+    return QueueAlert(std::move(alert), "SCA_DupAlertsCtrl::SendNotification: Too many actions");
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
+#include <memory>
 
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
@@ -103,7 +104,7 @@ protected:
 
 private:
     // Lists and queues the alert; on failure it is deleted. 1 or 0.
-    int QueueAlert(SCA_DupAlert* alert, const char* overflowText);
+    int QueueAlert(std::unique_ptr<SCA_DupAlert> alert, const char* overflowText);
     void HandleAlert(SCA_DupAlert* alert);
 
     SPP_Config* m_config;

@@ -4,6 +4,7 @@
 #include "SCA_Report.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 SCA_DupAlertList::SCA_DupAlertList() : SCA_List<SCA_DupAlert*>(0)
@@ -168,17 +169,17 @@ int SCA_DupAlertList::DeserializeAlertList(SCA_ConfigObj* obj)
     for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        SCA_DupAlert* alert = new (std::nothrow) SCA_DupAlert;
+        std::unique_ptr<SCA_DupAlert> alert(new (std::nothrow) SCA_DupAlert);
         if (!alert) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create action object");
             return 0;
         }
         alert->Deserialize(static_cast<SCA_ConfigObj*>(f));
-        if (!AddItemToTail(alert, alert->GetAlertId())) {
-            delete alert;
+        if (!AddItemToTail(alert.get(), alert->GetAlertId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create action object");
             return 0;
         }
+        alert.release();
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "SCA_Report.h"
 #include "SPP_Config.h"
 
+#include <memory>
 #include <new>
 
 SCA_DupTask::SCA_DupTask(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_ULONG type)
@@ -17,21 +18,19 @@ SCA_DupTask::SCA_DupTask(SPP_Config* config, SCA_DupConfigUser* user, SCA_Config
     , m_params(params)
 {
     if (type == SCA_DUP_TASK_SCAN) {
-        auto* engine = new (std::nothrow) SCA_DupManager(config, user, params);
+        std::unique_ptr<SCA_DupManager> engine(new (std::nothrow) SCA_DupManager(config, user, params));
         if (!engine || !engine->GetStatus()) {
-            delete engine;
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTask::SCA_DupTask: cannot create dup scan manager");
             return;
         }
-        m_engine = engine;
+        m_engine = engine.release();
     } else if (type == SCA_DUP_TASK_PROC) {
-        auto* engine = new (std::nothrow) SCA_DupActionProc(config, user);
+        std::unique_ptr<SCA_DupActionProc> engine(new (std::nothrow) SCA_DupActionProc(config, user));
         if (!engine || !engine->GetStatus()) {
-            delete engine;
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTask::SCA_DupTask: cannot create dup action proc manager");
             return;
         }
-        m_engine = engine;
+        m_engine = engine.release();
     }
     m_status = 1;
 }

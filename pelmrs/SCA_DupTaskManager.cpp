@@ -178,16 +178,16 @@ int SCA_DupTaskManager::SendCommand(SCA_ULONG code, SCA_ULONG argument, const SC
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::SendCommand: Task manager is not running.");
         return 0;
     }
-    auto* cmd = new (std::nothrow) tagSCA_DUP_TASK_CMD{code, argument, data};
+    std::unique_ptr<tagSCA_DUP_TASK_CMD> cmd(new (std::nothrow) tagSCA_DUP_TASK_CMD{code, argument, data});
     if (!cmd) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::SendCommand: Cannot alloc command object");
         return 0;
     }
-    if (!m_ring.Put(cmd)) {
+    if (!m_ring.Put(cmd.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::SendCommand: command queue overflow");
-        delete cmd;
         return 0;
     }
+    cmd.release();
     return 1;
 }
 
@@ -526,21 +526,22 @@ int SCA_DupTaskManager::DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode
         }
     }
 
-    auto* task = new (std::nothrow) SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_SCAN);
-    if (!task || !task->GetStatus()) {
+    std::unique_ptr<SCA_DupTask> created(new (std::nothrow)
+                                             SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_SCAN));
+    if (!created || !created->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartScanTask: Cannot create task object");
-        delete task;
         return 0;
     }
+    SCA_DupTask* task = created.get();
     task->SetName(command->GetName());
     task->SetCommandId(commandId);
     task->SetState(SCA_STATUS_PENDING);
     SCA_ULONG newId = SCA_NONE;
     if (!AppendTask(task, &newId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartScanTask: Cannot create task object");
-        delete task;
         return 0;
     }
+    created.release();
     if (current)
         DoDeleteTask(currentId);
     command->UpdateScanTaskData(newId);
@@ -568,30 +569,30 @@ int SCA_DupTaskManager::DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode
     SCA_DupReportManager* reports = ReportManager();
     // The removal works on a copy of its own: the store's loaded reports are
     // shared with readers on other threads.
-    auto* report = new (std::nothrow) SCA_DupReport(m_config, m_user, m_params);
-    if (!report || !reports || !reports->LoadReport(0, reportId, report, nullptr)) {
+    std::unique_ptr<SCA_DupReport> loaded(new (std::nothrow) SCA_DupReport(m_config, m_user, m_params));
+    if (!loaded || !reports || !reports->LoadReport(0, reportId, loaded.get(), nullptr)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoCreateProcTask: cannot access report - " SCA_FMT_UL,
                    reportId);
-        delete report;
         return 0;
     }
-    auto* task = new (std::nothrow) SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_PROC);
-    if (!task || !task->GetStatus()) {
+    std::unique_ptr<SCA_DupTask> created(new (std::nothrow)
+                                             SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_PROC));
+    if (!created || !created->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create task object");
-        delete task;
-        delete report;
         return 0;
     }
-    task->SetReport(report);
+    SCA_DupTask* task = created.get();
+    SCA_DupReport* report = loaded.get();
+    task->SetReport(loaded.release());
     task->SetReportId(reportId);
     task->SetName(report->GetLabel());
     task->SetState(SCA_STATUS_PENDING);
     SCA_ULONG newId = SCA_NONE;
     if (!AppendTask(task, &newId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create task object");
-        delete task;
         return 0;
     }
+    created.release();
     SCA_DupActionProc* proc = task->GetActionProc();
     proc->SetDebugLevel(debugLevel);
     if (!proc->Init(report, m_params, 1)) {

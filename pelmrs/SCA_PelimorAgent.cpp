@@ -1,8 +1,8 @@
 #include "SCA_PelimorAgent.h"
+#include "SCA_PelimorAgentLists.h"
 
 #include "SCA_BatchCommandList.h"
 #include "SCA_DebugLog.h"
-#include "SCA_Digest.h"
 #include "SCA_Directory.h"
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCommandList.h"
@@ -20,6 +20,7 @@
 #include "SCA_SmtpClient.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "SPP_UserPermission.h"
@@ -58,13 +59,6 @@ int SameTextConstantTime(const std::string& a, const std::string& b)
         diff |= static_cast<unsigned char>(x ^ y);
     }
     return diff == 0;
-}
-
-void Wipe(std::string* text)
-{
-    if (!text->empty())
-        SCA_WipeBytes(text->data(), text->size());
-    text->clear();
 }
 
 const char* const kSecretFields[] = {"Password", "EmailPassword", "ServerPassword", "DefaultPassword",
@@ -217,16 +211,8 @@ int SCA_PelimorAgent::IsSecretKept(const char* value)
     return !value || !*value || std::strcmp(value, SPP_SECRET_PLACEHOLDER_TEXT) == 0;
 }
 
-// --- Login gate and rights.
-
-int SCA_PelimorAgent::CheckLogin()
-{
-    if (m_loggedIn)
-        return 1;
-    SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
-    SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
-    return 0;
-}
+// --- Rights. The protocol server asks CheckPermission with the bits of the
+// operation's row before it calls the operation.
 
 int SCA_PelimorAgent::CheckPermission(SCA_ULONG bits)
 {
@@ -251,14 +237,6 @@ int SCA_PelimorAgent::CheckPermission(SCA_ULONG bits)
     else
         SCA_REPORT(SCA_LEVEL_ERROR, "The client user ID is invalid");
     return 0;
-}
-
-int SCA_PelimorAgent::CheckAccess(SCA_PelimorOpIndex op)
-{
-    const SCA_PelimorOperation& row = SCA_PelimorOperation::GetTable()[op];
-    if (!row.openBeforeLogin && !CheckLogin())
-        return 0;
-    return row.rights == 0 || CheckPermission(row.rights);
 }
 
 void SCA_PelimorAgent::ClearLogin()
@@ -322,148 +300,177 @@ int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     m_hostName.clear();
     if (!LoginData || !LoginResults)
         return 0;
-    SCA_NetTransport* transport = m_connection->GetTransport();
-    char key[96];
-    std::unique_ptr<SCA_ConfigObj> data(LoginData->CloneObj());
-    int opened = data && SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_DATA, key, sizeof(key))
-                 && data->Decrypt(key, 0, 0);
-    SCA_WipeBytes(key, sizeof(key));
-    std::string repeated, where;
-    if (!opened || SCA_PelimorServer::FindRepeatedName(data.get(), &repeated, &where)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)");
+    std::unique_ptr<SCA_ConfigObj> data = OpenLoginData(LoginData);
+    if (!data)
         return 0;
-    }
-    std::string host, user;
-    if (!data->GetField("HostName", &host) || host.empty() || host.size() >= SCA_NAME_SIZE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no host name)");
-        return 0;
-    }
-    m_hostName = host;
-    if (!data->GetField("UserName", &user) || user.empty() || user.size() >= SCA_NAME_SIZE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no user name)");
-        return 0;
-    }
-    m_userName = user;
-
     SCA_ULONG mode = m_userConfig->GetEnableOsLogon() ? m_userConfig->GetServerLogonMode() : 2;
-    int authenticated = 0;
-    int allRights = 0;
-    SCA_ULONG permissions = 0;
-    if (mode == 0) {
-        // The client vouches for its own user: believed only from this
-        // machine, where the peer's account is known.
-        int listed = TakeUserRights(user.c_str(), &permissions);
-        if (listed && IsLoopbackPeer(user.c_str())) {
-            authenticated = 1;
-        } else {
-            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", SCA_ShownText(user).c_str(),
-                       SCA_ShownText(host).c_str(),
-                       listed ? "not the account of the local peer" : "not a server user");
-            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
-        }
-    } else if (mode == 1) {
-        std::string password;
-        if (!data->GetField("Password", &password) || password.empty()) {
-            Wipe(&password);
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no password)");
-            return 0;
-        }
-        int listed = TakeUserRights(user.c_str(), &permissions);
-        SCA_ULONG error = 0;
-        if (!listed) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s is not a server user)",
-                       SCA_ShownText(user).c_str());
-            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
-        } else if (!SCA_LogonUser(user.c_str(), password.c_str(), 0, &error)) {
-            char text[SCA_NAME_SIZE] = {};
-            SCA_GetErrorDescr(error, text, sizeof(text));
-            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s)", text);
-            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
-        } else {
-            authenticated = 1;
-        }
-        Wipe(&password);
-    } else if (mode == 2) {
-        std::string signName, signPassword;
-        {
-            SCA_MutexLock lock(m_ctrl->GetConfigLock());
-            SCA_SppUser* listed = nullptr;
-            if (m_userConfig->GetUserList()->GetUser(user.c_str(), &listed) && listed) {
-                signName = listed->GetUserNameA();
-                signPassword = listed->GetPassword();
-                m_clientUserId = listed->GetUserId();
-                permissions = listed->GetPermissions();
-            } else {
-                signName = m_userConfig->GetServerUserName();
-                signPassword = m_userConfig->GetServerPassword();
-                allRights = 1;
-                permissions = 0xFFFFFFFF;
-            }
-        }
-        // The built-in account still on its published password is a door
-        // anyone knows: it opens only from this machine until it is changed.
-        int defaultFromAfar = allRights && !m_connection->GetLoopback()
-                              && SPP_Config::IsBuiltInAccount(signName.c_str(), signPassword.c_str());
-        if (defaultFromAfar)
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_PelimorAgent::LoginEx2: the built-in account with its default password is accepted only "
-                       "from this machine (refused from %s); change its password",
-                       SCA_ShownText(m_connection->GetPeerAddress()).c_str());
-        char expected[SCA_NAME_SIZE] = {};
-        int built = !defaultFromAfar && !signName.empty() && !signPassword.empty()
-                    && SCA_PelimorLogin::BuildSignature(signName.c_str(), signPassword.c_str(),
-                                                        transport->GetServerStartTime(),
-                                                        transport->GetServerConnectTime(), expected,
-                                                        sizeof(expected));
-        Wipe(&signPassword);
-        std::string sig;
-        if (!data->GetField("AuthSig", &sig) || sig.empty()) {
-            SCA_WipeBytes(expected, sizeof(expected));
-            m_clientUserId = SCA_NONE;
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no signature)");
-            return 0;
-        }
-        // The account signs with its own name: a claimed name that differs
-        // cannot match, whatever the signature.
-        if (built && SameTextConstantTime(sig, expected) && (!allRights || signName == user)) {
-            authenticated = 1;
-        } else {
-            SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed.");
-            SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
-        }
-        SCA_WipeBytes(expected, sizeof(expected));
-    } else {
+    LoginGrant grant;
+    int decided = 0;
+    switch (mode) {
+    case 0:
+        decided = LoginByLoopbackPeer(&grant);
+        break;
+    case 1:
+        decided = LoginBySystemLogon(data.get(), &grant);
+        break;
+    case 2:
+        decided = LoginBySignature(data.get(), &grant);
+        break;
+    default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: invalid server login mode - %lu",
                    static_cast<unsigned long>(mode));
         return 0;
     }
-    if (!authenticated) {
-        // A refused user holds nothing: no id, no rights.
-        m_clientUserId = SCA_NONE;
-        allRights = 0;
-        permissions = 0;
-    }
+    return decided && AnswerLogin(grant, LoginResults);
+}
 
-    auto* results = new (std::nothrow) SCA_ConfigObj("LoginResults");
+std::unique_ptr<SCA_ConfigObj> SCA_PelimorAgent::OpenLoginData(SCA_ConfigObj* LoginData)
+{
+    std::unique_ptr<SCA_ConfigObj> data(LoginData->CloneObj());
+    char key[96];
+    SCA_WipeGuard wipeKey(key);
+    int opened = data
+                 && SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_DATA, key,
+                                                   sizeof(key))
+                 && data->Decrypt(key, 0, 0);
+    std::string repeated, where;
+    if (!opened || SCA_PelimorServer::FindRepeatedName(data.get(), &repeated, &where)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)");
+        return nullptr;
+    }
+    std::string host, user;
+    if (!data->GetField("HostName", &host) || host.empty() || host.size() >= SCA_NAME_SIZE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no host name)");
+        return nullptr;
+    }
+    m_hostName = host;
+    if (!data->GetField("UserName", &user) || user.empty() || user.size() >= SCA_NAME_SIZE) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no user name)");
+        return nullptr;
+    }
+    m_userName = user;
+    return data;
+}
+
+int SCA_PelimorAgent::LoginByLoopbackPeer(LoginGrant* grant)
+{
+    // The client vouches for its own user: believed only from this machine,
+    // where the peer's account is known.
+    int listed = TakeUserRights(m_userName.c_str(), &grant->permissions);
+    if (listed && IsLoopbackPeer(m_userName.c_str())) {
+        grant->authenticated = 1;
+        return 1;
+    }
+    SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s@%s: %s)", SCA_ShownText(m_userName).c_str(),
+               SCA_ShownText(m_hostName).c_str(), listed ? "not the account of the local peer" : "not a server user");
+    SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+    return 1;
+}
+
+int SCA_PelimorAgent::LoginBySystemLogon(SCA_ConfigObj* data, LoginGrant* grant)
+{
+    std::string password;
+    SCA_WipeGuard wipePassword(password);
+    if (!data->GetField("Password", &password) || password.empty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no password)");
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    if (!TakeUserRights(m_userName.c_str(), &grant->permissions)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s is not a server user)",
+                   SCA_ShownText(m_userName).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+    } else if (!SCA_LogonUser(m_userName.c_str(), password.c_str(), 0, &error)) {
+        char text[SCA_NAME_SIZE] = {};
+        SCA_GetErrorDescr(error, text, sizeof(text));
+        SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed (%s)", text);
+        SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+    } else {
+        grant->authenticated = 1;
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant)
+{
+    std::string signName, signPassword;
+    SCA_WipeGuard wipePassword(signPassword);
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_SppUser* listed = nullptr;
+        if (m_userConfig->GetUserList()->GetUser(m_userName.c_str(), &listed) && listed) {
+            signName = listed->GetUserNameA();
+            signPassword = listed->GetPassword();
+            m_clientUserId = listed->GetUserId();
+            grant->permissions = listed->GetPermissions();
+        } else {
+            signName = m_userConfig->GetServerUserName();
+            signPassword = m_userConfig->GetServerPassword();
+            grant->allRights = 1;
+            grant->permissions = 0xFFFFFFFF;
+        }
+    }
+    // The built-in account still on its published password is a door anyone
+    // knows: it opens only from this machine until it is changed.
+    int defaultFromAfar = grant->allRights && !m_connection->GetLoopback()
+                          && SPP_Config::IsBuiltInAccount(signName.c_str(), signPassword.c_str());
+    if (defaultFromAfar)
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorAgent::LoginEx2: the built-in account with its default password is accepted only "
+                   "from this machine (refused from %s); change its password",
+                   SCA_ShownText(m_connection->GetPeerAddress()).c_str());
+    SCA_NetTransport* transport = m_connection->GetTransport();
+    char expected[SCA_NAME_SIZE] = {};
+    SCA_WipeGuard wipeExpected(expected);
+    int built = !defaultFromAfar && !signName.empty() && !signPassword.empty()
+                && SCA_PelimorLogin::BuildSignature(signName.c_str(), signPassword.c_str(),
+                                                    transport->GetServerStartTime(),
+                                                    transport->GetServerConnectTime(), expected, sizeof(expected));
+    std::string sig;
+    SCA_WipeGuard wipeSig(sig);
+    if (!data->GetField("AuthSig", &sig) || sig.empty()) {
+        m_clientUserId = SCA_NONE;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (no signature)");
+        return 0;
+    }
+    // The account signs with its own name: a claimed name that differs
+    // cannot match, whatever the signature.
+    if (built && SameTextConstantTime(sig, expected) && (!grant->allRights || signName == m_userName)) {
+        grant->authenticated = 1;
+    } else {
+        SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed.");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+    }
+    return 1;
+}
+
+int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults)
+{
+    // A refused user holds nothing: no id, no rights.
+    const LoginGrant granted = grant.authenticated ? grant : LoginGrant{};
+    if (!granted.authenticated)
+        m_clientUserId = SCA_NONE;
+    std::unique_ptr<SCA_ConfigObj> results(new (std::nothrow) SCA_ConfigObj("LoginResults"));
     if (!results) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: cannot create login results object");
         m_clientUserId = SCA_NONE;
         return 0;
     }
-    int ok = results->AddField("LoginStatus", static_cast<SCA_ULONG>(authenticated))
-             && results->AddField("ClientUserId", m_clientUserId) && results->AddField("Permissions", permissions);
-    ok = ok && SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_RESULTS, key, sizeof(key))
-         && results->Encrypt(key, 0, 0);
-    SCA_WipeBytes(key, sizeof(key));
+    char key[96];
+    SCA_WipeGuard wipeKey(key);
+    int ok = results->AddField("LoginStatus", static_cast<SCA_ULONG>(granted.authenticated))
+             && results->AddField("ClientUserId", m_clientUserId)
+             && results->AddField("Permissions", granted.permissions)
+             && SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_RESULTS, key, sizeof(key))
+             && results->Encrypt(key, 0, 0);
     if (!ok) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: cannot format login results");
-        delete results;
         m_clientUserId = SCA_NONE;
         return 0;
     }
-    *LoginResults = results;
-    if (authenticated) {
-        m_allRights = allRights;
+    *LoginResults = results.release();
+    if (granted.authenticated) {
+        m_allRights = granted.allRights;
         m_connection->SetAuthenticated(1);
         LogInfo("%s@%s - Connected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
         m_loggedIn = 1;
@@ -476,8 +483,6 @@ int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
 int SCA_PelimorAgent::GetDebugLog(SCA_ULONG LastMessageId, SCA_ULONG Count, SCA_ULONG* LogSessionId,
                                   SCA_ConfigObj** DebugLogObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetDebugLog))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("DebugLog");
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create debug log object");
@@ -495,8 +500,6 @@ int SCA_PelimorAgent::GetDebugLog(SCA_ULONG LastMessageId, SCA_ULONG Count, SCA_
 
 int SCA_PelimorAgent::ClearDebugLog()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ClearDebugLog))
-        return 0;
     if (m_debugLog)
         m_debugLog->ClearMessages();
     LogInfo("Clear Debug Log");
@@ -511,8 +514,6 @@ int SCA_PelimorAgent::GetStatus(SCA_ULONG* Status)
 
 int SCA_PelimorAgent::GetServerInfo(SCA_ULONG* ServerProductType, char* ServerVersion, char* ServerHostName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetServerInfo))
-        return 0;
     *ServerProductType = m_config->GetProductType();
     std::snprintf(ServerVersion, SCA_NAME_SIZE, "%s", SPP_PRODUCT_VERSION);
     if (!SCA_GetHostName(ServerHostName, SCA_NAME_SIZE))
@@ -532,15 +533,11 @@ int SCA_PelimorAgent::GetServerInfoEx(SCA_ULONG* ServerProductType, char* Server
 
 int SCA_PelimorAgent::GetServerCounters(SCA_ULONG* TotalErrors, SCA_ULONG* TotalFiles, SCA_UINT64* TotalSpace)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetServerCounters))
-        return 0;
     return m_taskManager->GetTaskCounters(TotalErrors, TotalFiles, TotalSpace);
 }
 
 int SCA_PelimorAgent::GetServiceInfo(char* ServiceHostName, char* ServiceUserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetServiceInfo))
-        return 0;
     if (!SCA_GetHostName(ServiceHostName, SCA_NAME_SIZE))
         ServiceHostName[0] = 0;
     if (!SCA_GetUserName(ServiceUserName, SCA_NAME_SIZE))
@@ -550,41 +547,22 @@ int SCA_PelimorAgent::GetServiceInfo(char* ServiceHostName, char* ServiceUserNam
 
 int SCA_PelimorAgent::ResetTasksStatistics()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ResetTasksStatistics))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     m_userConfig->SetTotalFiles(0);
     m_userConfig->SetTotalSpace(0);
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
-        return 0;
-    }
-    return 1;
+    return SaveUserConfig("Unable to save configuration.");
 }
 
 int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetProductConfig))
-        return 0;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("ProductConfig");
-    int ok = 0;
-    if (obj) {
+    return sca_agent::AnswerObj("ProductConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        ok = m_config->Serialize(obj, SPP_SECRET_PLACEHOLDER);
-    }
-    if (!ok) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create config object");
-        return 0;
-    }
-    *Config = obj;
-    return 1;
+        return m_config->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+    });
 }
 
 int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetProductConfig))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> incoming(Config ? Config->CloneObj() : nullptr);
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_ConfigObj stored("ProductConfig");
@@ -608,27 +586,14 @@ int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
 
 int SCA_PelimorAgent::GetUserConfig(SCA_ConfigObj** Config)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserConfig))
-        return 0;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("UserConfig");
-    int ok = 0;
-    if (obj) {
+    return sca_agent::AnswerObj("UserConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        ok = m_userConfig->Serialize(obj, SPP_SECRET_PLACEHOLDER);
-    }
-    if (!ok) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create config object");
-        return 0;
-    }
-    *Config = obj;
-    return 1;
+        return m_userConfig->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+    });
 }
 
 int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetUserConfig))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> incoming(Config ? Config->CloneObj() : nullptr);
     if (!incoming) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
@@ -642,6 +607,8 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         return 0;
     }
     KeepStoredSecrets(incoming.get(), &stored);
+    // Checked here, not by the table: which rights this request needs
+    // depends on which parts of the configuration it changes.
     KeepGuardedParts(incoming.get(), &stored, rights, Flags);
     int ok = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
     stored.Clear();
@@ -649,10 +616,8 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
+    if (!SaveUserConfig("Unable to save configuration."))
         return 0;
-    }
     LogInfo("Product Configuration File Saved");
     return 1;
 }
@@ -739,8 +704,6 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
 
 int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCustomRulesObj))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("RuleSetObj");
     int ok = 0;
     if (obj) {
@@ -758,18 +721,12 @@ int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 
 int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetCustomRulesObj))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
-        return 0;
-    }
-    return 1;
+    return SaveUserConfig("Unable to save configuration.");
 }
 
 int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserName, const char* Password,
@@ -777,8 +734,6 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
                                       SCA_ULONG SecureConnect, SCA_ULONG DoLogin, SCA_ULONG DoVerify,
                                       SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetupSmtpServer))
-        return 0;
     if (Port > 0xFFFF) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetupSmtpServer: invalid port - %lu",
                    static_cast<unsigned long>(Port));
@@ -786,6 +741,7 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
     }
     // The placeholder or an empty password keeps the stored one.
     std::string password;
+    SCA_WipeGuard wipePassword(password);
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
         password = IsSecretKept(Password) ? m_userConfig->GetEmailPassword() : Password;
@@ -796,7 +752,6 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
         int ok = client.Connect(ServerName, Port, UserName, password.c_str(), DoLogin ? 1 : 0,
                                 SecureConnect ? 1 : 0, ConnectMode);
         if (!ok) {
-            Wipe(&password);
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
             *Status = 0;
             return 1;
@@ -813,7 +768,6 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
         m_userConfig->SetEmailSecureConnect(SecureConnect ? 1 : 0);
         m_userConfig->SetEmailLogin(DoLogin ? 1 : 0);
         m_userConfig->SetEnableEmail(1);
-        Wipe(&password);
         if (!SaveUserConfig()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
             return 0;
@@ -826,9 +780,8 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
 
 int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_TestSmtpServer))
-        return 0;
     std::string server, account, password;
+    SCA_WipeGuard wipePassword(password);
     SCA_ULONG port = 0, mode = 0;
     int login = 0, secure = 0, enabled = 0;
     {
@@ -843,7 +796,6 @@ int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
         secure = m_userConfig->GetEmailSecureConnect();
     }
     if (!enabled) {
-        Wipe(&password);
         SCA_REPORT(SCA_LEVEL_ERROR, "E-Mail Notifications are disabled");
         *Status = 0;
         return 1;
@@ -851,7 +803,6 @@ int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
     SCA_SmtpClient client;
     client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
     int ok = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode);
-    Wipe(&password);
     if (!ok)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
     *Status = ok ? 1 : 0;
@@ -860,8 +811,6 @@ int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
 
 int SCA_PelimorAgent::StopServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopServer))
-        return 0;
     if (m_stopEvent)
         m_stopEvent->Set();
     return 1;
@@ -869,40 +818,30 @@ int SCA_PelimorAgent::StopServer()
 
 int SCA_PelimorAgent::RestartServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_RestartServer))
-        return 0;
     m_ctrl->SetRestartRequest(1);
     return 1;
 }
 
 int SCA_PelimorAgent::Suspend()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_Suspend))
-        return 0;
     LogInfo("%s Suspended", SPP_GetProductName(m_config->GetProductType()));
     return 1;
 }
 
 int SCA_PelimorAgent::StartWebServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StartWebServer))
-        return 0;
     // The controller's loop starts it; the client is answered its result.
     return m_ctrl->RequestWebStartAndWait(kWebStartWaitMs);
 }
 
 int SCA_PelimorAgent::StopWebServer()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopWebServer))
-        return 0;
     m_ctrl->SetWebStopRequest(1);
     return 1;
 }
 
 int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj** DiskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetDiskVolumeList))
-        return 0;
     SCA_DiskVolumeList volumes;
     SCA_ULONG error = 0;
     if (!volumes.Update(&error))
@@ -925,8 +864,6 @@ int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj** DiskListObj)
 int SCA_PelimorAgent::GetDirectory(const char* Path, const char* Filter, SCA_ULONG Flags, SCA_ULONG Level,
                                    SCA_ULONG UpdateAttributes, SCA_ULONG* StatusCode, SCA_ConfigObj** DirectoryObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetDirectory))
-        return 0;
     *StatusCode = 10;
     auto* obj = new (std::nothrow) SCA_ConfigObj("Directory");
     if (!obj) {

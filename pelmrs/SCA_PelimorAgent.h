@@ -1,14 +1,17 @@
-// The server's agent of one control connection: it logs the user in, holds
-// every operation to the login gate and the user's rights, and then reads or
-// changes the server's commands, tasks, reports, jobs, monitors and users.
+// The server's agent of one control connection: it logs the user in, tells
+// the protocol server whether the user holds a right, and reads or changes
+// the server's commands, tasks, reports, jobs, monitors and users.
 //
-// Rights: the server user that logged in is remembered by its id; each
-// guarded operation looks the user up again, so a user deleted or changed
-// meanwhile loses its rights at once. The server's own account (login mode
-// 2, a name the user list does not hold) holds every right through an
-// explicit flag, never through a special user id. A right guards a change,
-// whichever operation carries it: the user configuration sent whole changes
-// only the parts the caller's rights cover (KeepGuardedParts).
+// Rights: the protocol server holds every operation to the login gate and to
+// the right its table row names before it calls the operation here, so the
+// operations do not check them again. The server user that logged in is
+// remembered by its id; CheckPermission looks the user up again each time,
+// so a user deleted or changed meanwhile loses its rights at once. The
+// server's own account (login mode 2, a name the user list does not hold)
+// holds every right through an explicit flag, never through a special user
+// id. A right guards a change, whichever operation carries it: the user
+// configuration sent whole changes only the parts the caller's rights cover
+// (KeepGuardedParts), the one check that depends on a request's content.
 //
 // Logins: a failed one makes its connection wait before the answer, longer
 // after each failure; the built-in account on its default password is taken
@@ -25,6 +28,7 @@
 #include "SCA_DupTaskData.h"
 #include "SCA_PelimorVirtual.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,13 +86,9 @@ public:
 
     // Reports the formatted text (at most 4095 bytes) at level 3.
     void LogInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // The login gate: 1 once a login succeeded, else 0 with two reports.
-    int CheckLogin();
     // 1 when the user holds the bit (any of the bits given), else 0 with two
     // reports.
-    int CheckPermission(SCA_ULONG bits);
-    // The gate and the right the operations table gives the operation.
-    int CheckAccess(SCA_PelimorOpIndex op);
+    int CheckPermission(SCA_ULONG bits) override;
     // The permission bits of the logged-in user (every bit for the server's
     // own account, none for nobody).
     SCA_ULONG CallerRights();
@@ -119,6 +119,24 @@ protected:
     int GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status);
     // Saves the user configuration now. 1 or 0.
     int SaveUserConfig();
+    // The same, a failure reported as failText.
+    int SaveUserConfig(const char* failText);
+
+    // --- The lists the agent edits (periodic jobs, batch commands, disk-space
+    // monitors, users), each step under the configuration lock; defined in
+    // SCA_PelimorAgentLists.h.
+    // The record of that id or name, handed to act, whose answer (1 or 0) is
+    // the answer; a miss answers 0, reported as "<miss> - <key>".
+    template <class List, class Key, class Act>
+    int OnRecord(List* list, Key key, const char* miss, Act act);
+    // act's change to the list, saved at once when act answered 1 (the batch
+    // command file, or the user configuration): the save's answer, a failed
+    // one reported. 0 when act answered 0.
+    template <class List, class Act>
+    int ChangeList(List* list, Act act);
+    // OnRecord, and the change saved as ChangeList saves it.
+    template <class List, class Key, class Act>
+    int ChangeRecord(List* list, Key key, const char* miss, Act act);
 
     // --- Waiting on the task manager. A new request record of this agent
     // (agentId: the record's owner; this agent for SCA_NONE), filled by
@@ -136,8 +154,34 @@ protected:
     int SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data);
 
     // --- Login.
-    // LoginEx2 without the slow-down of a failed login.
+    // LoginEx2 without the slow-down of a failed login: the login data
+    // opened, the server's login mode deciding, the decision answered.
     int TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginResults);
+    // What a login mode decided: whether the user is who it claims and the
+    // rights it then holds (m_clientUserId is set beside it).
+    struct LoginGrant {
+        int authenticated = 0;
+        int allRights = 0;
+        SCA_ULONG permissions = 0;
+    };
+    // The login data deciphered with the connection's key and checked: no
+    // repeated name, a host and a user name each shorter than SCA_NAME_SIZE
+    // (m_hostName and m_userName are set as each is read). Null when refused
+    // (reported).
+    std::unique_ptr<SCA_ConfigObj> OpenLoginData(SCA_ConfigObj* LoginData);
+    // One function per login mode, for the user m_userName. 1 with the
+    // decision in *grant (a refusal reported), 0 when the login data lacks
+    // the mode's secret (reported; no answer is sent).
+    // Mode 0: a listed user that is the account of the loopback peer.
+    int LoginByLoopbackPeer(LoginGrant* grant);
+    // Mode 1: a listed user whose "Password" the system logon accepts.
+    int LoginBySystemLogon(SCA_ConfigObj* data, LoginGrant* grant);
+    // Mode 2: an "AuthSig" equal to the signature of the listed user, or of
+    // the server's own account (every right).
+    int LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant);
+    // The enciphered "LoginResults" of the decision; a granted login takes
+    // effect here. 1, or 0 (reported) with no result.
+    int AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** LoginResults);
     void ClearLogin();
     // Takes id and mask of the listed user of that name. 1 when listed.
     int TakeUserRights(const char* userName, SCA_ULONG* permissions);

@@ -2,7 +2,7 @@
 // changed under the configuration lock, and only copies of what an operation
 // needs leave it; work on tasks goes through the task manager, waited for
 // without any lock held.
-#include "SCA_PelimorAgent.h"
+#include "SCA_PelimorAgentLists.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
@@ -80,6 +80,14 @@ int SCA_PelimorAgent::SaveUserConfig()
     return m_userConfig->SaveConfig(&error);
 }
 
+int SCA_PelimorAgent::SaveUserConfig(const char* failText)
+{
+    if (SaveUserConfig())
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", failText);
+    return 0;
+}
+
 int SCA_PelimorAgent::GetTaskData(SCA_DupTaskDataRef* data, SCA_ULONG agentId)
 {
     return m_taskManager->GetAgentTaskData(agentId == SCA_NONE ? m_agentId : agentId, data);
@@ -143,8 +151,6 @@ int SCA_PelimorAgent::ControlTask(const char* operation, SCA_ULONG taskId, SCA_U
 
 int SCA_PelimorAgent::GetCommandCount(SCA_ULONG* CommandCount)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandCount))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *CommandCount = m_commandList->Count();
     return 1;
@@ -152,8 +158,6 @@ int SCA_PelimorAgent::GetCommandCount(SCA_ULONG* CommandCount)
 
 int SCA_PelimorAgent::GetCommandInfo(SCA_ULONG Index, SCA_ULONG* CommandId, char* Name, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandInfo))
-        return 0;
     SCA_PelimorCommandRef cmd;
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -177,8 +181,6 @@ int SCA_PelimorAgent::GetCommandInfo(SCA_ULONG Index, SCA_ULONG* CommandId, char
 
 int SCA_PelimorAgent::GetCommandInfoByName(const char* CommandName, SCA_ULONG* CommandId, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandInfoByName))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommandByName(CommandName, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", CommandName);
@@ -192,8 +194,6 @@ int SCA_PelimorAgent::GetCommandInfoByName(const char* CommandName, SCA_ULONG* C
 
 int SCA_PelimorAgent::GetCommandStatus(SCA_ULONG CommandId, SCA_ULONG* Status, SCA_ULONG* TaskId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatus))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
@@ -211,8 +211,6 @@ int SCA_PelimorAgent::GetCommandStatus(SCA_ULONG CommandId, SCA_ULONG* Status, S
 int SCA_PelimorAgent::GetCommandStatusEx(SCA_ULONG CommandId, SCA_ULONG* Status, SCA_ULONG* LastTaskId,
                                          SCA_ULONG* LastReportId, SCA_ULONG* DupFiles, SCA_ULONG* ErrorCount)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusEx))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandStatusEx: Invalid command ID - %lu",
@@ -236,8 +234,6 @@ int SCA_PelimorAgent::GetCommandStatusEx(SCA_ULONG CommandId, SCA_ULONG* Status,
 
 int SCA_PelimorAgent::IsCommandExists(const char* Name, SCA_ULONG* Status, SCA_ULONG* CommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsCommandExists))
-        return 0;
     SCA_PelimorCommandRef cmd;
     int found = FindCommandByName(Name, &cmd);
     *Status = found ? 1 : 0;
@@ -247,8 +243,6 @@ int SCA_PelimorAgent::IsCommandExists(const char* Name, SCA_ULONG* Status, SCA_U
 
 int SCA_PelimorAgent::GetCommandList(SCA_ConfigObj** CommandListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandList))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("CommandListObj");
     int ok = 0;
     if (obj) {
@@ -266,34 +260,17 @@ int SCA_PelimorAgent::GetCommandList(SCA_ConfigObj** CommandListObj)
 
 int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** CommandObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandObj))
-        return 0;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("Command");
-    if (!obj)
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_DupCommand* c = nullptr;
-    if (!m_commandList->GetCommand(CommandId, &c) || !c) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    if (!c->Serialize(obj)) {
-        delete obj;
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandObj: cannot serialize command - %lu",
-                   static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    *CommandObj = obj;
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand* c) {
+        return sca_agent::AnswerObj(
+            "Command", CommandObj, "SCA_PelimorAgent::GetCommandObj: cannot serialize command",
+            [&](SCA_ConfigObj* obj) { return c->Serialize(obj); }, CommandId);
+    });
 }
 
 // --- Changing commands: each change is saved at once.
 
 int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_ULONG* NewCommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_CopyCommand))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_ULONG newId = SCA_NONE;
     SCA_DupCommand* copy = nullptr;
@@ -302,10 +279,8 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
+    if (!SaveUserConfig("Cannot save user configuration file."))
         return 0;
-    }
     LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
     *NewCommandId = newId;
     return 1;
@@ -313,25 +288,19 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
 
 int SCA_PelimorAgent::RenameCommand(SCA_ULONG CommandId, const char* NewName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_RenameCommand))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     if (!m_commandList->RenameCommand(CommandId, NewName)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
+    if (!SaveUserConfig("Cannot save user configuration file."))
         return 0;
-    }
     LogInfo("Rename command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
     return 1;
 }
 
 int SCA_PelimorAgent::AddCommand(const char* Name, SCA_ULONG* NewCommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddCommand))
-        return 0;
     if (!Name || !*Name) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", Name ? Name : "");
         return 0;
@@ -346,10 +315,8 @@ int SCA_PelimorAgent::AddCommand(const char* Name, SCA_ULONG* NewCommandId)
     SCA_ULONG newId = SCA_NONE;
     if (!m_commandList->AddCommand(&command, &newId))
         return 0;
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Error saving user configuration file.");
+    if (!SaveUserConfig("Error saving user configuration file."))
         return 0;
-    }
     LogInfo("%s - add command", Name);
     *NewCommandId = newId;
     return 1;
@@ -357,8 +324,6 @@ int SCA_PelimorAgent::AddCommand(const char* Name, SCA_ULONG* NewCommandId)
 
 int SCA_PelimorAgent::DeleteCommand(SCA_ULONG CommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteCommand))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
@@ -383,89 +348,57 @@ int SCA_PelimorAgent::DeleteCommand(SCA_ULONG CommandId)
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
         return 0;
     }
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        return 0;
-    }
-    return 1;
+    return SaveUserConfig("Cannot save product configuration file.");
 }
 
 int SCA_PelimorAgent::MoveCommandUp(SCA_ULONG CommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveCommandUp))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_commandList->GetListItem(CommandId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    m_commandList->MoveCommandUp(CommandId);
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        return 0;
-    }
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
+        m_commandList->MoveCommandUp(CommandId);
+        return SaveUserConfig("Cannot save product configuration file.");
+    });
 }
 
 int SCA_PelimorAgent::MoveCommandDown(SCA_ULONG CommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveCommandDown))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_commandList->GetListItem(CommandId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    m_commandList->MoveCommandDown(CommandId);
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        return 0;
-    }
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
+        m_commandList->MoveCommandDown(CommandId);
+        return SaveUserConfig("Cannot save product configuration file.");
+    });
 }
 
 int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetCommandObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_DupCommand* c = nullptr;
-    if (!m_commandList->GetCommand(CommandId, &c) || !c) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    // Read into a copy first: a bad object changes nothing.
-    SCA_DupCommand updated(m_userConfig);
-    if (!updated.SetContent(c) || !CommandObj || !updated.Deserialize(CommandObj)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: cannot deserialize command - %lu",
-                   static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    updated.SetId(CommandId);
-    SCA_DupCommand* other = nullptr;
-    if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", updated.GetName());
-        return 0;
-    }
-    if (!c->SetContent(&updated))
-        return 0;
-    c->SetId(CommandId);
-    if (auto* item = m_commandList->GetListItem(CommandId))
-        item->SetName(c->GetName());
-    if (!SaveUserConfig()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save user configuration file.");
-        return 0;
-    }
-    LogInfo("%s - save command", c->GetName());
-    return 1;
+    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand* c) {
+        // Read into a copy first: a bad object changes nothing.
+        SCA_DupCommand updated(m_userConfig);
+        if (!updated.SetContent(c) || !CommandObj || !updated.Deserialize(CommandObj)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCommandObj: cannot deserialize command - %lu",
+                       static_cast<unsigned long>(CommandId));
+            return 0;
+        }
+        updated.SetId(CommandId);
+        SCA_DupCommand* other = nullptr;
+        if (m_commandList->GetCommand(updated.GetName(), &other) && other && other != c) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", updated.GetName());
+            return 0;
+        }
+        if (!c->SetContent(&updated))
+            return 0;
+        c->SetId(CommandId);
+        if (auto* item = m_commandList->GetListItem(CommandId))
+            item->SetName(c->GetName());
+        if (!SaveUserConfig("Cannot save user configuration file."))
+            return 0;
+        LogInfo("%s - save command", c->GetName());
+        return 1;
+    });
 }
 
 // --- Running commands and tasks.
 
 int SCA_PelimorAgent::StartCommand(SCA_ULONG CommandId, SCA_ULONG StartMode, SCA_ULONG DebugLevel, SCA_ULONG* TaskId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StartCommand))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
@@ -488,16 +421,12 @@ int SCA_PelimorAgent::StartCommand(SCA_ULONG CommandId, SCA_ULONG StartMode, SCA
 
 int SCA_PelimorAgent::PauseCommand(SCA_ULONG CommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_PauseCommand))
-        return 0;
     static const SCA_ULONG acts[] = {SCA_STATUS_RUNNING};
     return ControlCommandTask("PauseCommand", CommandId, SCA_DUP_CMD_PAUSE_TASK, acts, 1, "Cannot Pause Task - %lu");
 }
 
 int SCA_PelimorAgent::ResumeCommand(SCA_ULONG CommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ResumeCommand))
-        return 0;
     static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED};
     return ControlCommandTask("ResumeCommand", CommandId, SCA_DUP_CMD_RESUME_TASK, acts, 1,
                               "Cannot Resume Task - %lu");
@@ -505,16 +434,12 @@ int SCA_PelimorAgent::ResumeCommand(SCA_ULONG CommandId)
 
 int SCA_PelimorAgent::StopCommand(SCA_ULONG CommandId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopCommand))
-        return 0;
     static const SCA_ULONG acts[] = {SCA_STATUS_IDLE, SCA_STATUS_RUNNING, SCA_STATUS_PAUSED, SCA_STATUS_PENDING};
     return ControlCommandTask("StopCommand", CommandId, SCA_DUP_CMD_STOP_TASK, acts, 4, "Cannot Stop Task - %lu");
 }
 
 int SCA_PelimorAgent::SetCommandPerfMode(SCA_ULONG CommandId, SCA_ULONG PerfMode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetCommandPerfMode))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopCommand: Invalid command ID - %lu",
@@ -537,32 +462,24 @@ int SCA_PelimorAgent::SetCommandPerfMode(SCA_ULONG CommandId, SCA_ULONG PerfMode
 
 int SCA_PelimorAgent::PauseTask(SCA_ULONG TaskId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_PauseTask))
-        return 0;
     static const SCA_ULONG acts[] = {SCA_STATUS_RUNNING};
     return ControlTask("PauseTask", TaskId, SCA_DUP_CMD_PAUSE_TASK, acts, 1, "Cannot Pause Task - %lu");
 }
 
 int SCA_PelimorAgent::ResumeTask(SCA_ULONG TaskId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ResumeTask))
-        return 0;
     static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED};
     return ControlTask("ResumeTask", TaskId, SCA_DUP_CMD_RESUME_TASK, acts, 1, "Cannot Resume Task - %lu");
 }
 
 int SCA_PelimorAgent::StopTask(SCA_ULONG TaskId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopTask))
-        return 0;
     static const SCA_ULONG acts[] = {SCA_STATUS_RUNNING, SCA_STATUS_PAUSED};
     return ControlTask("StopTask", TaskId, SCA_DUP_CMD_STOP_TASK, acts, 2, "Cannot Stop Task: %lu");
 }
 
 int SCA_PelimorAgent::StopAllTasks()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopAllTasks))
-        return 0;
     SCA_DupTaskDataRef data;
     if (!GetTaskData(&data, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopAllTasks: Cannot get task data");

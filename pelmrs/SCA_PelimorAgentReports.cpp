@@ -4,7 +4,7 @@
 // Reports live in the report store, which guards itself; the command list is
 // read under the configuration lock, and no lock is held while the agent
 // waits for the task manager.
-#include "SCA_PelimorAgent.h"
+#include "SCA_PelimorAgentLists.h"
 
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
@@ -34,12 +34,12 @@ SCA_ULONG TaskState(SCA_DupTaskManager* tm, SCA_ULONG taskId)
 
 } // namespace
 
+using sca_agent::AnswerObj;
+
 // --- Results and process logs.
 
 int SCA_PelimorAgent::GetCommandResultsObj(SCA_ULONG CommandId, SCA_ConfigObj** ResultsObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandResultsObj))
-        return 0;
     SCA_PelimorCommandRef c;
     if (!FindCommand(CommandId, &c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, CommandId);
@@ -76,8 +76,6 @@ int SCA_PelimorAgent::GetCommandResultsObj(SCA_ULONG CommandId, SCA_ConfigObj** 
 
 int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** ErrorsObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandErrorsObj))
-        return 0;
     auto log = std::make_unique<SCA_ConfigObj>("ProcessLog");
     SCA_PelimorCommandRef c;
     if (!FindCommand(CommandId, &c)) {
@@ -108,8 +106,6 @@ int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** E
 
 int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** ReportObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandReportObj))
-        return 0;
     SCA_PelimorCommandRef c;
     if (!FindCommand(CommandId, &c)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, CommandId);
@@ -124,53 +120,36 @@ int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** R
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access report - " SCA_FMT_UL, c.lastReportId);
         return 0;
     }
-    auto obj = std::make_unique<SCA_ConfigObj>("ClsReport");
-    if (!report->Save(obj.get(), nullptr)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot serialize report - " SCA_FMT_UL, c.lastReportId);
-        return 0;
-    }
-    *ReportObj = obj.release();
-    return 1;
+    return AnswerObj(
+        "ClsReport", ReportObj, "Cannot serialize report",
+        [&](SCA_ConfigObj* obj) { return report->Save(obj, nullptr); }, c.lastReportId);
 }
 
 int SCA_PelimorAgent::GetReportIndexObj(SCA_ULONG ReportsMode, SCA_ULONG* ReportsStatus, SCA_ConfigObj** ReportsIndexObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetReportIndexObj))
-        return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("ReportIndex");
     SCA_ULONG status = 0;
-    if (!m_ctrl->GetReportManager()->SerializeIndex(ReportsMode, obj.get(), &status)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index");
+    if (!AnswerObj(
+            "ReportIndex", ReportsIndexObj, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index",
+            [&](SCA_ConfigObj* obj) { return m_ctrl->GetReportManager()->SerializeIndex(ReportsMode, obj, &status); }))
         return 0;
-    }
     *ReportsStatus = status;
-    *ReportsIndexObj = obj.release();
     return 1;
 }
 
 int SCA_PelimorAgent::GetReportInfoObj(SCA_ULONG ReportId, SCA_ConfigObj** ReportInfoObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetReportInfoObj))
-        return 0;
     SCA_DupReportInfo info;
     if (!m_ctrl->GetReportManager()->GetReportInfo(0, ReportId, &info)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot get report info - " SCA_FMT_UL, ReportId);
         return 0;
     }
-    auto obj = std::make_unique<SCA_ConfigObj>("ReportInfo");
-    if (!info.Serialize(obj.get())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot serialize report info - " SCA_FMT_UL,
-                   ReportId);
-        return 0;
-    }
-    *ReportInfoObj = obj.release();
-    return 1;
+    return AnswerObj(
+        "ReportInfo", ReportInfoObj, "SCA_PelimorAgent::GetReportInfoObj: cannot serialize report info",
+        [&](SCA_ConfigObj* obj) { return info.Serialize(obj); }, ReportId);
 }
 
 int SCA_PelimorAgent::GetReportObj(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SCA_ConfigObj** ReportObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetReportObj))
-        return 0;
     SCA_DupReportManager* rm = m_ctrl->GetReportManager();
     SCA_DupReportRef report;
     if (!rm->GetReport(ReportsMode, ReportId, &report) || !report) {
@@ -193,8 +172,6 @@ int SCA_PelimorAgent::GetReportObj(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SC
 
 int SCA_PelimorAgent::GetReportFileName(SCA_ULONG ReportId, char* ReportFileName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetReportFileName))
-        return 0;
     SCA_DupReportManager* rm = m_ctrl->GetReportManager();
     if (!rm->IsReportExists(0, ReportId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportFileName: invalid local report ID - " SCA_FMT_UL,
@@ -208,8 +185,6 @@ int SCA_PelimorAgent::GetReportFileName(SCA_ULONG ReportId, char* ReportFileName
 
 int SCA_PelimorAgent::GetNextReportFileName(char* ReportFileName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetNextReportFileName))
-        return 0;
     SCA_DupReportManager* rm = m_ctrl->GetReportManager();
     return rm->BuildReportFileName(rm->GetNextReportId(), ReportFileName, SCA_PATH_SIZE);
 }
@@ -217,8 +192,6 @@ int SCA_PelimorAgent::GetNextReportFileName(char* ReportFileName)
 int SCA_PelimorAgent::IsReportExists(SCA_ULONG ReportsMode, const char* Date, const char* Time, const char* HostName,
                                      const char* Label, const char* InputSignature, SCA_ULONG* ReportId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsReportExists))
-        return 0;
     SCA_ULONG id = SCA_NONE;
     if (!m_ctrl->GetReportManager()->IsReportExists(ReportsMode, Date, Time, HostName, Label, InputSignature, &id))
         id = SCA_NONE;
@@ -229,8 +202,6 @@ int SCA_PelimorAgent::IsReportExists(SCA_ULONG ReportsMode, const char* Date, co
 int SCA_PelimorAgent::GetReportInfo(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SCA_ULONG* Status, char* Date,
                                     char* Time, SCA_ULONG* DupFiles)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetReportInfo))
-        return 0;
     SCA_DupReportInfo info;
     if (m_ctrl->GetReportManager()->GetReportInfo(ReportsMode, ReportId, &info)) {
         *Status = 1;
@@ -249,8 +220,6 @@ int SCA_PelimorAgent::GetReportInfo(SCA_ULONG ReportsMode, SCA_ULONG ReportId, S
 int SCA_PelimorAgent::AddReportObj(SCA_ULONG ReportsMode, SCA_ConfigObj* ReportObj, SCA_ULONG* pStatus,
                                    SCA_ULONG* pReportId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddReportObj))
-        return 0;
     SCA_DupReportManager* rm = m_ctrl->GetReportManager();
     auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
     if (!ReportObj || !report->Load(ReportObj, nullptr)) {
@@ -278,8 +247,6 @@ int SCA_PelimorAgent::AddReportObj(SCA_ULONG ReportsMode, SCA_ConfigObj* ReportO
 int SCA_PelimorAgent::ImportReport(SCA_ULONG ReportsMode, const char* FileName, SCA_ULONG* pStatus,
                                    SCA_ULONG* pReportId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ImportReport))
-        return 0;
     SCA_ULONG status = 0;
     SCA_ULONG id = SCA_NONE;
     // The store takes only report files of its own directory, by its own
@@ -293,8 +260,6 @@ int SCA_PelimorAgent::ImportReport(SCA_ULONG ReportsMode, const char* FileName, 
 
 int SCA_PelimorAgent::DeleteReport(SCA_ULONG ReportsMode, SCA_ULONG ReportId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteReport))
-        return 0;
     SCA_DupReportManager* rm = m_ctrl->GetReportManager();
     if (!rm->IsReportExists(ReportsMode, ReportId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReport: invalid report ID - " SCA_FMT_UL, ReportId);
@@ -309,8 +274,6 @@ int SCA_PelimorAgent::DeleteReport(SCA_ULONG ReportsMode, SCA_ULONG ReportId)
 int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActive, SCA_ULONG FilterMode,
                                     SCA_ULONG FilterOperator, const char* FilterValue, SCA_ULONG* ViewId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddReportView))
-        return 0;
     SCA_DupReportViewRef view;
     if (!m_ctrl->GetReportManager()->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode,
                                                    FilterOperator, FilterValue, &view) ||
@@ -341,8 +304,6 @@ int SCA_PelimorAgent::OwnsReportView(SCA_ULONG viewId) const
 
 int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AnalyzeReports))
-        return 0;
     SCA_DupReportViewRef view;
     if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AnalyzeReports: invalid report view id - " SCA_FMT_UL, ViewId);
@@ -358,27 +319,18 @@ int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
 
 int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetReportViewObj))
-        return 0;
     SCA_DupReportViewRef view;
     if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
-    auto obj = std::make_unique<SCA_ConfigObj>("View");
-    if (!view->Serialize(obj.get())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: cannot serialize report view - " SCA_FMT_UL,
-                   ViewId);
-        return 0;
-    }
-    *ViewObj = obj.release();
-    return 1;
+    return AnswerObj(
+        "View", ViewObj, "SCA_PelimorAgent::GetReportViewObj: cannot serialize report view",
+        [&](SCA_ConfigObj* obj) { return view->Serialize(obj); }, ViewId);
 }
 
 int SCA_PelimorAgent::DeleteReportView(SCA_ULONG ViewId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteReportView))
-        return 0;
     if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->DeleteReportView(ViewId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReportView: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;

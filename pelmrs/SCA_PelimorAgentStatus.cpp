@@ -101,12 +101,35 @@ std::string IdName(SCA_ULONG id)
     return name;
 }
 
+// A new "StatusList" of the task's labels, filled by fill from the task's
+// engine (a task without one has none) and handed out through out. 0 when no
+// task has that id (reported) or fill fails.
+template <class Fill>
+int TaskLabels(SCA_DupTaskManager* tasks, SCA_ULONG taskId, SCA_ConfigObj** out, Fill fill)
+{
+    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
+    if (!obj)
+        return 0;
+    int ok = 1;
+    int found = tasks->VisitTask(taskId, [&](const SCA_DupTask* t) {
+        if (SPP_ProcManager* engine = t->GetEngine())
+            ok = fill(engine, obj.get());
+    });
+    if (!found) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetTaskStatusLabels: invalid task id - %lu",
+                   static_cast<unsigned long>(taskId));
+        return 0;
+    }
+    if (!ok)
+        return 0;
+    *out = obj.release();
+    return 1;
+}
+
 } // namespace
 
 int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetStatusObj))
-        return 0;
     auto* obj = new (std::nothrow) SCA_ConfigObj("ServerStatus");
     char host[SCA_NAME_SIZE] = {};
     SCA_GetHostName(host, sizeof(host));
@@ -122,8 +145,6 @@ int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
 int SCA_PelimorAgent::GetStatusEx(SCA_ConfigObj** ServerStatus, SCA_ConfigObj** CommandsStatus,
                                   SCA_ConfigObj** MonitorsStatus)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetStatusEx))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> server(new (std::nothrow) SCA_ConfigObj("ServerStatus"));
     std::unique_ptr<SCA_ConfigObj> commands(new (std::nothrow) SCA_ConfigObj("CommandsStatus"));
     std::unique_ptr<SCA_ConfigObj> monitors(new (std::nothrow) SCA_ConfigObj("MonitorsStatus"));
@@ -275,8 +296,6 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
 
 int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG* CommandsStatusId, SCA_ConfigObj** StatusListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command status object");
@@ -294,8 +313,6 @@ int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG* CommandsStatusId, SCA_Conf
 
 int SCA_PelimorAgent::GetCommandInfoList(SCA_ConfigObj** CommandListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandInfoList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("CommandList"));
     if (!obj)
         return 0;
@@ -323,8 +340,6 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
                                            SCA_ULONG* LastReportId, SCA_ULONG* DupFiles, SCA_ULONG* ErrorCount,
                                            SCA_ULONG* PerfMode, SCA_ConfigObj** StatusList)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandStatusFull))
-        return 0;
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(CommandId, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandStatusFull: Invalid command ID - %lu",
@@ -373,8 +388,6 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
 
 int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj** StatusObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetCommandDebugStatus))
-        return 0;
     std::string name;
     SCA_ULONG inputDirs = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, files = 0, dupFiles = 0;
     SCA_UINT64 space = 0, dupSpace = 0;
@@ -432,69 +445,35 @@ int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj**
 
 int SCA_PelimorAgent::GetTaskStatusLabels(SCA_ULONG TaskId, SCA_ConfigObj** StatusLabels)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetTaskStatusLabels))
-        return 0;
-    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
-    if (!obj)
-        return 0;
-    int ok = 1;
-    int found = m_taskManager->VisitTask(TaskId, [&](const SCA_DupTask* t) {
-        SPP_ProcManager* engine = t->GetEngine();
-        if (!engine)
-            return;
+    return TaskLabels(m_taskManager, TaskId, StatusLabels, [](SPP_ProcManager* engine, SCA_ConfigObj* obj) {
         SCA_ULONG list[24];
         SCA_ULONG count = engine->GetDefaultStatusList(list, 24);
-        for (SCA_ULONG i = 0; i < count && i < 24 && ok; ++i)
-            ok = obj->AddField(engine->GetStatusName(list[i]), engine->GetStatusIcon(list[i]));
+        for (SCA_ULONG i = 0; i < count && i < 24; ++i)
+            if (!obj->AddField(engine->GetStatusName(list[i]), engine->GetStatusIcon(list[i])))
+                return 0;
+        return 1;
     });
-    if (!found) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetTaskStatusLabels: invalid task id - %lu",
-                   static_cast<unsigned long>(TaskId));
-        return 0;
-    }
-    if (!ok)
-        return 0;
-    *StatusLabels = obj.release();
-    return 1;
 }
 
 int SCA_PelimorAgent::GetTaskStatusLabelsEx(SCA_ULONG TaskId, SCA_ULONG StatusMask, SCA_ConfigObj** StatusLabels)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetTaskStatusLabelsEx))
-        return 0;
-    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("StatusList"));
-    if (!obj)
-        return 0;
-    int ok = 1;
-    int found = m_taskManager->VisitTask(TaskId, [&](const SCA_DupTask* t) {
-        SPP_ProcManager* engine = t->GetEngine();
-        if (!engine)
-            return;
+    return TaskLabels(m_taskManager, TaskId, StatusLabels, [&](SPP_ProcManager* engine, SCA_ConfigObj* obj) {
         SCA_ULONG supported = engine->GetSupportedStatuses() & StatusMask;
-        for (int i = 0; i < 32 && ok; ++i) {
+        for (int i = 0; i < 32; ++i) {
             SCA_ULONG bit = SCA_ULONG(1) << i;
             if (!(supported & bit))
                 continue;
             char name[SCA_NAME_SIZE + 16];
             std::snprintf(name, sizeof(name), "%lu %s", static_cast<unsigned long>(bit), engine->GetStatusName(bit));
-            ok = obj->AddField(name, engine->GetStatusIcon(bit));
+            if (!obj->AddField(name, engine->GetStatusIcon(bit)))
+                return 0;
         }
+        return 1;
     });
-    if (!found) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetTaskStatusLabels: invalid task id - %lu",
-                   static_cast<unsigned long>(TaskId));
-        return 0;
-    }
-    if (!ok)
-        return 0;
-    *StatusLabels = obj.release();
-    return 1;
 }
 
 int SCA_PelimorAgent::GetSmtpServerSetup(SCA_ConfigObj** ConfigObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSmtpServerSetup))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("Config"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSmtpServerSetup: cannot create config object");

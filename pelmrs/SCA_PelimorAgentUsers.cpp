@@ -6,18 +6,15 @@
 // lost when the server does not stop cleanly. Secrets leave the server only
 // as the placeholder; a setter given the placeholder or an empty password
 // keeps the stored one. A record that is set keeps the id its list gave it.
-#include "SCA_PelimorAgent.h"
+#include "SCA_PelimorAgentLists.h"
 
 #include "SCA_BatchCommand.h"
-#include "SCA_BatchCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_NetDrive.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_NetShareList.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_PeriodicJobs.h"
-#include "SCA_Report.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
 #include "SCA_SppUserList.h"
@@ -28,25 +25,10 @@
 #include <memory>
 #include <string>
 
+using sca_agent::AnswerObj;
+using sca_agent::ReadInto;
+
 namespace {
-
-// The answer of a change to the user configuration: its save, reported when
-// it failed (the change then stays in memory).
-int Saved(int ok)
-{
-    if (!ok)
-        SCA_REPORT(SCA_LEVEL_ERROR, "Error saving user configuration file.");
-    return ok;
-}
-
-int SaveBatch(SCA_BatchCommandList* list)
-{
-    if (!list->Save()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Error saving batch commands file.");
-        return 0;
-    }
-    return 1;
-}
 
 // A copy of a client's object in which an empty "Password" (at any depth)
 // reads as the placeholder, so that the stored secret stays.
@@ -87,8 +69,6 @@ void FollowName(L* list, SCA_ULONG id, const std::string& oldName, const char* n
 
 int SCA_PelimorAgent::IsPeriodicJobExists(const char* JobName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsPeriodicJobExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_userConfig->GetPeriodicJobs()->IsJobExists(JobName);
     return 1;
@@ -96,132 +76,97 @@ int SCA_PelimorAgent::IsPeriodicJobExists(const char* JobName, SCA_ULONG* Status
 
 int SCA_PelimorAgent::GetPeriodicJobsObj(SCA_ConfigObj** PeriodicJobs)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetPeriodicJobsObj))
-        return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("PeriodicJobs");
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_userConfig->GetPeriodicJobs()->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetPeriodicJobsObj: cannot serialize periodic jobs");
-        return 0;
-    }
-    *PeriodicJobs = obj.release();
-    return 1;
+    return AnswerObj("PeriodicJobs", PeriodicJobs,
+                     "SCA_PelimorAgent::GetPeriodicJobsObj: cannot serialize periodic jobs", [&](SCA_ConfigObj* obj) {
+                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         return m_userConfig->GetPeriodicJobs()->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+                     });
 }
 
 int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddPeriodicJobObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-    SCA_PeriodicJob* job = nullptr;
-    if (!jobs->AddJobA(JobName, &job) || !job) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddPeriodicJobObj: cannot add periodic job - %s", JobName);
-        return 0;
-    }
-    SCA_ULONG id = job->GetJobId();
-    SCA_PeriodicJob read;
-    if (!read.SetContent(job) || !PeriodicJob || !read.Deserialize(PeriodicJob) || !job->SetContent(&read)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddPeriodicJobObj: cannot update periodic job - %s", JobName);
-        jobs->DeleteJob(id);
-        return 0;
-    }
-    job->SetJobId(id);
-    job->SetJobName(JobName);
-    return Saved(SaveUserConfig());
+    return ChangeList(jobs, [&] {
+        SCA_PeriodicJob* job = nullptr;
+        if (!jobs->AddJobA(JobName, &job) || !job) {
+            sca_agent::ReportFailure("SCA_PelimorAgent::AddPeriodicJobObj: cannot add periodic job", JobName);
+            return 0;
+        }
+        SCA_ULONG id = job->GetJobId();
+        if (!ReadInto(job, PeriodicJob)) {
+            sca_agent::ReportFailure("SCA_PelimorAgent::AddPeriodicJobObj: cannot update periodic job", JobName);
+            jobs->DeleteJob(id);
+            return 0;
+        }
+        job->SetJobId(id);
+        job->SetJobName(JobName);
+        return 1;
+    });
 }
 
 int SCA_PelimorAgent::GetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj** PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetPeriodicJobObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_PeriodicJob* job = nullptr;
-    if (!m_userConfig->GetPeriodicJobs()->GetJobA(JobId, &job) || !job) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetPeriodicJobObj: invalid periodic job ID - " SCA_FMT_UL, JobId);
-        return 0;
-    }
-    auto obj = std::make_unique<SCA_ConfigObj>("PeriodicJob");
-    if (!job->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetPeriodicJobObj: cannot serialize periodic job - " SCA_FMT_UL,
-                   JobId);
-        return 0;
-    }
-    *PeriodicJob = obj.release();
-    return 1;
+    return OnRecord(m_userConfig->GetPeriodicJobs(), JobId,
+                    "SCA_PelimorAgent::GetPeriodicJobObj: invalid periodic job ID", [&](SCA_PeriodicJob* job) {
+                        return AnswerObj(
+                            "PeriodicJob", PeriodicJob,
+                            "SCA_PelimorAgent::GetPeriodicJobObj: cannot serialize periodic job",
+                            [&](SCA_ConfigObj* obj) { return job->Serialize(obj, SPP_SECRET_PLACEHOLDER); }, JobId);
+                    });
 }
 
 int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* PeriodicJob)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetPeriodicJobObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-    SCA_PeriodicJob* job = nullptr;
-    if (!jobs->GetJobA(JobId, &job) || !job) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetPeriodicJobObj: invalid periodic job ID - " SCA_FMT_UL, JobId);
-        return 0;
-    }
-    // Read into a copy first: a bad object leaves the job as it was.
-    std::string oldName = job->GetJobName();
-    int running = job->IsRunning();
-    SCA_PeriodicJob read;
-    if (!read.SetContent(job) || !PeriodicJob || !read.Deserialize(PeriodicJob) || !job->SetContent(&read)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetPeriodicJobObj: cannot deserialize periodic job - " SCA_FMT_UL,
-                   JobId);
-        return 0;
-    }
-    // The hold flag belongs to the task manager, not to the client's copy.
-    job->SetJobId(JobId);
-    job->SetRunning(running);
-    FollowName(jobs, JobId, oldName, job->GetJobName(), [job](const char* n) { job->SetJobName(n); });
-    return Saved(SaveUserConfig());
+    return ChangeRecord(
+        jobs, JobId, "SCA_PelimorAgent::SetPeriodicJobObj: invalid periodic job ID", [&](SCA_PeriodicJob* job) {
+            std::string oldName = job->GetJobName();
+            int running = job->IsRunning();
+            if (!ReadInto(job, PeriodicJob)) {
+                sca_agent::ReportFailure("SCA_PelimorAgent::SetPeriodicJobObj: cannot deserialize periodic job", JobId);
+                return 0;
+            }
+            // The hold flag belongs to the task manager, not to the client's copy.
+            job->SetJobId(JobId);
+            job->SetRunning(running);
+            FollowName(jobs, JobId, oldName, job->GetJobName(), [job](const char* n) { job->SetJobName(n); });
+            return 1;
+        });
 }
 
 int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeletePeriodicJob))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-    SCA_PeriodicJob* job = nullptr;
-    if (!jobs->GetJobA(JobId, &job) || !job) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeletePeriodicJob: invalid periodic job ID - " SCA_FMT_UL, JobId);
-        return 0;
-    }
-    jobs->DeleteJob(JobId);
-    return Saved(SaveUserConfig());
+    return ChangeRecord(jobs, JobId, "SCA_PelimorAgent::DeletePeriodicJob: invalid periodic job ID",
+                        [&](SCA_PeriodicJob*) {
+                            jobs->DeleteJob(JobId);
+                            return 1;
+                        });
 }
 
 int SCA_PelimorAgent::DeleteAllPeriodicJobs()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllPeriodicJobs))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    m_userConfig->GetPeriodicJobs()->ClearAll();
-    return Saved(SaveUserConfig());
+    SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
+    return ChangeList(jobs, [&] {
+        jobs->ClearAll();
+        return 1;
+    });
 }
 
 // --- Batch commands.
 
 int SCA_PelimorAgent::GetBatchCommandsIndex(SCA_ConfigObj** BatchCommandsIndex)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandsIndex))
-        return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("BatchCommands");
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_batchCommands->GetCommandsInfo(obj.get())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetBatchCommandsIndex: cannot create batch commands index object");
-        return 0;
-    }
-    *BatchCommandsIndex = obj.release();
-    return 1;
+    return AnswerObj("BatchCommands", BatchCommandsIndex,
+                     "SCA_PelimorAgent::GetBatchCommandsIndex: cannot create batch commands index object",
+                     [&](SCA_ConfigObj* obj) {
+                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         return m_batchCommands->GetCommandsInfo(obj);
+                     });
 }
 
 int SCA_PelimorAgent::IsBatchCommandExists(const char* CommandName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsBatchCommandExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_batchCommands->IsCommandExists(CommandName);
     return 1;
@@ -229,103 +174,80 @@ int SCA_PelimorAgent::IsBatchCommandExists(const char* CommandName, SCA_ULONG* S
 
 int SCA_PelimorAgent::AddBatchCommandObj(const char* CommandName, SCA_ConfigObj* BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddBatchCommandObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_BatchCommand* command = nullptr;
-    if (!m_batchCommands->AddCommand(CommandName, &command) || !command) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddBatchCommandObj: cannot add batch command - %s", CommandName);
-        return 0;
-    }
-    SCA_ULONG id = command->GetCommandId();
-    SCA_BatchCommand read;
-    if (!read.SetContent(command) || !BatchCommand || !read.Deserialize(BatchCommand) || !command->SetContent(&read)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddBatchCommandObj: cannot update batch command - %s",
-                   CommandName);
-        m_batchCommands->DeleteCommand(id);
-        return 0;
-    }
-    command->SetCommandId(id);
-    command->SetCommandName(CommandName);
-    return SaveBatch(m_batchCommands);
+    return ChangeList(m_batchCommands, [&] {
+        SCA_BatchCommand* command = nullptr;
+        if (!m_batchCommands->AddCommand(CommandName, &command) || !command) {
+            sca_agent::ReportFailure("SCA_PelimorAgent::AddBatchCommandObj: cannot add batch command", CommandName);
+            return 0;
+        }
+        SCA_ULONG id = command->GetCommandId();
+        if (!ReadInto(command, BatchCommand)) {
+            sca_agent::ReportFailure("SCA_PelimorAgent::AddBatchCommandObj: cannot update batch command", CommandName);
+            m_batchCommands->DeleteCommand(id);
+            return 0;
+        }
+        command->SetCommandId(id);
+        command->SetCommandName(CommandName);
+        return 1;
+    });
 }
 
 int SCA_PelimorAgent::GetBatchCommandObj(const char* CommandName, SCA_ConfigObj** BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_BatchCommand* command = nullptr;
-    if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetBatchCommandObj: invalid batch command name - %s", CommandName);
-        return 0;
-    }
-    auto obj = std::make_unique<SCA_ConfigObj>("BatchCommand");
-    if (!command->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetBatchCommandObj: cannot serialize batch command - %s",
-                   CommandName);
-        return 0;
-    }
-    *BatchCommand = obj.release();
-    return 1;
+    return OnRecord(
+        m_batchCommands, CommandName, "SCA_PelimorAgent::GetBatchCommandObj: invalid batch command name",
+        [&](SCA_BatchCommand* command) {
+            return AnswerObj(
+                "BatchCommand", BatchCommand, "SCA_PelimorAgent::GetBatchCommandObj: cannot serialize batch command",
+                [&](SCA_ConfigObj* obj) { return command->Serialize(obj, SPP_SECRET_PLACEHOLDER); }, CommandName);
+        });
 }
 
 int SCA_PelimorAgent::SetBatchCommandObj(const char* CommandName, SCA_ConfigObj* BatchCommand)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetBatchCommandObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_BatchCommand* command = nullptr;
-    if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetBatchCommandObj: invalid batch command name - %s", CommandName);
-        return 0;
-    }
-    SCA_ULONG id = command->GetCommandId();
-    std::string oldName = command->GetCommandName();
-    // The run state (run number, states, counts and tasks) belongs to the
-    // task manager: the client's copy sets only the settings.
-    SCA_BatchCommand runState;
-    SCA_BatchCommand read;
-    if (!runState.SetContent(command) || !read.SetContent(command) || !BatchCommand ||
-        !read.Deserialize(BatchCommand)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetBatchCommandObj: cannot deserialize batch command - %s",
-                   CommandName);
-        return 0;
-    }
-    read.SetSessionId(runState.GetSessionId());
-    read.SetProcessStatus(runState.GetProcessStatus());
-    read.SetTasksStatus(runState.GetTasksStatus());
-    read.SetSubmittedTasks(runState.GetSubmittedTasks());
-    read.SetCompletedTasks(runState.GetCompletedTasks());
-    read.SetErrorTasks(runState.GetErrorTasks());
-    SCA_ConfigObj tasks("TaskList");
-    if (!runState.GetTaskList()->Serialize(&tasks, 0) || !read.GetTaskList()->Deserialize(&tasks) ||
-        !command->SetContent(&read)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetBatchCommandObj: cannot deserialize batch command - %s",
-                   CommandName);
-        return 0;
-    }
-    command->SetCommandId(id);
-    FollowName(m_batchCommands, id, oldName, command->GetCommandName(),
-               [command](const char* n) { command->SetCommandName(n); });
-    return SaveBatch(m_batchCommands);
+    return ChangeRecord(
+        m_batchCommands, CommandName, "SCA_PelimorAgent::SetBatchCommandObj: invalid batch command name",
+        [&](SCA_BatchCommand* command) {
+            SCA_ULONG id = command->GetCommandId();
+            std::string oldName = command->GetCommandName();
+            // The run state (run number, states, counts and tasks) belongs to the
+            // task manager: the client's copy sets only the settings.
+            SCA_BatchCommand runState;
+            SCA_BatchCommand read;
+            const char* failed = "SCA_PelimorAgent::SetBatchCommandObj: cannot deserialize batch command";
+            if (!runState.SetContent(command) || !read.SetContent(command) || !BatchCommand
+                || !read.Deserialize(BatchCommand)) {
+                sca_agent::ReportFailure(failed, CommandName);
+                return 0;
+            }
+            read.SetSessionId(runState.GetSessionId());
+            read.SetProcessStatus(runState.GetProcessStatus());
+            read.SetTasksStatus(runState.GetTasksStatus());
+            read.SetSubmittedTasks(runState.GetSubmittedTasks());
+            read.SetCompletedTasks(runState.GetCompletedTasks());
+            read.SetErrorTasks(runState.GetErrorTasks());
+            SCA_ConfigObj tasks("TaskList");
+            if (!runState.GetTaskList()->Serialize(&tasks, 0) || !read.GetTaskList()->Deserialize(&tasks)
+                || !command->SetContent(&read)) {
+                sca_agent::ReportFailure(failed, CommandName);
+                return 0;
+            }
+            command->SetCommandId(id);
+            FollowName(m_batchCommands, id, oldName, command->GetCommandName(),
+                       [command](const char* n) { command->SetCommandName(n); });
+            return 1;
+        });
 }
 
 int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj** TaskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StartBatchCommand))
-        return 0;
     SCA_ULONG id = SCA_NONE;
-    {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        SCA_BatchCommand* command = nullptr;
-        if (m_batchCommands->GetCommand(CommandName, &command) && command)
-            id = command->GetCommandId();
-    }
-    if (id == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Invalid batch command name - %s", CommandName);
+    if (!OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::StartBatchCommand: Invalid batch command name",
+                  [&](SCA_BatchCommand* command) {
+                      id = command->GetCommandId();
+                      return 1;
+                  }))
         return 0;
-    }
     SCA_DupTaskDataRef data;
     if (!GetTaskData(&data))
         return 0;
@@ -340,19 +262,13 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
 
 int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_StopBatchCommand))
-        return 0;
     SCA_ULONG id = SCA_NONE;
-    {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        SCA_BatchCommand* command = nullptr;
-        if (m_batchCommands->GetCommand(CommandName, &command) && command)
-            id = command->GetCommandId();
-    }
-    if (id == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Invalid batch command name - %s", CommandName);
+    if (!OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::StopBatchCommand: Invalid batch command name",
+                  [&](SCA_BatchCommand* command) {
+                      id = command->GetCommandId();
+                      return 1;
+                  }))
         return 0;
-    }
     SCA_DupTaskDataRef data;
     if (!GetTaskData(&data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Cannot get task data");
@@ -367,67 +283,46 @@ int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
 
 int SCA_PelimorAgent::GetBatchCommandTasks(const char* CommandName, SCA_ConfigObj** TaskListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandTasks))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_BatchCommand* command = nullptr;
-    if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name - %s",
-                   CommandName);
-        return 0;
-    }
-    auto obj = std::make_unique<SCA_ConfigObj>("TaskList");
-    if (!command->GetTaskList()->Serialize(obj.get(), 0)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetBatchCommandTasks: cannot serialize batch command tasks for - %s",
-                   CommandName);
-        return 0;
-    }
-    *TaskListObj = obj.release();
-    return 1;
+    return OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name",
+                    [&](SCA_BatchCommand* command) {
+                        return AnswerObj(
+                            "TaskList", TaskListObj,
+                            "SCA_PelimorAgent::GetBatchCommandTasks: cannot serialize batch command tasks for",
+                            [&](SCA_ConfigObj* obj) { return command->GetTaskList()->Serialize(obj, 0); }, CommandName);
+                    });
 }
 
 int SCA_PelimorAgent::GetBatchCommandStatus(const char* CommandName, SCA_ULONG* SessionId, SCA_ULONG* ProcessStatus,
                                             SCA_ULONG* TasksStatus, SCA_ULONG* SubmittedTasks,
                                             SCA_ULONG* CompletedTasks, SCA_ULONG* ErrorTasks)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetBatchCommandStatus))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_BatchCommand* command = nullptr;
-    if (!m_batchCommands->GetCommand(CommandName, &command) || !command) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name - %s",
-                   CommandName);
-        return 0;
-    }
-    *SessionId = command->GetSessionId();
-    *ProcessStatus = command->GetProcessStatus();
-    *TasksStatus = command->GetTasksStatus();
-    *SubmittedTasks = command->GetSubmittedTasks();
-    *CompletedTasks = command->GetCompletedTasks();
-    *ErrorTasks = command->GetErrorTasks();
-    return 1;
+    return OnRecord(m_batchCommands, CommandName, "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name",
+                    [&](SCA_BatchCommand* command) {
+                        *SessionId = command->GetSessionId();
+                        *ProcessStatus = command->GetProcessStatus();
+                        *TasksStatus = command->GetTasksStatus();
+                        *SubmittedTasks = command->GetSubmittedTasks();
+                        *CompletedTasks = command->GetCompletedTasks();
+                        *ErrorTasks = command->GetErrorTasks();
+                        return 1;
+                    });
 }
 
 int SCA_PelimorAgent::DeleteBatchCommand(const char* CommandName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteBatchCommand))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_batchCommands->IsCommandExists(CommandName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteBatchCommand: Invalid batch command name - %s", CommandName);
-        return 0;
-    }
-    m_batchCommands->DeleteCommand(CommandName);
-    return SaveBatch(m_batchCommands);
+    return ChangeRecord(m_batchCommands, CommandName,
+                        "SCA_PelimorAgent::DeleteBatchCommand: Invalid batch command name", [&](SCA_BatchCommand*) {
+                            m_batchCommands->DeleteCommand(CommandName);
+                            return 1;
+                        });
 }
 
 int SCA_PelimorAgent::DeleteAllBatchCommands()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllBatchCommands))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    m_batchCommands->ClearAll();
-    return SaveBatch(m_batchCommands);
+    return ChangeList(m_batchCommands, [&] {
+        m_batchCommands->ClearAll();
+        return 1;
+    });
 }
 
 // --- Network drives and shares.
@@ -435,8 +330,6 @@ int SCA_PelimorAgent::DeleteAllBatchCommands()
 int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* RemoteName, const char* UserName,
                                           const char* Password, SCA_ULONG* Status, SCA_ULONG* ErrorCode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_ConnectNetworkDrive))
-        return 0;
     auto noneIfEmpty = [](const char* t) { return t && *t ? t : nullptr; };
     SCA_ULONG error = 0;
     if (SCA_ConnectNetworkDrive(noneIfEmpty(LocalName), RemoteName, noneIfEmpty(UserName), noneIfEmpty(Password),
@@ -453,8 +346,6 @@ int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* Rem
 int SCA_PelimorAgent::DisconnectNetworkDrive(const char* ResourceName, SCA_ULONG Force, SCA_ULONG* Status,
                                              SCA_ULONG* ErrorCode)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DisconnectNetworkDrive))
-        return 0;
     SCA_ULONG error = 0;
     if (SCA_DisconnectNetworkDrive(ResourceName, Force ? 1 : 0, &error)) {
         *Status = 1;
@@ -468,8 +359,6 @@ int SCA_PelimorAgent::DisconnectNetworkDrive(const char* ResourceName, SCA_ULONG
 
 int SCA_PelimorAgent::GetAvailableDiskLetters(SCA_ConfigObj** Letters)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetAvailableDiskLetters))
-        return 0;
     auto obj = std::make_unique<SCA_ConfigObj>("DiskLetters");
     if (!SCA_GetAvailableDiskLetters(obj.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get available disk letters.");
@@ -481,110 +370,74 @@ int SCA_PelimorAgent::GetAvailableDiskLetters(SCA_ConfigObj** Letters)
 
 int SCA_PelimorAgent::GetNetShareList(SCA_ConfigObj** NetShareListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetNetShareList))
-        return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("NetShares");
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_userConfig->GetNetShares()->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetNetShareList: cannot serialize network shares");
-        return 0;
-    }
-    *NetShareListObj = obj.release();
-    return 1;
+    return AnswerObj("NetShares", NetShareListObj, "SCA_PelimorAgent::GetNetShareList: cannot serialize network shares",
+                     [&](SCA_ConfigObj* obj) {
+                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         return m_userConfig->GetNetShares()->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+                     });
 }
 
 int SCA_PelimorAgent::SetNetShareList(SCA_ConfigObj* NetShareListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetNetShareList))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(NetShareListObj);
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_NetShareList* shares = m_userConfig->GetNetShares();
-    // A list that cannot be read must not leave the shares half replaced:
-    // the stored ones come back from a copy kept in memory.
-    SCA_ConfigObj kept("NetShares");
-    int ok = shares->Serialize(&kept, SPP_SECRET_CLEAR);
-    if (!ok || !given || !shares->Deserialize(given.get())) {
-        if (ok)
-            shares->Deserialize(&kept);
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetNetShareList: cannot deserialize net share list");
-        return 0;
-    }
-    return Saved(SaveUserConfig());
+    return ChangeList(shares, [&] {
+        // A list that cannot be read must not leave the shares half replaced:
+        // the stored ones come back from a copy kept in memory.
+        SCA_ConfigObj kept("NetShares");
+        int ok = shares->Serialize(&kept, SPP_SECRET_CLEAR);
+        if (!ok || !given || !shares->Deserialize(given.get())) {
+            if (ok)
+                shares->Deserialize(&kept);
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetNetShareList: cannot deserialize net share list");
+            return 0;
+        }
+        return 1;
+    });
 }
 
 // --- Disk-space monitors.
 
 int SCA_PelimorAgent::GetSpaceMonitorListObj(SCA_ConfigObj** SpaceMonListObj, SCA_ULONG AddRuntimeData)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorListObj))
-        return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("SpaceMonList");
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_userConfig->GetSpaceMonitors()->Serialize(obj.get(), AddRuntimeData ? 1 : 0)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSpaceMonListObj: cannot serialize space monitor list");
-        return 0;
-    }
-    *SpaceMonListObj = obj.release();
-    return 1;
+    return AnswerObj("SpaceMonList", SpaceMonListObj,
+                     "SCA_PelimorAgent::GetSpaceMonListObj: cannot serialize space monitor list",
+                     [&](SCA_ConfigObj* obj) {
+                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         return m_userConfig->GetSpaceMonitors()->Serialize(obj, AddRuntimeData ? 1 : 0);
+                     });
 }
 
 int SCA_PelimorAgent::GetSpaceMonitorsStatusObj(SCA_ConfigObj** MonitorsStatus)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorsStatusObj))
-        return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("MonitorsStatus");
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_userConfig->GetSpaceMonitors()->BuildStatusList(obj.get()))
-        return 0;
-    *MonitorsStatus = obj.release();
-    return 1;
+    return AnswerObj("MonitorsStatus", MonitorsStatus, nullptr, [&](SCA_ConfigObj* obj) {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        return m_userConfig->GetSpaceMonitors()->BuildStatusList(obj);
+    });
 }
 
 int SCA_PelimorAgent::AddSpaceMonitorObj(SCA_ConfigObj* SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddSpaceMonitorObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_userConfig->GetSpaceMonitors()->AddMonitorA(SpaceMonObj))
-        return 0;
-    return Saved(SaveUserConfig());
+    SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
+    return ChangeList(monitors, [&] { return monitors->AddMonitorA(SpaceMonObj); });
 }
 
 int SCA_PelimorAgent::SetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ConfigObj* SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetSpaceMonitorObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
-    SCA_SpaceMon* mon = nullptr;
-    if (!monitors->GetMonitor(MonitorId, &mon) || !mon) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetSpaceMonitorObj: invalid monitor id - " SCA_FMT_UL, MonitorId);
-        return 0;
-    }
-    if (!monitors->SetMonitor(MonitorId, SpaceMonObj))
-        return 0;
-    return Saved(SaveUserConfig());
+    return ChangeRecord(monitors, MonitorId, "SCA_PelimorAgent::SetSpaceMonitorObj: invalid monitor id",
+                        [&](SCA_SpaceMon*) { return monitors->SetMonitor(MonitorId, SpaceMonObj); });
 }
 
 int SCA_PelimorAgent::GetSpaceMonitorObj(SCA_ULONG MonitorId, SCA_ULONG AddRuntimeData, SCA_ConfigObj** SpaceMonObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetSpaceMonitorObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_SpaceMon* mon = nullptr;
-    if (!m_userConfig->GetSpaceMonitors()->GetMonitor(MonitorId, &mon) || !mon) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSpaceMonitorObj: invalid monitor id - " SCA_FMT_UL, MonitorId);
-        return 0;
-    }
-    auto obj = std::make_unique<SCA_ConfigObj>("SpaceMon");
-    if (!mon->Serialize(obj.get(), AddRuntimeData ? 1 : 0)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSpaceMonitorObj: cannot serialize space monitor - " SCA_FMT_UL,
-                   MonitorId);
-        return 0;
-    }
-    *SpaceMonObj = obj.release();
-    return 1;
+    return OnRecord(m_userConfig->GetSpaceMonitors(), MonitorId,
+                    "SCA_PelimorAgent::GetSpaceMonitorObj: invalid monitor id", [&](SCA_SpaceMon* mon) {
+                        return AnswerObj(
+                            "SpaceMon", SpaceMonObj,
+                            "SCA_PelimorAgent::GetSpaceMonitorObj: cannot serialize space monitor",
+                            [&](SCA_ConfigObj* obj) { return mon->Serialize(obj, AddRuntimeData ? 1 : 0); }, MonitorId);
+                    });
 }
 
 namespace {
@@ -599,113 +452,100 @@ void EnableMonitor(SCA_SpaceMon* mon, SCA_ULONG status)
     }
 }
 
+// Moves the monitor one place up or down under the list's own lock. 1
+// whether it moved or not: the list is saved either way, and the answer is 1
+// even when that save fails (reported).
+int MoveMonitor(SCA_SpaceMonList* monitors, SCA_ULONG id, int up)
+{
+    SCA_MutexLock listLock(monitors->GetMutex());
+    if (up)
+        monitors->MoveItemUp(id);
+    else
+        monitors->MoveItemDown(id);
+    return 1;
+}
+
 } // namespace
 
 int SCA_PelimorAgent::EnableSpaceMonitor(SCA_ULONG MonitorId, SCA_ULONG Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_EnableSpaceMonitor))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    // No such monitor: nothing changes. The answer is 1 either way, and
+    // after a failed save (reported) too.
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
-    SCA_SpaceMon* mon = nullptr;
-    if (!monitors->GetMonitor(MonitorId, &mon) || !mon)
-        return 1;  // no such monitor: nothing changes
-    EnableMonitor(mon, Status);
-    monitors->UpdateMonitorsStatus();
-    Saved(SaveUserConfig());
+    ChangeList(monitors, [&] {
+        SCA_SpaceMon* mon = sca_agent::FindRecord(monitors, MonitorId);
+        if (!mon)
+            return 0;
+        EnableMonitor(mon, Status);
+        monitors->UpdateMonitorsStatus();
+        return 1;
+    });
     return 1;
 }
 
 int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* MonitorCount)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_EnableAllSpaceMonitors))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
-    SCA_ULONG count = 0;
-    for (auto* it = monitors->GetHead(); it; it = it->next) {
-        if (!it->element)
-            continue;
-        EnableMonitor(it->element, Status);
-        ++count;
-    }
-    monitors->UpdateMonitorsStatus();
-    *MonitorCount = count;
-    return Saved(SaveUserConfig());
+    return ChangeList(monitors, [&] {
+        SCA_ULONG count = 0;
+        for (auto* it = monitors->GetHead(); it; it = it->next) {
+            if (!it->element)
+                continue;
+            EnableMonitor(it->element, Status);
+            ++count;
+        }
+        monitors->UpdateMonitorsStatus();
+        *MonitorCount = count;
+        return 1;
+    });
 }
 
 int SCA_PelimorAgent::MoveSpaceMonitorUp(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveSpaceMonitorUp))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
-    {
-        SCA_MutexLock listLock(monitors->GetMutex());
-        monitors->MoveItemUp(MonitorId);
-    }
-    Saved(SaveUserConfig());
+    ChangeList(monitors, [&] { return MoveMonitor(monitors, MonitorId, 1); });
     return 1;
 }
 
 int SCA_PelimorAgent::MoveSpaceMonitorDown(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveSpaceMonitorDown))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
-    {
-        SCA_MutexLock listLock(monitors->GetMutex());
-        monitors->MoveItemDown(MonitorId);
-    }
-    Saved(SaveUserConfig());
+    ChangeList(monitors, [&] { return MoveMonitor(monitors, MonitorId, 0); });
     return 1;
 }
 
 int SCA_PelimorAgent::DeleteSpaceMonitor(SCA_ULONG MonitorId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteSpaceMonitor))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
-    SCA_SpaceMon* mon = nullptr;
-    if (!monitors->GetMonitor(MonitorId, &mon) || !mon) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteSpaceMonitor: invalid monitor id - " SCA_FMT_UL, MonitorId);
-        return 0;
-    }
-    monitors->DeleteMonitorA(MonitorId);
-    return Saved(SaveUserConfig());
+    return ChangeRecord(monitors, MonitorId, "SCA_PelimorAgent::DeleteSpaceMonitor: invalid monitor id",
+                        [&](SCA_SpaceMon*) {
+                            monitors->DeleteMonitorA(MonitorId);
+                            return 1;
+                        });
 }
 
 int SCA_PelimorAgent::DeleteAllSpaceMonitors()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllSpaceMonitors))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    m_userConfig->GetSpaceMonitors()->ClearAll();
-    return Saved(SaveUserConfig());
+    SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
+    return ChangeList(monitors, [&] {
+        monitors->ClearAll();
+        return 1;
+    });
 }
 
 // --- The server's users.
 
 int SCA_PelimorAgent::GetUserListObj(SCA_ConfigObj** UserListObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserListObj))
-        return 0;
-    auto obj = std::make_unique<SCA_ConfigObj>("UserList");
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_userConfig->GetUserList()->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetUserListObj: cannot serialize user list");
-        return 0;
-    }
-    *UserListObj = obj.release();
-    return 1;
+    return AnswerObj("UserList", UserListObj, "SCA_PelimorAgent::GetUserListObj: cannot serialize user list",
+                     [&](SCA_ConfigObj* obj) {
+                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         return m_userConfig->GetUserList()->Serialize(obj, SPP_SECRET_PLACEHOLDER);
+                     });
 }
 
 int SCA_PelimorAgent::IsUserExists(const char* UserName, SCA_ULONG* Status)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_IsUserExists))
-        return 0;
     SCA_MutexLock lock(m_ctrl->GetConfigLock());
     *Status = m_userConfig->GetUserList()->IsUserExists(UserName);
     return 1;
@@ -713,100 +553,74 @@ int SCA_PelimorAgent::IsUserExists(const char* UserName, SCA_ULONG* Status)
 
 int SCA_PelimorAgent::AddUser(const char* UserName, const char* Password, SCA_ULONG Permissions, SCA_ULONG* UserId)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_AddUser))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_SppUser* user = nullptr;
-    if (!m_userConfig->GetUserList()->AddUser(UserName, Password, Permissions, &user) || !user) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddUser: cannot add user - %s", UserName);
-        return 0;
-    }
-    *UserId = user->GetUserId();
-    return Saved(SaveUserConfig());
+    SCA_SppUserList* users = m_userConfig->GetUserList();
+    return ChangeList(users, [&] {
+        SCA_SppUser* user = nullptr;
+        if (!users->AddUser(UserName, Password, Permissions, &user) || !user) {
+            sca_agent::ReportFailure("SCA_PelimorAgent::AddUser: cannot add user", UserName);
+            return 0;
+        }
+        *UserId = user->GetUserId();
+        return 1;
+    });
 }
 
 int SCA_PelimorAgent::GetUserObj(const char* UserName, SCA_ConfigObj** UserObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_GetUserObj))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_SppUser* user = nullptr;
-    if (!m_userConfig->GetUserList()->GetUser(UserName, &user) || !user) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetUserObj: invalid user name - %s", UserName);
-        return 0;
-    }
-    auto obj = std::make_unique<SCA_ConfigObj>("User");
-    if (!user->Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetUserObj: cannot serialize user - %s", UserName);
-        return 0;
-    }
-    *UserObj = obj.release();
-    return 1;
+    return OnRecord(m_userConfig->GetUserList(), UserName, "SCA_PelimorAgent::GetUserObj: invalid user name",
+                    [&](SCA_SppUser* user) {
+                        return AnswerObj(
+                            "User", UserObj, "SCA_PelimorAgent::GetUserObj: cannot serialize user",
+                            [&](SCA_ConfigObj* obj) { return user->Serialize(obj, SPP_SECRET_PLACEHOLDER); }, UserName);
+                    });
 }
 
 int SCA_PelimorAgent::SetUserObj(const char* UserName, SCA_ConfigObj* UserObj)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_SetUserObj))
-        return 0;
     std::unique_ptr<SCA_ConfigObj> given = KeepStoredSecrets(UserObj);
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SppUserList* users = m_userConfig->GetUserList();
-    SCA_SppUser* user = nullptr;
-    if (!users->GetUser(UserName, &user) || !user) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetUserObj: invalid user name - %s", UserName);
-        return 0;
-    }
-    SCA_ULONG id = user->GetUserId();
-    std::string oldName = user->GetUserNameA();
-    SCA_SppUser read;
-    if (!read.SetContent(user) || !given || !read.Deserialize(given.get()) || !user->SetContent(&read)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetUserObj: cannot deserialize user - %s", UserName);
-        return 0;
-    }
-    user->SetUserId(id);
-    FollowName(users, id, oldName, user->GetUserNameA(), [user](const char* n) { user->SetUserName(n); });
-    return Saved(SaveUserConfig());
+    return ChangeRecord(users, UserName, "SCA_PelimorAgent::GetUserObj: invalid user name", [&](SCA_SppUser* user) {
+        SCA_ULONG id = user->GetUserId();
+        std::string oldName = user->GetUserNameA();
+        if (!ReadInto(user, given.get())) {
+            sca_agent::ReportFailure("SCA_PelimorAgent::GetUserObj: cannot deserialize user", UserName);
+            return 0;
+        }
+        user->SetUserId(id);
+        FollowName(users, id, oldName, user->GetUserNameA(), [user](const char* n) { user->SetUserName(n); });
+        return 1;
+    });
 }
 
 int SCA_PelimorAgent::MoveUserUp(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveUserUp))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (m_userConfig->GetUserList()->MoveItemUp(UserName))
-        Saved(SaveUserConfig());
+    // Saved when the user moved; the answer is 1 either way.
+    SCA_SppUserList* users = m_userConfig->GetUserList();
+    ChangeList(users, [&] { return users->MoveItemUp(UserName); });
     return 1;
 }
 
 int SCA_PelimorAgent::MoveUserDown(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_MoveUserDown))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (m_userConfig->GetUserList()->MoveItemDown(UserName))
-        Saved(SaveUserConfig());
+    SCA_SppUserList* users = m_userConfig->GetUserList();
+    ChangeList(users, [&] { return users->MoveItemDown(UserName); });
     return 1;
 }
 
 int SCA_PelimorAgent::DeleteUser(const char* UserName)
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteUser))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_SppUserList* users = m_userConfig->GetUserList();
-    if (!users->IsUserExists(UserName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteUser: invalid user name - %s", UserName);
-        return 0;
-    }
-    users->DeleteUser(UserName);
-    return Saved(SaveUserConfig());
+    return ChangeRecord(users, UserName, "SCA_PelimorAgent::DeleteUser: invalid user name", [&](SCA_SppUser*) {
+        users->DeleteUser(UserName);
+        return 1;
+    });
 }
 
 int SCA_PelimorAgent::DeleteAllUsers()
 {
-    if (!CheckAccess(SCA_PELIMOR_OP_DeleteAllUsers))
-        return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    m_userConfig->GetUserList()->ClearAll();
-    return Saved(SaveUserConfig());
+    SCA_SppUserList* users = m_userConfig->GetUserList();
+    return ChangeList(users, [&] {
+        users->ClearAll();
+        return 1;
+    });
 }

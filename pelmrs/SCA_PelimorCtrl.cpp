@@ -294,20 +294,20 @@ int SCA_PelimorCtrl::DoStartServer()
         ReportStartFailure("Cannot start task manager.");
         return 0;
     }
-    m_factory = new (std::nothrow) SCA_PelimorFact(&m_config, &m_userConfig, &m_params, &m_debugLog, this);
+    m_factory.reset(new (std::nothrow) SCA_PelimorFact(&m_config, &m_userConfig, &m_params, &m_debugLog, this));
     if (!m_factory || !m_factory->GetStatus()) {
         ReportStartFailure("Cannot create server factory");
         return 0;
     }
     SCA_ULONG error = 0;
-    m_netServer = new (std::nothrow) SCA_PelimorServer(m_factory, port, &error);
+    m_netServer.reset(new (std::nothrow) SCA_PelimorServer(m_factory.get(), port, &error));
     if (!m_netServer || !m_netServer->GetStatus()) {
         char text[64];
         std::snprintf(text, sizeof(text), "Cannot start server on port - %u", unsigned(port));
         ReportStartFailure(text);
         return 0;
     }
-    m_factory->SetServer(m_netServer);
+    m_factory->SetServer(m_netServer.get());
     // Port 0 asks for a free port: the line names the one taken.
     m_controlPort = m_netServer->GetPort();
     SCA_REPORT(SCA_LEVEL_INFO, "%s v%s Started on - %s:%u", m_config.GetProductName(), SPP_PRODUCT_VERSION, m_hostName,
@@ -330,11 +330,9 @@ int SCA_PelimorCtrl::StopServer()
     // The web pages use every other part: the web goes first.
     StopWebServer();
     StopSpaceMonitors();
-    delete m_netServer;
-    m_netServer = nullptr;
+    m_netServer.reset();
     m_controlPort = 0;
-    delete m_factory;
-    m_factory = nullptr;
+    m_factory.reset();
     m_taskManager.StopAll();
     m_taskManager.SetProcessStatus(SCA_STATUS_IDLE);
     WaitForTaskFinishers();

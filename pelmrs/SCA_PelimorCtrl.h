@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -148,8 +149,8 @@ public:
     // outlive a restart of the web server.
     SCA_WebSessionTable* GetWebSessions() { return &m_webSessions; }
     // Null while the server is stopped.
-    SCA_PelimorFact* GetFactory() { return m_factory; }
-    SCA_PelimorServer* GetNetServer() { return m_netServer; }
+    SCA_PelimorFact* GetFactory() { return m_factory.get(); }
+    SCA_PelimorServer* GetNetServer() { return m_netServer.get(); }
     int IsConsole() const { return m_console; }
     const char* GetHostName() const { return m_hostName; }
     // The port the control server listens on; 0 while it is stopped.
@@ -207,8 +208,8 @@ private:
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
     SCA_BatchCommandList m_batchCommands;
     SPP_UpdateManager m_updateManager{&m_config, &m_userConfig, &m_params};
-    SCA_PelimorFact* m_factory = nullptr;
-    SCA_PelimorServer* m_netServer = nullptr;
+    std::unique_ptr<SCA_PelimorFact> m_factory;
+    std::unique_ptr<SCA_PelimorServer> m_netServer;
     std::atomic<SCA_USHORT> m_controlPort{0};
     SCA_DupWebSrv* m_webServer = nullptr;
     std::atomic<SCA_USHORT> m_webPort{0};

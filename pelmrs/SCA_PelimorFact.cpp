@@ -17,43 +17,33 @@ SCA_PelimorFact::SCA_PelimorFact(SPP_Config* config, SCA_DupConfigUser* userConf
 
 SCA_PelimorFact::~SCA_PelimorFact()
 {
-    std::map<SCA_ULONG, SCA_PelimorAgent*> agents;
+    std::map<SCA_ULONG, std::unique_ptr<SCA_PelimorAgent>> agents;
     {
         std::lock_guard<std::mutex> lk(m_agentLock);
         agents.swap(m_agents);
     }
-    for (auto& entry : agents)
-        delete entry.second;
 }
 
 SCA_PelimorVirtual* SCA_PelimorFact::CreateAgent(SCA_NetServerAgent* connection)
 {
     if (!connection)
         return nullptr;
-    SCA_PelimorAgent* agent = new (std::nothrow)
-        SCA_PelimorAgent(m_config, m_userConfig, m_params, m_debugLog, &m_stopEvent, m_server.load(), connection, m_ctrl);
+    std::unique_ptr<SCA_PelimorAgent> agent(new (std::nothrow) SCA_PelimorAgent(
+        m_config, m_userConfig, m_params, m_debugLog, &m_stopEvent, m_server.load(), connection, m_ctrl));
     if (!agent || agent->GetStatus() == 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_PelimorAgent");
-        delete agent;
         return nullptr;
     }
     SCA_ULONG id = connection->GetId();
     agent->SetAgentId(id);
-    SCA_PelimorAgent* replaced = nullptr;
+    SCA_PelimorAgent* created = agent.get();
     {
         std::lock_guard<std::mutex> lk(m_agentLock);
-        auto it = m_agents.find(id);
-        if (it != m_agents.end()) {
-            // A connection id is never given twice while listed; should it
-            // be, the newer connection's agent wins.
-            replaced = it->second;
-            it->second = agent;
-        } else {
-            m_agents.emplace(id, agent);
-        }
+        // A connection id is never given twice while listed; should it be,
+        // the newer connection's agent wins (the older one leaves in agent).
+        m_agents[id].swap(agent);
     }
-    delete replaced;
-    return agent;
+    return created;
 }
 
 SCA_PelimorVirtual* SCA_PelimorFact::GetAgent(SCA_ULONG connectionId)
@@ -62,7 +52,7 @@ SCA_PelimorVirtual* SCA_PelimorFact::GetAgent(SCA_ULONG connectionId)
         std::lock_guard<std::mutex> lk(m_agentLock);
         auto it = m_agents.find(connectionId);
         if (it != m_agents.end())
-            return it->second;
+            return it->second.get();
     }
     SCA_REPORT(SCA_LEVEL_ERROR, "Invalid agent Id - %ld", static_cast<long>(connectionId));
     return nullptr;
@@ -70,12 +60,12 @@ SCA_PelimorVirtual* SCA_PelimorFact::GetAgent(SCA_ULONG connectionId)
 
 int SCA_PelimorFact::DeleteAgent(SCA_ULONG connectionId)
 {
-    SCA_PelimorAgent* agent = nullptr;
+    std::unique_ptr<SCA_PelimorAgent> agent;
     {
         std::lock_guard<std::mutex> lk(m_agentLock);
         auto it = m_agents.find(connectionId);
         if (it != m_agents.end()) {
-            agent = it->second;
+            agent = std::move(it->second);
             m_agents.erase(it);
         }
     }
@@ -83,7 +73,7 @@ int SCA_PelimorFact::DeleteAgent(SCA_ULONG connectionId)
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid agent Id - %ld", static_cast<long>(connectionId));
         return 0;
     }
-    delete agent;
+    agent.reset();
     if (m_ctrl)
         m_ctrl->ReleaseAgentTaskData(connectionId);
     return 1;

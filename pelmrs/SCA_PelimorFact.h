@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 class SCA_ConfigObj;
@@ -53,7 +54,8 @@ private:
     SCA_Event m_stopEvent{0, 0};
     std::atomic<SCA_PelimorServer*> m_server{nullptr};
     std::mutex m_agentLock;  // guards m_agents
-    std::map<SCA_ULONG, SCA_PelimorAgent*> m_agents;
+    // Agents are deleted outside the lock: an ending agent takes locks of its own.
+    std::map<SCA_ULONG, std::unique_ptr<SCA_PelimorAgent>> m_agents;
     SPP_Config* m_config;
     SCA_DupConfigUser* m_userConfig;
     SCA_ConfigObj* m_params;

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -82,9 +83,9 @@ int RunConsole(int argc, char** argv)
         std::printf("Invalid command line\n");
         return 0;
     }
-    auto* ctrl = new (std::nothrow) SCA_PelimorCtrl();
+    std::unique_ptr<SCA_PelimorCtrl> owner(new (std::nothrow) SCA_PelimorCtrl());
+    SCA_PelimorCtrl* ctrl = owner.get();
     if (!ctrl || !ctrl->GetStatus()) {
-        delete ctrl;
         std::printf("Cannot create Pelimor server\n");
         return 0;
     }
@@ -111,7 +112,6 @@ int RunConsole(int argc, char** argv)
     pthread_kill(waiter.native_handle(), SIGUSR2);
     waiter.join();
     SCA_SetErrorCallback(nullptr, nullptr);
-    delete ctrl;
     return ok ? 1 : 0;
 }
 
@@ -124,27 +124,26 @@ int CreateAndStartController(int argc, char** argv, int* exitCode)
         *exitCode = SCA_PELIMOR_EXIT_EXISTS;
         return 0;
     }
-    auto* ctrl = new (std::nothrow) SCA_PelimorCtrl();
+    std::unique_ptr<SCA_PelimorCtrl> ctrl(new (std::nothrow) SCA_PelimorCtrl());
     if (!ctrl || !ctrl->GetStatus()) {
-        delete ctrl;
         SCA_SystemLog(SCA_LEVEL_ERROR, "%s: event " SCA_FMT_UL ": Cannot create Pelimor server",
                       SPP_GetProductName(SPP_PRODUCT_SERVER), SPP_PRODUCT_SERVER * 200 + 2);
         *exitCode = SCA_PELIMOR_EXIT_CREATE;
         return 0;
     }
-    g_controller = ctrl;
+    g_controller = ctrl.get();
     if (!ctrl->Configure(argc, argv, exitCode)) {
         g_controller = nullptr;
-        delete ctrl;
         return 0;
     }
     if (!ctrl->StartProcess()) {
         ctrl->LogSystemEvent(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::StartProcess: cannot start process thread");
         g_controller = nullptr;
-        delete ctrl;
         *exitCode = SCA_PELIMOR_EXIT_THREAD;
         return 0;
     }
+    // From here the controller is g_controller's, until DeleteController.
+    ctrl.release();
     return 1;
 }
 

@@ -6,19 +6,27 @@
 #                                 "address;undefined" and the fuzz targets
 #                                 (-DFUZZ=ON), the Qt parts left out; the
 #                                 whole suite under it (a report stops the
-#                                 test and fails it), then every fuzz target
+#                                 test and fails it; each test program
+#                                 runs as a few shards, see TEST_SHARDS in
+#                                 tests/CMakeLists.txt, so choose tests with
+#                                 GTEST_FILTER), then every fuzz target
 #                                 on its seed corpus, side by side, in
 #                                 PELMR_FUZZ_SECONDS seconds in all
 #                                 (default 120; tests/fuzz/run.sh --total)
 #   tests/sanitize.sh thread      the threaded suites (engine, hashing,
 #                                 actions, classifier, threads and queues,
 #                                 the pelimor runs, the Qt dialogs that
-#                                 follow workers, the server's task manager)
-#                                 built with -DSANITIZE=thread in build-tsan/
+#                                 follow workers, the server's task manager,
+#                                 the pelmrs program started in console and
+#                                 in service mode) built with -DSANITIZE=
+#                                 thread in build-tsan/
 #
-# Further arguments go to ctest, e.g. tests/sanitize.sh address -R DupReport.
-# PELMR_BUILD_JOBS and PELMR_TEST_JOBS (default: the processors) bound the
-# compilers and the tests run at once.
+# Further arguments go to ctest, e.g. tests/sanitize.sh thread -R DupReport
+# (in the address run, GTEST_FILTER=DupReport* tests/sanitize.sh).
+# PELMR_BUILD_JOBS (default: the processors) bounds the compilers;
+# PELMR_TEST_JOBS the tests run at once (default: the processors, and twice
+# that for the address run's shards, which spend much of their time waiting
+# on servers and child programs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -47,15 +55,27 @@ configure() {
 # Line tables are all a sanitizer report needs, and -O1 is what the
 # sanitizers are made for; clang compiles an instrumented unit so in a third
 # to a half of the time gcc takes at -O2 -g.
+# Each test program runs as shards of its tests (a process's start-up under
+# the sanitizers costs more than most tests); four shards a processor keep
+# the processors busy while shards wait.
+address_shards() {
+    local n=$(( $(nproc) * 4 ))
+    [ "$n" -ge 8 ] || n=8
+    echo "$n"
+}
+
 configure_address() {
     local dir="build-asan" light_flags="-O1 -gline-tables-only -DNDEBUG"
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$light_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$light_flags" \
-            -DSANITIZE="address;undefined" -DFUZZ=ON -DBUILD_GUI=OFF -DBUILD_BENCH=OFF >/dev/null
+            -DSANITIZE="address;undefined" -DFUZZ=ON -DBUILD_GUI=OFF -DBUILD_BENCH=OFF \
+            -DTEST_SHARDS="$(address_shards)" >/dev/null
     elif ! grep -q '^FUZZ:BOOL=ON' "$dir/CMakeCache.txt"; then
         echo "sanitize.sh: $dir/ was configured without the fuzz targets (an older gcc build); remove it" >&2
         exit 1
+    else
+        cmake -S . -B "$dir" -DTEST_SHARDS="$(address_shards)" >/dev/null
     fi
     cmake --build "$dir" -j "${PELMR_BUILD_JOBS:-$(nproc)}"
 }
@@ -66,7 +86,8 @@ address)
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
     step "address and undefined build" configure_address
-    step "suite under address and undefined" env PELMR_BUILD_DIR=build-asan ./test.sh "$@"
+    step "suite under address and undefined" env PELMR_BUILD_DIR=build-asan \
+        PELMR_TEST_JOBS="${PELMR_TEST_JOBS:-$(( $(nproc) * 2 ))}" ./test.sh "$@"
     step "fuzz runs" env PELMR_FUZZ_BUILD="$root/build-asan" tests/fuzz/run.sh --total "${PELMR_FUZZ_SECONDS:-120}"
     ;;
 thread)
@@ -77,10 +98,13 @@ thread)
     # (ignore_noninstrumented_modules); every access our own code makes,
     # including its calls into libc, still is. A test that runs a program
     # through QProcess forks the threaded test program; the child only execs
-    # (die_after_fork=0).
+    # (die_after_fork=0). The pelmrs runs (Pelmrs) start the instrumented
+    # server as its own process under these options: a race in its start,
+    # its signal wait or its stop ends it with the sanitizer's exit code and
+    # the report on its output, which fails the test that started it.
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0}"
     step "thread build" configure build-tsan thread
-    threaded='DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout'
+    threaded='DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
     ;;
 *)

@@ -3,6 +3,7 @@
 #include "SCA_ChartView.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -44,7 +45,7 @@ int SCA_ChartDlg::FillDialog()
     if (m_charts.Count() == 0)
         return 0;
     for (SCA_ListItem<SCA_ChartData*>* it = m_charts.GetHead(); it; it = it->next)
-        m_tabs->addTab(new SCA_ChartView(m_tabs, it->element, m_style), QIcon(":/images/chart_16px.png"),
+        m_tabs->addTab(new SCA_ChartView(m_tabs, it->element, m_style), SCA_ThemeIcon(":/images/chart_16px.png"),
                        SCA_ToQString(it->element->GetValueName()));
     if (m_charts.GetHead())
         setWindowTitle(SCA_ToQString(m_charts.GetHead()->element->GetName()));

@@ -112,14 +112,20 @@ void SCA_ChartPainter::Draw(QPainter& p, const QRect& rect, SCA_ChartData* chart
     } else {
         int n = static_cast<int>(entries.size());
         int labelWidth = qMin(body.width() / 3, 200);
-        int valueWidth = metrics.horizontalAdvance("000.00 MB (100.00%)") + 8;
+        int valueWidth = metrics.horizontalAdvance("000.00 MB (100.00 %)") + 8;
         int barRoom = body.width() - labelWidth - valueWidth - 12;
-        int barHeight = qMax(8, qMin(28, body.height() / qMax(1, n) - 6));
+        // The bars share the whole height: each gets its slot, thick bars
+        // for few entries (up to 48 pixels), and the block is centred, so a
+        // short list leaves no empty lower half.
+        int slot = body.height() / qMax(1, n);
+        int barHeight = qBound(8, slot * 7 / 10, 48);
+        int step = qMax(barHeight + 2, qMin(slot, barHeight + barHeight / 2 + 4));
+        int block = n * step - (step - barHeight);
         SCA_UINT64 largest = 0;
         for (const tagSCA_CHART_VALUE* v : entries)
             largest = qMax(largest, v->value);
-        int y = body.top();
-        for (int i = 0; i < n; ++i, y += barHeight + 6) {
+        int y = body.top() + qMax(0, (body.height() - block) / 2);
+        for (int i = 0; i < n; ++i, y += step) {
             const tagSCA_CHART_VALUE* v = entries[static_cast<std::size_t>(i)];
             p.setPen(QColor("#203040"));
             p.drawText(QRect(body.left(), y, labelWidth - 6, barHeight), Qt::AlignRight | Qt::AlignVCenter,

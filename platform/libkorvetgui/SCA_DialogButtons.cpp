@@ -1,6 +1,7 @@
 #include "SCA_DialogButtons.h"
 
 #include "SCA_GuiTheme.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QBoxLayout>
@@ -39,7 +40,7 @@ SCA_ToolButton* SCA_DialogButtons::MakeButton(QWidget* parent, const char* text,
     auto* button = new SCA_ToolButton(parent);
     button->setText(QString::fromUtf8(text));
     if (icon) {
-        button->setIcon(QIcon(QString::fromUtf8(icon)));
+        button->setIcon(SCA_ThemeIcon(QString::fromUtf8(icon)));
         button->setIconSize(QSize(16, 16));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }

@@ -5,6 +5,7 @@
 #include "SCA_EmailOptions.h"
 #include "SCA_GuiText.h"
 #include "SCA_ReportFormatList.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_Utf8Validator.h"
 
 #include <QComboBox>
@@ -30,7 +31,8 @@ SCA_EmailOptionsDlg::SCA_EmailOptionsDlg(QWidget* parent, const char* title, SCA
     const tagSCA_REPORT_FORMAT* formats = SCA_ReportFormatList::GetFormats(&count);
     for (SCA_ULONG i = 0; i < count; ++i)
         if (!options || options->IsFormatSupported(formats[i].code))
-            m_format->addItem(QIcon(formats[i].icon), formats[i].name, QVariant::fromValue<quint32>(formats[i].code));
+            m_format->addItem(SCA_ThemeIcon(formats[i].icon), formats[i].name,
+                              QVariant::fromValue<quint32>(formats[i].code));
     grid->addWidget(new QLabel("Subject:", this), 0, 0);
     grid->addWidget(m_subject, 0, 1);
     grid->addWidget(new QLabel("Format:", this), 1, 0);

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -28,7 +29,30 @@ const char* ChangeText(SCA_ULONG type)
     }
 }
 
+QString Grouped(SCA_UINT64 value)
+{
+    char text[64];
+    SCA_FormatCount(value, text, sizeof(text));
+    return SCA_ToQString(text);
+}
+
 }  // namespace
+
+QString SCA_FileCompareDlg::SimilarityText(double similarity, SCA_UINT64 changes)
+{
+    // Rounded down to the hundredth: rounding up would show "100.00 %" for
+    // files a few bytes apart, and files that differ never show 100.
+    double hundredths = std::floor(similarity * 100.0 + 1e-6);
+    if (!(hundredths >= 0))
+        hundredths = 0;
+    if (hundredths > 10000)
+        hundredths = 10000;
+    if (changes && hundredths >= 10000)
+        hundredths = 9999;
+    char percent[32];
+    SCA_FormatPercent(hundredths / 100.0, percent, sizeof(percent));
+    return SCA_ToQString(percent);
+}
 
 SCA_FileCompareDlg::SCA_FileCompareDlg(QWidget* parent) : QDialog(parent)
 {
@@ -45,6 +69,7 @@ SCA_FileCompareDlg::SCA_FileCompareDlg(QWidget* parent) : QDialog(parent)
     m_files->setWordWrap(true);
     layout->addWidget(m_files);
     m_bar = new QProgressBar(this);
+    m_bar->setFormat("%p %");  // a blank before the sign, as every share is written
     m_bar->setRange(0, 100);
     m_bar->setFixedHeight(18);
     layout->addWidget(m_bar);
@@ -56,6 +81,8 @@ SCA_FileCompareDlg::SCA_FileCompareDlg(QWidget* parent) : QDialog(parent)
     m_changes->setRootIsDecorated(false);
     m_changes->setUniformRowHeights(true);
     m_changes->header()->setSectionsMovable(false);
+    m_changes->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    m_changes->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_changes, 1);
     SCA_DialogButtons::Add(this, layout, nullptr, "Close");
     m_timer.setInterval(POLL_MS);
@@ -118,18 +145,17 @@ void SCA_FileCompareDlg::ShowResult()
     // The comparison has ended: the change list is complete and no longer
     // written.
     SCA_ULONG status = m_comparator.GetProcessStatus();
-    char size1[64], size2[64], changed[64], percent[32];
+    char size1[64], size2[64], changed[64];
     SCA_FormatSize(m_comparator.GetFileSize1(), size1, sizeof(size1));
     SCA_FormatSize(m_comparator.GetFileSize2(), size2, sizeof(size2));
     SCA_FormatCount(m_comparator.GetTotalChanges(), changed, sizeof(changed));
-    SCA_FormatPercent(m_comparator.GetSimilarity(), percent, sizeof(percent));
     if (status == SCA_STATUS_COMPLETED) {
         m_bar->setValue(100);
         bool same = m_comparator.GetTotalChanges() == 0;
         m_status->SetStatusString(same ? 1 : 4, same ? "The Files Are Identical" : "The Files Are Different");
         m_summary->setText(QString("Sizes: %1 and %2 | Changed Bytes: %3 | Similarity: %4")
                                .arg(SCA_ToQString(size1), SCA_ToQString(size2), SCA_ToQString(changed),
-                                    SCA_ToQString(percent)));
+                                    SimilarityText(m_comparator.GetSimilarity(), m_comparator.GetTotalChanges())));
     } else if (status == SCA_STATUS_CANCELED) {
         m_status->SetStatusString(6, "Comparison Stopped");
     } else {
@@ -140,8 +166,10 @@ void SCA_FileCompareDlg::ShowResult()
     for (SCA_ListItem<tagSCA_FILE_CHANGES*>* it = m_comparator.GetChangeList()->GetHead(); it && rows.size() < kMaxRows;
          it = it->next) {
         auto* item = new QTreeWidgetItem;
-        item->setText(0, QString::number(it->element->Offset));
-        item->setText(1, QString::number(it->element->Length));
+        item->setText(0, Grouped(it->element->Offset));
+        item->setText(1, Grouped(it->element->Length));
+        item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(2, ChangeText(it->element->ChangeType));
         rows.append(item);
     }

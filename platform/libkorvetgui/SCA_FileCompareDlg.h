@@ -27,6 +27,10 @@ public:
     // comparison cannot start.
     int CompareFiles(SCA_List<SCA_ULONG>* files);
 
+    // The similarity as shown: two decimals, rounded down, and never
+    // "100.00 %" while any byte differs.
+    static QString SimilarityText(double similarity, SCA_UINT64 changes);
+
     SCA_FileComparator* GetComparator() { return &m_comparator; }
     // 1 once the result is shown.
     int IsResultShown() const { return m_shown; }

@@ -104,12 +104,14 @@ int SCA_FilePropDlg::Init(const char* path, int)
         dir = "/";
     m_status->SetStatusString(0, name.toUtf8().constData());
     setWindowTitle(QString("File Properties - %1").arg(name));
-    char size[64];
+    char size[64], bytes[64];
     SCA_FormatSize(info.Size, size, sizeof(size));
+    SCA_FormatCount(info.Size, bytes, sizeof(bytes), info.Size == 1 ? " Byte" : " Bytes");
     AddRow("Name", name);
     AddRow("Directory", dir);
     AddRow("Type", TypeText(info.Mode));
-    AddRow("Size", QString("%1 (%2 bytes)").arg(SCA_ToQString(size)).arg(info.Size));
+    AddRow("Size", info.Size < 1024 ? SCA_ToQString(size)
+                                    : QString("%1 (%2)").arg(SCA_ToQString(size), SCA_ToQString(bytes)));
     AddRow("Created", TimeText(info.CreationTime));
     AddRow("Modified", TimeText(info.ModificationTime));
     AddRow("Accessed", TimeText(info.LastAccessTime));

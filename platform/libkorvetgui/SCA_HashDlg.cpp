@@ -12,13 +12,10 @@ namespace {
 
 struct SignatureChoice {
     SCA_ULONG code;
-    const char* text;
+    int bits;
 };
 
-const SignatureChoice kChoices[] = {
-    {0, "SHA-256 (256 bits)"}, {1, "SHA-1 (160 bits)"},   {2, "MD5 (128 bits)"},
-    {5, "BLAKE2s (256 bits)"}, {6, "BLAKE2b (512 bits)"}, {7, "SHA-512 (512 bits)"},
-};
+const SignatureChoice kChoices[] = {{0, 256}, {1, 160}, {2, 128}, {5, 256}, {6, 512}, {7, 512}};
 
 }  // namespace
 
@@ -34,7 +31,8 @@ SCA_HashDlg::SCA_HashDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel("Signature Type:", this));
     m_combo = new QComboBox(this);
     for (const SignatureChoice& c : kChoices)
-        m_combo->addItem(QString::fromUtf8(c.text), QVariant::fromValue<quint32>(c.code));
+        m_combo->addItem(QString("%1 (%2 bits)").arg(QString::fromUtf8(SCA_GetSignatureTitle(c.code))).arg(c.bits),
+                         QVariant::fromValue<quint32>(c.code));
     m_combo->setFixedHeight(24);
     layout->addWidget(m_combo);
     layout->addStretch(1);

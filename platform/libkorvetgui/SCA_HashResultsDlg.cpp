@@ -48,6 +48,8 @@ SCA_HashResultsDlg::SCA_HashResultsDlg(QWidget* parent, SPP_Config*, SPP_ConfigU
     m_tree->header()->resizeSection(0, 180);
     m_tree->header()->resizeSection(1, 80);
     m_tree->header()->resizeSection(2, 260);
+    // Sizes line up on their units, as numbers do.
+    m_tree->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_tree, 1);
     auto* row = new QHBoxLayout;
     SCA_ToolButton* copy = SCA_DialogButtons::MakeButton(this, "Copy", ":/images/copy_16px.png");
@@ -86,6 +88,7 @@ int SCA_HashResultsDlg::UpdateDialog()
         auto* item = new QTreeWidgetItem;
         item->setText(0, SCA_ToQString(sig->FileName));
         item->setText(1, SCA_ToQString(size));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(2, QString::fromLatin1(hex));
         item->setText(3, SCA_ToQString(dir));
         item->setToolTip(2, QString::fromLatin1(hex));
@@ -107,8 +110,9 @@ int SCA_HashResultsDlg::UpdateDialog()
     m_tree->resizeColumnToContents(2);
     char totalText[64];
     SCA_FormatSize(total, totalText, sizeof(totalText));
-    m_status->SetStatusStringEx(1, "%lu %s Signatures, %s", static_cast<unsigned long>(rows.size()),
-                                SCA_GetSignatureSName(m_report->GetSignatureType()), totalText);
+    m_status->SetStatusStringEx(1, "%lu %s %s, %s", static_cast<unsigned long>(rows.size()),
+                                SCA_GetSignatureTitle(m_report->GetSignatureType()),
+                                rows.size() == 1 ? "Signature" : "Signatures", totalText);
     return rows.isEmpty() ? 0 : 1;
 }
 

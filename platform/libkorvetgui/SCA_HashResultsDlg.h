@@ -27,6 +27,7 @@ public:
     // Writes the list to path; 0 with a message in *error.
     int SaveToFile(const QString& path, QString* error) const;
     QTreeWidget* GetTree() const { return m_tree; }
+    SCA_StatusLabel* GetStatusLabel() const { return m_status; }
 
 public slots:
     void CopyClicked();

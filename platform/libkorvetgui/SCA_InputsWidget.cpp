@@ -5,12 +5,15 @@
 #include "SCA_GuiText.h"
 #include "SCA_InputDlg.h"
 #include "SCA_Prompt.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QEvent>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +25,63 @@ namespace {
 // U+FFFD but is written back as it was).
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kTypeRole = Qt::UserRole + 1;
+
+// Rows a little taller than the style's, so that the list shows whole rows
+// in whatever height its dialog leaves it: a row cut in half reads as a
+// broken list. The height is set again whenever the list is resized.
+class WholeRows : public QStyledItemDelegate {
+public:
+    explicit WholeRows(QTreeWidget* tree) : QStyledItemDelegate(tree), m_tree(tree)
+    {
+        tree->setItemDelegate(this);
+        tree->viewport()->installEventFilter(this);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(qMax(size.height(), m_height));
+        return size;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_tree->viewport())
+            Fit();
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    // The style's row: an icon and a line of text.
+    int NaturalHeight() const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(m_tree->viewport());
+        option.font = m_tree->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = m_tree->iconSize().isValid() ? m_tree->iconSize() : QSize(16, 16);
+        option.text = "Ag";
+        return m_tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_tree).height();
+    }
+
+    void Fit()
+    {
+        const int natural = NaturalHeight();
+        const int room = m_tree->viewport()->height();
+        if (natural <= 0 || room < natural)
+            return;
+        const int height = room / (room / natural);
+        if (height == m_height)
+            return;
+        m_height = height;
+        emit sizeHintChanged(QModelIndex());
+    }
+
+    QTreeWidget* m_tree;
+    int m_height = 0;
+};
 
 std::string TrimSlashes(const char* path)
 {
@@ -69,6 +129,7 @@ SCA_InputsWidget::SCA_InputsWidget(QWidget* parent, SPP_Config*, SPP_ConfigUser*
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->resizeSection(1, 90);
+    new WholeRows(m_tree);
     layout->addWidget(m_tree, 1);
     // Four buttons share the width of the narrowest dialog that holds the
     // widget: close spacing keeps every label whole.
@@ -214,7 +275,7 @@ void SCA_InputsWidget::UpdateRowKinds()
         QTreeWidgetItem* item = m_tree->topLevelItem(i);
         Kind kind = ClassifyInput(mounts, item->data(0, kPathRole).toByteArray().constData(),
                                   item->data(0, kTypeRole).value<quint32>(), nullptr);
-        item->setIcon(0, QIcon(KindIcon(kind)));
+        item->setIcon(0, SCA_ThemeIcon(KindIcon(kind)));
         item->setText(1, KindText(kind));
     }
 }

@@ -5,6 +5,7 @@
 #include "SCA_ProcessLog.h"
 #include "SCA_ProcessOp.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 #include "SPP_ProcManager.h"
 
@@ -39,6 +40,7 @@ SCA_ProcessDlg::SCA_ProcessDlg(QWidget* parent, Qt::WindowFlags windowFlags, SPP
     m_log->hide();
     layout->addWidget(m_log, 1);
     m_bar = new QProgressBar(this);
+    m_bar->setFormat("%p %");  // a blank before the sign, as every share is written
     m_bar->setRange(0, 100);
     m_bar->setFixedHeight(18);
     m_bar->setVisible(manager && manager->IsProgressReported());
@@ -83,7 +85,7 @@ void SCA_ProcessDlg::FillStatusItems()
     for (SCA_ULONG i = 0; i < count && i < 32; ++i) {
         auto* item = new QTreeWidgetItem(m_items);
         item->setText(0, SCA_ToQString(m_manager->GetStatusName(list[i])));
-        item->setIcon(0, QIcon(QString(":/images/%1").arg(SCA_ToQString(m_manager->GetStatusIcon(list[i])))));
+        item->setIcon(0, SCA_ThemeIcon(QString(":/images/%1").arg(SCA_ToQString(m_manager->GetStatusIcon(list[i])))));
         item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(list[i]));
         m_statusList.append(list[i]);
     }
@@ -133,7 +135,8 @@ void SCA_ProcessDlg::UpdateView()
         m_status->SetStatusString(2, "Operation In Progress, Please Wait ...");
     if (m_pause) {
         m_pause->setText(status == SCA_STATUS_PAUSED ? "Continue" : "Pause");
-        m_pause->setIcon(QIcon(status == SCA_STATUS_PAUSED ? ":/images/play_16px.png" : ":/images/pause_16px.png"));
+        m_pause->setIcon(
+            SCA_ThemeIcon(status == SCA_STATUS_PAUSED ? ":/images/play_16px.png" : ":/images/pause_16px.png"));
         m_pause->setEnabled(!m_controlBusy.load() && !m_stopAsked);
     }
     if (m_stop)

@@ -5,6 +5,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_ReportFormatList.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
@@ -32,7 +33,8 @@ SCA_SaveReportBatchDlg::SCA_SaveReportBatchDlg(QWidget* parent, SPP_Config*, SPP
     SCA_ULONG count = 0;
     const tagSCA_REPORT_FORMAT* formats = SCA_ReportFormatList::GetFormats(&count);
     for (SCA_ULONG i = 0; i < count; ++i)
-        m_format->addItem(QIcon(formats[i].icon), formats[i].name, QVariant::fromValue<quint32>(formats[i].code));
+        m_format->addItem(SCA_ThemeIcon(formats[i].icon), formats[i].name,
+                          QVariant::fromValue<quint32>(formats[i].code));
     m_type = new QComboBox(this);
     const tagSCA_REPORT_TYPE* types = SCA_ReportFormatList::GetTypes(&count);
     for (SCA_ULONG i = 0; i < count; ++i)

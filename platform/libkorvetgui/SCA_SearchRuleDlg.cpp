@@ -250,6 +250,8 @@ SCA_SearchRuleDlg::SCA_SearchRuleDlg(QWidget* parent, SCA_SearchRuleFactory* fac
     grid->addWidget(new QLabel("Operator:", this), 1, 0);
     grid->addWidget(m_operator, 1, 1, 1, 2);
     BuildValueEditors(grid, 2);
+    EnableRangeEditors();
+    connect(m_operator, &QComboBox::currentIndexChanged, this, [this] { EnableRangeEditors(); });
     layout->addLayout(grid);
     layout->addStretch(1);
     SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
@@ -288,7 +290,7 @@ void SCA_SearchRuleDlg::BuildValueEditors(QGridLayout* grid, int row)
     m_rule->ExchangeValues(reader);
     SCA_ULONG type = m_rule->GetRuleType();
     for (const ValueReader::Value& v : reader.values) {
-        Field field{v.kind, v.key, v.size, nullptr};
+        Field field{v.kind, v.key, v.size, nullptr, nullptr};
         QWidget* extra = nullptr;
         if (v.key == "Units" && type == SCA_RULE_SIZE) {
             field.editor = MakeChoices(this, kSizeUnits, 5, static_cast<SCA_ULONG>(v.number));
@@ -342,6 +344,7 @@ void SCA_SearchRuleDlg::BuildValueEditors(QGridLayout* grid, int row)
         grid->addWidget(field.editor, row, 1, 1, extra ? 1 : 2);
         if (extra)
             grid->addWidget(extra, row, 2);
+        field.chooser = extra;
         m_fields.append(field);
         ++row;
     }
@@ -353,6 +356,35 @@ QWidget* SCA_SearchRuleDlg::GetEditor(const char* key) const
         if (f.key == QLatin1String(key))
             return f.editor;
     return nullptr;
+}
+
+QWidget* SCA_SearchRuleDlg::GetChooser(const char* key) const
+{
+    for (const Field& f : m_fields)
+        if (f.key == QLatin1String(key))
+            return f.chooser;
+    return nullptr;
+}
+
+int SCA_SearchRuleDlg::IsRangeKey(const QString& key)
+{
+    return key == QLatin1String("HighBound") || key == QLatin1String("Value2") || key == QLatin1String("Date2") ||
+                   key == QLatin1String("Time2")
+        ? 1
+        : 0;
+}
+
+void SCA_SearchRuleDlg::EnableRangeEditors()
+{
+    const SCA_ULONG op = m_operator->currentData().value<quint32>();
+    const bool range = op == SCA_RULE_OP_IN || op == SCA_RULE_OP_NI;
+    for (const Field& f : m_fields) {
+        if (!IsRangeKey(f.key))
+            continue;
+        f.editor->setEnabled(range);
+        if (f.chooser)
+            f.chooser->setEnabled(range);
+    }
 }
 
 int SCA_SearchRuleDlg::ApplyValues(QString* message)

@@ -27,6 +27,7 @@ public:
         QString key;
         SCA_ULONG size = 0;  // text buffer size in bytes (0: no fixed limit)
         QWidget* editor = nullptr;
+        QWidget* chooser = nullptr;  // the picker button beside the editor, or null
     };
 
     // The rule is copied; the factory makes the copy and is kept.
@@ -48,12 +49,20 @@ public:
     const QVector<Field>& GetFields() const { return m_fields; }
     // The editor of a value key, or null.
     QWidget* GetEditor(const char* key) const;
+    // The picker button beside a value key's editor, or null.
+    QWidget* GetChooser(const char* key) const;
+    // 1 for the keys of a range's upper bound ("HighBound", "Value2",
+    // "Date2", "Time2").
+    static int IsRangeKey(const QString& key);
 
 public slots:
     void accept() override;
 
 private:
     void BuildValueEditors(class QGridLayout* grid, int firstRow);
+    // The upper bound of a range means something only to the range
+    // operators; its editors are enabled with them alone.
+    void EnableRangeEditors();
     QString LabelFor(const QString& key) const;
 
     SCA_SearchRuleFactory* m_factory;

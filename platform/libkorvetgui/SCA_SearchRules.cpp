@@ -4,6 +4,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
 #include "SCA_SearchRuleDlg.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QCheckBox>
@@ -60,7 +61,7 @@ int CopyRuleList(SCA_SearchRuleList* from, SCA_SearchRuleList* to, SCA_SearchRul
 SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* user, SCA_ConfigObj*,
                                  SCA_SearchRuleList* list, const char* title, SCA_ULONG flags)
     : QWidget(parent), m_list(list), m_work(user), m_factory(user, 1), m_flags(flags),
-      m_ruleIcon(":/images/filter_16px.png"), m_listIcon(":/images/folder_16px.png")
+      m_ruleIcon(SCA_ThemeIcon(":/images/filter_16px.png")), m_listIcon(SCA_ThemeIcon(":/images/folder_16px.png"))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +90,10 @@ SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* u
     layout->addWidget(m_tree, 1);
     auto* row = new QHBoxLayout;
     m_add = SCA_DialogButtons::MakeButton(box, "Add Rule", ":/images/add_blue_16px.png");
-    m_add->setPopupMode(QToolButton::InstantPopup);
+    // A split button keeps its menu arrow inside its own frame (an instant
+    // popup draws it over the border); either part opens the menu.
+    m_add->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(m_add, &QToolButton::clicked, m_add, &QToolButton::showMenu);
     m_addMenu = new QMenu(m_add);
     SCA_List<tagSCA_SEARCH_RULE_FACTORY*>* types = m_factory.GetRuleList();
     for (SCA_ListItem<tagSCA_SEARCH_RULE_FACTORY*>* it = types->GetHead(); it; it = it->next) {
@@ -100,7 +104,7 @@ SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* u
     }
     if (flags & ALLOW_NESTED) {
         m_addMenu->addSeparator();
-        QAction* nested = m_addMenu->addAction(QIcon(":/images/folder_16px.png"), "Nested Rules");
+        QAction* nested = m_addMenu->addAction(SCA_ThemeIcon(":/images/folder_16px.png"), "Nested Rules");
         nested->setData(QVariant::fromValue<quint32>(SCA_RULE_NESTED));
     }
     connect(m_addMenu, &QMenu::triggered, this, &SCA_SearchRules::AddMenuTriggered);

@@ -6,10 +6,12 @@
 #include "SCA_Prompt.h"
 #include "SCA_SearchRules.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPalette>
 #include <QVBoxLayout>
 
 SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
@@ -27,6 +29,14 @@ SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config
     auto* left = new QVBoxLayout;
     m_names = new QListWidget(this);
     m_names->setFixedWidth(180);
+    // The chosen filter is marked in the soft blue of the option pages'
+    // trees: a saturated bar beside the rule list reads as a second focus.
+    QPalette marks = m_names->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        marks.setColor(group, QPalette::Highlight, QColor("#dae8f4"));
+        marks.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    m_names->setPalette(marks);
     connect(m_names, &QListWidget::currentRowChanged, this, &SCA_SearchRulesSetDlg::CurrentRowChanged);
     left->addWidget(m_names, 1);
     auto* buttons = new QHBoxLayout;
@@ -79,7 +89,7 @@ void SCA_SearchRulesSetDlg::RebuildNames(int select)
     m_names->blockSignals(true);
     m_names->clear();
     for (SCA_ListItem<SCA_SearchRuleList*>* it = m_set.GetHead(); it; it = it->next)
-        m_names->addItem(new QListWidgetItem(QIcon(":/images/filter_16px.png"), SCA_ToQString(it->name)));
+        m_names->addItem(new QListWidgetItem(SCA_ThemeIcon(":/images/filter_16px.png"), SCA_ToQString(it->name)));
     m_names->blockSignals(false);
     m_current = -1;
     if (select >= m_names->count())

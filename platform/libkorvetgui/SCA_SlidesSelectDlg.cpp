@@ -3,6 +3,7 @@
 #include "SCA_CatReport.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ int SCA_SlidesSelectDlg::FillDialog(SCA_List<SCA_ULONG>* modes, int flags)
     for (SCA_ListItem<SCA_ULONG>* it = modes->GetHead(); it; it = it->next) {
         auto* item = new QTreeWidgetItem(m_tree);
         item->setText(0, QString::fromUtf8(SPP_GetClsModeDescription(it->element)));
-        item->setIcon(0, QIcon(":/images/chart_16px.png"));
+        item->setIcon(0, SCA_ThemeIcon(":/images/chart_16px.png"));
         item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(it->element));
         item->setCheckState(0, (flags & 1) ? Qt::Unchecked : Qt::Checked);
     }

@@ -18,8 +18,8 @@ SCA_SlidesView::SCA_SlidesView(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SC
     m_view = new SCA_ChartView(this, nullptr, SCA_ChartPainter::STYLE_PIE);
     layout->addWidget(m_view, 1);
     auto* row = new QHBoxLayout;
-    m_previous = SCA_DialogButtons::MakeButton(this, "Previous", ":/images/arrow_up_16px.png");
-    m_next = SCA_DialogButtons::MakeButton(this, "Next", ":/images/arrow_down_16px.png");
+    m_previous = SCA_DialogButtons::MakeButton(this, "Previous", ":/images/arrow_left_16px.png");
+    m_next = SCA_DialogButtons::MakeButton(this, "Next", ":/images/arrow_right_16px.png");
     m_position = new QLabel(this);
     connect(m_previous, &QToolButton::clicked, this, [this] { ShowSlide(m_current - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { ShowSlide(m_current + 1); });

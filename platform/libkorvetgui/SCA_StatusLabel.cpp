@@ -1,6 +1,7 @@
 #include "SCA_StatusLabel.h"
 
 #include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -118,7 +119,7 @@ void SCA_StatusLabel::UpdateIcon()
         return;
     m_iconSide = side;
     m_iconCode = look;
-    m_icon->setPixmap(QIcon(GetStatusIconName(look)).pixmap(side, side));
+    m_icon->setPixmap(SCA_ThemeIcon(GetStatusIconName(look)).pixmap(side, side));
     m_icon->setFixedSize(side, side);
 }
 

@@ -6,6 +6,7 @@
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
 #include "SCA_StringStor.h"
+#include "SCA_WipeGuard.h"
 
 #include <cerrno>
 #include <charconv>
@@ -1001,11 +1002,8 @@ int LoadTextKey(const char* keyText, SCA_SecretBox* box)
     if (!keyText)
         return 0;
     unsigned char key[SCA_SHA256_SIZE];
-    if (!SCA_Sha256(keyText, std::strlen(keyText), key))
-        return 0;
-    int ok = box->SetKey(key, sizeof(key));
-    SCA_WipeBytes(key, sizeof(key));
-    return ok;
+    SCA_WipeGuard wipeKey(key);
+    return SCA_Sha256(keyText, std::strlen(keyText), key) && box->SetKey(key, sizeof(key));
 }
 
 } // namespace
@@ -1042,11 +1040,10 @@ int SCA_ConfigObj::Encrypt(const char* keyText, SCA_ULONG, SCA_ULONG)
     if (!LoadTextKey(keyText, &box))
         return 0;
     std::string plain;
+    SCA_WipeGuard wipePlain(plain);
     std::string sealed;
     SCA_EncodeConfigObj(this, &plain);
-    int ok = box.Seal(plain.data(), plain.size(), &sealed);
-    SCA_WipeBytes(plain.data(), plain.size());
-    if (!ok)
+    if (!box.Seal(plain.data(), plain.size(), &sealed))
         return 0;
     SCA_FieldList old;
     old.TakeAll(m_fields);
@@ -1067,6 +1064,7 @@ int SCA_ConfigObj::Decrypt(const char* keyText, SCA_ULONG, SCA_ULONG)
     if (!LoadTextKey(keyText, &box))
         return 0;
     std::string plain;
+    SCA_WipeGuard wipePlain(plain);
     if (!box.Open(head->GetValue(), &plain))
         return 0;
     // The sealed bytes come from the other end of a connection: they are
@@ -1075,7 +1073,6 @@ int SCA_ConfigObj::Decrypt(const char* keyText, SCA_ULONG, SCA_ULONG)
     SCA_ConfigObj tree;
     int ok = SCA_DecodeConfigObj(plain.data(), plain.size(), &tree, limits.maxDepth,
                                  static_cast<std::size_t>(SCA_NetEntryBound(limits, plain.size())));
-    SCA_WipeBytes(plain.data(), plain.size());
     if (!ok)
         return 0;
     m_fields.Clear();

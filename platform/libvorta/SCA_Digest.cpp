@@ -1,6 +1,5 @@
 #include "SCA_Digest.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 int SCA_Sha256(const void* data, std::size_t length, unsigned char* out)
@@ -33,10 +32,4 @@ int SCA_CalcSigSHA256(const void* data, SCA_ULONG length, char* buffer, SCA_ULON
         return 0;
     SCA_HexUpper(digest, sizeof(digest), buffer);
     return 1;
-}
-
-void SCA_WipeBytes(void* bytes, std::size_t length)
-{
-    if (bytes && length)
-        OPENSSL_cleanse(bytes, length);
 }

@@ -17,6 +17,3 @@ int SCA_CalcSigSHA256(const void* data, SCA_ULONG length, char* buffer, SCA_ULON
 
 // Upper-case hex of length bytes; out must hold 2 * length + 1 bytes.
 void SCA_HexUpper(const unsigned char* bytes, std::size_t length, char* out);
-
-// Overwrites bytes so that a secret does not linger in memory.
-void SCA_WipeBytes(void* bytes, std::size_t length);

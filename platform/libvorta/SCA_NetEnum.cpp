@@ -12,7 +12,12 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+// How long each SMB request may wait for its answer: the library's own
+// default. A server may start its share-listing service only when the first
+// listing asks for it (Samba does so by default), and on a busy server or a
+// slow network that first answer takes well over five seconds; a shorter
+// time-out makes a host with shares look like a host without any.
+constexpr int kTimeoutMs = 20000;
 
 // libsmbclient and the hundred Samba libraries under it take some 11 MB of
 // every process that loads them, while most runs never browse the network:

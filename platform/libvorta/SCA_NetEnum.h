@@ -1,6 +1,7 @@
 // Hosts and shares of the SMB network, through libsmbclient. Browsing is
 // anonymous (no user name or password is sent) and each request gives up
-// after a few seconds, so an unreachable host costs little.
+// after 20 seconds: long enough for a busy server that starts its
+// share-listing service on demand, bounded for a host that never answers.
 #pragma once
 
 #include "SCA_Types.h"

@@ -2,6 +2,7 @@
 
 #include "SCA_DataRoot.h"
 #include "SCA_Report.h"
+#include "SCA_WipeGuard.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -78,6 +79,7 @@ int ReadKeyFile(int fd, unsigned char* key)
 int CreateKeyFile(const char* path)
 {
     unsigned char key[SCA_SECRET_KEY_SIZE];
+    SCA_WipeGuard wipeKey(key);
     if (RAND_bytes(key, sizeof(key)) != 1) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: no random bytes for a new key");
         return 0;
@@ -86,7 +88,6 @@ int CreateKeyFile(const char* path)
     int fd = mkstemp(tmp.data());
     if (fd < 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path, std::strerror(errno));
-        OPENSSL_cleanse(key, sizeof(key));
         return 0;
     }
     fchmod(fd, 0600);
@@ -102,7 +103,6 @@ int CreateKeyFile(const char* path)
         }
         done += static_cast<std::size_t>(n);
     }
-    OPENSSL_cleanse(key, sizeof(key));
     if (ok && fsync(fd) != 0)
         ok = false;
     close(fd);
@@ -197,6 +197,7 @@ int SCA_SecretBox::Seal(const char* plain, std::size_t length, std::string* seal
     if (!sealed || (!plain && length) || !m_hasKey)
         return 0;
     std::vector<unsigned char> buf(kNonceSize + length + kTagSize);
+    SCA_WipeGuard wipeBuf(buf);
     if (RAND_bytes(buf.data(), kNonceSize) != 1)
         return 0;
     CtxPtr ctx(EVP_CIPHER_CTX_new());
@@ -214,7 +215,6 @@ int SCA_SecretBox::Seal(const char* plain, std::size_t length, std::string* seal
                                buf.data() + kNonceSize + length) == 1;
     if (ok)
         *sealed = std::string(SCA_SECRET_PREFIX) + Base64Encode(buf.data(), buf.size());
-    OPENSSL_cleanse(buf.data(), buf.size());
     return ok ? 1 : 0;
 }
 
@@ -233,6 +233,8 @@ int SCA_SecretBox::Open(const char* sealed, std::string* plain)
     }
     std::size_t ctLen = buf.size() - kNonceSize - kTagSize;
     std::string out(ctLen, '\0');
+    // Left behind by the move on success, the whole text on failure.
+    SCA_WipeGuard wipeOut(out);
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     int outLen = 0;
     int finLen = 0;
@@ -247,7 +249,6 @@ int SCA_SecretBox::Open(const char* sealed, std::string* plain)
                                buf.data() + kNonceSize + ctLen) == 1
         && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + outLen, &finLen) == 1;
     if (!ok) {
-        OPENSSL_cleanse(out.data(), out.size());
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: secret does not open (wrong key or altered text)");
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "SCA_DataRoot.h"
 #include "SCA_Report.h"
+#include "SCA_WipeGuard.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <string.h>
 #include <vector>
 
 namespace {
@@ -86,13 +86,6 @@ std::string Braced(const char* value)
     }
     out += '}';
     return out;
-}
-
-void Wipe(std::string& s)
-{
-    if (!s.empty())
-        explicit_bzero(s.data(), s.size());
-    s.clear();
 }
 
 SCA_ULONG KindOfDbms(const char* dbms)
@@ -188,7 +181,9 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
     if (errorText && errorSize)
         errorText[0] = 0;
 
+    // Holds the password once it is complete.
     std::string conn;
+    SCA_WipeGuard wipeConn(conn);
     if (!dataSource || !*dataSource) {
         conn = GetDefaultDataSource();
         if (conn.empty())
@@ -207,24 +202,22 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
 
     Impl& d = *m_impl;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d.env))) {
-        Wipe(conn);
         return fail("SCA_SqlInterface::Connect: cannot allocate the ODBC environment");
     }
     SQLSetEnvAttr(d.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, d.env, &d.dbc))) {
-        Wipe(conn);
         std::string text = Diagnostics(SQL_HANDLE_ENV, d.env);
         Disconnect();
         return fail("SCA_SqlInterface::Connect: cannot allocate a connection " + text);
     }
     SQLSetConnectAttr(d.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+    // The driver's completed connection text, password included.
     SQLCHAR out[1024];
+    SCA_WipeGuard wipeOut(out);
     SQLSMALLINT outLength = 0;
     SQLRETURN rc = SQLDriverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
                                     static_cast<SQLSMALLINT>(conn.size()), out, sizeof(out), &outLength,
                                     SQL_DRIVER_NOPROMPT);
-    Wipe(conn);
-    explicit_bzero(out, sizeof(out));
     if (!Ok(rc)) {
         std::string text = Diagnostics(SQL_HANDLE_DBC, d.dbc);
         Disconnect();

@@ -8,6 +8,7 @@
 // every mount and process of the test goes with the namespaces.
 #include "PelimorServerFixture.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_NetEnum.h"
 #include "SCA_PelimorInterface.h"
 #include "TestCaseName.h"
 
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -225,8 +227,8 @@ protected:
     }
 
     // Samba's smbd on port 445 of the private loopback, anonymous, with one
-    // read-only share "pelshare" of the directory. Empty when it listens,
-    // else why not.
+    // read-only share "pelshare" of the directory. Empty when it lists the
+    // share, else why not.
     std::string StartSmbd(const std::string& shareDir)
     {
         if (!m_namespaces.Entered())
@@ -278,18 +280,41 @@ protected:
                   conf.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!pelmr_test::LoopbackAccepts(445)) {
+        // Listening is not yet answering a share listing: smbd starts the
+        // service that lists shares when the first listing asks for it, which
+        // takes seconds on a busy machine. The runs under test need a host
+        // that lists its share, so the wait ends when one listing names it.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        SCA_ULONG error = 0;
+        while (!pelmr_test::LoopbackAccepts(445) || !ListsShare("//127.0.0.1/pelshare", &error)) {
+            if (error == ELIBACC)
+                return "libsmbclient is not installed (package libsmbclient)";
             int status = 0;
             if (waitpid(m_smbd, &status, WNOHANG) != 0) {
                 m_smbd = -1;
                 return "smbd ended at its start: " + ReadFile(log);
             }
             if (std::chrono::steady_clock::now() > deadline)
-                return "smbd does not listen on 127.0.0.1:445 after 60 s: " + ReadFile(log);
+                return "smbd does not list its share on 127.0.0.1 after 180 s (last error " + std::to_string(error) +
+                       "): " + ReadFile(log);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return "";
+    }
+
+    // Whether a listing of the shares of 127.0.0.1 names the share; else
+    // the listing's error, if any, in *error.
+    static bool ListsShare(const std::string& remoteName, SCA_ULONG* error)
+    {
+        SCA_ConfigObj shares("ShareList");
+        if (!SCA_EnumNetworkDrives("127.0.0.1", 0, &shares, error))
+            return false;
+        for (SCA_Field* f = shares.GetHead(); f; f = f->GetNext()) {
+            const char* name = f->IsConfigObj() ? static_cast<SCA_ConfigObj*>(f)->GetFieldText("RemoteName") : nullptr;
+            if (name && remoteName == name)
+                return true;
+        }
+        return false;
     }
 
     void StopSmbd()

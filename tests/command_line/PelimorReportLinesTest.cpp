@@ -38,20 +38,35 @@ protected:
         WriteFile("tree/b/other.bin", std::string(3000, 's'));
     }
 
-    // pelimor run to its end, with its peak resident memory in KiB.
+    // pelimor run to its end, with its peak resident memory in KiB. A child
+    // forked from this test program starts with the test program's pages
+    // resident, and Linux keeps that peak across exec, so pelimor is forked
+    // from a small launcher that reports its child's own peak.
     RunResult RunMeasured(const std::vector<std::string>& args, long* peakKiB)
     {
-        pid_t pid = StartProgram(PELIMOR_PATH, args);
+        static const char* const kLauncher =
+            "import os, sys\n"
+            "pid = os.fork()\n"
+            "if pid == 0:\n"
+            "    os.execv(sys.argv[2], sys.argv[2:])\n"
+            "_, status, usage = os.wait4(pid, 0)\n"
+            "open(sys.argv[1], 'w').write(str(usage.ru_maxrss))\n"
+            "sys.exit(os.waitstatus_to_exitcode(status) & 0xff)\n";
+        std::string peakFile = Path("peak.txt").string();
+        std::vector<std::string> launch = {"-c", kLauncher, peakFile, PELIMOR_PATH};
+        launch.insert(launch.end(), args.begin(), args.end());
+        pid_t pid = StartProgram("/usr/bin/python3", launch);
         RunResult r;
         int status = 0;
-        struct rusage usage {};
-        if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid) {
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid) {
             ADD_FAILURE() << "pelimor did not run";
             return r;
         }
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadFile(Path("run.out"));
-        *peakKiB = usage.ru_maxrss;
+        std::string peak = ReadFile(peakFile);
+        EXPECT_FALSE(peak.empty()) << "the launcher did not report pelimor's peak";
+        *peakKiB = peak.empty() ? 0 : std::stol(peak);
         return r;
     }
 

@@ -448,6 +448,15 @@ private slots:
             QCOMPARE(dialog.GetLocationEdit()->text(), QString("/home/user/Pictures"));
             QVERIFY(dialog.GetLocationEdit()->isEnabled());
         }
+        // Each combo's longest entry ("Located in Directory", the match
+        // modes) shows whole in the room the fixed sizes leave it.
+        dialog.layout()->activate();
+        for (QComboBox* combo : {dialog.GetOriginalModeCombo(), dialog.GetMatchModeCombo()})
+            QVERIFY2(combo->width() >= combo->sizeHint().width(),
+                     qPrintable(QString("%1: %2 < %3")
+                                    .arg(combo->itemText(0))
+                                    .arg(combo->width())
+                                    .arg(combo->sizeHint().width())));
     }
 
     void CancelledEditorLeavesTheActionAlone()

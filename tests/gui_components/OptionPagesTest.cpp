@@ -87,6 +87,8 @@ private slots:
             Click(g->GetBrowseButton());
             QVERIFY(chooser.Answered());
             QCOMPARE(g->GetSavePathEdit()->text(), path);
+            // A path longer than its field is read whole in the tool tip.
+            QCOMPARE(g->GetSavePathEdit()->toolTip(), path);
             Click(g->GetSendCheck());
             QVERIFY(Choose(g->GetSendFormatCombo(), "CSV"));
             QVERIFY(Choose(g->GetSendModeCombo(), "Compact"));

@@ -103,6 +103,33 @@ private slots:
         QCOMPARE(QByteArray(back.GetHead()->name), QByteArray("/tmp/caf\xe9"));
         QCOMPARE(back.GetHead()->next->element, 1u);
     }
+
+    void ListShowsWholeRowsAtAnyHeight_data()
+    {
+        QTest::addColumn<int>("height");
+        for (int height : {130, 150, 171, 190, 213, 260})
+            QTest::newRow(qPrintable(QString("%1 pixels").arg(height))) << height;
+    }
+
+    void ListShowsWholeRowsAtAnyHeight()
+    {
+        QFETCH(int, height);
+        SCA_List<SCA_ULONG> inputs;
+        for (int i = 0; i < 12; ++i)
+            inputs.AddItemToTail(SCA_ULONG(0), QString("/data/dir%1").arg(i).toUtf8().constData());
+        SCA_InputsWidget widget(nullptr, nullptr, nullptr, nullptr, "Inputs", 0);
+        QVERIFY(widget.FillWidget(&inputs));
+        widget.resize(400, height);
+        widget.show();
+        QApplication::processEvents();
+        QTreeWidget* tree = widget.GetTree();
+        const int room = tree->viewport()->height();
+        const int row = tree->visualItemRect(tree->topLevelItem(0)).height();
+        QVERIFY(row > 0 && room >= row);
+        // What is left below the last whole row is a few pixels (less than
+        // one per row), never part of another row.
+        QVERIFY2(room % row < room / row, qPrintable(QString("room %1, row %2").arg(room).arg(row)));
+    }
 };
 
 PELMR_GUI_TEST_MAIN(InputsWidgetTest)

@@ -79,6 +79,52 @@ private slots:
         edited->Destroy();
     }
 
+    void RangeUpperBoundIsEditableOnlyForRanges_data()
+    {
+        QTest::addColumn<uint>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<uint>("op");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("date equals") << uint(SCA_RULE_CREATION_DATE) << "Date2" << uint(SCA_RULE_OP_EQ) << false;
+        QTest::newRow("date before") << uint(SCA_RULE_MODIFICATION_DATE) << "Date2" << uint(SCA_RULE_OP_LT) << false;
+        QTest::newRow("date in range") << uint(SCA_RULE_CREATION_DATE) << "Date2" << uint(SCA_RULE_OP_IN) << true;
+        QTest::newRow("date not in range") << uint(SCA_RULE_ACCESS_DATE) << "Date2" << uint(SCA_RULE_OP_NI) << true;
+        QTest::newRow("size greater") << uint(SCA_RULE_SIZE) << "HighBound" << uint(SCA_RULE_OP_GT) << false;
+        QTest::newRow("size in range") << uint(SCA_RULE_SIZE) << "HighBound" << uint(SCA_RULE_OP_IN) << true;
+        QTest::newRow("age equals") << uint(SCA_RULE_MODIFICATION_TIME) << "Value2" << uint(SCA_RULE_OP_EQ) << false;
+        QTest::newRow("age in range") << uint(SCA_RULE_MODIFICATION_TIME) << "Value2" << uint(SCA_RULE_OP_IN) << true;
+    }
+
+    void RangeUpperBoundIsEditableOnlyForRanges()
+    {
+        QFETCH(uint, type);
+        QFETCH(QString, key);
+        QFETCH(uint, op);
+        QFETCH(bool, enabled);
+        SCA_SearchRuleFactory factory(nullptr, 1);
+        SCA_SearchRule* rule = nullptr;
+        QVERIFY(factory.CreateRule(type, &rule));
+        // Opened on the operator, and switched to it from the other kind.
+        rule->SetOperator(op);
+        {
+            SCA_SearchRuleDlg dialog(nullptr, &factory, rule);
+            QWidget* bound = dialog.GetEditor(key.toUtf8().constData());
+            QVERIFY(bound);
+            QCOMPARE(bound->isEnabled(), enabled);
+            if (QWidget* chooser = dialog.GetChooser(key.toUtf8().constData()))
+                QCOMPARE(chooser->isEnabled(), enabled);
+        }
+        rule->SetOperator(enabled ? SCA_RULE_OP_EQ : SCA_RULE_OP_IN);
+        SCA_SearchRuleDlg dialog(nullptr, &factory, rule);
+        QWidget* bound = dialog.GetEditor(key.toUtf8().constData());
+        QCOMPARE(bound->isEnabled(), !enabled);
+        SetOperator(dialog, op);
+        QCOMPARE(bound->isEnabled(), enabled);
+        if (QWidget* chooser = dialog.GetChooser(key.toUtf8().constData()))
+            QCOMPARE(chooser->isEnabled(), enabled);
+        rule->Destroy();
+    }
+
     void ARefusedRuleShowsItsOwnMessageAndStaysOpen()
     {
         SCA_SearchRuleFactory factory(nullptr, 1);

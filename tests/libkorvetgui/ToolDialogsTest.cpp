@@ -11,13 +11,18 @@
 #include "SCA_HashResultsDlg.h"
 #include "SCA_Pixmap.h"
 #include "SCA_PixmapFactory.h"
+#include "SCA_SearchReport.h"
+#include "SCA_SearchResult.h"
+#include "SCA_SearchResultsDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SPP_CheckProductUpdate.h"
 #include "SPP_Update.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -63,13 +68,16 @@ private slots:
         QTest::addColumn<QByteArray>("second");
         QTest::addColumn<quint64>("changes");
         QTest::addColumn<int>("runs");
+        QTest::addColumn<QString>("similarity");
         QByteArray base(200000, 'q');
         QByteArray oneOff = base;
         oneOff[123456] = 'r';
-        QTest::newRow("identical") << base << base << quint64(0) << 0;
-        QTest::newRow("one byte apart") << base << oneOff << quint64(1) << 1;
-        QTest::newRow("second longer") << base << base + "xyz" << quint64(3) << 1;
-        QTest::newRow("both empty") << QByteArray() << QByteArray() << quint64(0) << 0;
+        // Similarity is rounded down: files a byte apart are not "100.00 %".
+        QTest::newRow("identical") << base << base << quint64(0) << 0 << "100.00 %";
+        QTest::newRow("one byte apart") << base << oneOff << quint64(1) << 1 << "99.99 %";
+        QTest::newRow("second longer") << base << base + "xyz" << quint64(3) << 1 << "99.99 %";
+        QTest::newRow("one in three apart") << QByteArray("abc") << QByteArray("abd") << quint64(1) << 1 << "66.66 %";
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << quint64(0) << 0 << "100.00 %";
     }
 
     void CompareFindsEachDifference()
@@ -78,6 +86,7 @@ private slots:
         QFETCH(QByteArray, second);
         QFETCH(quint64, changes);
         QFETCH(int, runs);
+        QFETCH(QString, similarity);
         SCA_List<SCA_ULONG> files;
         files.AddItemToTail(SCA_ULONG(SCA_NONE), Write("one", first).toUtf8().constData());
         files.AddItemToTail(SCA_ULONG(SCA_NONE), Write("two", second).toUtf8().constData());
@@ -88,8 +97,10 @@ private slots:
         QCOMPARE(quint64(dialog.GetComparator()->GetTotalChanges()), changes);
         QCOMPARE(dialog.GetChangeTree()->topLevelItemCount(), runs);
         QCOMPARE(dialog.GetStatusLabel()->GetStatusCode(), changes ? 4u : 1u);
-        if (runs == 1 && changes == 1)
-            QCOMPARE(dialog.GetChangeTree()->topLevelItem(0)->text(0), QString("123456"));
+        QVERIFY2(dialog.GetSummaryLabel()->text().endsWith("Similarity: " + similarity),
+                 qPrintable(dialog.GetSummaryLabel()->text()));
+        if (first.size() == 200000 && second.size() == 200000 && changes == 1)
+            QCOMPARE(dialog.GetChangeTree()->topLevelItem(0)->text(0), QString("123,456"));
     }
 
     void CompareOfAFifoFailsWithoutBlocking()
@@ -219,6 +230,48 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath("nodir")));
         QStringList leftovers = QDir(m_dir.path()).entryList({"sums.txt*"}, QDir::Files);
         QCOMPARE(leftovers, QStringList{"sums.txt"});
+    }
+
+    void SizesLineUpOnTheRightAndSortByBytes()
+    {
+        SCA_SearchReport report;
+        SCA_ULONG dir = report.GetPathHash()->GetPathId("/data");
+        const struct {
+            const char* name;
+            SCA_UINT64 size;
+        } files[] = {{"a-big.iso", 5ull << 30}, {"b-small.txt", 900}, {"c-mid.jpg", 1800000}};
+        for (const auto& f : files) {
+            auto* r = new tagSCA_FILE_FIND_RESULT;
+            r->PathId = dir;
+            r->FileName = strdup(f.name);
+            r->FileSize = f.size;
+            report.GetResultList()->AddItemToTail(r);
+        }
+        SCA_SearchResultsDlg results(nullptr, nullptr, nullptr, nullptr, nullptr, &report, nullptr);
+        QVERIFY(results.UpdateDialog());
+        QTreeWidget* tree = results.GetTree();
+        QCOMPARE(tree->headerItem()->text(2), QString("Size"));
+        QVERIFY(tree->headerItem()->textAlignment(2) & Qt::AlignRight);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QVERIFY(tree->topLevelItem(i)->textAlignment(2) & Qt::AlignRight);
+        // By bytes, not by the text ("5.00 GB" < "900 Bytes").
+        tree->sortByColumn(2, Qt::AscendingOrder);
+        QStringList order;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            order << tree->topLevelItem(i)->text(0);
+        QCOMPARE(order, (QStringList{"b-small.txt", "c-mid.jpg", "a-big.iso"}));
+
+        SCA_HashReport hashes;
+        hashes.SetSignatureType(0);
+        unsigned char sig[32] = {};
+        QVERIFY(hashes.AddSignature("/data", "a.bin", 2048, sig, 32));
+        SCA_HashResultsDlg signatures(nullptr, nullptr, nullptr, nullptr, &hashes);
+        QVERIFY(signatures.UpdateDialog());
+        // The heading spells units and signatures as the other dialogs do.
+        QCOMPARE(signatures.GetStatusLabel()->GetStatusText(), QString("1 SHA-256 Signature, 2.00 KB"));
+        QCOMPARE(signatures.GetTree()->headerItem()->text(1), QString("Size"));
+        QVERIFY(signatures.GetTree()->headerItem()->textAlignment(1) & Qt::AlignRight);
+        QVERIFY(signatures.GetTree()->topLevelItem(0)->textAlignment(1) & Qt::AlignRight);
     }
 
     void ChartWithoutDataDrawsNoSlices_data()

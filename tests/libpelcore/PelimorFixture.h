@@ -71,7 +71,7 @@ public:
 #define PELMR_PROXY_ARG_OUT_STR(name) , v.At(SCA_PELIMOR_OUT, #name).text.data()
 #define PELMR_PROXY_ARG_OUT_PATH(name) , v.At(SCA_PELIMOR_OUT, #name).text.data()
 #define PELMR_PROXY_ARG_OUT_OBJ(name) , &v.At(SCA_PELIMOR_OUT, #name).out
-#define PELMR_PROXY_CALL(number, name, open, rights, ...) \
+#define PELMR_PROXY_CALL(number, name, access, ...) \
     {#name, [](SCA_PelimorClient& c, [[maybe_unused]] ProxyValues& v) { \
          return c.name(SCA_PELIMOR_DROP_FIRST(SCA_PELIMOR_EACH(PELMR_PROXY_ARG, __VA_ARGS__))); \
      }},

@@ -149,6 +149,8 @@ public:
         m_status = 1;
     }
     int IsServerSide() override { return 1; }
+    // Its caller holds every right: the server's own agent decides rights.
+    int CheckPermission(SCA_ULONG) override { return 1; }
 
     // Collects one call's inputs and out-parameters.
     struct Call {
@@ -187,8 +189,8 @@ public:
 #define PELMR_AGENT_RECORD_OUT_STR(name) call.Out(#name, name);
 #define PELMR_AGENT_RECORD_OUT_PATH(name) call.Out(#name, name);
 #define PELMR_AGENT_RECORD_OUT_OBJ(name) call.Out(#name, name);
-#define PELMR_AGENT_OPERATION(number, name, open, rights, ...) \
-    SCA_PELIMOR_DECLARE(number, name, open, rights, __VA_ARGS__) override \
+#define PELMR_AGENT_OPERATION(number, name, access, ...) \
+    SCA_PELIMOR_DECLARE(number, name, access, __VA_ARGS__) override \
     { \
         Call call(#name); \
         SCA_PELIMOR_EACH(PELMR_AGENT_RECORD, __VA_ARGS__) \

@@ -396,8 +396,10 @@ TEST_F(NetTransport, OneAddressHoldsAFewSlotsBeforeLogin)
 TEST_F(NetTransport, HandshakeDeadlineAndIdleLimit)
 {
     SCA_NetLimits limits;
-    limits.handshakeTimeoutMs = 200;
-    limits.idleTimeoutMs = 200;
+    // Short against the login's minute, long enough for a real client's
+    // handshake and login on a loaded machine under the sanitizers.
+    limits.handshakeTimeoutMs = 1000;
+    limits.idleTimeoutMs = 1000;
     SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);

@@ -5,6 +5,7 @@
 #include "HostileTrees.h"
 #include "SCA_DupCommand.h"
 #include "SCA_Owner.h"
+#include "SPP_UserPermission.h"
 #include "TestCaseName.h"
 
 #include <arpa/inet.h>
@@ -26,10 +27,12 @@ const char kDenied[] = "The client user has not enough permissions to perform th
 
 bool MentionsGateOrRight(const ReportCatcher& c)
 {
-    return c.HasText(kGate1) || c.HasText("Permission to '");
+    return c.HasText(kGate1) || c.HasText("Permission to '") || c.HasText("The client user ID is invalid");
 }
 
-// --- The operations table, walked three times.
+// --- The operations table, walked three times: every row through the real
+// server's gate, refused without its right with today's answer (reply "ERR",
+// the right's name and the reason at error level), let through with it.
 
 class AgentGateTest : public AgentFixture, public testing::WithParamInterface<SCA_ULONG> {
 protected:
@@ -56,35 +59,81 @@ TEST_P(AgentGateTest, BeforeLoginOnlyTheOpenOperationsAnswer)
     }
 }
 
-TEST_P(AgentGateTest, WithoutTheBitTheOperationIsRefused)
+TEST_P(AgentGateTest, WithoutTheRightTheOperationIsRefused)
 {
-    auto client = LoggedIn("nobits", 0);
-    ReportCatcher catcher;
-    int result = Call(client.get());
-    EXPECT_FALSE(catcher.HasText(kGate1));
-    if (Op().rights) {
-        EXPECT_EQ(result, 0);
-        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Permission to '"));
-        EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, kDenied));
-    } else {
-        EXPECT_FALSE(catcher.HasText("Permission to '"));
+    // A user with no bit at all, and one with every bit but the row's: the
+    // gate asks for the row's own right, not just for some right.
+    const SCA_ULONG rights = Op().Rights();
+    const SCA_ULONG held[] = {0, SCA_PERM_ALL_BITS & ~rights};
+    for (SCA_ULONG mask : held) {
+        SCOPED_TRACE("user's rights " + std::to_string(mask));
+        auto client = LoggedIn(("user" + std::to_string(mask)).c_str(), mask);
+        ReportCatcher catcher;
+        int result = Call(client.get());
+        EXPECT_FALSE(catcher.HasText(kGate1));
+        if (rights) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, std::string("Permission to '") + SPP_GetUserPermissionName(rights)
+                                                         + "' has been denied."));
+            EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, kDenied));
+            // Refused before the operation ran: nothing of its own is said.
+            EXPECT_FALSE(catcher.HasText(std::string("SCA_PelimorAgent::") + Op().name));
+        } else {
+            EXPECT_FALSE(MentionsGateOrRight(catcher));
+        }
     }
 }
 
-TEST_P(AgentGateTest, WithTheBitTheOperationPassesTheGate)
+TEST_P(AgentGateTest, WithTheRightTheOperationPassesTheGate)
 {
-    // One bit of the row is enough (the browsing row names four).
-    SCA_ULONG rights = Op().rights & (~Op().rights + 1);
-    auto client = LoggedIn("onebit", rights);
-    ReportCatcher catcher;
-    Call(client.get());
-    EXPECT_FALSE(MentionsGateOrRight(catcher));
+    // Each bit of the row alone is enough (the browsing row names four).
+    const SCA_ULONG rights = Op().Rights();
+    for (SCA_ULONG bit = 1; bit <= SCA_PERM_ALL_BITS; bit <<= 1) {
+        if (rights && !(rights & bit))
+            continue;
+        SCOPED_TRACE("user's rights " + std::to_string(bit));
+        auto client = LoggedIn(("user" + std::to_string(bit)).c_str(), rights ? bit : 0);
+        ReportCatcher catcher;
+        Call(client.get());
+        EXPECT_FALSE(MentionsGateOrRight(catcher));
+        if (!rights)
+            break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, AgentGateTest, testing::Range<SCA_ULONG>(0, SCA_PELIMOR_OP_COUNT),
                          [](const testing::TestParamInfo<SCA_ULONG>& info) {
                              return std::string(SCA_PelimorOperation::GetTable()[info.param].name);
                          });
+
+// A right is looked up with each request: taken away, or its user deleted,
+// it is gone from the next request of a connection that logged in with it.
+class AgentRightsTest : public AgentFixture {};
+
+TEST_F(AgentRightsTest, ARightTakenAwayOrAUserDeletedIsGoneAtTheNextRequest)
+{
+    auto client = LoggedIn("carol", SCA_PERM_SERVER);
+    ASSERT_EQ(client->ClearDebugLog(), 1);
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_SppUser* user = nullptr;
+        ASSERT_TRUE(User()->GetUserList()->GetUser("carol", &user) && user);
+        user->SetPermissions(SCA_PERM_VIEW_REPORTS);
+    }
+    ReportCatcher catcher;
+    EXPECT_EQ(client->ClearDebugLog(), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Permission to 'Server Settings' has been denied."));
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, kDenied));
+
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        ASSERT_TRUE(User()->GetUserList()->DeleteUser("carol"));
+    }
+    catcher.Clear();
+    EXPECT_EQ(client->ClearDebugLog(), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Permission to 'Server Settings' has been denied."));
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "The client user ID is invalid"));
+}
 
 // --- Logins.
 

@@ -17,6 +17,7 @@
 #include "TestCaseName.h"
 
 #include <functional>
+#include <map>
 
 using namespace pelmr_test;
 
@@ -421,3 +422,119 @@ INSTANTIATE_TEST_SUITE_P(
                                  return c.ConnectNetworkDrive(p.c_str(), "//nas/docs", "", "", &s, &e);
                              }}),
     [](const testing::TestParamInfo<LongPath>& i) { return CaseName(i.param.what); });
+
+// A record asked for by an id or a name no list holds: every operation that
+// looks one up refuses with its own text naming the key, and the lists stay
+// as they were (nothing is saved for a miss).
+struct Miss {
+    std::string what;
+    std::function<int(SCA_PelimorInterface&)> call;
+    std::string text;
+};
+
+class AgentMisses : public AgentSettings, public testing::WithParamInterface<Miss> {
+protected:
+    // Every configuration file of the data root, by name.
+    std::map<std::string, std::string> ConfigFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(Home()))
+            if (e.path().extension() == ".conf")
+                files[e.path().filename().string()] = ReadFile(e.path());
+        return files;
+    }
+};
+
+TEST_P(AgentMisses, AreRefusedWithTheirTextAndChangeNothing)
+{
+    auto client = LoggedIn();
+    // A saved list first, so that a save on a miss would show.
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(client->AddUser("carol", "carol-secret-3", 2, &id));
+    SCA_BatchCommand batch;
+    ASSERT_TRUE(client->AddBatchCommand("weekly", &batch));
+    auto before = ConfigFiles();
+    ASSERT_TRUE(before.count("user.conf") && before.count("batch_commands.conf"));
+    ReportCatcher catcher;
+    EXPECT_EQ(GetParam().call(*client), 0);
+    EXPECT_TRUE(catcher.HasText(GetParam().text));
+    EXPECT_EQ(ConfigFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, AgentMisses,
+    testing::Values(Miss{"GetPeriodicJobObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj* out = nullptr;
+                             return c.GetPeriodicJobObj(4040, &out);
+                         },
+                         "SCA_PelimorAgent::GetPeriodicJobObj: invalid periodic job ID - 4040"},
+                    Miss{"GetBatchCommandObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj* out = nullptr;
+                             return c.GetBatchCommandObj("monthly", &out);
+                         },
+                         "SCA_PelimorAgent::GetBatchCommandObj: invalid batch command name - monthly"},
+                    Miss{"SetBatchCommandObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj given("BatchCommand");
+                             return c.SetBatchCommandObj("monthly", &given);
+                         },
+                         "SCA_PelimorAgent::SetBatchCommandObj: invalid batch command name - monthly"},
+                    Miss{"StopBatchCommand", [](SCA_PelimorInterface& c) { return c.StopBatchCommand("monthly"); },
+                         "SCA_PelimorAgent::StopBatchCommand: Invalid batch command name - monthly"},
+                    Miss{"GetBatchCommandTasks",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj* out = nullptr;
+                             return c.GetBatchCommandTasks("monthly", &out);
+                         },
+                         "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name - monthly"},
+                    // The status operation answers under the tasks operation's name.
+                    Miss{"GetBatchCommandStatus",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ULONG v[6] = {};
+                             return c.GetBatchCommandStatus("monthly", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+                         },
+                         "SCA_PelimorAgent::GetBatchCommandTasks: Invalid batch command name - monthly"},
+                    Miss{"GetSpaceMonitorObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj* out = nullptr;
+                             return c.GetSpaceMonitorObj(4040, 0, &out);
+                         },
+                         "SCA_PelimorAgent::GetSpaceMonitorObj: invalid monitor id - 4040"},
+                    Miss{"SetSpaceMonitorObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj given("SpaceMon");
+                             return c.SetSpaceMonitorObj(4040, &given);
+                         },
+                         "SCA_PelimorAgent::SetSpaceMonitorObj: invalid monitor id - 4040"},
+                    Miss{"GetUserObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj* out = nullptr;
+                             return c.GetUserObj("dave", &out);
+                         },
+                         "SCA_PelimorAgent::GetUserObj: invalid user name - dave"},
+                    // The setter answers under the getter's name.
+                    Miss{"SetUserObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj given("User");
+                             return c.SetUserObj("dave", &given);
+                         },
+                         "SCA_PelimorAgent::GetUserObj: invalid user name - dave"},
+                    Miss{"GetCommandObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj* out = nullptr;
+                             return c.GetCommandObj(4040, &out);
+                         },
+                         "Invalid command ID - 4040"},
+                    Miss{"SetCommandObj",
+                         [](SCA_PelimorInterface& c) {
+                             SCA_ConfigObj given("Command");
+                             return c.SetCommandObj(4040, &given);
+                         },
+                         "Invalid command ID - 4040"},
+                    Miss{"MoveCommandUp", [](SCA_PelimorInterface& c) { return c.MoveCommandUp(4040); },
+                         "Invalid command ID - 4040"},
+                    Miss{"MoveCommandDown", [](SCA_PelimorInterface& c) { return c.MoveCommandDown(4040); },
+                         "Invalid command ID - 4040"}),
+    [](const testing::TestParamInfo<Miss>& i) { return CaseName(i.param.what); });

@@ -131,6 +131,113 @@ void Glyph(QPainter& p, double s, const QString& stem)
         p.drawEllipse(QRectF(0.08 * s, 0.08 * s, 0.84 * s, 0.84 * s));
     };
     QPen white(Qt::white, s / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (Has(stem, "advanced")) {
+        // Sliders: settings finer than the gear of the plain options.
+        p.setPen(QPen(QColor("#607080"), s / 12, Qt::SolidLine, Qt::RoundCap));
+        const double knobs[] = {0.32, 0.68, 0.45};
+        for (int i = 0; i < 3; ++i) {
+            double y = (0.22 + i * 0.28) * s;
+            p.drawLine(QPointF(0.1 * s, y), QPointF(0.9 * s, y));
+        }
+        p.setPen(QPen(QColor("#1d4d85"), s / 24));
+        p.setBrush(QColor("#3a8fb7"));
+        for (int i = 0; i < 3; ++i)
+            p.drawRoundedRect(QRectF((knobs[i] - 0.08) * s, (0.22 + i * 0.28 - 0.1) * s, 0.16 * s, 0.2 * s), s / 24,
+                              s / 24);
+        return;
+    }
+    if (Has(stem, "pelmr") || Has(stem, "pelimor")) {
+        // The product: two copies of a page under a lens.
+        for (int i = 0; i < 2; ++i) {
+            QRectF page((0.06 + i * 0.2) * s, (0.04 + i * 0.14) * s, 0.5 * s, 0.62 * s);
+            p.setBrush(i ? QColor("#ffffff") : QColor("#dbe7f3"));
+            p.setPen(QPen(QColor("#2d6db5"), s / 16));
+            p.drawRect(page);
+        }
+        p.setBrush(QColor(216, 236, 255, 220));
+        p.setPen(QPen(QColor("#1d4d85"), s / 9, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(QRectF(0.42 * s, 0.42 * s, 0.36 * s, 0.36 * s));
+        p.drawLine(QPointF(0.74 * s, 0.74 * s), QPointF(0.94 * s, 0.94 * s));
+        return;
+    }
+    if (Has(stem, "nimbtk")) {
+        // The product's own report file: a page with its blue band.
+        Page(p, s, QColor("#2d6db5"));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#2d6db5"));
+        p.drawRect(QRectF(0.2 * s, 0.06 * s, 0.3 * s, 0.22 * s));
+        return;
+    }
+    if (Has(stem, "exclude")) {
+        // A folder the search leaves out: a red bar across a no-entry sign.
+        Folder(p, s, QColor("#d8a838"));
+        QRectF r(0.46 * s, 0.46 * s, 0.52 * s, 0.52 * s);
+        p.setBrush(QColor("#c8372d"));
+        p.setPen(QPen(Qt::white, s / 24));
+        p.drawEllipse(r);
+        p.setPen(QPen(Qt::white, s / 10, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(r.left() + r.width() * 0.22, r.center().y()),
+                   QPointF(r.right() - r.width() * 0.22, r.center().y()));
+        return;
+    }
+    if (Has(stem, "more")) {
+        // Two chevrons pointing down: the dialog opens further.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor("#2d6db5"), s / 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (double y : {0.2, 0.5})
+            p.drawPolyline(QPolygonF() << QPointF(0.22 * s, y * s) << QPointF(0.5 * s, (y + 0.26) * s)
+                                       << QPointF(0.78 * s, y * s));
+        return;
+    }
+    if (Has(stem, "bin")) {
+        // A waste bin.
+        p.setBrush(QColor("#d0d6dc"));
+        p.setPen(QPen(QColor("#607080"), s / 16));
+        QPolygonF body;
+        body << QPointF(0.22 * s, 0.3 * s) << QPointF(0.78 * s, 0.3 * s) << QPointF(0.7 * s, 0.92 * s)
+             << QPointF(0.3 * s, 0.92 * s);
+        p.drawPolygon(body);
+        p.drawLine(QPointF(0.12 * s, 0.2 * s), QPointF(0.88 * s, 0.2 * s));
+        p.drawLine(QPointF(0.4 * s, 0.1 * s), QPointF(0.6 * s, 0.1 * s));
+        return;
+    }
+    if (Has(stem, "attr")) {
+        // A tag with its hole.
+        QPolygonF tag;
+        tag << QPointF(0.1 * s, 0.1 * s) << QPointF(0.55 * s, 0.1 * s) << QPointF(0.92 * s, 0.5 * s)
+            << QPointF(0.55 * s, 0.9 * s) << QPointF(0.1 * s, 0.55 * s);
+        p.setBrush(QColor("#e0a020"));
+        p.setPen(QPen(QColor("#a07010"), s / 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolygon(tag);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(0.3 * s, 0.3 * s), s / 12, s / 12);
+        return;
+    }
+    if (Has(stem, "sound")) {
+        // A note.
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QPointF(0.32 * s, 0.76 * s), 0.16 * s, 0.13 * s);
+        p.drawRect(QRectF(0.42 * s, 0.12 * s, 0.08 * s, 0.64 * s));
+        QPolygonF flag;
+        flag << QPointF(0.46 * s, 0.12 * s) << QPointF(0.82 * s, 0.26 * s) << QPointF(0.82 * s, 0.42 * s)
+             << QPointF(0.46 * s, 0.3 * s);
+        p.drawPolygon(flag);
+        return;
+    }
+    if (Has(stem, "left") || Has(stem, "right")) {
+        // Previous and next: the up/down arrow turned on its side.
+        bool left = Has(stem, "left");
+        QPolygonF a;
+        double t = left ? 0.1 : 0.9, b = left ? 0.9 : 0.1;
+        a << QPointF(t * s, 0.5 * s) << QPointF(0.5 * s, 0.1 * s) << QPointF(0.5 * s, 0.36 * s)
+          << QPointF(b * s, 0.36 * s) << QPointF(b * s, 0.64 * s) << QPointF(0.5 * s, 0.64 * s)
+          << QPointF(0.5 * s, 0.9 * s);
+        p.setBrush(QColor("#2d6db5"));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(a);
+        return;
+    }
     if (Has(stem, "folder") || Has(stem, "dir") || Has(stem, "ydir")) {
         Folder(p, s, Has(stem, "ydir") ? QColor("#d0a020") : QColor("#d8a838"));
         Badge(p, s, stem);

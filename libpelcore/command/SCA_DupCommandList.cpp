@@ -1,0 +1,301 @@
+#include "SCA_DupCommandList.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_Report.h"
+
+#include "SCA_KorvetText.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+// A name as a command keeps it (cut to its buffer), so uniqueness is
+// checked on what is stored.
+std::string StoredName(const char* name)
+{
+    char buffer[SCA_NAME_SIZE];
+    sca_set_record_text(buffer, sizeof(buffer), name ? name : "");
+    return buffer;
+}
+
+} // namespace
+
+SCA_DupCommandList::SCA_DupCommandList(SPP_ConfigUser* user) : m_user(user)
+{
+    m_status = 1;
+}
+
+SCA_DupCommandList::~SCA_DupCommandList()
+{
+    ClearAll();
+}
+
+int SCA_DupCommandList::ClearAll()
+{
+    for (Item* it = GetHead(); it; it = it->next) {
+        delete it->element;
+        it->element = nullptr;
+    }
+    Clear();
+    m_nextCommandId = 0;
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::Serialize(SCA_ConfigObj* obj)
+{
+    if (!obj)
+        return 0;
+    obj->Clear();
+    for (Item* it = GetHead(); it; it = it->next) {
+        std::unique_ptr<SCA_ConfigObj> child(new (std::nothrow) SCA_ConfigObj(it->element->GetName()));
+        if (!child || !child->GetStatus()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command object");
+            return 0;
+        }
+        if (!it->element->Serialize(child.get()) || !obj->AddField(child.get(), 0))
+            return 0;
+        child.release();
+    }
+    return 1;
+}
+
+int SCA_DupCommandList::Deserialize(SCA_ConfigObj* obj, SCA_ULONG* skipped)
+{
+    ClearAll();
+    if (skipped)
+        *skipped = 0;
+    if (!obj)
+        return 0;
+    for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        std::unique_ptr<SCA_DupCommand> command(new (std::nothrow) SCA_DupCommand(m_user));
+        if (!command) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command info object");
+            return 0;
+        }
+        // One damaged command costs only itself: the user's other commands
+        // still load.
+        if (!command->Deserialize(static_cast<SCA_ConfigObj*>(f))) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::Deserialize: Cannot read search command %s; it is skipped",
+                       f->GetName());
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
+        // Ids find commands: one stored twice (or the none value) gets a new one.
+        SCA_ULONG id = command->GetId();
+        if (id == SCA_NONE || GetListItem(id)) {
+            id = m_nextCommandId;
+            command->SetId(id);
+        }
+        const char* name = command->GetName();
+        if (!AddItemToTail(command.get(), name[0] ? name : nullptr, id))
+            return 0;
+        command.release();
+        if (id + 1 > m_nextCommandId)
+            m_nextCommandId = id + 1;
+    }
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::Append(SCA_DupCommand* command, SCA_ULONG* id)
+{
+    SCA_ULONG newId = m_nextCommandId;
+    command->SetId(newId);
+    if (!AddItemToTail(command, command->GetName(), newId))
+        return 0;
+    if (id)
+        *id = newId;
+    ++m_nextCommandId;
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::AddCommand(SCA_DupCommand* command, SCA_ULONG* id)
+{
+    if (!command)
+        return 0;
+    const char* name = command->GetName();
+    if (!name[0]) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: command name is empty.");
+        return 0;
+    }
+    if (IsCommandExists(name)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s", name);
+        return 0;
+    }
+    std::unique_ptr<SCA_DupCommand> copy(command->Clone());
+    if (!copy || !Append(copy.get(), id))
+        return 0;
+    copy.release();
+    return 1;
+}
+
+int SCA_DupCommandList::AddCommand(const char* name, SCA_ULONG* id)
+{
+    if (!name || !*name) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: command name is empty.");
+        return 0;
+    }
+    if (IsCommandExists(StoredName(name).c_str())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: duplicate command name - %s", name);
+        return 0;
+    }
+    std::unique_ptr<SCA_DupCommand> command(new (std::nothrow) SCA_DupCommand(m_user));
+    if (!command || !command->GetStatus())
+        return 0;
+    command->SetName(name);
+    if (!Append(command.get(), id)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommandList::AddCommand: Cannot add duplicate files search command");
+        return 0;
+    }
+    command.release();
+    return 1;
+}
+
+int SCA_DupCommandList::CopyCommand(SCA_ULONG id, const char* newName, SCA_ULONG* newId)
+{
+    SCA_DupCommand* source = nullptr;
+    if (!GetItem(id, &source) || !source) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, id);
+        return 0;
+    }
+    if (!newName)
+        newName = "";
+    if (IsCommandExists(StoredName(newName).c_str())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", newName);
+        return 0;
+    }
+    std::unique_ptr<SCA_DupCommand> copy(source->Clone());
+    if (!copy) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy profile - %s", source->GetName());
+        return 0;
+    }
+    copy->SetName(newName);
+    if (!Append(copy.get(), newId))
+        return 0;
+    copy.release();
+    return 1;
+}
+
+int SCA_DupCommandList::RenameCommand(SCA_ULONG id, const char* newName)
+{
+    Item* item = GetListItem(id);
+    if (!item || !item->element) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_UL, id);
+        return 0;
+    }
+    if (!newName)
+        newName = "";
+    if (IsCommandExists(StoredName(newName).c_str())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", newName);
+        return 0;
+    }
+    item->element->SetName(newName);
+    if (!item->SetName(item->element->GetName()))
+        return 0;
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::DeleteCommand(const char* name)
+{
+    Item* item = name ? GetListItem(name) : nullptr;
+    if (!item) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", name ? name : "");
+        return 0;
+    }
+    delete item->element;
+    item->element = nullptr;
+    DeleteListItem(item);
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::DeleteCommand(SCA_ULONG id)
+{
+    Item* item = GetListItem(id);
+    if (!item) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - " SCA_FMT_L, static_cast<SCA_LONG>(id));
+        return 0;
+    }
+    delete item->element;
+    item->element = nullptr;
+    DeleteListItem(item);
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::MoveUp(Item* item)
+{
+    if (!item)
+        return 0;
+    if (item->prev)
+        MoveItemUp(item);
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::MoveDown(Item* item)
+{
+    if (!item)
+        return 0;
+    if (item->next)
+        MoveItemUp(item->next);
+    ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::MoveCommandUp(const char* name)
+{
+    return MoveUp(name ? GetListItem(name) : nullptr);
+}
+
+int SCA_DupCommandList::MoveCommandUp(SCA_ULONG id)
+{
+    return MoveUp(GetListItem(id));
+}
+
+int SCA_DupCommandList::MoveCommandDown(const char* name)
+{
+    return MoveDown(name ? GetListItem(name) : nullptr);
+}
+
+int SCA_DupCommandList::MoveCommandDown(SCA_ULONG id)
+{
+    return MoveDown(GetListItem(id));
+}
+
+int SCA_DupCommandList::GetCommandByKey(const char* key, SCA_DupCommand** command) const
+{
+    if (!key)
+        return 0;
+    for (Item* it = GetHead(); it; it = it->next)
+        if (it->element && std::strcmp(it->element->GetShortcut(), key) == 0) {
+            if (command)
+                *command = it->element;
+            return 1;
+        }
+    return 0;
+}
+
+int SCA_DupCommandList::GetCommand(SCA_ULONG id, SCA_DupCommand** command) const
+{
+    return GetItem(id, command);
+}
+
+int SCA_DupCommandList::GetCommand(const char* name, SCA_DupCommand** command) const
+{
+    return name ? GetItem(name, command) : 0;
+}
+
+int SCA_DupCommandList::IsCommandExists(const char* name) const
+{
+    return name && GetListItem(name) ? 1 : 0;
+}

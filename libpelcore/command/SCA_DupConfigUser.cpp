@@ -1,0 +1,517 @@
+#include "SCA_DupConfigUser.h"
+
+#include "SCA_DataRoot.h"
+#include "SCA_KorvetText.h"
+#include "SCA_Path.h"
+#include "SCA_Report.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct KeyRow {
+    SCA_ULONG id;
+    const char* description;
+    const char* desktopKey;  // null: no default key
+    const char* serverKey;
+};
+
+const KeyRow kKeys[] = {
+    {0, "", nullptr, nullptr},
+    {1, "Start Search Operation", "F9", "F9"},
+    {2, "Pause Search Operation", "F10", "F10"},
+    {3, "Continue Search Operation", "F11", "F11"},
+    {4, "Stop Search Operation", "F12", "F12"},
+    {5, "Save Duplicate Files Report", "F2", "F2"},
+    {6, "Load Duplicate Files Report", "F3", "F3"},
+    {7, "", nullptr, nullptr},
+    {8, "View File Categories Charts", "F4", "F4"},
+    {9, "", nullptr, nullptr},
+    {10, "Open Database Reports Dialog", "F5", "F5"},
+    {11, "Open Network Search Dialog", "F6", "F6"},
+    {12, "Edit Search Command", nullptr, "Ctrl+E"},
+    {13, "Copy Search Command", nullptr, "Ctrl+C"},
+    {14, "", nullptr, nullptr},
+    {15, "Rename Search Command", nullptr, "Ctrl+N"},
+    {16, "Delete Search Command", nullptr, "Del"},
+    {17, "Open Options Dialog", "F8", "F8"},
+    {18, "Open Debug Messages Dialog", "Ctrl+M", "Ctrl+M"},
+    {19, "Open Search Errors Dialog", "Ctrl+D", nullptr},
+    {20, "Switch GUI Layout", "Ctrl+L", "Ctrl+L"},
+    {21, "Open Online Help", "F1", "F1"},
+    {22, "Exit Pelimor", "Ctrl+Q", "Ctrl+Q"},
+    {23, "Schedule Periodic Search Jobs", nullptr, "Ctrl+J"},
+};
+
+const SCA_ULONG kDesktopShortcuts[] = {1, 2, 3, 4, 5, 6, 8, 10, 11, 17, 21, 19, 18, 20, 22};
+const SCA_ULONG kServerShortcuts[] = {1, 2, 3, 4, 5, 6, 8, 10, 11, 17, 21, 12, 15, 13, 16, 23, 18, 20, 22};
+
+struct OptionRow {
+    const char* name;
+    SCA_LONG value;
+    bool desktopOnly;
+};
+
+const OptionRow kOptions[] = {
+    {"Show Main Toolbar", 1, false},
+    {"Save Last GUI Layout", 0, false},
+    {"Enable Windows Shell Extension", 1, true},
+    {"Auto-Close Successfully Completed Tasks", 1, true},
+    {"Show Confirmation Dialog on Close", 1, true},
+    {"Process System Files", 1, false},
+    {"Detect Recursive Directories", 1, false},
+    {"Save Selected File Categories", 1, false},
+    {"Save Compressed Report Files", 0, false},
+    {"Add UTF-8 Header to Text and CSV Reports", 0, false},
+    {"Process Directory Links and Junctions", 0, false},
+    {"Show Directory and File Scanning Errors", 0, false},
+    {"Request Admin Scanning Permissions", 0, false},
+    {"Show Duplicate File Sets Signatures", 0, false},
+    {"Abort Operation on Critical Errors", 0, false},
+    {"Enable Crash Log File", 0, false},
+};
+
+constexpr const char kDefaultProfile[] = "Default Profile";
+
+const KeyRow* FindKey(SCA_ULONG id)
+{
+    for (const KeyRow& row : kKeys)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+int IsSoundProduct(SCA_ULONG productType)
+{
+    return productType == 103 || productType == 104;
+}
+
+} // namespace
+
+SCA_DupConfigUser::SCA_DupConfigUser(SPP_Config* config, SCA_ConfigObj* settings) : SPP_ConfigUser(config, settings)
+{
+    m_status = 0;
+    m_reportsDirectory[0] = 0;
+    SetDefaultAccount(config);
+    SetConnectHostName("localhost");
+    SetConnectControlPort(SPP_GetControlPort(SPP_PRODUCT_SERVER));
+    m_status = 1;
+}
+
+SCA_DupConfigUser::~SCA_DupConfigUser() = default;
+
+// The built-in account is a setting of the product configuration; its
+// default is the published "admin" / "vetro".
+void SCA_DupConfigUser::SetDefaultAccount(SPP_Config* config)
+{
+    const char* user = config ? config->GetDefaultUserName() : SPP_BUILTIN_USER_NAME;
+    const char* password = config ? config->GetDefaultPassword() : SPP_BUILTIN_PASSWORD;
+    SetServerUserName(user);
+    SetServerPassword(password);
+    SetConnectUserName(user);
+    SetConnectPassword(password);
+}
+
+void SCA_DupConfigUser::SetReportsDirectory(const char* text)
+{
+    sca_set_record_text(m_reportsDirectory, sizeof(m_reportsDirectory), text);
+}
+
+int SCA_DupConfigUser::SaveConfig(SCA_ULONG* error)
+{
+    if (error)
+        *error = 0;
+    if (!GetConfigFileName()[0])
+        return 1;
+    SCA_ConfigObj obj("DupConf");
+    if (!Serialize(&obj, SPP_SECRET_SEALED))
+        return 0;
+    return SaveConfigObj(&obj, SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error);
+}
+
+int SCA_DupConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
+{
+    if (!obj || !SPP_ConfigUser::Serialize(obj, secretForm))
+        return 0;
+    SCA_ConfigObj* commands = obj->AddConfigObj("CommandList");
+    if (!commands) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot add command list config object");
+        return 0;
+    }
+    if (!m_commandList.Serialize(commands)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize command list");
+        return 0;
+    }
+    SCA_ConfigObj* c = nullptr;
+    if (m_soundList.Count() > 0 && (!(c = obj->AddConfigObj("SoundList")) || !m_soundList.Serialize(c, secretForm))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize sound list");
+        return 0;
+    }
+    if (m_periodicJobs.Count() > 0
+        && (!(c = obj->AddConfigObj("PeriodicJobs")) || !m_periodicJobs.Serialize(c, secretForm))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize periodic jobs");
+        return 0;
+    }
+    if (m_netShares.Count() > 0 && (!(c = obj->AddConfigObj("NetShares")) || !m_netShares.Serialize(c, secretForm))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize network shares");
+        return 0;
+    }
+    if (m_customRules.Count() > 0 && (!(c = obj->AddConfigObj("CustomRules")) || !m_customRules.Serialize(c))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize custom rules");
+        return 0;
+    }
+    if (m_spaceMonitors.Count() > 0
+        && (!(c = obj->AddConfigObj("SpaceMonitors")) || !m_spaceMonitors.Serialize(c, 0))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize space monitors");
+        return 0;
+    }
+    if (m_customConfigs.GetFieldCount() > 0 && (c = obj->AddConfigObj("CustomConfigs")))
+        c->SetContent(&m_customConfigs);
+    return 1;
+}
+
+int SCA_DupConfigUser::FixConfigVersion(const char*, SCA_ConfigObj*, int* changed)
+{
+    if (changed)
+        *changed = 0;
+    return 1;
+}
+
+int SCA_DupConfigUser::ValidateVersionChange(SPP_Config*)
+{
+    return 1;
+}
+
+int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG flags)
+{
+    if (!obj || !SPP_ConfigUser::Deserialize(obj, SCA_DUP_CFG_ALL))
+        return 0;
+    // Whatever cannot be read is left out, so the next save would write the
+    // configuration without it: the file as it was is kept first.
+    bool dropped = false;
+    SCA_ConfigObj* c = nullptr;
+    if (obj->GetField("PeriodicJobs", &c) && !m_periodicJobs.Deserialize(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize periodic jobs");
+        m_periodicJobs.ClearAll();
+        dropped = true;
+    }
+    if (obj->GetField("NetShares", &c) && !m_netShares.Deserialize(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize network shares");
+        m_netShares.ClearAll();
+        dropped = true;
+    }
+    if (obj->GetField("CustomRules", &c) && !m_customRules.Deserialize(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize custom rules");
+        m_customRules.ClearAll();
+        dropped = true;
+    }
+    const bool otherVersion = std::strcmp(GetSavedProductVersion(), SPP_PRODUCT_VERSION) != 0;
+    if (otherVersion) {
+        int changed = 0;
+        if (!FixConfigVersion(GetSavedProductVersion(), obj, &changed))
+            return 0;
+    }
+    SCA_ULONG skipped = 0;
+    if ((flags & SCA_DUP_CFG_COMMANDS) && obj->GetField("CommandList", &c)) {
+        if (!m_commandList.Deserialize(c, &skipped)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize command list");
+            m_commandList.ClearAll();
+            dropped = true;
+        } else if (skipped) {
+            dropped = true;
+        }
+    }
+    if ((flags & SCA_DUP_CFG_SPACE_MONITORS) && obj->GetField("SpaceMonitors", &c)
+        && !m_spaceMonitors.Deserialize(c, 0)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize space monitors");
+        m_spaceMonitors.ClearAll();
+        dropped = true;
+    }
+    if (dropped && !KeepConfigFileAside("could not be read in full"))
+        return 0;
+    if (obj->GetField("SoundList", &c) && !m_soundList.Deserialize(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize sound list");
+        return 0;
+    }
+    bool mustSave = false;
+    SCA_ULONG productType = config ? config->GetProductType() : GetProductType();
+    if (m_soundList.Count() == 0 && IsSoundProduct(productType)) {
+        m_soundList.Init(config);
+        mustSave = true;
+    }
+    if ((flags & SCA_DUP_CFG_CUSTOM_CONFIGS) && obj->GetField("CustomConfigs", &c) && !m_customConfigs.SetContent(c)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize custom config object");
+        return 0;
+    }
+    if (otherVersion) {
+        if (!ValidateVersionChange(config))
+            return 0;
+        if (!KeepConfigFileAside("was written by another product version"))
+            return 0;
+        // Stored back in the current form, so it is converted only once.
+        GetSavedProductVersion(SPP_PRODUCT_VERSION);
+        mustSave = true;
+    }
+    if (mustSave) {
+        SCA_ULONG error = 0;
+        if (!SaveConfig(&error))
+            return 0;
+    }
+    return 1;
+}
+
+int SCA_DupConfigUser::KeepConfigFileAside(const char* why)
+{
+    const char* path = GetConfigFileName();
+    if (m_fileKeptAside || !path[0] || access(path, F_OK) != 0)
+        return 1;
+    std::string aside;
+    if (!SCA_ConfigObj::KeepAside(path, 0, &aside)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: Configuration file %s %s; cannot keep a copy: %s",
+                   path, why, std::strerror(errno));
+        return 0;
+    }
+    m_fileKeptAside = true;
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: Configuration file %s %s; the file as it was is kept as %s",
+               path, why, aside.c_str());
+    return 1;
+}
+
+int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags)
+{
+    if (!other)
+        return 0;
+    SCA_ConfigObj tmp("UserConfig");
+    // A copy within the process: the secrets travel as they are.
+    if (!other->Serialize(&tmp, SPP_SECRET_CLEAR))
+        return 0;
+    m_fileKeptAside = false;
+    int read = Deserialize(config, &tmp, flags);
+    m_fileKeptAside = false;
+    return read;
+}
+
+SCA_DupConfigUser* SCA_DupConfigUser::Clone(SPP_Config* config)
+{
+    std::unique_ptr<SCA_DupConfigUser> copy(new (std::nothrow) SCA_DupConfigUser(config, GetSettings()));
+    if (!copy || !copy->GetStatus()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupConfigUser");
+        return nullptr;
+    }
+    copy->SetConfig(config, this, SCA_DUP_CFG_ALL);
+    return copy.release();
+}
+
+int SCA_DupConfigUser::SetDefaultReportsDirectory(SPP_Config* config)
+{
+    SCA_ULONG productType = config ? config->GetProductType() : GetProductType();
+    std::string base;
+    if (SPP_IsServer(productType) && config && config->GetRootDir()[0]) {
+        base = config->GetRootDir();
+    } else {
+        // Every product keeps its reports in the data root.
+        base = SCA_GetDataRootPath();
+        if (base.empty()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_ClsConfigUser::LoadConfig: Cannot get user app-config directory");
+            return 0;
+        }
+    }
+    SetReportsDirectory(SCA_JoinPath(base, "reports").c_str());
+    return 1;
+}
+
+int SCA_DupConfigUser::LoadConfig(SPP_Config* config, SCA_ULONG* error)
+{
+    if (error)
+        *error = SCA_CFG_ERR_NONE;
+    if (!GetConfigFileName()[0]) {
+        if (error)
+            *error = SCA_CFG_ERR_NOT_FOUND;
+        return 0;
+    }
+    SCA_ConfigObj obj("DupConf");
+    if (!obj.Load(GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE, error))
+        return 0;
+    m_fileKeptAside = false;
+    int read = Deserialize(config, &obj, SCA_DUP_CFG_ALL);
+    if (read && obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION
+        && !KeepConfigFileAside("has another file version"))
+        read = 0;
+    m_fileKeptAside = false;
+    if (!read)
+        return 0;
+    if (obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION) {
+        SCA_ULONG saveError = 0;
+        if (!SaveConfig(&saveError)) {
+            if (error)
+                *error = saveError;
+            return 0;
+        }
+    }
+    if (GetAdvancedOption("Enable Crash Log File"))
+        GetCrashLog()->Init(config, this);
+    return SetDefaultReportsDirectory(config);
+}
+
+int SCA_DupConfigUser::LoadOrCreateConfig(SPP_Config* config, SCA_ULONG* error)
+{
+    SCA_ULONG loadError = SCA_CFG_ERR_NONE;
+    if (LoadConfig(config, &loadError))
+        return 1;
+    const char* path = GetConfigFileName();
+    if (!path[0]) {
+        if (error)
+            *error = loadError;
+        return 0;
+    }
+    if (loadError == SCA_CFG_ERR_NONE && access(path, F_OK) == 0) {
+        // Well-formed but not readable as a configuration: kept aside like a
+        // damaged file before the defaults take its place.
+        std::string aside;
+        if (!SCA_ConfigObj::KeepAside(path, 1, &aside)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: cannot keep %s aside: %s", path,
+                       std::strerror(errno));
+            if (error)
+                *error = SCA_CFG_ERR_IO;
+            return 0;
+        }
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: Configuration file %s cannot be read; kept as %s",
+                   path, aside.c_str());
+    } else if (loadError != SCA_CFG_ERR_NOT_FOUND && loadError != SCA_CFG_ERR_FORMAT) {
+        if (error)
+            *error = loadError;
+        return 0;
+    }
+    // Never write over a file that is still there.
+    if (access(path, F_OK) == 0) {
+        if (error)
+            *error = loadError != SCA_CFG_ERR_NONE ? loadError : SCA_CFG_ERR_IO;
+        return 0;
+    }
+    InitBaseDefaults();
+    SetDefaultAccount(config);
+    m_commandList.ClearAll();
+    m_customRules.ClearAll();
+    m_periodicJobs.ClearAll();
+    m_soundList.ClearAll();
+    if (!InitDefConfig(config) || !SetDefaultReportsDirectory(config))
+        return 0;
+    return SaveConfig(error);
+}
+
+int SCA_DupConfigUser::InitDefConfig(SPP_Config* config)
+{
+    if (!config)
+        config = GetProductConfig();
+    SCA_ULONG productType = config ? config->GetProductType() : GetProductType();
+    SetLayoutId(0);
+    SetGuiGeometry("");
+    if (!ValidateShortcuts(productType, 1))
+        return 0;
+    if (!InitDefaultAdvancedOptions(productType))
+        return 0;
+    m_netShares.ClearAll();
+    m_spaceMonitors.ClearAll();
+    m_customConfigs.Clear();
+    if (!SPP_IsServer(productType) && !m_commandList.IsCommandExists(kDefaultProfile)) {
+        std::unique_ptr<SCA_DupCommand> command(new (std::nothrow) SCA_DupCommand(this));
+        if (!command || !command->GetStatus())
+            return 0;
+        command->SetName(kDefaultProfile);
+        char dir[SCA_PATH_SIZE];
+        if (!SCA_GetUserDir(dir, sizeof(dir)))
+            SCA_GetSystemDisk(dir, sizeof(dir));
+        command->AddInputDir(dir);
+        SCA_ULONG id = 0;
+        if (!m_commandList.AddCommand(command.get(), &id))
+            return 0;
+    }
+    SetMaxReportFiles(100);
+    SetMaxReportsInDatabase(1000000);
+    SCA_USHORT control = config ? config->GetControlPort() : SPP_GetControlPort(productType);
+    SCA_USHORT web = config ? config->GetWebAccessPort() : SPP_GetWebAccessPort(productType);
+    SetServerControlPort(control);
+    SetConnectControlPort(control);
+    SetWebAccessPort(web);
+    SetDefaultAccount(config);
+    SetConnectHostName("localhost");
+    return 1;
+}
+
+int SCA_DupConfigUser::ValidateShortcuts(SCA_ULONG productType, int reset)
+{
+    const bool server = SPP_IsServer(productType) != 0;
+    if (reset)
+        ClearShortcuts();
+    const SCA_ULONG* ids = server ? kServerShortcuts : kDesktopShortcuts;
+    std::size_t count = server ? std::size(kServerShortcuts) : std::size(kDesktopShortcuts);
+    for (std::size_t i = 0; i < count; ++i) {
+        const KeyRow* row = FindKey(ids[i]);
+        const char* key = row ? (server ? row->serverKey : row->desktopKey) : nullptr;
+        ValidateShortcut(ids[i], key ? key : "", reset);
+    }
+    return 1;
+}
+
+int SCA_DupConfigUser::GetCommandByKey(const char* key, SPP_Command** command)
+{
+    SCA_DupCommand* found = nullptr;
+    if (!m_commandList.GetCommandByKey(key, &found))
+        return 0;
+    if (command)
+        *command = found;
+    return 1;
+}
+
+int SCA_DupConfigUser::GetDefaultAdvancedOptions(SCA_ULONG productType, tagSPP_ADVANCED_OPTION* options,
+                                                 SCA_ULONG capacity, SCA_ULONG* count)
+{
+    const bool server = SPP_IsServer(productType) != 0;
+    SCA_ULONG n = 0;
+    for (const OptionRow& row : kOptions) {
+        if (server && row.desktopOnly)
+            continue;
+        if (!options || n >= capacity)
+            break;
+        sca_set_record_text(options[n].name, sizeof(options[n].name), row.name);
+        options[n].value = row.value;
+        ++n;
+    }
+    if (count)
+        *count = n;
+    return 1;
+}
+
+SCA_ULONG SCA_DupConfigUser::GetCommandCount()
+{
+    return m_commandList.Count();
+}
+
+const char* SCA_DupConfigUser::GetKeyDescription(SCA_ULONG cmdId)
+{
+    const KeyRow* row = FindKey(cmdId);
+    return row ? row->description : "";
+}
+
+int SCA_DupConfigUser::GetCommand(const char* name, SCA_DupCommand** command)
+{
+    return m_commandList.GetCommand(name, command);
+}
+
+int SCA_DupConfigUser::GetCommand(SCA_ULONG id, SCA_DupCommand** command)
+{
+    return m_commandList.GetCommand(id, command);
+}
+
+int SCA_DupConfigUser::IsCommandExists(const char* name)
+{
+    return m_commandList.IsCommandExists(name);
+}

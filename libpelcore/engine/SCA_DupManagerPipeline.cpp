@@ -1,0 +1,719 @@
+// The search pipeline: the engine's thread loop, the handling of every task
+// record that comes back, the hashing step of the workers and the grouping
+// records.
+#include "SCA_DupManager.h"
+
+#include "SCA_FileQuery.h"
+#include "SCA_FileSig.h"
+#include "SCA_FileTask.h"
+#include "SCA_Owner.h"
+#include "SCA_PerfCounter.h"
+#include "SCA_Report.h"
+#include "SCA_RingTake.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_System.h"
+#include "SCA_Time.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+int WorkerFunction(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* /*stopEvent*/, void* userData)
+{
+    return static_cast<SCA_DupManager*>(userData)->ProcessTask(workerId, task);
+}
+
+int SigProgress(SCA_UINT64 total, SCA_UINT64 done, SCA_UINT64 delta, void* userData)
+{
+    return static_cast<SCA_DupManager*>(userData)->ProgressCallback(total, done, delta);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pool records.
+
+void* SCA_DupManager::PoolAlloc(SCA_ULONG length)
+{
+    // The pool packs buffers back to back; whole multiples of 8 keep every
+    // record aligned.
+    return m_pool ? m_pool->AllocBuffer((length + 7u) & ~7u) : nullptr;
+}
+
+int SCA_DupManager::AppendCell(tagSCA_DUP_CELL_LIST* list, void* element)
+{
+    tagSCA_DUP_CELL* cell = static_cast<tagSCA_DUP_CELL*>(PoolAlloc(sizeof(tagSCA_DUP_CELL)));
+    if (!cell)
+        return 0;
+    LinkCell(list, cell, element);
+    return 1;
+}
+
+void SCA_DupManager::LinkCell(tagSCA_DUP_CELL_LIST* list, tagSCA_DUP_CELL* cell, void* element)
+{
+    cell->next = nullptr;
+    cell->element = element;
+    if (list->tail)
+        list->tail->next = cell;
+    else
+        list->head = cell;
+    list->tail = cell;
+    ++list->count;
+}
+
+tagSCA_DUP_SIZE* SCA_DupManager::GetSize(SCA_UINT64 size)
+{
+    if (tagSCA_DUP_SIZE* found = m_sizeIndex.Find(size))
+        return found;
+    tagSCA_DUP_SIZE* group = static_cast<tagSCA_DUP_SIZE*>(PoolAlloc(sizeof(tagSCA_DUP_SIZE)));
+    if (!group || !m_sizeGroups) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
+        return nullptr;
+    }
+    std::memset(group, 0, sizeof(*group));
+    group->size = size;
+    if (!m_sizeGroups->AddItem(group, static_cast<SCA_ULONG>(size)) || !m_sizeIndex.Insert(group)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
+        return nullptr;
+    }
+    return group;
+}
+
+int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* /*pool*/, SCA_ULONG crc, tagSCA_DUP_CRC** out,
+                           SCA_ULONG* /*counter*/)
+{
+    if (GetCrc(sizeGroup, crc, out))
+        return 1;
+    tagSCA_DUP_CRC* group = static_cast<tagSCA_DUP_CRC*>(PoolAlloc(sizeof(tagSCA_DUP_CRC)));
+    if (!group)
+        return 0;
+    std::memset(group, 0, sizeof(*group));
+    if (!AppendCell(&sizeGroup->crcs, group))
+        return 0;
+    group->crc = crc;
+    group->sizeGroup = sizeGroup;
+    if (!m_crcIndex.Insert(group))
+        return 0;
+    *out = group;
+    return 1;
+}
+
+int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP_CRC** out)
+{
+    if (!sizeGroup || !out)
+        return 0;
+    tagSCA_DUP_CRC* found = m_crcIndex.Find(CrcKey{sizeGroup, crc});
+    if (!found)
+        return 0;
+    *out = found;
+    return 1;
+}
+
+int SCA_DupManager::GetSignature(tagSCA_DUP_CRC* crcGroup, const unsigned char* signature,
+                                 tagSCA_DUP_SIGNATURE** out)
+{
+    if (!crcGroup || !signature || !out)
+        return 0;
+    tagSCA_DUP_SIGNATURE* found = m_sigIndex.Find(SigKey{crcGroup, signature, m_signatureLength});
+    if (!found)
+        return 0;
+    *out = found;
+    return 1;
+}
+
+int SCA_DupManager::CalcDuplicates(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG* setCount, SCA_ULONG* fileCount)
+{
+    SCA_ULONG sets = 0, files = 0;
+    if (sizeGroup) {
+        for (tagSCA_DUP_CELL* c = sizeGroup->crcs.head; c; c = c->next) {
+            tagSCA_DUP_CRC* crc = static_cast<tagSCA_DUP_CRC*>(c->element);
+            for (tagSCA_DUP_CELL* s = crc->signatures.head; s; s = s->next) {
+                tagSCA_DUP_SIGNATURE* sig = static_cast<tagSCA_DUP_SIGNATURE*>(s->element);
+                if (sig->files.count >= 2) {
+                    ++sets;
+                    files += sig->files.count;
+                }
+            }
+        }
+    }
+    if (setCount)
+        *setCount = sets;
+    if (fileCount)
+        *fileCount = files;
+    return 1;
+}
+
+int SCA_DupManager::CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DUP_FILE** out)
+{
+    const char* name = task->GetFileName();
+    SCA_ULONG nameLength = static_cast<SCA_ULONG>(std::strlen(name)) + 1;
+    tagSCA_DUP_FILE* file = static_cast<tagSCA_DUP_FILE*>(PoolAlloc(sizeof(tagSCA_DUP_FILE)));
+    char* nameCopy = file ? static_cast<char*>(PoolAlloc(nameLength)) : nullptr;
+    if (!file || !nameCopy) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup file");
+        return 0;
+    }
+    std::memcpy(nameCopy, name, nameLength);
+    std::memset(file, 0, sizeof(*file));
+    file->userId = 0;
+    file->dirId = dirId;
+    file->hardLinks = 1;
+    file->attributes = task->GetAttributes();
+    file->name = nameCopy;
+    const tagSCA_FILE_DATE* date = task->GetFileDate();
+    file->creationTime = date->CreationTime;
+    file->modificationTime = date->ModificationTime;
+    file->lastAccessTime = date->LastAccessTime;
+    *out = file;
+    return 1;
+}
+
+int SCA_DupManager::BuildFullName(tagSCA_DUP_FILE* file, char* buffer, SCA_ULONG size)
+{
+    if (!file || !m_pathHash.BuildFullName(file->dirId, file->name, buffer, size)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid path id - %ld", static_cast<long>(file ? file->dirId : SCA_NONE));
+        return 0;
+    }
+    return 1;
+}
+
+SCA_ULONG SCA_DupManager::GetDirId(SCA_FileTask* task)
+{
+    // Files arrive in runs of one directory read, which the scanner numbers;
+    // the directory text is looked up once per read.
+    SCA_ULONG serial = task->GetWorkerTaskId();
+    if (serial && serial < m_dirIds.size() && m_dirIds[serial] != SCA_NONE)
+        return m_dirIds[serial];
+    SCA_ULONG id = m_pathHash.GetPathId(task->GetDirName());
+    if (serial) {
+        if (serial >= m_dirIds.size())
+            m_dirIds.resize(std::max<std::size_t>(serial + 1, m_dirIds.size() * 2), SCA_NONE);
+        m_dirIds[serial] = id;
+    }
+    return id;
+}
+
+int SCA_DupManager::AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size)
+{
+    std::unique_ptr<SCA_DupPendingTask> pending(new (std::nothrow) SCA_DupPendingTask(file, type, crc, size));
+    if (!pending || !m_pendingQueue.Put(pending.get()))
+        return 0;
+    pending.release();
+    return 1;
+}
+
+int SCA_DupManager::ReleaseTask(SCA_FileTask* task)
+{
+    if (!ProcessQueueFull() && TakePending(task))
+        return 1;
+    QueueFree(task);
+    return 1;
+}
+
+bool SCA_DupManager::ProcessQueueFull() const
+{
+    return m_processRing.Count() + m_toProcessCount >= m_processBacklog;
+}
+
+bool SCA_DupManager::TakePending(SCA_FileTask* task)
+{
+    SCA_DupPendingTask* taken = nullptr;
+    if (!m_pendingQueue.Get(&taken))
+        return false;
+    std::unique_ptr<SCA_DupPendingTask> pending(taken);
+    BuildFullName(pending->m_file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName));
+    task->SetSize(pending->m_size);
+    task->SetTaskType(pending->m_type);
+    task->SetCrc(pending->m_crc);
+    task->SetUserData(pending->m_file);
+    pending.reset();
+    QueueProcess(task);
+    return true;
+}
+
+int SCA_DupManager::SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc,
+                               SCA_UINT64 size)
+{
+    if (!ProcessQueueFull() || m_pendingQueue.Count() >= SCA_DUP_MAX_PENDING) {
+        QueueProcess(task);
+        return 1;
+    }
+    // The workers have enough waiting: the file waits in the pending queue
+    // and the record goes back to the scanner.
+    if (!AddPendingTask(file, type, crc, size))
+        return 0;
+    QueueFree(task);
+    return 1;
+}
+
+void SCA_DupManager::ServePending()
+{
+    // Records freed in this pass first, then idle ones of the free ring: when
+    // no record is on its way back, nothing else would pick pending work up.
+    while (m_pendingQueue.Count() && !ProcessQueueFull()) {
+        SCA_FileTask* task = nullptr;
+        if (m_toFreeCount)
+            task = m_toFree[--m_toFreeCount];
+        else if (!m_freeRing.GetMany(&task, 1, 0) || !task)
+            return;
+        if (!TakePending(task)) {
+            QueueFree(task);
+            return;
+        }
+    }
+}
+
+void SCA_DupManager::FlushRings()
+{
+    // The workers first: the scanner gets records back right after.
+    if (m_toProcessCount)
+        m_processRing.PutMany(m_toProcess, m_toProcessCount);
+    if (m_toFreeCount)
+        m_freeRing.PutMany(m_toFree, m_toFreeCount);
+    m_toProcessCount = 0;
+    m_toFreeCount = 0;
+}
+
+int SCA_DupManager::AllocTasks()
+{
+    for (SCA_ULONG i = 0; i < SCA_DUP_TASK_COUNT; ++i) {
+        std::unique_ptr<SCA_FileTask> task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN));
+        if (!task || task->SCA_Object::GetStatus() != 1) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc SCA_FileTask");
+            task.reset();
+            ReleaseTasks();
+            return 0;
+        }
+        task->SetId(i);
+        task->SetSessionId(m_runNumber + 1);
+        m_freeRing.Put(task.release());
+    }
+    return 1;
+}
+
+int SCA_DupManager::ReleaseTasks()
+{
+    SCA_FastDataQueue<SCA_FileTask*>* rings[] = {&m_freeRing, &m_processRing, &m_outputRing};
+    for (SCA_FastDataQueue<SCA_FileTask*>* ring : rings) {
+        SCA_FileTask* task = nullptr;
+        while (ring->Get(&task, 0)) {
+            // The worker pool wakes its workers with empty entries.
+            delete task;
+            task = nullptr;
+        }
+    }
+    return 1;
+}
+
+int SCA_DupManager::ClearQueues()
+{
+    SCA_DupPendingTask* pending = nullptr;
+    while (m_pendingQueue.Get(&pending))
+        delete pending;
+    SCA_FileTask* task = nullptr;
+    while (m_processRing.Get(&task, 0)) {
+        delete task;
+        task = nullptr;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Adding a hashed file.
+
+const SCA_DupManager::Identity* SCA_DupManager::ReadIdentity(tagSCA_DUP_FILE* file)
+{
+    auto found = m_identities.find(file);
+    if (found == m_identities.end()) {
+        Identity identity{0, 0, false};
+        char path[sizeof(tagSPP_FILE_INFO::FullName)];
+        SCA_ULONG error = 0;
+        if (BuildFullName(file, path, sizeof(path)) &&
+            SCA_GetFileIdentity(path, &identity.device, &identity.inode, nullptr, &error))
+            identity.valid = true;
+        try {
+            found = m_identities.emplace(file, identity).first;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return found->second.valid ? &found->second : nullptr;
+}
+
+int SCA_DupManager::NoteIdentity(tagSCA_DUP_FILE* file, const SCA_FileTask* task)
+{
+    if (task->GetHardLinks() <= 1 || (task->GetFileDevice() == 0 && task->GetFileInode() == 0))
+        return 1;
+    try {
+        m_identities[file] = Identity{task->GetFileDevice(), task->GetFileInode(), true};
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+bool SCA_DupManager::IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file)
+{
+    const Identity* identity = ReadIdentity(file);
+    if (!identity)
+        return false;
+    for (tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+        tagSCA_DUP_FILE* member = static_cast<tagSCA_DUP_FILE*>(c->element);
+        if (member->hardLinks <= 1)
+            continue;
+        const Identity* other = ReadIdentity(member);
+        if (other && other->device == identity->device && other->inode == identity->inode)
+            return true;
+    }
+    return false;
+}
+
+void SCA_DupManager::CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size)
+{
+    SCA_UserList* users = m_report.GetUserList();
+    SCA_UserInfo* info = nullptr;
+    if (!m_showUsers || !ownerName || !*ownerName || !users->AddUser(ownerName, &info))
+        info = nullptr;
+    if (!info && !users->AddUser("Unknown", &info))
+        info = nullptr;
+    if (info) {
+        file->userId = info->GetUserId();
+        info->AddFile(size);
+    }
+}
+
+int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*/, tagSCA_DUP_SIZE* sizeGroup,
+                                 const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName,
+                                 const SCA_DupFileStamp& stamp)
+{
+    if (!signature)
+        return 0;
+    tagSCA_DUP_SIGNATURE* group = nullptr;
+    if (!GetSignature(crcGroup, signature, &group)) {
+        group = static_cast<tagSCA_DUP_SIGNATURE*>(PoolAlloc(sizeof(tagSCA_DUP_SIGNATURE)));
+        if (!group)
+            return 0;
+        std::memset(group, 0, sizeof(*group));
+        group->signature = signature;
+        group->sizeGroup = sizeGroup;
+        group->crcGroup = crcGroup;
+        if (!AppendCell(&crcGroup->signatures, group) || !m_sigIndex.Insert(group))
+            return 0;
+    }
+    if (file->hardLinks > 1 && group->files.count > 0 && IsOtherName(group, file))
+        return 1;
+    auto* cell = static_cast<tagSCA_DUP_FILE_CELL*>(PoolAlloc(sizeof(tagSCA_DUP_FILE_CELL)));
+    if (!cell)
+        return 0;
+    cell->device = stamp.device;
+    cell->inode = stamp.inode;
+    cell->changeTimeNs = stamp.changeTimeNs;
+    LinkCell(&group->files, &cell->cell, file);
+    SCA_UINT64 size = sizeGroup->size;
+    if (group->files.count == 2) {
+        try {
+            m_dupGroups.push_back(group);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        m_report.AddDupSets();
+        m_report.AddDupFiles();
+        m_report.AddDiskSpace(size);
+        CreditOwner(static_cast<tagSCA_DUP_FILE*>(group->files.head->element), ownerName, size);
+        CreditOwner(file, ownerName, size);
+        if (m_updateCallback)
+            m_updateCallback(group, file, m_updateUserData);
+    } else if (group->files.count > 2) {
+        m_report.AddDupFiles();
+        m_report.AddDiskSpace(size);
+        CreditOwner(file, ownerName, size);
+        if (m_updateCallback)
+            m_updateCallback(group, file, m_updateUserData);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The hashing step, on a worker thread.
+
+int SCA_DupManager::ProcessTask(SCA_ULONG /*workerId*/, SCA_FileTask* task)
+{
+    SCA_VirtualEvent* stop = m_processor.GetStopEvent();
+    SCA_FileSig sig(stop, m_length, m_signatureMode, m_sigThreshold, 0, 0);
+    sig.SetBlockDelay(m_blockDelay);
+    SCA_ULONG type = task->GetTaskType();
+    if (type == 3 || type == 4)
+        sig.SetProgressCallback(SigProgress, this);
+    SCA_ULONG error = 0;
+    int done = 0;
+    switch (type) {
+    case 2:
+        done = sig.CalcCRC(task, &error);
+        break;
+    case 3:
+    case 4:
+        if (SCA_FileSig::GetSignatureLength(m_signatureType) == 0) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       type == 3 ? "SCA_DupManager::ProcessTask: Unsupported signature type - %ld"
+                                 : "SCA_DupManager::ProcessTask: Unsupported CRC signature type - %ld",
+                       static_cast<long>(m_signatureType));
+            // A status left from the record's earlier use must not pass for
+            // a result.
+            task->SetStatus(0);
+            return 0;
+        }
+        done = type == 3 ? sig.CalcSignature(m_signatureType, task, &error)
+                         : sig.CalcCRCSignature(m_signatureType, task, &error);
+        break;
+    default:
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::ProcessTask: invalid task type - %ld", static_cast<long>(type));
+        task->SetStatus(0);
+        return 0;
+    }
+    if (m_blockDelay)
+        m_blockPauses.fetch_add(sig.GetBlockPauses(), std::memory_order_relaxed);
+    if ((type == 3 || type == 4) && done && m_showUsers) {
+        char owner[SCA_NAME_SIZE];
+        if (!SCA_GetFileUser(task->GetFullName(), owner, sizeof(owner)))
+            owner[0] = 0;
+        task->SetUserName(owner);
+    }
+    if (!done && !stop->IsSet()) {
+        char descr[SCA_NAME_SIZE];
+        SCA_GetErrorDescr(error, descr, sizeof(descr));
+        char text[SCA_NAME_SIZE + 32];
+        std::snprintf(text, sizeof(text), "Cannot Read File (%s)", descr);
+        m_processLog.AddError(task->GetFullName(), text);
+    }
+    task->SetStatus(done ? 1 : 0);
+    return 1;
+}
+
+int SCA_DupManager::ProgressCallback(SCA_UINT64 /*total*/, SCA_UINT64 /*done*/, SCA_UINT64 delta)
+{
+    SCA_MutexLock guard(&m_counterMutex);
+    m_processedSpace += delta;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The engine's thread.
+
+SCA_ULONG SCA_DupManager::TakeOutput(SCA_FileTask** tasks, SCA_ULONG max)
+{
+    SCA_Event* stopEvent = GetStopEvent();
+    return SCA_RingTakeMany(&m_outputRing, tasks, max, 100, [stopEvent] { return stopEvent->IsSet() != 0; });
+}
+
+void SCA_DupManager::CopyScannerTotals()
+{
+    SCA_ULONG dirs = m_scanner.GetTotalDirs();
+    m_report.SetTotalDirs(dirs);
+    m_excludedDirs = m_scanner.GetExcludedDirs();
+    m_processedDirs = dirs - m_excludedDirs;
+}
+
+void SCA_DupManager::AddProcessTime(SCA_UINT64 elapsedMs)
+{
+    m_report.AddProcessTime(elapsedMs);
+    SCA_UINT64 ms = m_report.GetProcessTime();
+    SCA_ULONG files = m_report.GetTotalFiles();
+    m_report.SetFilesPerSec(ms && files ? files / (static_cast<double>(ms) / 1000.0) : 0.0);
+}
+
+int SCA_DupManager::HandleTask(SCA_FileTask* task)
+{
+    SCA_UINT64 size = task->GetSize();
+    if (size == 0) {
+        m_report.AddTotalFiles();
+        ReleaseTask(task);
+        return 1;
+    }
+    // The scanner never delivers a symbolic link (it tells them by the
+    // directory entry), so no per-file link test is needed here.
+    tagSCA_DUP_SIZE* sizeGroup = GetSize(size);
+    if (!sizeGroup)
+        return 0;
+    tagSCA_DUP_FILE* file = static_cast<tagSCA_DUP_FILE*>(task->GetUserData());
+    SCA_ULONG type = task->GetTaskType();
+    switch (type) {
+    case 1: {
+        m_report.AddTotalFiles();
+        m_report.AddTotalSpace(size);
+        if (m_rules && m_rules->GetRuleCount()) {
+            SCA_ULONG error = 0;
+            if (!m_rules->Evaluate(task, GetStopEvent(), 0, &error)) {
+                ++m_excludedFiles;
+                m_excludedSpace += size;
+                ReleaseTask(task);
+                return 1;
+            }
+        }
+        SCA_ULONG dirId = GetDirId(task);
+        if (!CreateDupFile(dirId, task, &file))
+            return 0;
+        ++m_processedFiles;
+        ++sizeGroup->fileCount;
+        if (!sizeGroup->firstFile) {
+            sizeGroup->firstFile = file;
+            ReleaseTask(task);
+            return 1;
+        }
+        SCA_ULONG hashType = HashTypeFor(sizeGroup->size);
+        task->SetTaskType(hashType);
+        task->SetCrc(0);
+        task->SetUserData(file);
+        if (sizeGroup->fileCount == 2) {
+            if (!AddPendingTask(sizeGroup->firstFile, hashType, 0, size))
+                return 0;
+            ++m_submittedTasks;
+        }
+        // The record's full path is the one the scanner found for this file.
+        if (!SubmitTask(task, file, hashType, 0, size))
+            return 0;
+        ++m_submittedTasks;
+        return 1;
+    }
+    case 2: {
+        file->hardLinks = task->GetHardLinks();
+        ++m_completedTasks;
+        // A CRC of 0 is a CRC like any other: only the step's status says
+        // whether the file was read.
+        if (task->GetStatus() != 1) {
+            ReleaseTask(task);
+            return 1;
+        }
+        if (!NoteIdentity(file, task))
+            return 0;
+        SCA_ULONG crc = task->GetCrc();
+        tagSCA_DUP_CRC* crcGroup = nullptr;
+        if (!GetCrc(sizeGroup, m_pool.get(), crc, &crcGroup, nullptr))
+            return 0;
+        ++crcGroup->fileCount;
+        if (!crcGroup->firstFile) {
+            crcGroup->firstFile = file;
+            ReleaseTask(task);
+            return 1;
+        }
+        if (crcGroup->fileCount == 2) {
+            if (!AddPendingTask(crcGroup->firstFile, 3, crc, size))
+                return 0;
+            ++m_submittedTasks;
+        }
+        // The record still holds this file's full path.
+        task->SetTaskType(3);
+        if (!SubmitTask(task, file, 3, crc, size))
+            return 0;
+        ++m_submittedTasks;
+        return 1;
+    }
+    case 3:
+    case 4: {
+        if (type == 4)
+            file->hardLinks = task->GetHardLinks();
+        ++m_completedTasks;
+        if (task->GetStatus() == 1) {
+            if (!NoteIdentity(file, task))
+                return 0;
+            tagSCA_DUP_CRC* crcGroup = nullptr;
+            int found = type == 3 ? GetCrc(sizeGroup, task->GetCrc(), &crcGroup)
+                                  : GetCrc(sizeGroup, m_pool.get(), task->GetCrc(), &crcGroup, nullptr);
+            if (type == 4 && !found)
+                return 0;
+            if (found) {
+                if (type == 4)
+                    ++crcGroup->fileCount;
+                unsigned char* copy = static_cast<unsigned char*>(PoolAlloc(m_signatureLength));
+                if (!copy)
+                    return 0;
+                std::memcpy(copy, task->GetSignature(), m_signatureLength);
+                SCA_DupFileStamp stamp{task->GetFileDevice(), task->GetFileInode(), task->GetFileChangeTime()};
+                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, copy, file, task->GetUserName(), stamp))
+                    return 0;
+            }
+        }
+        ReleaseTask(task);
+        return 1;
+    }
+    default:
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupManager::DoProcess: Invalid task type - %ld", static_cast<long>(type));
+        return 0;
+    }
+}
+
+int SCA_DupManager::DoProcess()
+{
+    if (!m_processor.StartProcess(&m_runEvent, WorkerFunction, this))
+        return 0;
+    if (!m_scanner.StartProcess())
+        return 0;
+    SCA_PerfCounter counter;
+    counter.Start();
+    m_startTime = SCA_GetAbsTime();
+    SCA_Event* stopEvent = GetStopEvent();
+
+    for (;;) {
+        if (m_scanner.GetProcessStatus() != SCA_STATUS_RUNNING && m_outputRing.Count() == 0 &&
+            m_processRing.Count() == 0 && m_pendingQueue.Count() == 0 && m_freeRing.Count() == SCA_DUP_TASK_COUNT)
+            break;
+        // Every record already waiting is handled in the same pass.
+        SCA_FileTask* tasks[SCA_DUP_TASK_COUNT];
+        SCA_ULONG count = TakeOutput(tasks, SCA_DUP_TASK_COUNT);
+        // The records were last written on other processors: ask for all the
+        // lines the handling reads before handling the first, so that their
+        // transfers overlap instead of coming one after another.
+        for (SCA_ULONG i = 0; i < count; ++i)
+            if (tasks[i])
+                tasks[i]->Prefetch();
+        for (SCA_ULONG i = 0; i < count; ++i) {
+            // The pool's wake-up entries are empty.
+            if (tasks[i] && !HandleTask(tasks[i])) {
+                // The run is cleared: every record goes back for deletion.
+                for (SCA_ULONG j = i; j < count; ++j)
+                    if (tasks[j])
+                        QueueFree(tasks[j]);
+                FlushRings();
+                return 0;
+            }
+        }
+        ServePending();
+        FlushRings();
+        CopyScannerTotals();
+        if (counter.GetElapsedMs() >= 200) {
+            SCA_UINT64 ms = counter.GetElapsedMs();
+            counter.Start();
+            AddProcessTime(ms);
+        }
+        m_runEvent.Wait(SCA_INFINITE);
+        if (stopEvent->Wait(0) == SCA_WAIT_OK) {
+            m_canceled = 1;
+            break;
+        }
+    }
+
+    if (m_scanner.GetProcessStatus() == SCA_STATUS_FAILED) {
+        m_abortErrorCode = m_scanner.GetErrorCode();
+        m_aborted = 1;
+    }
+    CopyScannerTotals();
+    m_stopTime = SCA_GetAbsTime();
+    m_report.AddProcessTime(counter.GetElapsedMs());
+    if (m_report.GetProcessTime() == 0)
+        m_report.SetProcessTime(1);
+    AddProcessTime(0);
+
+    if (!m_canceled && !m_aborted) {
+        SCA_ULONG output = m_outputRing.Count(), process = m_processRing.Count(), pending = m_pendingQueue.Count();
+        if (output || process || pending)
+            SCA_REPORT(SCA_LEVEL_ERROR, "Pending tasks in queues: Output - %ld, Process - %ld, Pending - %ld",
+                       static_cast<long>(output), static_cast<long>(process), static_cast<long>(pending));
+        if (m_submittedTasks != m_completedTasks)
+            SCA_REPORT(SCA_LEVEL_ERROR, "Task Counters Missmatch: submitted - %ld, completed - %ld",
+                       static_cast<long>(m_submittedTasks), static_cast<long>(m_completedTasks));
+    }
+    return 1;
+}

@@ -1,0 +1,431 @@
+#include "SCA_PelimorServer.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_Escape.h"
+#include "SCA_PelimorVirtual.h"
+#include "SCA_PelimorVirtualFactory.h"
+#include "SCA_Report.h"
+#include "SCA_NetTransport.h"
+#include "SPP_Config.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <unordered_set>
+#include <vector>
+
+// The values of one request and its results, one slot per field of the
+// operation, found by direction and name.
+class SCA_PelimorServerValues {
+public:
+    explicit SCA_PelimorServerValues(const SCA_PelimorOperation& op) : m_op(op)
+    {
+        for (SCA_ULONG i = 0; i < op.fieldCount; ++i)
+            if (op.fields[i].direction == SCA_PELIMOR_OUT)
+                m_slots[i].text.assign(SCA_PelimorOperation::TextSize(op.fields[i].kind), '\0');
+    }
+    ~SCA_PelimorServerValues() { FreeObjects(); }
+
+    SCA_PelimorServerValues(const SCA_PelimorServerValues&) = delete;
+    SCA_PelimorServerValues& operator=(const SCA_PelimorServerValues&) = delete;
+
+    struct Slot {
+        SCA_ULONG u32 = 0;
+        SCA_UINT64 u64 = 0;
+        std::string text;
+        SCA_ConfigObj* obj = nullptr;
+    };
+
+    Slot& At(SCA_ULONG direction, const char* name)
+    {
+        for (SCA_ULONG i = 0; i < m_op.fieldCount; ++i)
+            if (m_op.fields[i].direction == direction && std::strcmp(m_op.fields[i].name, name) == 0)
+                return m_slots[i];
+        return m_slots[kMaxFields - 1];  // unreachable: every name comes from the table
+    }
+    Slot& At(SCA_ULONG i) { return m_slots[i]; }
+
+    // Inputs and out-parameters as the agent operation takes them.
+    SCA_ULONG InU32(const char* name) { return At(SCA_PELIMOR_IN, name).u32; }
+    const char* InText(const char* name) { return At(SCA_PELIMOR_IN, name).text.c_str(); }
+    SCA_ConfigObj* InObj(const char* name) { return At(SCA_PELIMOR_IN, name).obj; }
+    SCA_ULONG* OutU32(const char* name) { return &At(SCA_PELIMOR_OUT, name).u32; }
+    SCA_UINT64* OutU64(const char* name) { return &At(SCA_PELIMOR_OUT, name).u64; }
+    char* OutText(const char* name) { return At(SCA_PELIMOR_OUT, name).text.data(); }
+    SCA_ConfigObj** OutObj(const char* name) { return &At(SCA_PELIMOR_OUT, name).obj; }
+
+    // Frees the objects the agent handed back and that no reply took. Input
+    // objects belong to the request and are never freed here.
+    void FreeObjects()
+    {
+        for (SCA_ULONG i = 0; i < m_op.fieldCount; ++i) {
+            Slot& s = m_slots[i];
+            if (m_op.fields[i].direction != SCA_PELIMOR_OUT || !s.obj)
+                continue;
+            // An object still linked elsewhere is not the agent's to give.
+            if (!s.obj->GetParent())
+                delete s.obj;
+            s.obj = nullptr;
+        }
+    }
+
+private:
+    static constexpr SCA_ULONG kMaxFields = 16;
+    const SCA_PelimorOperation& m_op;
+    Slot m_slots[kMaxFields];
+};
+
+namespace {
+
+// Reads a request text whole: missing, over its limit or holding a zero byte
+// is refused.
+int ReadText(SCA_ConfigObj* data, const SCA_PelimorField& f, std::string* out)
+{
+    return data->GetField(f.name, out) && out->size() < SCA_PelimorOperation::TextSize(f.kind)
+           && out->find('\0') == std::string::npos;
+}
+
+// "report_" and at least six digits, then ".bkr": the names the report store
+// gives its files.
+bool IsReportFileName(const char* name)
+{
+    const char prefix[] = "report_";
+    const char suffix[] = ".bkr";
+    std::size_t len = std::strlen(name);
+    if (len < sizeof(prefix) - 1 + 6 + sizeof(suffix) - 1 || std::strncmp(name, prefix, sizeof(prefix) - 1) != 0
+        || std::strcmp(name + len - (sizeof(suffix) - 1), suffix) != 0)
+        return false;
+    for (std::size_t i = sizeof(prefix) - 1; i < len - (sizeof(suffix) - 1); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
+// Names whose repeats are the items of a list: every entry is read.
+bool IsListItemName(const SCA_ConfigObj* parent, const SCA_Field* entry)
+{
+    static const char* const kItems[] = {"Rule", "RuleList", "Action", "Shortcut", "Share",
+                                         "Item", "Value",    "Message", "Operation"};
+    if (std::strcmp(parent->GetName(), "FileList") == 0)
+        return true;
+    const char* name = entry->GetName();
+    if (entry->GetType() != SCA_FIELD_TYPE_OBJECT)
+        // A command's inputs are fields named by their type, so two
+        // directories are two fields "0".
+        return std::strcmp(name, "CommandId") == 0 || std::strcmp(parent->GetName(), "Inputs") == 0;
+    for (const char* item : kItems)
+        if (std::strcmp(name, item) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int SCA_PelimorServer::FindRepeatedName(SCA_ConfigObj* obj, std::string* name, std::string* where)
+{
+    if (!obj)
+        return 0;
+    struct Pending {
+        SCA_ConfigObj* obj;
+        std::string path;
+    };
+    std::vector<Pending> todo{{obj, obj->GetName()}};
+    std::unordered_set<std::string> seen;
+    while (!todo.empty()) {
+        Pending p = std::move(todo.back());
+        todo.pop_back();
+        seen.clear();
+        for (SCA_Field* f = p.obj->GetHead(); f; f = f->GetNext()) {
+            if (f->GetType() == SCA_FIELD_TYPE_OBJECT)
+                todo.push_back({static_cast<SCA_ConfigObj*>(f), p.path + "/" + f->GetName()});
+            // A field and a child object may share a name: the readers find
+            // each by its kind.
+            std::string key = f->GetType() == SCA_FIELD_TYPE_OBJECT ? std::string("O") : std::string("F");
+            key += f->GetName();
+            if (IsListItemName(p.obj, f) || seen.insert(std::move(key)).second)
+                continue;
+            if (name)
+                *name = f->GetName();
+            if (where)
+                *where = p.path;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+SCA_PelimorServer::SCA_PelimorServer(SCA_PelimorVirtualFactory* factory, SCA_USHORT port, SCA_ULONG* error)
+    : SCA_NetServer<SCA_PelimorServer>(this, SPP_PRODUCT_VERSION, port, error)
+{
+    if (m_status == 0)
+        return;
+    m_status = 0;
+    m_factory = factory;
+    if (!factory)
+        return;
+#define SCA_PELIMOR_REGISTER(number, name, ...) \
+    if (!RegisterCommand(#name, &SCA_PelimorServer::name)) \
+        return;
+    SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_REGISTER)
+#undef SCA_PELIMOR_REGISTER
+    m_status = 1;
+    StartAccepting();
+}
+
+SCA_PelimorServer::~SCA_PelimorServer()
+{
+    // No handler may run while the members go.
+    StopAll();
+}
+
+SCA_ULONG SCA_PelimorServer::GetLoginMode()
+{
+    return m_factory->GetLoginMode();
+}
+
+int SCA_PelimorServer::ConnectEvent(SCA_NetServerAgent* connection)
+{
+    m_factory->CreateAgent(connection);
+    return 1;
+}
+
+int SCA_PelimorServer::DisconnectEvent(SCA_NetServerAgent* connection)
+{
+    RemoveUploaded(connection->GetId(), nullptr);
+    {
+        std::lock_guard<std::mutex> lk(m_transferLock);
+        m_handedOut.erase(connection->GetId());
+    }
+    m_factory->DeleteAgent(connection->GetId());
+    return 1;
+}
+
+int SCA_PelimorServer::CheckRights(const SCA_PelimorOperation& op, SCA_PelimorVirtual* agent)
+{
+    if (!SCA_PelimorOperation::IsKnownAccess(op.access)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorServer::%s: the operation names no access right; refused",
+                   SCA_ShownText(op.name ? op.name : "").c_str());
+        return 0;
+    }
+    if (op.access == SCA_PELIMOR_ANYONE || op.access == SCA_PELIMOR_ANY_USER)
+        return 1;
+    return agent->CheckPermission(op.Rights());
+}
+
+int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, SCA_NetMessage* request,
+                             SCA_NetMessage* reply, Invoke invoke)
+{
+    if (!op.openBeforeLogin && !connection->IsAuthenticated()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Pelimor Server authentication failed.");
+        SCA_REPORT(SCA_LEVEL_ERROR, "Please, login with a valid user name and password.");
+        return 0;
+    }
+    if (op.number == SCA_PELIMOR_OP_LoginEx2 + 1) {
+        // A new login replaces the old one whatever its outcome: until the
+        // agent accepts it the connection is logged out, and what was handed
+        // out for the old login is forgotten.
+        connection->SetAuthenticated(0);
+        ForgetHandedOut(connection->GetId());
+    }
+
+    SCA_PelimorServerValues values(op);
+    SCA_ConfigObj* data = request->GetData();
+    std::string repeated, where;
+    if (FindRepeatedName(data, &repeated, &where)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorServer::%s: the request is refused: %s comes twice in %s", op.name,
+                   SCA_ShownText(repeated).c_str(), SCA_ShownText(where).c_str());
+        return 0;
+    }
+    for (SCA_ULONG i = 0; i < op.fieldCount; ++i) {
+        const SCA_PelimorField& f = op.fields[i];
+        if (f.direction != SCA_PELIMOR_IN)
+            continue;
+        SCA_PelimorServerValues::Slot& s = values.At(i);
+        int ok = 0;
+        switch (f.kind) {
+        case SCA_PELIMOR_U32:
+            ok = data->GetField(f.name, &s.u32);
+            break;
+        case SCA_PELIMOR_STR:
+        case SCA_PELIMOR_PATH:
+            ok = ReadText(data, f, &s.text);
+            break;
+        case SCA_PELIMOR_OBJ:
+            ok = data->GetField(f.name, &s.obj);
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return 0;
+    }
+
+    SCA_PelimorVirtual* agent = m_factory->GetAgent(connection->GetId());
+    int done = agent && CheckRights(op, agent) && invoke(agent, values);
+    if (op.number == SCA_PELIMOR_OP_ImportReport + 1) {
+        // An upload the store refused is no report: its name goes free. One
+        // it took is the store's now.
+        std::string file = values.InText("FileName");
+        if (done)
+            ForgetUploaded(connection->GetId(), file);
+        else
+            RemoveUploaded(connection->GetId(), &file);
+    }
+    if (!done)
+        return 0;
+
+    SCA_ConfigObj* out = reply->GetData();
+    for (SCA_ULONG i = 0; i < op.fieldCount; ++i) {
+        const SCA_PelimorField& f = op.fields[i];
+        if (f.direction != SCA_PELIMOR_OUT)
+            continue;
+        SCA_PelimorServerValues::Slot& s = values.At(i);
+        int ok = 1;
+        switch (f.kind) {
+        case SCA_PELIMOR_U32:
+            ok = out->AddField(f.name, s.u32, 0);
+            break;
+        case SCA_PELIMOR_U64:
+            ok = out->AddField(f.name, s.u64, 0);
+            break;
+        case SCA_PELIMOR_STR:
+        case SCA_PELIMOR_PATH:
+            // An answer that fills its whole buffer has no terminator: refused.
+            ok = std::memchr(s.text.data(), 0, s.text.size()) && out->AddField(f.name, s.text.c_str(), 0);
+            break;
+        case SCA_PELIMOR_OBJ:
+            ok = s.obj && !s.obj->GetParent();
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return 0;
+    }
+    for (SCA_ULONG i = 0; i < op.fieldCount; ++i) {
+        const SCA_PelimorField& f = op.fields[i];
+        SCA_PelimorServerValues::Slot& s = values.At(i);
+        if (f.direction != SCA_PELIMOR_OUT || f.kind != SCA_PELIMOR_OBJ)
+            continue;
+        if (!out->AddField(f.name, s.obj, 0))
+            return 0;
+        s.obj = nullptr;  // the reply owns it now
+    }
+    reply->SetCommandName("OK");
+    if (op.number == SCA_PELIMOR_OP_GetReportFileName + 1 || op.number == SCA_PELIMOR_OP_GetNextReportFileName + 1)
+        NoteHandedOut(op, connection, values.OutText("ReportFileName"));
+    return 1;
+}
+
+void SCA_PelimorServer::NoteHandedOut(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection,
+                                      const char* path)
+{
+    std::lock_guard<std::mutex> lk(m_transferLock);
+    HandedOut& h = m_handedOut[connection->GetId()];
+    if (op.number == SCA_PELIMOR_OP_GetReportFileName + 1)
+        h.downloads.insert(path);
+    else
+        h.uploads.insert(path);
+}
+
+void SCA_PelimorServer::ForgetHandedOut(SCA_ULONG connectionId)
+{
+    std::lock_guard<std::mutex> lk(m_transferLock);
+    auto it = m_handedOut.find(connectionId);
+    if (it == m_handedOut.end())
+        return;
+    // Uploads not yet imported wait for their import, whoever is logged in.
+    std::set<std::string> uploaded;
+    uploaded.swap(it->second.uploaded);
+    m_handedOut.erase(it);
+    if (!uploaded.empty())
+        m_handedOut[connectionId].uploaded.swap(uploaded);
+}
+
+void SCA_PelimorServer::FileUploaded(SCA_NetServerAgent* connection, const char* path)
+{
+    std::lock_guard<std::mutex> lk(m_transferLock);
+    m_handedOut[connection->GetId()].uploaded.insert(path ? path : "");
+}
+
+void SCA_PelimorServer::ForgetUploaded(SCA_ULONG connectionId, const std::string& path)
+{
+    std::lock_guard<std::mutex> lk(m_transferLock);
+    auto it = m_handedOut.find(connectionId);
+    if (it != m_handedOut.end())
+        it->second.uploaded.erase(path);
+}
+
+void SCA_PelimorServer::RemoveUploaded(SCA_ULONG connectionId, const std::string* path)
+{
+    std::set<std::string> gone;
+    {
+        std::lock_guard<std::mutex> lk(m_transferLock);
+        auto it = m_handedOut.find(connectionId);
+        if (it == m_handedOut.end())
+            return;
+        std::set<std::string>& uploaded = it->second.uploaded;
+        if (!path) {
+            gone.swap(uploaded);
+        } else if (uploaded.erase(*path)) {
+            gone.insert(*path);
+        }
+    }
+    // Only files this server linked in under a name it handed out: the
+    // upload never replaces a file, so the name holds what was uploaded.
+    for (const std::string& file : gone) {
+        if (unlink(file.c_str()) == 0)
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_PelimorServer: uploaded file %s is no report; removed",
+                       SCA_ShownText(file).c_str());
+    }
+}
+
+int SCA_PelimorServer::GetFileTransferRoot(SCA_NetServerAgent* connection, SCA_ULONG direction,
+                                           const char* serverPath, std::string* root)
+{
+    std::string path = serverPath ? serverPath : "";
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0 || !IsReportFileName(path.c_str() + slash + 1))
+        return 0;
+    std::lock_guard<std::mutex> lk(m_transferLock);
+    auto it = m_handedOut.find(connection->GetId());
+    if (it == m_handedOut.end())
+        return 0;
+    if (direction == SCA_NET_DOWNLOAD) {
+        if (!it->second.downloads.count(path))
+            return 0;
+    } else if (direction == SCA_NET_UPLOAD) {
+        // One upload per name handed out.
+        if (!it->second.uploads.erase(path))
+            return 0;
+    } else {
+        return 0;
+    }
+    *root = path.substr(0, slash);
+    return 1;
+}
+
+// The handlers: each calls its own agent operation with the values read.
+#define SCA_PELIMOR_AGENT_ARG(dir, kind, name) SCA_PELIMOR_AGENT_ARG_##dir##_##kind(name)
+#define SCA_PELIMOR_AGENT_ARG_IN_U32(name) , v.InU32(#name)
+#define SCA_PELIMOR_AGENT_ARG_IN_STR(name) , v.InText(#name)
+#define SCA_PELIMOR_AGENT_ARG_IN_PATH(name) , v.InText(#name)
+#define SCA_PELIMOR_AGENT_ARG_IN_OBJ(name) , v.InObj(#name)
+#define SCA_PELIMOR_AGENT_ARG_OUT_U32(name) , v.OutU32(#name)
+#define SCA_PELIMOR_AGENT_ARG_OUT_U64(name) , v.OutU64(#name)
+#define SCA_PELIMOR_AGENT_ARG_OUT_STR(name) , v.OutText(#name)
+#define SCA_PELIMOR_AGENT_ARG_OUT_PATH(name) , v.OutText(#name)
+#define SCA_PELIMOR_AGENT_ARG_OUT_OBJ(name) , v.OutObj(#name)
+
+#define SCA_PELIMOR_HANDLER(number, name, access, ...)                                                             \
+    int SCA_PelimorServer::name(SCA_NetServerAgent* connection, SCA_NetMessage* request, SCA_NetMessage* reply)    \
+    {                                                                                                              \
+        return Serve(SCA_PelimorOperation::GetTable()[SCA_PELIMOR_OP_##name], connection, request, reply,          \
+                     [](SCA_PelimorVirtual* agent, [[maybe_unused]] SCA_PelimorServerValues& v) {                  \
+                         return agent->name(                                                                       \
+                             SCA_PELIMOR_DROP_FIRST(SCA_PELIMOR_EACH(SCA_PELIMOR_AGENT_ARG, __VA_ARGS__)));        \
+                     });                                                                                           \
+    }
+SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_HANDLER)
+#undef SCA_PELIMOR_HANDLER

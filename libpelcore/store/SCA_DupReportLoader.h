@@ -1,0 +1,154 @@
+// The client side's worker thread for operations on reports a server keeps,
+// run while a progress dialog polls its status, percentage and text:
+//   0 DownloadReport  one report into a report object
+//   1 ExportReports   reports into a directory, native or in a report format
+//   2 ImportReports   local report files into the server (known ones skipped)
+//   3 DeleteReports   reports on the server
+//   4 SaveSummaryReport one summary document over reports on the server
+//   6 ClassifyReports  reports on the server into one classifier's categories
+//   7 SearchFiles     a file-search command over reports on the server
+//   8 LoadUsers       the owners of the duplicate files of a report in memory
+//   9 ArchiveReports  download, check, then delete on the server
+// Mode 8 needs no server and is also used with no server interface at all.
+//
+// Modes 4, 6 and 7 fetch one report at a time into a temporary file that is
+// gone once the report is read. Files never land half-written: a download goes to a temporary file that
+// becomes the target only when complete; temporary files live in the
+// process's private directory, created exclusively. An archived report is
+// deleted on the server only once its copy is on disk and reads back as the
+// listed report, and an existing different file is never replaced.
+//
+// A loader that has finished a run (status 1 or 0) must be reset by StopAll
+// before the next start. StopAll during a run asks the work to end at its
+// next stop test; the run then counts as successful, and the status reads
+// 10. Everything handed in by pointer stays the caller's and must outlive
+// the run.
+#pragma once
+
+#include "SCA_DupJobProgress.h"
+#include "SCA_DupUserLoader.h"
+#include "SCA_List.h"
+#include "SCA_ThreadObj.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+class SCA_ConfigObj;
+class SCA_DupConfigUser;
+class SCA_DupReport;
+class SCA_DupClassifier;
+class SCA_DupReportInfo;
+class SCA_SearchCommand;
+class SCA_SearchReport;
+class SCA_SearchRuleList;
+struct SCA_DupReportPass;
+class SCA_PelimorInterface;
+class SPP_Config;
+
+class SCA_DupReportLoader : public SCA_DupJobProgress, public SCA_ThreadObj {
+public:
+    // The interface may be null for mode 8.
+    SCA_DupReportLoader(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
+                        SCA_PelimorInterface* server);
+    ~SCA_DupReportLoader() override;
+
+    SCA_DupReportLoader(const SCA_DupReportLoader&) = delete;
+    SCA_DupReportLoader& operator=(const SCA_DupReportLoader&) = delete;
+
+    SCA_ULONG GetStatusCode() const { return m_statusCode; }
+    void SetStatusCode(SCA_ULONG code) { m_statusCode = code; }
+    SCA_ULONG GetTotalCount() const { return m_users.GetTotal(); }
+    SCA_ULONG GetProcessedCount() const { return m_users.GetProcessed(); }
+    // Pool threads of the last owner lookup (0: walked directly).
+    SCA_ULONG GetUserPoolWorkers() const { return m_users.GetWorkersUsed(); }
+    SCA_ULONG GetMode() const { return m_mode; }
+
+    // --- Starters: 1 when the thread started. -----------------------------
+    int DownloadReport(SCA_ULONG reportId, SCA_DupReport* report);
+    int ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format, const char* directory);
+    // Each item's name is the path of one local report file.
+    int ImportReports(SCA_List<SCA_ULONG>* files);
+    int DeleteReports(SCA_List<SCA_DupReportInfo*>* reports);
+    // Format 0, 1, 2, 5, 6, 9 or 14; the section mask and the day count go
+    // to the summary writer unchanged.
+    int SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName, SCA_ULONG format,
+                          SCA_ULONG sections, SCA_ULONG days);
+    // Classification mode 103 (owners) looks the owners up first where a
+    // report lacks them. The rule list may be null.
+    int ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier, SCA_ULONG clsMode,
+                        SCA_SearchRuleList* rules);
+    int SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
+                    SCA_SearchReport* searchReport);
+    // Mode 8: the owners of the report's duplicate files.
+    int LoadUsers(SCA_DupReport* report);
+    int ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, const char* directory);
+
+    // Stops a running thread, then sets the status to 10. Always 1.
+    int StopAll();
+
+    // One set of the owner lookup, called by the worker pool.
+    void LoadUsersProcessCallback(tagSCA_SMP_TASK* task);
+
+    SCA_ULONG ThreadFunc() override;
+
+protected:
+    int StartProcess();
+    // 1 done or stopped (success), 0 failed; *stopped tells which.
+    int DoLoadUsers(SCA_DupReport* report, int* stopped);
+    int DoDownloadReport();
+    int DoExportReports();
+    int DoImportReports();
+    int DoDeleteReports();
+    int DoArchiveReports();
+    int DoSaveSummaryReport();
+    int DoClassifyReports();
+    int DoSearchFiles();
+    // The listed report from the server into report, through a temporary
+    // file of the private directory that is gone afterwards; failures are
+    // reported starting with context (a failed load by the report itself).
+    // 1 or 0.
+    int FetchReport(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context);
+    // The per-report loop steps, the status text naming the work ("Please
+    // Wait, <doing> Report n of m ..."); stopFirst: the stop test comes
+    // before the progress.
+    SCA_DupReportPass Pass(int stopFirst, const char* doing = "Processing");
+    // 1 when the private temporary directory is there.
+    int HasTempDir();
+    // Progress and the 100 ms stop test after an entry; 1 when the loop
+    // goes on.
+    int NextReport(SCA_ULONG position, SCA_ULONG count);
+    // A new empty file "<pid>_<id><suffix>" in the private directory. 1 or 0.
+    int ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path);
+    // The starter of a mode over listed reports: an empty list is refused
+    // (reported under the starter's name), then prepare, when given, checks
+    // and keeps the mode's own arguments (0 refuses); then the thread starts.
+    int StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
+                       const std::function<int()>& prepare = nullptr);
+    int CheckDirectory(const char* directory);
+
+    SPP_Config* m_config;
+    SCA_DupConfigUser* m_userConfig;
+    SCA_ConfigObj* m_params;
+    SCA_PelimorInterface* m_server;
+    SCA_ULONG m_statusCode = 0;
+    SCA_ULONG m_mode = SCA_NONE;
+    SCA_DupReport* m_report = nullptr;
+    SCA_ULONG m_reportId = SCA_NONE;
+    char m_directory[SCA_PATH_SIZE] = {};
+    char m_fileName[SCA_PATH_SIZE] = {};
+    SCA_ULONG m_format = 0;
+    SCA_ULONG m_summarySections = 0;
+    SCA_ULONG m_summaryDays = 30;
+    SCA_List<SCA_DupReportInfo*>* m_reportList = nullptr;
+    SCA_List<SCA_ULONG>* m_fileList = nullptr;
+    SCA_DupClassifier* m_classifier = nullptr;
+    SCA_ULONG m_clsMode = 0;
+    SCA_SearchRuleList* m_rules = nullptr;
+    SCA_SearchCommand* m_searchCommand = nullptr;
+    SCA_SearchReport* m_searchReport = nullptr;
+    // Set once an owner lookup of mode 6 has begun: the per-report
+    // percentage is then no longer written.
+    int m_usersProgress = 0;
+    SCA_DupUserLoader m_users;
+};

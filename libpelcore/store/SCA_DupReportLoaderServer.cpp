@@ -1,0 +1,531 @@
+// The report loader's operations on a server's reports: download, export,
+// import, delete, summary, classification, search and archive, one report
+// at a time over the interface's connection and its file transfer.
+#include "SCA_DupReportLoader.h"
+
+#include "SCA_DupClassifier.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportInfo.h"
+#include "SCA_DupReportPass.h"
+#include "SCA_NetTransport.h"
+#include "SCA_Path.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_Report.h"
+#include "SCA_System.h"
+#include "SCA_TempDir.h"
+#include "SPP_Product.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+constexpr SCA_ULONG kReportWaitMs = 100;
+
+// 1 when both files hold the same bytes.
+int SameContent(const std::string& a, const std::string& b)
+{
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb)
+        return 0;
+    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>())
+               ? 1
+               : 0;
+}
+
+int FlushFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok ? 1 : 0;
+}
+
+} // namespace
+
+// --- Starters ---------------------------------------------------------------
+
+int SCA_DupReportLoader::StartOnReports(SCA_List<SCA_DupReportInfo*>* reports, const char* starter, SCA_ULONG mode,
+                                        const std::function<int()>& prepare)
+{
+    if (!reports || reports->Count() == 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::%s: report list is invalid", starter);
+        return 0;
+    }
+    if (prepare && !prepare())
+        return 0;
+    m_reportList = reports;
+    m_mode = mode;
+    return StartProcess();
+}
+
+int SCA_DupReportLoader::CheckDirectory(const char* directory)
+{
+    if (!directory || !*directory || !SCA_IsPathExists(directory) || std::strlen(directory) >= sizeof(m_directory)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::ExportReports: reports directory is invalid");
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupReportLoader::DownloadReport(SCA_ULONG reportId, SCA_DupReport* report)
+{
+    m_reportId = reportId;
+    m_report = report;
+    m_mode = 0;
+    return StartProcess();
+}
+
+int SCA_DupReportLoader::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format,
+                                       const char* directory)
+{
+    return StartOnReports(reports, "ExportReports", 1, [&] {
+        if (!CheckDirectory(directory))
+            return 0;
+        std::strcpy(m_directory, directory);
+        m_format = format;
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::ImportReports(SCA_List<SCA_ULONG>* files)
+{
+    if (!files || files->Count() == 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::ImportReports: report file list is invalid");
+        return 0;
+    }
+    m_fileList = files;
+    m_mode = 2;
+    return StartProcess();
+}
+
+int SCA_DupReportLoader::DeleteReports(SCA_List<SCA_DupReportInfo*>* reports)
+{
+    return StartOnReports(reports, "DeleteReports", 3);
+}
+
+int SCA_DupReportLoader::ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, const char* directory)
+{
+    return StartOnReports(reports, "ExportReports", 9, [&] {
+        if (!CheckDirectory(directory))
+            return 0;
+        std::strcpy(m_directory, directory);
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName,
+                                           SCA_ULONG format, SCA_ULONG sections, SCA_ULONG days)
+{
+    return StartOnReports(reports, "SaveSummaryReport", 4, [&] {
+        // A name longer than the buffer would name another file: refused, not cut.
+        if (!fileName || !*fileName || std::strlen(fileName) >= sizeof(m_fileName)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid");
+            return 0;
+        }
+        std::strcpy(m_fileName, fileName);
+        m_format = format;
+        m_summarySections = sections;
+        m_summaryDays = days;
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier,
+                                         SCA_ULONG clsMode, SCA_SearchRuleList* rules)
+{
+    return StartOnReports(reports, "ClassifyReports", 6, [&] {
+        m_classifier = classifier;
+        m_clsMode = clsMode;
+        m_rules = rules;
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
+                                     SCA_SearchReport* searchReport)
+{
+    return StartOnReports(reports, "SearchFiles", 7, [&] {
+        m_searchCommand = command;
+        m_searchReport = searchReport;
+        return 1;
+    });
+}
+
+// --- Shared steps -----------------------------------------------------------
+
+int SCA_DupReportLoader::NextReport(SCA_ULONG position, SCA_ULONG count)
+{
+    if (!m_usersProgress)
+        SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
+    return GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK ? 0 : 1;
+}
+
+int SCA_DupReportLoader::HasTempDir()
+{
+    char dir[SCA_PATH_SIZE];
+    return SCA_GetTempDir(dir, sizeof(dir), 1);
+}
+
+int SCA_DupReportLoader::FetchReport(SCA_DupReportInfo* info, SCA_DupReport* report, const char* context)
+{
+    SCA_ULONG id = info->GetReportId();
+    char serverName[SCA_PATH_SIZE];
+    if (!m_server || !m_server->GetReportFileName(id, serverName)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot get report info for - %lu", context, static_cast<unsigned long>(id));
+        return 0;
+    }
+    std::string local;
+    SCA_ULONG error = 0;
+    if (!ClaimTempFile(id, ".bkr", &local) ||
+        !m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &error, nullptr)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot download report file (ERR:%lu) - %s", context,
+                   static_cast<unsigned long>(error), serverName);
+        if (!local.empty())
+            ::unlink(local.c_str());
+        return 0;
+    }
+    // Read whole into memory: the file is not needed after the load.
+    int loaded = report->Load(local.c_str(), nullptr, 1, &error);
+    ::unlink(local.c_str());
+    return loaded;
+}
+
+SCA_DupReportPass SCA_DupReportLoader::Pass(int stopFirst, const char* doing)
+{
+    SCA_DupReportPass pass;
+    pass.config = m_config;
+    pass.userConfig = m_userConfig;
+    pass.settings = m_params;
+    pass.reports = m_reportList;
+    pass.stop = GetStopEvent();
+    pass.begin = [this, doing](SCA_ULONG position, SCA_ULONG count) {
+        SetStatusString("Please Wait, %s Report %lu of %lu ...", doing, static_cast<unsigned long>(position),
+                        static_cast<unsigned long>(count));
+    };
+    pass.read = [this](SCA_DupReportInfo* info, SCA_DupReport* report, const char* context) {
+        return FetchReport(info, report, context);
+    };
+    if (stopFirst) {
+        pass.next = [this](SCA_ULONG position, SCA_ULONG count) {
+            if (GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK)
+                return 0;
+            SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
+            return 1;
+        };
+    } else {
+        pass.next = [this](SCA_ULONG position, SCA_ULONG count) { return NextReport(position, count); };
+    }
+    return pass;
+}
+
+int SCA_DupReportLoader::ClaimTempFile(SCA_ULONG reportId, const char* suffix, std::string* path)
+{
+    char dir[SCA_PATH_SIZE];
+    if (!SCA_GetTempDir(dir, sizeof(dir), 1))
+        return 0;
+    char name[SCA_PATH_SIZE + 64];
+    std::snprintf(name, sizeof(name), "%s/%lu_%lu%s", dir, static_cast<unsigned long>(SCA_GetProcId()),
+                  static_cast<unsigned long>(reportId), suffix);
+    // Exclusive: the download never lands on a file or link that was there.
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    *path = name;
+    return 1;
+}
+
+// --- Modes ------------------------------------------------------------------
+
+int SCA_DupReportLoader::DoDownloadReport()
+{
+    char serverName[SCA_PATH_SIZE];
+    if (!m_server || !m_report || !m_server->GetReportFileName(m_reportId, serverName)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: cannot get report info for - %lu",
+                   static_cast<unsigned long>(m_reportId));
+        return 0;
+    }
+    std::string local;
+    if (!ClaimTempFile(m_reportId, ".bkx", &local)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: cannot access temp directory");
+        return 0;
+    }
+    int ok = m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &m_statusCode, this);
+    if (!ok) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: Cannot download report file (ERR:%lu) - %s",
+                   static_cast<unsigned long>(m_statusCode), serverName);
+    } else if (!(ok = m_report->Load(local.c_str(), nullptr, 1, &m_statusCode))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDownloadReport: Cannot load report file - %s",
+                   local.c_str());
+    }
+    ::unlink(local.c_str());
+    return ok;
+}
+
+int SCA_DupReportLoader::DoExportReports()
+{
+    if (!m_server)
+        return 0;
+    return SCA_ForEachReport(Pass(0, "Exporting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+        SCA_ULONG id = it->element->GetReportId();
+        char serverName[SCA_PATH_SIZE];
+        if (!m_server->GetReportFileName(id, serverName)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoExportReports: cannot get report info for - %lu",
+                       static_cast<unsigned long>(id));
+            return 0;
+        }
+        const char* ext = m_format == SPP_REPORT_BKR ? "bkr"
+                          : m_format == SPP_REPORT_SQL ? nullptr
+                                                       : SPP_GetReportFileExt(m_format);
+        // A format that cannot be written is refused before anything is
+        // downloaded or named.
+        if (!ext) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoExportReports: invalid report format - %lu",
+                       static_cast<unsigned long>(m_format));
+            return 0;
+        }
+        char name[SCA_PATH_SIZE + 64];
+        std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.%s", m_directory, static_cast<unsigned long>(id),
+                      ext);
+        char target[SCA_PATH_SIZE];
+        if (!SCA_NormalizePath(name, target, sizeof(target), 1)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoExportReports: invalid report file name - %s", name);
+            return 0;
+        }
+        SCA_ULONG error = 0;
+        if (m_format == SPP_REPORT_BKR) {
+            // The transport writes beside the target and renames it over
+            // the target only when the file is complete.
+            if (!m_server->GetNetTransport()->DownloadFile(serverName, target, 1, &error, nullptr)) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
+                           static_cast<unsigned long>(error), serverName);
+                return 0;
+            }
+        } else {
+            // The native file goes to the private directory, never under a
+            // name in the target directory that may be a user's file.
+            std::string local;
+            if (!ClaimTempFile(id, ".bkr", &local) ||
+                !m_server->GetNetTransport()->DownloadFile(serverName, local.c_str(), 1, &error, nullptr)) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupReportLoader::DoExportReports: Cannot download report file (ERR:%lu) - %s",
+                           static_cast<unsigned long>(error), serverName);
+                if (!local.empty())
+                    ::unlink(local.c_str());
+                return 0;
+            }
+            auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig,
+                                                          m_params);
+            int loaded = report->Load(local.c_str(), nullptr, 1, &error);
+            ::unlink(local.c_str());
+            // The exporter reports why an export failed; the operation
+            // does not go on as if the file had been written.
+            if (!loaded || !report->Export(target, m_format, 5, &error))
+                return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::DoImportReports()
+{
+    if (!m_server)
+        return 0;
+    auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
+    return SCA_ForEachReport(Pass(0, "Importing"), m_fileList, [&](SCA_ListItem<SCA_ULONG>* it) {
+        const char* path = it->name ? it->name : "";
+        SCA_ULONG known = 0;
+        if (report->Load(path, nullptr, 1, &m_statusCode) &&
+            m_server->IsReportExists(0, report->GetDate(), report->GetTime(), report->GetHostName(),
+                                     report->GetLabel(), report->GetInputSignature(), &known) &&
+            known == SCA_NONE) {
+            char serverName[SCA_PATH_SIZE];
+            if (!m_server->GetNextReportFileName(serverName)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoImportReports: cannot get remote report file name");
+                return 0;
+            }
+            if (!m_server->GetNetTransport()->UploadFile(path, serverName, 1, &m_statusCode, nullptr)) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupReportLoader::DoImportReports: cannot upload report file (ERR:%lu) - %s",
+                           static_cast<unsigned long>(m_statusCode), path);
+                return 0;
+            }
+            SCA_ULONG id = SCA_NONE;
+            if (!m_server->ImportReport(0, serverName, &m_statusCode, &id)) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupReportLoader::DoImportReports: cannot import report file (ERR:%lu) - %s",
+                           static_cast<unsigned long>(m_statusCode), path);
+                return 0;
+            }
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::DoDeleteReports()
+{
+    if (!m_server)
+        return 0;
+    return SCA_ForEachReport(Pass(0, "Deleting"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+        SCA_ULONG id = it->element->GetReportId();
+        if (!m_server->DeleteReport(0, id)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoDeleteReports: cannot delete report - %lu",
+                       static_cast<unsigned long>(id));
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::DoArchiveReports()
+{
+    if (!m_server)
+        return 0;
+    return SCA_ForEachReport(Pass(0, "Archiving"), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+        SCA_DupReportInfo* entry = it->element;
+        SCA_ULONG id = entry->GetReportId();
+        char name[SCA_PATH_SIZE + 64];
+        std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.bkr", m_directory, static_cast<unsigned long>(id));
+        char target[SCA_PATH_SIZE];
+        if (!SCA_NormalizePath(name, target, sizeof(target), 1)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: invalid report file name - %s", name);
+            return 0;
+        }
+        char serverName[SCA_PATH_SIZE];
+        if (!m_server->GetReportFileName(id, serverName)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: cannot get report info for - %lu",
+                       static_cast<unsigned long>(id));
+            return 0;
+        }
+        // Downloaded beside the target under a name of its own, so that a
+        // failure removes only that file.
+        std::string temp;
+        SCA_ULONG error = 0;
+        if (!SCA_CreateTempBeside(target, ".pelimor_archive_", &temp, &error) ||
+            !m_server->GetNetTransport()->DownloadFile(serverName, temp.c_str(), 1, &error, nullptr)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: Cannot download report file (ERR:%lu) - %s",
+                       static_cast<unsigned long>(error), serverName);
+            if (!temp.empty())
+                ::unlink(temp.c_str());
+            return 0;
+        }
+        // The copy must read back as the listed report before the server's
+        // one may go.
+        auto copy = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
+        int same = copy->Load(temp.c_str(), nullptr, 1, &error) && std::strcmp(copy->GetDate(), entry->GetDate()) == 0 &&
+                   std::strcmp(copy->GetTime(), entry->GetTime()) == 0 &&
+                   std::strcmp(copy->GetHostName(), entry->GetHostName()) == 0 &&
+                   std::strcmp(copy->GetLabel(), entry->GetLabel()) == 0 &&
+                   std::strcmp(copy->GetInputSignature(), entry->GetInputSignature()) == 0;
+        copy.reset();
+        if (!same || !FlushFile(temp)) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportLoader::DoArchiveReports: downloaded file is not the listed report - %lu",
+                       static_cast<unsigned long>(id));
+            ::unlink(temp.c_str());
+            return 0;
+        }
+        // Never over another file: an existing target must already be
+        // this very report.
+        if (::link(temp.c_str(), target) != 0) {
+            int linkError = errno;
+            int kept = linkError == EEXIST && SameContent(temp, target);
+            ::unlink(temp.c_str());
+            if (!kept) {
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupReportLoader::DoArchiveReports: cannot archive report %lu, a different file "
+                           "exists or cannot be written - %s",
+                           static_cast<unsigned long>(id), target);
+                return 0;
+            }
+        } else {
+            ::unlink(temp.c_str());
+        }
+        if (!m_server->DeleteReport(0, id)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: cannot delete report - %lu",
+                       static_cast<unsigned long>(id));
+            return 0;
+        }
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::DoSaveSummaryReport()
+{
+    if (!m_server)
+        return 0;
+    return SCA_WriteSummaryReport(
+        Pass(1), "SCA_DupReportLoader", m_format, m_fileName, m_summarySections, m_summaryDays,
+        [](const char* variant) {
+            std::string own = std::string("SCA_DupReportLoader::DoSaveSummaryReport") + variant;
+            // The HTML and PDF variants name their report, download and
+            // close messages under another class; PDF's start message has no
+            // variant.
+            int html = std::strcmp(variant, "Html") == 0;
+            int pdf = std::strcmp(variant, "Pdf") == 0;
+            std::string other = std::string("SCA_ClsReportLoader::DoSaveSummaryReport") + variant;
+            return SCA_DupSummaryTexts{own, pdf ? "SCA_DupReportLoader::DoSaveSummaryReport" : own,
+                                       html || pdf ? other : own, html || pdf ? other : own};
+        },
+        [this](const char* own) {
+            if (HasTempDir())
+                return 1;
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot access temp directory", own);
+            return 0;
+        });
+}
+
+int SCA_DupReportLoader::DoClassifyReports()
+{
+    if (!m_server || !m_classifier)
+        return 0;
+    if (!HasTempDir()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoClassifyReports: cannot get temp directory");
+        return 0;
+    }
+    SCA_DupReport report(m_config, m_userConfig, m_params);
+    return SCA_ForEachReport(Pass(0), m_reportList, [&](SCA_ListItem<SCA_DupReportInfo*>* it) {
+        report.ClearAll();
+        if (!FetchReport(it->element, &report, "SCA_DupReportLoader::DoClassifyReports"))
+            return 0;
+        if (m_clsMode == 103 && !report.GetShowUsers()) {
+            // The owner lookup writes the progress from here on.
+            m_users.ResetProcessed();
+            m_usersProgress = 1;
+            m_report = &report;
+            int stopped = 0;
+            int ok = DoLoadUsers(&report, &stopped);
+            m_report = nullptr;
+            if (!ok)
+                return 0;
+            if (stopped)
+                return SCA_REPORT_STEP_END;
+        }
+        m_classifier->DoClassify(&report, m_clsMode, 0, m_rules);
+        return 1;
+    });
+}
+
+int SCA_DupReportLoader::DoSearchFiles()
+{
+    if (!m_server)
+        return 0;
+    if (!HasTempDir()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoSearchFiles: cannot get temp directory");
+        return 0;
+    }
+    return SCA_SearchListedReports(Pass(0), "SCA_DupReportLoader::DoSearchFiles", m_searchCommand, m_searchReport);
+}

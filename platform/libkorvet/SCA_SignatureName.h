@@ -1,8 +1,0 @@
-// Short names of the signature types, as profiles and reports write them.
-#pragma once
-
-#include "SCA_Types.h"
-
-// "SHA256", "SHA1", "MD5", "BLAKE2S", "BLAKE2B", "SHA512" for the codes
-// 0, 1, 2, 5, 6, 7 (SCA_FileSig.h); "INV" for any other code.
-const char* SCA_GetSignatureSName(SCA_ULONG type);

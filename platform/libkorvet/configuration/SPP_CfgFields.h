@@ -1,0 +1,160 @@
+// Stored fields of the product platform's records, named once per record.
+//
+// A record lists its stored fields in a template member Bind(binder); its
+// Serialize walks that list with SPP_CfgWriter and its Deserialize with
+// SPP_CfgReader, so the two forms cannot drift apart. A field missing from
+// the object leaves the record's value as it is, so older files still load.
+//
+// Secrets (password fields) are written in the form the caller chooses:
+// sealed for files, a placeholder towards clients, clear only for copies
+// within the process. Reading takes any of the three: a placeholder keeps the
+// current value, a sealed value is opened with the data root's key, other
+// text is the secret itself. A sealed value that does not open is reported
+// (without the value), leaves the secret empty and the rest of the record
+// is still read.
+#pragma once
+
+#include "SCA_ConfigObj.h"
+#include "SCA_RecordText.h"
+#include "SCA_Report.h"
+#include "SCA_SecretBox.h"
+#include "SCA_WipeGuard.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+// How secrets are written (the secretForm argument of Serialize).
+constexpr SCA_ULONG SPP_SECRET_SEALED = 0;
+constexpr SCA_ULONG SPP_SECRET_PLACEHOLDER = 1;
+constexpr SCA_ULONG SPP_SECRET_CLEAR = 2;
+// Stands for "a secret is set and stays as it is".
+constexpr const char SPP_SECRET_PLACEHOLDER_TEXT[] = "********";
+
+class SPP_CfgWriter {
+public:
+    SPP_CfgWriter(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED)
+        : m_obj(obj), m_form(secretForm), m_ok(obj != nullptr) {}
+
+    void U32(const char* name, SCA_ULONG& v) { Put(name, v); }
+    void U16(const char* name, SCA_USHORT& v) { Put(name, v); }
+    void U64(const char* name, SCA_UINT64& v) { Put(name, v); }
+    void Dbl(const char* name, double& v) { Put(name, v); }
+    void Int(const char* name, int& v) { Put(name, static_cast<SCA_LONG>(v)); }
+    template <std::size_t N>
+    void Text(const char* name, char (&buf)[N]) { Put(name, static_cast<const char*>(buf)); }
+    template <std::size_t N>
+    void Secret(const char* name, char (&buf)[N])
+    {
+        if (!m_ok)
+            return;
+        if (m_form == SPP_SECRET_CLEAR || !buf[0]) {
+            Put(name, static_cast<const char*>(buf));
+        } else if (m_form == SPP_SECRET_PLACEHOLDER) {
+            Put(name, SPP_SECRET_PLACEHOLDER_TEXT);
+        } else {
+            std::string sealed;
+            if (!SCA_SealSecret(buf, &sealed))
+                m_ok = false;    // never fall back to the clear text
+            else
+                Put(name, sealed.c_str());
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    template <class V>
+    void Put(const char* name, V v)
+    {
+        if (m_ok && !m_obj->AddField(name, v))
+            m_ok = false;
+    }
+
+    SCA_ConfigObj* m_obj;
+    SCA_ULONG m_form;
+    bool m_ok;
+};
+
+class SPP_CfgReader {
+public:
+    SPP_CfgReader(SCA_ConfigObj* obj, const char* owner) : m_obj(obj), m_owner(owner) {}
+
+    void U32(const char* name, SCA_ULONG& v) { m_obj->GetField(name, &v); }
+    void U16(const char* name, SCA_USHORT& v) { m_obj->GetField(name, &v); }
+    void U64(const char* name, SCA_UINT64& v) { m_obj->GetField(name, &v); }
+    void Dbl(const char* name, double& v) { m_obj->GetField(name, &v); }
+    void Int(const char* name, int& v)
+    {
+        SCA_LONG l = v;
+        if (m_obj->GetField(name, &l))
+            v = l;
+    }
+    template <std::size_t N>
+    void Text(const char* name, char (&buf)[N])
+    {
+        if (const char* t = m_obj->GetFieldText(name))
+            sca_set_record_text(buf, t);
+    }
+    template <std::size_t N>
+    void Secret(const char* name, char (&buf)[N])
+    {
+        const char* t = m_obj->GetFieldText(name);
+        if (!t || std::strcmp(t, SPP_SECRET_PLACEHOLDER_TEXT) == 0)
+            return;
+        if (!SCA_SecretBox::IsSealed(t)) {
+            sca_set_secret_text(buf, t);
+            return;
+        }
+        std::string plain;
+        SCA_WipeGuard wipePlain(plain);
+        if (SCA_OpenSecret(t, &plain)) {
+            sca_set_secret_text(buf, plain.c_str());
+        } else {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot decrypt the stored %s; it is left empty", m_owner, name);
+            sca_set_secret_text(buf, "");
+            ++m_secretErrors;
+        }
+    }
+    bool Ok() const { return m_obj != nullptr; }
+    SCA_ULONG SecretErrors() const { return m_secretErrors; }
+
+private:
+    SCA_ConfigObj* m_obj;
+    const char* m_owner;
+    SCA_ULONG m_secretErrors = 0;
+};
+
+// Serialize and Deserialize of a record with Bind: 1 or 0.
+template <class R>
+int spp_write_fields(R* record, SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED)
+{
+    SPP_CfgWriter w(obj, secretForm);
+    if (w.Ok())
+        record->Bind(w);
+    return w.Ok() ? 1 : 0;
+}
+
+template <class R>
+int spp_read_fields(R* record, SCA_ConfigObj* obj, const char* owner)
+{
+    if (!obj)
+        return 0;
+    SPP_CfgReader r(obj, owner);
+    record->Bind(r);
+    return 1;
+}
+
+// Copies one record into another through a temporary object, as every copy
+// of a stored record is made.
+template <class R>
+int spp_copy_record(R* to, R* from)
+{
+    if (!to || !from)
+        return 0;
+    if (to == from)
+        return 1;
+    SCA_ConfigObj tmp("Copy");
+    if (!from->Serialize(&tmp, SPP_SECRET_CLEAR))
+        return 0;
+    return to->Deserialize(&tmp);
+}
