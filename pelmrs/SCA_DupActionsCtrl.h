@@ -107,7 +107,9 @@ private:
     int QueueAlert(std::unique_ptr<SCA_DupAlert> alert, const char* overflowText);
     void HandleAlert(SCA_DupAlert* alert);
 
-    SPP_Config* m_config;
+    // The product configuration the controller was made with; alerts read
+    // only the user configuration.
+    [[maybe_unused]] SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
     SCA_VirtualMutex* m_configLock = nullptr;
     std::atomic<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};

@@ -22,6 +22,8 @@ public:
     // printf-style; the text is cut to 260 bytes on a character boundary.
     // Always 1.
     int SetStatusString(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A ready text, taken as it stands (a '%' in a file name is no format).
+    void SetStatusString(const char* text) override { SetStatusString("%s", text); }
 
 protected:
     SCA_ProgressObjEx m_state;

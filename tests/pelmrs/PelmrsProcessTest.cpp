@@ -294,9 +294,11 @@ TEST_F(PelmrsProcessTest, StartClearsTheTemporaryFilesKilledSavesLeft)
     // Untouched for two minutes, all but the one that was just made.
     const struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
     for (const std::vector<fs::path>* list : {&left, &kept})
-        for (const fs::path& p : *list)
-            if (p.filename() != "user.conf.tmpFr3sh1")
+        for (const fs::path& p : *list) {
+            if (p.filename() != "user.conf.tmpFr3sh1") {
                 ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, 0), 0) << p;
+            }
+        }
     // A save in another process still writing its file.
     int held = ::open((Home() / "reports/report_000002.bkr.tmpOp3n00").c_str(), O_RDONLY);
     ASSERT_GE(held, 0);

@@ -40,9 +40,10 @@ private:
     SPP_UpdateManager(const SPP_UpdateManager&) = delete;
     SPP_UpdateManager& operator=(const SPP_UpdateManager&) = delete;
 
-    SPP_Config* m_config;
-    SPP_ConfigUser* m_configUser;
-    SCA_ConfigObj* m_settings;
+    // Kept for the update check's settings; the check itself reads none yet.
+    [[maybe_unused]] SPP_Config* m_config;
+    [[maybe_unused]] SPP_ConfigUser* m_configUser;
+    [[maybe_unused]] SCA_ConfigObj* m_settings;
     SCA_Event m_readyEvent{1, 0};
     double m_performance = 0;
     std::atomic<SCA_ULONG> m_progress{0};

@@ -15,7 +15,9 @@ public:
     void SetFtpBlockSize(SCA_ULONG v) { m_ftpBlockSize = v; }
 
 private:
-    SCA_ULONG m_mode = 0;
+    // The transfer mode and byte count of the record; the transfer itself
+    // keeps its own.
+    [[maybe_unused]] SCA_ULONG m_mode = 0;
     char m_host[SCA_NAME_SIZE];
     char m_user[SCA_NAME_SIZE];
     char m_password[SCA_NAME_SIZE];
@@ -23,5 +25,5 @@ private:
     SCA_ULONG m_connectTimeout = 30000;
     SCA_ULONG m_replyTimeout = 60000;
     SCA_ULONG m_ftpBlockSize = 64 * 1024;
-    SCA_UINT64 m_transferred = 0;
+    [[maybe_unused]] SCA_UINT64 m_transferred = 0;
 };
