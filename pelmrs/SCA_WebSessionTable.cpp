@@ -38,9 +38,9 @@ SCA_WebSessionTable::SCA_WebSessionTable(Clock clock, std::size_t capacity)
 
 SCA_WebSessionTable::~SCA_WebSessionTable()
 {
-    SCA_WipeBytes(m_key, sizeof(m_key));
+    OPENSSL_cleanse(m_key, sizeof(m_key));
     for (Session& s : m_sessions)
-        SCA_WipeBytes(s.id, sizeof(s.id));
+        OPENSSL_cleanse(s.id, sizeof(s.id));
 }
 
 std::chrono::steady_clock::time_point SCA_WebSessionTable::Now() const
@@ -57,7 +57,7 @@ void SCA_WebSessionTable::DropExpired(std::chrono::steady_clock::time_point now)
 {
     for (std::size_t i = m_sessions.size(); i-- > 0;) {
         if (IsExpired(m_sessions[i], now)) {
-            SCA_WipeBytes(m_sessions[i].id, sizeof(m_sessions[i].id));
+            OPENSSL_cleanse(m_sessions[i].id, sizeof(m_sessions[i].id));
             m_sessions.erase(m_sessions.begin() + static_cast<long>(i));
         }
     }
@@ -74,7 +74,7 @@ long SCA_WebSessionTable::Find(const char* id, std::chrono::steady_clock::time_p
             found = static_cast<long>(i);
     }
     if (found >= 0 && IsExpired(m_sessions[static_cast<std::size_t>(found)], now)) {
-        SCA_WipeBytes(m_sessions[static_cast<std::size_t>(found)].id, SCA_WEB_SESSION_ID_LENGTH);
+        OPENSSL_cleanse(m_sessions[static_cast<std::size_t>(found)].id, SCA_WEB_SESSION_ID_LENGTH);
         m_sessions.erase(m_sessions.begin() + found);
         return -1;
     }
@@ -90,7 +90,7 @@ int SCA_WebSessionTable::Create(const char* userName, char* id, std::size_t size
         return 0;
     Session s;
     ToHex(bytes, sizeof(bytes), id);
-    SCA_WipeBytes(bytes, sizeof(bytes));
+    OPENSSL_cleanse(bytes, sizeof(bytes));
     std::memcpy(s.id, id, SCA_WEB_SESSION_ID_LENGTH);
     s.userName = userName ? userName : "";
     std::lock_guard<std::mutex> lock(m_lock);
@@ -101,7 +101,7 @@ int SCA_WebSessionTable::Create(const char* userName, char* id, std::size_t size
         for (std::size_t i = 1; i < m_sessions.size(); ++i)
             if (m_sessions[i].used < m_sessions[oldest].used)
                 oldest = i;
-        SCA_WipeBytes(m_sessions[oldest].id, sizeof(m_sessions[oldest].id));
+        OPENSSL_cleanse(m_sessions[oldest].id, sizeof(m_sessions[oldest].id));
         m_sessions.erase(m_sessions.begin() + static_cast<long>(oldest));
     }
     m_sessions.push_back(std::move(s));
@@ -128,7 +128,7 @@ int SCA_WebSessionTable::End(const char* id)
     long i = Find(id, Now());
     if (i < 0)
         return 0;
-    SCA_WipeBytes(m_sessions[static_cast<std::size_t>(i)].id, SCA_WEB_SESSION_ID_LENGTH);
+    OPENSSL_cleanse(m_sessions[static_cast<std::size_t>(i)].id, SCA_WEB_SESSION_ID_LENGTH);
     m_sessions.erase(m_sessions.begin() + i);
     return 1;
 }
@@ -137,7 +137,7 @@ void SCA_WebSessionTable::EndAll()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     for (Session& s : m_sessions)
-        SCA_WipeBytes(s.id, sizeof(s.id));
+        OPENSSL_cleanse(s.id, sizeof(s.id));
     m_sessions.clear();
 }
 
@@ -173,6 +173,6 @@ int SCA_WebSessionTable::CheckToken(const char* id, const char* scope, const cha
     if (!HasLength(token, SCA_WEB_TOKEN_LENGTH) || !BuildToken(id, scope, expected, sizeof(expected)))
         return 0;
     int same = CRYPTO_memcmp(expected, token, SCA_WEB_TOKEN_LENGTH) == 0;
-    SCA_WipeBytes(expected, sizeof(expected));
+    OPENSSL_cleanse(expected, sizeof(expected));
     return same;
 }
