@@ -258,14 +258,15 @@ private:
 constexpr char kStyleSheet[] = "bench.css";
 
 // A data root for one server run: the configuration names the shipped
-// files' directory (a 1 KiB style sheet) and the reports directory, and the
-// user configuration holds the commands.
+// files' directory (a 1 KiB style sheet) and the user configuration holds
+// the commands. The reports directory is the data root's "reports", which
+// the server sets at every load.
 bool PrepareHome(const fs::path& root, long commands, fs::path* home)
 {
     *home = root / ("home-" + std::to_string(commands));
     fs::create_directories(*home);
     fs::create_directories(root / "httpd");
-    fs::create_directories(root / "reports");
+    fs::create_directories(*home / "reports");
     std::ofstream(root / "httpd" / kStyleSheet) << "/*" << std::string(1020, 'x') << "*/";
     setenv("PELMR_HOME", home->c_str(), 1);
     SPP_Config config;
@@ -278,7 +279,6 @@ bool PrepareHome(const fs::path& root, long commands, fs::path* home)
     SCA_DupConfigUser user(&config, nullptr);
     if (!user.Init(&config, nullptr) || !user.LoadOrCreateConfig(&config))
         return false;
-    user.SetReportsDirectory((root / "reports").c_str());
     for (long i = 0; i < commands; ++i) {
         SCA_DupCommand command(&user);
         command.SetName(("command " + std::to_string(i)).c_str());
@@ -356,10 +356,10 @@ void PrintPolls(long commands, int clients, int seconds, const PollFigures& f)
 
 // A 1 GiB report (sparse, so the disk is not the figure) downloaded with a
 // session: MB/s and the server's memory growth.
-void RunDownload(const fs::path& root, const Daemon& daemon)
+void RunDownload(const fs::path& home, const Daemon& daemon)
 {
     const long long size = 1LL << 30;
-    fs::path report = root / "reports" / "big.dat";
+    fs::path report = home / "reports" / "big.dat";
     {
         int fd = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || ftruncate(fd, size) != 0) {
@@ -486,7 +486,7 @@ int main(int argc, char** argv)
         if (commands == 100) {
             std::printf("task manager held: not measured; its pass hook (SetPassHook) is a call inside the "
                         "server's own process and no client or control-port request can hold it\n");
-            RunDownload(root, daemon);
+            RunDownload(home, daemon);
             RunIdle(daemon);
         }
         daemon.Stop();
