@@ -245,12 +245,21 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, head ? head : &ignored);
         if (curl_easy_perform(m_curl) != CURLE_OK)
             return 0;
-        long status = 0;
+        long status = 0, connects = 0;
         curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+        m_connects += connects;
         return int(status);
     }
 
+public:
+    // The connections this client opened (one for a browser kept alive).
+    long Connects() const { return m_connects; }
+
+private:
+
     CURL* m_curl = nullptr;
+    long m_connects = 0;
     int m_port = 0;
     std::string m_cookie;
 };
@@ -295,6 +304,7 @@ struct PollFigures {
     std::vector<double> cssMs;
     long failures = 0;
     long logins = 0;
+    long connects = 0;
 };
 
 // The clients load the status page, then each second poll the feed and
@@ -335,6 +345,7 @@ PollFigures RunClients(int port, int clients, int seconds)
             figures.cssMs.insert(figures.cssMs.end(), css.begin(), css.end());
             figures.failures += failures;
             figures.logins += in ? 1 : 0;
+            figures.connects += client.Connects();
         });
     }
     for (std::thread& t : threads)
@@ -348,9 +359,10 @@ void PrintPolls(long commands, int clients, int seconds, const PollFigures& f)
     double feed99 = Percentile(f.feedMs, 0.99);
     double cssMedian = Percentile(f.cssMs, 0.5);
     std::printf("%5ld commands, %d clients (%ld logged in), %d s: %zu polls, feed median %.2f ms, 99th %.2f ms; "
-                "1 KiB resource median %.2f ms; ratio %.1fx; %ld failed requests; load average %.1f\n",
+                "1 KiB resource median %.2f ms; ratio %.1fx; %ld failed requests; %ld TLS connections opened; "
+                "load average %.1f\n",
                 commands, clients, f.logins, seconds, f.feedMs.size(), feedMedian, feed99, cssMedian,
-                cssMedian > 0 ? feedMedian / cssMedian : 0.0, f.failures, LoadAverage());
+                cssMedian > 0 ? feedMedian / cssMedian : 0.0, f.failures, f.connects, LoadAverage());
     std::fflush(stdout);
 }
 
