@@ -1,0 +1,511 @@
+// The web interface of a real "pelmrs -console" over HTTPS on 127.0.0.1, as
+// its browsers load it. Prints, with the load average they were taken under:
+//   - 20 logged-in clients, each loading the status page and then polling
+//     the "commands" feed once a second, with 100 and with 1,000 commands:
+//     the polls' median and 99th percentile, and the median of a 1 KiB
+//     style sheet fetched by the same clients in the same run (the ratio);
+//   - a 1 GiB report file downloaded through "reports/<name>" with a
+//     session: MB/s and the server's resident memory growth;
+//   - with 200 idle connections open, the time a feed takes to be answered.
+//
+// Usage: bench_web [--seconds N] [--clients N]
+//   --seconds  how long the clients poll, per command count (default 60)
+//   --clients  how many clients poll (default 20)
+// Run it under `taskset -c 2-7` on a shared machine. It makes its own data
+// root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
+// removes the root at the end.
+//
+// Each client keeps its own connection (as a browser does) from its own
+// loopback source address (127.0.0.x), since the server takes a limited
+// number of connections per peer address.
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double LoadAverage()
+{
+    double load = 0;
+    std::ifstream in("/proc/loadavg");
+    in >> load;
+    return load;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+int FreePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A kB figure of /proc/<pid>/status ("VmRSS", "VmHWM"); -1 when absent.
+long StatusKb(pid_t pid, const char* field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+// The pelmrs console in the data root home, its output in a file.
+struct Daemon {
+    pid_t pid = -1;
+    fs::path out;
+    int webPort = 0;
+
+    bool Start(const fs::path& home, const fs::path& outFile)
+    {
+        out = outFile;
+        webPort = FreePort();
+        std::string port = std::to_string(webPort);
+        pid = fork();
+        if (pid == 0) {
+            setenv("PELMR_HOME", home.c_str(), 1);
+            int in = open("/dev/null", O_RDONLY);
+            int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(in, 0);
+            dup2(o, 1);
+            dup2(o, 2);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execl(PELMRS_PATH, PELMRS_PATH, "-console", "-control_port", "0", "-web_access_port", port.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto end = Clock::now() + std::chrono::seconds(120);
+        std::regex started("Web server started on port - [0-9]+ \\(HTTPS\\)");
+        while (Clock::now() < end) {
+            std::ifstream in(out);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (text.find("Initialization Completed") != std::string::npos && std::regex_search(text, started))
+                return true;
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                std::fprintf(stderr, "pelmrs ended at its start:\n%s\n", text.c_str());
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::fprintf(stderr, "pelmrs did not start its web server in time\n");
+        return false;
+    }
+
+    void Stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        auto end = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < end) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+size_t Discard(char*, size_t size, size_t n, void* counter)
+{
+    *static_cast<long long*>(counter) += static_cast<long long>(size * n);
+    return size * n;
+}
+
+size_t Collect(char* data, size_t size, size_t n, void* text)
+{
+    static_cast<std::string*>(text)->append(data, size * n);
+    return size * n;
+}
+
+// One browser: its own connection, kept alive, from its own source address.
+class Client {
+public:
+    Client(int port, const std::string& source) : m_port(port)
+    {
+        m_curl = curl_easy_init();
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 120L);
+        if (!source.empty())
+            curl_easy_setopt(m_curl, CURLOPT_INTERFACE, ("host!" + source).c_str());
+    }
+    ~Client() { curl_easy_cleanup(m_curl); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Logs in as the built-in account; false when no session came back.
+    bool Login()
+    {
+        std::string head, body;
+        char* user = curl_easy_escape(m_curl, SPP_BUILTIN_USER_NAME, 0);
+        char* password = curl_easy_escape(m_curl, SPP_BUILTIN_PASSWORD, 0);
+        std::string form = std::string("username=") + user + "&password=" + password;
+        curl_free(user);
+        curl_free(password);
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, form.c_str());
+        int status = Request("login", &body, &head);
+        curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+        std::smatch m;
+        if (status == 0 || !std::regex_search(head, m, std::regex("[Ss]et-[Cc]ookie: sid=([0-9a-f]+)")))
+            return false;
+        m_cookie = "sid=" + std::string(m[1]);
+        return true;
+    }
+
+    // A GET with the session; the HTTP status (0 on a transport failure).
+    int Get(const std::string& rest, std::string* body = nullptr, long long* bytes = nullptr)
+    {
+        if (bytes) {
+            curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, Discard);
+            curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, bytes);
+            int status = Perform(rest, nullptr);
+            return status;
+        }
+        return Request(rest, body, nullptr);
+    }
+
+    void SetTimeout(long seconds) { curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, seconds); }
+
+private:
+    int Request(const std::string& rest, std::string* body, std::string* head)
+    {
+        std::string sink;
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, body ? body : &sink);
+        return Perform(rest, head);
+    }
+
+    int Perform(const std::string& rest, std::string* head)
+    {
+        std::string url = "https://127.0.0.1:" + std::to_string(m_port) + "/" + rest;
+        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_COOKIE, m_cookie.empty() ? nullptr : m_cookie.c_str());
+        std::string ignored;
+        curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, Collect);
+        curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, head ? head : &ignored);
+        if (curl_easy_perform(m_curl) != CURLE_OK)
+            return 0;
+        long status = 0, connects = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+        m_connects += connects;
+        return int(status);
+    }
+
+public:
+    // The connections this client opened (one for a browser kept alive).
+    long Connects() const { return m_connects; }
+
+private:
+
+    CURL* m_curl = nullptr;
+    long m_connects = 0;
+    int m_port = 0;
+    std::string m_cookie;
+};
+
+constexpr char kStyleSheet[] = "bench.css";
+
+// A data root for one server run: the configuration names the shipped
+// files' directory (a 1 KiB style sheet) and the user configuration holds
+// the commands. The reports directory is the data root's "reports", which
+// the server sets at every load.
+bool PrepareHome(const fs::path& root, long commands, fs::path* home)
+{
+    *home = root / ("home-" + std::to_string(commands));
+    fs::create_directories(*home);
+    fs::create_directories(root / "httpd");
+    fs::create_directories(*home / "reports");
+    std::ofstream(root / "httpd" / kStyleSheet) << "/*" << std::string(1020, 'x') << "*/";
+    setenv("PELMR_HOME", home->c_str(), 1);
+    SPP_Config config;
+    SCA_ULONG error = 0;
+    if (!config.Init("pelmr", &error))
+        return false;
+    config.SetHttpdDir((root / "httpd").c_str());
+    if (!config.SaveConfig(&error))
+        return false;
+    SCA_DupConfigUser user(&config, nullptr);
+    if (!user.Init(&config, nullptr) || !user.LoadOrCreateConfig(&config))
+        return false;
+    for (long i = 0; i < commands; ++i) {
+        SCA_DupCommand command(&user);
+        command.SetName(("command " + std::to_string(i)).c_str());
+        command.AddInputDir(root.c_str());
+        SCA_ULONG id = 0;
+        if (!user.GetCommandList()->AddCommand(&command, &id))
+            return false;
+    }
+    return user.SaveConfig(nullptr) != 0;
+}
+
+struct PollFigures {
+    std::vector<double> feedMs;
+    std::vector<double> cssMs;
+    long failures = 0;
+    long logins = 0;
+    long connects = 0;
+};
+
+// The clients load the status page, then each second poll the feed and
+// fetch the style sheet, for the given seconds.
+PollFigures RunClients(int port, int clients, int seconds)
+{
+    PollFigures figures;
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    auto start = Clock::now();
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            // Spread over the first second, as browsers opened at random.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 * c / clients));
+            Client client(port, "127.0.0." + std::to_string(10 + c));
+            std::vector<double> feed, css;
+            long failures = 0;
+            bool in = client.Login();
+            if (!in || client.Get("status") != 200)
+                ++failures;
+            auto next = Clock::now();
+            auto end = start + std::chrono::seconds(seconds) + std::chrono::seconds(1);
+            while (in && Clock::now() < end) {
+                auto t0 = Clock::now();
+                if (client.Get("commands") != 200)
+                    ++failures;
+                auto t1 = Clock::now();
+                if (client.Get(std::string("resources/") + kStyleSheet) != 200)
+                    ++failures;
+                auto t2 = Clock::now();
+                feed.push_back(Ms(t1 - t0));
+                css.push_back(Ms(t2 - t1));
+                next += std::chrono::seconds(1);
+                std::this_thread::sleep_until(next);
+            }
+            std::lock_guard<std::mutex> g(lock);
+            figures.feedMs.insert(figures.feedMs.end(), feed.begin(), feed.end());
+            figures.cssMs.insert(figures.cssMs.end(), css.begin(), css.end());
+            figures.failures += failures;
+            figures.logins += in ? 1 : 0;
+            figures.connects += client.Connects();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return figures;
+}
+
+void PrintPolls(long commands, int clients, int seconds, const PollFigures& f)
+{
+    double feedMedian = Percentile(f.feedMs, 0.5);
+    double feed99 = Percentile(f.feedMs, 0.99);
+    double cssMedian = Percentile(f.cssMs, 0.5);
+    std::printf("%5ld commands, %d clients (%ld logged in), %d s: %zu polls, feed median %.2f ms, 99th %.2f ms; "
+                "1 KiB resource median %.2f ms; ratio %.1fx; %ld failed requests; %ld TLS connections opened; "
+                "load average %.1f\n",
+                commands, clients, f.logins, seconds, f.feedMs.size(), feedMedian, feed99, cssMedian,
+                cssMedian > 0 ? feedMedian / cssMedian : 0.0, f.failures, f.connects, LoadAverage());
+    std::fflush(stdout);
+}
+
+// A 1 GiB report (sparse, so the disk is not the figure) downloaded with a
+// session: MB/s and the server's memory growth.
+void RunDownload(const fs::path& home, const Daemon& daemon)
+{
+    const long long size = 1LL << 30;
+    fs::path report = home / "reports" / "big.dat";
+    {
+        int fd = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ftruncate(fd, size) != 0) {
+            std::printf("report download: cannot make the 1 GiB file\n");
+            if (fd >= 0)
+                close(fd);
+            return;
+        }
+        close(fd);
+    }
+    Client client(daemon.webPort, "127.0.0.200");
+    if (!client.Login()) {
+        std::printf("report download: login refused\n");
+        return;
+    }
+    long rssBefore = StatusKb(daemon.pid, "VmRSS");
+    long hwmBefore = StatusKb(daemon.pid, "VmHWM");
+    long long bytes = 0;
+    auto t0 = Clock::now();
+    int status = client.Get("reports/big.dat", nullptr, &bytes);
+    double seconds = Ms(Clock::now() - t0) / 1000;
+    long rssAfter = StatusKb(daemon.pid, "VmRSS");
+    long hwmAfter = StatusKb(daemon.pid, "VmHWM");
+    std::printf("1 GiB report download: HTTP %d, %lld bytes in %.2f s, %.0f MB/s; server RSS %ld -> %ld kB "
+                "(peak %ld -> %ld kB, growth %ld kB); load average %.1f\n",
+                status, bytes, seconds, seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rssBefore, rssAfter,
+                hwmBefore, hwmAfter, hwmAfter - std::max(rssBefore, 0L), LoadAverage());
+    std::fflush(stdout);
+    fs::remove(report);
+}
+
+// 200 idle TCP connections (16 per source address, the server's per-peer
+// limit), then a feed asked from a new address: how many idle ones the
+// server kept, and the feed's time.
+void RunIdle(const Daemon& daemon)
+{
+    const int idle = 200;
+    std::vector<int> fds;
+    for (int i = 0; i < idle; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, ("127.0.1." + std::to_string(1 + i / 16)).c_str(), &src.sin_addr);
+        sockaddr_in dst{};
+        dst.sin_family = AF_INET;
+        dst.sin_port = htons(static_cast<uint16_t>(daemon.webPort));
+        dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) != 0
+            || connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
+            if (fd >= 0)
+                close(fd);
+            continue;
+        }
+        fds.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int open = 0;
+    for (int fd : fds) {
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        if (poll(&p, 1, 0) == 0 || recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+            ++open;
+    }
+    Client client(daemon.webPort, "127.0.0.201");
+    client.SetTimeout(10);
+    auto t0 = Clock::now();
+    int status = client.Get("commands");
+    double first = Ms(Clock::now() - t0);
+    std::printf("%zu idle connections made, %d still open after 0.5 s: feed HTTP %d in %.2f ms",
+                fds.size(), open, status, first);
+    if (status != 200) {
+        // Retry until the server takes the feed (its idle limit closes the
+        // held connections).
+        auto limit = Clock::now() + std::chrono::seconds(60);
+        while (status != 200 && Clock::now() < limit) {
+            Client again(daemon.webPort, "127.0.0.202");
+            again.SetTimeout(5);
+            status = again.Get("commands");
+            if (status != 200)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::printf("; answered (HTTP %d) after %.0f ms of retries", status, Ms(Clock::now() - t0));
+    }
+    std::printf("; load average %.1f\n", LoadAverage());
+    std::fflush(stdout);
+    for (int fd : fds)
+        close(fd);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int seconds = 60;
+    int clients = 20;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--clients") == 0)
+            clients = std::clamp(std::atoi(argv[i + 1]), 1, 200);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    char pattern[] = "/tmp/bench-web-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    fs::path root = pattern;
+    int rc = 0;
+    for (long commands : {100L, 1000L}) {
+        fs::path home;
+        if (!PrepareHome(root, commands, &home)) {
+            std::fprintf(stderr, "cannot write the configuration for %ld commands\n", commands);
+            rc = 1;
+            break;
+        }
+        Daemon daemon;
+        if (!daemon.Start(home, root / ("server-" + std::to_string(commands) + ".out"))) {
+            rc = 1;
+            break;
+        }
+        PrintPolls(commands, clients, seconds, RunClients(daemon.webPort, clients, seconds));
+        if (commands == 100) {
+            std::printf("task manager held: not measured; its pass hook (SetPassHook) is a call inside the "
+                        "server's own process and no client or control-port request can hold it\n");
+            RunDownload(home, daemon);
+            RunIdle(daemon);
+        }
+        daemon.Stop();
+    }
+    std::printf("taken on a shared, loaded machine: load average %.1f\n", LoadAverage());
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    curl_global_cleanup();
+    return rc;
+}
