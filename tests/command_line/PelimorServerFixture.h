@@ -4,6 +4,7 @@
 // the server stopped with SIGTERM (then SIGKILL) however the test ends.
 #pragma once
 
+#include "LoopbackPort.h"
 #include "PelimorFixture.h"
 #include "SCA_DupConfigUser.h"
 #include "SPP_Config.h"
@@ -31,21 +32,7 @@
 
 namespace pelmr_test {
 
-// A loopback port nobody listens on now.
-inline unsigned short FreeLoopbackPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
+// True when a server accepts on 127.0.0.1:port.
 inline bool LoopbackAccepts(unsigned short port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -98,7 +85,23 @@ protected:
     // until the port accepts.
     void StartServer()
     {
+        // A port free when drawn can still be taken before the server binds
+        // it; the server then ends at once saying so, and starts again on
+        // another port.
+        for (int attempt = 0;; ++attempt) {
+            bool portTaken = false;
+            StartServerOnce(portTaken);
+            if (!portTaken || attempt == 4)
+                return;
+            m_port = FreeLoopbackPort();
+        }
+    }
+
+private:
+    void StartServerOnce(bool& portTaken)
+    {
 #ifndef PELMRS_PATH
+        (void)portTaken;
         FAIL() << "the server program is not built";
 #else
         std::string root = ServerHome();
@@ -143,12 +146,19 @@ protected:
         while (!LoopbackAccepts(m_port)) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ReadFile(log);
             int status = 0;
-            ASSERT_EQ(waitpid(m_server, &status, WNOHANG), 0) << "pelmrs ended: " << ReadFile(log);
+            if (waitpid(m_server, &status, WNOHANG) != 0) {
+                m_server = -1;
+                std::string said = ReadFile(log);
+                portTaken = said.find("Address already in use") != std::string::npos;
+                ASSERT_TRUE(portTaken) << "pelmrs ended: " << said;
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
 #endif
     }
 
+protected:
     void StopServer()
     {
         if (m_server <= 0)

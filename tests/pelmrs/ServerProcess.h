@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include "LoopbackPort.h"
 #include "TestRegex.h"
 #include <string>
 #include <thread>
@@ -157,18 +158,7 @@ inline bool WaitForPort(int port, bool want, std::chrono::seconds limit = kStart
     return false;
 }
 
-// A port that was free a moment ago.
-inline int FreePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+// A port that was free a moment ago (see LoopbackPort.h).
+inline int FreePort() { return FreeLoopbackPort(); }
 
 } // namespace pelmr_test
