@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <openssl/crypto.h>
 
 #define FIELD_REPORT(level, ...) SCA_GetReportFunction("SCA_Field.h", __LINE__)(level, __VA_ARGS__)
 
@@ -52,8 +53,20 @@ SCA_Field::SCA_Field(const char* name, SCA_ConfigObj* parent)
 
 SCA_Field::~SCA_Field()
 {
-    FreeName();
+    // The value first: whether it is wiped depends on the name.
     FreeValue();
+    FreeName();
+}
+
+bool SCA_Field::IsSecretName(const char* name, std::size_t length)
+{
+    static constexpr char kPassword[] = "Password";
+    static constexpr char kSignature[] = "AuthSig";
+    constexpr std::size_t n = sizeof(kPassword) - 1;
+    if (!name)
+        return false;
+    return (length >= n && std::memcmp(name + length - n, kPassword, n) == 0)
+           || (length == sizeof(kSignature) - 1 && std::memcmp(name, kSignature, length) == 0);
 }
 
 void SCA_Field::FreeName()
@@ -65,6 +78,8 @@ void SCA_Field::FreeName()
 
 void SCA_Field::FreeValue()
 {
+    if (m_value && HoldsSecret())
+        OPENSSL_cleanse(m_value, m_valueSize);
     if (m_value != m_valueBuf)
         std::free(m_value);
     m_value = nullptr;
@@ -142,6 +157,9 @@ int SCA_Field::SetValue(const void* bytes, SCA_ULONG length)
         return 0;
     if (m_value != copy)
         FreeValue();
+    else if (m_valueSize > length + 2 && HoldsSecret())
+        // A shorter secret in the entry's own buffer: the longer one's tail.
+        OPENSSL_cleanse(copy + length + 2, m_valueSize - (length + 2));
     m_value = copy;
     m_valueSize = length + 2;
     return 1;
@@ -167,10 +185,11 @@ int SCA_Field::CopyFrom(SCA_Field* src)
             std::free(value);
         return 0;
     }
+    // The value first: whether it is wiped depends on the old name.
+    FreeValue();
     FreeName();
     m_name = Fill(name, src->GetName(), nameLen);
     m_nameSize = static_cast<SCA_ULONG>(nameLen + 2);
-    FreeValue();
     m_value = src->m_value ? Fill(value, src->m_value, valueLen) : nullptr;
     m_valueSize = src->m_value ? src->m_valueSize : 0;
     m_type = src->m_type;
