@@ -38,6 +38,21 @@ char* Place(char* own, std::size_t ownSize, const void* bytes, std::size_t lengt
     return to ? Fill(to, bytes, length) : nullptr;
 }
 
+// A field whose value is a secret: its name ends in "Password" (the server
+// users', SMTP, ODBC, share and connection passwords) or is "AuthSig" (a
+// login's signature). Its value bytes are wiped before their storage is
+// reused or given up.
+bool HoldsSecret(const SCA_Field* field)
+{
+    static constexpr char kPassword[] = "Password";
+    static constexpr char kSignature[] = "AuthSig";
+    constexpr std::size_t n = sizeof(kPassword) - 1;
+    const char* name = field->GetName();
+    const std::size_t length = field->GetNameLength();
+    return (length >= n && std::memcmp(name + length - n, kPassword, n) == 0)
+           || (length == sizeof(kSignature) - 1 && std::memcmp(name, kSignature, length) == 0);
+}
+
 } // namespace
 
 SCA_Field::SCA_Field(const char* name, SCA_ConfigObj* parent)
@@ -58,16 +73,7 @@ SCA_Field::~SCA_Field()
     FreeName();
 }
 
-bool SCA_Field::IsSecretName(const char* name, std::size_t length)
-{
-    static constexpr char kPassword[] = "Password";
-    static constexpr char kSignature[] = "AuthSig";
-    constexpr std::size_t n = sizeof(kPassword) - 1;
-    if (!name)
-        return false;
-    return (length >= n && std::memcmp(name + length - n, kPassword, n) == 0)
-           || (length == sizeof(kSignature) - 1 && std::memcmp(name, kSignature, length) == 0);
-}
+
 
 void SCA_Field::FreeName()
 {
@@ -78,7 +84,7 @@ void SCA_Field::FreeName()
 
 void SCA_Field::FreeValue()
 {
-    if (m_value && HoldsSecret())
+    if (m_value && HoldsSecret(this))
         OPENSSL_cleanse(m_value, m_valueSize);
     if (m_value != m_valueBuf)
         std::free(m_value);
@@ -157,7 +163,7 @@ int SCA_Field::SetValue(const void* bytes, SCA_ULONG length)
         return 0;
     if (m_value != copy)
         FreeValue();
-    else if (m_valueSize > length + 2 && HoldsSecret())
+    else if (m_valueSize > length + 2 && HoldsSecret(this))
         // A shorter secret in the entry's own buffer: the longer one's tail.
         OPENSSL_cleanse(copy + length + 2, m_valueSize - (length + 2));
     m_value = copy;

@@ -59,13 +59,6 @@ public:
     int SetValue(const char* text);
     int SetValue(const void* bytes, SCA_ULONG length);
 
-    // A field whose value is a secret: its name ends in "Password" (the
-    // server users', SMTP, ODBC, share and connection passwords) or is
-    // "AuthSig" (a login's signature). Its value bytes are wiped before
-    // their storage is replaced or given up.
-    static bool IsSecretName(const char* name, std::size_t length);
-    bool HoldsSecret() const { return m_name && IsSecretName(m_name, m_nameSize - 2); }
-
     SCA_ULONG GetType() const { return m_type; }
     SCA_ConfigObj* GetParent() const { return m_parent; }
     void SetParent(SCA_ConfigObj* parent) { m_parent = parent; }
