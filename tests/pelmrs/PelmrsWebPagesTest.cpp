@@ -607,6 +607,34 @@ TEST_F(WebPagesTest, HostileCommandNamesAreEscapedOnEveryPageAndFeed)
         EXPECT_EQ(s.answer.body.find("onClick"), std::string::npos) << s.name;
 }
 
+TEST_F(WebPagesTest, PagesOfAnUnknownIdAnswerItsText)
+{
+    StartServer();
+    std::string id = Login();
+    ASSERT_EQ(id.size(), 32u);
+    std::string token = PageToken(id, "stop_all_commands");
+    ASSERT_FALSE(token.empty());
+    struct Ask {
+        std::string page, text;
+    };
+    const std::vector<Ask> asks = {
+        {"command?cid=4040", "Invalid command ID - 4040"},
+        {"start_command?cid=4040&token=" + token, "SCA_DupWebSrv::StartCommand: Invalid command ID - 4040"},
+        {"stop_command?cid=4040", "Invalid command ID - 4040"},
+        {"command_errors?cid=4040", "Invalid command ID - 4040"},
+        {"save_command_errors?cid=4040&token=" + token, "Invalid command ID - 4040"},
+        {"task?tid=4040", "SCA_DupWebSrv::ShowTaskStatus: Invalid task ID - 4040"},
+        {"stop_task?tid=4040", "Invalid task ID - 4040"},
+        {"task_errors?tid=4040", "Invalid task ID - 4040"},
+        {"save_task_errors?tid=4040&token=" + token, "Invalid task ID - 4040"},
+    };
+    for (const Ask& a : asks) {
+        HttpAnswer answer = Http(a.page, WithSession(id));
+        EXPECT_EQ(answer.status, 200) << a.page;
+        EXPECT_NE(answer.body.find("<p>" + a.text + "</p>"), std::string::npos) << a.page << "\n" << answer.body;
+    }
+}
+
 TEST_F(WebPagesTest, FeedOfAnUnknownIdGetsNoAnswer)
 {
     StartServer();
