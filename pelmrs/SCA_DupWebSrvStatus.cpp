@@ -253,6 +253,37 @@ struct StatusPages {
         return 1;
     }
 
+    // The page's answer to an id that names no command or task ("command",
+    // "task"); operation, where given, names the page in the message.
+    void InvalidId(const char* what, SCA_ULONG id, const char* operation)
+    {
+        if (operation)
+            srv->AddErrorMessage(Page(), 200, 1, "SCA_DupWebSrv::%s: Invalid %s ID - " SCA_FMT_UL, operation, what, id);
+        else
+            srv->AddErrorMessage(Page(), 200, 1, "Invalid %s ID - " SCA_FMT_UL, what, id);
+    }
+
+    // The command the "cid" parameter names, copied; when none has it, the
+    // page answers "Invalid command ID" and 0.
+    int CommandFromUrl(CommandCopy* out, const char* operation = nullptr)
+    {
+        SCA_ULONG id = 0;
+        if (ReadId("cid", &id) && FindCommand(id, out))
+            return 1;
+        InvalidId("command", id, operation);
+        return 0;
+    }
+
+    // The id and state of the task the "tid" parameter names; when none has
+    // it, the page answers "Invalid task ID" and 0.
+    int TaskFromUrl(SCA_ULONG* id, SCA_ULONG* state)
+    {
+        if (ReadId("tid", id) && TaskState(*id, state))
+            return 1;
+        InvalidId("task", *id, nullptr);
+        return 0;
+    }
+
     void Commands(std::vector<CommandCopy>* out, SCA_ULONG* listStatus)
     {
         SCA_MutexLock lock(srv->GetController()->GetConfigLock());
@@ -479,8 +510,9 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
     if (!commands.empty()) {
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands_header'>");
         page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Command</th><th width=140>Directories</th>"
-                        "<th width=100>Status</th><th width=100>Duplicates</th><th width=110>Disk Space</th>"
-                        "<th width=64>Errors</th><th width=80>Tools</th></tr>");
+                        "<th width=100>Status</th><th width=100 class='num'>Duplicates</th>"
+                        "<th width=110 class='num'>Disk Space</th><th width=64 class='num'>Errors</th>"
+                        "<th width=80>Tools</th></tr>");
         page->AddString("</table>");
         page->AddString("<div class='commands'>");
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='commands' id='commands_table' "
@@ -498,8 +530,8 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
                 page->AddString("<a class='nf' href='command?cid=" SCA_FMT_UL "'>%s</a>", c.id, name.c_str());
             else
                 page->AddString("%s", name.c_str());
-            page->AddString("</td><td%s>%s</td><td%s>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s>" SCA_FMT_UL
-                            "</td><td%s>",
+            page->AddString("</td><td%s>%s</td><td%s>%s</td><td class='num'%s>" SCA_FMT_UL
+                            "</td><td class='num'%s>%s</td><td class='num'%s>" SCA_FMT_UL "</td><td%s>",
                             Width(i, " width=140"), ShortName(c.inputs, 20).c_str(), Width(i, " width=100"),
                             s.statusText, Width(i, " width=100"), s.dupFiles, Width(i, " width=110"),
                             SizeText(s.dupSpace).c_str(), Width(i, " width=64"), s.errors, Width(i, " width=64"));
@@ -614,12 +646,9 @@ int SCA_DupWebSrv::GetTaskStatusXml(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::ShowCommandStatus(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
-    SCA_ULONG id = 0;
     CommandCopy c;
-    if (!p.ReadId("cid", &id) || !p.FindCommand(id, &c)) {
-        AddErrorMessage(p.Page(), 200, 1, "Invalid command ID - " SCA_FMT_UL, id);
+    if (!p.CommandFromUrl(&c))
         return 1;
-    }
     StatusRecord s;
     GetCommandStatus(c.lastTaskId, c.lastReportId, &s);
     if (!p.OpenFramed(c.name.c_str(), "resources/command_status.js", "scheduleCommandStatusUpdate"))
@@ -667,7 +696,7 @@ int SCA_DupWebSrv::ShowTaskStatus(tagSCA_HTTP_WEB_DATA* web)
             GetTaskStatus(t, &s);
             name = t->GetName();
         })) {
-        AddErrorMessage(p.Page(), 200, 1, "SCA_DupWebSrv::ShowTaskStatus: Invalid task ID - " SCA_FMT_UL, id);
+        p.InvalidId("task", id, "ShowTaskStatus");
         return 1;
     }
     if (!p.OpenFramed(name.c_str(), "resources/task_status.js", "scheduleTaskStatusUpdate"))
@@ -703,12 +732,9 @@ int SCA_DupWebSrv::StartCommand(tagSCA_HTTP_WEB_DATA* web)
     StatusPages p{this, web};
     if (!CheckLinkToken(web, nullptr))
         return 1;
-    SCA_ULONG id = 0;
     CommandCopy c;
-    if (!p.ReadId("cid", &id) || !p.FindCommand(id, &c)) {
-        AddErrorMessage(p.Page(), 200, 1, "SCA_DupWebSrv::StartCommand: Invalid command ID - " SCA_FMT_UL, id);
+    if (!p.CommandFromUrl(&c, "StartCommand"))
         return 1;
-    }
     SCA_ULONG state = 0;
     if (p.TaskState(c.lastTaskId, &state) && IsRunningOrPaused(state)) {
         p.Page()->RedirectTo("command?cid=" SCA_FMT_UL, c.id);
@@ -735,12 +761,9 @@ int SCA_DupWebSrv::StopCommand(tagSCA_HTTP_WEB_DATA* web)
     int post = web->request->GetMethod() == SCA_HTTP_METHOD_POST;
     if (post && !CheckPostToken(web, nullptr))
         return 1;
-    SCA_ULONG id = 0;
     CommandCopy c;
-    if (!p.ReadId("cid", &id) || !p.FindCommand(id, &c)) {
-        AddErrorMessage(p.Page(), 200, 1, "Invalid command ID - " SCA_FMT_UL, id);
+    if (!p.CommandFromUrl(&c))
         return 1;
-    }
     SCA_ULONG state = 0;
     if (!p.TaskState(c.lastTaskId, &state) || !SCA_DupTask::IsActiveState(state)) {
         p.Page()->RedirectTo("command?cid=" SCA_FMT_UL, c.id);
@@ -887,10 +910,8 @@ int SCA_DupWebSrv::StopTask(tagSCA_HTTP_WEB_DATA* web)
     if (post && !CheckPostToken(web, nullptr))
         return 1;
     SCA_ULONG id = 0, state = 0;
-    if (!p.ReadId("tid", &id) || !p.TaskState(id, &state)) {
-        AddErrorMessage(p.Page(), 200, 1, "Invalid task ID - " SCA_FMT_UL, id);
+    if (!p.TaskFromUrl(&id, &state))
         return 1;
-    }
     if (!SCA_DupTask::IsActiveState(state)) {
         p.Page()->RedirectTo("task?tid=" SCA_FMT_UL, id);
         return 1;
@@ -920,12 +941,9 @@ int SCA_DupWebSrv::StopTask(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::ShowCommandErrors(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
-    SCA_ULONG id = 0;
     CommandCopy c;
-    if (!p.ReadId("cid", &id) || !p.FindCommand(id, &c)) {
-        AddErrorMessage(p.Page(), 200, 1, "Invalid command ID - " SCA_FMT_UL, id);
+    if (!p.CommandFromUrl(&c))
         return 1;
-    }
     std::string close = CommandLink(c.id);
     std::unique_ptr<SCA_ConfigObj> log;
     std::vector<ErrorLine> errors;
@@ -947,10 +965,8 @@ int SCA_DupWebSrv::ShowTaskErrors(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
     SCA_ULONG id = 0, state = 0;
-    if (!p.ReadId("tid", &id) || !p.TaskState(id, &state)) {
-        AddErrorMessage(p.Page(), 200, 1, "Invalid task ID - " SCA_FMT_UL, id);
+    if (!p.TaskFromUrl(&id, &state))
         return 1;
-    }
     std::string close = TaskLink(id);
     std::unique_ptr<SCA_ConfigObj> log;
     std::vector<ErrorLine> errors;
@@ -972,12 +988,9 @@ int SCA_DupWebSrv::SaveCommandErrors(tagSCA_HTTP_WEB_DATA* web)
     StatusPages p{this, web};
     if (!CheckLinkToken(web, nullptr))
         return 1;
-    SCA_ULONG id = 0;
     CommandCopy c;
-    if (!p.ReadId("cid", &id) || !p.FindCommand(id, &c)) {
-        AddErrorMessage(p.Page(), 200, 1, "Invalid command ID - " SCA_FMT_UL, id);
+    if (!p.CommandFromUrl(&c))
         return 1;
-    }
     std::string close = CommandLink(c.id);
     std::unique_ptr<SCA_ConfigObj> log;
     std::vector<ErrorLine> errors;
@@ -996,10 +1009,8 @@ int SCA_DupWebSrv::SaveTaskErrors(tagSCA_HTTP_WEB_DATA* web)
     if (!CheckLinkToken(web, nullptr))
         return 1;
     SCA_ULONG id = 0, state = 0;
-    if (!p.ReadId("tid", &id) || !p.TaskState(id, &state)) {
-        AddErrorMessage(p.Page(), 200, 1, "Invalid task ID - " SCA_FMT_UL, id);
+    if (!p.TaskFromUrl(&id, &state))
         return 1;
-    }
     std::string close = TaskLink(id);
     std::unique_ptr<SCA_ConfigObj> log;
     std::vector<ErrorLine> errors;

@@ -74,6 +74,43 @@
                 return 'resources/pending_64px.gif';
             return 'resources/pelimor_64px.png';
         },
+        // Keeps a command or task page current from its feed, polled each
+        // refreshMs: the table of that id carries the object's id in the
+        // attribute idName; the rows of its "status" table take the feed's
+        // text and then the named attributes, in order; its picture follows
+        // the state.
+        followStatus: function (tableId, idName, feed, attributes) {
+            var table = document.getElementById(tableId);
+            var status = document.getElementById('status');
+            if (!table || !status)
+                return;
+            var url = feed + '?' + idName + '=' + encodeURIComponent(table.getAttribute(idName));
+
+            function apply(root) {
+                window.pelimor.setServerTime(root);
+                var rows = status.rows;
+                var values = [root.textContent];
+                for (var a = 0; a < attributes.length; a++)
+                    values.push(root.getAttribute(attributes[a]));
+                for (var i = 0; i < values.length && i < rows.length; i++)
+                    window.pelimor.setText(rows[i].cells[1], values[i]);
+                var state = Number(root.getAttribute('tstatus'));
+                table.setAttribute('data-tstatus', String(state));
+                var picture = table.querySelector('center img');
+                var src = window.pelimor.statusPicture(state);
+                if (picture && picture.getAttribute('src') !== src)
+                    picture.setAttribute('src', src);
+            }
+
+            function update() {
+                window.pelimor.getFeed(url, function (root) {
+                    if (root)
+                        apply(root);
+                    window.setTimeout(update, window.pelimor.refreshMs);
+                });
+            }
+            window.setTimeout(update, window.pelimor.refreshMs);
+        },
         refreshMs: 1000
     };
 

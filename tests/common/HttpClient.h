@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -60,21 +61,9 @@ inline bool HttpSendAll(int fd, const std::string& data)
     return true;
 }
 
-// Reads until the peer closes (at most limitMs of silence) and parses the
-// first answer.
-inline HttpAnswer HttpReadAnswer(int fd, int limitMs = 30000)
+// The answer in raw bytes: status, headers and what follows the head.
+inline HttpAnswer HttpParseAnswer(const std::string& raw)
 {
-    std::string raw;
-    char buf[65536];
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, limitMs) <= 0)
-            break;
-        ssize_t n = recv(fd, buf, sizeof(buf), 0);
-        if (n <= 0)
-            break;
-        raw.append(buf, static_cast<std::size_t>(n));
-    }
     HttpAnswer a;
     std::size_t end = raw.find("\r\n\r\n");
     if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos)
@@ -96,6 +85,63 @@ inline HttpAnswer HttpReadAnswer(int fd, int limitMs = 30000)
     }
     a.body = raw.substr(end + 4);
     return a;
+}
+
+// Reads until the peer closes (at most limitMs of silence) and parses the
+// first answer.
+inline HttpAnswer HttpReadAnswer(int fd, int limitMs = 30000)
+{
+    std::string raw;
+    char buf[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, limitMs) <= 0)
+            break;
+        ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0)
+            break;
+        raw.append(buf, static_cast<std::size_t>(n));
+    }
+    return HttpParseAnswer(raw);
+}
+
+// Reads one answer by its Content-Length and leaves the connection open for
+// the next request; status 0 when the peer closed (or kept silent limitMs)
+// before the answer was whole.
+inline HttpAnswer HttpReadOneAnswer(int fd, int limitMs = 30000)
+{
+    std::string raw;
+    char c;
+    while (raw.size() < 4 || raw.compare(raw.size() - 4, 4, "\r\n\r\n") != 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, limitMs) <= 0 || recv(fd, &c, 1, 0) != 1)
+            return {};
+        raw += c;
+    }
+    HttpAnswer head = HttpParseAnswer(raw);
+    std::size_t length = static_cast<std::size_t>(std::atoll(head.Header("content-length").c_str()));
+    char buf[65536];
+    while (head.body.size() < length) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, limitMs) <= 0)
+            return {};
+        ssize_t n = recv(fd, buf, std::min(sizeof(buf), length - head.body.size()), 0);
+        if (n <= 0)
+            return {};
+        head.body.append(buf, static_cast<std::size_t>(n));
+    }
+    return head;
+}
+
+// True when the peer has closed the connection (reads its end of stream
+// within limitMs); data still unread counts as open.
+inline bool HttpPeerClosed(int fd, int limitMs = 30000)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, limitMs) <= 0)
+        return false;
+    char c;
+    return recv(fd, &c, 1, MSG_PEEK) <= 0;
 }
 
 // One request on a new connection ("Connection: close" is added).

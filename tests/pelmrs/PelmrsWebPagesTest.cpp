@@ -115,96 +115,16 @@ std::string Attribute(const std::string& text, const std::string& pattern)
     return std::regex_search(text, m, re) ? std::string(m[1]) : std::string();
 }
 
-// The real server, started like ServerProcess does but without the
-// capabilities that let root read any file, so that a file the test locks
-// (mode 000) gives the search a read error even under root.
-class BoundServer {
-public:
-    BoundServer(const fs::path& outFile, const std::vector<std::string>& args) : m_outFile(outFile)
-    {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open("/dev/null", O_RDONLY);
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0)
-                _exit(126);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            if (geteuid() == 0
-                && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
-                    || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
-                _exit(125);
-            std::vector<char*> argv;
-            std::string path = PELMRS_PATH;
-            argv.push_back(path.data());
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        m_pid = pid;
-    }
-    ~BoundServer()
-    {
-        if (m_pid > 0 && !m_exited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    BoundServer(const BoundServer&) = delete;
-    BoundServer& operator=(const BoundServer&) = delete;
-
-    pid_t Pid() const { return m_pid; }
-    std::string Output() const
-    {
-        std::ifstream in(m_outFile, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    bool WaitForText(const std::string& text)
-    {
-        auto end = std::chrono::steady_clock::now() + kStartLimit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Output().find(text) != std::string::npos)
-                return true;
-            if (HasExited())
-                return Output().find(text) != std::string::npos;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-    void Stop()
-    {
-        if (m_pid <= 0 || m_exited)
-            return;
-        kill(m_pid, SIGTERM);
-        auto end = std::chrono::steady_clock::now() + kStopLimit;
-        while (!HasExited() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-    }
-    bool HasExited()
-    {
-        if (!m_exited && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-            m_exited = true;
-        return m_exited;
-    }
-    int StartedPort() const
-    {
-        std::smatch m;
-        std::string out = Output();
-        static const std::regex line("Started on - [^:\\n]+:([0-9]+)");
-        return std::regex_search(out, m, line) ? std::stoi(m[1]) : 0;
-    }
-
-private:
-    fs::path m_outFile;
-    pid_t m_pid = -1;
-    bool m_exited = false;
-};
+// Run in the server's child before exec: without the capabilities that let
+// root read any file, so that a file the test locks (mode 000) gives the
+// search a read error even under root.
+void DropFileReadCapabilities()
+{
+    if (geteuid() == 0
+        && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
+            || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+        _exit(125);
+}
 
 class WebPagesTest : public Sandbox {
 protected:
@@ -242,9 +162,10 @@ protected:
 
     void StartServer()
     {
-        m_server = std::make_unique<BoundServer>(
+        m_server = std::make_unique<ServerProcess>(
             Path("server.out"),
-            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)},
+            -1, DropFileReadCapabilities);
         ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
     }
@@ -401,7 +322,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<BoundServer> m_server;
+    std::unique_ptr<ServerProcess> m_server;
     std::unique_ptr<SCA_PelimorInterface> m_client;
     int m_webPort = 0;
 };
@@ -450,6 +371,19 @@ TEST_F(WebPagesTest, LoginSetsAStrictHttpOnlySecureCookieAndTheIdIsNowhereElse)
     EXPECT_EQ(log.find("Wrong-Secret-77"), std::string::npos);
     EXPECT_EQ(log.find(id), std::string::npos);
     EXPECT_EQ(log.find(second), std::string::npos);
+}
+
+TEST_F(WebPagesTest, FailedLoginIsAnsweredOnlyAfterItsPause)
+{
+    StartServer();
+    // A lower bound, never a speed figure: a loaded machine can make the
+    // answer later but never sooner than the pause the server waits first.
+    auto start = std::chrono::steady_clock::now();
+    HttpAnswer wrong;
+    EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, "Wrong-Secret-77", &wrong), "");
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(wrong.body.find("The specified user name and/or password is incorrect."), std::string::npos);
+    EXPECT_GE(waited, 1s);
 }
 
 struct RefusedSession {
@@ -671,6 +605,34 @@ TEST_F(WebPagesTest, HostileCommandNamesAreEscapedOnEveryPageAndFeed)
     // No inline behaviour anywhere: the pages bind data attributes.
     for (const Shown& s : shown)
         EXPECT_EQ(s.answer.body.find("onClick"), std::string::npos) << s.name;
+}
+
+TEST_F(WebPagesTest, PagesOfAnUnknownIdAnswerItsText)
+{
+    StartServer();
+    std::string id = Login();
+    ASSERT_EQ(id.size(), 32u);
+    std::string token = PageToken(id, "stop_all_commands");
+    ASSERT_FALSE(token.empty());
+    struct Ask {
+        std::string page, text;
+    };
+    const std::vector<Ask> asks = {
+        {"command?cid=4040", "Invalid command ID - 4040"},
+        {"start_command?cid=4040&token=" + token, "SCA_DupWebSrv::StartCommand: Invalid command ID - 4040"},
+        {"stop_command?cid=4040", "Invalid command ID - 4040"},
+        {"command_errors?cid=4040", "Invalid command ID - 4040"},
+        {"save_command_errors?cid=4040&token=" + token, "Invalid command ID - 4040"},
+        {"task?tid=4040", "SCA_DupWebSrv::ShowTaskStatus: Invalid task ID - 4040"},
+        {"stop_task?tid=4040", "Invalid task ID - 4040"},
+        {"task_errors?tid=4040", "Invalid task ID - 4040"},
+        {"save_task_errors?tid=4040&token=" + token, "Invalid task ID - 4040"},
+    };
+    for (const Ask& a : asks) {
+        HttpAnswer answer = Http(a.page, WithSession(id));
+        EXPECT_EQ(answer.status, 200) << a.page;
+        EXPECT_NE(answer.body.find("<p>" + a.text + "</p>"), std::string::npos) << a.page << "\n" << answer.body;
+    }
 }
 
 TEST_F(WebPagesTest, FeedOfAnUnknownIdGetsNoAnswer)

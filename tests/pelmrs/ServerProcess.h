@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include "LoopbackPort.h"
 #include "TestRegex.h"
 #include <string>
@@ -31,8 +32,12 @@ constexpr std::chrono::seconds kStopLimit{30};
 
 class ServerProcess {
 public:
-    // stdinFd: the child's standard input (-1: /dev/null).
-    ServerProcess(const std::filesystem::path& outFile, const std::vector<std::string>& args, int stdinFd = -1)
+    // stdinFd: the child's standard input (-1: /dev/null). beforeExec runs in
+    // the child just before the program replaces it (its output already
+    // redirected), e.g. to drop a capability; it may end the child with
+    // _exit when it fails.
+    ServerProcess(const std::filesystem::path& outFile, const std::vector<std::string>& args, int stdinFd = -1,
+                  const std::function<void()>& beforeExec = {})
         : m_outFile(outFile)
     {
         pid_t pid = fork();
@@ -48,6 +53,8 @@ public:
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (beforeExec)
+                beforeExec();
             std::vector<char*> argv;
             static std::string path = PELMRS_PATH;
             argv.push_back(path.data());
@@ -104,6 +111,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1;
+    }
+
+    // SIGTERM, then the exit code as WaitExit gives it.
+    int Stop(std::chrono::seconds limit = kStopLimit)
+    {
+        if (m_pid <= 0 || HasExited())
+            return WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1;
+        kill(m_pid, SIGTERM);
+        return WaitExit(limit);
     }
 
     bool HasExited()

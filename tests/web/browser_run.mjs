@@ -104,6 +104,14 @@ try {
     expect(!(await page.content()).includes(sid.value), 'the session id is in the page');
     expect(!(await page.evaluate(() => document.cookie)).includes('sid='), 'the cookie is readable by scripts');
     await shot('status');
+    // Counts and sizes line up on the right, their headings with them; the
+    // names stay on the left.
+    const align = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector(s)).textAlign, selector);
+    for (const n of [5, 6, 7]) {
+        expect(await align(`table.commands_header th:nth-child(${n})`) === 'right', `heading ${n} is not on the right`);
+        expect(await align(statusRowCell(opt.quick, n)) === 'right', `column ${n} is not on the right`);
+    }
+    expect(await align(statusRowCell(opt.quick, 2)) !== 'right', 'the names are on the right');
     // After a refresh from the feed an idle command still offers its start.
     await page.waitForSelector(`#commands_table tr[cid="${opt.quick}"][data-tstatus]`, { state: 'attached' });
     expect(await page.locator(`#ctrl_${opt.quick} img`).getAttribute('title') === 'Start Command',

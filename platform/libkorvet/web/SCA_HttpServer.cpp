@@ -23,6 +23,10 @@ namespace {
 // Large enough for the bounded request headers and a body chunk; a request
 // head beyond it is answered by the library itself.
 constexpr std::size_t kConnectionMemory = 128u << 10;
+// The library's own cap is above ours so that a connection beyond our cap
+// still reaches OnConnectionOpen, which makes room for it; the room between
+// holds connections shut to make room that have not closed yet.
+constexpr unsigned kLibraryConnectionCap = 2 * SCA_HTTP_MAX_CONNECTIONS;
 constexpr SCA_ULONG kWaitSliceMs = 50;
 
 constexpr char kContentSecurityPolicy[] =
@@ -119,7 +123,10 @@ void AddSecurityHeaders(MHD_Response* r, bool noStore)
         MHD_add_response_header(r, "Cache-Control", "no-store");
 }
 
-MHD_Result QueueText(MHD_Connection* connection, unsigned status, const char* title)
+// A short page of the status. Answers refusing what a client sent close the
+// connection (closeAfter): what follows on it cannot be trusted to start at
+// a request.
+MHD_Result QueueText(MHD_Connection* connection, unsigned status, const char* title, bool closeAfter = true)
 {
     std::string body = "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>";
     body += title;
@@ -131,6 +138,8 @@ MHD_Result QueueText(MHD_Connection* connection, unsigned status, const char* ti
         return MHD_NO;
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
     AddSecurityHeaders(r, true);
+    if (closeAfter)
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
     MHD_Result ok = MHD_queue_response(connection, status, r);
     MHD_destroy_response(r);
     return ok;
@@ -142,8 +151,10 @@ MHD_Result QueueText(MHD_Connection* connection, unsigned status, const char* ti
 struct SCA_HttpServer::RequestState {
     std::string rawUri;
     bool started = false;
-    bool tooLarge = false;
+    bool post = false;
+    // The bytes a body may have; a GET's body is counted but not kept.
     std::size_t limit = 0;
+    std::size_t received = 0;
     std::string body;
 };
 
@@ -161,9 +172,12 @@ void* OnUriLog(void* cls, const char* uri, MHD_Connection*)
     return state;
 }
 
-void OnCompleted(void*, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode)
+void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls, MHD_RequestTerminationCode)
 {
-    delete static_cast<SCA_HttpServer::RequestState*>(*reqCls);
+    auto* state = static_cast<SCA_HttpServer::RequestState*>(*reqCls);
+    if (state && state->started)
+        static_cast<SCA_HttpServer*>(cls)->OnRequestBusy(connection, false);
+    delete state;
     *reqCls = nullptr;
 }
 
@@ -306,9 +320,9 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
     options.push_back({MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&OnUriLog), this});
     options.push_back({MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this});
     options.push_back({MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this});
-    options.push_back({MHD_OPTION_CONNECTION_LIMIT, SCA_HTTP_MAX_CONNECTIONS, nullptr});
+    options.push_back({MHD_OPTION_CONNECTION_LIMIT, kLibraryConnectionCap, nullptr});
     options.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, SCA_HTTP_MAX_PER_PEER, nullptr});
-    options.push_back({MHD_OPTION_CONNECTION_TIMEOUT, SCA_HTTP_IDLE_SECONDS, nullptr});
+    options.push_back({MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(m_idleSeconds), nullptr});
     options.push_back({MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr});
     if (IsTls()) {
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_certPem.c_str())});
@@ -348,6 +362,7 @@ int SCA_HttpServer::StopAll()
     m_port = 0;
     std::lock_guard<std::mutex> lk(m_agentLock);
     m_agents.clear();
+    m_evicted = 0;
     return 1;
 }
 
@@ -378,9 +393,44 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer)
     auto agent = std::make_unique<SCA_HttpAgent>();
     agent->SetConnection(connection);
     agent->SetPeerAddress(peer);
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_CONNECTION_FD);
+    agent->SetSocket(info ? info->connect_fd : -1);
     std::lock_guard<std::mutex> lk(m_agentLock);
     agent->SetId(m_nextAgentId++);
+    SCA_HttpAgent* added = agent.get();
     m_agents.push_back(std::move(agent));
+    if (m_agents.size() - m_evicted <= SCA_HTTP_MAX_CONNECTIONS)
+        return;
+    if (EvictIdleLocked(added))
+        return;
+    // Every other place is busy with a request: the newcomer waits for none.
+    if (added->GetSocket() >= 0)
+        shutdown(added->GetSocket(), SHUT_RDWR);
+    added->SetEvicted();
+    ++m_evicted;
+}
+
+bool SCA_HttpServer::EvictIdleLocked(const SCA_HttpAgent* keep)
+{
+    SCA_HttpAgent* oldest = nullptr;
+    for (const auto& a : m_agents) {
+        if (a.get() == keep || a->IsBusy() || a->IsEvicted() || a->GetSocket() < 0)
+            continue;
+        if (!oldest || a->GetLastActive() < oldest->GetLastActive())
+            oldest = a.get();
+    }
+    if (!oldest)
+        return false;
+    // The core's thread sees the end of its stream and closes the connection
+    // itself; the socket stays open (and ours to shut) until the close
+    // notice has removed the agent, which waits for the lock held here.
+    shutdown(oldest->GetSocket(), SHUT_RDWR);
+    oldest->SetEvicted();
+    ++m_evicted;
+    SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_HttpServer: all %u places taken, closed an idle connection from %s",
+               unsigned(SCA_HTTP_MAX_CONNECTIONS), oldest->GetPeerAddress());
+    return true;
 }
 
 void SCA_HttpServer::OnConnectionClose(void* connection)
@@ -388,8 +438,21 @@ void SCA_HttpServer::OnConnectionClose(void* connection)
     std::lock_guard<std::mutex> lk(m_agentLock);
     auto it = std::find_if(m_agents.begin(), m_agents.end(),
                            [connection](const auto& a) { return a->GetConnection() == connection; });
-    if (it != m_agents.end())
-        m_agents.erase(it);
+    if (it == m_agents.end())
+        return;
+    if ((*it)->IsEvicted())
+        --m_evicted;
+    m_agents.erase(it);
+}
+
+void SCA_HttpServer::OnRequestBusy(void* connection, bool busy)
+{
+    std::lock_guard<std::mutex> lk(m_agentLock);
+    for (const auto& a : m_agents)
+        if (a->GetConnection() == connection) {
+            a->SetBusy(busy);
+            return;
+        }
 }
 
 int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* uploadData, std::size_t* uploadSize,
@@ -398,6 +461,7 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
     auto* connection = static_cast<MHD_Connection*>(conn);
     if (!state->started) {
         state->started = true;
+        OnRequestBusy(connection, true);
         if (m_stopping.load())
             return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
         bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
@@ -414,9 +478,11 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         // Two Cookie headers could be read two ways.
         if (tally.cookies > 1)
             return QueueText(connection, MHD_HTTP_BAD_REQUEST, "Bad Request") == MHD_YES;
+        state->post = post;
+        state->limit = SCA_HTTP_FORM_MAX;
         if (post) {
-            state->limit = IsMultipart(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE)) ? SCA_HTTP_UPLOAD_MAX
-                                                                                              : SCA_HTTP_FORM_MAX;
+            if (IsMultipart(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE)))
+                state->limit = SCA_HTTP_UPLOAD_MAX;
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                              MHD_HTTP_HEADER_CONTENT_LENGTH);
             if (length) {
@@ -427,16 +493,20 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
                     return QueueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large") == MHD_YES;
                 state->body.reserve(static_cast<std::size_t>(n));
             }
-            return 1;
         }
-        return Respond(connection, state);
+        // Answered at the library's next call, once the request is read
+        // whole: an answer queued now would make the library close the
+        // connection after it instead of keeping it for the next request.
+        return 1;
     }
     if (*uploadSize > 0) {
         // A chunked body that outgrows its limit cannot be answered in the
         // middle: the connection is closed.
-        if (state->body.size() + *uploadSize > state->limit)
+        if (state->received + *uploadSize > state->limit)
             return 0;
-        state->body.append(uploadData, *uploadSize);
+        state->received += *uploadSize;
+        if (state->post)
+            state->body.append(uploadData, *uploadSize);
         *uploadSize = 0;
         return 1;
     }
@@ -457,7 +527,7 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
     request.SetCookieHeader(HeaderValue(connection, MHD_HTTP_HEADER_COOKIE));
     const char* contentType = HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
     request.SetContentType(contentType);
-    if (state->limit) {
+    if (state->post) {
         request.SetMethod(SCA_HTTP_METHOD_POST);
         request.SetContentLength(static_cast<SCA_ULONG>(state->body.size()));
         int ok = 1;
@@ -479,7 +549,7 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
     if (m_stopping.load())
         return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
     if (!handled)
-        return QueueText(connection, MHD_HTTP_NOT_FOUND, "Not Found") == MHD_YES;
+        return QueueText(connection, MHD_HTTP_NOT_FOUND, "Not Found", false) == MHD_YES;
 
     MHD_Response* r = nullptr;
     unsigned status = reply.statusCode;
@@ -493,7 +563,7 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (fd >= 0)
                 close(fd);
-            return QueueText(connection, MHD_HTTP_NOT_FOUND, "Not Found") == MHD_YES;
+            return QueueText(connection, MHD_HTTP_NOT_FOUND, "Not Found", false) == MHD_YES;
         }
         int flags = fcntl(fd, F_GETFL);
         if (flags >= 0)

@@ -17,9 +17,15 @@
 //     SCA_HTTP_FORM_MAX bytes, a multipart upload over SCA_HTTP_UPLOAD_MAX: 413;
 //     a body that cannot be decoded: 400;
 //   - SCA_HTTP_MAX_CONNECTIONS connections, SCA_HTTP_MAX_PER_PEER per peer
-//     address (further ones are closed at once), each closed after
-//     SCA_HTTP_IDLE_SECONDS without traffic;
+//     address (further ones from that peer are closed at once), each closed
+//     after SCA_HTTP_IDLE_SECONDS without traffic. When every place is taken
+//     a new connection closes the one idle longest (no request in progress),
+//     so idle clients cannot lock others out; only when every connection is
+//     busy is the new one closed;
 //   - methods other than GET, HEAD and POST: 405.
+// Connections are kept alive between requests (HTTP/1.1); an answer to a
+// request the core refuses (400, 405, 413, 414, 431) or given while the
+// server stops closes its connection.
 //
 // Handlers run on the connections' threads, several at once. A handler that
 // waits (for the task manager) waits through WaitForEvent, which returns as
@@ -117,6 +123,10 @@ public:
     SCA_HttpServer(const SCA_HttpServer&) = delete;
     SCA_HttpServer& operator=(const SCA_HttpServer&) = delete;
 
+    // The idle limit of a connection, SCA_HTTP_IDLE_SECONDS unless set;
+    // call before StartProcess.
+    void SetIdleSeconds(SCA_ULONG seconds) { m_idleSeconds = seconds; }
+
     // The identity for HTTPS (PEM texts); call before StartProcess. Without
     // it the server speaks plain HTTP.
     void SetTlsIdentity(std::string certPem, std::string keyPem);
@@ -174,6 +184,8 @@ public:
     struct RequestState;
     void OnConnectionOpen(void* connection, const char* peer);
     void OnConnectionClose(void* connection);
+    // A request's head is complete (busy) or its answer is sent (idle).
+    void OnRequestBusy(void* connection, bool busy);
     // One call of the library's request callback: checks the limits, gathers
     // the body, then builds the request record, runs HandleRequest and
     // queues the answer. The library's result code.
@@ -182,6 +194,9 @@ public:
 
 private:
     int Respond(void* connection, RequestState* state);
+    // Shuts the longest-idle connection but keep; false when every other
+    // connection is busy. Called with m_agentLock held.
+    bool EvictIdleLocked(const SCA_HttpAgent* keep);
     int AddMessageBox(SCA_HttpPage* page, SCA_ULONG number, int flag, const char* cssClass, const char* link,
                       const char* format, va_list args);
 
@@ -191,8 +206,10 @@ private:
     std::string m_keyPem;
     struct MHD_Daemon* m_daemon = nullptr;
     SCA_USHORT m_port = 0;
+    SCA_ULONG m_idleSeconds = SCA_HTTP_IDLE_SECONDS;
     std::atomic<int> m_stopping{0};
-    std::mutex m_agentLock;  // guards m_agents and m_nextAgentId
+    std::mutex m_agentLock;  // guards m_agents, m_evicted and m_nextAgentId
     std::vector<std::unique_ptr<SCA_HttpAgent>> m_agents;
+    SCA_ULONG m_evicted = 0;  // agents shut to make room, not yet closed
     SCA_ULONG m_nextAgentId = 1;
 };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/ssl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -236,6 +237,9 @@ public:
     SCA_Event never{1, 0};
     std::atomic<int> waiting{0};
     std::atomic<int> waitResult{-1};
+    // "/hold" keeps its request in progress until the test sets release.
+    SCA_Event release{1, 0};
+    std::atomic<int> holding{0};
 
     int HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* reply) override
     {
@@ -268,6 +272,11 @@ public:
                 out += "part:" + std::to_string(request->GetPart(i)->GetDataLength()) + ";";
             reply->replyKind = SCA_HTTP_REPLY_DATA;
             return reply->data.SetBytes(out.data(), static_cast<SCA_ULONG>(out.size()));
+        }
+        if (path == "/hold") {
+            ++holding;
+            WaitForEvent(&release, 600000);
+            return reply->page.AddString("released");
         }
         if (path == "/wait") {
             waiting = 1;
@@ -427,12 +436,6 @@ TEST_F(HttpServerTest, AgentsCountOpenConnectionsAndPeersAreCapped)
     EXPECT_EQ(over.status, 0);
     EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.2").status, 200);
 
-    // 64 in all from four peers: a fifth peer gets nothing.
-    for (const char* peer : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
-        for (SCA_ULONG i = 0; i < SCA_HTTP_MAX_PER_PEER; ++i)
-            open.push_back(HttpConnect(m_port, peer));
-    ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS));
-    EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.5").status, 0);
     for (int fd : open)
         close(fd);
     ASSERT_TRUE(WaitForAgents(0));
@@ -490,6 +493,193 @@ TEST_F(HttpServerTest, StopEndsWaitingHandlersAndAllConnections)
     close(idle);
 }
 
+// --- Connections kept between requests, closed after a refusal.
+
+struct KeepCase {
+    std::string name;
+    std::string request;  // the whole request as sent
+    int status;
+    bool kept;  // the connection takes a further request
+    friend void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeepAliveTest : public HttpServerTest, public testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepAliveTest, ConnectionIsKeptUnlessTheRequestWasRefused)
+{
+    const KeepCase& c = GetParam();
+    m_server.filePath = WriteFile("style.css", "body{}").string();
+    int fd = HttpConnect(m_port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(HttpSendAll(fd, c.request));
+    HttpAnswer first = HttpReadOneAnswer(fd);
+    EXPECT_EQ(first.status, c.status);
+    if (c.kept) {
+        EXPECT_EQ(first.Header("connection"), "");
+        ASSERT_TRUE(HttpSendAll(fd, "GET /page?again HTTP/1.1\r\nHost: x\r\n\r\n"));
+        HttpAnswer second = HttpReadOneAnswer(fd);
+        EXPECT_EQ(second.status, 200);
+        EXPECT_NE(second.body.find("/page?again"), std::string::npos);
+    } else {
+        EXPECT_EQ(first.Header("connection"), "close");
+        EXPECT_TRUE(HttpPeerClosed(fd));
+    }
+    close(fd);
+}
+
+std::string Post(const std::string& type, const std::string& body)
+{
+    return "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepAliveTest,
+    testing::Values(
+        KeepCase{"page", "GET /page HTTP/1.1\r\nHost: x\r\n\r\n", 200, true},
+        KeepCase{"feed", "GET /feed HTTP/1.1\r\nHost: x\r\n\r\n", 200, true},
+        KeepCase{"file", "GET /file HTTP/1.1\r\nHost: x\r\n\r\n", 200, true},
+        KeepCase{"redirect", "GET /redirect HTTP/1.1\r\nHost: x\r\n\r\n", 303, true},
+        KeepCase{"no such page", "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n", 404, true},
+        KeepCase{"form", Post("application/x-www-form-urlencoded", "a=1&b=2"), 200, true},
+        KeepCase{"GET with a body", "GET /page HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", 200, true},
+        KeepCase{"other method", "DELETE /page HTTP/1.1\r\nHost: x\r\n\r\n", 405, false},
+        KeepCase{"261-byte URL", "GET /page?" + std::string(255, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414, false},
+        KeepCase{"two Cookie headers", "GET /page HTTP/1.1\r\nHost: x\r\nCookie: a=1\r\nCookie: a=2\r\n\r\n", 400,
+                 false},
+        KeepCase{"declared form over the limit",
+                 "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: " + std::to_string(SCA_HTTP_FORM_MAX + 1) + "\r\n\r\n",
+                 413, false},
+        KeepCase{"undecodable form", Post("multipart/form-data; boundary=XyZ", Part("form-data", "x") + "--XyZ--"), 400,
+                 false}),
+    [](const testing::TestParamInfo<KeepCase>& info) { return CaseName(info.param.name); });
+
+// --- Every place taken: idle connections make room, busy ones do not.
+
+// The four peers that fill the places, SCA_HTTP_MAX_PER_PEER each.
+const char* FillPeer(std::size_t i)
+{
+    static const char* const peers[] = {"127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+    return peers[i / SCA_HTTP_MAX_PER_PEER];
+}
+
+TEST_F(HttpServerTest, FullServerClosesTheLongestIdleConnectionForANewOne)
+{
+    // A: opened first, its request in progress. C: opened before B, but it
+    // has made a request since. B is then the connection idle longest.
+    int a = HttpConnect(m_port, "127.0.0.2");
+    ASSERT_TRUE(HttpSendAll(a, "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n"));
+    for (int i = 0; i < 3000 && m_server.holding.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(m_server.holding.load(), 1);
+    int c = HttpConnect(m_port, "127.0.0.2");
+    ASSERT_TRUE(WaitForAgents(2));
+    int b = HttpConnect(m_port, "127.0.0.2");
+    ASSERT_TRUE(WaitForAgents(3));
+    ASSERT_TRUE(HttpSendAll(c, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_EQ(HttpReadOneAnswer(c).status, 200);
+    std::vector<int> fill;
+    for (std::size_t i = 0; fill.size() + 3 < SCA_HTTP_MAX_CONNECTIONS; ++i)
+        fill.push_back(HttpConnect(m_port, FillPeer(i)));
+    ASSERT_TRUE(WaitForAgents(SCA_HTTP_MAX_CONNECTIONS));
+
+    EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.7").status, 200);
+    EXPECT_TRUE(HttpPeerClosed(b));
+    // The others keep their places: C takes another request, A's answer
+    // comes when its request ends, the newer idle ones stay open.
+    ASSERT_TRUE(HttpSendAll(c, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(HttpReadOneAnswer(c).status, 200);
+    m_server.release.Set();
+    HttpAnswer held = HttpReadOneAnswer(a);
+    EXPECT_EQ(held.status, 200);
+    EXPECT_NE(held.body.find("released"), std::string::npos);
+    for (int fd : fill)
+        EXPECT_FALSE(HttpPeerClosed(fd, 0));
+    for (int fd : fill)
+        close(fd);
+    for (int fd : {a, b, c})
+        close(fd);
+}
+
+TEST_F(HttpServerTest, NewConnectionIsClosedWhenEveryPlaceIsBusy)
+{
+    std::vector<int> busy;
+    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+        busy.push_back(HttpConnect(m_port, FillPeer(i)));
+        ASSERT_TRUE(HttpSendAll(busy.back(), "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    for (int i = 0; i < 3000 && m_server.holding.load() < int(SCA_HTTP_MAX_CONNECTIONS); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(m_server.holding.load(), int(SCA_HTTP_MAX_CONNECTIONS));
+    EXPECT_EQ(HttpExchange(m_port, "GET", "/page", "", "", "127.0.0.7").status, 0);
+    m_server.release.Set();
+    for (int fd : busy) {
+        EXPECT_EQ(HttpReadOneAnswer(fd).status, 200);
+        close(fd);
+    }
+}
+
+// A TLS client connection with its handshake done.
+struct TlsConnection {
+    SSL* ssl = nullptr;
+    int fd = -1;
+    ~TlsConnection()
+    {
+        if (ssl)
+            SSL_free(ssl);
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+std::unique_ptr<TlsConnection> TlsConnect(SSL_CTX* ctx, int port, const char* source)
+{
+    auto c = std::make_unique<TlsConnection>();
+    c->fd = HttpConnect(port, source);
+    if (c->fd < 0)
+        return nullptr;
+    c->ssl = SSL_new(ctx);
+    SSL_set_fd(c->ssl, c->fd);
+    if (SSL_connect(c->ssl) != 1)
+        return nullptr;
+    return c;
+}
+
+TEST_F(HttpServerTest, IdleTlsConnectionsCannotLockOthersOut)
+{
+    std::string cert, key;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(SCA_NetLoadIdentityPem(Home().string(), &cert, &key, &error), 1);
+    EchoServer tls;
+    tls.SetTlsIdentity(cert, key);
+    // The idle limit is far above the bound of the answer below, so only
+    // making room can answer it in time.
+    tls.SetIdleSeconds(60);
+    ASSERT_EQ(tls.StartProcess(0, &error), 1) << error;
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    std::vector<std::unique_ptr<TlsConnection>> idle;
+    for (std::size_t i = 0; i < SCA_HTTP_MAX_CONNECTIONS; ++i) {
+        idle.push_back(TlsConnect(ctx, tls.GetPort(), FillPeer(i)));
+        ASSERT_NE(idle.back(), nullptr) << i;
+    }
+    std::string url = "https://127.0.0.1:" + std::to_string(tls.GetPort()) + "/page";
+    std::string out;
+    EXPECT_EQ(RunTool({"curl", "-sk", "--interface", "127.0.0.7", "--max-time", "20", url}, &out), 0);
+    EXPECT_NE(out.find("<p>/page</p>"), std::string::npos) << out;
+    // The one that made room was the first opened: its stream ends (a read
+    // that merely waited out its time would leave EAGAIN).
+    timeval limit{20, 0};
+    setsockopt(idle.front()->fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    char c;
+    errno = 0;
+    EXPECT_LE(SSL_read(idle.front()->ssl, &c, 1), 0);
+    EXPECT_NE(errno, EAGAIN);
+    idle.clear();
+    SSL_CTX_free(ctx);
+}
+
 TEST_F(HttpServerTest, BusyPortIsReported)
 {
     EchoServer second;
@@ -514,6 +704,12 @@ TEST_F(HttpServerTest, HttpsWithTheControlIdentityTls12AndUp)
     EXPECT_EQ(RunTool({"curl", "-sk", "--max-time", "30", "-D", "-", url}, &out), 0);
     EXPECT_NE(out.find("X-Frame-Options: DENY"), std::string::npos) << out;
     EXPECT_NE(out.find("<p>/page</p>"), std::string::npos) << out;
+    // Two requests in a row share one connection (one handshake).
+    EXPECT_EQ(RunTool({"curl", "-sk", "--max-time", "30", "-o", "/dev/null", "-o", "/dev/null", "-w",
+                       "%{num_connects};", url, url},
+                      &out),
+              0);
+    EXPECT_EQ(out, "1;0;");
     EXPECT_NE(RunTool({"curl", "-sk", "--max-time", "30", "--tlsv1.0", "--tls-max", "1.1", url}), 0);
     // Plain HTTP on the TLS port gets no page.
     EXPECT_NE(HttpExchange(tls.GetPort(), "GET", "/page").status, 200);
