@@ -65,6 +65,11 @@ IoCounters ReadIoCounters()
     return io;
 }
 
+double Seconds(const struct timeval& tv)
+{
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
 void Usage()
 {
     std::fprintf(stderr, "usage: pelmr_bench [-w WORKERS] [-s SCANNERS] [-t SIGTYPE] [-q] DIR...\n");
@@ -131,10 +136,12 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,
                  "pelmr_bench: %u files, %u dirs, %u sets, %u duplicates, %u errors, status %u; "
-                 "search %.0f ms, sets %.0f ms, %u workers, %u scanners, %u tasks, %llu MB hashed, peak %ld MB\n",
+                 "search %.0f ms, sets %.0f ms, %u workers, %u scanners, %u tasks, %llu MB hashed, peak %ld MB, "
+                 "CPU %.2f s user %.2f s system\n",
                  report->GetTotalFiles(), report->GetTotalDirs(), report->GetDupSets(), report->GetDupFiles(),
                  engine->GetProcessLog()->GetErrorCount(), engine->GetProcessStatus(), searchMs, stopMs, workers,
-                 scanners, submitted, static_cast<unsigned long long>(hashed >> 20), usage.ru_maxrss / 1024);
+                 scanners, submitted, static_cast<unsigned long long>(hashed >> 20), usage.ru_maxrss / 1024,
+                 Seconds(usage.ru_utime), Seconds(usage.ru_stime));
     // What the search asked of its read calls against what the disk had to
     // deliver for it: far more delivered than asked is read-ahead wasted.
     std::fprintf(stderr, "pelmr_bench: read calls %llu returned %.1f MB; the device delivered %.1f MB\n",
