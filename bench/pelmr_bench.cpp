@@ -12,6 +12,7 @@
 // but the figures.
 #include "PrintGroups.h"
 #include "SCA_DupManager.h"
+#include "SCA_FileSig.h"
 #include "SCA_PerfCounter.h"
 
 #include <sched.h>
@@ -144,8 +145,11 @@ int main(int argc, char** argv)
                  Seconds(usage.ru_utime), Seconds(usage.ru_stime));
     // What the search asked of its read calls against what the disk had to
     // deliver for it: far more delivered than asked is read-ahead wasted.
-    std::fprintf(stderr, "pelmr_bench: read calls %llu returned %.1f MB; the device delivered %.1f MB\n",
+    std::fprintf(stderr,
+                 "pelmr_bench: read calls %llu returned %.1f MB; the device delivered %.1f MB; "
+                 "%llu files read through io_uring\n",
                  io.syscr - ioBefore.syscr, static_cast<double>(io.rchar - ioBefore.rchar) / 1048576.0,
-                 static_cast<double>(io.readBytes - ioBefore.readBytes) / 1048576.0);
+                 static_cast<double>(io.readBytes - ioBefore.readBytes) / 1048576.0,
+                 static_cast<unsigned long long>(SCA_FileSig::GetRingFiles()));
     return engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
 }
