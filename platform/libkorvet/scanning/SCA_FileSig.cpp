@@ -153,6 +153,10 @@ struct ThreadState {
     // when the kernel lacks or refuses io_uring (asked once per thread).
     std::unique_ptr<SCA_IoRing> ring;
     bool ringAsked = false;
+    // A file of the last batch was not cached: the files of a cold tree
+    // take the plain path (direct reads) until a cached one comes, instead
+    // of an open and status call through the ring and then the plain path.
+    bool ringCold = false;
     void ReleaseDir()
     {
         for (HeldDir& d : dirs) {
@@ -375,6 +379,8 @@ public:
                 return;
             }
             cached = CacheState(m_fd, 0, size);
+            if (cached == Cached::All)
+                ts.ringCold = false;
         }
         if (cached == Cached::All) {
             ts.cachedRun = kCacheCheckEvery - 1;
@@ -941,8 +947,9 @@ void SCA_FileSig::CalcMany(SCA_ULONG signatureType, SCA_FileTask** tasks, const 
     SCA_ULONG ringErrors[SCA_FILESIG_BATCH];
     SCA_ULONG ringCount = 0;
     bool viaRing[SCA_FILESIG_BATCH] = {};
-    const bool ring = count > 1 && m_blockDelay == 0 && !IsStopped(m_stopEvent) && IsRingAllowed() &&
-                      FindDigest(signatureType) && Digests().Get(FindDigest(signatureType)) && ThreadRing();
+    const bool ring = count > 1 && m_blockDelay == 0 && !State().ringCold && !IsStopped(m_stopEvent) &&
+                      IsRingAllowed() && FindDigest(signatureType) && Digests().Get(FindDigest(signatureType)) &&
+                      ThreadRing();
     for (SCA_ULONG i = 0; ring && i < count && i < SCA_FILESIG_BATCH; ++i) {
         if (steps[i] != STEP_CRC && tasks[i]->GetSize() >= kRingSlot)
             continue;
@@ -1101,6 +1108,8 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
                     cached = f.known == Cached::All;
                     if (cached)
                         ts.cachedRun = kCacheCheckEvery - 1;
+                    else
+                        ts.ringCold = true;
                 }
             }
             if (!cached) {

@@ -229,6 +229,28 @@ TEST_F(FileSigRingTest, BatchesGiveWhatEachFileGivesAlone)
     EXPECT_EQ(alone[regular + 4].error, static_cast<SCA_ULONG>(EBUSY));
 }
 
+TEST_F(FileSigRingTest, ColdFilesGiveWhatEachFileGivesAlone)
+{
+    // Files whose pages left the cache: the first batch finds them so and
+    // reads on the descriptors it opened (or starts again on the plain
+    // path), the next ones keep to the plain path; the results stay those
+    // of each file alone.
+    std::size_t regular = 0;
+    const auto items = MakeItems(&regular);
+    const auto alone = OneByOne(items, SCA_SIGNATURE_SHA1);
+    for (std::size_t i = 0; i < regular; ++i) {
+        int fd = open(items[i].path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(fdatasync(fd), 0);
+        EXPECT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        close(fd);
+    }
+    const auto cold = OnThread([&] { return Batched(items, SCA_SIGNATURE_SHA1, true); });
+    ASSERT_EQ(cold.size(), alone.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(cold[i], alone[i]) << items[i].path << " step " << items[i].step;
+}
+
 TEST_F(FileSigRingTest, RefusedOrSwitchedOffRingTakesThePlainPath)
 {
     std::size_t regular = 0;
