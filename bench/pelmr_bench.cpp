@@ -12,6 +12,7 @@
 // but the figures.
 #include "PrintGroups.h"
 #include "SCA_DupManager.h"
+#include "SCA_FileSig.h"
 #include "SCA_PerfCounter.h"
 
 #include <sched.h>
@@ -63,6 +64,11 @@ IoCounters ReadIoCounters()
     }
     std::fclose(f);
     return io;
+}
+
+double Seconds(const struct timeval& tv)
+{
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
 void Usage()
@@ -131,14 +137,19 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr,
                  "pelmr_bench: %u files, %u dirs, %u sets, %u duplicates, %u errors, status %u; "
-                 "search %.0f ms, sets %.0f ms, %u workers, %u scanners, %u tasks, %llu MB hashed, peak %ld MB\n",
+                 "search %.0f ms, sets %.0f ms, %u workers, %u scanners, %u tasks, %llu MB hashed, peak %ld MB, "
+                 "CPU %.2f s user %.2f s system\n",
                  report->GetTotalFiles(), report->GetTotalDirs(), report->GetDupSets(), report->GetDupFiles(),
                  engine->GetProcessLog()->GetErrorCount(), engine->GetProcessStatus(), searchMs, stopMs, workers,
-                 scanners, submitted, static_cast<unsigned long long>(hashed >> 20), usage.ru_maxrss / 1024);
+                 scanners, submitted, static_cast<unsigned long long>(hashed >> 20), usage.ru_maxrss / 1024,
+                 Seconds(usage.ru_utime), Seconds(usage.ru_stime));
     // What the search asked of its read calls against what the disk had to
     // deliver for it: far more delivered than asked is read-ahead wasted.
-    std::fprintf(stderr, "pelmr_bench: read calls %llu returned %.1f MB; the device delivered %.1f MB\n",
+    std::fprintf(stderr,
+                 "pelmr_bench: read calls %llu returned %.1f MB; the device delivered %.1f MB; "
+                 "%llu files read through io_uring\n",
                  io.syscr - ioBefore.syscr, static_cast<double>(io.rchar - ioBefore.rchar) / 1048576.0,
-                 static_cast<double>(io.readBytes - ioBefore.readBytes) / 1048576.0);
+                 static_cast<double>(io.readBytes - ioBefore.readBytes) / 1048576.0,
+                 static_cast<unsigned long long>(SCA_FileSig::GetRingFiles()));
     return engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
 }

@@ -446,8 +446,10 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
     m_rules->Init(m_config, m_configUser, m_settings);
 
     m_processor.SetWorkerCount(m_command.GetStreamCount());
-    // Two tasks a worker keep each busy between two passes of the engine.
-    m_processBacklog = std::max<SCA_ULONG>(4, 2 * m_command.GetStreamCount());
+    // Four tasks a worker keep each busy between two passes of the engine
+    // and let a worker take several at once, whose system calls then go to
+    // the kernel together.
+    m_processBacklog = std::max<SCA_ULONG>(8, 4 * m_command.GetStreamCount());
     m_scanner.SetCommand(&m_command);
     m_scanner.SetInputQueue(&m_freeRing);
     m_scanner.SetOutputQueue(&m_outputRing);

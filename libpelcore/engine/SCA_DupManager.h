@@ -164,9 +164,17 @@ public:
 
     // --- Pipeline entry points of the hashing workers.
     int ProcessTask(SCA_ULONG workerId, SCA_FileTask* task);
+    // Several tasks at once, each as ProcessTask does it: the CRC steps
+    // among them go to the file signature code together, which batches
+    // their system calls.
+    void ProcessTasks(SCA_ULONG workerId, SCA_FileTask** tasks, SCA_ULONG count);
     int ProgressCallback(SCA_UINT64 total, SCA_UINT64 done, SCA_UINT64 delta);
 
 protected:
+    // The end of a hashing step on a worker: a failure is logged unless the
+    // search is stopping, and the task's status says whether it was done.
+    void FinishTask(SCA_FileTask* task, int done, SCA_ULONG error);
+
     // --- Pipeline (the engine's thread).
     int DoProcess();
     int HandleTask(SCA_FileTask* task);

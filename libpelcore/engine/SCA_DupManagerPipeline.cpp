@@ -27,6 +27,12 @@ int WorkerFunction(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* /*s
     return static_cast<SCA_DupManager*>(userData)->ProcessTask(workerId, task);
 }
 
+void BatchFunction(SCA_ULONG workerId, SCA_FileTask** tasks, SCA_ULONG count, SCA_VirtualEvent* /*stopEvent*/,
+                   void* userData)
+{
+    static_cast<SCA_DupManager*>(userData)->ProcessTasks(workerId, tasks, count);
+}
+
 int SigProgress(SCA_UINT64 total, SCA_UINT64 done, SCA_UINT64 delta, void* userData)
 {
     return static_cast<SCA_DupManager*>(userData)->ProgressCallback(total, done, delta);
@@ -482,7 +488,13 @@ int SCA_DupManager::ProcessTask(SCA_ULONG /*workerId*/, SCA_FileTask* task)
             owner[0] = 0;
         task->SetUserName(owner);
     }
-    if (!done && !stop->IsSet()) {
+    FinishTask(task, done, error);
+    return 1;
+}
+
+void SCA_DupManager::FinishTask(SCA_FileTask* task, int done, SCA_ULONG error)
+{
+    if (!done && !m_processor.GetStopEvent()->IsSet()) {
         char descr[SCA_NAME_SIZE];
         SCA_GetErrorDescr(error, descr, sizeof(descr));
         char text[SCA_NAME_SIZE + 32];
@@ -490,7 +502,46 @@ int SCA_DupManager::ProcessTask(SCA_ULONG /*workerId*/, SCA_FileTask* task)
         m_processLog.AddError(task->GetFullName(), text);
     }
     task->SetStatus(done ? 1 : 0);
-    return 1;
+}
+
+void SCA_DupManager::ProcessTasks(SCA_ULONG workerId, SCA_FileTask** tasks, SCA_ULONG count)
+{
+    // The signature steps need a known type; ProcessTask reports the others.
+    const bool sigTypeKnown = SCA_FileSig::GetSignatureLength(m_signatureType) != 0;
+    SCA_FileTask* batch[SCA_FILESIG_BATCH];
+    int steps[SCA_FILESIG_BATCH];
+    int done[SCA_FILESIG_BATCH];
+    SCA_ULONG errors[SCA_FILESIG_BATCH];
+    SCA_ULONG batchCount = 0;
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        const SCA_ULONG type = tasks[i]->GetTaskType();
+        const bool known = type == 2 || ((type == 3 || type == 4) && sigTypeKnown);
+        if (!known || batchCount == SCA_FILESIG_BATCH) {
+            ProcessTask(workerId, tasks[i]);
+            continue;
+        }
+        steps[batchCount] = type == 2   ? SCA_FileSig::STEP_CRC
+                            : type == 3 ? SCA_FileSig::STEP_SIGNATURE
+                                        : SCA_FileSig::STEP_CRC_SIGNATURE;
+        batch[batchCount++] = tasks[i];
+    }
+    if (batchCount == 0)
+        return;
+    SCA_FileSig sig(m_processor.GetStopEvent(), m_length, m_signatureMode, m_sigThreshold, 0, 0);
+    sig.SetBlockDelay(m_blockDelay);
+    sig.SetProgressCallback(SigProgress, this);
+    sig.CalcMany(m_signatureType, batch, steps, batchCount, done, errors);
+    if (m_blockDelay)
+        m_blockPauses.fetch_add(sig.GetBlockPauses(), std::memory_order_relaxed);
+    for (SCA_ULONG i = 0; i < batchCount; ++i) {
+        if (steps[i] != SCA_FileSig::STEP_CRC && done[i] && m_showUsers) {
+            char owner[SCA_NAME_SIZE];
+            if (!SCA_GetFileUser(batch[i]->GetFullName(), owner, sizeof(owner)))
+                owner[0] = 0;
+            batch[i]->SetUserName(owner);
+        }
+        FinishTask(batch[i], done[i], errors[i]);
+    }
 }
 
 int SCA_DupManager::ProgressCallback(SCA_UINT64 /*total*/, SCA_UINT64 /*done*/, SCA_UINT64 delta)
@@ -647,6 +698,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
 
 int SCA_DupManager::DoProcess()
 {
+    m_processor.SetBatchFunction(BatchFunction);
     if (!m_processor.StartProcess(&m_runEvent, WorkerFunction, this))
         return 0;
     if (!m_scanner.StartProcess())

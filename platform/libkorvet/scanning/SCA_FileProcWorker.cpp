@@ -5,6 +5,7 @@
 #include "SCA_Report.h"
 #include "SCA_RingTake.h"
 
+#include <algorithm>
 #include <system_error>
 
 SCA_FileProcWorker::SCA_FileProcWorker(SCA_FileProcessor* pool, SCA_ULONG workerId)
@@ -53,14 +54,28 @@ void SCA_FileProcWorker::Run()
     // the directory once per run, and holds it only while it has work.
     SCA_FileSig::DirHold dirHold;
 
+    SCA_FileProcBatchFunction batchFunction = m_pool->GetBatchFunction();
+    const SCA_ULONG workers = m_pool->GetWorkerCount() ? m_pool->GetWorkerCount() : 1;
+
     while (!stop->IsSet()) {
         // A paused run holds the worker here; the time-out lets a stop through.
         if (run && run->Wait(100) != SCA_WAIT_OK) {
             SCA_FileSig::DirHold::Release();
             continue;
         }
-        SCA_FileTask* task = nullptr;
-        if (!SCA_RingTake(input, &task, 100, [stop] { return stop->IsSet() != 0; }) || !task) {
+        // A batch is this worker's share of the tasks waiting, so that the
+        // others are not left idle beside a long one.
+        SCA_FileTask* tasks[SCA_FILEPROC_BATCH];
+        SCA_ULONG max = 1;
+        if (batchFunction)
+            max = std::clamp<SCA_ULONG>((input->Count() + workers - 1) / workers, 1, SCA_FILEPROC_BATCH);
+        SCA_ULONG taken = SCA_RingTakeMany(input, tasks, max, 100, [stop] { return stop->IsSet() != 0; });
+        // The pool wakes its workers with empty entries.
+        SCA_ULONG count = 0;
+        for (SCA_ULONG i = 0; i < taken; ++i)
+            if (tasks[i])
+                tasks[count++] = tasks[i];
+        if (count == 0) {
             SCA_FileSig::DirHold::Release();
             continue;
         }
@@ -71,12 +86,16 @@ void SCA_FileProcWorker::Run()
         // once, so that the task still goes back to the output queue.
         while (run && !stop->IsSet() && run->Wait(100) != SCA_WAIT_OK) {
         }
-        function(m_workerId, task, stop, userData);
-        m_taskCount.fetch_add(1, std::memory_order_relaxed);
+        if (count > 1)
+            batchFunction(m_workerId, tasks, count, stop, userData);
+        else
+            function(m_workerId, tasks[0], stop, userData);
+        m_taskCount.fetch_add(count, std::memory_order_relaxed);
         // The rings are sized for every task of the run, so this only waits
         // when something is badly wrong; dropping the task would hang the
         // engine, which waits for all of them.
-        while (!output->Put(task)) {
+        SCA_ULONG put = 0;
+        while ((put += output->PutMany(tasks + put, count - put)) < count) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_FileProcWorker: output queue is full");
             SCA_Sleep(10);
         }

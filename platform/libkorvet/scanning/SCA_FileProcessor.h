@@ -21,8 +21,15 @@
 
 class SCA_FileTask;
 
+// The most tasks a worker takes at once for a batch function.
+constexpr SCA_ULONG SCA_FILEPROC_BATCH = 16;
+
 typedef int (*SCA_FileProcFunction)(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* stopEvent,
                                      void* userData);
+// The task function over several tasks at once, for work whose system calls
+// can be batched; each task is handled as the task function would.
+typedef void (*SCA_FileProcBatchFunction)(SCA_ULONG workerId, SCA_FileTask** tasks, SCA_ULONG count,
+                                          SCA_VirtualEvent* stopEvent, void* userData);
 
 class SCA_FileProcessor : public SCA_Object {
 public:
@@ -54,6 +61,11 @@ public:
     SCA_Event* GetStopEvent() { return &m_stopEvent; }
     SCA_VirtualEvent* GetRunEvent() const { return m_runEvent; }
     SCA_FileProcFunction GetFunction() const { return m_function; }
+    // With a batch function (set before StartProcess), a worker takes up to
+    // SCA_FILEPROC_BATCH tasks at once, no more than its share of those
+    // waiting, and hands them to it together; null: one task at a time.
+    SCA_FileProcBatchFunction GetBatchFunction() const { return m_batchFunction; }
+    void SetBatchFunction(SCA_FileProcBatchFunction function) { m_batchFunction = function; }
     void* GetUserData() const { return m_userData; }
 
 private:
@@ -69,6 +81,7 @@ private:
     SCA_Event m_stopEvent;
     SCA_VirtualEvent* m_runEvent = nullptr;
     SCA_FileProcFunction m_function = nullptr;
+    SCA_FileProcBatchFunction m_batchFunction = nullptr;
     void* m_userData = nullptr;
     bool m_started = false;
 };

@@ -1,6 +1,7 @@
 #include "SCA_FileSig.h"
 
 #include "SCA_FileInformation.h"
+#include "SCA_IoRing.h"
 #include "SCA_Report.h"
 
 #include <openssl/evp.h>
@@ -19,8 +20,30 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+namespace SCA_FileSigDetail {
+
+class FileHandle {
+public:
+    ~FileHandle()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd = -1;
+    int flags = 0;  // the status flags it was opened with
+};
+
+// How much of a file the page cache holds (see CacheState).
+enum class Cached : int { All, None, Part, Unknown };
+
+} // namespace SCA_FileSigDetail
+
+using SCA_FileSigDetail::Cached;
+using SCA_FileSigDetail::FileHandle;
 
 namespace {
 
@@ -126,6 +149,14 @@ struct ThreadState {
     };
     HeldDir dirs[kHeldDirs];
     unsigned dirHolds = 0;
+    // The thread's io_uring ring, set up on its first batch of CRCs; null
+    // when the kernel lacks or refuses io_uring (asked once per thread).
+    std::unique_ptr<SCA_IoRing> ring;
+    bool ringAsked = false;
+    // A file of the last batch was not cached: the files of a cold tree
+    // take the plain path (direct reads) until a cached one comes, instead
+    // of an open and status call through the ring and then the plain path.
+    bool ringCold = false;
     void ReleaseDir()
     {
         for (HeldDir& d : dirs) {
@@ -155,17 +186,6 @@ unsigned char* Buffer()
         s.buffer.reset(static_cast<unsigned char*>(std::aligned_alloc(kBufferAlign, kBlockSize)));
     return s.buffer.get();
 }
-
-class FileHandle {
-public:
-    ~FileHandle()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    int fd = -1;
-    int flags = 0;  // the status flags it was opened with
-};
 
 // Where a DirHold lives on the thread: the directory of path, held open
 // (opened now unless it is one of those held), and the name in it.
@@ -291,10 +311,9 @@ ssize_t ReadDirect(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offse
     return n;
 }
 
-// How much of a file the page cache holds, asked of cachestat(2) (Linux
+// How much of a file the page cache holds is asked of cachestat(2) (Linux
 // 6.5), which reads nothing. Unknown where the kernel lacks the call or
 // refuses it for this file (it wants the file's owner or write access).
-enum class Cached { All, None, Part, Unknown };
 
 #if defined(SYS_cachestat)
 constexpr long kCachestat = SYS_cachestat;
@@ -345,16 +364,24 @@ Cached CacheState(int fd, SCA_UINT64 offset, SCA_UINT64 length)
 // file, a thread takes the next few for cached without asking.
 class PartialReader {
 public:
-    PartialReader(const FileHandle& file, const struct stat& st, unsigned char* buffer, SCA_UINT64 span)
+    // known: what the caller already learnt of the file's pages
+    // (Unknown: ask).
+    PartialReader(const FileHandle& file, const struct stat& st, unsigned char* buffer, SCA_UINT64 span,
+                  Cached known = Cached::Unknown)
         : m_fd(file.fd), m_buffer(buffer), m_size(static_cast<SCA_UINT64>(st.st_size))
     {
         const SCA_UINT64 size = m_size;
         ThreadState& ts = State();
-        if (ts.cachedRun > 0) {
-            --ts.cachedRun;
-            return;
+        Cached cached = known;
+        if (cached == Cached::Unknown) {
+            if (ts.cachedRun > 0) {
+                --ts.cachedRun;
+                return;
+            }
+            cached = CacheState(m_fd, 0, size);
+            if (cached == Cached::All)
+                ts.ringCold = false;
         }
-        Cached cached = CacheState(m_fd, 0, size);
         if (cached == Cached::All) {
             ts.cachedRun = kCacheCheckEvery - 1;
             return;
@@ -527,7 +554,14 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
     const SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
     if (expectedSize != SCA_FILESIG_ANY_SIZE && size != expectedSize)
         return Fail(op, path, EBUSY, result, error);
+    return CrcOpened(path, file, st, Cached::Unknown, result, error);
+}
 
+int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struct stat& st, Cached known,
+                           SCA_FileSigResult* result, SCA_ULONG* error)
+{
+    static const char* const op = "CalcCRC";
+    const SCA_UINT64 size = static_cast<SCA_UINT64>(st.st_size);
     unsigned char* buf = Buffer();
     if (!buf)
         return Fail(op, path, ENOMEM, result, error);
@@ -536,7 +570,7 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
     uLong crc = crc32(0L, Z_NULL, 0);
     if (size <= 2 * l) {
         // Whole file; one byte more than expected shows that it grew.
-        PartialReader reader(file, st, buf, size + 1);
+        PartialReader reader(file, st, buf, size + 1, known);
         SCA_UINT64 done = 0;
         while (done <= size) {
             const SCA_UINT64 left = size + 1 - done;
@@ -555,7 +589,7 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
         if (done != size)
             return Fail(op, path, EBUSY, result, error);
     } else {
-        PartialReader reader(file, st, buf, l + 1);
+        PartialReader reader(file, st, buf, l + 1, known);
         if (reader.IsBuffered() && size < kOneReadSize) {
             // Both ranges lie in the pages of a file this small, which the
             // two reads would fetch anyway: one read takes it whole, with one
@@ -796,4 +830,401 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
     task->SetHardLinks(r.hardLinks);
     task->SetFileIdentity(r.device, r.inode, r.changeTimeNs);
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The CRC step of many files through io_uring.
+//
+// A warm search is bound by the calls each file costs (open, status, one or
+// two reads, close: some two microseconds each), not by reading. Through the
+// thread's ring the files of a batch cost three submissions in all: the
+// opens, then the status of every open file, then the reads and closes. The
+// type is checked on the open descriptor before a byte is read, as the plain
+// path does; the opens use the same flags, relative to the same held
+// directories. Only files whose pages are all cached are read through the
+// ring; a file that is not goes on through the plain reader on the
+// descriptor already open (direct reads from a cold disk), and a file whose
+// open, status or reads come out in any way but the expected one is done
+// again from the start on the plain path, which then gives the error the
+// plain path gives.
+
+namespace {
+
+// Files per submission, and the ring's size: each file takes at most three
+// requests at once (two reads and its close).
+constexpr SCA_ULONG kRingFiles = 16;
+constexpr unsigned kRingEntries = 64;
+// Each file of a batch reads into its own part of the thread's buffer.
+constexpr std::size_t kRingSlot = kBlockSize / kRingFiles;
+
+std::atomic<bool> g_ringAllowed{true};
+std::atomic<SCA_UINT64> g_ringFiles{0};
+
+SCA_IoRing* ThreadRing()
+{
+    ThreadState& ts = State();
+    if (!ts.ringAsked) {
+        ts.ringAsked = true;
+        std::unique_ptr<SCA_IoRing> ring(new (std::nothrow) SCA_IoRing);
+        if (ring && ring->Open(kRingEntries) == 0)
+            ts.ring = std::move(ring);
+    }
+    return ts.ring.get();
+}
+
+// Whether path's directory is one of those the thread holds open.
+bool IsHeldDirectory(const char* path)
+{
+    ThreadState& ts = State();
+    const char* slash = std::strrchr(path, '/');
+    if (!slash || slash[1] == 0)
+        return true;
+    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    for (const ThreadState::HeldDir& d : ts.dirs)
+        if (d.fd >= 0 && d.path.size() == length && std::memcmp(d.path.data(), path, length) == 0)
+            return true;
+    return false;
+}
+
+struct RingFile {
+    SCA_FileTask* task = nullptr;
+    int step = 0;
+    int dirFd = AT_FDCWD;
+    const char* name = nullptr;
+    int fd = -1;
+    int flags = 0;
+    struct statx stx;
+    enum { OPEN, CHECKED, READ, COLD, AGAIN, DONE } state = OPEN;
+    Cached known = Cached::Unknown;
+    unsigned char* slot = nullptr;
+    // The reads: offset and length asked, bytes that came.
+    int reads = 0;
+    SCA_UINT64 offset[2] = {0, 0};
+    std::size_t want[2] = {0, 0};
+    long long got[2] = {-1, -1};
+};
+
+void StatFromStatx(const struct statx& x, struct stat* st)
+{
+    std::memset(st, 0, sizeof(*st));
+    st->st_mode = x.stx_mode;
+    st->st_size = static_cast<off_t>(x.stx_size);
+    st->st_nlink = x.stx_nlink;
+    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st->st_ino = static_cast<ino_t>(x.stx_ino);
+    st->st_ctim.tv_sec = x.stx_ctime.tv_sec;
+    st->st_ctim.tv_nsec = x.stx_ctime.tv_nsec;
+}
+
+} // namespace
+
+void SCA_FileSig::SetRingAllowed(bool allowed)
+{
+    g_ringAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+bool SCA_FileSig::IsRingAllowed()
+{
+    return g_ringAllowed.load(std::memory_order_relaxed);
+}
+
+SCA_UINT64 SCA_FileSig::GetRingFiles()
+{
+    return g_ringFiles.load(std::memory_order_relaxed);
+}
+
+void SCA_FileSig::CalcMany(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count,
+                           int* done, SCA_ULONG* errors)
+{
+    // The files that the ring takes: every CRC step, and the signature steps
+    // of files that one read into a part of the buffer takes whole. The
+    // slowed speed modes pause before every block: they keep to the plain
+    // path, which has the pauses.
+    SCA_FileTask* ringTasks[SCA_FILESIG_BATCH];
+    int ringSteps[SCA_FILESIG_BATCH];
+    SCA_ULONG ringIndex[SCA_FILESIG_BATCH];
+    int ringDone[SCA_FILESIG_BATCH];
+    SCA_ULONG ringErrors[SCA_FILESIG_BATCH];
+    SCA_ULONG ringCount = 0;
+    bool viaRing[SCA_FILESIG_BATCH] = {};
+    const bool ring = count > 1 && m_blockDelay == 0 && !State().ringCold && !IsStopped(m_stopEvent) &&
+                      IsRingAllowed() && FindDigest(signatureType) && Digests().Get(FindDigest(signatureType)) &&
+                      ThreadRing();
+    for (SCA_ULONG i = 0; ring && i < count && i < SCA_FILESIG_BATCH; ++i) {
+        if (steps[i] != STEP_CRC && tasks[i]->GetSize() >= kRingSlot)
+            continue;
+        viaRing[i] = true;
+        ringTasks[ringCount] = tasks[i];
+        ringSteps[ringCount] = steps[i];
+        ringIndex[ringCount++] = i;
+    }
+    if (ringCount < 2) {
+        ringCount = 0;
+        std::fill(viaRing, viaRing + SCA_FILESIG_BATCH, false);
+    }
+    SCA_ULONG from = 0;
+    while (from < ringCount) {
+        SCA_ULONG n = RingBatch(signatureType, ringTasks + from, ringSteps + from, ringCount - from, ringDone + from,
+                                ringErrors + from);
+        if (n == 0)
+            break;
+        from += n;
+    }
+    for (SCA_ULONG k = 0; k < ringCount; ++k) {
+        if (k < from) {
+            done[ringIndex[k]] = ringDone[k];
+            errors[ringIndex[k]] = ringErrors[k];
+        } else {
+            viaRing[ringIndex[k]] = false;
+        }
+    }
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        if (i < SCA_FILESIG_BATCH && viaRing[i])
+            continue;
+        done[i] = steps[i] == STEP_CRC         ? CalcCRC(tasks[i], &errors[i])
+                  : steps[i] == STEP_SIGNATURE ? CalcSignature(signatureType, tasks[i], &errors[i])
+                                               : CalcCRCSignature(signatureType, tasks[i], &errors[i]);
+    }
+}
+
+SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count,
+                                 int* done, SCA_ULONG* errors)
+{
+    SCA_IoRing* ring = ThreadRing();
+    unsigned char* buf = Buffer();
+    ThreadState& ts = State();
+    if (!ts.ctx)
+        ts.ctx = EVP_MD_CTX_new();
+    const Digest* digest = FindDigest(signatureType);
+    const EVP_MD* md = digest ? Digests().Get(digest) : nullptr;
+    if (!ring || !buf || !ts.ctx || !md || count == 0)
+        return 0;
+    RingFile files[kRingFiles];
+    const int openFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOATIME;
+
+    // The batch: at most kRingFiles files, and while directories are held,
+    // at most as many directories as are held, so that opening the
+    // directory of a later file never closes that of an earlier one.
+    SCA_ULONG n = 0;
+    int dirFds[kHeldDirs];
+    std::size_t dirCount = 0;
+    for (; n < count && n < kRingFiles; ++n) {
+        const char* path = tasks[n]->GetFullName();
+        RingFile& f = files[n];
+        f.task = tasks[n];
+        f.step = steps[n];
+        f.name = path;
+        f.slot = buf + n * kRingSlot;
+        if (ts.dirHolds == 0)
+            continue;
+        if (dirCount == kHeldDirs && !IsHeldDirectory(path))
+            break;
+        HeldDirectory(path, &f.dirFd, &f.name);
+        if (f.dirFd != AT_FDCWD && std::find(dirFds, dirFds + dirCount, f.dirFd) == dirFds + dirCount)
+            dirFds[dirCount++] = f.dirFd;
+    }
+
+    // The opens.
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        io_uring_sqe* sqe = ring->Next(i);
+        sqe->opcode = IORING_OP_OPENAT;
+        sqe->fd = files[i].dirFd;
+        sqe->addr = reinterpret_cast<std::uintptr_t>(files[i].name);
+        sqe->open_flags = static_cast<__u32>(openFlags);
+    }
+    // A submission that fails leaves the ring in an unknown state: it goes,
+    // and the thread keeps to the plain path from then on.
+    auto dropRing = [&ts] { ts.ring.reset(); };
+    if (ring->Submit(static_cast<unsigned>(n)) != 0) {
+        dropRing();
+        return 0;
+    }
+    io_uring_cqe cqe;
+    for (SCA_ULONG k = 0; k < n && ring->Reap(&cqe); ++k) {
+        RingFile& f = files[cqe.user_data];
+        if (cqe.res >= 0) {
+            f.fd = cqe.res;
+            f.flags = (openFlags & (O_NOATIME | O_NONBLOCK));
+        } else {
+            f.state = RingFile::AGAIN;
+        }
+    }
+
+    // The status of every open file, on its descriptor.
+    unsigned asked = 0;
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        if (files[i].fd < 0)
+            continue;
+        io_uring_sqe* sqe = ring->Next(i);
+        sqe->opcode = IORING_OP_STATX;
+        sqe->fd = files[i].fd;
+        sqe->addr = reinterpret_cast<std::uintptr_t>("");
+        sqe->statx_flags = AT_EMPTY_PATH;
+        sqe->len = STATX_BASIC_STATS;
+        sqe->off = reinterpret_cast<std::uintptr_t>(&files[i].stx);
+        ++asked;
+    }
+    if (asked && ring->Submit(asked) != 0) {
+        dropRing();
+        for (SCA_ULONG i = 0; i < n; ++i)
+            if (files[i].fd >= 0)
+                close(files[i].fd);
+        return 0;
+    }
+    for (unsigned k = 0; k < asked && ring->Reap(&cqe); ++k) {
+        RingFile& f = files[cqe.user_data];
+        const bool regular = cqe.res == 0 && (f.stx.stx_mask & STATX_BASIC_STATS) == STATX_BASIC_STATS &&
+                             S_ISREG(f.stx.stx_mode);
+        f.state = regular && f.stx.stx_size == f.task->GetSize() ? RingFile::CHECKED : RingFile::AGAIN;
+    }
+
+    // The reads of the cached files, each chain ending with the close; the
+    // closes of the files that go back to the plain path.
+    const SCA_UINT64 l = m_length;
+    asked = 0;
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        RingFile& f = files[i];
+        if (f.fd < 0)
+            continue;
+        if (f.state == RingFile::CHECKED) {
+            const SCA_UINT64 size = f.stx.stx_size;
+            // Whole (with one byte more, which shows growth), or for a CRC
+            // the first "l" bytes and the last "l" bytes with one more.
+            if (f.step != STEP_CRC || size <= 2 * l || size < kOneReadSize) {
+                f.reads = 1;
+                f.want[0] = static_cast<std::size_t>(size) + 1;
+            } else {
+                f.reads = 2;
+                f.want[0] = static_cast<std::size_t>(l);
+                f.offset[1] = size - l;
+                f.want[1] = static_cast<std::size_t>(l) + 1;
+            }
+            bool cached = f.want[0] + f.want[1] <= kRingSlot;
+            if (cached) {
+                if (ts.cachedRun > 0) {
+                    --ts.cachedRun;
+                } else {
+                    f.known = CacheState(f.fd, 0, size);
+                    cached = f.known == Cached::All;
+                    if (cached)
+                        ts.cachedRun = kCacheCheckEvery - 1;
+                    else
+                        ts.ringCold = true;
+                }
+            }
+            if (!cached) {
+                // A CRC reads on from the open descriptor; a signature step
+                // starts again on the plain path.
+                f.state = f.step == STEP_CRC ? RingFile::COLD : RingFile::AGAIN;
+            } else {
+                f.state = RingFile::READ;
+                for (int r = 0; r < f.reads; ++r) {
+                    io_uring_sqe* sqe = ring->Next(i * 4 + static_cast<unsigned>(r));
+                    sqe->opcode = IORING_OP_READ;
+                    sqe->fd = f.fd;
+                    sqe->addr = reinterpret_cast<std::uintptr_t>(f.slot + (r ? f.want[0] : 0));
+                    sqe->len = static_cast<__u32>(f.want[r]);
+                    sqe->off = f.offset[r];
+                    // A hard link keeps the close after the reads even when
+                    // one fails or comes back short.
+                    sqe->flags = IOSQE_IO_HARDLINK;
+                    ++asked;
+                }
+            }
+        }
+        if (f.state == RingFile::COLD)
+            continue;
+        io_uring_sqe* sqe = ring->Next(i * 4 + 3);
+        sqe->opcode = IORING_OP_CLOSE;
+        sqe->fd = f.fd;
+        ++asked;
+        f.fd = -1;
+    }
+    if (asked && ring->Submit(asked) != 0) {
+        // Nothing of this batch can be trusted: every file is done again,
+        // its descriptor, where the close may not have run, left to the end
+        // of the process rather than closed twice.
+        dropRing();
+        return 0;
+    }
+    for (unsigned k = 0; k < asked && ring->Reap(&cqe); ++k) {
+        RingFile& f = files[cqe.user_data / 4];
+        const unsigned r = static_cast<unsigned>(cqe.user_data % 4);
+        if (r < 2)
+            f.got[r] = cqe.res;
+    }
+
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        RingFile& f = files[i];
+        if (f.state != RingFile::READ)
+            continue;
+        const SCA_UINT64 size = f.stx.stx_size;
+        uLong crc = crc32(0L, Z_NULL, 0);
+        if (f.reads == 1 && f.got[0] == static_cast<long long>(size)) {
+            if (size <= 2 * l) {
+                crc = crc32(crc, f.slot, static_cast<uInt>(size));
+            } else {
+                crc = crc32(crc, f.slot, static_cast<uInt>(l));
+                crc = crc32(crc, f.slot + (size - l), static_cast<uInt>(l));
+            }
+        } else if (f.reads == 2 && f.got[0] == static_cast<long long>(l) && f.got[1] == static_cast<long long>(l)) {
+            crc = crc32(crc, f.slot, static_cast<uInt>(l));
+            crc = crc32(crc, f.slot + f.want[0], static_cast<uInt>(l));
+        } else {
+            f.state = RingFile::AGAIN;
+            continue;
+        }
+        struct stat st;
+        StatFromStatx(f.stx, &st);
+        SCA_FileSigResult r;
+        CrcDone(st, crc, &r, &errors[i]);
+        if (f.step != STEP_CRC) {
+            unsigned int sigLen = 0;
+            if (EVP_DigestInit_ex2(ts.ctx, md, nullptr) != 1 ||
+                EVP_DigestUpdate(ts.ctx, f.slot, static_cast<std::size_t>(size)) != 1 ||
+                EVP_DigestFinal_ex(ts.ctx, r.signature, &sigLen) != 1 || sigLen != digest->length) {
+                f.state = RingFile::AGAIN;
+                continue;
+            }
+            f.task->SetSignature(r.signature, sigLen);
+            if (m_progress)
+                m_progress(size, size, size, m_progressData);
+        }
+        if (f.step != STEP_SIGNATURE)
+            f.task->SetCrc(r.crc);
+        f.task->SetHardLinks(r.hardLinks);
+        f.task->SetFileIdentity(r.device, r.inode, r.changeTimeNs);
+        done[i] = 1;
+        f.state = RingFile::DONE;
+        g_ringFiles.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The CRCs of files that are not cached read from the descriptor already
+    // open, now that the buffer is free again.
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        RingFile& f = files[i];
+        if (f.state != RingFile::COLD)
+            continue;
+        FileHandle file;
+        file.fd = f.fd;
+        file.flags = f.flags;
+        struct stat st;
+        StatFromStatx(f.stx, &st);
+        SCA_FileSigResult r;
+        done[i] = CrcOpened(f.task->GetFullName(), file, st, f.known, &r, &errors[i]);
+        if (done[i]) {
+            f.task->SetCrc(r.crc);
+            f.task->SetHardLinks(r.hardLinks);
+            f.task->SetFileIdentity(r.device, r.inode, r.changeTimeNs);
+        }
+        f.state = RingFile::DONE;
+    }
+    for (SCA_ULONG i = 0; i < n; ++i) {
+        RingFile& f = files[i];
+        if (f.state != RingFile::AGAIN)
+            continue;
+        done[i] = f.step == STEP_CRC         ? CalcCRC(f.task, &errors[i])
+                  : f.step == STEP_SIGNATURE ? CalcSignature(signatureType, f.task, &errors[i])
+                                             : CalcCRCSignature(signatureType, f.task, &errors[i]);
+    }
+    return n;
 }

@@ -35,6 +35,12 @@
 #include <atomic>
 
 class SCA_FileTask;
+struct stat;
+
+namespace SCA_FileSigDetail {
+class FileHandle;
+enum class Cached : int;
+} // namespace SCA_FileSigDetail
 
 // Signature type codes.
 constexpr SCA_ULONG SCA_SIGNATURE_SHA256 = 0;
@@ -50,6 +56,9 @@ constexpr SCA_ULONG SCA_SIGNATURE_TEXT_SIZE = 2 * SCA_SIGNATURE_MAX_LENGTH + 1;
 
 // Default of the length setting "l".
 constexpr SCA_ULONG SCA_FILESIG_DEFAULT_LENGTH = 1024;
+
+// The most tasks SCA_FileSig::CalcMany takes at once.
+constexpr SCA_ULONG SCA_FILESIG_BATCH = 16;
 
 // Expected size meaning "do not compare".
 constexpr SCA_UINT64 SCA_FILESIG_ANY_SIZE = ~static_cast<SCA_UINT64>(0);
@@ -133,6 +142,23 @@ public:
     // the task's status is left to the caller. On failure the task is not
     // changed.
     int CalcCRC(SCA_FileTask* task, SCA_ULONG* error);
+    // Steps of CalcMany: CalcCRC, CalcSignature or CalcCRCSignature.
+    enum { STEP_CRC = 0, STEP_SIGNATURE = 1, STEP_CRC_SIGNATURE = 2 };
+    // The steps of up to SCA_FILESIG_BATCH tasks (steps[i] for tasks[i]):
+    // done[i] and errors[i] are what the task form of the step gives, and
+    // the tasks are filled as it fills them. Where the kernel has io_uring,
+    // the system calls of the CRC steps and of the signature steps of small
+    // files go to it together, many files a submission (see SCA_IoRing);
+    // where it lacks or refuses it, or while a block delay is set, each file
+    // takes the plain path.
+    void CalcMany(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count, int* done,
+                  SCA_ULONG* errors);
+    // io_uring may be switched off for the whole process (the plain path is
+    // then taken as where the kernel refuses it); on by default.
+    static void SetRingAllowed(bool allowed);
+    static bool IsRingAllowed();
+    // Files whose CRC step went through io_uring since the process started.
+    static SCA_UINT64 GetRingFiles();
     // While an object of this class lives on a thread, the task forms on that
     // thread open each file relative to its directory, which they keep open
     // until a file of another directory comes, Release() is called (a worker
@@ -179,6 +205,15 @@ private:
     int Fail(const char* op, const char* path, int code, SCA_FileSigResult* result, SCA_ULONG* error);
     // listed: the name comes from a scan that saw a regular file there.
     int Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
+    // The CRC step on a file already open and checked (a regular file of the
+    // expected size); known tells what the caller learnt of its pages.
+    int CrcOpened(const char* path, const SCA_FileSigDetail::FileHandle& file, const struct stat& st,
+                  SCA_FileSigDetail::Cached known, SCA_FileSigResult* result, SCA_ULONG* error);
+    // The steps of the first of the tasks (as many as one submission takes)
+    // through the thread's io_uring ring; how many it did (0: none, the ring
+    // failed).
+    SCA_ULONG RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count,
+                        int* done, SCA_ULONG* errors);
     int Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path, bool listed,
                SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
 

@@ -1,15 +1,18 @@
 // Taking a record from a ring of the search pipeline without paying a
-// wake-up per record.
+// wake-up per record, and without burning a processor while there is none.
 //
 // The pipeline hands records on every few microseconds while it is busy. A
 // consumer that sleeps whenever its ring is empty makes each producer wake
 // it through the kernel (an inter-processor call, costly in virtual
 // machines), and the producer, often the engine's single thread, pays for
-// it: measured on a loaded machine, sleeping at once made a search several
-// times slower. So a consumer first polls with short pauses, then polls while
-// yielding its processor to any thread that has work, and sleeps on the ring
-// only when it stayed empty through both. With few processors the pausing is
-// left out: it would only take time from the thread that hands the record on.
+// it. So a consumer first polls with short pauses for a bounded time (about
+// as long as a wake-up costs), yields its processor a few times to a thread
+// that has work, and then sleeps on the ring. The bound is what keeps a
+// search that waits on the disk, or on a scanner slower than the hashing,
+// from spending its processors on polling: an idle consumer costs a few
+// microseconds per hand-off, not a thousand yields. With few processors the
+// pausing is left out: it would only take time from the thread that hands
+// the record on.
 #pragma once
 
 #include "SCA_FastDataQueue.h"
@@ -45,7 +48,7 @@ SCA_ULONG SCA_RingTakeMany(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG max, SC
 {
     constexpr int kPauseTries = 64;
     constexpr int kPausesPerTry = 16;
-    constexpr int kYieldTries = 1000;
+    constexpr int kYieldTries = 8;
     const int pauseTries = SCA_RingSpinAllowed() ? kPauseTries : 1;
     for (int i = 0; i < pauseTries; ++i) {
         if (SCA_ULONG n = ring->GetMany(out, max, 0))
@@ -56,10 +59,10 @@ SCA_ULONG SCA_RingTakeMany(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG max, SC
     for (int i = 0; i < kYieldTries; ++i) {
         if (SCA_ULONG n = ring->GetMany(out, max, 0))
             return n;
-        if ((i & 63) == 63 && stop())
-            return 0;
         sched_yield();
     }
+    if (stop())
+        return 0;
     return ring->GetMany(out, max, waitMs);
 }
 

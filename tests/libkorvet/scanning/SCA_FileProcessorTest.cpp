@@ -19,6 +19,7 @@ struct Calls {
     std::atomic<unsigned> workerMask{0};
     std::atomic<bool> stopEventGiven{true};
     SCA_VirtualEvent* expectedStop = nullptr;
+    std::atomic<SCA_ULONG> largestBatch{0};
 };
 
 int CountingFunction(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* stop, void* userData)
@@ -30,6 +31,16 @@ int CountingFunction(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* s
     task->SetCrc(task->GetId() * 3 + 1);
     ++calls->count;
     return 1;
+}
+
+void CountingBatch(SCA_ULONG workerId, SCA_FileTask** tasks, SCA_ULONG count, SCA_VirtualEvent* stop, void* userData)
+{
+    Calls* calls = static_cast<Calls*>(userData);
+    SCA_ULONG largest = calls->largestBatch.load();
+    while (count > largest && !calls->largestBatch.compare_exchange_weak(largest, count)) {
+    }
+    for (SCA_ULONG i = 0; i < count; ++i)
+        CountingFunction(workerId, tasks[i], stop, userData);
 }
 
 // Waits on the engine's side of the pool for up to two seconds per record.
@@ -99,6 +110,30 @@ TEST_F(FileProcessor, EveryTaskIsWorkedOnceAndGivenBack)
     ASSERT_TRUE(m_pool.StartProcess(&m_run, &CountingFunction, &m_calls));
     ASSERT_TRUE(m_input.Put(m_tasks[0].get()));
     EXPECT_EQ(Collect(&m_output, 1).size(), 1u);
+}
+
+TEST_F(FileProcessor, BatchFunctionTakesSeveralTasksAndEachOnce)
+{
+    // Tasks put in all at once: a worker takes its share of them together
+    // (never more than a batch), and every task is still worked once and
+    // given back.
+    m_pool.SetWorkerCount(3);
+    m_pool.SetBatchFunction(&CountingBatch);
+    ASSERT_TRUE(m_pool.StartProcess(&m_run, &CountingFunction, &m_calls));
+    std::vector<SCA_FileTask*> all;
+    for (auto& t : m_tasks)
+        all.push_back(t.get());
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(m_input.PutMany(all.data(), static_cast<SCA_ULONG>(all.size())), all.size());
+        std::vector<SCA_FileTask*> got = Collect(&m_output, m_tasks.size());
+        ASSERT_EQ(got.size(), m_tasks.size());
+        EXPECT_EQ(std::set<SCA_FileTask*>(got.begin(), got.end()).size(), m_tasks.size());
+    }
+    EXPECT_EQ(m_calls.count.load(), 20 * 64);
+    EXPECT_EQ(m_pool.StopAll(), 1);
+    EXPECT_EQ(m_pool.GetTaskCount(), 20u * 64u);
+    EXPECT_GT(m_calls.largestBatch.load(), 1u);
+    EXPECT_LE(m_calls.largestBatch.load(), SCA_FILEPROC_BATCH);
 }
 
 // The workers are busy waiting for work when the pause comes (polling the

@@ -6,6 +6,7 @@
 #include "SCA_DupManager.h"
 #include "SCA_FileSig.h"
 #include "SCA_Owner.h"
+#include "RefuseIoUring.h"
 #include "TestPrivileges.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <set>
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace pelmr_test {
@@ -287,6 +289,41 @@ TEST_F(DupManagerTest, CrcZeroTrapReallyHasCrcZero)
         ASSERT_EQ(sig.CalcCRC(Path(name).c_str(), SCA_FILESIG_ANY_SIZE, &result, &error), 1) << name;
         EXPECT_EQ(result.crc, 0u) << name;
     }
+}
+
+TEST_F(DupManagerTest, RingAndPlainPathsFindTheTrueGroupsOfTheTrapTree)
+{
+    MakeTrapTree();
+    // Enough small files of a few sizes over several directories that the
+    // workers take several tasks at once.
+    for (int i = 0; i < 300; ++i)
+        WriteFile("t/many/d" + std::to_string(i % 9) + "/f" + std::to_string(i),
+                  Bytes(1500 + static_cast<std::size_t>(i % 5) * 700, static_cast<unsigned>(i % 40)));
+    const GroupSet truth = TrueGroups(Path("t"));
+    ASSERT_GT(truth.size(), 40u);
+
+    // Each search runs on a thread of its own, which starts the engine's.
+    auto search = [this](bool refuse) {
+        return std::async(std::launch::async, [this, refuse] {
+                   if (refuse && !RefuseIoUring())
+                       return GroupSet{};
+                   if (!RunSearch({Path("t")}) || m_engine->GetProcessStatus() != SCA_STATUS_COMPLETED ||
+                       m_engine->GetProcessLog()->GetErrorCount() != 0)
+                       return GroupSet{};
+                   return ReportGroups(m_engine->GetDupReport(), nullptr);
+               })
+            .get();
+    };
+    EXPECT_EQ(search(false), truth) << "io_uring where the kernel offers it";
+
+    const SCA_UINT64 before = SCA_FileSig::GetRingFiles();
+    EXPECT_EQ(search(true), truth) << "io_uring refused";
+    EXPECT_EQ(SCA_FileSig::GetRingFiles(), before) << "a refused ring was used";
+
+    SCA_FileSig::SetRingAllowed(false);
+    EXPECT_EQ(search(false), truth) << "io_uring switched off";
+    SCA_FileSig::SetRingAllowed(true);
+    EXPECT_EQ(SCA_FileSig::GetRingFiles(), before) << "a switched-off ring was used";
 }
 
 TEST_F(DupManagerTest, CountersOfATrapTree)

@@ -1,0 +1,61 @@
+// A small io_uring submission and completion ring for one thread, over the
+// kernel's own interface (no library): the hashing workers put the system
+// calls of many files into one submission instead of paying a call each.
+//
+// The kernel may lack io_uring or refuse it (a seccomp filter, the
+// kernel.io_uring_disabled setting, a container's policy): Open then fails
+// with the errno value and the caller keeps to plain system calls. One ring
+// is used by one thread at a time.
+#pragma once
+
+#include <linux/io_uring.h>
+
+#include <cstddef>
+#include <cstdint>
+
+class SCA_IoRing {
+public:
+    SCA_IoRing() = default;
+    ~SCA_IoRing();
+    SCA_IoRing(const SCA_IoRing&) = delete;
+    SCA_IoRing& operator=(const SCA_IoRing&) = delete;
+
+    // Sets the ring up for at least `entries` requests in flight; 0, or the
+    // errno value of the refusal.
+    int Open(unsigned entries);
+    bool IsOpen() const { return m_fd >= 0; }
+    // Room for this many more requests before the next Submit.
+    unsigned Free() const;
+
+    // The next request to fill, cleared, with its user data set; null when
+    // the submission queue is full.
+    io_uring_sqe* Next(std::uint64_t userData);
+    // Hands the requests filled since the last call to the kernel and waits
+    // until `wait` completions are there; 0 or an errno value.
+    int Submit(unsigned wait);
+    // Takes the oldest completion; false when there is none.
+    bool Reap(io_uring_cqe* out);
+
+private:
+    void Close();
+
+    int m_fd = -1;
+    void* m_sqMap = nullptr;
+    std::size_t m_sqMapSize = 0;
+    void* m_cqMap = nullptr;
+    std::size_t m_cqMapSize = 0;
+    io_uring_sqe* m_sqes = nullptr;
+    std::size_t m_sqesSize = 0;
+    unsigned* m_sqHead = nullptr;
+    unsigned* m_sqTail = nullptr;
+    unsigned* m_sqArray = nullptr;
+    unsigned m_sqMask = 0;
+    unsigned m_sqEntries = 0;
+    unsigned* m_cqHead = nullptr;
+    unsigned* m_cqTail = nullptr;
+    unsigned m_cqMask = 0;
+    io_uring_cqe* m_cqes = nullptr;
+    // Requests filled but not yet handed to the kernel.
+    unsigned m_localTail = 0;
+    unsigned m_pending = 0;
+};
