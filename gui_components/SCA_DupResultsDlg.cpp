@@ -27,9 +27,20 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// A status-bar field is 180 wide, and wider when its text needs it: a
+// large report's counts and size would be cut at 180.
+void SetFieldText(QLabel* label, const char* text)
+{
+    QString shown = SCA_ToQString(text);
+    label->setText(shown);
+    int needed = label->fontMetrics().horizontalAdvance(shown) + 2 * label->indent() + 8;
+    label->setFixedWidth(std::max(180, needed));
+}
 
 Qt::WindowFlags WindowFlagsFor(SPP_MainWindow* mainWindow)
 {
@@ -225,11 +236,11 @@ int SCA_DupResultsDlg::UpdateStatusBar()
     SCA_FormatSize(m_report->GetDiskSpace(), size, sizeof(size));
     long files = static_cast<long>(m_report->GetDupFiles());
     std::snprintf(text, sizeof(text), "Duplicates: %ld File%s, %s", files, files == 1 ? "" : "s", size);
-    m_duplicatesLabel->setText(SCA_ToQString(text));
+    SetFieldText(m_duplicatesLabel, text);
     SCA_FormatSize(m_report->GetSelectedSpace(), size, sizeof(size));
     files = static_cast<long>(m_report->GetSelectedFiles());
     std::snprintf(text, sizeof(text), "Selected: %ld File%s, %s", files, files == 1 ? "" : "s", size);
-    m_selectedLabel->setText(SCA_ToQString(text));
+    SetFieldText(m_selectedLabel, text);
     return 1;
 }
 

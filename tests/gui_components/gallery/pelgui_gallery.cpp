@@ -104,6 +104,11 @@ void FillResultsReport(SCA_DupReport* report, SCA_ULONG sets)
     report->SetExcludedDirs(3);
     report->SetExcludedFiles(17);
     report->SetExcludedSpace(123456789);
+    SCA_UINT64 start = 0;
+    SCA_CalcAbsTimeEx(2024, 3, 18, 9, 41, 7, &start);
+    report->SetStartTime(start);
+    report->SetStopTime(start + 26ull * SCA_TIME_UNITS_PER_SECOND);
+    report->SetProcessTime(26154);
     const char* dirs[] = {"/home/user/Pictures/2019/Summer", "/mnt/data/photos/backup/2019", "/home/user/Music/Albums",
                           "/mnt/data/music", "/home/user/Documents/Reports", "/srv/share/docs"};
     const char* exts[] = {"jpg", "mp3", "pdf", "png", "docx", "zip"};
@@ -138,6 +143,21 @@ void FillResultsReport(SCA_DupReport* report, SCA_ULONG sets)
 
 void SaveResultsWindow(gui_test::DupDialogFixture& fixture)
 {
+    {
+        // Large enough that the first batches come while the rest is fed.
+        SCA_DupReport large(fixture.Product(), fixture.User(), nullptr);
+        FillResultsReport(&large, 40000);
+        large.SetMaxDisplaySet(40000);
+        SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &large);
+        window.show();
+        window.UpdateDialog();
+        // Past the classifier's end, whose tick shows its own 100, to a
+        // tick of the feed alone.
+        RunUntil([&] { return window.GetClassifier()->GetProcessStatus() == SCA_STATUS_IDLE; });
+        int shown = window.GetDupView()->topLevelItemCount();
+        RunUntil([&] { return window.GetDupView()->topLevelItemCount() > shown; });
+        Save(&window, "SCA_DupResultsDlg_Streaming");
+    }
     SCA_DupReport report(fixture.Product(), fixture.User(), nullptr);
     FillResultsReport(&report, 3000);
     report.SetMaxDisplaySet(3000);
@@ -145,9 +165,6 @@ void SaveResultsWindow(gui_test::DupDialogFixture& fixture)
         SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &report);
         window.show();
         window.UpdateDialog();
-        RunUntil([&] { return window.GetDupView()->topLevelItemCount() >= 500; });
-        Save(&window, "SCA_DupResultsDlg_Streaming");
-        window.show();
         RunUntil([&] {
             return !window.IsDisplayRunning() && window.GetClsView()->topLevelItemCount() > 0 &&
                    window.GetClsStatus()->GetStatusText() == "File Categories";
