@@ -8,17 +8,20 @@
 #include "SCA_DupSet.h"
 
 #include "DupDialogFixture.h"
+#include "ResultsFixture.h"
 
 #include "SCA_DupCommandDlg.h"
 #include "SCA_DupCommandTabE.h"
 #include "SCA_DupCommandTabR.h"
 #include "SCA_DupDlg.h"
+#include "SCA_DupReportInfoDlg.h"
 #include "SCA_InputsWidget.h"
 #include "SCA_SearchRuleDlg.h"
 #include "SCA_SearchRules.h"
 
 #include <QDir>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <set>
 
@@ -128,6 +131,55 @@ private slots:
         }
         std::set<std::set<QString>> expected{{"docs/a.txt", "docs/sub/a-copy.txt"}};
         QCOMPARE(sets, expected);
+    }
+
+    // A searched tree's report in the results window: it streams in, a
+    // category ticked and applied by clicks leaves only its sets, Escape
+    // brings every set back, and the Info button shows the properties.
+    void SearchedReportInTheResultsWindow()
+    {
+        gui_test::ResultsFixture results;
+        QVERIFY(results.Init());
+        QVERIFY(results.WriteStandardTree());
+        SCA_DupReport* report = results.Search(false);
+        QVERIFY(report);
+        SCA_DupResultsDlg window(nullptr, nullptr, results.Product(), results.User(), results.Gui(), nullptr, report);
+        window.show();
+        QVERIFY(window.UpdateDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(gui_test::Settled(window), 20000);
+        QTreeWidget* tree = window.GetDupView();
+        QCOMPARE(tree->topLevelItemCount(), 5);
+
+        QTreeWidgetItem* mp3 = gui_test::CategoryRow(window, "MP3 Files");
+        QVERIFY(mp3);
+        QTreeWidget* list = window.GetClsView();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(mp3).center());
+        QVERIFY(mp3->isSelected());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(mp3).center());
+        QVERIFY(window.IsFilterActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsDisplayRunning(), 20000);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        SCA_DupSet* set = SCA_DupResultsDlg::SetOf(tree->topLevelItem(0));
+        std::set<QString> names;
+        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next)
+            names.insert(QString::fromUtf8(f->element->GetName()));
+        QCOMPARE(names, (std::set<QString>{"c.mp3", "c.txt"}));
+
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!window.IsFilterActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsDisplayRunning(), 20000);
+        QCOMPARE(tree->topLevelItemCount(), 5);
+
+        int rows = 0;
+        ModalAnswer info([&](QWidget* w) {
+            auto* d = qobject_cast<SCA_DupReportInfoDlg*>(w);
+            QVERIFY(d);
+            rows = d->GetPropList()->topLevelItemCount();
+            Click(d->GetCloseButton());
+        });
+        Click(window.GetButton("Info"));
+        QVERIFY(info.Answered());
+        QCOMPARE(rows, *report->GetGlobalId() ? 13 : 12);
     }
 };
 

@@ -2,19 +2,35 @@
 // saved command, so their look can be checked without a display.
 //
 // Usage: pelgui_gallery --out DIR
+// The core's headers come before Qt's: they use "slots" as a name.
+#include "SCA_DupReport.h"
+#include "SCA_DupSet.h"
+#include "SCA_Time.h"
+
 #include "SCA_CommandSelectDlg.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupActionDlg.h"
 #include "SCA_DupCommandDlg.h"
 #include "SCA_DupCommandTab.h"
 #include "SCA_DupDlg.h"
+#include "SCA_DupClsView.h"
+#include "SCA_DupReportInfoDlg.h"
+#include "SCA_DupResultsDlg.h"
+#include "SCA_DupView.h"
 #include "SCA_InputsWidget.h"
 #include "SCA_Report.h"
+#include "SCA_StatusLabel.h"
 
 #include "DupDialogFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QFile>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -22,6 +38,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -39,6 +56,159 @@ void Save(QWidget* widget, const char* name)
         ++g_failures;
     }
     widget->hide();
+}
+
+// Lets the window's timer tick until the condition holds (at most 30 s).
+template <typename Condition>
+bool RunUntil(Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// The context menu an event brings up, saved while it is open.
+void SaveContextMenu(const std::function<void()>& open, const char* name)
+{
+    QTimer::singleShot(100, [name] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QPixmap picture = menu->grab();
+            if (!picture.save(QDir(g_out).filePath(QString("%1.png").arg(name)), "PNG"))
+                ++g_failures;
+            menu->close();
+        } else {
+            std::fprintf(stderr, "pelgui_gallery: no menu for %s\n", name);
+            ++g_failures;
+        }
+    });
+    open();
+}
+
+// A report of photos, music and documents of two users over several years.
+void FillResultsReport(SCA_DupReport* report, SCA_ULONG sets)
+{
+    report->SetHostName("workstation");
+    report->SetCommandName("Photos");
+    report->SetReportTitle("Holiday photos");
+    report->SetStatusString("Completed");
+    report->SetProcessStatus(SCA_STATUS_COMPLETED);
+    report->SetInputDescription("/home/user/Pictures; /mnt/data/photos");
+    report->SetInputSignature("SHA-256");
+    report->SetGlobalId("5f0c2e8a-3b41-4d7e-9a55-0c1d2e3f4a5b");
+    report->SetFilesPerSec(1843.4);
+    report->SetTotalDirs(1240);
+    report->SetTotalFiles(48211);
+    report->SetTotalSpace(91ull << 30);
+    report->SetExcludedDirs(3);
+    report->SetExcludedFiles(17);
+    report->SetExcludedSpace(123456789);
+    SCA_UINT64 start = 0;
+    SCA_CalcAbsTimeEx(2024, 3, 18, 9, 41, 7, &start);
+    report->SetStartTime(start);
+    report->SetStopTime(start + 26ull * SCA_TIME_UNITS_PER_SECOND);
+    report->SetProcessTime(26154);
+    const char* dirs[] = {"/home/user/Pictures/2019/Summer", "/mnt/data/photos/backup/2019", "/home/user/Music/Albums",
+                          "/mnt/data/music", "/home/user/Documents/Reports", "/srv/share/docs"};
+    const char* exts[] = {"jpg", "mp3", "pdf", "png", "docx", "zip"};
+    SCA_UINT64 base = 0;
+    SCA_CalcAbsTimeEx(2021, 6, 1, 10, 0, 0, &base);
+    char name[64];
+    for (SCA_ULONG i = 0; i < sets; ++i) {
+        SCA_DupSet* set = nullptr;
+        report->AddSet(&set);
+        SCA_UINT64 size = 4096ull * (1 + (i * 7919) % 2500);
+        set->SetFileSize(size);
+        const char* ext = exts[i % 6];
+        SCA_ULONG copies = 2 + i % 3;
+        for (SCA_ULONG k = 0; k < copies; ++k) {
+            SCA_DupFile* f = nullptr;
+            set->AddFile(SCA_NONE, &f);
+            std::snprintf(name, sizeof(name), "IMG_%04u%s.%s", i, k ? "-copy" : "", ext);
+            f->SetName(name);
+            f->SetPathId(report->GetPathHash()->GetPathId(dirs[(i + k * 3) % 6]));
+            f->SetFileSize(size);
+            SCA_UINT64 t = base - static_cast<SCA_UINT64>(i % 900) * SCA_TIME_UNITS_PER_DAY;
+            f->SetCreationDate(t);
+            f->SetModificationDate(t);
+            f->SetAccessDate(t);
+            report->AddDupFiles();
+        }
+        set->SetDiskSpace(size * (copies - 1));
+        report->AddDiskSpace(size * (copies - 1));
+        report->AddDupSets();
+    }
+}
+
+void SaveResultsWindow(gui_test::DupDialogFixture& fixture)
+{
+    {
+        // Large enough that the first batches come while the rest is fed.
+        SCA_DupReport large(fixture.Product(), fixture.User(), nullptr);
+        FillResultsReport(&large, 40000);
+        large.SetMaxDisplaySet(40000);
+        SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &large);
+        window.show();
+        window.UpdateDialog();
+        // Past the classifier's end, whose tick shows its own 100, to a
+        // tick of the feed alone.
+        RunUntil([&] { return window.GetClassifier()->GetProcessStatus() == SCA_STATUS_IDLE; });
+        int shown = window.GetDupView()->topLevelItemCount();
+        RunUntil([&] { return window.GetDupView()->topLevelItemCount() > shown; });
+        Save(&window, "SCA_DupResultsDlg_Streaming");
+    }
+    SCA_DupReport report(fixture.Product(), fixture.User(), nullptr);
+    FillResultsReport(&report, 3000);
+    report.SetMaxDisplaySet(3000);
+    {
+        SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &report);
+        window.show();
+        window.UpdateDialog();
+        RunUntil([&] {
+            return !window.IsDisplayRunning() && window.GetClsView()->topLevelItemCount() > 0 &&
+                   window.GetClsStatus()->GetStatusText() == "File Categories";
+        });
+        Save(&window, "SCA_DupResultsDlg_Drained");
+        window.show();
+        window.GetClsView()->topLevelItem(1)->setSelected(true);
+        window.GetClsView()->topLevelItem(3)->setSelected(true);
+        window.ClsSetFilters();
+        RunUntil([&] { return !window.IsDisplayRunning(); });
+        Save(&window, "SCA_DupResultsDlg_Filtered");
+        window.show();
+        window.resize(1280, 760);
+        QApplication::processEvents();
+        Save(&window, "SCA_DupResultsDlg_Wide");
+        window.show();
+        window.resize(722, 506);
+        for (const char* button : {"Select", "Actions"})
+            if (QToolButton* b = window.GetButton(button))
+                Save(b->menu(), QString("SCA_DupResultsDlg_Menu%1").arg(button).toUtf8().constData());
+        window.show();
+        QTreeWidget* tree = window.GetDupView();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        tree->topLevelItem(0)->setSelected(true);
+        QContextMenuEvent treeEvent(QContextMenuEvent::Mouse, QPoint(40, 40), tree->mapToGlobal(QPoint(40, 40)));
+        SaveContextMenu([&] { window.ContextMenuEvent(&treeEvent); }, "SCA_DupResultsDlg_MenuSets");
+        QContextMenuEvent clsEvent(QContextMenuEvent::Mouse, QPoint(40, 10),
+                                   window.GetClsView()->mapToGlobal(QPoint(40, 10)));
+        SaveContextMenu([&] { window.ContextMenuEventCls(&clsEvent); }, "SCA_DupResultsDlg_MenuCategories");
+        window.hide();
+    }
+    {
+        SCA_DupReport empty(fixture.Product(), fixture.User(), nullptr);
+        SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &empty);
+        window.show();
+        window.UpdateDialog();
+        RunUntil([&] { return !window.IsDisplayRunning(); });
+        Save(&window, "SCA_DupResultsDlg_NoDuplicates");
+    }
+    {
+        SCA_DupReportInfoDlg dialog(nullptr, report.GetReportTitle());
+        dialog.InitDialog(&report);
+        Save(&dialog, "SCA_DupReportInfoDlg");
+    }
 }
 
 }  // namespace
@@ -120,5 +290,6 @@ int main(int argc, char** argv)
         dialog.SelectCommand(photos->GetId());
         Save(&dialog, "SCA_CommandSelectDlg");
     }
+    SaveResultsWindow(fixture);
     return g_failures ? 1 : 0;
 }
