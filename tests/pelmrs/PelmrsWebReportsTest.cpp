@@ -790,5 +790,41 @@ TEST_F(WebReportsTest, FiveClientsSelectingFilteringSavingAndDeletingOneReport)
     EXPECT_FALSE(m_server->HasExited()) << m_server->Output();
 }
 
+// --- The browser run (tests/web/reports_run.mjs): the main path from the
+// report list to a filtered removal, then the pages of a hostile report.
+// Screenshots go to the sandbox, or to PELMR_WEB_SHOTS when set.
+TEST_F(WebReportsTest, BrowserRun)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    std::string dir = Tree("one");
+    std::string base = "hostile/\"><svg onload=alert(2)>";
+    WriteFile(base + "/<img src=x onerror=alert(1)>.txt", "hostile twin");
+    WriteFile(base + "/copy/<img src=x onerror=alert(1)>.txt", "hostile twin");
+    StartServer();
+    std::string rid = Search(AddCommand("Browser Search", {dir}));
+    std::string hostile = Search(AddCommand(kHostileName, {Path("hostile").string()}));
+    ASSERT_FALSE(rid.empty());
+    ASSERT_FALSE(hostile.empty());
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "reports_run.mjs").string(), "--url", Url(""), "--user",
+                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--category",
+                        "TXT Files", "--hostile", hostile, "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("reports browser run passed"), std::string::npos) << out;
+    // The oldest file of each filtered set stays, the rest are gone.
+    EXPECT_TRUE(fs::exists(dir + "/a1.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/sub/a2.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/sub/a3.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/c1.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/c2.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/b2.doc"));
+}
+
 } // namespace
 } // namespace pelmr_test
