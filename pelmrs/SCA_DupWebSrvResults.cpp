@@ -31,7 +31,8 @@
 
 #include <cstring>
 #include <mutex>
-#include <optional>
+#include <algorithm>
+#include <memory>
 #include <shared_mutex>
 
 using namespace sca_web;
@@ -447,62 +448,106 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
     return 1;
 }
 
+namespace {
+
+// What the streamed rows of a set page need once its handler has returned:
+// the report (its Ref keeps it and its files alive), its lock, and the
+// set's files as they were listed, so a reordering of the set (a new
+// selection sorts it) neither skips nor repeats a file.
+struct SetPageStream {
+    SCA_DupReportRef report;
+    SCA_WebReportLockRef lock;
+    SCA_DupSet* set = nullptr;
+    std::vector<SCA_DupFile*> files;
+    std::size_t next = 0;
+    SCA_ULONG reportId = 0, mode = 0;
+    std::string token, size;
+};
+
+// Rows per part of a streamed set page.
+constexpr std::size_t kSetRowsPerPart = 500;
+
+int SetPagePart(SetPageStream* s, SCA_HttpPage* page)
+{
+    std::shared_lock<std::shared_mutex> read(s->lock->rw);
+    SCA_DupFile* original = s->set->GetOriginalFile();
+    if (!original && s->set->GetFileList()->GetHead())
+        original = s->set->GetFileList()->GetHead()->element;
+    SCA_DupReport* report = s->report.get();
+    std::size_t count = s->files.size();
+    std::size_t end = std::min(count, s->next + kSetRowsPerPart);
+    for (; s->next < end; ++s->next) {
+        SCA_DupFile* file = s->files[s->next];
+        std::string path = ShortName(FullName(report, file).c_str(), 80);
+        std::string when = DateTimeText(file->GetModificationDate());
+        const char* rowClass = RowClass(s->next, count);
+        if (file == original)
+            page->AddString("<tr class='%s'><td style='text-align: center;'><img title='Original File' align=top "
+                            "src='resources/lock_16px.png'></td><td>%s</td><td>%s</td><td>%s</td></tr>",
+                            rowClass, path.c_str(), s->size.c_str(), when.c_str());
+        else
+            page->AddString("<tr class='%s'><td style='text-align: center;'><a href='set_original_file?rid=" SCA_FMT_UL
+                            "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL "&fid=" SCA_FMT_UL "&token=%s'><img title='Set As "
+                            "Original File' align=top src='resources/dupfile_16px.png'></a></td><td>%s</td><td>%s</td>"
+                            "<td>%s</td></tr>",
+                            rowClass, s->reportId, s->mode, s->set->GetSetId(), file->GetFileId(), s->token.c_str(),
+                            path.c_str(), s->size.c_str(), when.c_str());
+    }
+    if (s->next < count)
+        return 1;
+    page->AddString("</table>");
+    page->AddString("<div class='toolbar'>");
+    page->AddString("<input type='button' value='Select Removal Action' data-location='set_removal_action?rid="
+                    SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL "'>",
+                    s->reportId, s->mode, s->set->GetSetId());
+    page->AddString("<input type='button' value='Close' data-location='view_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL
+                    "'>",
+                    s->reportId, s->mode);
+    page->AddString("</div>");
+    // The end of the content division the page header opened (the frame's
+    // footer).
+    page->AddString("</div>");
+    return 0;
+}
+
+} // namespace
+
 int SCA_DupWebSrv::ViewDupSet(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_HttpPage* page = &web->reply->page;
     ReportAccess a(this, web);
     if (!a.Open("Report ID is missing."))
         return 1;
-    std::shared_lock<std::shared_mutex> read(a.lock->rw);
-    SCA_DupSet* set = a.Set();
-    if (!set)
-        return 1;
-    SCA_DupReport* report = a.report.get();
-    std::string title = std::string(report->GetLabel()) + " - Duplicate Files Set";
-    if (!OpenFramed(this, web, title.c_str()))
-        return 0;
-    page->AddString("<div style='margin-top: 100px;' class='caption'>" SCA_FMT_UL
-                    " Duplicate Files, %s Disk Space, Removal Action - %s</div>",
-                    set->GetFileCount(), SizeText(set->GetDiskSpace()).c_str(),
-                    ShortName(ActionText(report, set).c_str(), 48).c_str());
-    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dup_set'>");
-    page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Duplicate Files</th><th width=120>File Size</th>"
-                    "<th width=168>Last Modified</th></tr>");
-    SCA_DupFile* original = set->GetOriginalFile();
-    if (!original && set->GetFileList()->GetHead())
-        original = set->GetFileList()->GetHead()->element;
-    std::string token = Token(this, web);
-    std::string size = SizeText(set->GetFileSize());
-    SCA_ULONG count = set->GetFileCount(), pos = 0;
-    for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next, ++pos) {
-        SCA_DupFile* file = it->element;
-        if (!file)
-            continue;
-        std::string path = ShortName(FullName(report, file).c_str(), 80);
-        std::string when = DateTimeText(file->GetModificationDate());
-        const char* rowClass = RowClass(pos, count);
-        if (file == original)
-            page->AddString("<tr class='%s'><td style='text-align: center;'><img title='Original File' align=top "
-                            "src='resources/lock_16px.png'></td><td>%s</td><td>%s</td><td>%s</td></tr>",
-                            rowClass, path.c_str(), size.c_str(), when.c_str());
-        else
-            page->AddString("<tr class='%s'><td style='text-align: center;'><a href='set_original_file?rid=" SCA_FMT_UL
-                            "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL "&fid=" SCA_FMT_UL "&token=%s'><img title='Set As "
-                            "Original File' align=top src='resources/dupfile_16px.png'></a></td><td>%s</td><td>%s</td>"
-                            "<td>%s</td></tr>",
-                            rowClass, a.id, a.mode, set->GetSetId(), file->GetFileId(), token.c_str(), path.c_str(),
-                            size.c_str(), when.c_str());
+    auto stream = std::make_shared<SetPageStream>();
+    {
+        std::shared_lock<std::shared_mutex> read(a.lock->rw);
+        SCA_DupSet* set = a.Set();
+        if (!set)
+            return 1;
+        SCA_DupReport* report = a.report.get();
+        std::string title = std::string(report->GetLabel()) + " - Duplicate Files Set";
+        if (!OpenFramed(this, web, title.c_str()))
+            return 0;
+        page->AddString("<div style='margin-top: 100px;' class='caption'>" SCA_FMT_UL
+                        " Duplicate Files, %s Disk Space, Removal Action - %s</div>",
+                        set->GetFileCount(), SizeText(set->GetDiskSpace()).c_str(),
+                        ShortName(ActionText(report, set).c_str(), 48).c_str());
+        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dup_set'>");
+        page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Duplicate Files</th><th width=120>File "
+                        "Size</th><th width=168>Last Modified</th></tr>");
+        stream->files.reserve(set->GetFileCount());
+        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next)
+            if (it->element)
+                stream->files.push_back(it->element);
+        stream->set = set;
+        stream->size = SizeText(set->GetFileSize());
     }
-    page->AddString("</table>");
-    page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Select Removal Action' data-location='set_removal_action?rid="
-                    SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL "'>",
-                    a.id, a.mode, set->GetSetId());
-    page->AddString("<input type='button' value='Close' data-location='view_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL
-                    "'>",
-                    a.id, a.mode);
-    page->AddString("</div>");
-    AddPageFooter(web);
+    stream->report = a.report;
+    stream->lock = a.lock;
+    stream->reportId = a.id;
+    stream->mode = a.mode;
+    stream->token = Token(this, web);
+    page->SetStream([stream](SCA_HttpPage* part) { return SetPagePart(stream.get(), part); });
     return 1;
 }
 

@@ -451,6 +451,32 @@ TEST_F(WebReportsTest, MissingAndUnknownIdsAnswerTheirTexts)
     EXPECT_EQ(Http("wtask_status").status, 404);
 }
 
+TEST_F(WebReportsTest, SetPageSentInPartsListsEveryFileOnce)
+{
+    // More files than one part of the streamed page holds, and more bytes
+    // than one block of the connection.
+    constexpr int kFiles = 1234;
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile("big/f" + std::to_string(i) + ".dat", "the same bytes in every file");
+    StartServer();
+    std::string rid = Search(AddCommand("Big Set", {Path("big").string()}));
+    ASSERT_FALSE(rid.empty());
+    std::string setId = Match(Get("view_report?rid=" + rid + "&rm=0").body, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    HttpAnswer a = Get("view_dup_set?rid=" + rid + "&rm=0&id=" + setId);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_NE(a.Header("Transfer-Encoding").find("chunked"), std::string::npos) << a.head;
+    std::vector<std::string> names = AllMatches(a.body, "/(f[0-9]+\\.dat)</td>");
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(Count(a.body, "<tr class='fr'>"), 1u);
+    EXPECT_EQ(Count(a.body, "<tr class='lr'>"), 1u);
+    EXPECT_EQ(Count(a.body, "title='Original File'"), 1u);
+    // The page ends whole.
+    EXPECT_NE(a.body.find("value='Select Removal Action'"), std::string::npos);
+    EXPECT_NE(a.body.rfind("</body></html>"), std::string::npos);
+    EXPECT_EQ(ParseErrors(a.body), "");
+}
+
 // --- Removal.
 
 TEST_F(WebReportsTest, DeleteDuplicatesOfTheFilteredSetsKeepsTheOldestAndListsTheSetsLeft)
@@ -530,7 +556,8 @@ TEST_F(WebReportsTest, OneSetsOriginalAndActionAndTheirTokens)
     // Without its token the link changes nothing.
     std::string untokened = std::regex_replace(bare, std::regex("&token=[0-9a-f]+"), "");
     EXPECT_NE(Get(untokened).body.find("Cannot access the security token."), std::string::npos);
-    EXPECT_EQ(Get(setPage).body, Get(setPage).body);
+    EXPECT_NE(Get(setPage).body.find(bare.substr(bare.find("fid="), bare.find("&token") - bare.find("fid="))),
+              std::string::npos);
     HttpAnswer moved = Get(bare);
     EXPECT_EQ(moved.status, 303) << moved.body;
     std::string fid = Match(bare, "fid=([0-9]+)");
