@@ -403,11 +403,11 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         const char* per = hosts ? "Host" : "User";
         page->AddString("<option value='%u'%s>Show Disk Space Per %s</option>", 0u, chartMode == 0 ? " selected" : "",
                         per);
-        page->AddString("<option value='%u'%s>Show Disk Space Per %s (&#37)</option>", 1u,
+        page->AddString("<option value='%u'%s>Show Disk Space Per %s (&#37;)</option>", 1u,
                         chartMode == 1 ? " selected" : "", per);
         page->AddString("<option value='%u'%s>Show Number of Files Per %s</option>", 2u,
                         chartMode == 2 ? " selected" : "", per);
-        page->AddString("<option value='%u'%s>Show Number of Files Per %s (&#37)</option>", 3u,
+        page->AddString("<option value='%u'%s>Show Number of Files Per %s (&#37;)</option>", 3u,
                         chartMode == 3 ? " selected" : "", per);
         page->AddString("</select>");
         p.CloseButton();
