@@ -11,6 +11,7 @@
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_ConfigUser.h"
+#include "SPP_FileAttributes.h"
 #include "tagSCA_DUP_SIZE.h"
 
 #include <cstdio>
@@ -23,17 +24,6 @@ constexpr SCA_ULONG kNameSize = 1024;
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-struct AttributeName {
-    SCA_ULONG bit;
-    const char* name;
-};
-
-const AttributeName kAttributes[] = {
-    {0x20, "ARCHIVE"},        {0x800, "COMPRESSED"},  {0x4000, "ENCRYPTED"}, {0x2, "HIDDEN"},
-    {0x80, "NORMAL"},         {0x1000, "OFFLINE"},    {0x1, "READONLY"},     {0x400, "REPARSE-POINT"},
-    {0x200, "SPARSE-FILE"},   {0x4, "SYSTEM"},        {0x100, "TEMPORARY"},  {0x10, "DIRECTORY"},
-};
 
 const char* SizeBand(SCA_UINT64 size)
 {
@@ -628,8 +618,10 @@ int SCA_DupClassifier::CategoryByRules(const ClsFile& f)
 
 int SCA_DupClassifier::CategoryByAttributes(const ClsFile& f)
 {
-    for (const AttributeName& a : kAttributes)
-        if ((f.attributes & a.bit) && !AddToCategory(a.name, f, 0))
+    SCA_ULONG count = 0;
+    const tagSPP_FILE_ATTRIBUTE_NAME* names = SPP_GetFileAttributeNames(&count);
+    for (SCA_ULONG i = 0; i < count; ++i)
+        if ((f.attributes & names[i].Bit) && !AddToCategory(names[i].Name, f, 0))
             return 0;
     return 1;
 }

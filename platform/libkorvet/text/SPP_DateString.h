@@ -12,3 +12,12 @@ int SPP_BuildDateString(const tagSCA_DATE* date, SCA_ULONG format, const char* d
                         SCA_ULONG size);
 // A time of day as HH:MM:SS (24-hour clock); as above.
 int SPP_BuildTimeString(const tagSCA_TIME* time, char* buffer, SCA_ULONG size);
+
+// The date as SPP_BuildDateString writes it, but whole or not at all: a
+// text that does not fit leaves the buffer empty (0), so a database
+// statement or a page never receives a cut date.
+int SPP_BuildDateStringND(const tagSCA_DATE* date, SCA_ULONG format, const char* delimiter, char* buffer,
+                          SCA_ULONG size);
+// A date and a time of day as "YYYY-MM-DD HH:MM:SS", whole or not at all
+// (as SPP_BuildDateStringND); 0 when either part is missing.
+int SPP_BuildDateTimeString(const tagSCA_DATE* date, const tagSCA_TIME* time, char* buffer, SCA_ULONG size);
