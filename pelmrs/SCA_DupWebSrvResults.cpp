@@ -16,6 +16,7 @@
 #include "SCA_DupWebSrv.h"
 
 #include "SCA_DupCommandList.h"
+#include "SCA_DupCategoryRule.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupFilter.h"
 #include "SCA_DupReport.h"
@@ -26,6 +27,8 @@
 #include "SCA_DupTaskManager.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleList.h"
 #include "SCA_WebPageText.h"
 #include "SPP_DateString.h"
 
@@ -136,11 +139,9 @@ std::string DateTimeText(SCA_UINT64 absTime)
     tagSCA_DATE date {};
     tagSCA_TIME time {};
     char text[SCA_HTTP_TEXT_SIZE] = {};
-    char clock[32] = {};
-    if (!SCA_ConvertAbsTime(absTime, &date, &time) || !SPP_BuildDateString(&date, 3, "-", text, sizeof(text))
-        || !SPP_BuildTimeString(&time, clock, sizeof(clock)))
+    if (!SCA_ConvertAbsTime(absTime, &date, &time) || !SPP_BuildDateTimeString(&date, &time, text, sizeof(text)))
         return "";
-    return std::string(text) + " " + clock;
+    return text;
 }
 
 // The report of the request's "rid" and "rm" and its lock, or an answered
@@ -840,12 +841,27 @@ int SCA_DupWebSrv::BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigOb
     for (const std::string& name : names)
         if (!name.empty() && name.find('\0') == std::string::npos && !checked->IsFieldExists(name.c_str()))
             checked->AddField(name.c_str(), static_cast<SCA_ULONG>(1));
-    bool known = (mode >= 100 && mode <= 109) || (mode >= 117 && mode <= 119);
-    if (!known) {
+    // The web offers the modes whose categories a browser can post: not the
+    // directory, attribute, custom-rule and hour modes of the results window.
+    bool offered = (mode >= 100 && mode <= 109) || (mode >= 117 && mode <= 119);
+    if (!offered) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::BuildFilter: unsupported filter mode - " SCA_FMT_UL, mode);
         return 0;
     }
     rules->ClearAll();
     rules->SetRuleLogic(0);
-    return 0;
+    SCA_SearchRuleFactory factory(m_userConfig, 1);
+    for (SCA_ULONG i = 0; i < checked->GetFieldCount(); ++i) {
+        SCA_Field* f = nullptr;
+        if (!checked->GetFieldByIndex(i, &f) || !f)
+            continue;
+        if (SCA_DupBuildCategoryRule(mode, f->GetName(), rules, &factory, nullptr, nullptr))
+            continue;
+        // A size name outside the size classes adds no rule and is no
+        // failure here.
+        if (mode == 102)
+            continue;
+        return 0;
+    }
+    return 1;
 }
