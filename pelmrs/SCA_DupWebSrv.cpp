@@ -44,8 +44,10 @@ SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
 
 SCA_DupWebSrv::~SCA_DupWebSrv()
 {
-    // No handler may run on a half-destroyed server.
+    // No handler may run on a half-destroyed server, and no web task may
+    // outlive it.
     StopAll();
+    DestroyWebTasks();
 }
 
 int SCA_DupWebSrv::AddWebCommand(const char* name, SCA_DupWebHandler handler, int needsSession)

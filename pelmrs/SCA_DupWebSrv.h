@@ -34,7 +34,10 @@
 #pragma once
 
 #include "SCA_HttpServer.h"
+#include "SCA_List.h"
+#include "SCA_WebReportLocks.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,11 @@ class SCA_DupTaskManager;
 class SCA_DupReportManager;
 class SCA_DebugLog;
 class SCA_DupTask;
+class SCA_DupReport;
+class SCA_ConfigObj;
+class SCA_SearchRuleList;
+class SCA_WebTask;
+class SCA_WebTaskReport;
 
 // The cookie that carries the session id.
 constexpr char SCA_DUP_WEB_SESSION_COOKIE[] = "sid";
@@ -138,6 +146,67 @@ public:
     int ShowTaskErrors(tagSCA_HTTP_WEB_DATA* web);
     int SaveTaskErrors(tagSCA_HTTP_WEB_DATA* web);
 
+    // --- Report list, details and deletion (SCA_DupWebSrvReports.cpp).
+    int ViewReports(tagSCA_HTTP_WEB_DATA* web);
+    int ReportDetails(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteReport(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteReports(tagSCA_HTTP_WEB_DATA* web);
+    int ShowDeleteReportsForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsMode, int filterActive, SCA_ULONG filterMode,
+                              const char* filterValue);
+
+    // --- Results view, category filters and removal actions
+    // (SCA_DupWebSrvResults.cpp). The loaded report is read under its
+    // shared lock and changed under its exclusive one (GetReportLocks).
+    int ViewReport(tagSCA_HTTP_WEB_DATA* web);
+    int CommandResults(tagSCA_HTTP_WEB_DATA* web);
+    int ViewDupSet(tagSCA_HTTP_WEB_DATA* web);
+    int ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportId, SCA_ULONG reportsMode,
+                          const std::string& closeUrl);
+    // Turns the posted categories ("filters") into the rule list; 1, or 0
+    // when none is posted or a rule cannot be built.
+    int BuildFilter(SCA_ULONG mode, SCA_ConfigObj* form, SCA_ConfigObj* checked, SCA_SearchRuleList* rules);
+    static const char* GetCategoryTitle(SCA_ULONG mode);
+    int SelectRemovalActions(tagSCA_HTTP_WEB_DATA* web);
+    int ClearRemovalActions(tagSCA_HTTP_WEB_DATA* web);
+    int SetRemovalAction(tagSCA_HTTP_WEB_DATA* web);
+    int SetOriginalFile(tagSCA_HTTP_WEB_DATA* web);
+    int ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web);
+    SCA_WebReportLocks* GetReportLocks() { return &m_reportLocks; }
+
+    // --- Report analyses (SCA_DupWebSrvAnalysis.cpp). A view of the store
+    // serves one request at a time; the 16 used last are kept.
+    int ShowAnalyzeForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsMode, int filterActive, SCA_ULONG filterMode,
+                        const char* filterValue);
+    int AnalyzeReports(tagSCA_HTTP_WEB_DATA* web);
+    // Notes a view as used last; deletes from the store the views beyond
+    // the 16 used last.
+    void TouchReportView(SCA_ULONG viewId);
+
+    // --- Web tasks: background report saving (SCA_DupWebSrvWebTasks.cpp).
+    int SaveReport(tagSCA_HTTP_WEB_DATA* web);
+    int ShowWebTask(tagSCA_HTTP_WEB_DATA* web);
+    int GetWebTaskStatus(tagSCA_HTTP_WEB_DATA* web);
+    // Prunes finished tasks beyond five (oldest first), then lists a new
+    // idle task of the type. 1 with it in *task, or 0.
+    int AddWebTask(SCA_ULONG type, SCA_WebTaskReport** task);
+    // Calls fn with the listed task of the id under the list's lock; 0 when
+    // there is none.
+    template <class Fn>
+    int VisitWebTask(SCA_ULONG id, Fn fn)
+    {
+        std::lock_guard<std::mutex> guard(m_webTaskLock);
+        SCA_WebTask* task = nullptr;
+        if (!m_webTasks.GetItem(id, &task) || !task)
+            return 0;
+        fn(task);
+        return 1;
+    }
+    SCA_ULONG GetWebTaskCount()
+    {
+        std::lock_guard<std::mutex> guard(m_webTaskLock);
+        return m_webTasks.Count();
+    }
+
     // The file routes.
     int SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest);
     int SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest);
@@ -163,6 +232,8 @@ public:
 private:
     // Answers a whole-page error; 1.
     int ErrorPage(tagSCA_HTTP_WEB_DATA* web, unsigned status, const char* text);
+    // Unlists and destroys every web task (each joins its thread).
+    void DestroyWebTasks();
     // Opens name in the directory for a file answer; 1 with the reply set,
     // 0 when it does not exist or is not a regular file.
     int OpenServedFile(tagSCA_HTTP_WEB_DATA* web, const char* dir, const char* name);
@@ -179,4 +250,10 @@ private:
     char m_hostName[SCA_HTTP_TEXT_SIZE + 1] = {};
     char m_userName[SCA_HTTP_TEXT_SIZE + 1] = {};
     int m_systemAccount = 0;
+    SCA_WebReportLocks m_reportLocks;
+    std::mutex m_viewLock;  // guards m_viewIds
+    // The analysis views of the store this server made, used last at the back.
+    std::vector<SCA_ULONG> m_viewIds;
+    std::mutex m_webTaskLock;  // guards m_webTasks
+    SCA_List<SCA_WebTask*> m_webTasks;
 };

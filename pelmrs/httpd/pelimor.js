@@ -3,13 +3,16 @@
 // no inline script.
 //   data-location="url"  a click goes to the url (relative to the page)
 //   data-back            a click goes one step back in the history
+//   data-submit-mode="n" a click (a change, for a select or check box) sets
+//                        the form's submit_mode field to n and posts the form
 //   <body data-onload="name">  calls the refresh function of that name once
 //                        the page has loaded (only the names listed below)
 (function () {
     'use strict';
 
     var onloadFunctions = ['scheduleCommandsUpdate', 'scheduleCommandStatusUpdate', 'scheduleTaskStatusUpdate',
-                           'scheduleJobsUpdate', 'scheduleWebTaskUpdate'];
+                           'scheduleJobsUpdate', 'scheduleWebTaskUpdate',
+                           'actionTypeChanged', 'updatePieChart', 'updateHistoryChart'];
 
     function bind(root) {
         var i, nodes = root.querySelectorAll('[data-location]');
@@ -17,6 +20,19 @@
             nodes[i].addEventListener('click', function (event) {
                 event.preventDefault();
                 window.location.href = this.getAttribute('data-location');
+            });
+        }
+        nodes = root.querySelectorAll('[data-submit-mode]');
+        for (i = 0; i < nodes.length; i++) {
+            var onChange = nodes[i].tagName === 'SELECT' || nodes[i].type === 'checkbox';
+            nodes[i].addEventListener(onChange ? 'change' : 'click', function (event) {
+                var form = this.form;
+                if (!form || !form.elements.submit_mode)
+                    return;
+                if (this.tagName !== 'SELECT' && this.type !== 'checkbox')
+                    event.preventDefault();
+                form.elements.submit_mode.value = this.getAttribute('data-submit-mode');
+                form.submit();
             });
         }
         nodes = root.querySelectorAll('[data-back]');

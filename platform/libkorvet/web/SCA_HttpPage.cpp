@@ -38,6 +38,7 @@ SCA_HttpPage& SCA_HttpPage::operator=(const SCA_HttpPage& other)
     m_headData.CopyFrom(const_cast<SCA_ConfigObj*>(&other.m_headData));
     m_text = other.m_text;
     m_redirect = other.m_redirect;
+    m_stream = other.m_stream;
     return *this;
 }
 
@@ -99,6 +100,13 @@ int SCA_HttpPage::RedirectTo(const char* format, ...)
 
 std::string SCA_HttpPage::BuildDocument()
 {
+    std::string doc = BuildDocumentHead();
+    doc += GetDocumentTail();
+    return doc;
+}
+
+std::string SCA_HttpPage::BuildDocumentHead()
+{
     std::string doc = "<!DOCTYPE html>\n<html><head><meta charset='utf-8'>\n<title>";
     SCA_AppendHtmlString(doc, m_title);
     doc += "</title>\n";
@@ -135,6 +143,5 @@ std::string SCA_HttpPage::BuildDocument()
     }
     doc += ">\n";
     doc += m_text;
-    doc += "\n</body></html>\n";
     return doc;
 }

@@ -10,6 +10,13 @@
 // pages' Content-Security-Policy: behaviour goes into script files bound to
 // data attributes.
 //
+// A page too large to hold whole is sent as it is built: SetStream gives a
+// function the core calls, after sending the text added so far, until it
+// returns 0; the page's text is emptied before each call and what the call
+// adds (through AddString, escaped as always) is sent at once. The function
+// runs on the connection's thread after the handler has returned, so it
+// keeps alive (in its captures) whatever it reads.
+//
 // RedirectTo turns the answer into a redirect (303 See Other) to a URL of
 // this server: the format's text is the program's own and every "%s"
 // argument is percent-encoded.
@@ -18,6 +25,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_HttpFormat.h"
 
+#include <functional>
 #include <string>
 
 class SCA_HttpPage : public SCA_Object {
@@ -63,6 +71,13 @@ public:
 
     // The text added so far.
     const std::string& GetText() const { return m_text; }
+    // Hands over the text added so far, leaving the page's text empty.
+    std::string TakeText()
+    {
+        std::string text;
+        text.swap(m_text);
+        return text;
+    }
     SCA_ULONG GetDataLength() const { return static_cast<SCA_ULONG>(m_text.size()); }
     const char* GetDataBuffer() const { return m_text.c_str(); }
     // 1 once the page holds text.
@@ -72,6 +87,21 @@ public:
     // title, style sheets, scripts, head lines), body with its attributes
     // and the text.
     std::string BuildDocument();
+    // The document in parts, for a streamed page: everything up to the text
+    // added so far (included), and the end after the last part.
+    std::string BuildDocumentHead();
+    static const char* GetDocumentTail() { return "\n</body></html>\n"; }
+
+    // The streamed form (see above).
+    void SetStream(std::function<int(SCA_HttpPage*)> more) { m_stream = std::move(more); }
+    int IsStream() const { return m_stream ? 1 : 0; }
+    // Empties the text and asks the stream function for the next part: its
+    // result (0 after the last part, also without a function).
+    int NextStreamPart()
+    {
+        m_text.clear();
+        return m_stream ? m_stream(this) : 0;
+    }
 
 private:
     std::string m_title;
@@ -82,4 +112,5 @@ private:
     SCA_ConfigObj m_headData{"HeadData"};
     std::string m_text;
     std::string m_redirect;
+    std::function<int(SCA_HttpPage*)> m_stream;
 };

@@ -103,6 +103,49 @@ ssize_t ReadFileBlock(void* cls, uint64_t pos, char* buf, size_t max)
     }
 }
 
+// A streamed page: the document's head, then each part its function adds,
+// then the document's end; the parts are asked for only as the connection
+// takes the bytes, so the page is never held whole.
+struct PageStream {
+    SCA_HttpPage page;
+    const std::atomic<int>* stopping = nullptr;
+    std::string pending;
+    std::size_t offset = 0;
+    int phase = 0;  // 0 head, 1 parts, 2 done
+};
+
+ssize_t ReadPageBlock(void* cls, uint64_t, char* buf, size_t max)
+{
+    auto* s = static_cast<PageStream*>(cls);
+    while (s->offset >= s->pending.size()) {
+        if (s->phase == 2)
+            return MHD_CONTENT_READER_END_OF_STREAM;
+        if (s->stopping->load())
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        s->offset = 0;
+        if (s->phase == 0) {
+            s->pending = s->page.BuildDocumentHead();
+            s->phase = 1;
+        } else {
+            int more = s->page.NextStreamPart();
+            s->pending = s->page.TakeText();
+            if (!more) {
+                s->pending += SCA_HttpPage::GetDocumentTail();
+                s->phase = 2;
+            }
+        }
+    }
+    std::size_t n = std::min(max, s->pending.size() - s->offset);
+    std::memcpy(buf, s->pending.data() + s->offset, n);
+    s->offset += n;
+    return static_cast<ssize_t>(n);
+}
+
+void FreePageBlock(void* cls)
+{
+    delete static_cast<PageStream*>(cls);
+}
+
 void CloseFileBlock(void* cls)
 {
     close(static_cast<int>(reinterpret_cast<intptr_t>(cls)));
@@ -597,6 +640,19 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
             return 0;
         MHD_add_response_header(r, MHD_HTTP_HEADER_LOCATION, reply.page.GetRedirectUrl());
         status = MHD_HTTP_SEE_OTHER;
+        noStore = true;
+    } else if (reply.page.IsStream()) {
+        auto* stream = new (std::nothrow) PageStream;
+        if (!stream)
+            return 0;
+        stream->page = reply.page;
+        stream->stopping = &m_stopping;
+        r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kFileBlock, &ReadPageBlock, stream, &FreePageBlock);
+        if (!r) {
+            delete stream;
+            return 0;
+        }
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
         noStore = true;
     } else {
         std::string doc = reply.page.BuildDocument();

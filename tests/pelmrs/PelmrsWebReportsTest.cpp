@@ -1,0 +1,951 @@
+// The report pages of a real "pelmrs -console" over HTTPS on 127.0.0.1, with
+// reports of real searches over small trees: the report list and its
+// deletion, the results view and its category filter, removal chosen and
+// carried out from the browser's pages, background saving read back by real
+// parsers, hostile names, and several clients on one report at once.
+#include "RunTool.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReport.h"
+#include "SCA_PelimorInterface.h"
+#include "ServerProcess.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+#include "TestCaseName.h"
+#include "TestRegex.h"
+#include "TestSandbox.h"
+
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace pelmr_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kHostileName[] = "<img src=x onerror=alert(1)>";
+
+struct HttpAnswer {
+    int code = -1;
+    int status = 0;
+    std::string head;
+    std::string body;
+
+    std::string Header(const std::string& name) const
+    {
+        auto lower = [](std::string s) {
+            for (char& c : s)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        std::string want = lower(name);
+        std::size_t at = 0;
+        while (at < head.size()) {
+            std::size_t end = head.find("\r\n", at);
+            std::string line = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            std::size_t colon = line.find(':');
+            if (colon != std::string::npos && lower(line.substr(0, colon)) == want) {
+                std::size_t v = line.find_first_not_of(' ', colon + 1);
+                return v == std::string::npos ? "" : line.substr(v);
+            }
+            if (end == std::string::npos)
+                break;
+            at = end + 2;
+        }
+        return "";
+    }
+};
+
+std::string Match(const std::string& text, const std::string& pattern)
+{
+    std::smatch m;
+    std::regex re(pattern);
+    return std::regex_search(text, m, re) ? std::string(m[1]) : std::string();
+}
+
+std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern)
+{
+    std::vector<std::string> out;
+    std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// Parses an HTML page with html5lib; "" when it is well formed, else the
+// parser's errors.
+const char kParseHtml[] = R"PY(
+import html5lib, sys
+p = html5lib.HTMLParser(namespaceHTMLElements=False)
+d = p.parse(open(sys.argv[1], 'rb').read().decode('utf-8'))
+# Every script or event handler the page holds comes from our own files.
+bad = [e.tag for e in d.iter() if isinstance(e.tag, str) and (e.tag in ('svg', 'img') and
+       any(k.lower().startswith('on') for k in e.attrib))]
+bad += ['inline script' for e in d.iter('script') if (e.text or '').strip()]
+# The pages' links join their parameters with a bare "&" ("?rid=1&rm=0"),
+# which the parser notes and reads as the text it is.
+errors = [e for e in p.errors if e[1] != 'expected-named-entity']
+# The analysis pages open their form inside a table cell and close it after
+# the table, as their layout has it; only their injected markup counts.
+if len(sys.argv) > 2:
+    errors = []
+print('\n'.join(str(e) for e in errors[:5] + bad))
+)PY";
+
+class WebReportsTest : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        m_webPort = FreePort();
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(config.Init("pelmr", &error));
+        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
+        ASSERT_TRUE(config.SaveConfig(&error));
+    }
+
+    void TearDown() override
+    {
+        m_client.reset();
+        m_server.reset();
+        Sandbox::TearDown();
+    }
+
+    void EditUser(const std::function<void(SCA_DupConfigUser&)>& edit)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+        edit(user);
+        ASSERT_TRUE(user.SaveConfig(nullptr));
+    }
+
+    void StartServer()
+    {
+        m_server = std::make_unique<ServerProcess>(
+            Path("server.out"),
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+        m_session = Login();
+        ASSERT_EQ(m_session.size(), 32u);
+    }
+
+    SCA_PelimorInterface* Client()
+    {
+        if (!m_client) {
+            fs::path home = Path("client");
+            fs::create_directories(home);
+            setenv("PELMR_HOME", home.c_str(), 1);
+            m_client = std::make_unique<SCA_PelimorInterface>();
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error)
+                      && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions)
+                      && status == 1;
+            setenv("PELMR_HOME", Home().c_str(), 1);
+            EXPECT_TRUE(ok) << error;
+        }
+        return m_client.get();
+    }
+
+    SCA_ULONG AddCommand(const std::string& name, const std::vector<std::string>& inputs)
+    {
+        SCA_ULONG id = 0;
+        EXPECT_TRUE(Client()->AddCommand(name.c_str(), &id)) << name;
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        EXPECT_TRUE(Client()->GetCommand(id, &command));
+        for (const std::string& dir : inputs)
+            EXPECT_TRUE(command.AddInputDir(dir.c_str()));
+        EXPECT_TRUE(Client()->SetCommand(id, &command)) << m_server->Output();
+        return id;
+    }
+
+    std::string Url(const std::string& rest) const
+    {
+        return "https://127.0.0.1:" + std::to_string(m_webPort) + "/" + rest;
+    }
+
+    HttpAnswer Http(const std::string& rest, std::vector<std::string> args = {}) const
+    {
+        std::vector<std::string> cmd{"curl", "-sk", "--path-as-is", "-i", "--max-time", "120"};
+        cmd.insert(cmd.end(), args.begin(), args.end());
+        cmd.push_back(Url(rest));
+        std::string out;
+        HttpAnswer a;
+        a.code = RunTool(cmd, &out);
+        std::size_t split = out.find("\r\n\r\n");
+        a.head = out.substr(0, split);
+        a.body = split == std::string::npos ? "" : out.substr(split + 4);
+        a.status = std::atoi(Match(a.head, "^HTTP/[0-9.]+ ([0-9]+)").c_str());
+        return a;
+    }
+
+    std::string Login()
+    {
+        HttpAnswer a = Http("login", {"--data-urlencode", std::string("username=") + SPP_BUILTIN_USER_NAME,
+                                      "--data-urlencode", std::string("password=") + SPP_BUILTIN_PASSWORD});
+        return Match(a.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
+    }
+
+    // A page of the session.
+    HttpAnswer Get(const std::string& rest) const { return Http(rest, {"-H", "Cookie: sid=" + m_session}); }
+
+    // Posts the fields (name=value, url-encoded) with the token of the page
+    // the form came from.
+    HttpAnswer Post(const std::string& rest, const std::string& formPage, std::vector<std::string> fields) const
+    {
+        std::string token = Match(Get(formPage).body, "name='token' value='([0-9a-f]+)'");
+        std::vector<std::string> args{"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token};
+        for (const std::string& f : fields)
+            args.insert(args.end(), {"--data-urlencode", f});
+        return Http(rest, args);
+    }
+
+    // Runs the command's search through its start link and waits for the
+    // finished search; the id of its report.
+    std::string Search(SCA_ULONG cid)
+    {
+        std::string start = Match(Get("status").body,
+                                  "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
+        EXPECT_EQ(Get(start).status, 303);
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Match(Http("command_status?cid=" + std::to_string(cid)).body, "tstatus='([0-9]+)'") == "1")
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return Match(Get("command_results?cid=" + std::to_string(cid)).body, "view_dup_set\\?rid=([0-9]+)&");
+    }
+
+    // Three sets: "a" (three files, the oldest "a1"), "b" (two) and "c"
+    // (two), with mtimes that put one file of each first.
+    std::string Tree(const std::string& name)
+    {
+        auto file = [&](const std::string& rel, const std::string& content, int age) {
+            fs::path p = WriteFile(name + "/" + rel, content);
+            fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(age));
+        };
+        file("a1.txt", std::string(3000, 'a'), 30);
+        file("sub/a2.txt", std::string(3000, 'a'), 20);
+        file("sub/a3.txt", std::string(3000, 'a'), 10);
+        file("b1.doc", std::string(2000, 'b'), 30);
+        file("b2.doc", std::string(2000, 'b'), 10);
+        file("c1.txt", std::string(1000, 'c'), 30);
+        file("c2.txt", std::string(1000, 'c'), 10);
+        file("single.txt", "alone", 5);
+        return Path(name).string();
+    }
+
+    std::string ParseErrors(const std::string& html, bool structure = true)
+    {
+        fs::path file = Path("page.html");
+        std::ofstream(file, std::ios::binary) << html;
+        std::string out;
+        std::vector<std::string> cmd{"/usr/bin/python3", "-c", kParseHtml, file.string()};
+        if (!structure)
+            cmd.push_back("lenient");
+        EXPECT_EQ(RunTool(cmd, &out), 0) << out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+            out.pop_back();
+        return out;
+    }
+
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<SCA_PelimorInterface> m_client;
+    std::string m_session;
+    int m_webPort = 0;
+};
+
+// --- The report list.
+
+TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllEvaluatedAgainAtDeletion)
+{
+    StartServer();
+    SCA_ULONG first = AddCommand("First Search", {Tree("one")});
+    std::string r1 = Search(first);
+    ASSERT_FALSE(r1.empty()) << m_server->Output();
+
+    HttpAnswer list = Get("view_reports");
+    ASSERT_EQ(list.status, 200);
+    // A single report: "bkr" with the widths.
+    EXPECT_NE(list.body.find("<tr class='bkr'><td width=40><a class='nf' href='view_report?rid=" + r1 + "&rm=0'>"),
+              std::string::npos)
+        << list.body;
+    EXPECT_NE(list.body.find("<option value='Show All'>Show All</option>"), std::string::npos);
+
+    SCA_ULONG second = AddCommand("Second Search", {Tree("two")});
+    std::string r2 = Search(second);
+    ASSERT_FALSE(r2.empty());
+    list = Get("view_reports");
+    // Newest on top with the widths, the older one last without them.
+    EXPECT_NE(list.body.find("<tr class='fr'><td width=40><a class='nf' href='view_report?rid=" + r2), std::string::npos);
+    EXPECT_NE(list.body.find("<tr class='lr'><td><a class='nf' href='view_report?rid=" + r1), std::string::npos);
+    EXPECT_LT(list.body.find("rid=" + r2), list.body.find("rid=" + r1));
+
+    struct FilterCase {
+        const char* name;
+        std::string submitMode, value;
+        std::size_t rows;
+        bool active;
+    };
+    for (const FilterCase& c : {FilterCase{"a value", "4", "Second", 1, true},
+                                FilterCase{"show all", "4", "Show All", 2, false},
+                                FilterCase{"column changed", "3", "Second", 2, false},
+                                FilterCase{"mode changed", "2", "Second", 2, false},
+                                FilterCase{"no match", "0", "nothing-like-it", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer a = Post("view_reports", "view_reports",
+                            {"submit_mode=" + c.submitMode, "reports_mode=0", "filter_mode=1", "filter_value=" + c.value});
+        EXPECT_EQ(Count(a.body, "<a class='nf' href='view_report?"), c.rows) << a.body;
+        EXPECT_EQ(a.body.find(" - Filter Active - ") != std::string::npos, c.active);
+    }
+
+    // Delete All of a filter that selects nothing deletes nothing.
+    HttpAnswer none = Post("view_reports", "view_reports",
+                           {"submit_mode=5", "reports_mode=0", "filter_mode=1", "filter_value=nothing-like-it"});
+    EXPECT_NE(none.body.find("No reports to delete."), std::string::npos) << none.body;
+    // Delete All of one command asks for one, and deletes the one the filter
+    // selects when "Yes" comes.
+    HttpAnswer ask = Post("view_reports", "view_reports",
+                          {"submit_mode=5", "reports_mode=0", "filter_mode=1", "filter_value=First"});
+    EXPECT_NE(ask.body.find("Are you sure you would like to delete the 1 selected report?"), std::string::npos)
+        << ask.body;
+    std::string token = Match(ask.body, "name='token' value='([0-9a-f]+)'");
+    HttpAnswer done = Http("delete_reports", {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token,
+                                              "--data-urlencode", "reports_mode=0", "--data-urlencode",
+                                              "filter_active=1", "--data-urlencode", "filter_mode=1",
+                                              "--data-urlencode", "filter_value=First"});
+    EXPECT_EQ(done.status, 303) << done.body;
+    EXPECT_EQ(done.Header("Location"), "view_reports?rm=0");
+    list = Get("view_reports");
+    EXPECT_EQ(list.body.find("rid=" + r1 + "&"), std::string::npos);
+    EXPECT_NE(list.body.find("rid=" + r2 + "&"), std::string::npos);
+    // The deleted report was its command's last: the command shows none.
+    EXPECT_NE(Get("command_results?cid=" + std::to_string(first)).body.find("No results to display."),
+              std::string::npos);
+    EXPECT_FALSE(Get("command_results?cid=" + std::to_string(second)).body.find("No results to display.")
+                 != std::string::npos);
+
+    // Delete All without a filter: every report.
+    done = Post("delete_reports", "stop_all_commands",
+                {"reports_mode=0", "filter_active=0", "filter_mode=1", "filter_value="});
+    EXPECT_EQ(done.status, 303);
+    list = Get("view_reports");
+    EXPECT_EQ(Count(list.body, "<a class='nf' href='view_report?"), 0u);
+    EXPECT_NE(list.body.find("class='reports_header'"), std::string::npos);
+    EXPECT_NE(list.body.find("class='toolbar'"), std::string::npos);
+    EXPECT_NE(Get("command_results?cid=" + std::to_string(second)).body.find("No results to display."),
+              std::string::npos);
+}
+
+TEST_F(WebReportsTest, DeleteReportAsksThenDeletesAndRefusesWithoutToken)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Only Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string page = "delete_report?rid=" + rid + "&rm=0";
+    EXPECT_NE(Get(page).body.find("Are you sure you would like to delete the report?"), std::string::npos);
+    // A post without a token changes nothing.
+    HttpAnswer refused = Http(page, {"-H", "Cookie: sid=" + m_session, "-d", "x=1"});
+    EXPECT_NE(refused.body.find("Cannot access the security token."), std::string::npos);
+    EXPECT_EQ(Get("report_details?rid=" + rid + "&rm=0").status, 200);
+    HttpAnswer deleted = Post(page, page, {});
+    EXPECT_EQ(deleted.status, 303) << deleted.body;
+    EXPECT_NE(Get(page).body.find("Invalid report ID - " + rid), std::string::npos);
+    EXPECT_NE(Get("report_details?rid=" + rid + "&rm=0").body.find("Cannot access report - " + rid),
+              std::string::npos);
+    EXPECT_NE(Get("command_results?cid=" + std::to_string(cid)).body.find("No results to display."),
+              std::string::npos);
+}
+
+// --- The results view.
+
+TEST_F(WebReportsTest, ResultsViewRowsBarsAndCategoryFilter)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Filter Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string view = "view_report?rid=" + rid + "&rm=0";
+    HttpAnswer a = Get(view);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_NE(a.body.find("Filter Search - 3 Duplicate Files Sets</div>"), std::string::npos) << a.body;
+    // Set rows: first with widths, bars against the first set's space.
+    std::vector<std::string> bars = AllMatches(a.body, "class='pbar' style='width: ([0-9]+)px;'");
+    ASSERT_GE(bars.size(), 3u);
+    EXPECT_EQ(bars[0], "74");
+    for (const std::string& b : bars)
+        EXPECT_LE(std::stoi(b), 74);
+    EXPECT_NE(a.body.find("<tr class='fr'><td style='text-align: center;' width=28>"), std::string::npos);
+    EXPECT_EQ(Count(a.body, "<tr class='lr'>"), 2u);  // last set, last category
+    // The extension categories, unchecked.
+    EXPECT_NE(a.body.find("Duplicate Files Categorized By Extension"), std::string::npos);
+    EXPECT_NE(a.body.find("name='filters' value='"), std::string::npos);
+    std::vector<std::string> cats = AllMatches(a.body, "name='filters' value='([^']*)'");
+    std::string docCat;
+    for (const std::string& c : cats)
+        if (c.find("DOC") != std::string::npos)
+            docCat = c;
+    ASSERT_FALSE(docCat.empty()) << a.body;
+
+    // "Set Filter" with the doc category: only the doc set.
+    HttpAnswer filtered = Post(view, view, {"submit_mode=0", "filter_mode=100", "filters=" + docCat});
+    EXPECT_NE(filtered.body.find("Filter Search - 1 Duplicate Files Set - Filter Active</div>"), std::string::npos)
+        << filtered.body;
+    EXPECT_NE(filtered.body.find("b1.doc"), std::string::npos);
+    EXPECT_EQ(filtered.body.find("a1.txt"), std::string::npos);
+    EXPECT_NE(filtered.body.find("value='" + docCat + "' checked"), std::string::npos);
+    // A plain showing keeps the filter.
+    EXPECT_NE(Get(view).body.find(" - Filter Active</div>"), std::string::npos);
+    // "Set Filter" with nothing checked, "Clear Filter" and a mode change
+    // each end it.
+    for (const char* mode : {"0", "1", "2"}) {
+        SCOPED_TRACE(mode);
+        Post(view, view, {"submit_mode=0", "filter_mode=100", "filters=" + docCat});
+        HttpAnswer cleared = Post(view, view, {std::string("submit_mode=") + mode, "filter_mode=100"});
+        EXPECT_NE(cleared.body.find("Filter Search - 3 Duplicate Files Sets</div>"), std::string::npos)
+            << cleared.body;
+    }
+    HttpAnswer byYear = Post(view, view, {"submit_mode=2", "filter_mode=118"});
+    EXPECT_NE(byYear.body.find("Duplicate Files Categorized By Modification Year"), std::string::npos);
+    EXPECT_NE(byYear.body.find("<option value='118' selected>"), std::string::npos);
+    // A mode outside the table: the generic title.
+    HttpAnswer odd = Post(view, view, {"submit_mode=2", "filter_mode=4711"});
+    EXPECT_NE(odd.body.find("Duplicate Files Categories"), std::string::npos);
+}
+
+TEST_F(WebReportsTest, MissingAndUnknownIdsAnswerTheirTexts)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Ids Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    struct Case {
+        std::string page, text;
+    };
+    for (const Case& c : {Case{"view_report", "Report ID is missing"},
+                          Case{"view_report?rid=4711", "Cannot access report - 4711"},
+                          Case{"view_dup_set?rm=0", "Report ID is missing."},
+                          Case{"view_dup_set?rid=" + rid, "Set ID is missing."},
+                          Case{"view_dup_set?rid=" + rid + "&id=4711", "Cannot access dup set - 4711"},
+                          Case{"report_details", "Report ID is missing - 0"},
+                          Case{"save_report?rid=4711", "Cannot access report - 4711"},
+                          Case{"execute_removal_actions?rid=" + rid + "&rm=1", "Select local reports database mode."},
+                          Case{"execute_removal_actions?rid=" + rid, "No duplicate files removal actions selected."},
+                          Case{"command_results?cid=4711", "Invalid command ID - 4711"},
+                          Case{"wtask?wt=4711", "Invalid web task ID - 4711"}}) {
+        SCOPED_TRACE(c.page);
+        EXPECT_NE(Get(c.page).body.find(c.text), std::string::npos);
+    }
+    EXPECT_EQ(Http("wtask_status?wt=4711").status, 404);
+    EXPECT_EQ(Http("wtask_status").status, 404);
+}
+
+TEST_F(WebReportsTest, SetPageSentInPartsListsEveryFileOnce)
+{
+    // More files than one part of the streamed page holds, and more bytes
+    // than one block of the connection.
+    constexpr int kFiles = 1234;
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile("big/f" + std::to_string(i) + ".dat", "the same bytes in every file");
+    StartServer();
+    std::string rid = Search(AddCommand("Big Set", {Path("big").string()}));
+    ASSERT_FALSE(rid.empty());
+    std::string setId = Match(Get("view_report?rid=" + rid + "&rm=0").body, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    HttpAnswer a = Get("view_dup_set?rid=" + rid + "&rm=0&id=" + setId);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_NE(a.Header("Transfer-Encoding").find("chunked"), std::string::npos) << a.head;
+    std::vector<std::string> names = AllMatches(a.body, "/(f[0-9]+\\.dat)</td>");
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(Count(a.body, "<tr class='fr'>"), 1u);
+    EXPECT_EQ(Count(a.body, "<tr class='lr'>"), 1u);
+    EXPECT_EQ(Count(a.body, "title='Original File'"), 1u);
+    // The page ends whole.
+    EXPECT_NE(a.body.find("value='Select Removal Action'"), std::string::npos);
+    EXPECT_NE(a.body.rfind("</body></html>"), std::string::npos);
+    EXPECT_EQ(ParseErrors(a.body), "");
+}
+
+// --- Removal.
+
+TEST_F(WebReportsTest, DeleteDuplicatesOfTheFilteredSetsKeepsTheOldestAndListsTheSetsLeft)
+{
+    StartServer();
+    std::string dir = Tree("one");
+    SCA_ULONG cid = AddCommand("Removal Search", {dir});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string view = "view_report?rid=" + rid + "&rm=0";
+    std::string txt;
+    for (const std::string& c : AllMatches(Get(view).body, "name='filters' value='([^']*)'"))
+        if (c.find("TXT") != std::string::npos)
+            txt = c;
+    ASSERT_FALSE(txt.empty());
+    Post(view, view, {"submit_mode=0", "filter_mode=100", "filters=" + txt});
+
+    std::string select = "select_removal_actions?rid=" + rid + "&rm=0";
+    // An action outside the six and the form's "no action" are refused.
+    for (const char* bad : {"0", "7", "4294967295"}) {
+        HttpAnswer refused = Post(select, select, {std::string("action_type=") + bad, "action_value="});
+        EXPECT_NE(refused.body.find("Invalid removal action - "), std::string::npos) << bad << refused.body;
+    }
+    EXPECT_NE(Post(select, select, {"action_type=3", "action_value="}).body.find(
+                  "Please, enter the destination directory."),
+              std::string::npos);
+    EXPECT_NE(Get("execute_removal_actions?rid=" + rid).body.find("No duplicate files removal actions selected."),
+              std::string::npos);
+    HttpAnswer chosen = Post(select, select, {"action_type=2", "action_value="});
+    EXPECT_EQ(chosen.status, 303) << chosen.body;
+    // The two txt sets chose, the doc set not: 3 files of "a", 1 of "c".
+    HttpAnswer confirm = Get("execute_removal_actions?rid=" + rid + "&rm=0");
+    EXPECT_NE(confirm.body.find("<b>3 Duplicate Files, "), std::string::npos) << confirm.body;
+    HttpAnswer started = Post("execute_removal_actions?rid=" + rid + "&rm=0", "execute_removal_actions?rid=" + rid, {});
+    ASSERT_EQ(started.status, 303) << started.body << m_server->Output();
+    std::string tid = Match(started.Header("Location"), "^task\\?tid=([0-9]+)$");
+    ASSERT_FALSE(tid.empty()) << started.Header("Location");
+    std::string state;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        state = Match(Http("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
+        if (state != "11" && state != "14" && state != "10")
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(state, "1") << m_server->Output();
+    // The oldest of each chosen set stays, the rest is gone; the doc set is
+    // untouched.
+    EXPECT_TRUE(fs::exists(dir + "/a1.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/sub/a2.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/sub/a3.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/c1.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/c2.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/b1.doc"));
+    EXPECT_TRUE(fs::exists(dir + "/b2.doc"));
+    // The view lists the set left, without the filter (its display went).
+    HttpAnswer left = Get(view);
+    EXPECT_NE(left.body.find("Removal Search - 1 Duplicate Files Set</div>"), std::string::npos) << left.body;
+    EXPECT_NE(left.body.find("b1.doc"), std::string::npos);
+}
+
+TEST_F(WebReportsTest, OneSetsOriginalAndActionAndTheirTokens)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Set Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string view = Get("view_report?rid=" + rid + "&rm=0").body;
+    std::string setId = Match(view, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    std::string setPage = "view_dup_set?rid=" + rid + "&rm=0&id=" + setId;
+    HttpAnswer set = Get(setPage);
+    EXPECT_NE(set.body.find("<th>Duplicate Files</th>"), std::string::npos);
+    EXPECT_EQ(Count(set.body, "title='Original File'"), 1u);
+    std::string link = Match(set.body, "href='(set_original_file\\?[^']+)'");
+    ASSERT_FALSE(link.empty()) << set.body;
+    std::string bare = std::regex_replace(link, std::regex("&amp;"), "&");
+    // Without its token the link changes nothing.
+    std::string untokened = std::regex_replace(bare, std::regex("&token=[0-9a-f]+"), "");
+    EXPECT_NE(Get(untokened).body.find("Cannot access the security token."), std::string::npos);
+    EXPECT_NE(Get(setPage).body.find(bare.substr(bare.find("fid="), bare.find("&token") - bare.find("fid="))),
+              std::string::npos);
+    HttpAnswer moved = Get(bare);
+    EXPECT_EQ(moved.status, 303) << moved.body;
+    std::string fid = Match(bare, "fid=([0-9]+)");
+    HttpAnswer after = Get(setPage);
+    EXPECT_EQ(after.body.find("fid=" + fid + "&"), std::string::npos) << after.body;
+
+    std::string action = "set_removal_action?rid=" + rid + "&rm=0&id=" + setId;
+    EXPECT_NE(Post(action, action, {"action_type=9"}).body.find("Invalid removal action - 9"), std::string::npos);
+    // A move without destination stays chosen for the set, with the error.
+    EXPECT_NE(Post(action, action, {"action_type=3", "action_value="}).body.find(
+                  "Please, enter the destination directory."),
+              std::string::npos);
+    EXPECT_NE(Get(action).body.find("<option value='3' selected>Move To Directory</option>"), std::string::npos);
+    // Setting an action selects no file.
+    EXPECT_EQ(Post(action, action, {"action_type=2"}).status, 303);
+    EXPECT_NE(Get("execute_removal_actions?rid=" + rid).body.find("No duplicate files removal actions selected."),
+              std::string::npos);
+    // Clear needs its token too.
+    EXPECT_NE(Get("clear_removal_actions?rid=" + rid + "&rm=0").body.find("Cannot access the security token."),
+              std::string::npos);
+}
+
+// --- Web tasks.
+
+struct SavedFormat {
+    std::string name;
+    std::string code;
+    std::string extension;
+    // A reader of the file: the command's exit code 0 means it parsed.
+    std::vector<std::string> reader;
+    friend void PrintTo(const SavedFormat& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebReportsSaveTest : public WebReportsTest, public testing::WithParamInterface<SavedFormat> {};
+
+TEST_P(WebReportsSaveTest, SavedFileIsReadBackByItsParserWithTheTitle)
+{
+    const SavedFormat& c = GetParam();
+    StartServer();
+    SCA_ULONG cid = AddCommand("Save Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string page = "save_report?rid=" + rid + "&rm=0";
+    HttpAnswer form = Get(page);
+    // The native file is not offered, only accepted.
+    EXPECT_EQ(form.body.find("<option value='" + c.code + "'>") != std::string::npos, c.code != "3");
+    HttpAnswer started = Post(page, page, {"report_format=" + c.code, "report_title=Title For The Export"});
+    ASSERT_EQ(started.status, 303) << started.body;
+    std::string wt = Match(started.Header("Location"), "^wtask\\?wt=([0-9]+)$");
+    ASSERT_FALSE(wt.empty());
+    std::string feed;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        feed = Http("wtask_status?wt=" + wt).body;
+        if (Match(feed, "status='([0-9]+)'") != "11" && Match(feed, "status='([0-9]+)'") != "10")
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed << m_server->Output();
+    std::string link = Match(feed, "slink='(reports/[^']+)'");
+    ASSERT_FALSE(link.empty()) << feed;
+    EXPECT_NE(link.find("." + c.extension), std::string::npos);
+    HttpAnswer task = Get("wtask?wt=" + wt);
+    EXPECT_NE(task.body.find("<a href='" + link + "'>Download Report File</a>"), std::string::npos) << task.body;
+    // Downloads need a session.
+    EXPECT_NE(Http(link).body.find("Session ID is missing."), std::string::npos);
+    HttpAnswer file = Get(link);
+    ASSERT_EQ(file.status, 200);
+    fs::path saved = Path("saved." + c.extension);
+    std::ofstream(saved, std::ios::binary) << file.body;
+    std::vector<std::string> reader = c.reader;
+    reader.push_back(saved.string());
+    std::string out;
+    EXPECT_EQ(RunTool(reader, &out), 0) << out;
+    if (c.extension != "pdf" && c.extension != "xlsx" && c.extension != "bkr") {
+        EXPECT_NE(file.body.find("Title For The Export"), std::string::npos);
+    }
+    // The title was the export's only: neither the list's save form nor the
+    // loaded report's properties show it.
+    EXPECT_EQ(Get(page).body.find("Title For The Export"), std::string::npos);
+    EXPECT_EQ(Get("report_details?rid=" + rid + "&rm=0").body.find("Title For The Export"), std::string::npos);
+}
+
+const char kReadJson[] = "import json,sys; json.load(open(sys.argv[1]))";
+const char kReadCsv[] = "import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=''))); sys.exit(0 if rows else 1)";
+const char kReadHtml[] = "import html5lib,sys; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))";
+const char kReadXlsx[] = "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WebReportsSaveTest,
+    testing::Values(SavedFormat{"pdf", "6", "pdf", {"pdfinfo"}},
+                    SavedFormat{"html", "0", "html", {"/usr/bin/python3", "-c", kReadHtml}},
+                    SavedFormat{"json", "14", "json", {"/usr/bin/python3", "-c", kReadJson}},
+                    SavedFormat{"excel", "9", "xlsx", {"/usr/bin/python3", "-c", kReadXlsx}},
+                    SavedFormat{"text", "1", "txt", {"/usr/bin/test", "-s"}},
+                    SavedFormat{"csv", "2", "csv", {"/usr/bin/python3", "-c", kReadCsv}},
+                    SavedFormat{"xml", "5", "xml", {"xmllint", "--noout"}},
+                    SavedFormat{"native report posted by hand", "3", "bkr", {"/usr/bin/test", "-s"}}),
+    [](const testing::TestParamInfo<SavedFormat>& info) { return CaseName(info.param.name); });
+
+TEST_F(WebReportsTest, SaveRefusesBadRequestsAndTwoSavesInOneSecondGetTwoFiles)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Twice Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string page = "save_report?rid=" + rid + "&rm=0";
+    struct Bad {
+        std::vector<std::string> fields;
+        std::string text;
+    };
+    for (const Bad& b : {Bad{{"report_format=6", "report_title="}, "Cannot get report title."},
+                         Bad{{"report_title=x"}, "Cannot get report format."},
+                         Bad{{"report_format=4", "report_title=x"}, "The SQL Database is not configured."},
+                         Bad{{"report_format=7", "report_title=x"}, "Invalid report format - 7"},
+                         Bad{{"report_format=15", "report_title=x"}, "Invalid report format - 15"}}) {
+        SCOPED_TRACE(b.text);
+        EXPECT_NE(Post(page, page, b.fields).body.find(b.text), std::string::npos);
+    }
+    // Saves at once, many in one second: each its own file.
+    std::string token = Match(Get(page).body, "name='token' value='([0-9a-f]+)'");
+    std::set<std::string> links;
+    std::vector<std::string> wts;
+    for (int i = 0; i < 3; ++i) {
+        HttpAnswer a = Http(page, {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token,
+                                   "--data-urlencode", "report_format=2", "--data-urlencode", "report_title=t"});
+        wts.push_back(Match(a.Header("Location"), "wt=([0-9]+)"));
+    }
+    for (const std::string& wt : wts) {
+        std::string feed;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        do {
+            feed = Http("wtask_status?wt=" + wt).body;
+            std::this_thread::sleep_for(50ms);
+        } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
+        EXPECT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed;
+        links.insert(Match(feed, "slink='([^']+)'"));
+    }
+    EXPECT_EQ(links.size(), 3u);
+}
+
+TEST_F(WebReportsTest, FinishedTasksBeyondFiveArePrunedOldestFirst)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Prune Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string page = "save_report?rid=" + rid + "&rm=0";
+    std::string token = Match(Get(page).body, "name='token' value='([0-9a-f]+)'");
+    auto save = [&] {
+        HttpAnswer a = Http(page, {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token,
+                                   "--data-urlencode", "report_format=1", "--data-urlencode", "report_title=t"});
+        std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (Match(Http("wtask_status?wt=" + wt).body, "status='([0-9]+)'") == "11"
+               && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        return wt;
+    };
+    std::vector<std::string> ids;
+    for (int i = 0; i < 6; ++i)
+        ids.push_back(save());
+    // Six listed: the sixth drop nothing.
+    for (const std::string& wt : ids)
+        EXPECT_EQ(Http("wtask_status?wt=" + wt).status, 200) << wt;
+    // The seventh drops the oldest; the eighth the next.
+    ids.push_back(save());
+    EXPECT_EQ(Http("wtask_status?wt=" + ids[0]).status, 404);
+    EXPECT_EQ(Http("wtask_status?wt=" + ids[1]).status, 200);
+    ids.push_back(save());
+    EXPECT_EQ(Http("wtask_status?wt=" + ids[1]).status, 404);
+    EXPECT_EQ(Http("wtask_status?wt=" + ids[2]).status, 200);
+}
+
+// --- Analyses.
+
+TEST_F(WebReportsTest, HostsHistoryAnalysesTheirHiddenTablesSavedPdfsAndEvictedViews)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Analysed Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    // A second run of the same search: a history of two reports.
+    ASSERT_NE(Search(cid), rid);
+    // The same search as reported by a second host, whose name is markup.
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    ASSERT_TRUE(Client()->GetReport(0, std::stoul(rid), &report));
+    report.SetHostName(kHostileName);
+    SCA_ULONG status = 0, other = 0;
+    ASSERT_TRUE(Client()->AddReport(0, &report, &status, &other)) << m_server->Output();
+
+    auto analyze = [&](const std::string& rest, std::vector<std::string> fields) {
+        std::string token = Match(Get("view_reports").body, "name='token' value='([0-9a-f]+)'");
+        std::vector<std::string> args{"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token};
+        for (const std::string& f : fields)
+            args.insert(args.end(), {"--data-urlencode", f});
+        return Http(rest, args);
+    };
+    HttpAnswer form = analyze("view_reports", {"submit_mode=1", "reports_mode=0", "filter_mode=1", "filter_value="});
+    EXPECT_NE(form.body.find("Analyze Duplicate Files Per Host"), std::string::npos) << form.body;
+    HttpAnswer hosts = analyze("analyze_reports", {"reports_analysis_type=0", "reports_mode=0", "filter_active=0",
+                                                   "filter_mode=1", "filter_value="});
+    ASSERT_EQ(hosts.status, 200);
+    EXPECT_NE(hosts.body.find("Duplicate Disk Space Per Host"), std::string::npos) << hosts.body;
+    std::string table = Match(hosts.body, "id='chart_data'>(.*?)</table>");
+    EXPECT_EQ(Count(table, "<tr>"), 2u) << hosts.body;
+    EXPECT_EQ(Count(hosts.body, "name='selected_hosts'"), 2u);
+    EXPECT_EQ(hosts.body.find("<img src=x"), std::string::npos);
+    EXPECT_NE(hosts.body.find("&lt;img src=x"), std::string::npos);
+    EXPECT_EQ(ParseErrors(hosts.body, false), "");
+    std::string vid = Match(hosts.body, "action='analyze_reports\\?vid=([0-9]+)'");
+    ASSERT_FALSE(vid.empty());
+
+    // Saved as a PDF in the reports directory, served with the session.
+    HttpAnswer saved = analyze("analyze_reports?vid=" + vid, {"reports_analysis_type=0", "submit_mode=2"});
+    std::string link = Match(saved.body, "<a href='(reports/[^']+_hosts_report_[0-9_]+\\.pdf)'>");
+    ASSERT_FALSE(link.empty()) << saved.body;
+    HttpAnswer pdf = Get(link);
+    ASSERT_EQ(pdf.status, 200);
+    fs::path file = Path("hosts.pdf");
+    std::ofstream(file, std::ios::binary) << pdf.body;
+    std::string text;
+    EXPECT_EQ(RunTool({"pdfinfo", file.string()}), 0);
+    EXPECT_EQ(RunTool({"pdftotext", file.string(), "-"}, &text), 0);
+    EXPECT_NE(text.find("<img src=x onerror=alert(1)>"), std::string::npos) << text;
+
+    // History: a chart of the host and input searched twice, its statistics
+    // and hidden tables.
+    HttpAnswer history = analyze("analyze_reports", {"reports_analysis_type=2", "reports_mode=0", "filter_active=0",
+                                                     "filter_mode=1", "filter_value="});
+    EXPECT_NE(history.body.find("<tr><td>Reports:</td><td>2</td></tr>"), std::string::npos) << history.body;
+    EXPECT_NE(history.body.find("id='history_data'"), std::string::npos);
+    EXPECT_NE(history.body.find("id='yaxis_format' min='0'"), std::string::npos);
+    EXPECT_EQ(history.body.find("<img src=x"), std::string::npos);
+    EXPECT_EQ(ParseErrors(history.body, false), "");
+    // Unchecking every directory leaves none selected: the list keeps no
+    // charts; an absent list keeps its flags.
+    std::string hvid = Match(history.body, "action='analyze_reports\\?vid=([0-9]+)'");
+    HttpAnswer none = analyze("analyze_reports?vid=" + hvid,
+                              {"reports_analysis_type=2", "submit_mode=1", "selected_dirs=4711"});
+    EXPECT_NE(none.body.find("No History Charts Selected"), std::string::npos) << none.body;
+
+    // Users: one owner only, so not enough.
+    EXPECT_NE(analyze("analyze_reports", {"reports_analysis_type=1", "reports_mode=0", "filter_active=0",
+                                          "filter_mode=1", "filter_value="})
+                  .body.find("There are not enough reports to perform the users analysis."),
+              std::string::npos);
+
+    // The views used last are kept, 16 of them; an older one is gone.
+    for (int i = 0; i < 16; ++i)
+        analyze("analyze_reports", {"reports_analysis_type=0", "reports_mode=0", "filter_active=0", "filter_mode=1",
+                                    "filter_value="});
+    EXPECT_NE(analyze("analyze_reports?vid=" + vid, {"reports_analysis_type=0"}).body.find(
+                  "SCA_DupWebSrv::AnalyzeReports: cannot access report view - " + vid),
+              std::string::npos);
+}
+
+// --- Hostile names.
+
+TEST_F(WebReportsTest, HostileNamesStayTextOnEveryPage)
+{
+    std::string dirName = "\"><svg onload=alert(2)>";
+    std::string base = "hostile/" + dirName;
+    for (const std::string& name :
+         {std::string("<img src=x onerror=alert(1)>.txt"), std::string("a&b'c.txt"),
+          std::string("\xd0\xb4\xd1\x83\xd0\xb1\xd0\xbb\xd1\x8c.txt"), std::string("bad\xff\xfe.txt")}) {
+        WriteFile(base + "/" + name, "hostile twin " + name.substr(0, 1));
+        WriteFile(base + "/copy/" + name, "hostile twin " + name.substr(0, 1));
+    }
+    StartServer();
+    SCA_ULONG cid = AddCommand(kHostileName, {Path("hostile").string()});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+    std::string view = "view_report?rid=" + rid + "&rm=0";
+    HttpAnswer results = Get(view);
+    std::vector<std::string> sets = AllMatches(results.body, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    ASSERT_EQ(sets.size(), 4u) << results.body;
+    std::vector<std::string> pages{"view_reports", view, "report_details?rid=" + rid + "&rm=0",
+                                   "save_report?rid=" + rid + "&rm=0", "select_removal_actions?rid=" + rid + "&rm=0"};
+    for (const std::string& s : sets) {
+        pages.push_back("view_dup_set?rid=" + rid + "&rm=0&id=" + s);
+        pages.push_back("set_removal_action?rid=" + rid + "&rm=0&id=" + s);
+    }
+    for (const std::string& p : pages) {
+        SCOPED_TRACE(p);
+        HttpAnswer a = Get(p);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.body.find("<img src=x"), std::string::npos);
+        EXPECT_EQ(a.body.find("<svg"), std::string::npos);
+        EXPECT_EQ(a.body.find("a&b'c"), std::string::npos);
+        EXPECT_EQ(a.body.find("onClick"), std::string::npos);
+        EXPECT_EQ(ParseErrors(a.body), "");
+    }
+    // The names are there as text.
+    HttpAnswer set = Get("view_dup_set?rid=" + rid + "&rm=0&id=" + sets[0]);
+    EXPECT_NE(set.body.find("&quot;&gt;&lt;svg onload=alert(2)&gt;"), std::string::npos) << set.body;
+    EXPECT_NE(Get("view_reports").body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+}
+
+// --- Several clients on one report.
+
+TEST_F(WebReportsTest, FiveClientsSelectingFilteringSavingAndDeletingOneReport)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Busy Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string view = "view_report?rid=" + rid + "&rm=0";
+    std::string select = "select_removal_actions?rid=" + rid + "&rm=0";
+    std::string save = "save_report?rid=" + rid + "&rm=0";
+    std::string viewToken = Match(Get(view).body, "name='token' value='([0-9a-f]+)'");
+    std::string cat = Match(Get(view).body, "name='filters' value='([^']*)'");
+    auto post = [&](const std::string& page, std::vector<std::string> fields) {
+        std::vector<std::string> args{"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + viewToken};
+        for (const std::string& f : fields)
+            args.insert(args.end(), {"--data-urlencode", f});
+        return Http(page, args);
+    };
+    std::atomic<int> failures{0};
+    std::vector<std::function<void()>> roles{
+        [&] { failures += post(select, {"action_type=2"}).status != 303; },
+        [&] { failures += post(view, {"submit_mode=0", "filter_mode=100", "filters=" + cat}).status != 200; },
+        [&] { failures += post(view, {"submit_mode=1", "filter_mode=100"}).status != 200; },
+        [&] { failures += post(save, {"report_format=14", "report_title=busy"}).status != 303; },
+        [&] { failures += Get("view_dup_set?rid=" + rid + "&rm=0&id=0").status != 200; },
+    };
+    std::vector<std::thread> clients;
+    for (const auto& role : roles)
+        clients.emplace_back([&role] {
+            for (int i = 0; i < 12; ++i)
+                role();
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    // Then the report goes while a save of it may still run; the server
+    // stays up and the list is empty.
+    post(save, {"report_format=6", "report_title=last"});
+    EXPECT_EQ(post("delete_report?rid=" + rid + "&rm=0", {}).status, 303);
+    EXPECT_EQ(Count(Get("view_reports").body, "<a class='nf' href='view_report?"), 0u);
+    EXPECT_FALSE(m_server->HasExited()) << m_server->Output();
+}
+
+// --- The browser run (tests/web/reports_run.mjs): the main path from the
+// report list to a filtered removal, then the pages of a hostile report.
+// Screenshots go to the sandbox, or to PELMR_WEB_SHOTS when set.
+TEST_F(WebReportsTest, BrowserRun)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    std::string dir = Tree("one");
+    std::string base = "hostile/\"><svg onload=alert(2)>";
+    WriteFile(base + "/<img src=x onerror=alert(1)>.txt", "hostile twin");
+    WriteFile(base + "/copy/<img src=x onerror=alert(1)>.txt", "hostile twin");
+    StartServer();
+    std::string rid = Search(AddCommand("Browser Search", {dir}));
+    std::string hostile = Search(AddCommand(kHostileName, {Path("hostile").string()}));
+    ASSERT_FALSE(rid.empty());
+    ASSERT_FALSE(hostile.empty());
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "reports_run.mjs").string(), "--url", Url(""), "--user",
+                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--category",
+                        "TXT Files", "--hostile", hostile, "--shots", shotDir},
+                       &out);
+    EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("reports browser run passed"), std::string::npos) << out;
+    // The oldest file of each filtered set stays, the rest are gone.
+    EXPECT_TRUE(fs::exists(dir + "/a1.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/sub/a2.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/sub/a3.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/c1.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/c2.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/b2.doc"));
+}
+
+} // namespace
+} // namespace pelmr_test

@@ -1,0 +1,151 @@
+// Drives the system's chromium (headless) through the report pages of a
+// running server: the report list, a results view, a category filter,
+// "Delete Duplicates" chosen for the filtered sets and carried out, the task
+// page Completed, and the view listing the sets left; then every page of a
+// report whose names are hostile markup. Fails on any dialog, page error or
+// Content-Security-Policy violation.
+// Started by tests/pelmrs/PelmrsWebReportsTest.cpp with the server's address,
+// the report to work on, the category to filter by and the hostile report.
+import { chromium } from 'playwright-core';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import process from 'node:process';
+
+function options() {
+    const out = {};
+    const argv = process.argv.slice(2);
+    for (let i = 0; i + 1 < argv.length; i += 2)
+        out[argv[i].replace(/^--/, '')] = argv[i + 1];
+    for (const name of ['url', 'user', 'password', 'rid', 'category', 'hostile', 'shots'])
+        if (!out[name])
+            throw new Error(`missing --${name}`);
+    return out;
+}
+
+function browserPath() {
+    for (const candidate of [process.env.PELMR_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
+        if (candidate && existsSync(candidate))
+            return candidate;
+    throw new Error('no chromium found (apt-get install chromium)');
+}
+
+const opt = options();
+const problems = [];
+const step = (text) => console.log(`-- ${text}`);
+
+const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+              '--no-first-run', '--disable-default-apps', '--metrics-recording-only'];
+if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
+const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1200, height: 760 } });
+await context.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+        console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
+    });
+});
+const page = await context.newPage();
+page.on('dialog', async (dialog) => {
+    problems.push(`dialog: ${dialog.type()} ${dialog.message()}`);
+    await dialog.dismiss();
+});
+const visited = [];
+page.on('request', (request) => {
+    if (request.isNavigationRequest())
+        visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
+});
+page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+page.on('console', (message) => {
+    const text = message.text();
+    if (/Content.Security.Policy|CSP violation|Refused to/i.test(text))
+        problems.push(`console: ${text}`);
+});
+
+const shot = async (name) => page.screenshot({ path: path.join(opt.shots, `${name}.png`), fullPage: true });
+const expect = (condition, text) => {
+    if (!condition)
+        throw new Error(text);
+};
+const caption = async () => (await page.locator('div.caption').first().textContent()).trim();
+const go = async (rest) => page.goto(new URL(rest, opt.url).href);
+
+try {
+    step('login');
+    await go('login');
+    await page.fill('input[name=username]', opt.user);
+    await page.fill('input[name=password]', opt.password);
+    await Promise.all([page.waitForURL(/\/status$/), page.locator('input[type=submit][value="Login"]').click()]);
+
+    step('the report list leads to the results view');
+    await go('view_reports');
+    await shot('reports');
+    await Promise.all([page.waitForURL(/\/view_report\?rid=/),
+                       page.locator(`a.nf[href^="view_report?rid=${opt.rid}&"]`).click()]);
+    const all = await page.locator('table.dup_sets tr').count();
+    expect(all >= 2, `the view shows ${all} sets`);
+    await shot('results');
+
+    step('a category filter');
+    await page.locator(`input[name=filters][value="${opt.category}"]`).check();
+    await Promise.all([page.waitForNavigation(), page.locator('input[type=submit][value="Set Filter"]').click()]);
+    expect((await caption()).endsWith(' - Filter Active'), `caption: ${await caption()}`);
+    const filtered = await page.locator('table.dup_sets tr').count();
+    expect(filtered < all, `the filter left ${filtered} of ${all} sets`);
+    await shot('filtered');
+
+    step('"Delete Duplicates" for the filtered sets');
+    await Promise.all([page.waitForURL(/\/select_removal_actions\?/), page.locator('input[value="Select Actions"]').click()]);
+    await page.selectOption('#action_type', '3');
+    expect(!(await page.locator('#action_value').isDisabled()), 'a move leaves no destination to enter');
+    await page.selectOption('#action_type', '2');
+    expect(await page.locator('#action_value').isDisabled(), 'a delete asks for a destination');
+    await Promise.all([page.waitForURL(/\/view_report\?/), page.locator('input[type=submit][value="Select"]').click()]);
+    expect(await page.locator('img[src="resources/dupset_sel_16px.png"]').count() === filtered,
+           'not every filtered set has its files selected');
+    await Promise.all([page.waitForURL(/\/execute_removal_actions\?/),
+                       page.locator('input[value="Execute Actions"]').click()]);
+    await shot('execute');
+    await Promise.all([page.waitForURL(/\/task\?tid=/), page.locator('input[type=submit][value="Remove"]').click()]);
+    await page.waitForFunction(() => {
+        const node = document.querySelector('#status tr:nth-child(1) td:nth-child(2)');
+        return node && node.textContent.trim() === 'Completed';
+    }, null, { timeout: 120000 });
+    await shot('task_completed');
+
+    step('the view lists the sets left');
+    await go(`view_report?rid=${opt.rid}&rm=0`);
+    const left = await page.locator('table.dup_sets tr').count();
+    expect(left === all - filtered, `${left} sets left of ${all}, ${filtered} removed`);
+    expect(!(await caption()).endsWith(' - Filter Active'), 'the filter outlived the removal');
+    await shot('left');
+
+    step('every page of the hostile report shows its names as text');
+    const pages = ['view_reports', `view_report?rid=${opt.hostile}&rm=0`, `report_details?rid=${opt.hostile}&rm=0`,
+                   `save_report?rid=${opt.hostile}&rm=0`];
+    await go(`view_report?rid=${opt.hostile}&rm=0`);
+    for (const href of await page.locator('table.dup_sets a').evaluateAll((as) => as.map((a) => a.getAttribute('href'))))
+        pages.push(href);
+    for (const rest of pages) {
+        await go(rest);
+        expect(await page.locator('body img[onerror], body svg').count() === 0, `markup from a name on ${rest}`);
+    }
+    await go(pages[pages.length - 1]);
+    const text = await page.locator('table.dup_set').textContent();
+    expect(text.includes('<img src=x onerror=alert(1)>.txt') || text.includes('"><svg onload=alert(2)>'),
+           'the hostile names are not shown as text');
+    await shot('hostile_set');
+} catch (error) {
+    problems.push(`${error.message}`);
+    console.log(`   page: ${page.url()}`);
+    console.log(`   visited:\n     ${visited.join('\n     ')}`);
+    await shot('failure').catch(() => {});
+} finally {
+    await browser.close();
+}
+
+if (problems.length) {
+    for (const p of problems)
+        console.log(`FAIL ${p}`);
+    process.exit(1);
+}
+console.log('reports browser run passed');
