@@ -1,0 +1,43 @@
+// The removal action form: the original's directory is asked only for
+// "Located in Directory", the destination only for the moving actions.
+(function () {
+    'use strict';
+
+    function originalModeChanged() {
+        var mode = document.getElementById('original_mode');
+        var location = document.getElementById('original_location');
+        if (mode && location)
+            location.style.visibility = mode.value === '2' ? 'visible' : 'hidden';
+    }
+
+    function actionTypeChanged() {
+        var type = document.getElementById('action_type');
+        var value = document.getElementById('action_value');
+        if (type && value)
+            value.style.visibility = type.value === '3' || type.value === '5' ? 'visible' : 'hidden';
+    }
+
+    function updateActionControls() {
+        originalModeChanged();
+        actionTypeChanged();
+    }
+
+    window.updateActionControls = updateActionControls;
+    window.originalModeChanged = originalModeChanged;
+    window.actionTypeChanged = actionTypeChanged;
+
+    function start() {
+        var mode = document.getElementById('original_mode');
+        var type = document.getElementById('action_type');
+        if (mode)
+            mode.addEventListener('change', originalModeChanged);
+        if (type)
+            type.addEventListener('change', actionTypeChanged);
+        updateActionControls();
+    }
+
+    if (document.readyState === 'loading')
+        document.addEventListener('DOMContentLoaded', start);
+    else
+        start();
+})();
