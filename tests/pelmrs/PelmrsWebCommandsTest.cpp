@@ -647,6 +647,50 @@ TEST_F(WebCommandsTest, AdHocSearchNamesItsCommandsAndRefusesMissingDirectories)
     EXPECT_EQ(Saved()->GetCommandList()->Count(), 3u);
 }
 
+// --- The browser's main path (tests/web/commands_run.mjs).
+
+TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    // One pair of .txt files across the two inputs and five equal .dat files.
+    WriteFile("left/notes.txt", "the same notes\n");
+    WriteFile("right/notes-copy.txt", "the same notes\n");
+    for (int i = 0; i < 5; ++i)
+        WriteFile((i % 2 ? "left/" : "right/") + std::to_string(i) + ".dat", "the same data\n");
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "commands_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_port) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--name", "Browser Made",
+                        "--dirs", Path("left").string() + ";" + Path("right").string(), "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    ASSERT_NE(out.find("commands run passed"), std::string::npos) << out;
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Browser Made");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetInputs()->Count(), 2u);
+    ASSERT_EQ(c->GetSearchRules()->GetRuleCount(), 1u);
+    EXPECT_EQ(c->GetSearchRules()->GetRuleList()->GetHead()->element->GetRuleType(), 6u);
+    ASSERT_EQ(c->GetActionList()->Count(), 1u);
+    EXPECT_EQ(c->GetActionList()->GetHead()->element->GetActionType(), 2u);
+    // The next run, started by a link, reports the .txt pair alone.
+    ASSERT_EQ(Get("start_command?" + Cid(c->GetId()) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForEnd(c->GetId()));
+    std::string feed = Get("command_status?" + Cid(c->GetId())).body;
+    EXPECT_EQ(Match(feed, "tstatus='([0-9]+)'"), "1") << feed;
+    std::string files = Match(feed, "dfiles='([0-9]+)'");
+    ASSERT_FALSE(files.empty()) << feed;
+    EXPECT_GE(std::stoi(files), 1) << feed;
+    EXPECT_LE(std::stoi(files), 2) << feed;
+    EXPECT_TRUE(fs::exists(Path("right/notes-copy.txt")));
+}
+
 // --- Tokens and escaping.
 
 struct TokenCase {
