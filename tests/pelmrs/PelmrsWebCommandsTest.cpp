@@ -22,7 +22,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
+#include <atomic>
 #include <thread>
 
 namespace pelmr_test {
@@ -34,6 +36,7 @@ constexpr char kTokenMissing[] = "Cannot access the security token.";
 
 struct Answer {
     int status = 0;
+    std::string head;
     std::string location;
     std::string body;
 };
@@ -88,7 +91,7 @@ protected:
         }
         ASSERT_TRUE(WaitForPort(m_port, true)) << m_server->Output();
         Answer a = Post("login", {{"username", SPP_BUILTIN_USER_NAME}, {"password", SPP_BUILTIN_PASSWORD}});
-        m_cookie = Match(m_head, "sid=([0-9a-f]{32});");
+        m_cookie = Match(a.head, "sid=([0-9a-f]{32});");
         ASSERT_FALSE(m_cookie.empty()) << a.body;
         m_token = Token("add_command");
         ASSERT_FALSE(m_token.empty());
@@ -103,11 +106,11 @@ protected:
         RunTool(cmd, &out);
         Answer a;
         std::size_t split = out.find("\r\n\r\n");
-        m_head = out.substr(0, split);
+        a.head = out.substr(0, split);
         a.body = split == std::string::npos ? "" : out.substr(split + 4);
-        std::string status = Match(m_head, "^HTTP/[0-9.]+ ([0-9]+)");
+        std::string status = Match(a.head, "^HTTP/[0-9.]+ ([0-9]+)");
         a.status = status.empty() ? 0 : std::stoi(status);
-        a.location = Match(m_head, "\r\n[Ll]ocation: ([^\r\n]*)");
+        a.location = Match(a.head, "\r\n[Ll]ocation: ([^\r\n]*)");
         return a;
     }
 
@@ -131,12 +134,17 @@ protected:
     // The user configuration as the server last saved it.
     std::unique_ptr<SCA_DupConfigUser> Saved()
     {
-        m_savedConfig = std::make_unique<SPP_Config>();
-        m_savedConfig->Init("pelmr", nullptr);
-        m_savedConfig->LoadConfig(nullptr);
-        auto user = std::make_unique<SCA_DupConfigUser>(m_savedConfig.get(), nullptr);
-        user->Init(m_savedConfig.get(), nullptr);
-        EXPECT_TRUE(user->LoadConfig(m_savedConfig.get()));
+        SPP_Config* config = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_savedLock);
+            m_savedConfigs.push_back(std::make_unique<SPP_Config>());
+            config = m_savedConfigs.back().get();
+        }
+        config->Init("pelmr", nullptr);
+        config->LoadConfig(nullptr);
+        auto user = std::make_unique<SCA_DupConfigUser>(config, nullptr);
+        user->Init(config, nullptr);
+        EXPECT_TRUE(user->LoadConfig(config));
         return user;
     }
 
@@ -224,13 +232,16 @@ protected:
     }
 
     std::unique_ptr<ServerProcess> m_server;
-    std::unique_ptr<SPP_Config> m_savedConfig;
+    // The product configurations the loaded user configurations refer to.
+    std::mutex m_savedLock;
+    std::vector<std::unique_ptr<SPP_Config>> m_savedConfigs;
     std::unique_ptr<SCA_PelimorInterface> m_client;
     int m_port = 0;
     std::string m_cookie;
     std::string m_token;
-    std::string m_head;
 };
+
+class WebCommandsThreadTest : public WebCommandsTest {};
 
 // --- Commands, inputs and exclusions.
 
@@ -771,6 +782,79 @@ TEST_F(WebCommandsTest, ScriptInNamesPathsAndRuleValuesIsShownAsText)
         EXPECT_EQ(body.find("<script>alert"), std::string::npos) << page;
         EXPECT_NE(body.find("&lt;script&gt;"), std::string::npos) << page;
     }
+}
+
+// --- Many browsers at once.
+
+// Ten clients edit, delete and start commands at once while the task
+// manager runs them. Under tests/sanitize.sh thread the server is the
+// instrumented program: a race ends it with the sanitizer's report, which
+// this test finds on its output. Every change must also reach the file.
+TEST_F(WebCommandsThreadTest, TenClientsEditDeleteAndStartCommandsAtOnce)
+{
+    Start();
+    std::string tree = MixedTree("tree");
+    std::vector<SCA_ULONG> shared;
+    for (int i = 0; i < 3; ++i) {
+        SCA_ULONG id = AddCommand("Shared " + std::to_string(i));
+        Post("command_add_dir?" + Cid(id), {{"input_dir", tree}});
+        shared.push_back(id);
+    }
+    constexpr int kClients = 10;
+    constexpr int kRounds = 6;
+    std::vector<std::thread> clients;
+    std::atomic<int> failures{0};
+    for (int n = 0; n < kClients; ++n)
+        clients.emplace_back([&, n] {
+            for (int round = 0; round < kRounds; ++round) {
+                SCA_ULONG id = shared[static_cast<std::size_t>(round + n) % shared.size()];
+                std::string own = "Client " + std::to_string(n) + " " + std::to_string(round);
+                std::vector<Answer> answers;
+                answers.push_back(Post("command_add_dir?" + Cid(id), {{"input_dir", Path(own).string()}}));
+                answers.push_back(Post("edit_command_options?" + Cid(id), {{"max_sets", std::to_string(100 + n)}}));
+                answers.push_back(Post("command_delete_dir?" + Cid(id) + "&did=1", {}));
+                // Each start waits for the task manager's answer; a third of
+                // the rounds start a search.
+                if (round % 3 == n % 3)
+                    answers.push_back(Get("start_command?" + Cid(id) + "&token=" + m_token));
+                answers.push_back(Post("add_command", {{"command_name", own}}));
+                answers.push_back(Post("add_job", {{"job_name", own}, {"job_value", "9"}, {"job_units", "4"},
+                                                   {"job_time", "03:00"}, {"job_day", "2"},
+                                                   {"job_commands", std::to_string(id)}}));
+                Get("edit_command_rules?" + Cid(id));
+                Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+                answers.push_back(Post("edit_command_rules?" + Cid(id) + "&rid=0", {}));
+                for (const Answer& a : answers)
+                    if (a.status != 303 && a.status != 200)
+                        ++failures;
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (SCA_ULONG id : shared)
+        EXPECT_TRUE(WaitForEnd(id));
+    // Each client's commands are deleted again, from ten clients at once.
+    clients.clear();
+    for (int n = 0; n < kClients; ++n)
+        clients.emplace_back([&, n] {
+            auto user = Saved();
+            for (int round = 0; round < kRounds; ++round) {
+                SCA_DupCommand* c = SavedCommand(user.get(), "Client " + std::to_string(n) + " " + std::to_string(round));
+                if (!c || Post("delete_command?" + Cid(c->GetId()), {}).location != "status")
+                    ++failures;
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto user = Saved();
+    EXPECT_EQ(user->GetCommandList()->Count(), shared.size());
+    EXPECT_EQ(user->GetPeriodicJobs()->Count(), static_cast<SCA_ULONG>(kClients * kRounds));
+    kill(m_server->Pid(), SIGTERM);
+    EXPECT_EQ(m_server->WaitExit(), 0) << m_server->Output();
+    EXPECT_EQ(m_server->Output().find("ThreadSanitizer"), std::string::npos) << m_server->Output();
+    m_server.reset();
 }
 
 } // namespace
