@@ -256,6 +256,9 @@ TEST_F(WebCommandsTest, AddCommandRefusesTakenSpecialEmptyAndOverLongNames)
     EXPECT_EQ(Message(Post("add_command", {{"command_name", std::string(260, 'n')}})),
               "The value of the field command_name is too long.");
     EXPECT_EQ(Saved()->GetCommandList()->Count(), 1u);
+    // Ids start at 0: a page without "cid" must not open the first command.
+    EXPECT_EQ(Message(Get("edit_command")), "Invalid command ID - 0");
+    EXPECT_EQ(Message(Post("command_add_dir", {{"input_dir", "/srv"}})), "Invalid command ID - 0");
 }
 
 TEST_F(WebCommandsTest, InputsAndExclusionsAreSavedAtOnceAndAddressedByPosition)
