@@ -1,5 +1,7 @@
 #include "SCA_DupWebSrv.h"
 
+#include "SCA_DupCommand.h"
+
 #include "SCA_DataRoot.h"
 #include "SCA_Escape.h"
 #include "SCA_HttpDecode.h"

@@ -38,6 +38,8 @@
 #include "SCA_WebReportLocks.h"
 
 #include <mutex>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@ class SCA_ConfigObj;
 class SCA_SearchRuleList;
 class SCA_WebTask;
 class SCA_WebTaskReport;
+class SCA_DupCommand;
 
 // The cookie that carries the session id.
 constexpr char SCA_DUP_WEB_SESSION_COOKIE[] = "sid";
@@ -206,6 +209,60 @@ public:
         std::lock_guard<std::mutex> guard(m_webTaskLock);
         return m_webTasks.Count();
     }
+    // --- Command editing pages (SCA_DupWebSrvCmds.cpp), removal actions
+    // (SCA_DupWebSrvActions.cpp), periodic jobs (SCA_DupWebSrvJobs.cpp),
+    // rules (SCA_DupWebSrvRules.cpp) and the ad-hoc search
+    // (SCA_DupWebSrvDuplicates.cpp). Every change to the user configuration
+    // is made under the controller's configuration lock, never held across
+    // a wait for the task manager, and saved at once.
+    int AddCommand(tagSCA_HTTP_WEB_DATA* web);
+    int EditCommand(tagSCA_HTTP_WEB_DATA* web);
+    int EditCommandOptions(tagSCA_HTTP_WEB_DATA* web);
+    int CommandAddDir(tagSCA_HTTP_WEB_DATA* web);
+    int CommandEditDir(tagSCA_HTTP_WEB_DATA* web);
+    int CommandDeleteDir(tagSCA_HTTP_WEB_DATA* web);
+    int CommandDeleteDirs(tagSCA_HTTP_WEB_DATA* web);
+    int CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web);
+    int CommandAddExcludeDir(tagSCA_HTTP_WEB_DATA* web);
+    int CommandEditExcludeDir(tagSCA_HTTP_WEB_DATA* web);
+    int CommandDeleteExcludeDir(tagSCA_HTTP_WEB_DATA* web);
+    int CommandDeleteExcludeDirs(tagSCA_HTTP_WEB_DATA* web);
+    int RenameCommand(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteCommand(tagSCA_HTTP_WEB_DATA* web);
+    int EditCommandActions(tagSCA_HTTP_WEB_DATA* web);
+    int AddCommandAction(tagSCA_HTTP_WEB_DATA* web);
+    int EditCommandAction(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteCommandAction(tagSCA_HTTP_WEB_DATA* web);
+    int ShowPeriodicJobs(tagSCA_HTTP_WEB_DATA* web);
+    int GetJobsStatusXml(tagSCA_HTTP_WEB_DATA* web);
+    int AddJob(tagSCA_HTTP_WEB_DATA* web);
+    int EditJob(tagSCA_HTTP_WEB_DATA* web);
+    int EnableJob(tagSCA_HTTP_WEB_DATA* web);
+    int DisableJob(tagSCA_HTTP_WEB_DATA* web);
+    int EnableAllJobs(tagSCA_HTTP_WEB_DATA* web);
+    int DisableAllJobs(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteJob(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web);
+    int EditCommandRules(tagSCA_HTTP_WEB_DATA* web);
+    int AddCommandRule(tagSCA_HTTP_WEB_DATA* web);
+    int EditCommandRule(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteCommandRule(tagSCA_HTTP_WEB_DATA* web);
+    int RuleSelectCategory(tagSCA_HTTP_WEB_DATA* web);
+    int RuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web);
+    int RuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web);
+    int PluginGetCategories(tagSCA_HTTP_WEB_DATA* web);
+    int EditActionRules(tagSCA_HTTP_WEB_DATA* web);
+    int AddActionRule(tagSCA_HTTP_WEB_DATA* web);
+    int EditActionRule(tagSCA_HTTP_WEB_DATA* web);
+    int DeleteActionRule(tagSCA_HTTP_WEB_DATA* web);
+    int ActionRuleSelectCategory(tagSCA_HTTP_WEB_DATA* web);
+    int ActionRuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web);
+    int ActionRuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web);
+    int SearchDuplicates(tagSCA_HTTP_WEB_DATA* web);
+    // The rule copies of the rule pages: per command id at most one clone,
+    // changed only under the configuration lock (SCA_DupWebSrvRules.cpp).
+    SCA_DupCommand* GetTempCommand(SCA_ULONG commandId);
+    void SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy);
 
     // The file routes.
     int SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest);
@@ -256,4 +313,5 @@ private:
     std::vector<SCA_ULONG> m_viewIds;
     std::mutex m_webTaskLock;  // guards m_webTasks
     SCA_List<SCA_WebTask*> m_webTasks;
+    std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
 };

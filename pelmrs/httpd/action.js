@@ -1,18 +1,47 @@
-// The removal action forms: the destination field is enabled only for the
-// actions that need one (3 move, 5 compress and move).
-function actionTypeChanged() {
+// The removal action forms: the original's directory is asked only for
+// "Located in Directory", the destination only for the moving actions
+// (3 move, 5 compress and move); a field not asked is not sent.
+(function () {
     'use strict';
-    var select = document.getElementById('action_type');
-    var value = document.getElementById('action_value');
-    if (!select || !value)
-        return;
-    function apply() {
-        var type = Number(select.value);
-        value.disabled = !(type === 3 || type === 5);
+
+    function originalModeChanged() {
+        var mode = document.getElementById('original_mode');
+        var location = document.getElementById('original_location');
+        if (mode && location)
+            location.style.visibility = mode.value === '2' ? 'visible' : 'hidden';
     }
-    if (!select.getAttribute('data-bound')) {
-        select.setAttribute('data-bound', '1');
-        select.addEventListener('change', apply);
+
+    function actionTypeChanged() {
+        var type = document.getElementById('action_type');
+        var value = document.getElementById('action_value');
+        if (!type || !value)
+            return;
+        var needed = type.value === '3' || type.value === '5';
+        value.style.visibility = needed ? 'visible' : 'hidden';
+        value.disabled = !needed;
     }
-    apply();
-}
+
+    function updateActionControls() {
+        originalModeChanged();
+        actionTypeChanged();
+    }
+
+    window.updateActionControls = updateActionControls;
+    window.originalModeChanged = originalModeChanged;
+    window.actionTypeChanged = actionTypeChanged;
+
+    function start() {
+        var mode = document.getElementById('original_mode');
+        var type = document.getElementById('action_type');
+        if (mode)
+            mode.addEventListener('change', originalModeChanged);
+        if (type)
+            type.addEventListener('change', actionTypeChanged);
+        updateActionControls();
+    }
+
+    if (document.readyState === 'loading')
+        document.addEventListener('DOMContentLoaded', start);
+    else
+        start();
+})();

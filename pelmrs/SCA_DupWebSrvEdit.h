@@ -1,0 +1,89 @@
+// What the editing pages share (commands, actions, rules, jobs, the ad-hoc
+// search): reading the URL and the form strictly, the page frame of a form,
+// confirmation pages and the save of the user configuration.
+//
+// Outside values are checked before anything is stored: a number must be
+// plain decimal digits that fit 32 bits, a text must fit its field (names
+// and titles SCA_DUP_WEB_NAME_MAX bytes, paths SCA_DUP_WEB_PATH_MAX); a
+// value that does not is refused with an error page naming the field, never
+// cut. A field posted twice is read as its first copy everywhere.
+#pragma once
+
+#include "SCA_DupWebSrv.h"
+
+#include <string>
+
+class SCA_DupCommand;
+class SCA_DupConfigUser;
+
+constexpr SCA_ULONG SCA_DUP_WEB_NAME_MAX = 259;
+constexpr SCA_ULONG SCA_DUP_WEB_PATH_MAX = 4095;
+
+// Results of the form readers.
+constexpr int SCA_DUP_WEB_ABSENT = 0;
+constexpr int SCA_DUP_WEB_READ = 1;
+constexpr int SCA_DUP_WEB_BAD = -1;
+
+struct SCA_DupWebEdit {
+    SCA_DupWebSrv* srv;
+    tagSCA_HTTP_WEB_DATA* web;
+
+    SCA_HttpPage* Page() { return &web->reply->page; }
+    int IsGet() const { return web->request->GetMethod() == SCA_HTTP_METHOD_GET; }
+    int IsPost() const { return web->request->GetMethod() == SCA_HTTP_METHOD_POST; }
+    SCA_ConfigObj* Form() { return web->request->GetPostData(); }
+    SCA_ConfigObj* Url() { return web->urlParams; }
+
+    // A number of the URL or the form: SCA_DUP_WEB_READ, _ABSENT (value 0)
+    // or _BAD (value 0: empty, not decimal, or over 32 bits).
+    static int Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value);
+    // A text: _READ, _ABSENT (empty value) or _BAD when longer than max bytes.
+    static int Text(SCA_ConfigObj* from, const char* name, SCA_ULONG max, std::string* value);
+    // The same, answering the refusal with an error page naming the field:
+    // 1 when the value may be used (read or absent), 0 after the page.
+    int FormNumber(const char* name, SCA_ULONG* value, int* present);
+    int FormText(const char* name, SCA_ULONG max, std::string* value, int* present);
+    int RefuseField(const char* name);
+    int RefuseLongField(const char* name);
+
+    // The id of the URL parameter (0 when absent or not a number).
+    SCA_ULONG UrlId(const char* name);
+    int HasUrl(const char* name);
+    std::string UrlText(const char* name);
+
+    std::string Token();
+    void TokenField();
+    // Checks the form token (answers the refusal itself): 1 to go on.
+    int CheckToken();
+
+    // Opens the page with its title, the script (may be null) and the
+    // frame's header; with caption 1 also the caption division. 0 when the
+    // page cannot be opened.
+    int Open(const char* title, const char* script = nullptr, int caption = 1);
+    void Footer();
+    // A confirmation page: the title, a form posting to action with the
+    // token, the paragraphs (the program's markup) and Yes / No.
+    int Confirm(const char* title, const std::string& action, const SCA_HtmlText& paragraphs);
+
+    SCA_VirtualMutex* ConfigLock();
+    SCA_DupConfigUser* User();
+    // The command with that id, or null (call under the configuration lock).
+    SCA_DupCommand* FindCommand(SCA_ULONG id);
+    // The command the URL's "cid" names: null when the parameter is absent
+    // or not a number, since ids start at 0 and an absent id must not name
+    // the first command.
+    SCA_DupCommand* FindUrlCommand(SCA_ULONG cid);
+    // 1 when the URL parameter is present and a number.
+    int HasUrlId(const char* name);
+    // Saves the user configuration (call under the configuration lock). 1.
+    int Save();
+    // The state of a listed task; 0 when none has the id.
+    int TaskState(SCA_ULONG taskId, SCA_ULONG* state);
+    // 1 while the command's last task is idle, running, paused or pending.
+    int IsCommandBusy(SCA_ULONG lastTaskId);
+};
+
+// A shortened text for a page (SCA_BuildShortName).
+std::string SCA_DupWebShortName(const char* text, SCA_ULONG limit);
+// The row class of a list: "bkr" alone, "fr" first, "lr" last, else middle.
+const char* SCA_DupWebRowClass(std::size_t pos, std::size_t count, const char* middle = "nr");

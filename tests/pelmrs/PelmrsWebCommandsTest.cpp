@@ -1,0 +1,864 @@
+// The command editing pages of a real "pelmrs -console" over HTTPS on
+// 127.0.0.1, driven with curl as a browser would post them: commands and
+// their inputs, exclusions and options, rules and their pickers, removal
+// actions, periodic jobs and the ad-hoc search. Every change is checked in
+// the user configuration file the server wrote, not only on the page.
+#include "RunTool.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_SearchRuleAttr.h"
+#include "SCA_SearchRuleList.h"
+#include "ServerProcess.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+#include "TestCaseName.h"
+#include "TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <atomic>
+#include <thread>
+
+namespace pelmr_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kTokenMissing[] = "Cannot access the security token.";
+
+struct Answer {
+    int status = 0;
+    std::string head;
+    std::string location;
+    std::string body;
+};
+
+std::string Match(const std::string& text, const std::string& pattern)
+{
+    std::smatch m;
+    std::regex re(pattern);
+    return std::regex_search(text, m, re) ? std::string(m[1]) : std::string();
+}
+
+// The first message of a message page ("" when none).
+std::string Message(const Answer& a)
+{
+    return Match(a.body, "<div class='(?:error|info)_message'[^>]*><p>(.*?)</p>");
+}
+
+// A form body: name=value pairs, percent-encoded by curl.
+using Form = std::vector<std::pair<std::string, std::string>>;
+
+class WebCommandsTest : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(config.Init("pelmr", &error));
+        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
+        ASSERT_TRUE(config.SaveConfig(&error));
+    }
+
+    void TearDown() override
+    {
+        m_client.reset();
+        if (m_server) {
+            kill(m_server->Pid(), SIGTERM);
+            m_server->WaitExit();
+        }
+        Sandbox::TearDown();
+    }
+
+    void Start()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_port = FreePort();
+            m_server = std::make_unique<ServerProcess>(
+                Path("server.out"),
+                std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_port)});
+            if (m_server->WaitForText("Pelimor Server Initialization Completed") && WaitForPort(m_port, true))
+                break;
+        }
+        ASSERT_TRUE(WaitForPort(m_port, true)) << m_server->Output();
+        Answer a = Post("login", {{"username", SPP_BUILTIN_USER_NAME}, {"password", SPP_BUILTIN_PASSWORD}});
+        m_cookie = Match(a.head, "sid=([0-9a-f]{32});");
+        ASSERT_FALSE(m_cookie.empty()) << a.body;
+        m_token = Token("add_command");
+        ASSERT_FALSE(m_token.empty());
+    }
+
+    Answer Request(const std::string& rest, const std::vector<std::string>& more)
+    {
+        std::vector<std::string> cmd{"curl", "-sk", "-i", "--max-time", "120", "-H", "Cookie: sid=" + m_cookie};
+        cmd.insert(cmd.end(), more.begin(), more.end());
+        cmd.push_back("https://127.0.0.1:" + std::to_string(m_port) + "/" + rest);
+        std::string out;
+        RunTool(cmd, &out);
+        Answer a;
+        std::size_t split = out.find("\r\n\r\n");
+        a.head = out.substr(0, split);
+        a.body = split == std::string::npos ? "" : out.substr(split + 4);
+        std::string status = Match(a.head, "^HTTP/[0-9.]+ ([0-9]+)");
+        a.status = status.empty() ? 0 : std::stoi(status);
+        a.location = Match(a.head, "\r\n[Ll]ocation: ([^\r\n]*)");
+        return a;
+    }
+
+    Answer Get(const std::string& rest) { return Request(rest, {}); }
+
+    // Posts the form; the session's token is added unless withToken is 0.
+    Answer Post(const std::string& rest, const Form& form, int withToken = 1)
+    {
+        std::vector<std::string> args;
+        if (withToken && !m_token.empty())
+            args.insert(args.end(), {"--data-urlencode", "token=" + m_token});
+        for (const auto& [name, value] : form)
+            args.insert(args.end(), {"--data-urlencode", name + "=" + value});
+        if (args.empty())
+            args.insert(args.end(), {"--data", ""});
+        return Request(rest, args);
+    }
+
+    std::string Token(const std::string& page) { return Match(Get(page).body, "name='token' value='([0-9a-f]+)'"); }
+
+    // The user configuration as the server last saved it.
+    std::unique_ptr<SCA_DupConfigUser> Saved()
+    {
+        SPP_Config* config = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_savedLock);
+            m_savedConfigs.push_back(std::make_unique<SPP_Config>());
+            config = m_savedConfigs.back().get();
+        }
+        config->Init("pelmr", nullptr);
+        config->LoadConfig(nullptr);
+        auto user = std::make_unique<SCA_DupConfigUser>(config, nullptr);
+        user->Init(config, nullptr);
+        EXPECT_TRUE(user->LoadConfig(config));
+        return user;
+    }
+
+    // The saved commands and jobs (the secrets of a saved file are sealed
+    // anew at every serialisation, so the whole file is not compared).
+    std::unique_ptr<SCA_ConfigObj> Snapshot()
+    {
+        auto user = Saved();
+        auto obj = std::make_unique<SCA_ConfigObj>("Snapshot");
+        user->GetCommandList()->Serialize(obj->AddConfigObj("Commands"));
+        user->GetPeriodicJobs()->Serialize(obj->AddConfigObj("Jobs"));
+        return obj;
+    }
+
+    SCA_DupCommand* SavedCommand(SCA_DupConfigUser* user, const std::string& name)
+    {
+        SCA_DupCommand* c = nullptr;
+        user->GetCommand(name.c_str(), &c);
+        return c;
+    }
+
+    // Adds a command through the page; its id.
+    SCA_ULONG AddCommand(const std::string& name)
+    {
+        Answer a = Post("add_command", {{"command_name", name}});
+        EXPECT_EQ(a.status, 303) << Message(a);
+        auto user = Saved();
+        SCA_DupCommand* c = SavedCommand(user.get(), name);
+        EXPECT_NE(c, nullptr) << name;
+        return c ? c->GetId() : SCA_NONE;
+    }
+
+    std::string Cid(SCA_ULONG id) { return "cid=" + std::to_string(id); }
+
+    // A directory with one pair of .txt and one pair of .dat duplicates.
+    std::string MixedTree(const std::string& name)
+    {
+        WriteFile(name + "/a.txt", "same text\n");
+        WriteFile(name + "/b/a-copy.txt", "same text\n");
+        WriteFile(name + "/c.dat", "same data!\n");
+        WriteFile(name + "/d/c-copy.dat", "same data!\n");
+        return Path(name).string();
+    }
+
+    SCA_PelimorInterface* Client()
+    {
+        if (!m_client) {
+            fs::path home = Path("client");
+            fs::create_directories(home);
+            setenv("PELMR_HOME", home.c_str(), 1);
+            m_client = std::make_unique<SCA_PelimorInterface>();
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            std::string out = m_server->Output();
+            int control = std::stoi(Match(out, "Started on - [^:\\n]+:([0-9]+)"));
+            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(control), 30000, &error)
+                      && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions);
+            setenv("PELMR_HOME", Path("home").c_str(), 1);
+            EXPECT_TRUE(ok) << error;
+        }
+        return m_client.get();
+    }
+
+    bool WaitForState(SCA_ULONG id, const std::string& wanted, std::chrono::seconds limit = 120s)
+    {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Match(Get("command_status?cid=" + std::to_string(id)).body, "tstatus='([0-9]+)'") == wanted)
+                return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
+    // Waits until the command's last task no longer runs.
+    bool WaitForEnd(SCA_ULONG id)
+    {
+        auto end = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < end) {
+            std::string state = Match(Get("command_status?" + Cid(id)).body, "tstatus='([0-9]+)'");
+            if (!state.empty() && state != "10" && state != "11" && state != "12" && state != "14")
+                return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
+    std::unique_ptr<ServerProcess> m_server;
+    // The product configurations the loaded user configurations refer to.
+    std::mutex m_savedLock;
+    std::vector<std::unique_ptr<SPP_Config>> m_savedConfigs;
+    std::unique_ptr<SCA_PelimorInterface> m_client;
+    int m_port = 0;
+    std::string m_cookie;
+    std::string m_token;
+};
+
+class WebCommandsThreadTest : public WebCommandsTest {};
+
+// --- Commands, inputs and exclusions.
+
+TEST_F(WebCommandsTest, AddCommandRefusesTakenSpecialEmptyAndOverLongNames)
+{
+    Start();
+    AddCommand("Photos");
+    EXPECT_EQ(Message(Post("add_command", {{"command_name", "Photos"}})), "Photos - Command Already Exists");
+    EXPECT_EQ(Message(Post("add_command", {{"command_name", "a/b"}})),
+              "The command name contains one or more special characters.");
+    EXPECT_EQ(Message(Post("add_command", {{"command_name", ""}})), "Please, enter a unique command name.");
+    EXPECT_EQ(Message(Post("add_command", {{"command_name", std::string(260, 'n')}})),
+              "The value of the field command_name is too long.");
+    EXPECT_EQ(Saved()->GetCommandList()->Count(), 1u);
+    // Ids start at 0: a page without "cid" must not open the first command.
+    EXPECT_EQ(Message(Get("edit_command")), "Invalid command ID - 0");
+    EXPECT_EQ(Message(Post("command_add_dir", {{"input_dir", "/srv"}})), "Invalid command ID - 0");
+}
+
+TEST_F(WebCommandsTest, InputsAndExclusionsAreSavedAtOnceAndAddressedByPosition)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Inputs");
+    std::string one = Path("one").string(), two = Path("two").string();
+    EXPECT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", one}}).status, 303);
+    EXPECT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", one}}).status, 303);
+    EXPECT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", two}}).location, "edit_command?" + Cid(id));
+    {
+        auto user = Saved();
+        SCA_List<SCA_ULONG>* inputs = SavedCommand(user.get(), "Inputs")->GetInputs();
+        ASSERT_EQ(inputs->Count(), 2u);
+        EXPECT_EQ(std::string(inputs->GetHead()->name), one);
+    }
+    EXPECT_EQ(Message(Get("command_edit_dir?" + Cid(id) + "&did=2")), "Invalid input directory ID - 2");
+    EXPECT_EQ(Post("command_edit_dir?" + Cid(id) + "&did=1", {{"input_dir", two + "x"}}).status, 303);
+    EXPECT_EQ(Post("command_delete_dir?" + Cid(id) + "&did=0", {}).status, 303);
+    {
+        auto user = Saved();
+        SCA_List<SCA_ULONG>* inputs = SavedCommand(user.get(), "Inputs")->GetInputs();
+        ASSERT_EQ(inputs->Count(), 1u);
+        EXPECT_EQ(std::string(inputs->GetHead()->name), two + "x");
+    }
+    EXPECT_EQ(Post("command_delete_exclude_dirs?" + Cid(id), {}).status, 303);
+    EXPECT_EQ(Post("command_add_exclude_dir?" + Cid(id), {{"exclude_dir", "/srv/cache"}}).status, 303);
+    EXPECT_EQ(Message(Post("command_add_exclude_dir?" + Cid(id), {{"exclude_dir", "relative/dir"}})),
+              "Cannot add exclude directory.");
+    EXPECT_EQ(Post("command_edit_exclude_dir?" + Cid(id) + "&did=0", {{"exclude_dir", "/srv/other"}}).status, 303);
+    auto user = Saved();
+    SCA_ConfigObj* excluded = SavedCommand(user.get(), "Inputs")->GetExcludeDirs();
+    ASSERT_EQ(excluded->GetFieldCount(), 1u);
+    EXPECT_TRUE(excluded->IsFieldExists("/srv/other"));
+}
+
+TEST_F(WebCommandsTest, OptionsFormStoresTheLimitsAndTheSavedFileHoldsThem)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Options");
+    Answer a = Post("edit_command_options?" + Cid(id), {{"report_title", ""},
+                                                         {"scanners", "0"},
+                                                         {"threads", "4000000000"},
+                                                         {"max_sets", "0"},
+                                                         {"signature_type", "7"},
+                                                         {"perf_mode", "2"},
+                                                         {"command_report_format", "5"}});
+    EXPECT_EQ(a.location, "edit_command?" + Cid(id)) << Message(a);
+    SPP_Config config;
+    config.Init("pelmr", nullptr);
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Options");
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->GetReportTitle(), "Duplicate Files Report");
+    EXPECT_EQ(c->GetDirScanThreads(), 1u);
+    EXPECT_EQ(c->GetStreamCount(), SPP_GetMaxProcThreads(config.GetProductType()));
+    EXPECT_EQ(c->GetMaxDupFileSet(), 10000u);
+    EXPECT_EQ(c->GetSignatureType(), 7u);
+    EXPECT_EQ(c->GetPerfMode(), 2u);
+    EXPECT_EQ(c->GetSaveReport(), 0);
+    EXPECT_EQ(c->GetSaveReportFormat(), 5u);
+    // A ticked box sets the flag; the next post without it clears it again.
+    Post("edit_command_options?" + Cid(id), {{"command_save_report", "on"}});
+    EXPECT_EQ(SavedCommand(Saved().get(), "Options")->GetSaveReport(), 1);
+    Post("edit_command_options?" + Cid(id), {});
+    EXPECT_EQ(SavedCommand(Saved().get(), "Options")->GetSaveReport(), 0);
+}
+
+// A refused value stores nothing: not the field, not the others posted with it.
+struct BadValue {
+    const char* page;  // with "%" for the command id
+    const char* field;
+    std::string value;
+    const char* message;
+};
+
+class WebCommandsBadValueTest : public WebCommandsTest, public testing::WithParamInterface<BadValue> {};
+
+TEST_P(WebCommandsBadValueTest, IsRefusedNamingTheFieldAndNothingIsStored)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Target");
+    Post("add_command_action?" + Cid(id), {{"original_mode", "0"}, {"action_type", "2"}});
+    Post("add_job", {{"job_name", "J"}, {"job_value", "5"}, {"job_units", "2"}, {"job_commands", "0"}});
+    std::unique_ptr<SCA_ConfigObj> beforeObj = Snapshot();
+    std::string page = GetParam().page;
+    std::size_t at = page.find('%');
+    if (at != std::string::npos)
+        page.replace(at, 1, std::to_string(id));
+    Form form{{GetParam().field, GetParam().value}, {"report_title", "Changed"}};
+    if (page.rfind("add_job", 0) == 0 || page.rfind("edit_job", 0) == 0)
+        form = {{"job_name", "J"}, {"job_value", "5"}, {"job_units", "2"}, {"job_commands", "0"},
+                {GetParam().field, GetParam().value}};
+    if (std::string(GetParam().field) == "job_units")
+        form = {{"job_name", "J2"}, {"job_value", "5"}, {"job_units", GetParam().value}, {"job_commands", "0"}};
+    Answer a = Post(page, form);
+    EXPECT_EQ(Message(a), GetParam().message);
+    EXPECT_TRUE(beforeObj->IsEqualTree(Snapshot().get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, WebCommandsBadValueTest,
+    testing::Values(
+        BadValue{"edit_command_options?cid=%", "signature_type", "3", "Invalid value of the field signature_type."},
+        BadValue{"edit_command_options?cid=%", "signature_type", "x", "Invalid value of the field signature_type."},
+        BadValue{"edit_command_options?cid=%", "perf_mode", "3", "Invalid value of the field perf_mode."},
+        BadValue{"edit_command_options?cid=%", "command_report_format", "3",
+                 "Invalid value of the field command_report_format."},
+        BadValue{"edit_command_options?cid=%", "threads", "4294967296", "Invalid value of the field threads."},
+        BadValue{"edit_command_options?cid=%", "host_name", std::string(260, 'h'),
+                 "The value of the field host_name is too long."},
+        BadValue{"edit_command_options?cid=%", "command_report_file", std::string(4096, 'f'),
+                 "The value of the field command_report_file is too long."},
+        BadValue{"edit_command_actions?cid=%", "actions_mode", "2", "Invalid value of the field actions_mode."},
+        BadValue{"edit_command_rules?cid=%", "rules_logic", "2", "Invalid value of the field rules_logic."},
+        BadValue{"edit_command_action?cid=%&aid=0", "original_mode", "3", "Invalid value of the field original_mode."},
+        BadValue{"edit_command_action?cid=%&aid=0", "action_type", "7", "Invalid value of the field action_type."},
+        BadValue{"edit_command_action?cid=%&aid=0", "action_type", "0", "Invalid value of the field action_type."},
+        BadValue{"edit_command_action?cid=%&aid=0", "action_value", std::string(4096, 'v'),
+                 "The value of the field action_value is too long."},
+        BadValue{"add_job", "job_units", "5", "Invalid value of the field job_units."},
+        BadValue{"edit_job?jid=0", "job_day", "8", "Invalid value of the field job_day."},
+        BadValue{"edit_job?jid=0", "job_day", "0", "Invalid value of the field job_day."},
+        BadValue{"edit_job?jid=0", "job_time", "24:00", "Set time of the day (HH:MM) to execute the test."},
+        BadValue{"edit_job?jid=0", "job_time", "9:30", "Set time of the day (HH:MM) to execute the test."},
+        BadValue{"edit_job?jid=0", "job_time", "12:60", "Set time of the day (HH:MM) to execute the test."},
+        BadValue{"rename_command?cid=%", "command_name", std::string(260, 'r'),
+                 "The value of the field command_name is too long."},
+        BadValue{"command_add_dir?cid=%", "input_dir", std::string(4096, 'd'),
+                 "The value of the field input_dir is too long."}),
+    [](const testing::TestParamInfo<BadValue>& info) {
+        std::string page = info.param.page;
+        return CaseName(page.substr(0, page.find('?')) + " " + info.param.field + " "
+                        + std::to_string(info.index));
+    });
+
+TEST_F(WebCommandsTest, RenameToOwnNameGoesToStatusAndTakenNameIsRefused)
+{
+    Start();
+    SCA_ULONG first = AddCommand("First");
+    AddCommand("Second");
+    EXPECT_EQ(Post("rename_command?" + Cid(first), {{"command_name", "First"}}).location, "status");
+    EXPECT_EQ(Message(Post("rename_command?" + Cid(first), {{"command_name", "Second"}})),
+              "The specified command name is already in use.");
+    EXPECT_EQ(Post("rename_command?" + Cid(first), {{"command_name", "Renamed"}}).location, "edit_command?" + Cid(first));
+    EXPECT_NE(SavedCommand(Saved().get(), "Renamed"), nullptr);
+}
+
+TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneGoesWithItsTask)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Busy");
+    // Two large sparse files of one size keep the search hashing.
+    fs::create_directories(Path("long"));
+    for (const char* name : {"long/a.bin", "long/b.bin"}) {
+        int fd = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(256) << 30), 0);
+        close(fd);
+    }
+    Post("command_add_dir?" + Cid(id), {{"input_dir", Path("long").string()}});
+    ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForState(id, "11"));
+    EXPECT_EQ(Message(Get("rename_command?" + Cid(id))), "Busy - Command is Running<br>Stop the command and try again.");
+    EXPECT_EQ(Message(Post("delete_command?" + Cid(id), {})),
+              "The command is running. Stop the command and try again.");
+    EXPECT_NE(SavedCommand(Saved().get(), "Busy"), nullptr);
+    Post("stop_command?" + Cid(id), {});
+    ASSERT_TRUE(WaitForEnd(id));
+    Answer a = Post("delete_command?" + Cid(id), {});
+    EXPECT_EQ(a.location, "status") << Message(a);
+    EXPECT_EQ(SavedCommand(Saved().get(), "Busy"), nullptr);
+    EXPECT_EQ(Match(Get("status").body, "(Busy)"), "");
+}
+
+// --- Rules.
+
+TEST_F(WebCommandsTest, NestedOrListIsBuiltAndReachesTheCommandOnlyAtTheTopSave)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Rules");
+    Get("edit_command_rules?" + Cid(id));
+    Answer add = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    std::string rule = Match(add.location, "rid=([0-9.]+)$");
+    ASSERT_FALSE(rule.empty()) << add.body;
+    // The new rule becomes a nested list: the form's button opens it.
+    Answer nested = Post(add.location, {{"rule_type", "0"}, {"submit_mode", "SELECT-NESTED-RULES"}});
+    EXPECT_EQ(nested.location, "edit_command_rules?" + Cid(id) + "&rid=" + rule);
+    Answer inner = Get("add_command_rule?" + Cid(id) + "&pid=" + rule + "&token=" + m_token);
+    ASSERT_EQ(inner.status, 303);
+    EXPECT_EQ(Post(inner.location, {{"rule_type", "6"}, {"rule_operator", "0"}, {"submit_mode", "CHANGE-TYPE"}}).status,
+              303);
+    EXPECT_EQ(Post(inner.location, {{"rule_type", "6"}, {"rule_operator", "0"}, {"rv_ExtData", "txt"}}).location,
+              "edit_command_rules?" + Cid(id) + "&rid=" + rule);
+    EXPECT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=" + rule, {{"rules_logic", "0"}}).location,
+              "edit_command_rules?" + Cid(id) + "&rid=0");
+    EXPECT_EQ(SavedCommand(Saved().get(), "Rules")->GetSearchRules()->GetRuleCount(), 0u);
+    EXPECT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=0", {{"rules_logic", "1"}}).location, "edit_command?" + Cid(id));
+    auto user = Saved();
+    SCA_SearchRuleList* top = SavedCommand(user.get(), "Rules")->GetSearchRules();
+    ASSERT_EQ(top->GetRuleCount(), 1u);
+    SCA_SearchRule* list = top->GetRuleList()->GetHead()->element;
+    ASSERT_EQ(list->GetRuleType(), 0u);
+    EXPECT_EQ(static_cast<SCA_SearchRuleList*>(list)->GetRuleLogic(), 0u);
+    ASSERT_EQ(static_cast<SCA_SearchRuleList*>(list)->GetRuleCount(), 1u);
+    EXPECT_EQ(static_cast<SCA_SearchRuleList*>(list)->GetRuleList()->GetHead()->element->GetRuleType(), 6u);
+}
+
+TEST_F(WebCommandsTest, TypeChangeKeepsPlaceAndIdAndTopDeleteIsAnInternalError)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Types");
+    Get("edit_command_rules?" + Cid(id));
+    std::vector<std::string> rules;
+    for (int i = 0; i < 3; ++i)
+        rules.push_back(Match(Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token).location, "rid=([0-9.]+)$"));
+    std::string second = "edit_command_rule?" + Cid(id) + "&pid=0&rid=" + rules[1];
+    EXPECT_EQ(Post(second, {{"rule_type", "7"}, {"rule_operator", "2"}, {"rv_LowBound", "10"}}).status, 303);
+    std::string list = Get("edit_command_rules?" + Cid(id) + "&rid=0").body;
+    std::vector<std::string> ids;
+    std::regex edit("edit_command_rule\\?cid=[0-9]+&(?:amp;)?pid=0&(?:amp;)?rid=([0-9.]+)");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), edit); it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1]);
+    EXPECT_EQ(ids, rules);
+    EXPECT_NE(list.find("size_16px.png"), std::string::npos);
+    EXPECT_EQ(Message(Get("delete_command_rule?" + Cid(id) + "&rid=0&token=" + m_token)),
+              "SCA_DupWebSrv::DeleteCommandRule: internal error");
+    EXPECT_EQ(Get("delete_command_rule?" + Cid(id) + "&rid=" + rules[0] + "&token=" + m_token).location,
+              "edit_command_rules?" + Cid(id) + "&rid=0");
+}
+
+TEST_F(WebCommandsTest, OptionsChangedInAnotherTabSurviveTheRulesSave)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Tabs");
+    Get("edit_command_rules?" + Cid(id));
+    Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    // Meanwhile: options, an input and an exclusion change elsewhere.
+    Post("edit_command_options?" + Cid(id), {{"report_title", "From the other tab"}, {"max_sets", "77"}});
+    Post("command_add_dir?" + Cid(id), {{"input_dir", Path("later").string()}});
+    ASSERT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=0", {}).location, "edit_command?" + Cid(id));
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Tabs");
+    EXPECT_STREQ(c->GetReportTitle(), "From the other tab");
+    EXPECT_EQ(c->GetMaxDupFileSet(), 77u);
+    EXPECT_EQ(c->GetInputs()->Count(), 1u);
+    EXPECT_EQ(c->GetSearchRules()->GetRuleCount(), 1u);
+}
+
+// --- Pickers and actions.
+
+TEST_F(WebCommandsTest, AttributePickerCombinesTheBitsAndRefusesNone)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Attr");
+    for (const std::string base : {"command", "action"}) {
+        std::string tree = Cid(id), list = "edit_command_rules?" + Cid(id), add = "add_command_rule?",
+                    pick = "rule_select_attributes?";
+        if (base == "action") {
+            Post("add_command_action?" + Cid(id), {{"original_mode", "0"}, {"action_type", "2"}});
+            tree += "&aid=0";
+            list = "edit_action_rules?" + tree;
+            add = "add_action_rule?";
+            pick = "action_rule_select_attributes?";
+        }
+        Get(list);
+        Answer a = Get(add + tree + "&pid=0&token=" + m_token);
+        std::string rid = Match(a.location, "rid=([0-9.]+)$");
+        Answer picker = Post(a.location, {{"rule_type", "11"}, {"submit_mode", "SELECT-ATTRIBUTES"}});
+        EXPECT_NE(picker.body.find("Select File Attributes"), std::string::npos) << base;
+        EXPECT_EQ(Message(Post(pick + tree + "&rid=" + rid, {})), "Select at least one file attribute.") << base;
+        EXPECT_EQ(Post(pick + tree + "&rid=" + rid, {{"attr", "2"}, {"attr", "4"}}).status, 303) << base;
+        std::string exif = base == "action" ? "action_rule_select_exif_tag?" : "rule_select_exif_tag?";
+        std::string who = base == "action" ? "ActionRuleSelectExifTag" : "RuleSelectExifTag";
+        EXPECT_EQ(Message(Get(exif + tree + "&rid=" + rid)), "SCA_DupWebSrv::" + who + ": Invalid rule type - 11");
+    }
+    Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Attr");
+    auto* commandRule = static_cast<SCA_SearchRuleAttr*>(c->GetSearchRules()->GetRuleList()->GetHead()->element);
+    EXPECT_EQ(commandRule->GetAttributes(), 6u);
+    SCA_DupAction* action = c->GetActionList()->GetHead()->element;
+    auto* actionRule = static_cast<SCA_SearchRuleAttr*>(action->GetSelectRules()->GetRuleList()->GetHead()->element);
+    EXPECT_EQ(actionRule->GetAttributes(), 6u);
+}
+
+TEST_F(WebCommandsTest, CategoryPickerTakesTheDeepestLevelGiven)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Category");
+    Get("edit_command_rules?" + Cid(id));
+    Answer a = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    std::string rid = Match(a.location, "rid=([0-9.]+)$");
+    Post(a.location, {{"rule_type", "14"}, {"submit_mode", "SELECT-CATEGORY"}});
+    std::string top = Get("plugin_get_categories?plugin=0").body;
+    std::string group = Match(top, "<category id='(g[0-9]+)'>");
+    ASSERT_FALSE(group.empty()) << top;
+    std::string second = Get("plugin_get_categories?plugin=0&parent=" + group).body;
+    std::string level2 = Match(second, "<category id='([gc][0-9]+)'>");
+    std::string name = Match(second, "<category id='[gc][0-9]+'>([^<]*)<");
+    ASSERT_FALSE(level2.empty()) << second;
+    Answer picked = Post("rule_select_category?" + Cid(id) + "&rid=" + rid,
+                         {{"plugin", "0"}, {"category_1", group}, {"category_2", level2}, {"category_3", ""}});
+    EXPECT_EQ(picked.location, "edit_command_rule?" + Cid(id) + "&pid=0&rid=" + rid) << Message(picked);
+    std::string form = Get(picked.location).body;
+    EXPECT_EQ(Match(form, "name='rv_CategoryName'[^>]*value='([^']*)'"), name) << form;
+    EXPECT_EQ(Message(Post("rule_select_category?" + Cid(id) + "&rid=" + rid, {{"plugin", "0"}})),
+              "Select a File Category");
+}
+
+TEST_F(WebCommandsTest, ActionFormChecksAndIdsAreNotReused)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Actions");
+    EXPECT_EQ(Message(Post("add_command_action?" + Cid(id), {{"original_mode", "2"}, {"original_location", ""}})),
+              "Please, enter the original file directory.");
+    EXPECT_EQ(Message(Post("add_command_action?" + Cid(id), {{"action_type", "3"}, {"action_value", ""}})),
+              "Please, enter the destination directory.");
+    EXPECT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "2"}}).status, 303);
+    EXPECT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "5"}, {"action_value", "/tmp/x"}}).status, 303);
+    std::string list = Get("edit_command_actions?" + Cid(id)).body;
+    EXPECT_NE(list.find("aid=2'"), std::string::npos);
+    EXPECT_NE(list.find("aid=3'"), std::string::npos);
+    EXPECT_EQ(SavedCommand(Saved().get(), "Actions")->GetActionList()->Count(), 2u);
+}
+
+// --- Jobs.
+
+TEST_F(WebCommandsTest, JobFormChecksAndRefs)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Jobbed");
+    Form job{{"job_name", "Hourly"}, {"job_value", "1"}, {"job_units", "2"}, {"job_commands", std::to_string(id)}};
+    EXPECT_EQ(Post("add_job", job).location, "periodic_jobs");
+    EXPECT_EQ(Message(Post("add_job", job)), "The specified periodic job name is already in use.");
+    EXPECT_EQ(Message(Post("add_job", {{"job_name", "Z"}, {"job_value", "0"}, {"job_units", "2"}})),
+              "Periodic test time value is missing.");
+    EXPECT_EQ(Message(Post("add_job", {{"job_name", "Z"}, {"job_value", "1"}, {"job_units", "2"},
+                                       {"job_commands", std::to_string(id)}, {"job_commands", "99"}})),
+              "Invalid Command Id - 99");
+    EXPECT_EQ(Message(Post("add_job", {{"job_name", "Z"}, {"job_value", "1"}, {"job_units", "2"}})),
+              "Select at least one command to execute.");
+    EXPECT_EQ(Post("edit_job?jid=0", job).location, "periodic_jobs");
+    EXPECT_EQ(Saved()->GetPeriodicJobs()->Count(), 1u);
+    // Enabling is a state change: without the link's token it is refused.
+    EXPECT_EQ(Message(Get("enable_job?jid=0")), kTokenMissing);
+    EXPECT_EQ(Get("enable_job?jid=0&token=" + m_token).location, "periodic_jobs");
+    SCA_PeriodicJob* saved = nullptr;
+    auto user = Saved();
+    user->GetPeriodicJobs()->GetJobA(0u, &saved);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->IsEnabled());
+    struct RefCase {
+        const char* ref;
+        const char* close;
+    };
+    for (RefCase c : {RefCase{"settings", "settings"}, RefCase{"status", "status"}, RefCase{"", "status"},
+                      RefCase{"https://elsewhere.example/", "status"}, RefCase{"nosuchpage", "status"}})
+        EXPECT_EQ(Match(Get(std::string("periodic_jobs?ref=") + c.ref).body, "value='Close' data-location='([^']*)'"),
+                  c.close)
+            << c.ref;
+    EXPECT_NE(Get("get_jobs_status").body.find("<job id='0'>"), std::string::npos);
+}
+
+TEST_F(WebCommandsTest, OneMinuteJobRunsItsCommand)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Minutely");
+    Post("command_add_dir?" + Cid(id), {{"input_dir", MixedTree("tree")}});
+    ASSERT_EQ(Post("add_job", {{"job_name", "Every minute"}, {"job_value", "1"}, {"job_units", "1"}, {"jenable", "0"},
+                               {"job_commands", std::to_string(id)}})
+                  .location,
+              "periodic_jobs");
+    EXPECT_TRUE(WaitForState(id, "1", 90s)) << m_server->Output();
+}
+
+// --- The ad-hoc search.
+
+TEST_F(WebCommandsTest, AdHocSearchNamesItsCommandsAndRefusesMissingDirectories)
+{
+    Start();
+    std::string dirs = MixedTree("x") + ";" + MixedTree("y");
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        Answer a = Post("duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", dirs}});
+        EXPECT_EQ(Match(a.location, "^(command)\\?cid="), "command") << Message(a);
+    }
+    auto user = Saved();
+    for (const char* name : {"Search Duplicates In Directories", "Search Duplicates In Directories 2",
+                             "Search Duplicates In Directories 3"}) {
+        SCA_DupCommand* c = SavedCommand(user.get(), name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->GetInputs()->Count(), 2u);
+    }
+    EXPECT_EQ(Message(Post("duplicates", {{"duplicates_locations_mode", "1"},
+                                          {"duplicates_locations_value", Path("missing").string()}})),
+              "One or more of the specified directories does not exist.");
+    EXPECT_EQ(Message(Post("duplicates", {{"duplicates_locations_mode", "2"}})),
+              "SCA_DupWebSrv::SearchDuplicates: invalid locations mode - 2");
+    EXPECT_EQ(Saved()->GetCommandList()->Count(), 3u);
+}
+
+// --- The browser's main path (tests/web/commands_run.mjs).
+
+TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    Start();
+    // One pair of .txt files across the two inputs and five equal .dat files.
+    WriteFile("left/notes.txt", "the same notes\n");
+    WriteFile("right/notes-copy.txt", "the same notes\n");
+    for (int i = 0; i < 5; ++i)
+        WriteFile((i % 2 ? "left/" : "right/") + std::to_string(i) + ".dat", "the same data\n");
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    std::string out;
+    int code = RunTool({"node", (web / "commands_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_port) + "/", "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--name", "Browser Made",
+                        "--dirs", Path("left").string() + ";" + Path("right").string(), "--shots", shotDir},
+                       &out);
+    ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
+    ASSERT_NE(out.find("commands run passed"), std::string::npos) << out;
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Browser Made");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetInputs()->Count(), 2u);
+    ASSERT_EQ(c->GetSearchRules()->GetRuleCount(), 1u);
+    EXPECT_EQ(c->GetSearchRules()->GetRuleList()->GetHead()->element->GetRuleType(), 6u);
+    ASSERT_EQ(c->GetActionList()->Count(), 1u);
+    EXPECT_EQ(c->GetActionList()->GetHead()->element->GetActionType(), 2u);
+    // The next run, started by a link, reports the .txt pair alone.
+    ASSERT_EQ(Get("start_command?" + Cid(c->GetId()) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForEnd(c->GetId()));
+    std::string feed = Get("command_status?" + Cid(c->GetId())).body;
+    EXPECT_EQ(Match(feed, "tstatus='([0-9]+)'"), "1") << feed;
+    std::string files = Match(feed, "dfiles='([0-9]+)'");
+    ASSERT_FALSE(files.empty()) << feed;
+    EXPECT_GE(std::stoi(files), 1) << feed;
+    EXPECT_LE(std::stoi(files), 2) << feed;
+    EXPECT_TRUE(fs::exists(Path("right/notes-copy.txt")));
+}
+
+// --- Tokens and escaping.
+
+struct TokenCase {
+    const char* request;  // "%" stands for the command id
+    int post;
+};
+
+class WebCommandsTokenTest : public WebCommandsTest, public testing::WithParamInterface<TokenCase> {};
+
+TEST_P(WebCommandsTokenTest, IsRefusedWithoutTheTokenAndChangesNothing)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Guarded");
+    Post("command_add_dir?" + Cid(id), {{"input_dir", Path("in").string()}});
+    Post("add_command_action?" + Cid(id), {{"action_type", "2"}});
+    Post("add_job", {{"job_name", "J"}, {"job_value", "5"}, {"job_units", "2"}, {"job_commands", "0"}});
+    Get("edit_command_rules?" + Cid(id));
+    Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
+    Get("edit_action_rules?" + Cid(id) + "&aid=0");
+    Get("add_action_rule?" + Cid(id) + "&aid=0&pid=0&token=" + m_token);
+    Get("edit_command_rules?" + Cid(id));
+    std::unique_ptr<SCA_ConfigObj> beforeObj = Snapshot();
+    std::string request = GetParam().request;
+    std::size_t at = request.find('%');
+    if (at != std::string::npos)
+        request.replace(at, 1, std::to_string(id));
+    Answer a = GetParam().post ? Post(request, {{"command_name", "Other"}, {"input_dir", "/x"}, {"rules_logic", "0"},
+                                                {"actions_mode", "1"}, {"job_name", "K"}, {"job_value", "1"},
+                                                {"job_units", "1"}, {"job_commands", "0"}, {"exclude_dir", "/y"},
+                                                {"duplicates_locations_mode", "1"},
+                                                {"duplicates_locations_value", Path("in").string()}},
+                                      0)
+                                 : Get(request);
+    EXPECT_EQ(Message(a), kTokenMissing);
+    EXPECT_TRUE(beforeObj->IsEqualTree(Snapshot().get()));
+    Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
+    EXPECT_EQ(SavedCommand(Saved().get(), "Guarded")->GetSearchRules()->GetRuleCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WebCommandsTokenTest,
+    testing::Values(TokenCase{"add_command", 1}, TokenCase{"edit_command_options?cid=%", 1},
+                    TokenCase{"command_add_dir?cid=%", 1}, TokenCase{"command_edit_dir?cid=%&did=0", 1},
+                    TokenCase{"command_delete_dir?cid=%&did=0", 1}, TokenCase{"command_delete_dirs?cid=%", 1},
+                    TokenCase{"command_add_exclude_dir?cid=%", 1},
+                    TokenCase{"command_delete_exclude_dirs?cid=%", 1}, TokenCase{"rename_command?cid=%", 1},
+                    TokenCase{"delete_command?cid=%", 1}, TokenCase{"edit_command_rules?cid=%&rid=0", 1},
+                    TokenCase{"add_command_rule?cid=%&pid=0", 0}, TokenCase{"delete_command_rule?cid=%&rid=0.1", 0},
+                    TokenCase{"edit_command_actions?cid=%", 1}, TokenCase{"add_command_action?cid=%", 1},
+                    TokenCase{"edit_command_action?cid=%&aid=0", 1},
+                    TokenCase{"delete_command_action?cid=%&aid=0", 1},
+                    TokenCase{"add_action_rule?cid=%&aid=0&pid=0", 0},
+                    TokenCase{"delete_action_rule?cid=%&aid=0&rid=0.1", 0},
+                    TokenCase{"action_rule_select_attributes?cid=%&aid=0&rid=0.1", 1}, TokenCase{"add_job", 1},
+                    TokenCase{"edit_job?jid=0", 1}, TokenCase{"enable_job?jid=0", 0},
+                    TokenCase{"disable_all_jobs", 0}, TokenCase{"delete_job?jid=0", 1},
+                    TokenCase{"delete_all_jobs", 1}, TokenCase{"duplicates", 1}),
+    [](const testing::TestParamInfo<TokenCase>& info) {
+        std::string r = info.param.request;
+        return CaseName(r.substr(0, r.find('?'))) + "_" + std::to_string(info.index);
+    });
+
+TEST_F(WebCommandsTest, ScriptInNamesPathsAndRuleValuesIsShownAsText)
+{
+    Start();
+    constexpr char kScript[] = "<script>alert(1)</script>";
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(Client()->AddCommand(kScript, &id)) << m_server->Output();
+    Post("command_add_dir?" + Cid(id), {{"input_dir", std::string("/tmp/") + kScript}});
+    Get("edit_command_rules?" + Cid(id));
+    Answer a = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    Post(a.location, {{"rule_type", "1"}, {"rule_operator", "10"}, {"rv_Value", kScript}});
+    for (const std::string& page : std::vector<std::string>{"edit_command?" + Cid(id),
+                                                            "edit_command_rules?" + Cid(id) + "&rid=0", a.location,
+                                                            "rename_command?" + Cid(id), "status"}) {
+        std::string body = Get(page).body;
+        EXPECT_EQ(body.find("<script>alert"), std::string::npos) << page;
+        EXPECT_NE(body.find("&lt;script&gt;"), std::string::npos) << page;
+    }
+}
+
+// --- Many browsers at once.
+
+// Ten clients edit, delete and start commands at once while the task
+// manager runs them. Under tests/sanitize.sh thread the server is the
+// instrumented program: a race ends it with the sanitizer's report, which
+// this test finds on its output. Every change must also reach the file.
+TEST_F(WebCommandsThreadTest, TenClientsEditDeleteAndStartCommandsAtOnce)
+{
+    Start();
+    std::string tree = MixedTree("tree");
+    std::vector<SCA_ULONG> shared;
+    for (int i = 0; i < 3; ++i) {
+        SCA_ULONG id = AddCommand("Shared " + std::to_string(i));
+        Post("command_add_dir?" + Cid(id), {{"input_dir", tree}});
+        shared.push_back(id);
+    }
+    constexpr int kClients = 10;
+    constexpr int kRounds = 6;
+    std::vector<std::thread> clients;
+    std::atomic<int> failures{0};
+    for (int n = 0; n < kClients; ++n)
+        clients.emplace_back([&, n] {
+            for (int round = 0; round < kRounds; ++round) {
+                SCA_ULONG id = shared[static_cast<std::size_t>(round + n) % shared.size()];
+                std::string own = "Client " + std::to_string(n) + " " + std::to_string(round);
+                std::vector<Answer> answers;
+                answers.push_back(Post("command_add_dir?" + Cid(id), {{"input_dir", Path(own).string()}}));
+                answers.push_back(Post("edit_command_options?" + Cid(id), {{"max_sets", std::to_string(100 + n)}}));
+                answers.push_back(Post("command_delete_dir?" + Cid(id) + "&did=1", {}));
+                // Each start waits for the task manager's answer; a third of
+                // the rounds start a search.
+                if (round % 3 == n % 3)
+                    answers.push_back(Get("start_command?" + Cid(id) + "&token=" + m_token));
+                answers.push_back(Post("add_command", {{"command_name", own}}));
+                answers.push_back(Post("add_job", {{"job_name", own}, {"job_value", "9"}, {"job_units", "4"},
+                                                   {"job_time", "03:00"}, {"job_day", "2"},
+                                                   {"job_commands", std::to_string(id)}}));
+                Get("edit_command_rules?" + Cid(id));
+                Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+                answers.push_back(Post("edit_command_rules?" + Cid(id) + "&rid=0", {}));
+                for (const Answer& a : answers)
+                    if (a.status != 303 && a.status != 200)
+                        ++failures;
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (SCA_ULONG id : shared)
+        EXPECT_TRUE(WaitForEnd(id));
+    // Each client's commands are deleted again, from ten clients at once.
+    clients.clear();
+    for (int n = 0; n < kClients; ++n)
+        clients.emplace_back([&, n] {
+            auto user = Saved();
+            for (int round = 0; round < kRounds; ++round) {
+                SCA_DupCommand* c = SavedCommand(user.get(), "Client " + std::to_string(n) + " " + std::to_string(round));
+                if (!c || Post("delete_command?" + Cid(c->GetId()), {}).location != "status")
+                    ++failures;
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto user = Saved();
+    EXPECT_EQ(user->GetCommandList()->Count(), shared.size());
+    EXPECT_EQ(user->GetPeriodicJobs()->Count(), static_cast<SCA_ULONG>(kClients * kRounds));
+    kill(m_server->Pid(), SIGTERM);
+    EXPECT_EQ(m_server->WaitExit(), 0) << m_server->Output();
+    EXPECT_EQ(m_server->Output().find("ThreadSanitizer"), std::string::npos) << m_server->Output();
+    m_server.reset();
+}
+
+} // namespace
+} // namespace pelmr_test

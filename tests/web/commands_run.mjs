@@ -1,0 +1,143 @@
+// Drives the system's chromium (headless) through the command editing
+// pages of a running server: log in, add a command, its inputs, a rule
+// "Extensions Equals txt" and a delete action through the forms, start the
+// command from the status page and see it Completed. Fails on any dialog,
+// page error or Content-Security-Policy violation.
+// Started by tests/pelmrs/PelmrsWebCommandsTest.cpp with the server's
+// address and the two directories to search (--dirs "a;b").
+import { chromium } from 'playwright-core';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import process from 'node:process';
+
+function options() {
+    const out = {};
+    const argv = process.argv.slice(2);
+    for (let i = 0; i + 1 < argv.length; i += 2)
+        out[argv[i].replace(/^--/, '')] = argv[i + 1];
+    for (const name of ['url', 'user', 'password', 'name', 'dirs', 'shots'])
+        if (!out[name])
+            throw new Error(`missing --${name}`);
+    return out;
+}
+
+function browserPath() {
+    for (const candidate of [process.env.PELMR_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
+        if (candidate && existsSync(candidate))
+            return candidate;
+    throw new Error('no chromium found (apt-get install chromium)');
+}
+
+const opt = options();
+const problems = [];
+const step = (text) => console.log(`-- ${text}`);
+
+const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+              '--no-first-run', '--disable-default-apps', '--metrics-recording-only'];
+if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
+const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1200, height: 760 } });
+await context.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+        console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
+    });
+});
+const page = await context.newPage();
+page.on('dialog', async (dialog) => {
+    problems.push(`dialog: ${dialog.type()} ${dialog.message()}`);
+    await dialog.dismiss();
+});
+const visited = [];
+page.on('request', (request) => {
+    if (request.isNavigationRequest())
+        visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
+});
+page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+page.on('console', (message) => {
+    const text = message.text();
+    if (/Content.Security.Policy|CSP violation|Refused to/i.test(text))
+        problems.push(`console: ${text}`);
+});
+
+const shot = async (name) => page.screenshot({ path: path.join(opt.shots, `${name}.png`), fullPage: true });
+const expect = (condition, text) => {
+    if (!condition)
+        throw new Error(text);
+};
+// Clicks and waits for the page it leads to.
+const go = async (locator, url) => Promise.all([page.waitForURL(url), locator.click()]);
+
+try {
+    step('login');
+    await page.goto(new URL('login', opt.url).href);
+    await page.fill('input[name=username]', opt.user);
+    await page.fill('input[name=password]', opt.password);
+    await go(page.locator('input[type=submit][value="Login"]'), /\/status$/);
+
+    step('a command is added');
+    await go(page.locator('input[value="Add Command"]'), /\/add_command$/);
+    await page.fill('#command_name', opt.name);
+    await go(page.locator('input[type=submit][value="Add"]'), /\/status$/);
+    const row = page.locator('#commands_table tr', { hasText: opt.name });
+    expect(await row.count() === 1, 'the new command is not listed');
+    const cid = await row.getAttribute('cid');
+    await go(row.locator('img[title="Edit Command"]'), /\/edit_command\?cid=/);
+    await shot('edit_command');
+
+    step('its inputs');
+    for (const dir of opt.dirs.split(';')) {
+        await go(page.locator('input[value="Add"]'), /\/command_add_dir\?/);
+        await page.fill('input[name=input_dir]', dir);
+        await go(page.locator('input[type=submit][value="Add"]'), /\/edit_command\?/);
+    }
+    expect(await page.locator('table.command_dirs tr').count() === 2, 'the command does not list two inputs');
+
+    step('a rule "Extensions Equals txt" through the menu and the rule form');
+    await page.locator('a.ddmenu').click();
+    await go(page.locator('#ddmenu a', { hasText: 'File Matching Rules' }), /\/edit_command_rules\?/);
+    await go(page.locator('input[value="Add Rule"]'), /\/add_command_rule\?.*rid=/);
+    await Promise.all([page.waitForURL(/\/add_command_rule\?.*rid=/),
+                       page.waitForLoadState('load'),
+                       page.selectOption('#rule_type', '6')]);
+    await page.waitForSelector('#rv_ExtData');
+    await page.selectOption('#rule_operator', '0');
+    await page.fill('#rv_ExtData', 'txt');
+    await shot('rule_form');
+    await go(page.locator('#save_rule'), /\/edit_command_rules\?/);
+    expect((await page.content()).includes('Extensions Equals'), 'the rule list does not show the rule');
+    await go(page.locator('input[type=submit][value="Save"]'), /\/edit_command\?cid=/);
+
+    step('a delete action');
+    await page.locator('a.ddmenu').click();
+    await go(page.locator('#ddmenu a', { hasText: 'Removal Actions' }), /\/edit_command_actions\?/);
+    await go(page.locator('input[value="Add Action"]'), /\/add_command_action\?/);
+    await page.selectOption('#action_type', '2');
+    await go(page.locator('input[type=submit][value="Add"]'), /\/edit_command_actions\?/);
+    expect(await page.locator('#actions_table tr').count() === 2, 'the action is not listed');
+    await go(page.locator('input[type=submit][value="Save"]'), /\/edit_command\?cid=/);
+    await go(page.locator('input[type=submit][value="Save"]'), /\/status$/);
+
+    step('the command is started and turns Completed');
+    await go(page.locator(`#ctrl_${cid}`), /\/command\?cid=/);
+    await page.waitForFunction(() => {
+        const node = document.querySelector('#status tr:nth-child(1) td:nth-child(2)');
+        return node && node.textContent.trim() === 'Completed';
+    }, null, { timeout: 120000 });
+    await shot('command_completed');
+    console.log(`command ${cid}`);
+} catch (error) {
+    problems.push(`${error.message}`);
+    console.log(`   page: ${page.url()}`);
+    console.log(`   visited:\n     ${visited.join('\n     ')}`);
+    await shot('failure').catch(() => {});
+} finally {
+    await browser.close();
+}
+
+if (problems.length) {
+    for (const p of problems)
+        console.log(`FAIL ${p}`);
+    process.exit(1);
+}
+console.log('commands run passed');
