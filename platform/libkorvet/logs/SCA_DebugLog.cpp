@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <sys/stat.h>
 #include <string>
 
 SCA_DebugLog::SCA_DebugLog(SPP_ConfigUser* user, SCA_ULONG maxMessages) : m_user(user), m_maxDebugMessage(maxMessages)
@@ -263,5 +264,7 @@ int SCA_DebugLog::SaveTextReport(const char* path)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write message log file - %s", path);
         return 0;
     }
+    // The log names files and accounts: for its owner only.
+    chmod(path, 0600);
     return 1;
 }

@@ -69,7 +69,8 @@ public:
     // message never forges a line), from one snapshot taken under the lock.
     // The file is written beside path under a temporary name and renamed
     // over it only once complete. 1, or 0 (reported) when it cannot be
-    // written; path then stays as it was.
+    // written; path then stays as it was. The file is for its owner only
+    // (mode 0600).
     int SaveTextReport(const char* path);
 
     // The counters ("SessionId", "LastMessageId", "MessageCount",
