@@ -650,8 +650,10 @@ TEST_F(WebToolsTest, OdbcTestConnectsToSqliteAndHidesThePassword)
     };
     for (const Case& c :
          {Case{"Driver=SQLite3;Database=" + db, "Successfully connected to the specified ODBC data source."},
-          Case{"NoSuchSource" + std::string(kOdbcSecret),
-               "Unable to connect to the specified ODBC data source.<br>"}}) {
+          Case{"NoSuchSource", "Unable to connect to the specified ODBC data source.<br>"},
+          // The driver manager quotes the driver it cannot load: a message
+          // that repeats the password's text still shows no password.
+          Case{"Driver=" + std::string(kOdbcSecret), "Unable to connect to the specified ODBC data source.<br>"}}) {
         Answer setup = Post(sid, "setup_odbc",
                             {{"odbc_enable", "on"},
                              {"odbc_data_source", c.source},
