@@ -797,5 +797,53 @@ TEST_F(WebToolsTest, HelpLinksOpenWithoutTheOpener)
     EXPECT_EQ(links, 7u);
 }
 
+// --- The browser run (tests/web/settings_run.mjs): the limit changed, a
+// backup made, the command deleted, the backup restored through the upload
+// form and the server restarted; the command is back, the limit kept and
+// the session valid, with no dialog and no Content-Security-Policy
+// violation. Screenshots go to the sandbox, or to PELMR_WEB_SHOTS.
+TEST_F(WebToolsTest, BrowserBackupRestoreAndRestart)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    constexpr char kCommand[] = "Browser Restored Command";
+    EditUser([&](SCA_DupConfigUser& u) {
+        SCA_ULONG id = 0;
+        u.GetCommandList()->AddCommand(kCommand, &id);
+    });
+    StartServer();
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    auto run = [&](const std::string& phase, std::string* out) {
+        return RunTool({"node", (web / "settings_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--phase", phase, "--user",
+                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--file",
+                        Path("browser-backup.bkx").string(), "--state", Path("browser-state.json").string(),
+                        "--limit", "77", "--command", kCommand, "--shots", shotDir},
+                       out);
+    };
+    std::string out;
+    ASSERT_EQ(run("backup", &out), 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(ReadAll(Path("browser-backup.bkx")).find("PELMR-CONFIG 1 1011 9"), std::string::npos);
+
+    SCA_ULONG id = 0;
+    ReadUser([&](SCA_DupConfigUser& u) {
+        SCA_DupCommand* c = nullptr;
+        ASSERT_TRUE(u.GetCommandList()->GetCommand(kCommand, &c));
+        id = c->GetId();
+        EXPECT_EQ(u.GetMaxReportFiles(), 77u);
+    });
+    ASSERT_TRUE(Client()->DeleteCommand(id));
+    m_client.reset();
+    ASSERT_TRUE(SavedCommands().empty());
+
+    EXPECT_EQ(run("restore", &out), 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("settings run restore passed"), std::string::npos) << out;
+    EXPECT_EQ(SavedCommands(), std::vector<std::string>{kCommand});
+    EXPECT_NE(m_server->Output().find("SERVER RESTART COMMAND"), std::string::npos);
+}
+
 } // namespace
 } // namespace pelmr_test
