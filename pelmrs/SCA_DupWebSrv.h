@@ -263,6 +263,28 @@ public:
     // changed only under the configuration lock (SCA_DupWebSrvRules.cpp).
     SCA_DupCommand* GetTempCommand(SCA_ULONG commandId);
     void SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy);
+    // --- Settings, maintenance and tool pages (SCA_DupWebSrvTools.cpp).
+    int ShowSettings(tagSCA_HTTP_WEB_DATA* web);
+    int BackupConfiguration(tagSCA_HTTP_WEB_DATA* web);
+    int RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web);
+    int ServerOptions(tagSCA_HTTP_WEB_DATA* web);
+    int SetupPorts(tagSCA_HTTP_WEB_DATA* web);
+    int SetupLogin(tagSCA_HTTP_WEB_DATA* web);
+    int SetupSmtp(tagSCA_HTTP_WEB_DATA* web);
+    int TestSmtp(tagSCA_HTTP_WEB_DATA* web);
+    int SetupOdbc(tagSCA_HTTP_WEB_DATA* web);
+    int TestOdbc(tagSCA_HTTP_WEB_DATA* web);
+    int RestartServer(tagSCA_HTTP_WEB_DATA* web);
+    int MessageConsole(tagSCA_HTTP_WEB_DATA* web);
+    int SaveMessageLog(tagSCA_HTTP_WEB_DATA* web);
+    int ClearMessageLog(tagSCA_HTTP_WEB_DATA* web);
+    int Help(tagSCA_HTTP_WEB_DATA* web);
+    int About(tagSCA_HTTP_WEB_DATA* web);
+    int SetOemInfo(tagSCA_HTTP_WEB_DATA* web);
+    // Ends every session and gives this request's browser a new one for the
+    // account (its cookie set on the reply); SCA_DupWebSrvSession.cpp. 1,
+    // or 0 when no session could be made.
+    int RenewAllSessions(tagSCA_HTTP_WEB_DATA* web, const char* userName);
 
     // The file routes.
     int SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest);

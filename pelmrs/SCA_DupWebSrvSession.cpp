@@ -237,3 +237,20 @@ int SCA_DupWebSrv::Logout(tagSCA_HTTP_WEB_DATA* web)
     web->reply->page.RedirectTo("/");
     return 1;
 }
+
+int SCA_DupWebSrv::RenewAllSessions(tagSCA_HTTP_WEB_DATA* web, const char* userName)
+{
+    SCA_WebSessionTable* sessions = m_ctrl->GetWebSessions();
+    sessions->EndAll();
+    web->sessionValid = 0;
+    OPENSSL_cleanse(web->sessionId, sizeof(web->sessionId));
+    char id[SCA_WEB_SESSION_ID_SIZE] = {};
+    if (!sessions->Create(userName, id, sizeof(id))) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: cannot make a session");
+        web->reply->AddHeader("Set-Cookie", SessionCookie(nullptr, web->request->IsSecure()).c_str());
+        return 0;
+    }
+    web->reply->AddHeader("Set-Cookie", SessionCookie(id, web->request->IsSecure()).c_str());
+    OPENSSL_cleanse(id, sizeof(id));
+    return 1;
+}

@@ -211,6 +211,11 @@ int SCA_PelimorAgent::IsSecretKept(const char* value)
     return !value || !*value || std::strcmp(value, SPP_SECRET_PLACEHOLDER_TEXT) == 0;
 }
 
+void SCA_PelimorAgent::KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
+{
+    KeepStoredSecrets(incoming, stored);
+}
+
 // --- Rights. The protocol server asks CheckPermission with the bits of the
 // operation's row before it calls the operation.
 

@@ -105,6 +105,11 @@ public:
     // 1 for a secret sent back as the placeholder or empty: the stored
     // secret stays.
     static int IsSecretKept(const char* value);
+    // Puts into incoming, at the same places, the stored secrets (stored is
+    // serialized in clear) wherever incoming holds the placeholder or an
+    // empty secret: what a client sends back unchanged keeps the server's
+    // own.
+    static void KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored);
     // The system monitor's figures, while one runs. 1 or 0.
     int AddSystemStatus(SCA_ConfigObj* obj);
 

@@ -69,6 +69,32 @@ SCA_ULONG SCA_GetProcId()
     return static_cast<SCA_ULONG>(::getpid());
 }
 
+int SCA_GetMemoryUsage(SCA_UINT64* workingSet, SCA_UINT64* peakWorkingSet)
+{
+    SCA_UINT64 rss = 0, peak = 0;
+    bool haveRss = false;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), f)) {
+            unsigned long long kb = 0;
+            if (std::sscanf(line, "VmRSS: %llu kB", &kb) == 1) {
+                rss = kb * 1024ull;
+                haveRss = true;
+            } else if (std::sscanf(line, "VmHWM: %llu kB", &kb) == 1) {
+                peak = kb * 1024ull;
+            }
+        }
+        std::fclose(f);
+    }
+    if (!haveRss)
+        peak = 0;
+    if (workingSet)
+        *workingSet = rss;
+    if (peakWorkingSet)
+        *peakWorkingSet = peak;
+    return haveRss ? 1 : 0;
+}
+
 int SCA_GetErrorDescr(SCA_ULONG error, char* buffer, SCA_ULONG size)
 {
     if (!buffer || !size)

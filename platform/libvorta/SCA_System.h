@@ -13,6 +13,10 @@ int SCA_GetMemoryStatus(SCA_UINT64* total, SCA_UINT64* available, SCA_ULONG* loa
                         SCA_ULONG* error = nullptr);
 
 SCA_ULONG SCA_GetProcId();
+// This process's memory: its resident set now (VmRSS) and at its peak
+// (VmHWM), in bytes, from /proc/self/status. Either pointer may be null. 1,
+// or 0 (both set to 0) when the figures cannot be read.
+int SCA_GetMemoryUsage(SCA_UINT64* workingSet, SCA_UINT64* peakWorkingSet = nullptr);
 
 // Error codes of the platform besides the errno values.
 constexpr SCA_ULONG SCA_ERROR_OBJECT_DATA = 100144;

@@ -2,12 +2,16 @@
 
 #include "SCA_CmdTool.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_File.h"
+#include "SCA_TempDir.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <sys/stat.h>
+#include <string>
 
 SCA_DebugLog::SCA_DebugLog(SPP_ConfigUser* user, SCA_ULONG maxMessages) : m_user(user), m_maxDebugMessage(maxMessages)
 {
@@ -202,5 +206,65 @@ int SCA_DebugLog::Show()
     }
     std::printf("\nMessages: %u, Errors: %u\n", static_cast<unsigned>(m_messageCount),
                 static_cast<unsigned>(m_errorCount));
+    return 1;
+}
+
+namespace {
+
+// A message text on one line of a text file.
+void AppendLineText(std::string& out, const char* text)
+{
+    for (const char* p = text ? text : ""; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        out.push_back(c < 0x20 || c == 0x7F ? ' ' : *p);
+    }
+}
+
+} // namespace
+
+int SCA_DebugLog::SaveTextReport(const char* path)
+{
+    if (!path || !*path)
+        return 0;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next) {
+            const tagSCA_ERROR_DESCR* d = it->element;
+            if (!d)
+                continue;
+            AppendLineText(text, d->date);
+            text.push_back(' ');
+            AppendLineText(text, d->time);
+            text.push_back(' ');
+            text += LevelName(d->level);
+            text.push_back(' ');
+            AppendLineText(text, d->text);
+            text.push_back('\n');
+        }
+    }
+    std::string temp;
+    SCA_ULONG error = 0;
+    if (!SCA_CreateTempBeside(path, ".pelmr-log-", &temp, &error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create message log file - %s (%s)", path, std::strerror(int(error)));
+        return 0;
+    }
+    int ok = 0;
+    {
+        SCA_File file;
+        SCA_ULONG written = 0;
+        ok = file.Open(temp.c_str(), SCA_FILE_MODE_WRITE_EXISTING, &error)
+             && (text.empty()
+                 || (file.Write(text.data(), static_cast<SCA_ULONG>(text.size()), &written, &error)
+                     && written == text.size()))
+             && file.Flush();
+    }
+    if (!ok || !SCA_CommitTempFile(temp, path, &error)) {
+        std::remove(temp.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write message log file - %s", path);
+        return 0;
+    }
+    // The log names files and accounts: for its owner only.
+    chmod(path, 0600);
     return 1;
 }

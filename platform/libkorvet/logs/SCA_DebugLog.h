@@ -64,6 +64,14 @@ public:
     // time, level and text (made safe for a terminal), then the counters.
     // The log holds report texts only, never a secret. 1.
     int Show();
+    // Writes the messages as a text file at path, oldest first, one line
+    // each (date, time, level, text; control characters made blanks, so a
+    // message never forges a line), from one snapshot taken under the lock.
+    // The file is written beside path under a temporary name and renamed
+    // over it only once complete. 1, or 0 (reported) when it cannot be
+    // written; path then stays as it was. The file is for its owner only
+    // (mode 0600).
+    int SaveTextReport(const char* path);
 
     // The counters ("SessionId", "LastMessageId", "MessageCount",
     // "ErrorCount") and one child "Message" per message ("Id", "Level",

@@ -1,0 +1,849 @@
+// The settings, maintenance and tool pages of a real "pelmrs -console" over
+// HTTPS on 127.0.0.1, driven with curl: settings read back through the forms
+// and the saved file, secrets kept out of every page, file and log, restores
+// that must change nothing, the login change, the mail and database tests,
+// a new web port across a restart, the message console and the about page.
+#include "RunTool.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_PelimorInterface.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+#include "ServerProcess.h"
+#include "SmtpSink.h"
+#include "TestRegex.h"
+#include "TestSandbox.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+namespace pelmr_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kSmtpSecret[] = "Smtp-Secret-91";
+constexpr char kOdbcSecret[] = "Odbc-Secret-37";
+constexpr char kPlaceholder[] = "********";
+
+struct Answer {
+    int code = -1;
+    int status = 0;
+    std::string head;
+    std::string body;
+
+    std::string Header(const std::string& name) const
+    {
+        std::smatch m;
+        std::regex re("(^|\r\n)" + name + ": ([^\r\n]*)", std::regex::icase);
+        return std::regex_search(head, m, re) ? std::string(m[2]) : std::string();
+    }
+    bool Has(const std::string& text) const { return body.find(text) != std::string::npos; }
+};
+
+std::string Match(const std::string& text, const std::string& pattern)
+{
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? std::string(m[1]) : std::string();
+}
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names of the files in a directory ("" entries for none).
+std::set<std::string> Names(const fs::path& dir)
+{
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
+class WebToolsTest : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        m_webPort = FreePort();
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(config.Init("pelmr", &error));
+        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
+        ASSERT_TRUE(config.SaveConfig(&error));
+    }
+
+    void TearDown() override
+    {
+        m_client.reset();
+        if (m_server) {
+            kill(m_server->Pid(), SIGTERM);
+            m_server->WaitExit();
+        }
+        Sandbox::TearDown();
+    }
+
+    void EditUser(const std::function<void(SCA_DupConfigUser&)>& edit)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
+        edit(user);
+        ASSERT_TRUE(user.SaveConfig(nullptr));
+    }
+
+    // The user configuration as saved on disk now.
+    void ReadUser(const std::function<void(SCA_DupConfigUser&)>& read)
+    {
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadConfig(&config));
+        read(user);
+    }
+
+    std::vector<std::string> SavedCommands()
+    {
+        std::vector<std::string> names;
+        ReadUser([&](SCA_DupConfigUser& u) {
+            for (auto* it = u.GetCommandList()->GetHead(); it; it = it->next)
+                names.push_back(it->element->GetName());
+        });
+        return names;
+    }
+
+    fs::path UserFile() const { return Home() / "user.conf"; }
+
+    // withPort: the web port on the command line; otherwise the server
+    // takes it from the user configuration, as a service does.
+    void StartServer(bool withPort = true)
+    {
+        std::vector<std::string> args{"-console", "-control_port", "0"};
+        if (withPort) {
+            args.push_back("-web_access_port");
+            args.push_back(std::to_string(m_webPort));
+        }
+        m_server = std::make_unique<ServerProcess>(Path("server.out"), args);
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+    }
+
+    SCA_PelimorInterface* Client()
+    {
+        if (!m_client) {
+            fs::path home = Path("client");
+            fs::create_directories(home);
+            setenv("PELMR_HOME", home.c_str(), 1);
+            m_client = std::make_unique<SCA_PelimorInterface>();
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error)
+                && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions)
+                && status == 1;
+            setenv("PELMR_HOME", Home().c_str(), 1);
+            EXPECT_TRUE(ok) << error;
+        }
+        return m_client.get();
+    }
+
+    Answer Http(const std::string& rest, std::vector<std::string> args = {}, int port = 0) const
+    {
+        std::vector<std::string> cmd{"curl", "-sk", "-i", "--max-time", "60"};
+        cmd.insert(cmd.end(), args.begin(), args.end());
+        cmd.push_back("https://127.0.0.1:" + std::to_string(port ? port : m_webPort) + "/" + rest);
+        std::string out;
+        Answer a;
+        a.code = RunTool(cmd, &out);
+        std::size_t split = out.find("\r\n\r\n");
+        a.head = out.substr(0, split);
+        a.body = split == std::string::npos ? "" : out.substr(split + 4);
+        std::string status = Match(a.head, "^HTTP/[0-9.]+ ([0-9]+)");
+        a.status = status.empty() ? 0 : std::stoi(status);
+        return a;
+    }
+
+    std::string Login(const std::string& user = SPP_BUILTIN_USER_NAME,
+                      const std::string& password = SPP_BUILTIN_PASSWORD)
+    {
+        Answer a = Http("login", {"--data-urlencode", "username=" + user, "--data-urlencode", "password=" + password});
+        return Match(a.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
+    }
+
+    static std::vector<std::string> Cookie(const std::string& sid, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"-H", "Cookie: sid=" + sid};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    Answer Get(const std::string& sid, const std::string& page) { return Http(page, Cookie(sid)); }
+
+    std::string FormToken(const std::string& sid, const std::string& page)
+    {
+        return Match(Get(sid, page).body, "name='token' value='([0-9a-f]+)'");
+    }
+
+    std::string LinkToken(const std::string& sid, const std::string& page)
+    {
+        return Match(Get(sid, page).body, "\\?token=([0-9a-f]+)'");
+    }
+
+    // Posts the fields (name, value) with the form's token.
+    Answer Post(const std::string& sid, const std::string& page,
+                const std::vector<std::pair<std::string, std::string>>& fields)
+    {
+        std::vector<std::string> args = Cookie(sid, {"--data-urlencode", "token=" + FormToken(sid, page)});
+        for (const auto& f : fields) {
+            args.push_back("--data-urlencode");
+            args.push_back(f.first + "=" + f.second);
+        }
+        return Http(page, args);
+    }
+
+    // Uploads a file to the restore form.
+    Answer Restore(const std::string& sid, const fs::path& file)
+    {
+        std::string token = FormToken(sid, "restore_configuration");
+        return Http("restore_configuration",
+                    Cookie(sid, {"-F", "token=" + token, "-F", "backup_file=@" + file.string()}));
+    }
+
+    // Makes a backup; its download link ("" when none).
+    std::string Backup(const std::string& sid)
+    {
+        Answer a = Get(sid, "backup_configuration?token=" + LinkToken(sid, "settings"));
+        return Match(a.body, "<a href='(resources/[^']+\\.bkx)'>");
+    }
+
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<SCA_PelimorInterface> m_client;
+    int m_webPort = 0;
+};
+
+// --- Settings: each value read back through its form and the saved file.
+
+struct SettingCase {
+    std::string name;
+    std::string page;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string refusal; // the answer's text; empty: accepted (a redirect)
+    // Checks the saved configuration and the form shown afterwards.
+    std::function<void(SCA_DupConfigUser&, const std::string& form)> check;
+    friend void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebSettingsTest : public WebToolsTest, public testing::WithParamInterface<SettingCase> { };
+
+TEST_P(WebSettingsTest, StoresOrRefusesAndSavesAtOnce)
+{
+    const SettingCase& c = GetParam();
+    EditUser([](SCA_DupConfigUser& u) {
+        u.SetEmailServer("mail.example");
+        u.SetEmailServerPort(587);
+        u.SetEnableEmail(1);
+        u.SetEmailConnectMode(1);
+        u.SetServerControlPort(40001);
+    });
+    StartServer();
+    std::string sid = Login();
+    ASSERT_FALSE(sid.empty());
+    std::string before = ReadAll(UserFile());
+    Answer a = Post(sid, c.page, c.fields);
+    if (c.refusal.empty()) {
+        EXPECT_TRUE(a.status == 303 || a.Has("Would you like to test")) << a.head << a.body;
+    } else {
+        EXPECT_TRUE(a.Has(c.refusal)) << a.body;
+        EXPECT_EQ(ReadAll(UserFile()), before) << "a refused form changed the saved file";
+    }
+    std::string form = Get(sid, c.page).body;
+    ReadUser([&](SCA_DupConfigUser& u) { c.check(u, form); });
+}
+
+SCA_USHORT DefaultControlPort()
+{
+    SPP_Config config;
+    config.Init("pelmr", nullptr);
+    return config.GetControlPort();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebSettingsTest,
+    testing::Values(
+        SettingCase{"KeepZeroReportsMeansTheDefault",
+                    "server_options",
+                    {{"max_report_files", "0"}},
+                    "",
+                    [](SCA_DupConfigUser& u, const std::string& form) {
+                        EXPECT_EQ(u.GetMaxReportFiles(), 100u);
+                        EXPECT_NE(form.find("name='max_report_files' maxlength=10 value='100'"), std::string::npos);
+                    }},
+        SettingCase{"ReportLimitAboveAMillionIsCut",
+                    "server_options",
+                    {{"max_report_files", "2000000"}},
+                    "",
+                    [](SCA_DupConfigUser& u, const std::string&) { EXPECT_EQ(u.GetMaxReportFiles(), 1000000u); }},
+        SettingCase{"ReportLimitNotANumber",
+                    "server_options",
+                    {{"max_report_files", "12abc"}},
+                    "Invalid number of report files to keep.",
+                    [](SCA_DupConfigUser& u, const std::string&) { EXPECT_EQ(u.GetMaxReportFiles(), 100u); }},
+        SettingCase{"ControlPortZeroMeansTheProductDefault",
+                    "setup_ports",
+                    {{"control_port", "0"}},
+                    "",
+                    [](SCA_DupConfigUser& u, const std::string&) {
+                        EXPECT_EQ(u.GetServerControlPort(), DefaultControlPort());
+                    }},
+        SettingCase{"ControlPortAbove65535IsRefusedNotWrapped",
+                    "setup_ports",
+                    {{"control_port", "70000"}},
+                    "The server control port must be a number from 0 to 65535.",
+                    [](SCA_DupConfigUser& u, const std::string& form) {
+                        EXPECT_EQ(u.GetServerControlPort(), 40001);
+                        EXPECT_NE(form.find("name='control_port' maxlength=6 value='40001'"), std::string::npos);
+                    }},
+        SettingCase{"WebPort65536IsRefused",
+                    "setup_ports",
+                    {{"web_access_port", "65536"}},
+                    "The web access port must be a number from 0 to 65535.",
+                    [](SCA_DupConfigUser& u, const std::string&) { EXPECT_NE(u.GetWebAccessPort(), 0); }},
+        SettingCase{"SmtpPort65536GivesTheMailPort",
+                    "setup_smtp",
+                    {{"smtp_enable", "on"}, {"smtp_port", "65536"}},
+                    "",
+                    [](SCA_DupConfigUser& u, const std::string& form) {
+                        EXPECT_EQ(u.GetEmailServerPort(), 25);
+                        EXPECT_NE(form.find("name='smtp_port' maxlength=5 value='25'"), std::string::npos);
+                    }},
+        SettingCase{"CheckBoxYesIsOff",
+                    "setup_smtp",
+                    {{"smtp_enable", "yes"}, {"smtp_login", "on"}},
+                    "",
+                    [](SCA_DupConfigUser& u, const std::string& form) {
+                        EXPECT_EQ(u.GetEnableEmail(), 0);
+                        EXPECT_EQ(u.GetEmailLogin(), 1);
+                        EXPECT_NE(form.find("name='smtp_enable'>"), std::string::npos);
+                    }},
+        SettingCase{"ConnectModeOutsideTheThreeIsRefused",
+                    "setup_smtp",
+                    {{"smtp_enable", "on"}, {"smtp_connect_mode", "3"}},
+                    "The SMTP connect mode is invalid.",
+                    [](SCA_DupConfigUser& u, const std::string&) {
+                        EXPECT_EQ(u.GetEmailConnectMode(), 1u);
+                        EXPECT_EQ(u.GetEnableEmail(), 1);
+                    }},
+        SettingCase{"OverLongDirectoryIsRefusedNotCut",
+                    "server_options",
+                    {{"reports_dir", "/tmp/" + std::string(5000, 'd')}, {"max_report_files", "7"}},
+                    "The report files directory name is too long.",
+                    [](SCA_DupConfigUser& u, const std::string&) {
+                        EXPECT_EQ(std::string(u.GetReportsDirectory()).find("ddd"), std::string::npos);
+                        EXPECT_EQ(u.GetMaxReportFiles(), 100u);
+                    }},
+        SettingCase{"MissingDirectoryIsRefused",
+                    "server_options",
+                    {{"reports_dir", "/nonexistent/pelmr-reports"}},
+                    "The report files directory does not exist.",
+                    [](SCA_DupConfigUser& u, const std::string&) {
+                        EXPECT_STRNE(u.GetReportsDirectory(), "/nonexistent/pelmr-reports");
+                    }},
+        SettingCase{"OverLongMailHostIsRefusedNotCut",
+                    "setup_smtp",
+                    {{"smtp_enable", "on"}, {"smtp_server", std::string(300, 'h')}},
+                    "The SMTP server host name is too long.",
+                    [](SCA_DupConfigUser& u, const std::string&) { EXPECT_STREQ(u.GetEmailServer(), "mail.example"); }},
+        SettingCase{"RepeatedFieldIsRefused",
+                    "setup_ports",
+                    {{"control_port", "40002"}, {"control_port", "40003"}},
+                    "The form holds a field more than once.",
+                    [](SCA_DupConfigUser& u, const std::string&) { EXPECT_EQ(u.GetServerControlPort(), 40001); }}),
+    [](const testing::TestParamInfo<SettingCase>& info) { return info.param.name; });
+
+// --- Secrets.
+
+TEST_F(WebToolsTest, PasswordsReachNoPageFileOrLogAndThePlaceholderKeepsThem)
+{
+    StartServer();
+    std::string sid = Login();
+    ASSERT_FALSE(sid.empty());
+
+    // None stored yet: the placeholder or an empty field is a missing one.
+    EXPECT_TRUE(Post(sid, "setup_odbc",
+                     {{"odbc_enable", "on"},
+                      {"odbc_data_source", "NoSuchSource"},
+                      {"odbc_user", "u"},
+                      {"odbc_password", kPlaceholder}})
+                    .Has("ODBC Password is missing."));
+    EXPECT_TRUE(Post(sid, "setup_smtp", {{"smtp_enable", "on"}, {"smtp_password", ""}})
+                    .Has("The SMTP user password is missing."));
+
+    Answer smtp = Post(sid, "setup_smtp",
+                       {{"smtp_enable", "on"},
+                        {"smtp_server", "127.0.0.1"},
+                        {"smtp_port", "1"},
+                        {"smtp_login", "on"},
+                        {"smtp_user", "mailer"},
+                        {"smtp_password", kSmtpSecret},
+                        {"smtp_email_address", "a@b.c"}});
+    EXPECT_TRUE(smtp.Has("Would you like to test the SMTP server now?")) << smtp.body;
+    Answer odbc = Post(sid, "setup_odbc",
+                       {{"odbc_enable", "on"},
+                        {"odbc_data_source", "NoSuchSource"},
+                        {"odbc_user", "dbuser"},
+                        {"odbc_password", kOdbcSecret}});
+    EXPECT_TRUE(odbc.Has("Would you like to test the ODBC database interface now?")) << odbc.body;
+
+    // Stored and saved at once.
+    ReadUser([](SCA_DupConfigUser& u) {
+        EXPECT_STREQ(u.GetEmailPassword(), kSmtpSecret);
+        EXPECT_STREQ(u.GetOdbcPassword(), kOdbcSecret);
+    });
+
+    // The forms show the placeholder; posting it back keeps the secret.
+    Answer smtpForm = Get(sid, "setup_smtp");
+    EXPECT_NE(smtpForm.body.find("name='smtp_password' maxlength=32 value='********'"), std::string::npos);
+    Answer odbcForm = Get(sid, "setup_odbc");
+    EXPECT_NE(odbcForm.body.find("name='odbc_password' maxlength=32 value='********'"), std::string::npos);
+    Post(sid, "setup_smtp", {{"smtp_enable", "on"}, {"smtp_login", "on"}, {"smtp_password", kPlaceholder}});
+    Post(sid, "setup_odbc",
+         {{"odbc_enable", "on"}, {"odbc_data_source", "NoSuchSource"}, {"odbc_user", "dbuser"}, {"odbc_password", ""}});
+    ReadUser([](SCA_DupConfigUser& u) {
+        EXPECT_STREQ(u.GetEmailPassword(), kSmtpSecret);
+        EXPECT_STREQ(u.GetOdbcPassword(), kOdbcSecret);
+    });
+
+    // Every page, download and log line the server gives.
+    std::vector<std::string> seen;
+    for (const char* page : {"setup_smtp", "setup_odbc", "settings", "message_console", "about", "server_options"})
+        seen.push_back(Get(sid, page).body);
+    std::string token = LinkToken(sid, "settings");
+    seen.push_back(Get(sid, "test_odbc?token=" + token).body);
+    seen.push_back(Get(sid, "test_smtp?token=" + token).body);
+    std::string backup = Backup(sid);
+    ASSERT_FALSE(backup.empty());
+    Answer backupFile = Get(sid, backup);
+    EXPECT_NE(backupFile.body.find("PELMR-CONFIG 1 1011 9"), std::string::npos);
+    EXPECT_NE(backupFile.body.find(kPlaceholder), std::string::npos);
+    seen.push_back(backupFile.body);
+    std::string logLink
+        = Match(Get(sid, "save_message_log?token=" + LinkToken(sid, "message_console")).body, "<a href='([^']+)'>");
+    ASSERT_FALSE(logLink.empty());
+    seen.push_back(Get(sid, logLink).body);
+    seen.push_back(m_server->Output());
+    for (const fs::path& f : {Home() / "webfiles"})
+        for (const auto& e : fs::directory_iterator(f))
+            seen.push_back(ReadAll(e.path()));
+    for (const std::string& text : seen) {
+        EXPECT_EQ(text.find(kSmtpSecret), std::string::npos) << text.substr(0, 400);
+        EXPECT_EQ(text.find(kOdbcSecret), std::string::npos) << text.substr(0, 400);
+    }
+}
+
+// --- Backup and restore.
+
+// Refused restore files, made from a real backup.
+struct RefusedRestore {
+    std::string name;
+    // Writes the upload at path from the backup's bytes.
+    std::function<void(const fs::path& path, const std::string& backup)> make;
+    std::string text; // in the answer; empty: the core refuses it (413)
+    friend void PrintTo(const RefusedRestore& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebRestoreRefusedTest : public WebToolsTest, public testing::WithParamInterface<RefusedRestore> { };
+
+TEST_P(WebRestoreRefusedTest, ChangesNothingAndLeavesNothingBehind)
+{
+    const RefusedRestore& c = GetParam();
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_ULONG id = 0;
+        u.GetCommandList()->AddCommand("Kept Command", &id);
+        u.SetMaxReportFiles(33);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    std::string backup = Get(sid, link).body;
+    std::vector<std::string> commandsBefore = SavedCommands();
+    std::string fileBefore = ReadAll(UserFile());
+    std::set<std::string> filesBefore = Names(Home() / "webfiles");
+
+    fs::path upload = Path("upload.bkx");
+    c.make(upload, backup);
+    Answer a = Restore(sid, upload);
+    if (c.text.empty())
+        EXPECT_EQ(a.status, 413) << a.head;
+    else
+        EXPECT_TRUE(a.Has(c.text)) << a.head << a.body;
+    EXPECT_EQ(a.Header("Location"), "");
+    EXPECT_EQ(SavedCommands(), commandsBefore);
+    EXPECT_EQ(ReadAll(UserFile()), fileBefore);
+    EXPECT_EQ(Names(Home() / "webfiles"), filesBefore);
+    // The running server still answers and keeps its session.
+    EXPECT_EQ(Get(sid, "settings").status, 200);
+}
+
+std::string WithField(const std::string& backup, const std::string& field, const std::string& value)
+{
+    std::regex re("\nF" + field + "\\\\0[^\n]*");
+    return std::regex_replace(backup, re, "\nF" + field + "\\0" + value, std::regex_constants::format_first_only);
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebRestoreRefusedTest,
+    testing::Values(
+        RefusedRestore{
+            "AnotherProductType",
+            [](const fs::path& p, const std::string& b) { WriteBytes(p, WithField(b, "ProductType", "141")); },
+            "The specified configuration file is invalid."},
+        RefusedRestore{"AnotherFileType",
+                       [](const fs::path& p, const std::string& b) {
+                           std::string s = b;
+                           s.replace(0, std::string("PELMR-CONFIG 1 1011").size(), "PELMR-CONFIG 1 1012");
+                           WriteBytes(p, s);
+                       },
+                       "The specified configuration file is invalid."},
+        RefusedRestore{"Truncated",
+                       [](const fs::path& p, const std::string& b) { WriteBytes(p, b.substr(0, b.size() / 2)); },
+                       "Error loading configuration file - upload.bkx"},
+        RefusedRestore{"RandomBytes",
+                       [](const fs::path& p, const std::string&) {
+                           std::mt19937 gen(7);
+                           std::string s(64 << 10, '\0');
+                           for (char& ch : s)
+                               ch = static_cast<char>(gen());
+                           WriteBytes(p, s);
+                       },
+                       "Error loading configuration file - upload.bkx"},
+        RefusedRestore{"Over32MiB",
+                       [](const fs::path& p, const std::string&) { WriteBytes(p, std::string(33u << 20, 'x')); }, ""}),
+    [](const testing::TestParamInfo<RefusedRestore>& info) { return info.param.name; });
+
+TEST_F(WebToolsTest, RestoreBringsTheCommandBackAndKeepsTheServersSecrets)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_ULONG id = 0;
+        u.GetCommandList()->AddCommand("Restored Command", &id);
+        u.SetEmailPassword(kSmtpSecret);
+        u.SetMaxReportFiles(44);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    Answer file = Get(sid, link);
+    WriteBytes(Path("backup.bkx"), file.body);
+    // The backup is a private download.
+    Answer anonymous = Http(link);
+    EXPECT_TRUE(anonymous.Has("Session ID is missing.")) << anonymous.body;
+    EXPECT_FALSE(anonymous.Has("PELMR-CONFIG"));
+    // An acting link without its token does nothing.
+    EXPECT_TRUE(Get(sid, "backup_configuration").Has("Cannot access the security token."));
+
+    SCA_ULONG id = 0;
+    SCA_DupCommand* c = nullptr;
+    ReadUser([&](SCA_DupConfigUser& u) {
+        ASSERT_TRUE(u.GetCommandList()->GetCommand("Restored Command", &c));
+        id = c->GetId();
+    });
+    ASSERT_TRUE(Client()->DeleteCommand(id));
+    Post(sid, "server_options", {{"max_report_files", "55"}});
+    ASSERT_TRUE(SavedCommands().empty());
+
+    Answer restored = Restore(sid, Path("backup.bkx"));
+    EXPECT_EQ(restored.status, 303) << restored.body;
+    EXPECT_EQ(restored.Header("Location"), "restart_server");
+    EXPECT_EQ(SavedCommands(), std::vector<std::string>{"Restored Command"});
+    ReadUser([](SCA_DupConfigUser& u) {
+        EXPECT_EQ(u.GetMaxReportFiles(), 44u);
+        EXPECT_STREQ(u.GetEmailPassword(), kSmtpSecret);
+    });
+    // The upload is not kept among served files.
+    for (const std::string& name : Names(Home() / "webfiles"))
+        EXPECT_EQ(name.find("restore"), std::string::npos) << name;
+}
+
+// --- Login.
+
+TEST_F(WebToolsTest, LoginChangeEndsEverySessionButThisBrowsers)
+{
+    StartServer();
+    std::string sid = Login();
+    std::string other = Login();
+    ASSERT_FALSE(sid.empty());
+
+    Answer mismatch = Post(sid, "setup_login", {{"username", "boss"}, {"password", "New-Pass-1"}, {"cpassword", "x"}});
+    EXPECT_TRUE(mismatch.Has("The specified passwords do not match.")) << mismatch.body;
+    EXPECT_EQ(Get(other, "settings").status, 200);
+
+    Answer changed
+        = Post(sid, "setup_login", {{"username", "boss"}, {"password", "New-Pass-1"}, {"cpassword", "New-Pass-1"}});
+    EXPECT_EQ(changed.status, 303) << changed.body;
+    EXPECT_EQ(changed.Header("Location"), "settings");
+    std::string renewed = Match(changed.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
+    ASSERT_FALSE(renewed.empty()) << changed.head;
+    EXPECT_NE(renewed, sid);
+    EXPECT_TRUE(Get(sid, "settings").Has("Session ID is invalid."));
+    EXPECT_TRUE(Get(other, "settings").Has("Session ID is invalid."));
+    EXPECT_EQ(Get(renewed, "settings").status, 200);
+    EXPECT_TRUE(Get(renewed, "settings").Has("Configure Server Login"));
+    EXPECT_FALSE(Login("boss", "New-Pass-1").empty());
+    EXPECT_TRUE(Login().empty());
+    EXPECT_EQ(m_server->Output().find("New-Pass-1"), std::string::npos);
+}
+
+// --- Connection tests.
+
+TEST_F(WebToolsTest, SmtpTestConnectsAndSendsNothing)
+{
+    fs::path out = Path("mail");
+    fs::create_directories(out);
+    SmtpSink sink({"--out", out.string(), "--tls", "none"});
+    ASSERT_NE(sink.Port(), 0u);
+    int closed = FreePort();
+    StartServer();
+    std::string sid = Login();
+    EXPECT_TRUE(Get(sid, "test_smtp?token=" + LinkToken(sid, "settings")).Has("The SMTP server is disabled."));
+
+    struct Case {
+        unsigned port;
+        const char* text;
+    };
+    for (const Case& c : {Case{sink.Port(), "Successfully connected to the specified SMTP server."},
+                          Case{static_cast<unsigned>(closed), "Unable to connect to the specified SMTP server."}}) {
+        Answer setup = Post(sid, "setup_smtp",
+                            {{"smtp_enable", "on"},
+                             {"smtp_server", "127.0.0.1"},
+                             {"smtp_port", std::to_string(c.port)},
+                             {"smtp_email_address", "a@b.c"}});
+        std::string token = Match(setup.body, "name='token' value='([0-9a-f]+)'");
+        ASSERT_FALSE(token.empty()) << setup.body;
+        Answer test = Http("test_smtp", Cookie(sid, {"--data-urlencode", "token=" + token}));
+        EXPECT_TRUE(test.Has(c.text)) << c.port << test.body;
+        EXPECT_TRUE(test.Has("value='Close' data-location='settings'"));
+    }
+    EXPECT_TRUE(Names(out).empty()) << "a test sent mail";
+}
+
+TEST_F(WebToolsTest, OdbcTestConnectsToSqliteAndHidesThePassword)
+{
+    std::string db = Path("reports.db").string();
+    StartServer();
+    std::string sid = Login();
+    EXPECT_TRUE(Get(sid, "test_odbc?token=" + LinkToken(sid, "settings")).Has("The ODBC interface is disabled."));
+
+    struct Case {
+        std::string source;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"Driver=SQLite3;Database=" + db, "Successfully connected to the specified ODBC data source."},
+          Case{"NoSuchSource", "Unable to connect to the specified ODBC data source.<br>"},
+          // The driver manager quotes the driver it cannot load: a message
+          // that repeats the password's text still shows no password.
+          Case{"Driver=" + std::string(kOdbcSecret), "Unable to connect to the specified ODBC data source.<br>"}}) {
+        Answer setup = Post(sid, "setup_odbc",
+                            {{"odbc_enable", "on"},
+                             {"odbc_data_source", c.source},
+                             {"odbc_user", "u"},
+                             {"odbc_password", kOdbcSecret}});
+        std::string token = Match(setup.body, "name='token' value='([0-9a-f]+)'");
+        ASSERT_FALSE(token.empty()) << setup.body;
+        Answer test = Http("test_odbc", Cookie(sid, {"--data-urlencode", "token=" + token}));
+        EXPECT_TRUE(test.Has(c.text)) << test.body;
+        EXPECT_EQ(test.body.find(kOdbcSecret), std::string::npos) << test.body;
+    }
+}
+
+// --- Restart on a new web port.
+
+TEST_F(WebToolsTest, NewWebPortTakesEffectAtTheRestartAndTheSessionLives)
+{
+    int oldPort = m_webPort;
+    EditUser([&](SCA_DupConfigUser& u) { u.SetWebAccessPort(static_cast<SCA_USHORT>(oldPort)); });
+    StartServer(false);
+    std::string sid = Login();
+    ASSERT_FALSE(sid.empty());
+    int newPort = FreePort();
+    ASSERT_NE(newPort, oldPort);
+    Answer ports = Post(sid, "setup_ports", {{"web_access_port", std::to_string(newPort)}});
+    EXPECT_EQ(ports.Header("Location"), "restart_server") << ports.body;
+    ReadUser([&](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetWebAccessPort(), newPort); });
+    // Saved, but the server goes on where it is until the restart.
+    EXPECT_EQ(Get(sid, "settings").status, 200);
+
+    Answer restart = Post(sid, "restart_server", {});
+    EXPECT_EQ(restart.Header("Location"), "settings") << restart.body;
+    ASSERT_TRUE(WaitForPort(newPort, true)) << m_server->Output();
+    ASSERT_TRUE(WaitForPort(oldPort, false)) << m_server->Output();
+    m_webPort = newPort;
+    EXPECT_TRUE(Http("login").Has("name='username'"));
+    Answer settings = Get(sid, "settings");
+    EXPECT_EQ(settings.status, 200);
+    EXPECT_TRUE(settings.Has("Configure Server Ports")) << settings.body;
+}
+
+// --- Message console.
+
+TEST_F(WebToolsTest, ConsoleShowsMarkupAsTextNewestFirstAndSavesPrivately)
+{
+    StartServer();
+    // A failed login logs the name it was given.
+    Http("login", {"--data-urlencode", "username=<b>x</b>", "--data-urlencode", "password=nope"});
+    std::string sid = Login();
+    Answer console = Get(sid, "message_console");
+    EXPECT_TRUE(console.Has("&lt;b&gt;x&lt;/b&gt;")) << console.body;
+    EXPECT_FALSE(console.Has("<b>x</b>"));
+    // Newest first: the login after the failure comes before it.
+    std::size_t loggedIn = console.body.find("logged in from");
+    std::size_t failed = console.body.find("login failed for");
+    ASSERT_NE(loggedIn, std::string::npos);
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_LT(loggedIn, failed);
+    EXPECT_EQ(console.body.find("<tr class='fr'>"), console.body.find("<tr class="));
+
+    std::string token = LinkToken(sid, "message_console");
+    Answer saved = Get(sid, "save_message_log?token=" + token);
+    std::string link = Match(saved.body, "<a href='([^']+)'>");
+    EXPECT_EQ(link, "resources/pelimor_message_log.txt") << saved.body;
+    Answer file = Get(sid, link);
+    EXPECT_NE(file.Header("Content-Disposition").find("attachment"), std::string::npos);
+    EXPECT_NE(file.body.find("login failed for <b>x</b>"), std::string::npos) << file.body;
+    struct stat st { };
+    ASSERT_EQ(stat((Home() / "webfiles" / "pelimor_message_log.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    Answer anonymous = Http(link);
+    EXPECT_TRUE(anonymous.Has("Session ID is missing."));
+    EXPECT_FALSE(anonymous.Has("login failed"));
+    EXPECT_TRUE(Get(sid, "save_message_log").Has("Cannot access the security token."));
+
+    Answer cleared = Get(sid, "clear_message_log?token=" + token);
+    EXPECT_EQ(cleared.Header("Location"), "status");
+    Answer after = Get(sid, "message_console");
+    std::size_t rows = 0;
+    for (std::size_t at = after.body.find("<tr class="); at != std::string::npos;
+         at = after.body.find("<tr class=", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 1u) << after.body;
+    EXPECT_TRUE(after.Has("Clear server message log"));
+}
+
+// --- About and vendor information.
+
+struct VendorCase {
+    std::string name;
+    std::string vendor, url;
+    std::string row; // expected markup of the vendor or web site row
+    friend void PrintTo(const VendorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebAboutTest : public WebToolsTest, public testing::WithParamInterface<VendorCase> { };
+
+TEST_P(WebAboutTest, ShowsTheVendorRowAndSavesTheProductConfiguration)
+{
+    const VendorCase& c = GetParam();
+    StartServer();
+    std::string sid = Login();
+    Answer set = Post(sid, "set_oem_info", {{"oem_vendor_name", c.vendor}, {"oem_vendor_url", c.url}});
+    EXPECT_EQ(set.Header("Location"), "about") << set.body;
+    Answer about = Get(sid, "about");
+    EXPECT_TRUE(about.Has(c.row)) << about.body;
+    EXPECT_FALSE(about.Has("href='javascript"));
+    EXPECT_TRUE(about.Has("<td>Build OS:</td><td>Linux (64-Bit) (Release)</td>"));
+    EXPECT_TRUE(std::regex_search(about.body, std::regex("<td>Memory Usage:</td><td>[0-9.]+ [KMG]B</td>")))
+        << about.body;
+    SPP_Config saved;
+    ASSERT_TRUE(saved.Init("pelmr", nullptr));
+    ASSERT_TRUE(saved.LoadConfig(nullptr));
+    EXPECT_EQ(saved.GetOemVendorName(), c.vendor);
+    EXPECT_EQ(saved.GetOemVendorUrl(), c.url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebAboutTest,
+    testing::Values(VendorCase{"NoVendorShowsTheWebSite", "", "", "<td>Web Site:</td><td><a class='nf' href='https://"},
+                    VendorCase{"VendorWithWebAddressIsLinked", "Acme & Co", "https://acme.example/x?a=1&b=2",
+                               "<td>Vendor:</td><td><a class='nf' href='https://acme.example/x?a=1&amp;b=2' "
+                               "rel='noopener noreferrer'>Acme &amp; Co</a></td>"},
+                    VendorCase{"VendorWithoutAddressIsText", "Acme", "", "<td>Vendor:</td><td>Acme</td>"},
+                    VendorCase{"ScriptAddressIsNotLinked", "Acme", "javascript:alert(1)",
+                               "<td>Vendor:</td><td>Acme</td>"}),
+    [](const testing::TestParamInfo<VendorCase>& info) { return info.param.name; });
+
+TEST_F(WebToolsTest, HelpLinksOpenWithoutTheOpener)
+{
+    StartServer();
+    std::string sid = Login();
+    Answer help = Get(sid, "help");
+    std::size_t links = 0;
+    for (std::size_t at = help.body.find("target=\"_blank\""); at != std::string::npos;
+         at = help.body.find("target=\"_blank\"", at + 1)) {
+        ++links;
+        std::string wanted = "target=\"_blank\" rel='noopener noreferrer'>";
+        EXPECT_EQ(help.body.compare(at, wanted.size(), wanted), 0);
+    }
+    EXPECT_EQ(links, 7u);
+}
+
+// --- The browser run (tests/web/settings_run.mjs): the limit changed, a
+// backup made, the command deleted, the backup restored through the upload
+// form and the server restarted; the command is back, the limit kept and
+// the session valid, with no dialog and no Content-Security-Policy
+// violation. Screenshots go to the sandbox, or to PELMR_WEB_SHOTS.
+TEST_F(WebToolsTest, BrowserBackupRestoreAndRestart)
+{
+    fs::path web = PELMR_WEB_TESTS_DIR;
+    if (!fs::exists(web / "node_modules" / "playwright-core"))
+        FAIL() << "run 'npm ci' in " << web << " (setup.sh does)";
+    constexpr char kCommand[] = "Browser Restored Command";
+    EditUser([&](SCA_DupConfigUser& u) {
+        SCA_ULONG id = 0;
+        u.GetCommandList()->AddCommand(kCommand, &id);
+    });
+    StartServer();
+    const char* shots = std::getenv("PELMR_WEB_SHOTS");
+    std::string shotDir = shots ? shots : Path("shots").string();
+    fs::create_directories(shotDir);
+    auto run = [&](const std::string& phase, std::string* out) {
+        return RunTool({"node", (web / "settings_run.mjs").string(), "--url",
+                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--phase", phase, "--user",
+                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--file",
+                        Path("browser-backup.bkx").string(), "--state", Path("browser-state.json").string(),
+                        "--limit", "77", "--command", kCommand, "--shots", shotDir},
+                       out);
+    };
+    std::string out;
+    ASSERT_EQ(run("backup", &out), 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(ReadAll(Path("browser-backup.bkx")).find("PELMR-CONFIG 1 1011 9"), std::string::npos);
+
+    SCA_ULONG id = 0;
+    ReadUser([&](SCA_DupConfigUser& u) {
+        SCA_DupCommand* c = nullptr;
+        ASSERT_TRUE(u.GetCommandList()->GetCommand(kCommand, &c));
+        id = c->GetId();
+        EXPECT_EQ(u.GetMaxReportFiles(), 77u);
+    });
+    ASSERT_TRUE(Client()->DeleteCommand(id));
+    m_client.reset();
+    ASSERT_TRUE(SavedCommands().empty());
+
+    EXPECT_EQ(run("restore", &out), 0) << out << "\n" << m_server->Output();
+    EXPECT_NE(out.find("settings run restore passed"), std::string::npos) << out;
+    EXPECT_EQ(SavedCommands(), std::vector<std::string>{kCommand});
+    EXPECT_NE(m_server->Output().find("SERVER RESTART COMMAND"), std::string::npos);
+}
+
+} // namespace
+} // namespace pelmr_test
