@@ -31,10 +31,36 @@ constexpr std::chrono::seconds kStopLimit{30};
 
 class ServerProcess {
 public:
-    // stdinFd: the child's standard input (-1: /dev/null).
-    ServerProcess(const std::filesystem::path& outFile, const std::vector<std::string>& args, int stdinFd = -1)
+    // stdinFd: the child's standard input (-1: /dev/null). env: "NAME=value"
+    // entries that replace or add to this process's environment in the
+    // child (a test whose own threads read the environment gives the
+    // server its data root this way, never by setenv).
+    ServerProcess(const std::filesystem::path& outFile, const std::vector<std::string>& args, int stdinFd = -1,
+                  const std::vector<std::string>& env = {})
         : m_outFile(outFile)
     {
+        // Built before fork: the child only execs.
+        std::vector<std::string> envText;
+        for (char** e = environ; e && *e; ++e) {
+            std::string entry(*e);
+            bool replaced = false;
+            for (const std::string& mine : env)
+                replaced = replaced || entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+            if (!replaced)
+                envText.push_back(entry);
+        }
+        envText.insert(envText.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = PELMRS_PATH;
+        std::vector<std::string> argText{path};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
@@ -48,13 +74,7 @@ public:
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            std::vector<char*> argv;
-            static std::string path = PELMRS_PATH;
-            argv.push_back(path.data());
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         m_pid = pid;
