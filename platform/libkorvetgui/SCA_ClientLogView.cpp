@@ -44,13 +44,15 @@ int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG*
 {
     if (!log)
         return 1;
-    if (m_sessionId != SCA_NONE && sessionId != m_sessionId)
+    bool newSession = m_sessionId != SCA_NONE && sessionId != m_sessionId;
+    if (newSession)
         clear();
     m_sessionId = sessionId;
     QScrollBar* bar = verticalScrollBar();
     bool atBottom = !bar || bar->value() == bar->maximum();
     QList<QTreeWidgetItem*> rows;
-    SCA_ULONG newest = lastMessageId ? *lastMessageId : SCA_NONE;
+    // A new session numbers its messages from the start again.
+    SCA_ULONG newest = lastMessageId && !newSession ? *lastMessageId : SCA_NONE;
     for (auto* it = log->GetMessageList()->GetHead(); it; it = it->next) {
         const tagSCA_ERROR_DESCR* m = it->element;
         if (!m)
