@@ -32,6 +32,10 @@ int SCA_StatusList::AddStatusRow(const char* iconName, const char* label)
     if (iconName && *iconName)
         item->setIcon(0, QIcon(QString::fromUtf8(iconName)));
     item->setText(1, SCA_ToQString(label));
+    // The label column is at least its given width and never cuts a label.
+    int needed = sizeHintForColumn(1);
+    if (needed > columnWidth(1))
+        setColumnWidth(1, needed);
     return topLevelItemCount() - 1;
 }
 
