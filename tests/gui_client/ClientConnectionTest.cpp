@@ -53,6 +53,7 @@ private slots:
     void PollsKeepRowsAndSelectionUntilTheCommandSetChanges();
     void UpdateLockHoldsPollsAndReconnects();
     void DebugLogArrivesInTheLogView();
+    void StoppedServerNeverFreezesTheWindow();
     void MainPath();
 };
 
@@ -233,6 +234,42 @@ void ClientConnectionTest::DebugLogArrivesInTheLogView()
     window->ClearServerDebugLog();
     window->GetLogView()->ClearDebugLog();
     QCOMPARE(window->GetLastDebugMessageId(), SCA_NONE);
+}
+
+void ClientConnectionTest::StoppedServerNeverFreezesTheWindow()
+{
+    Server server("stopped_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("stopped_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    SCA_PelimorInterface* connection = window->GetInterface();
+    // A probe on the GUI thread: it runs inside the call helper's loop while
+    // the poll hangs on the stopped server.
+    int busyProbes = 0;
+    bool swapped = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (!window->IsBusy())
+            return;
+        if (++busyProbes == 1) {
+            // Neither a deferred connect nor the dialog starts a call behind
+            // it, and the connection is not deleted under the call.
+            QTimer::singleShot(0, window.get(), &SCA_PelimorCln::DefaultConnect);
+            QTimer::singleShot(0, window.get(), &SCA_PelimorCln::ConnectToServer);
+        }
+        swapped = swapped || window->GetInterface() != connection;
+    });
+    probe.start(20);
+    QCOMPARE(kill(server.Pid(), SIGSTOP), 0);
+    // The poll gives up after its time-out and the connection is dropped.
+    QVERIFY(QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000));
+    probe.stop();
+    QVERIFY2(busyProbes >= 20, qPrintable(QString::number(busyProbes)));
+    QVERIFY(!swapped);
+    QCOMPARE(window->GetAutoReconnect(), 1);
+    kill(server.Pid(), SIGCONT);
+    QVERIFY(WaitConnected(window.get()));
 }
 
 void ClientConnectionTest::MainPath()
