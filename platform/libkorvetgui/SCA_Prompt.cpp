@@ -28,6 +28,11 @@ int SCA_Prompt::Question(QWidget* parent, const QString& title, const QString& t
     return Box(parent, QMessageBox::Warning, title, text, buttons, QMessageBox::No);
 }
 
+int SCA_Prompt::Warning(QWidget* parent, const QString& title, const QString& text)
+{
+    return Box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 int SCA_Prompt::Critical(QWidget* parent, const QString& title, const QString& text)
 {
     return Box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);

@@ -18,6 +18,8 @@ public:
     // Warning box with Yes and No (and Yes to All when asked for), no
     // default button. Returns the button pressed; closing counts as No.
     static int Question(QWidget* parent, const QString& title, const QString& text, bool yesToAll = false);
+    // Warning box with the single button Ok.
+    static int Warning(QWidget* parent, const QString& title, const QString& text);
     // Critical box with Ok.
     static int Critical(QWidget* parent, const QString& title, const QString& text);
 

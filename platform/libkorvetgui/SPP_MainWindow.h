@@ -1,11 +1,79 @@
-// The client's main-window base. The dialogs only pass it through (it may be
-// null); the client builds its own window on it.
+// The client's main-window base: a Qt main window that receives the
+// platform's reports into its message console, keeps its geometry in the
+// client's user configuration and opens the product's help pages.
+//
+// Reports may come from any thread: the receiver only counts them and posts
+// the line to the GUI thread by a queued call; no widget is touched off the
+// GUI thread. The dialogs only pass the window through (it may be null).
 #pragma once
+
+#include "SCA_ConfigObj.h"
+#include "SCA_Object.h"
+#include "SPP_Update.h"
 
 #include <QMainWindow>
 
-class SPP_MainWindow : public QMainWindow {
+#include <atomic>
+
+class QApplication;
+class QDialog;
+class QPlainTextEdit;
+class SPP_ConfigUser;
+struct tagSCA_ERROR_DESCR;
+
+class SPP_MainWindow : public QMainWindow, public SCA_Object {
     Q_OBJECT
 public:
-    using QMainWindow::QMainWindow;
+    // configUser (may be null) keeps the geometry; it is not owned.
+    explicit SPP_MainWindow(SPP_ConfigUser* configUser, QWidget* parent = nullptr);
+    ~SPP_MainWindow() override;
+
+    SCA_ConfigObj* GetParams() { return &m_params; }
+    SPP_Update* GetUpdate() { return &m_update; }
+    int IsStarted() const { return m_started; }
+    void SetStarted(int started) { m_started = started; }
+
+    // Reports received since the window was made, and the count the console
+    // last showed.
+    SCA_ULONG GetReportCount() const { return m_reportsReceived.load(); }
+    SCA_ULONG GetShownReportCount() const { return m_reportsShown; }
+    void SetShownReportCount(SCA_ULONG count) { m_reportsShown = count; }
+    int GetSuppressConsole() const { return m_suppressConsole; }
+    void SetSuppressConsole(int suppress) { m_suppressConsole = suppress; }
+    // The console's lines (plain text), for the tests and the gallery.
+    QString GetConsoleText() const;
+    QDialog* GetConsole() const { return m_console; }
+
+    // Restores the saved geometry (kept on the screen); *maximized is set to
+    // 1 when the window was maximized when saved. 1 when a saved geometry was
+    // applied.
+    int SetupGeometry(QApplication* app, int* maximized);
+    // Writes the normal geometry and the maximized state into the user
+    // configuration. 1, or 0 without one.
+    int SaveGeometry();
+
+    // The web pages the help slots open (file URLs of the installed
+    // documentation).
+    static QString GetHelpUrl(const char* page);
+
+public slots:
+    void ViewMessageConsole();
+    void ProductWebPage();
+    void ReleaseNotes();
+    void OnlineHelp();
+
+private:
+    static int ReceiveReport(tagSCA_ERROR_DESCR* descr, void* context);
+    void AppendConsoleLine(const QString& line);
+    void BuildConsole();
+
+    SPP_ConfigUser* m_configUser;
+    SCA_ConfigObj m_params;
+    SPP_Update m_update;
+    int m_started = 0;
+    int m_suppressConsole = 0;
+    std::atomic<SCA_ULONG> m_reportsReceived{0};
+    SCA_ULONG m_reportsShown = 0;
+    QDialog* m_console = nullptr;
+    QPlainTextEdit* m_consoleText = nullptr;
 };

@@ -35,11 +35,42 @@ public:
     // stdinFd: the child's standard input (-1: /dev/null). beforeExec runs in
     // the child just before the program replaces it (its output already
     // redirected), e.g. to drop a capability; it may end the child with
-    // _exit when it fails.
+    // _exit when it fails. env: "NAME=value" entries that replace or add to
+    // this process's environment in the child (a test whose own threads read
+    // the environment gives the server its data root this way, never by
+    // setenv).
+    ServerProcess(const std::filesystem::path& outFile, const std::vector<std::string>& args, int stdinFd,
+                  const std::vector<std::string>& env)
+        : ServerProcess(outFile, args, stdinFd, std::function<void()>(), env)
+    {
+    }
+
     ServerProcess(const std::filesystem::path& outFile, const std::vector<std::string>& args, int stdinFd = -1,
-                  const std::function<void()>& beforeExec = {})
+                  const std::function<void()>& beforeExec = {}, const std::vector<std::string>& env = {})
         : m_outFile(outFile)
     {
+        // Built before fork: the child only execs.
+        std::vector<std::string> envText;
+        for (char** e = environ; e && *e; ++e) {
+            std::string entry(*e);
+            bool replaced = false;
+            for (const std::string& mine : env)
+                replaced = replaced || entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+            if (!replaced)
+                envText.push_back(entry);
+        }
+        envText.insert(envText.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = PELMRS_PATH;
+        std::vector<std::string> argText{path};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
@@ -55,13 +86,7 @@ public:
             sigprocmask(SIG_SETMASK, &none, nullptr);
             if (beforeExec)
                 beforeExec();
-            std::vector<char*> argv;
-            static std::string path = PELMRS_PATH;
-            argv.push_back(path.data());
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         m_pid = pid;

@@ -1,0 +1,48 @@
+// The call helper: runs one server call at a time on its own worker thread
+// while the GUI thread goes on repainting in a local event loop that takes
+// no user input. The caller gets the call's result when it has ended, as if
+// it had run the call itself.
+//
+// While a call is in flight, IsBusy() holds every poll (the main window's
+// timer and the polling dialogs test it as they test the update lock), so
+// calls never overlap and the connection is never deleted under a call.
+#pragma once
+
+#include <QObject>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class QEventLoop;
+
+class SCA_ClientCall : public QObject {
+    Q_OBJECT
+public:
+    SCA_ClientCall();
+    ~SCA_ClientCall() override;
+
+    // Runs call on the worker and returns its result; 0 at once when another
+    // call of this helper is still in flight (GUI thread only).
+    int Run(const std::function<int()>& call);
+    int IsBusy() const { return m_busy; }
+    // Calls in flight in the whole process: the polling dialogs hold their
+    // polls while any helper runs a call.
+    static int InFlight();
+
+private:
+    void WorkerLoop();
+    void Finished();
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<int()> m_job;
+    bool m_hasJob = false;
+    bool m_done = false;
+    bool m_quit = false;
+    int m_result = 0;
+    int m_busy = 0;
+    QEventLoop* m_loop = nullptr;
+};

@@ -1,0 +1,69 @@
+#include "SCA_ClnCommandLine.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_Report.h"
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+#include <string>
+
+int ParseCommandLine(SCA_ConfigObj* target, int argc, char** argv, const char* source)
+{
+    if (!target || argc < 2 || !argv)
+        return 1;
+    std::string current;
+    bool haveField = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        if (arg[0] == '-') {
+            current = arg + 1;
+            if (!target->IsFieldExists(current.c_str()))
+                target->AddField(current.c_str(), "", 0);
+            if (!target->IsFieldExists(current.c_str())) {
+                SCA_GetReportFunction(source)(SCA_LEVEL_ERROR, "Internal error 1123.\n");
+                return 0;
+            }
+            haveField = true;
+            continue;
+        }
+        if (!haveField)
+            return 0;
+        std::string value;
+        target->GetField(current.c_str(), &value);
+        if (!value.empty())
+            value += " ";
+        value += arg;
+        if (value.size() > SCA_CLN_MAX_VALUE) {
+            SCA_GetReportFunction(source)(SCA_LEVEL_ERROR, "The value of option -%.64s is longer than %u bytes.",
+                                          current.c_str(), static_cast<unsigned>(SCA_CLN_MAX_VALUE));
+            OPENSSL_cleanse(value.data(), value.size());
+            return -1;
+        }
+        target->SetField(current.c_str(), value.c_str());
+        OPENSSL_cleanse(value.data(), value.size());
+    }
+    return 1;
+}
+
+const char* SCA_ClnParam(SCA_ConfigObj* params, const char* name)
+{
+    if (!params || !params->IsFieldExists(name))
+        return nullptr;
+    return params->GetFieldText(name);
+}
+
+int SCA_ClnForgetPassword(SCA_ConfigObj* params)
+{
+    if (!params)
+        return 1;
+    while (params->IsFieldExists("password")) {
+        std::string value;
+        params->GetField("password", &value);
+        if (!value.empty())
+            params->SetField("password", std::string(value.size(), 'x').c_str());
+        OPENSSL_cleanse(value.data(), value.size());
+        params->DeleteField("password");
+    }
+    return 1;
+}

@@ -1,0 +1,45 @@
+#include "SCA_ClnMain.h"
+
+#include "SCA_ClnCommandLine.h"
+#include "SCA_ConfigObj.h"
+#include "SCA_DupClnApplication.h"
+#include "SCA_DupReportsGui.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_Report.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+int SCA_ClnMain(int argc, char** argv)
+{
+    auto params = std::make_unique<SCA_ConfigObj>("Params");
+    if (!SCA_InitSystem(SCA_NONE)) {
+        std::printf("Unable to initialize SCA platform library.\n");
+        return 1;
+    }
+    SCA_DupClnApplication app(argc, argv);
+    if (ParseCommandLine(params.get(), argc, argv, "pelmrc") < 0)
+        return 1;
+    const char* confName = SCA_ClnParam(params.get(), "conf_name");
+    if (confName && std::strlen(confName) > SCA_CLN_MAX_CONF_NAME) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "pelmrc: The configuration name is longer than %u bytes.",
+                   static_cast<unsigned>(SCA_CLN_MAX_CONF_NAME));
+        return 1;
+    }
+    if (params->IsFieldExists("reports_mode") || params->IsFieldExists("vdr")) {
+        SCA_DupReportsGui reports(&app, params.get());
+        reports.Run();
+        SCA_ClnForgetPassword(params.get());
+        return 0;
+    }
+    SCA_ClnForgetPassword(params.get());
+    int result = 0;
+    {
+        SCA_PelimorCln window;
+        app.SetMainWindow(&window);
+        result = window.Run(&app, argc, argv);
+        app.SetMainWindow(nullptr);
+    }
+    return result == 1 ? 0 : 1;
+}

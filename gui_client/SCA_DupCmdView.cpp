@@ -1,0 +1,27 @@
+#include "SCA_DupCmdView.h"
+
+#include "SCA_PelimorCln.h"
+
+#include <QKeyEvent>
+
+SCA_DupCmdView::SCA_DupCmdView(QWidget* parent, SCA_PelimorCln* window) : QTreeWidget(parent), m_window(window)
+{
+    setObjectName("CommandView");
+}
+
+void SCA_DupCmdView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_window && m_window->HandleShortcut(event))
+        return;
+    if (event->key() == Qt::Key_Escape) {
+        clearSelection();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void SCA_DupCmdView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_window)
+        m_window->ShowCommandMenu(event);
+}

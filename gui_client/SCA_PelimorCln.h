@@ -1,0 +1,221 @@
+// The client's main window: the one connection to a server, the 500 ms timer
+// that polls it, the command view, the server's debug log and the side bar.
+//
+// Every server call goes through the call helper (SCA_ClientCall): it runs on
+// a worker thread while this thread repaints and takes no user input, and
+// while it runs no timer polls or reconnects, as under the update lock.
+#pragma once
+
+#include "SCA_ClientCall.h"
+#include "SCA_DupConfigUser.h"
+#include "SPP_Config.h"
+#include "SPP_MainWindow.h"
+
+#include <QString>
+
+class QAction;
+class QApplication;
+class QContextMenuEvent;
+class QKeyEvent;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class SCA_ClientLogView;
+class SCA_DupCmdView;
+class SCA_PelimorInterface;
+class SCA_SideBar;
+class SCA_SingleInstance;
+class SPP_UpdateManager;
+
+// The client's version, shown at start and compared by the update check.
+constexpr const char SCA_PELMRC_VERSION[] = "18.4.12";
+
+class SCA_PelimorCln : public SPP_MainWindow {
+    Q_OBJECT
+    friend class SCA_ClientUpdateLock;
+
+public:
+    SCA_PelimorCln();
+    ~SCA_PelimorCln() override;
+
+    // --- Start-up (SCA_PelimorClnInit.cpp).
+    int Run(QApplication* app, int argc, char** argv);
+    // Parses the command line into the parameter object. 1, or 0 when a
+    // value is refused (too long); the message is reported.
+    int ParseParams(int argc, char** argv);
+    int InitConfiguration();
+    int StartWindow(QApplication* app);
+    int RestoreWindow();
+    int HandOverToRunningInstance();
+
+    // --- Layout (SCA_PelimorCln.cpp).
+    int BuildLayout();
+    int InitLayout(SCA_ULONG layoutId);
+    int UpdateToolBarButtons();
+    int HandleShortcut(QKeyEvent* event);
+    void ShowCommandMenu(QContextMenuEvent* event);
+    // The portable text of a key press; empty for a modifier key alone.
+    static QString KeyText(QKeyEvent* event);
+
+    // --- Connection (SCA_PelimorClnNetwork.cpp).
+    int ConnectAndLogin(const char* host, SCA_USHORT port, const char* userName, const char* password,
+                        int interactive, SCA_ULONG connectTimeoutMs);
+    int Disconnect();
+    int CheckConnected(int showMessage);
+    int LoadServerConfig();
+    int WarnLocalSystemAccount();
+    void CompleteUpdateCheck();
+
+    // --- Polling and the command list (SCA_PelimorClnProc.cpp).
+    int PollServerStatus();
+    void FillCommandList(SCA_ConfigObj* statusList);
+    void UpdateCommandList(SCA_ConfigObj* statusList);
+    void SetCommandRow(QTreeWidgetItem* row, SCA_ConfigObj* status, int newRow);
+    int ReloadCommandList();
+    int RefreshCommandList();
+    void ClearCommandSelection();
+    int BuildCommandView();
+    static const char* GetCommandStatusString(SCA_ULONG status);
+    static const char* GetCommandStatusIcon(SCA_ULONG status);
+
+    // --- Configuration (SCA_PelimorClnConfig.cpp).
+    int SaveGuiState();
+
+    // --- Wizard presets (SCA_PelimorClnWizard.cpp).
+    static const char* GetWizardFilesDescription(SCA_ULONG preset);
+    static const char* GetWizardIconName(SCA_ULONG preset);
+
+    // Runs one server call through the call helper; its result, or 0 when
+    // the helper is busy with another.
+    int Call(const std::function<int()>& call) { return m_call.Run(call); }
+    // 1 while the update lock is held or a call is in flight: no poll and no
+    // reconnect may start.
+    int IsBusy() const { return m_updateLock != 0 || m_call.IsBusy(); }
+
+    // --- Members the Parts share.
+    SCA_PelimorInterface* GetInterface() const { return m_interface; }
+    SPP_Config* GetClientConfig() { return &m_clientConfig; }
+    SCA_DupConfigUser* GetClientUserConfig() { return &m_clientUser; }
+    SPP_Config* GetServerConfig() { return &m_serverConfig; }
+    SCA_DupConfigUser* GetServerUserConfig() { return &m_serverUser; }
+    const char* GetConfigName() const { return m_configName; }
+    const char* GetServerHostName() const { return m_serverHostName; }
+    const char* GetServerVersion() const { return m_serverVersion; }
+    const char* GetServerProductName() const { return m_serverProductName; }
+    SCA_ULONG GetServerProductType() const { return m_serverProductType; }
+    SCA_ULONG GetClientUserId() const { return m_clientUserId; }
+    SCA_ULONG GetPermissions() const { return m_permissions; }
+    int GetLocalSystemAccount() const { return m_localSystemAccount; }
+    int GetAutoReconnect() const { return m_autoReconnect; }
+    int GetUpdateLock() const { return m_updateLock; }
+    SCA_ULONG GetCurrentLayout() const { return m_currentLayout; }
+    SCA_ULONG GetCommandsStatusId() const { return m_commandsStatusId; }
+    SCA_ULONG GetLastDebugMessageId() const { return m_lastDebugMessageId; }
+    SCA_ULONG GetTickCount() const { return m_tickCount; }
+    int GetTimerId() const { return m_timerId; }
+    int IsConfigLoaded() const { return m_loaded; }
+    SCA_DupCmdView* GetCommandView() const { return m_commandView; }
+    SCA_ClientLogView* GetLogView() const { return m_logView; }
+    SCA_SideBar* GetSideBar() const { return m_sideBar; }
+    QToolBar* GetToolBar() const { return m_toolBar; }
+    QLabel* GetConnectionIcon() const { return m_connectionIcon; }
+    QLabel* GetConnectionText() const { return m_connectionText; }
+    QToolButton* GetUpdateButton() const { return m_updateButton; }
+    QMenu* GetWizardMenu() const { return m_wizardMenu; }
+    SCA_SingleInstance* GetSingleInstance() const { return m_singleInstance; }
+
+public slots:
+    void CommandClicked(QTreeWidgetItem* item, int column);
+    void ClearServerDebugLog();
+    void DefaultConnect();
+    void ConnectToServer();
+    void Exit();
+    void SearchDuplicates();
+    void SearchNetwork();
+    void WizardActionTriggered(QAction* action);
+    void ViewServer();
+    void StartCommand();
+    void StartInParallel();
+    void PauseCommand();
+    void StopCommand();
+    void ViewCommandErrors();
+    void ViewCommandReport();
+    void ViewAllReports();
+    void ManageBatchCommands();
+    void AddCommand();
+    void EditCommand();
+    void CopyCommand();
+    void RenameCommand();
+    void ExportCommand();
+    void ImportCommand();
+    void MoveCommandUp();
+    void MoveCommandDown();
+    void DeleteCommand();
+    void SwitchLayout();
+    void AdvancedOptions();
+    void ViewDatabaseReports();
+    void SchedulePeriodicJobs();
+    void BackupConfiguration();
+    void RestoreConfiguration();
+    void ConnectNetworkDrive();
+    void ManageNetworkShares();
+    void AboutServer();
+    void CheckServerUpdates();
+    void ManageSpaceMonitors();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    QAction* AddWizardAction(QMenu* menu, SCA_ULONG preset);
+    int RunShortcut(SCA_ULONG commandId);
+    int StartSelectedCommand(SCA_ULONG startMode);
+    SCA_ULONG SelectedCommandId() const;
+
+    SPP_Config m_clientConfig;
+    SCA_DupConfigUser m_clientUser;
+    SPP_Config m_serverConfig;
+    SCA_DupConfigUser m_serverUser;
+    SCA_ClientCall m_call;
+    SCA_PelimorInterface* m_interface = nullptr;
+    SPP_UpdateManager* m_updateChecker = nullptr;
+    SCA_SingleInstance* m_singleInstance = nullptr;
+
+    char m_configName[SCA_NAME_SIZE] = {};
+    char m_serverHostName[SCA_NAME_SIZE] = {};
+    char m_serverVersion[SCA_NAME_SIZE] = {};
+    char m_serverProductName[SCA_NAME_SIZE] = {};
+    SCA_ULONG m_serverProductType = 0;
+    SCA_ULONG m_clientUserId = 0;
+    SCA_ULONG m_permissions = 0;
+    int m_localSystemAccount = 0;
+    int m_autoReconnect = 1;
+    int m_connectDlgOpen = 0;
+    int m_loaded = 0;
+    int m_updateLock = 0;
+    int m_timerId = -1;
+    SCA_ULONG m_tickCount = 0;
+    SCA_ULONG m_currentLayout = 0;
+    SCA_ULONG m_commandsStatusId = SCA_NONE;
+    SCA_ULONG m_lastDebugMessageId = SCA_NONE;
+    Qt::WindowStates m_previousState;
+
+    QToolBar* m_toolBar = nullptr;
+    QSplitter* m_hSplitter = nullptr;
+    QSplitter* m_vSplitter = nullptr;
+    SCA_SideBar* m_sideBar = nullptr;
+    SCA_DupCmdView* m_commandView = nullptr;
+    SCA_ClientLogView* m_logView = nullptr;
+    QLabel* m_connectionIcon = nullptr;
+    QLabel* m_connectionText = nullptr;
+    QStackedWidget* m_cornerStack = nullptr;
+    QToolButton* m_updateButton = nullptr;
+    QMenu* m_wizardMenu = nullptr;
+};

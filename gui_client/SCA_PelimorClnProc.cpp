@@ -1,0 +1,259 @@
+// The 500 ms timer, the status poll, the command view's rows and the
+// server's debug log.
+#include "SCA_ClientLogView.h"
+#include "SCA_DebugLog.h"
+#include "SCA_DupCmdView.h"
+#include "SCA_Format.h"
+#include "SCA_GuiText.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_SideBar.h"
+
+#include <QHeaderView>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A status poll that gets no reply in this time counts as a lost
+// connection.
+constexpr SCA_ULONG kPollTimeoutMs = 10000;
+constexpr SCA_ULONG kDebugPage = 500;
+
+struct StatusCode {
+    SCA_ULONG status;
+    const char* name;
+    const char* icon;
+};
+
+const StatusCode kStatusCodes[] = {
+    {0, "Failed", "dup_errors_48px.png"},      {1, "Completed", "dup_ready_48px.png"},
+    {10, "Idle", "dup_command_48px.png"},      {11, "Running", "dup_task_48px.png"},
+    {12, "Paused", "dup_paused_48px.png"},     {14, "Pending", "dup_pending_48px.png"},
+    {17, "Canceled", "dup_warning_48px.png"},  {22, "Completed With Errors", "dup_warning_48px.png"},
+    {24, "Aborted", "dup_errors_48px.png"},
+};
+
+SCA_ULONG U32(SCA_ConfigObj* obj, const char* name)
+{
+    SCA_ULONG value = 0;
+    if (obj)
+        obj->GetField(name, &value);
+    return value;
+}
+
+}  // namespace
+
+const char* SCA_PelimorCln::GetCommandStatusString(SCA_ULONG status)
+{
+    for (const StatusCode& c : kStatusCodes)
+        if (c.status == status)
+            return c.name;
+    return "Invalid Command Status";
+}
+
+const char* SCA_PelimorCln::GetCommandStatusIcon(SCA_ULONG status)
+{
+    for (const StatusCode& c : kStatusCodes)
+        if (c.status == status)
+            return c.icon;
+    return "dup_command_48px.png";
+}
+
+void SCA_PelimorCln::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timerId) {
+        SPP_MainWindow::timerEvent(event);
+        return;
+    }
+    if (GetReportCount() > GetShownReportCount() && !GetSuppressConsole())
+        ViewMessageConsole();
+    CompleteUpdateCheck();
+    // The update lock, and a call in flight, hold polls, reconnects and the
+    // tick count alike.
+    if (IsBusy())
+        return;
+    if (m_interface && m_tickCount % 2 == 0)
+        PollServerStatus();
+    if (m_autoReconnect && !m_interface && !m_connectDlgOpen && m_tickCount != 0 && m_tickCount % 6 == 0)
+        QTimer::singleShot(100, this, &SCA_PelimorCln::DefaultConnect);
+    ++m_tickCount;
+}
+
+int SCA_PelimorCln::PollServerStatus()
+{
+    if (!CheckConnected(1))
+        return 0;
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ConfigObj *serverStatus = nullptr, *commandsStatus = nullptr, *monitorsStatus = nullptr;
+    int ok = Call([&] {
+        client->SetReplyTimeout(kPollTimeoutMs);
+        int result = client->GetStatusEx(&serverStatus, &commandsStatus, &monitorsStatus);
+        client->SetReplyTimeout(SCA_PelimorClient::kReplyTimeoutMs);
+        return result;
+    });
+    std::unique_ptr<SCA_ConfigObj> server(serverStatus), commands(commandsStatus), monitors(monitorsStatus);
+    if (!ok) {
+        Disconnect();
+        return 0;
+    }
+    SCA_ULONG commandsStatusId = U32(server.get(), "CommandsStatusId");
+    SCA_ULONG lastDebugId = U32(server.get(), "LastDebugMessageId");
+    m_sideBar->UpdateStatus(server.get(), monitors.get());
+    server.reset();
+    monitors.reset();
+    if (commandsStatusId == m_commandsStatusId)
+        UpdateCommandList(commands.get());
+    else
+        FillCommandList(commands.get());
+    m_commandsStatusId = commandsStatusId;
+    commands.reset();
+    if (lastDebugId == m_lastDebugMessageId)
+        return 1;
+    auto log = std::make_unique<SCA_DebugLog>();
+    log->SetMaxDebugMessage(kDebugPage);
+    SCA_ULONG sessionId = 0;
+    SCA_ULONG after = m_lastDebugMessageId;
+    SCA_DebugLog* target = log.get();
+    if (Call([&] { return client->GetDebugLog(after, kDebugPage, &sessionId, target); }))
+        m_logView->Update(log.get(), sessionId, &m_lastDebugMessageId);
+    return 1;
+}
+
+void SCA_PelimorCln::FillCommandList(SCA_ConfigObj* statusList)
+{
+    m_commandView->clear();
+    if (!statusList)
+        return;
+    QList<QTreeWidgetItem*> rows;
+    for (SCA_Field* f = statusList->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        auto* status = static_cast<SCA_ConfigObj*>(f);
+        auto* row = new QTreeWidgetItem();
+        SCA_ULONG value = 0;
+        if (status->GetField("Id", &value))
+            row->setData(0, Qt::UserRole, static_cast<quint32>(value));
+        if (const char* name = status->GetFieldText("Name"))
+            row->setText(1, SCA_ToQString(name));
+        if (status->GetField("Status", &value))
+            row->setData(1, Qt::UserRole, static_cast<quint32>(value));
+        SetCommandRow(row, status, 1);
+        rows.append(row);
+    }
+    m_commandView->addTopLevelItems(rows);
+}
+
+void SCA_PelimorCln::UpdateCommandList(SCA_ConfigObj* statusList)
+{
+    if (!statusList)
+        return;
+    for (int i = 0; i < m_commandView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_commandView->topLevelItem(i);
+        SCA_ConfigObj* status = nullptr;
+        char name[16];
+        std::snprintf(name, sizeof(name), "%u", row->data(0, Qt::UserRole).toUInt());
+        if (statusList->FindConfigObj(name, &status) && status)
+            SetCommandRow(row, status, 0);
+    }
+}
+
+void SCA_PelimorCln::SetCommandRow(QTreeWidgetItem* row, SCA_ConfigObj* status, int newRow)
+{
+    SCA_ULONG shown = row->data(1, Qt::UserRole).toUInt();
+    auto setText = [row](int column, const QString& text) {
+        if (row->text(column) != text)
+            row->setText(column, text);
+    };
+    const char* date = status->GetFieldText("LastSearchDate");
+    const char* time = status->GetFieldText("LastSearchTime");
+    if (date && time && *date && *time)
+        setText(2, SCA_ToQString(date) + "\n" + SCA_ToQString(time));
+    else
+        setText(2, "NA");
+    SCA_ULONG dupFiles = 0;
+    SCA_UINT64 dupSpace = 0;
+    if (status->GetField("DupFiles", &dupFiles) && status->GetField("DupSpace", &dupSpace) && dupFiles != 0) {
+        char size[64] = {};
+        SCA_FormatSize(dupSpace, size, sizeof(size));
+        setText(3, QString("%1 Duplicate%2\n%3").arg(dupFiles).arg(dupFiles == 1 ? "" : "s").arg(size));
+    } else {
+        setText(3, "NA");
+    }
+    SCA_ULONG value = 0;
+    if (!status->GetField("Status", &value))
+        return;
+    setText(4, GetCommandStatusString(value));
+    if (value != shown || newRow) {
+        row->setData(1, Qt::UserRole, static_cast<quint32>(value));
+        row->setIcon(0, QIcon(QString(":/images/") + GetCommandStatusIcon(value)));
+    }
+}
+
+int SCA_PelimorCln::ReloadCommandList()
+{
+    m_commandView->clear();
+    if (!m_interface)
+        return 1;
+    return RefreshCommandList();
+}
+
+int SCA_PelimorCln::RefreshCommandList()
+{
+    if (!m_interface)
+        return 1;
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ULONG statusId = 0;
+    SCA_ConfigObj* list = nullptr;
+    int ok = Call([&] { return client->GetCommandStatusList(&statusId, &list); });
+    std::unique_ptr<SCA_ConfigObj> owned(list);
+    if (!ok)
+        return 0;
+    m_commandsStatusId = statusId;
+    if (m_commandView->topLevelItemCount() == 0)
+        FillCommandList(owned.get());
+    else
+        UpdateCommandList(owned.get());
+    return 1;
+}
+
+void SCA_PelimorCln::ClearCommandSelection()
+{
+    m_commandView->clearSelection();
+    m_commandView->clearFocus();
+}
+
+void SCA_PelimorCln::ClearServerDebugLog()
+{
+    if (m_interface && !IsBusy()) {
+        SCA_PelimorInterface* client = m_interface;
+        Call([&] { return client->ClearDebugLog(); });
+    }
+    m_lastDebugMessageId = SCA_NONE;
+}
+
+int SCA_PelimorCln::BuildCommandView()
+{
+    m_commandView = new SCA_DupCmdView(m_vSplitter, this);
+    m_commandView->setStyleSheet(
+        "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: "
+        "1, stop: 0.0 #b0c8d8, stop: 0.05 #dae8f4, stop: 0.92 #dae8f4, stop: 1.0 #b0c8d8); }");
+    m_commandView->setRootIsDecorated(false);
+    m_commandView->setUniformRowHeights(true);
+    m_commandView->setSortingEnabled(false);
+    m_commandView->setItemsExpandable(false);
+    m_commandView->setAllColumnsShowFocus(true);
+    m_commandView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_commandView->setIconSize(QSize(48, 48));
+    m_commandView->header()->setSectionsMovable(false);
+    m_commandView->setColumnCount(5);
+    m_commandView->setHeaderLabels(QStringList() << "" << "Command" << "Last Search" << "Duplicates" << "Status");
+    static const int widths[] = {56, 192, 120, 120, 100};
+    for (int i = 0; i < 5; ++i)
+        m_commandView->setColumnWidth(i, widths[i]);
+    connect(m_commandView, &QTreeWidget::itemDoubleClicked, this, &SCA_PelimorCln::CommandClicked);
+    return 1;
+}

@@ -1,0 +1,100 @@
+#include "SCA_ClientLogView.h"
+
+#include "SCA_DebugLog.h"
+#include "SCA_GuiText.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMenu>
+#include <QScrollBar>
+
+namespace {
+
+const char* LevelIcon(SCA_ULONG level)
+{
+    if (level >= 5)
+        return ":/images/error_16px.png";
+    if (level == 4)
+        return ":/images/warning_16px.png";
+    return ":/images/info_16px.png";
+}
+
+}  // namespace
+
+SCA_ClientLogView::SCA_ClientLogView(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName("ClientLogView");
+    setColumnCount(4);
+    setHeaderLabels(QStringList() << "" << "Date" << "Time" << "Message");
+    setColumnWidth(0, 24);
+    setColumnWidth(1, 84);
+    setColumnWidth(2, 64);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setIconSize(QSize(16, 16));
+    header()->setStretchLastSection(true);
+}
+
+int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG* lastMessageId)
+{
+    if (!log)
+        return 1;
+    bool newSession = m_sessionId != SCA_NONE && sessionId != m_sessionId;
+    if (newSession)
+        clear();
+    m_sessionId = sessionId;
+    QScrollBar* bar = verticalScrollBar();
+    bool atBottom = !bar || bar->value() == bar->maximum();
+    QList<QTreeWidgetItem*> rows;
+    // A new session numbers its messages from the start again.
+    SCA_ULONG newest = lastMessageId && !newSession ? *lastMessageId : SCA_NONE;
+    for (auto* it = log->GetMessageList()->GetHead(); it; it = it->next) {
+        const tagSCA_ERROR_DESCR* m = it->element;
+        if (!m)
+            continue;
+        auto* row = new QTreeWidgetItem();
+        row->setIcon(0, QIcon(QString::fromLatin1(LevelIcon(m->level))));
+        row->setText(1, SCA_ToQString(m->date));
+        row->setText(2, SCA_ToQString(m->time));
+        row->setText(3, SCA_ToQString(m->text));
+        rows.append(row);
+        if (newest == SCA_NONE || it->id > newest)
+            newest = it->id;
+    }
+    if (!rows.isEmpty()) {
+        setUpdatesEnabled(false);
+        addTopLevelItems(rows);
+        int extra = topLevelItemCount() - kMaxRows;
+        for (int i = 0; i < extra; ++i)
+            delete takeTopLevelItem(0);
+        setUpdatesEnabled(true);
+        if (atBottom)
+            scrollToBottom();
+    }
+    // The page's newest message; an empty page moves to the log's own last
+    // id, so the same poll is not asked again.
+    if (lastMessageId)
+        *lastMessageId = rows.isEmpty() ? log->GetLastMessageId() : newest;
+    return 1;
+}
+
+int SCA_ClientLogView::ClearDebugLog()
+{
+    clear();
+    return 1;
+}
+
+void SCA_ClientLogView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* clearAction = menu.addAction(QIcon(":/images/clear_16px.png"), "Clear Log");
+    if (menu.exec(event->globalPos()) == clearAction) {
+        ClearDebugLog();
+        emit ClearLog();
+    }
+}

@@ -1,0 +1,143 @@
+#include "SPP_MainWindow.h"
+
+#include "SCA_Report.h"
+#include "SPP_ConfigUser.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef PELMR_DOC_DIR
+#define PELMR_DOC_DIR "/usr/share/doc/pelmr"
+#endif
+
+SPP_MainWindow::SPP_MainWindow(SPP_ConfigUser* configUser, QWidget* parent)
+    : QMainWindow(parent), m_configUser(configUser), m_params("Params")
+{
+    m_status = 1;
+    SCA_SetErrorCallback(&SPP_MainWindow::ReceiveReport, this);
+}
+
+SPP_MainWindow::~SPP_MainWindow()
+{
+    // Returns once no thread is inside the receiver: no report reaches a
+    // window being destroyed; a line already posted is dropped by Qt with
+    // the window.
+    SCA_SetErrorCallback(nullptr, nullptr);
+}
+
+int SPP_MainWindow::ReceiveReport(tagSCA_ERROR_DESCR* descr, void* context)
+{
+    auto* self = static_cast<SPP_MainWindow*>(context);
+    if (!self || !descr)
+        return 0;
+    const char* letter = descr->level >= 5 ? "E" : descr->level == 4 ? "W" : descr->level == 3 ? "I" : "D";
+    QString line = QString::fromUtf8(descr->date) + " " + QString::fromUtf8(descr->time) + " " + letter + " " +
+                   QString::fromUtf8(descr->text ? descr->text : "");
+    // Failures also reach standard error, as they do without a receiver.
+    if (descr->level >= 4)
+        std::fprintf(stderr, "%s %s %s %s\n", descr->date, descr->time, letter, descr->text ? descr->text : "");
+    self->m_reportsReceived.fetch_add(1);
+    QMetaObject::invokeMethod(self, [self, line] { self->AppendConsoleLine(line); }, Qt::QueuedConnection);
+    return 1;
+}
+
+void SPP_MainWindow::BuildConsole()
+{
+    if (m_console)
+        return;
+    m_console = new QDialog(this);
+    m_console->setObjectName("MessageConsole");
+    m_console->setWindowTitle("Message Console");
+    m_console->resize(720, 320);
+    auto* layout = new QVBoxLayout(m_console);
+    m_consoleText = new QPlainTextEdit(m_console);
+    m_consoleText->setReadOnly(true);
+    m_consoleText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The console keeps the newest lines only; a flood of reports never
+    // grows it without bound.
+    m_consoleText->setMaximumBlockCount(5000);
+    layout->addWidget(m_consoleText, 1);
+    auto* buttons = new QHBoxLayout();
+    auto* clear = new QPushButton("Clear", m_console);
+    auto* close = new QPushButton("Close", m_console);
+    buttons->addStretch(1);
+    buttons->addWidget(clear);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(clear, &QPushButton::clicked, m_consoleText, &QPlainTextEdit::clear);
+    connect(close, &QPushButton::clicked, m_console, &QDialog::hide);
+}
+
+void SPP_MainWindow::AppendConsoleLine(const QString& line)
+{
+    BuildConsole();
+    // appendPlainText: a report's text is never taken as markup.
+    m_consoleText->appendPlainText(line);
+}
+
+QString SPP_MainWindow::GetConsoleText() const { return m_consoleText ? m_consoleText->toPlainText() : QString(); }
+
+void SPP_MainWindow::ViewMessageConsole()
+{
+    BuildConsole();
+    m_reportsShown = m_reportsReceived.load();
+    m_console->show();
+    m_console->raise();
+}
+
+int SPP_MainWindow::SetupGeometry(QApplication*, int* maximized)
+{
+    if (maximized)
+        *maximized = 0;
+    if (!m_configUser)
+        return 0;
+    int x = 0, y = 0, w = 0, h = 0, m = 0;
+    if (std::sscanf(m_configUser->GetGuiGeometry(), "%d %d %d %d %d", &x, &y, &w, &h, &m) != 5)
+        return 0;
+    if (w < minimumWidth() || h < minimumHeight() || w > 32767 || h > 32767)
+        return 0;
+    QRect rect(x, y, w, h);
+    // A window saved on a screen that is gone comes back on the primary one.
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(rect);
+    if (onScreen)
+        setGeometry(rect);
+    else
+        resize(w, h);
+    if (maximized)
+        *maximized = m ? 1 : 0;
+    return 1;
+}
+
+int SPP_MainWindow::SaveGeometry()
+{
+    if (!m_configUser)
+        return 0;
+    QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    char text[128];
+    std::snprintf(text, sizeof(text), "%d %d %d %d %d", r.x(), r.y(), r.width(), r.height(), isMaximized() ? 1 : 0);
+    m_configUser->SetGuiGeometry(text);
+    return 1;
+}
+
+QString SPP_MainWindow::GetHelpUrl(const char* page)
+{
+    return QUrl::fromLocalFile(QString::fromUtf8(PELMR_DOC_DIR) + "/" + QString::fromUtf8(page)).toString();
+}
+
+void SPP_MainWindow::ProductWebPage() { QDesktopServices::openUrl(QUrl(GetHelpUrl("README.md"))); }
+
+void SPP_MainWindow::ReleaseNotes() { QDesktopServices::openUrl(QUrl(GetHelpUrl("NEWS.md"))); }
+
+void SPP_MainWindow::OnlineHelp() { QDesktopServices::openUrl(QUrl(GetHelpUrl("README.md"))); }

@@ -1,0 +1,316 @@
+// The client against a real pelmrs: the silent connect, the connect dialog,
+// refused logins and changed certificates, and what the polls show.
+#include "ClientTestSupport.h"
+#include "SCA_ClientConnectDlg.h"
+#include "SCA_ClientUpdateLock.h"
+#include "SCA_DupCmdView.h"
+#include "SCA_PelimorClient.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <signal.h>
+
+using namespace client_test;
+
+namespace {
+
+// Fills the connect dialog and presses Connect.
+gui_test::ModalAnswer::Action FillConnect(int port, const QString& password)
+{
+    return [port, password](QWidget* w) {
+        auto* dialog = qobject_cast<SCA_ClientConnectDlg*>(w);
+        if (!dialog)
+            return;
+        dialog->GetHostEdit()->setText("127.0.0.1");
+        dialog->GetPortEdit()->setValue(port);
+        dialog->GetUserEdit()->setText(SPP_BUILTIN_USER_NAME);
+        dialog->GetPasswordEdit()->setText(password);
+        dialog->findChild<QPushButton*>("ConnectButton")->click();
+    };
+}
+
+QString CommandStatus(SCA_PelimorCln* window, const QString& name)
+{
+    for (int i = 0; i < window->GetCommandView()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = window->GetCommandView()->topLevelItem(i);
+        if (row->text(1) == name)
+            return row->text(4);
+    }
+    return QString();
+}
+
+}  // namespace
+
+class ClientConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ServerDownIsSilentAndRetriedUntilItAnswers();
+    void WrongPasswordIsReportedOnceAndNotRetried();
+    void ChangedCertificateIsReportedOnceWithBothFingerprints();
+    void DialogConnectIsRememberedWithoutThePlainPassword();
+    void PollsKeepRowsAndSelectionUntilTheCommandSetChanges();
+    void UpdateLockHoldsPollsAndReconnects();
+    void DebugLogArrivesInTheLogView();
+    void StoppedServerNeverFreezesTheWindow();
+    void MainPath();
+};
+
+void ClientConnectionTest::ServerDownIsSilentAndRetriedUntilItAnswers()
+{
+    int port = pelmr_test::FreePort();
+    auto window = StartWindow("down_conf", port);
+    QVERIFY(window);
+    // The first connect and at least one retry pass without a word.
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > 7, 20000);
+    QVERIFY(!window->GetInterface());
+    QCOMPARE(window->GetConnectionText()->text(), QString("Press the 'Connect' button to connect to Pelimor Server"));
+    QVERIFY2(!window->GetConsoleText().contains("Cannot connect"), qPrintable(window->GetConsoleText()));
+    QCOMPARE(window->GetAutoReconnect(), 1);
+    // The server comes: a retry logs in.
+    Server server("down_server", port);
+    QVERIFY2(server.Started(), server.Output().c_str());
+    QVERIFY(WaitConnected(window.get()));
+    QCOMPARE(window->GetConnectionText()->text(), QString("Connected To: admin@127.0.0.1"));
+}
+
+void ClientConnectionTest::WrongPasswordIsReportedOnceAndNotRetried()
+{
+    Server server("password_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    // No remembered server: the dialog connect is the only attempt.
+    auto window = StartWindow("password_conf", 1);
+    QVERIFY(window);
+    gui_test::ModalAnswer answer(FillConnect(server.Port(), "not the password"));
+    window->ConnectToServer();
+    QVERIFY(answer.Answered());
+    QTRY_VERIFY(window->GetConsoleText().contains("Cannot login to Pelimor Server @ 127.0.0.1 as admin"));
+    QCOMPARE(window->GetAutoReconnect(), 0);
+    QVERIFY(!window->GetInterface());
+    SCA_ULONG ticks = window->GetTickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 8, 20000);
+    QCOMPARE(CountOf(window->GetConsoleText(), "Cannot login"), 1);
+    // The password is shown nowhere.
+    QVERIFY(!window->GetConsoleText().contains("not the password"));
+}
+
+void ClientConnectionTest::ChangedCertificateIsReportedOnceWithBothFingerprints()
+{
+    Server server("cert_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    fs::path pins = TestDirs().clientHome() / "known_servers";
+    std::string known = "127.0.0.1 " + std::to_string(server.Port()) + " " + std::string(64, 'A') + "\n";
+    {
+        std::ifstream in(pins);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find(" " + std::to_string(server.Port()) + " ") == std::string::npos)
+                known += line + "\n";
+    }
+    WriteFile(pins, known);
+    chmod(pins.c_str(), 0600);
+    auto window = StartWindow("cert_conf", server.Port());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetConsoleText().contains("has changed"), 20000);
+    QCOMPARE(window->GetAutoReconnect(), 0);
+    QString text = window->GetConsoleText();
+    QVERIFY2(text.contains(QString(64, 'A')), qPrintable(text));
+    QVERIFY2(text.contains("delete line 1 of"), qPrintable(text));
+    SCA_ULONG ticks = window->GetTickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 8, 20000);
+    QCOMPARE(CountOf(window->GetConsoleText(), "has changed"), 1);
+    QVERIFY(!window->GetInterface());
+}
+
+void ClientConnectionTest::DialogConnectIsRememberedWithoutThePlainPassword()
+{
+    Server server("remember_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    {
+        auto window = StartWindow("remember_conf", 1, "wrong");
+        QVERIFY(window);
+        gui_test::ModalAnswer answer(FillConnect(server.Port(), SPP_BUILTIN_PASSWORD));
+        window->ConnectToServer();
+        QVERIFY(answer.Answered());
+        QVERIFY(WaitConnected(window.get()));
+        QCOMPARE(window->GetClientUserConfig()->GetConnectControlPort(), static_cast<SCA_USHORT>(server.Port()));
+    }
+    fs::path profile = TestDirs().clientHome() / "user_client.conf";
+    struct stat st{};
+    QCOMPARE(stat(profile.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    std::ifstream in(profile, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QVERIFY(text.find(std::to_string(server.Port())) != std::string::npos);
+    QVERIFY(text.find(SPP_BUILTIN_PASSWORD) == std::string::npos);
+    // The next start logs in with what was remembered, silently.
+    SPP_Config config;
+    SCA_ULONG error = 0;
+    QVERIFY(config.Init("remember_conf", &error));
+    auto window = std::make_unique<SCA_PelimorCln>();
+    Args args({"-conf_name", "remember_conf"});
+    QVERIFY(window->ParseParams(args.argc(), args.argv()) && window->InitConfiguration() && window->StartWindow(qApp));
+    QVERIFY(WaitConnected(window.get()));
+}
+
+void ClientConnectionTest::PollsKeepRowsAndSelectionUntilTheCommandSetChanges()
+{
+    Server server("poll_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    QVERIFY(server.AddCommand("First", {SmallTree("poll_tree")}) != SCA_NONE);
+    QVERIFY(server.AddCommand("Second", {SmallTree("poll_tree")}) != SCA_NONE);
+    auto window = StartWindow("poll_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    SCA_DupCmdView* view = window->GetCommandView();
+    QTRY_COMPARE(view->topLevelItemCount(), 2);
+    QTreeWidgetItem* second = view->topLevelItem(1);
+    view->setCurrentItem(second);
+    QVERIFY(second->isSelected());
+    SCA_ULONG statusId = window->GetCommandsStatusId();
+    SCA_ULONG ticks = window->GetTickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 4, 20000);
+    // Same command set: rows rewritten in place, the selection kept.
+    QCOMPARE(window->GetCommandsStatusId(), statusId);
+    QCOMPARE(view->topLevelItem(1), second);
+    QVERIFY(second->isSelected());
+    QCOMPARE(second->text(2), QString("NA"));
+    QCOMPARE(second->text(4), QString("Idle"));
+    // A new command rebuilds the rows.
+    QVERIFY(server.AddCommand("Third", {}) != SCA_NONE);
+    QTRY_COMPARE_WITH_TIMEOUT(view->topLevelItemCount(), 3, 20000);
+    QVERIFY(window->GetCommandsStatusId() != statusId);
+    QVERIFY(view->selectedItems().isEmpty());
+    QCOMPARE(view->topLevelItem(2)->text(1), QString("Third"));
+}
+
+void ClientConnectionTest::UpdateLockHoldsPollsAndReconnects()
+{
+    Server server("lock_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("lock_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    {
+        SCA_ClientUpdateLock lock(window.get());
+        SCA_ClientUpdateLock nested(window.get());
+        SCA_ULONG ticks = window->GetTickCount();
+        QVERIFY(server.AddCommand("Behind The Lock", {}) != SCA_NONE);
+        QTest::qWait(2500);
+        QCOMPARE(window->GetTickCount(), ticks);
+        QCOMPARE(window->GetCommandView()->topLevelItemCount(), 0);
+        QVERIFY(window->IsBusy());
+    }
+    QCOMPARE(window->GetUpdateLock(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window->GetCommandView()->topLevelItemCount(), 1, 20000);
+}
+
+void ClientConnectionTest::DebugLogArrivesInTheLogView()
+{
+    Server server("log_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("log_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    // Adding commands makes the server log.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(server.AddCommand("Logged " + std::to_string(i), {}) != SCA_NONE);
+    auto rowsWith = [&](const QString& text) {
+        int n = 0;
+        for (int i = 0; i < window->GetLogView()->topLevelItemCount(); ++i)
+            n += window->GetLogView()->topLevelItem(i)->text(3) == text;
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWith("Logged 2 - add command"), 1, 20000);
+    QVERIFY(window->GetLastDebugMessageId() != SCA_NONE);
+    SCA_ULONG ticks = window->GetTickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(window->GetTickCount() > ticks + 4, 20000);
+    // Seen messages are not fetched again, and each arrived once.
+    for (const char* text : {"Pelimor Server Initialization Completed", "Logged 0 - add command",
+                             "Logged 1 - save command", "Logged 2 - add command"})
+        QCOMPARE(rowsWith(text), 1);
+    // Clearing empties the view and the server's log.
+    window->ClearServerDebugLog();
+    window->GetLogView()->ClearDebugLog();
+    QCOMPARE(window->GetLastDebugMessageId(), SCA_NONE);
+}
+
+void ClientConnectionTest::StoppedServerNeverFreezesTheWindow()
+{
+    Server server("stopped_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("stopped_conf", server.Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    SCA_PelimorInterface* connection = window->GetInterface();
+    // A probe on the GUI thread: it runs inside the call helper's loop while
+    // the poll hangs on the stopped server.
+    int busyProbes = 0;
+    bool swapped = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (!window->IsBusy())
+            return;
+        if (++busyProbes == 1) {
+            // Neither a deferred connect nor the dialog starts a call behind
+            // it, and the connection is not deleted under the call.
+            QTimer::singleShot(0, window.get(), &SCA_PelimorCln::DefaultConnect);
+            QTimer::singleShot(0, window.get(), &SCA_PelimorCln::ConnectToServer);
+        }
+        swapped = swapped || window->GetInterface() != connection;
+    });
+    probe.start(20);
+    QCOMPARE(kill(server.Pid(), SIGSTOP), 0);
+    // The poll gives up after its time-out and the connection is dropped.
+    QVERIFY(QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000));
+    probe.stop();
+    QVERIFY2(busyProbes >= 20, qPrintable(QString::number(busyProbes)));
+    QVERIFY(!swapped);
+    QCOMPARE(window->GetAutoReconnect(), 1);
+    kill(server.Pid(), SIGCONT);
+    QVERIFY(WaitConnected(window.get()));
+}
+
+void ClientConnectionTest::MainPath()
+{
+    Server server("main_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    std::string tree = SmallTree("main_tree");
+    SCA_ULONG first = server.AddCommand("Main One", {tree});
+    QVERIFY(first != SCA_NONE);
+    QVERIFY(server.AddCommand("Main Two", {tree}) != SCA_NONE);
+    // Started as a user starts it: nothing remembered, the connect dialog.
+    auto window = StartWindow("main_conf", 1, "");
+    QVERIFY(window);
+    gui_test::ModalAnswer answer(FillConnect(server.Port(), SPP_BUILTIN_PASSWORD));
+    window->ConnectToServer();
+    QVERIFY(answer.Answered());
+    QVERIFY(WaitConnected(window.get()));
+    QTRY_COMPARE(window->GetCommandView()->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(window->GetCommandView()->topLevelItem(i)->text(2), QString("NA"));
+        QCOMPARE(window->GetCommandView()->topLevelItem(i)->text(3), QString("NA"));
+        QCOMPARE(window->GetCommandView()->topLevelItem(i)->text(4), QString("Idle"));
+    }
+    SCA_ULONG taskId = 0;
+    QVERIFY(server.Client()->StartCommand(first, 0, 0, &taskId));
+    QTRY_COMPARE_WITH_TIMEOUT(CommandStatus(window.get(), "Main One"), QString("Completed"), 60000);
+    QTreeWidgetItem* row = window->GetCommandView()->topLevelItem(0);
+    QTRY_VERIFY_WITH_TIMEOUT(row->text(3).startsWith("1 Duplicate\n"), 20000);
+    QVERIFY(row->text(2) != "NA");
+    QCOMPARE(CommandStatus(window.get(), "Main Two"), QString("Idle"));
+    // Killed and started again on its port: logged into again within 4 s.
+    server.DropClient();
+    server.Kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->GetInterface(), 20000);
+    server.Start();
+    QVERIFY2(server.Started(), server.Output().c_str());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(WaitConnected(window.get(), 20000));
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+}
+
+PELMR_CLIENT_TEST_MAIN(ClientConnectionTest)
+#include "ClientConnectionTest.moc"

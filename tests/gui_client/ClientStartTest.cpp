@@ -1,0 +1,231 @@
+// Start-up of the client: the command line, the single instance, the
+// "-update" file and a damaged profile.
+#include "ClientTestSupport.h"
+#include "SCA_ClnCommandLine.h"
+#include "SCA_SingleInstance.h"
+
+#include <QLocalServer>
+#include <QProcess>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using namespace client_test;
+
+namespace {
+
+// The exit code of a pelmrc run in this test's environment; -1 when it did
+// not end within the limit (it is then killed).
+int RunClient(const QStringList& args, QString* output = nullptr, int limitMs = 60000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(PELMRC_PATH, args);
+    bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, limitMs);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (output)
+        *output = QString::fromUtf8(process.readAll());
+    return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+}  // namespace
+
+class ClientStartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void CommandLine_data();
+    void CommandLine();
+    void OverLongValuesAreRefusedNeverCut_data();
+    void OverLongValuesAreRefusedNeverCut();
+    void PasswordNeverStaysInTheParameters();
+    void UpdateFileIsDeletedOnlyWhenRegular();
+    void SecondStartRestoresTheFirstAndExitsWithOne();
+    void StaleSocketIsTakenOver();
+    void RacingStartsLeaveOne();
+    void DamagedProfileIsResetWithOneWarning();
+};
+
+void ClientStartTest::CommandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("fields");  // "name=value" in field order
+    QTest::newRow("no arguments") << QStringList{} << 1 << QStringList{};
+    QTest::newRow("words are joined with one blank")
+        << QStringList{"-conf_name", "my", "conf"} << 1 << QStringList{"conf_name=my conf"};
+    QTest::newRow("a repeated option appends") << QStringList{"-a", "x", "-a", "y"} << 1 << QStringList{"a=x y"};
+    QTest::newRow("an option without words is empty") << QStringList{"-reports_mode"} << 1
+                                                      << QStringList{"reports_mode="};
+    QTest::newRow("a first word without a dash stops")
+        << QStringList{"word", "-conf_name", "x"} << 0 << QStringList{};
+    QTest::newRow("options before a stray word stay")
+        << QStringList{"-vdr", "12", "-host", "h"} << 1 << QStringList{"vdr=12", "host=h"};
+}
+
+void ClientStartTest::CommandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, result);
+    QFETCH(QStringList, fields);
+    std::vector<std::string> words;
+    for (const QString& a : args)
+        words.push_back(a.toStdString());
+    Args argv(words);
+    SCA_ConfigObj params("Params");
+    QCOMPARE(ParseCommandLine(&params, argv.argc(), argv.argv(), "test"), result);
+    QStringList seen;
+    for (SCA_Field* f = params.GetHead(); f; f = f->GetNext())
+        seen << QString::fromUtf8(f->GetName()) + "=" + QString::fromUtf8(params.GetFieldText(f->GetName()));
+    QCOMPARE(seen, fields);
+}
+
+void ClientStartTest::OverLongValuesAreRefusedNeverCut_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("joined value of 1024 bytes")
+        << QStringList{"-label", QString(600, 'a'), QString(423, 'b')} << "longer than 1023 bytes";
+    QTest::newRow("configuration name of 260 bytes")
+        << QStringList{"-conf_name", QString(260, 'c')} << "configuration name is longer than 259 bytes";
+}
+
+void ClientStartTest::OverLongValuesAreRefusedNeverCut()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QString output;
+    QCOMPARE(RunClient(args, &output), 1);
+    QVERIFY2(output.contains(message), qPrintable(output));
+    // Nothing was made under a cut name.
+    QVERIFY(!QFile::exists(QString::fromStdString((TestDirs().clientHome() / "ccccc").string())));
+}
+
+void ClientStartTest::PasswordNeverStaysInTheParameters()
+{
+    SCA_PelimorCln window;
+    Args args({"-host", "h", "-password", "se", "cret", "-user", "u", "-password", "again"});
+    QVERIFY(window.ParseParams(args.argc(), args.argv()));
+    QVERIFY(!window.GetParams()->IsFieldExists("password"));
+    QCOMPARE(QString(window.GetParams()->GetFieldText("user")), QString("u"));
+}
+
+void ClientStartTest::UpdateFileIsDeletedOnlyWhenRegular()
+{
+    fs::path dir = TestDirs().sandbox() / "update";
+    WriteFile(dir / "installer.bin", "old installer");
+    WriteFile(dir / "target.txt", "keep me");
+    fs::create_symlink(dir / "target.txt", dir / "link.bin");
+    fs::create_directories(dir / "folder.bin");
+    struct Case {
+        const char* name;
+        bool gone;
+    } cases[] = {{"installer.bin", true}, {"link.bin", false}, {"folder.bin", false}};
+    for (const Case& c : cases) {
+        auto window = StartWindow("update_conf", 1, "x", {"-update", (dir / c.name).string()});
+        QVERIFY(window);
+        QCOMPARE(!fs::exists(fs::symlink_status(dir / c.name)), c.gone);
+    }
+    QVERIFY(fs::exists(dir / "target.txt"));
+}
+
+void ClientStartTest::SecondStartRestoresTheFirstAndExitsWithOne()
+{
+    auto window = StartWindow("single_conf", 1);
+    QVERIFY(window);
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+    QString output;
+    QCOMPARE(RunClient({"-conf_name", "single_conf"}, &output), 1);
+    // The running window came back as it was before it was minimized.
+    QTRY_VERIFY(!window->isMinimized());
+    QVERIFY(window->isMaximized());
+    // Another configuration name is another client.
+    window->showNormal();
+    QProcess other;
+    other.start(PELMRC_PATH, {"-conf_name", "other_conf"});
+    QVERIFY(other.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
+}
+
+void ClientStartTest::StaleSocketIsTakenOver()
+{
+    // A socket file with nobody behind it, as a killed client leaves it.
+    SCA_SingleInstance probe(nullptr, "stale_conf");
+    QByteArray path = probe.GetSocketPath().toLocal8Bit();
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof(addr.sun_path) - 1);
+    QCOMPARE(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    close(fd);
+    QVERIFY(QFile::exists(QString::fromLocal8Bit(path)));
+    auto window = StartWindow("stale_conf", 1);
+    QVERIFY(window);
+    QVERIFY(window->GetSingleInstance()->IsOwner());
+}
+
+void ClientStartTest::RacingStartsLeaveOne()
+{
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 4; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->start(PELMRC_PATH, {"-conf_name", "race_conf"});
+    }
+    // Every start but one hands over and ends with 1; one keeps running.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            int ended = 0;
+            for (auto& p : starts)
+                ended += p->state() == QProcess::NotRunning;
+            return ended == 3;
+        },
+        60000));
+    QTest::qWait(500);
+    int running = 0;
+    for (auto& p : starts) {
+        if (p->state() == QProcess::Running)
+            ++running;
+        else
+            QCOMPARE(p->exitCode(), 1);
+    }
+    QCOMPARE(running, 1);
+    for (auto& p : starts) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+void ClientStartTest::DamagedProfileIsResetWithOneWarning()
+{
+    // A first start writes the profile; damage it.
+    { QVERIFY(StartWindow("damaged_conf", 1)); }
+    fs::path profile = TestDirs().clientHome() / "user_client.conf";
+    QVERIFY(fs::exists(profile));
+    WriteFile(profile, "not a profile at all");
+    gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+    auto window = StartWindow("damaged_conf", 1);
+    QVERIFY(window);
+    QVERIFY(answer.Answered());
+    QCOMPARE(answer.Title(), QString("Warning"));
+    QVERIFY(answer.Text().startsWith("User configuration file is corrupted."));
+    QVERIFY(window->IsConfigLoaded());
+    // The damaged file was kept aside and defaults written in its place.
+    QVERIFY(fs::exists(profile.string() + ".bad") || fs::exists(profile.string() + ".bad1"));
+    SPP_Config config;
+    SCA_ULONG error = 0;
+    QVERIFY(config.Init("damaged_conf", &error));
+    SCA_DupConfigUser fresh(&config, nullptr);
+    QVERIFY(fresh.Init(&config, "_client"));
+    QVERIFY(fresh.LoadConfig(&config, &error));
+}
+
+PELMR_CLIENT_TEST_MAIN(ClientStartTest)
+#include "ClientStartTest.moc"

@@ -1,0 +1,208 @@
+// Shared pieces of the client's tests: a main that gives the client its own
+// PELMR_HOME, HOME and XDG_RUNTIME_DIR, a real pelmrs on a loopback port in
+// a data root of its own, and a main window started as the program starts
+// it, pointed at that server.
+#pragma once
+
+#include "GuiTestSupport.h"
+#include "SCA_ClientLogView.h"
+#include "SCA_ConfigObj.h"
+#include "SCA_DupCommand.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_PelimorInterface.h"
+#include "SPP_Product.h"
+#include "ServerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace client_test {
+
+namespace fs = std::filesystem;
+
+// The directories of this test program: the client's data root, home and
+// runtime directory, and a sandbox for servers and file trees.
+struct Dirs {
+    fs::path root;
+    fs::path clientHome() const { return root / "client"; }
+    fs::path runtime() const { return root / "runtime"; }
+    fs::path sandbox() const { return root / "sandbox"; }
+};
+
+inline Dirs& TestDirs()
+{
+    static Dirs dirs;
+    return dirs;
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A console pelmrs on a chosen port (0: a free one), its data root under the
+// sandbox.
+class Server {
+public:
+    explicit Server(const std::string& name, int port = 0) : m_home(TestDirs().sandbox() / name)
+    {
+        fs::create_directories(m_home);
+        m_port = port ? port : pelmr_test::FreePort();
+        Start();
+    }
+
+    void Start()
+    {
+        m_process.reset();
+        m_process = std::make_unique<pelmr_test::ServerProcess>(
+            m_home / "out.txt",
+            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"},
+            -1, std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
+        m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
+    }
+
+    void Kill() { m_process.reset(); }
+    bool Started() const { return m_started; }
+    int Port() const { return m_port; }
+    pid_t Pid() const { return m_process ? m_process->Pid() : -1; }
+    std::string Output() const { return m_process ? m_process->Output() : std::string(); }
+    const fs::path& Home() const { return m_home; }
+
+    // A logged-in protocol client of the test's own.
+    SCA_PelimorInterface* Client()
+    {
+        if (!m_client) {
+            m_client = std::make_unique<SCA_PelimorInterface>();
+            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_port), 30000, &error) &&
+                      m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) &&
+                      status == 1;
+            if (!ok)
+                m_client.reset();
+        }
+        return m_client.get();
+    }
+    void DropClient() { m_client.reset(); }
+
+    SCA_ULONG AddCommand(const std::string& name, const std::vector<std::string>& inputs)
+    {
+        SCA_PelimorInterface* client = Client();
+        SCA_ULONG id = SCA_NONE;
+        if (!client || !client->AddCommand(name.c_str(), &id))
+            return SCA_NONE;
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        if (!client->GetCommand(id, &command))
+            return SCA_NONE;
+        for (const std::string& dir : inputs)
+            command.AddInputDir(dir.c_str());
+        return client->SetCommand(id, &command) ? id : SCA_NONE;
+    }
+
+private:
+    fs::path m_home;
+    int m_port = 0;
+    bool m_started = false;
+    std::unique_ptr<pelmr_test::ServerProcess> m_process;
+    std::unique_ptr<SCA_PelimorInterface> m_client;
+};
+
+// A small tree with one pair of duplicates.
+inline std::string SmallTree(const std::string& name)
+{
+    fs::path dir = TestDirs().sandbox() / name;
+    WriteFile(dir / "a.txt", "same content\n");
+    WriteFile(dir / "b/a-copy.txt", "same content\n");
+    WriteFile(dir / "c.txt", "other\n");
+    return dir.string();
+}
+
+// Arguments as the program gets them.
+class Args {
+public:
+    explicit Args(std::vector<std::string> words) : m_words(std::move(words))
+    {
+        m_words.insert(m_words.begin(), "pelmrc");
+        for (std::string& w : m_words)
+            m_argv.push_back(w.data());
+        m_argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(m_words.size()); }
+    char** argv() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_words;
+    std::vector<char*> m_argv;
+};
+
+// A main window through the program's start-up, its remembered server set to
+// host and port (admin's password unless told) before the deferred connect.
+inline std::unique_ptr<SCA_PelimorCln> StartWindow(const char* confName, int port,
+                                                   const char* password = SPP_BUILTIN_PASSWORD,
+                                                   std::vector<std::string> extra = {})
+{
+    auto window = std::make_unique<SCA_PelimorCln>();
+    std::vector<std::string> words{"-conf_name", confName};
+    words.insert(words.end(), extra.begin(), extra.end());
+    Args args(words);
+    if (!window->ParseParams(args.argc(), args.argv()) || !window->InitConfiguration())
+        return nullptr;
+    SCA_DupConfigUser* user = window->GetClientUserConfig();
+    user->SetConnectHostName("127.0.0.1");
+    user->SetConnectControlPort(static_cast<SCA_USHORT>(port));
+    user->SetConnectUserName(SPP_BUILTIN_USER_NAME);
+    user->SetConnectPassword(password);
+    if (!window->StartWindow(qApp))
+        return nullptr;
+    return window;
+}
+
+inline bool WaitConnected(SCA_PelimorCln* window, int ms = 30000)
+{
+    return QTest::qWaitFor([window] { return window->GetInterface() && window->GetCommandsStatusId() != SCA_NONE; },
+                           ms);
+}
+
+inline int CountOf(const QString& text, const QString& part) { return text.count(part); }
+
+inline int RunClientTest(int argc, char** argv, QObject* test)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    TestDirs().root = root.path().toStdString();
+    fs::create_directories(TestDirs().clientHome());
+    fs::create_directories(TestDirs().runtime());
+    fs::create_directories(TestDirs().sandbox());
+    chmod(TestDirs().runtime().c_str(), 0700);
+    qputenv("PELMR_HOME", TestDirs().clientHome().string().c_str());
+    qputenv("HOME", TestDirs().clientHome().string().c_str());
+    qputenv("XDG_RUNTIME_DIR", TestDirs().runtime().string().c_str());
+    QApplication app(argc, argv);
+    QFont font("DejaVu Sans");
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    if (!SCA_InitSystem(SCA_NONE))
+        return 1;
+    return QTest::qExec(test, argc, argv);
+}
+
+}  // namespace client_test
+
+#define PELMR_CLIENT_TEST_MAIN(TestClass)                        \
+    int main(int argc, char** argv)                              \
+    {                                                            \
+        TestClass test;                                          \
+        return client_test::RunClientTest(argc, argv, &test);    \
+    }
