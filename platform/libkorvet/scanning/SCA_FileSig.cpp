@@ -463,12 +463,15 @@ SCA_FileSig::SCA_FileSig(SCA_VirtualEvent* stopEvent, SCA_ULONG length, SCA_ULON
 
 bool SCA_FileSig::PauseBeforeBlock()
 {
+    const SCA_ULONG delay = GetBlockDelay();
+    if (!delay)
+        return true;
     m_blockPauses.fetch_add(1, std::memory_order_relaxed);
     if (!m_stopEvent) {
-        SCA_Sleep(m_blockDelay);
+        SCA_Sleep(delay);
         return true;
     }
-    return m_stopEvent->Wait(m_blockDelay) != SCA_WAIT_OK;
+    return m_stopEvent->Wait(delay) != SCA_WAIT_OK;
 }
 
 SCA_ULONG SCA_FileSig::GetSignatureLength(SCA_ULONG signatureType)
@@ -542,7 +545,7 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
             const SCA_UINT64 left = size + 1 - done;
             const std::size_t want = left < kDirectSpan ? static_cast<std::size_t>(left) : kDirectSpan;
             const unsigned char* data = nullptr;
-            if (m_blockDelay && !PauseBeforeBlock())
+            if (!PauseBeforeBlock())
                 return Fail(op, path, ECANCELED, result, error);
             ssize_t n = reader.Read(done, want, &data);
             if (n < 0)
@@ -561,7 +564,7 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
             // two reads would fetch anyway: one read takes it whole, with one
             // byte more to see that it did not grow.
             const unsigned char* data = nullptr;
-            if (m_blockDelay && !PauseBeforeBlock())
+            if (!PauseBeforeBlock())
                 return Fail(op, path, ECANCELED, result, error);
             ssize_t n = reader.Read(0, static_cast<std::size_t>(size) + 1, &data);
             if (n < 0)
@@ -583,7 +586,7 @@ int SCA_FileSig::Crc(const char* path, bool listed, SCA_UINT64 expectedSize, SCA
                 const bool last = off != 0 && left <= block;
                 std::size_t chunk = left < block ? static_cast<std::size_t>(left) : block;
                 const unsigned char* data = nullptr;
-                if (m_blockDelay && !PauseBeforeBlock())
+                if (!PauseBeforeBlock())
                     return Fail(op, path, ECANCELED, result, error);
                 ssize_t n = reader.Read(pos, chunk + (last ? 1 : 0), &data);
                 if (n < 0)
@@ -669,7 +672,7 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
 
     SCA_UINT64 done = 0;
     for (;;) {
-        if (IsStopped(m_stopEvent) || (m_blockDelay && !PauseBeforeBlock()))
+        if (IsStopped(m_stopEvent) || (!PauseBeforeBlock()))
             return Fail(op, path, ECANCELED, result, error);
         const unsigned char* data = buf;
         ssize_t n;
