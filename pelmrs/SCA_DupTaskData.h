@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class SCA_DupTaskData : public SCA_Object {
 public:
@@ -50,9 +51,9 @@ public:
 
     // Output objects; the record takes ownership of what it is given.
     SCA_ConfigObj* GetTaskList() const { return m_taskList.get(); }
-    void SetTaskList(SCA_ConfigObj* obj) { m_taskList.reset(obj); }
+    void SetTaskList(std::unique_ptr<SCA_ConfigObj> obj) { m_taskList = std::move(obj); }
     SCA_ConfigObj* GetOutput() const { return m_output.get(); }
-    void SetOutput(SCA_ConfigObj* obj) { m_output.reset(obj); }
+    void SetOutput(std::unique_ptr<SCA_ConfigObj> obj) { m_output = std::move(obj); }
     // Hands an output object over to the caller.
     SCA_ConfigObj* DetachOutput() { return m_output.release(); }
     SCA_ConfigObj* DetachTaskList() { return m_taskList.release(); }

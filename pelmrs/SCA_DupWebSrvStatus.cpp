@@ -365,7 +365,7 @@ struct StatusPages {
         SCA_DupTaskDataRef data;
         if (!TakeTaskData(&data))
             return 0;
-        data->SetOutput(new SCA_ConfigObj("ProcessLog"));
+        data->SetOutput(std::make_unique<SCA_ConfigObj>("ProcessLog"));
         if (!Ask([taskId](SCA_DupTaskManager* tm,
                           const SCA_DupTaskDataRef& d) { return tm->GetProcessLog(taskId, d); },
                  data, SCA_DUP_TASK_WAIT_LONG))

@@ -488,18 +488,17 @@ int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** Login
 int SCA_PelimorAgent::GetDebugLog(SCA_ULONG LastMessageId, SCA_ULONG Count, SCA_ULONG* LogSessionId,
                                   SCA_ConfigObj** DebugLogObj)
 {
-    auto* obj = new (std::nothrow) SCA_ConfigObj("DebugLog");
+    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("DebugLog"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create debug log object");
         return 0;
     }
-    if (!m_debugLog || !m_debugLog->Serialize(obj, Count, LastMessageId)) {
-        delete obj;
+    if (!m_debugLog || !m_debugLog->Serialize(obj.get(), Count, LastMessageId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot serialize debug log.");
         return 0;
     }
     *LogSessionId = m_debugLog->GetSessionId();
-    *DebugLogObj = obj;
+    *DebugLogObj = obj.release();
     return 1;
 }
 
@@ -709,18 +708,17 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
 
 int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 {
-    auto* obj = new (std::nothrow) SCA_ConfigObj("RuleSetObj");
+    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("RuleSetObj"));
     int ok = 0;
     if (obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        ok = m_userConfig->GetCustomRules()->Serialize(obj);
+        ok = m_userConfig->GetCustomRules()->Serialize(obj.get());
     }
     if (!ok) {
-        delete obj;
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCustomRulesObj: Cannot create config object");
         return 0;
     }
-    *RuleSetObj = obj;
+    *RuleSetObj = obj.release();
     return 1;
 }
 
@@ -851,18 +849,17 @@ int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj** DiskListObj)
     SCA_ULONG error = 0;
     if (!volumes.Update(&error))
         return 0;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("DiskList");
+    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("DiskList"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_PelimorAgent::GetDiskVolumeList: cannot create disk volume list config object");
         return 0;
     }
-    if (!volumes.Serialize(obj, SPP_SECRET_PLACEHOLDER)) {
-        delete obj;
+    if (!volumes.Serialize(obj.get(), SPP_SECRET_PLACEHOLDER)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetDiskVolumeList: cannot serialize disk volume list");
         return 0;
     }
-    *DiskListObj = obj;
+    *DiskListObj = obj.release();
     return 1;
 }
 
@@ -870,7 +867,7 @@ int SCA_PelimorAgent::GetDirectory(const char* Path, const char* Filter, SCA_ULO
                                    SCA_ULONG UpdateAttributes, SCA_ULONG* StatusCode, SCA_ConfigObj** DirectoryObj)
 {
     *StatusCode = 10;
-    auto* obj = new (std::nothrow) SCA_ConfigObj("Directory");
+    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("Directory"));
     if (!obj) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetDirectory: cannot create directory config object");
         *StatusCode = 100137;
@@ -880,16 +877,15 @@ int SCA_PelimorAgent::GetDirectory(const char* Path, const char* Filter, SCA_ULO
     SCA_ULONG error = 0;
     if (!dir.Parse(Path, Filter, Flags, Level, UpdateAttributes, &error)) {
         *StatusCode = error;
-        *DirectoryObj = obj;
+        *DirectoryObj = obj.release();
         return 1;
     }
-    if (!dir.Serialize(obj)) {
+    if (!dir.Serialize(obj.get())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetDirectory: cannot serialize directory object");
         *StatusCode = 100144;
-        delete obj;
         return 0;
     }
     *StatusCode = 1;
-    *DirectoryObj = obj;
+    *DirectoryObj = obj.release();
     return 1;
 }

@@ -243,18 +243,17 @@ int SCA_PelimorAgent::IsCommandExists(const char* Name, SCA_ULONG* Status, SCA_U
 
 int SCA_PelimorAgent::GetCommandList(SCA_ConfigObj** CommandListObj)
 {
-    auto* obj = new (std::nothrow) SCA_ConfigObj("CommandListObj");
+    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("CommandListObj"));
     int ok = 0;
     if (obj) {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        ok = m_commandList->Serialize(obj);
+        ok = m_commandList->Serialize(obj.get());
     }
     if (!ok) {
-        delete obj;
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandList: cannot serialize the command list");
         return 0;
     }
-    *CommandListObj = obj;
+    *CommandListObj = obj.release();
     return 1;
 }
 
@@ -446,12 +445,14 @@ int SCA_PelimorAgent::SetCommandPerfMode(SCA_ULONG CommandId, SCA_ULONG PerfMode
                    static_cast<unsigned long>(CommandId));
         return 0;
     }
+    // The engine takes the mode, never the command copy it runs from: its
+    // workers read the delays while they run, and a queued task's start
+    // still fills that copy.
     int found = m_taskManager->VisitTask(cmd.lastTaskId, [&](const SCA_DupTask* t) {
         if (!SCA_DupTask::IsActiveState(t->GetState()))
             return;
-        if (SPP_ProcManager* engine = t->GetEngine())
-            if (SPP_Command* running = engine->GetCommand())
-                running->SetPerfMode(PerfMode);
+        if (SCA_DupManager* engine = t->GetScanManager())
+            engine->SetPerfMode(PerfMode);
     });
     if (!found) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopCommand: Command is not active - %s", cmd.name.c_str());

@@ -61,7 +61,7 @@ int SCA_PelimorAgent::GetCommandResultsObj(SCA_ULONG CommandId, SCA_ConfigObj** 
     SCA_DupTaskDataRef data;
     if (!GetTaskData(&data))
         return 0;
-    data->SetOutput(output.release());
+    data->SetOutput(std::move(output));
     if (!m_taskManager->GetTaskResults(c.lastTaskId, data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get results for command: %s", c.name.c_str());
         return 0;
@@ -93,7 +93,7 @@ int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** E
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandErrorsObj: Cannot get task data");
         return 0;
     }
-    data->SetOutput(log.release());
+    data->SetOutput(std::move(log));
     if (!m_taskManager->GetProcessLog(c.lastTaskId, data) || !data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", c.name.c_str());
         return 0;

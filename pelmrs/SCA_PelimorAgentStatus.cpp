@@ -61,7 +61,7 @@ void ReadFigures(const SCA_DupTask* t, TaskFigures* f)
     f->filesPerSec = engine->GetFilesPerSec();
     f->totalDirs = engine->GetTotalDirs();
     f->errorCount = engine->GetProcessLog()->GetErrorCount();
-    f->perfMode = engine->GetCommand()->GetPerfMode();
+    f->perfMode = engine->GetPerfMode();
     SCA_FileScanner* scanner = engine->GetFileScanner();
     f->scanTasks = scanner->GetScanTasks();
     f->errorTasks = scanner->GetErrorTasks();
@@ -130,15 +130,13 @@ int TaskLabels(SCA_DupTaskManager* tasks, SCA_ULONG taskId, SCA_ConfigObj** out,
 
 int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
 {
-    auto* obj = new (std::nothrow) SCA_ConfigObj("ServerStatus");
+    std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("ServerStatus"));
     char host[SCA_NAME_SIZE] = {};
     SCA_GetHostName(host, sizeof(host));
     if (!obj || !obj->AddField("Status", "Ok") || !obj->AddField("Version", SPP_PRODUCT_VERSION)
-        || !obj->AddField("HostName", host)) {
-        delete obj;
+        || !obj->AddField("HostName", host))
         return 0;
-    }
-    *StatusObj = obj;
+    *StatusObj = obj.release();
     return 1;
 }
 
@@ -363,7 +361,7 @@ int SCA_PelimorAgent::GetCommandStatusFull(SCA_ULONG CommandId, SCA_ULONG* Statu
         if (!engine)
             return;
         *ErrorCount = engine->GetProcessLog()->GetErrorCount();
-        *PerfMode = engine->GetCommand()->GetPerfMode();
+        *PerfMode = engine->GetPerfMode();
         SCA_ULONG supported = engine->GetSupportedStatuses();
         for (int i = 0; i < 32 && failedAt < 0; ++i) {
             SCA_ULONG bit = SCA_ULONG(1) << i;

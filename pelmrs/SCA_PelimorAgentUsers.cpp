@@ -251,7 +251,7 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
     SCA_DupTaskDataRef data;
     if (!GetTaskData(&data))
         return 0;
-    data->SetTaskList(new SCA_ConfigObj("TaskList"));
+    data->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList"));
     if (!m_taskManager->StartBatchCommand(id, data) || !data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Cannot start batch command - %s", CommandName);
         return 0;

@@ -106,7 +106,7 @@ thread)
     # the report on its output, which fails the test that started it.
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0}"
     step "thread build" configure build-tsan thread
-    threaded='Web|Http|AgentMisses|AgentGate|DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs|ResultsWindow|FiveClients|WebCommandsThread|pelmrc_'
+    threaded='Web|Http|AgentMisses|AgentGate|DupManager|DupReportConcurrentSave|FileProcessor|FileScanner|Hash|Action|Classif|ThreadObj|SCA_Sync|SCA_ReportTest|Queue|ProcessLog|Pelimor|korvetgui|TaskManager|SearchTask|TaskState|Schedule|BatchTest|RemovalTest|Agent|AgentReports|AgentRefused|AgentSettings|AgentLongPaths|ControllerRun|DebugLog|NotificationModes|TaskLogs|SearchErrors|SmtpClient|SpaceMon|SystemMonitor|NetShare|DupReportLoader|DupTest|Scout|Pelmrs|ResultsWindow|FiveClients|WebCommandsThread|pelmrc_|SwitchedToFullSpeed'
     step "threaded suites under thread" env PELMR_BUILD_DIR=build-tsan ./test.sh -R "$threaded" "$@"
     ;;
 *)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -64,7 +65,7 @@ int RunReport(long files, const char* keptTree)
             int before = phase.load();
             SCA_DupTaskDataRef data;
             tm->GetAgentTaskData(2, &data);
-            data->SetOutput(new SCA_ConfigObj("DupResults"));
+            data->SetOutput(std::make_unique<SCA_ConfigObj>("DupResults"));
             auto t = Clock::now();
             if (tm->GetTaskResults(taskId, data))
                 data->WaitForAnswer(10000);

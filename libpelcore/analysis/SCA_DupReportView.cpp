@@ -7,6 +7,7 @@
 #include "SCA_Text.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 SCA_DupReportView::SCA_DupReportView(SCA_DupReportManager* manager, SCA_ULONG reportsMode)
@@ -94,13 +95,13 @@ int SCA_DupReportView::BuildUniqueHostList()
         SCA_DupReportInfo* info = it->element;
         SCA_DupReportHost* host = nullptr;
         if (!m_hosts.GetItem(info->GetHostName(), &host)) {
-            host = new (std::nothrow) SCA_DupReportHost(info->GetHostName());
+            std::unique_ptr<SCA_DupReportHost> created(new (std::nothrow) SCA_DupReportHost(info->GetHostName()));
             SCA_ULONG id = SCA_NONE;
-            if (!host || !m_hosts.AddItemToTail(host, info->GetHostName(), &id)) {
-                delete host;
+            if (!created || !m_hosts.AddItemToTail(created.get(), info->GetHostName(), &id)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SQL report host object");
                 return 0;
             }
+            host = created.release();
             host->SetHostId(id);
         }
         if (!host->AnalyzeReport(info) || !AddInput(info) || !AddLabel(info))
@@ -171,13 +172,14 @@ int SCA_DupReportView::BuildUniqueUserList(SCA_SqlManager* sql)
                     continue;
                 SCA_DupReportUser* user = nullptr;
                 if (!m_users.GetItem(owner->GetUserName(), &user)) {
-                    user = new (std::nothrow) SCA_DupReportUser(owner->GetUserName());
+                    std::unique_ptr<SCA_DupReportUser> created(new (std::nothrow)
+                                                                   SCA_DupReportUser(owner->GetUserName()));
                     SCA_ULONG id = SCA_NONE;
-                    if (!user || !m_users.AddItemToTail(user, owner->GetUserName(), &id)) {
-                        delete user;
+                    if (!created || !m_users.AddItemToTail(created.get(), owner->GetUserName(), &id)) {
                         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SQL report user object");
                         return 0;
                     }
+                    user = created.release();
                     user->SetUserId(id);
                 }
                 user->AddTotal(owner->GetTotalFiles(), owner->GetTotalSpace());

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -39,15 +40,15 @@ int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
         auto found = byKey.find(key);
         if (found != byKey.end() && found->second->ProcessReport(info))
             continue;
-        SCA_DupHistoryChart* chart = new (std::nothrow) SCA_DupHistoryChart(
+        std::unique_ptr<SCA_DupHistoryChart> created(new (std::nothrow) SCA_DupHistoryChart(
             info->GetCommandName(), info->GetHostName(), info->GetInputSignature(), info->GetInputDescription(),
-            info->GetLabel());
+            info->GetLabel()));
         SCA_ULONG id = SCA_NONE;
-        if (!chart || !m_charts.AddItemToTail(chart, &id)) {
-            delete chart;
+        if (!created || !m_charts.AddItemToTail(created.get(), &id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildHistoryCharts: Cannot create SCA_DupHistoryChart");
             return 0;
         }
+        SCA_DupHistoryChart* chart = created.release();
         chart->SetChartId(id);
         byKey[key] = chart;
         if (!chart->ProcessReport(info)) {

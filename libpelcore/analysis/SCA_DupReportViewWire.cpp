@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace {
@@ -182,16 +183,16 @@ int SCA_DupReportView::Deserialize(SCA_ConfigObj* o)
 int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
 {
     return ForEachChild(o, "Reports", [this](SCA_ConfigObj* child) {
-        SCA_DupReportInfo* info = new (std::nothrow) SCA_DupReportInfo();
+        std::unique_ptr<SCA_DupReportInfo> info(new (std::nothrow) SCA_DupReportInfo());
         if (!info) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeReports: cannot create report info object");
             return 0;
         }
-        if (!info->Deserialize(child) || !m_reports.AddItemToTail(info, info->GetReportId())) {
-            info->Destroy();
+        if (!info->Deserialize(child) || !m_reports.AddItemToTail(info.get(), info->GetReportId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeReports: Cannot deserialize report info object");
             return 0;
         }
+        info.release();
         return 1;
     });
 }
@@ -199,16 +200,16 @@ int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
 int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
 {
     return ForEachChild(o, "Hosts", [this](SCA_ConfigObj* child) {
-        SCA_DupReportHost* host = new (std::nothrow) SCA_DupReportHost();
+        std::unique_ptr<SCA_DupReportHost> host(new (std::nothrow) SCA_DupReportHost());
         if (!host) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: cannot create report host object");
             return 0;
         }
-        if (!host->Deserialize(child) || !m_hosts.AddItemToTail(host, host->GetHostName(), host->GetHostId())) {
-            delete host;
+        if (!host->Deserialize(child) || !m_hosts.AddItemToTail(host.get(), host->GetHostName(), host->GetHostId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object");
             return 0;
         }
+        host.release();
         return 1;
     });
 }
@@ -216,16 +217,16 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
 int SCA_DupReportView::DeserializeUsers(SCA_ConfigObj* o)
 {
     return ForEachChild(o, "Users", [this](SCA_ConfigObj* child) {
-        SCA_DupReportUser* user = new (std::nothrow) SCA_DupReportUser();
+        std::unique_ptr<SCA_DupReportUser> user(new (std::nothrow) SCA_DupReportUser());
         if (!user) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeUsers: cannot create report user object");
             return 0;
         }
-        if (!user->Deserialize(child) || !m_users.AddItemToTail(user, user->GetUserName(), user->GetUserId())) {
-            delete user;
+        if (!user->Deserialize(child) || !m_users.AddItemToTail(user.get(), user->GetUserName(), user->GetUserId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeUsers: Cannot deserialize report user object");
             return 0;
         }
+        user.release();
         return 1;
     });
 }
@@ -259,16 +260,16 @@ int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)
         m_reportIndex.emplace(it->id, it->element);
     m_reportIndexed = true;
     int ok = ForEachChild(o, "Charts", [this](SCA_ConfigObj* child) {
-        SCA_DupHistoryChart* chart = new (std::nothrow) SCA_DupHistoryChart();
+        std::unique_ptr<SCA_DupHistoryChart> chart(new (std::nothrow) SCA_DupHistoryChart());
         if (!chart) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeCharts: cannot create history chart object");
             return 0;
         }
-        if (!chart->Deserialize(child, this) || !m_charts.AddItemToTail(chart, chart->GetChartId())) {
-            delete chart;
+        if (!chart->Deserialize(child, this) || !m_charts.AddItemToTail(chart.get(), chart->GetChartId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeCharts: Cannot deserialize history chart object");
             return 0;
         }
+        chart.release();
         return 1;
     });
     m_reportIndexed = false;

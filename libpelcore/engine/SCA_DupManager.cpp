@@ -328,6 +328,19 @@ int SCA_DupManager::BuildProgressString(char* buffer, SCA_ULONG size)
     return 1;
 }
 
+int SCA_DupManager::SetPerfMode(SCA_ULONG mode)
+{
+    SCA_ULONG fileDelay = 0;
+    SCA_ULONG blockDelay = 0;
+    SPP_GetPerfModeDelays(mode, &fileDelay, &blockDelay);
+    std::lock_guard<std::mutex> lock(m_perfLock);
+    m_perfModeSet = true;
+    m_perfMode = mode;
+    m_blockDelay = blockDelay;
+    m_scanner.SetFileDelay(fileDelay);
+    return 1;
+}
+
 int SCA_DupManager::Init(SCA_DupCommand* command)
 {
     if (!command)
@@ -351,7 +364,14 @@ int SCA_DupManager::Init(SCA_DupCommand* command)
 
     m_signatureMode = m_command.GetSignatureMode();
     m_sigThreshold = m_command.GetSigThreshold();
-    m_blockDelay = m_command.GetBlockDelay();
+    {
+        std::lock_guard<std::mutex> lock(m_perfLock);
+        if (!m_perfModeSet) {
+            m_perfMode = m_command.GetPerfMode();
+            m_blockDelay = m_command.GetBlockDelay();
+            m_scanner.SetFileDelay(m_command.GetFileDelay());
+        }
+    }
     m_blockPauses = 0;
     m_scanner.SetDirScanThreads(m_command.GetDirScanThreads());
     m_scanner.SetDirScanMode(m_command.GetDirScanMode());

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -107,6 +108,14 @@ public:
         m_updateCallback = callback;
         m_updateUserData = userData;
     }
+
+    // The run's speed mode (0 FULL, 1 MEDIUM, 2 LOW). Any thread may change
+    // it at any time, also while the run goes on: the file delay holds from
+    // each scan worker's next file, the block delay from each hashing
+    // worker's next block. A mode set before Init holds over the command's.
+    // The command copy keeps the mode it was given. 1.
+    int SetPerfMode(SCA_ULONG mode);
+    SCA_ULONG GetPerfMode() const { return m_perfMode.load(); }
 
     // --- Fields.
     SCA_DupCommand* GetDupCommand() { return &m_command; }
@@ -279,8 +288,13 @@ private:
     SCA_ULONG m_crcThreshold = 1024;
     SCA_ULONG m_signatureMode = 0;
     SCA_ULONG m_sigThreshold = 0;
-    // The command's block delay in milliseconds, taken at Init.
-    SCA_ULONG m_blockDelay = 0;
+    // The speed mode and its block delay in milliseconds: the command's,
+    // taken at Init, unless SetPerfMode came first; m_perfLock orders the
+    // two, the hashing workers read the delay before each block.
+    std::mutex m_perfLock;
+    bool m_perfModeSet = false;
+    std::atomic<SCA_ULONG> m_perfMode{0};
+    std::atomic<SCA_ULONG> m_blockDelay{0};
     std::atomic<SCA_ULONG> m_blockPauses{0};
     SCA_ULONG m_runNumber = 0;
     SCA_ULONG m_productId = 0;

@@ -450,7 +450,7 @@ int SCA_DupManager::ProcessTask(SCA_ULONG /*workerId*/, SCA_FileTask* task)
 {
     SCA_VirtualEvent* stop = m_processor.GetStopEvent();
     SCA_FileSig sig(stop, m_length, m_signatureMode, m_sigThreshold, 0, 0);
-    sig.SetBlockDelay(m_blockDelay);
+    sig.FollowBlockDelay(&m_blockDelay);
     SCA_ULONG type = task->GetTaskType();
     if (type == 3 || type == 4)
         sig.SetProgressCallback(SigProgress, this);
@@ -480,8 +480,8 @@ int SCA_DupManager::ProcessTask(SCA_ULONG /*workerId*/, SCA_FileTask* task)
         task->SetStatus(0);
         return 0;
     }
-    if (m_blockDelay)
-        m_blockPauses.fetch_add(sig.GetBlockPauses(), std::memory_order_relaxed);
+    if (SCA_ULONG pauses = sig.GetBlockPauses())
+        m_blockPauses.fetch_add(pauses, std::memory_order_relaxed);
     if ((type == 3 || type == 4) && done && m_showUsers) {
         char owner[SCA_NAME_SIZE];
         if (!SCA_GetFileUser(task->GetFullName(), owner, sizeof(owner)))

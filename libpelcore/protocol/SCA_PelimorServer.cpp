@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <unordered_set>
@@ -25,7 +26,6 @@ public:
             if (op.fields[i].direction == SCA_PELIMOR_OUT)
                 m_slots[i].text.assign(SCA_PelimorOperation::TextSize(op.fields[i].kind), '\0');
     }
-    ~SCA_PelimorServerValues() { FreeObjects(); }
 
     SCA_PelimorServerValues(const SCA_PelimorServerValues&) = delete;
     SCA_PelimorServerValues& operator=(const SCA_PelimorServerValues&) = delete;
@@ -34,7 +34,10 @@ public:
         SCA_ULONG u32 = 0;
         SCA_UINT64 u64 = 0;
         std::string text;
+        // In: the request's object. Out: what the agent handed back, until
+        // AdoptObjects moves it into owned.
         SCA_ConfigObj* obj = nullptr;
+        std::unique_ptr<SCA_ConfigObj> owned;
     };
 
     Slot& At(SCA_ULONG direction, const char* name)
@@ -55,9 +58,10 @@ public:
     char* OutText(const char* name) { return At(SCA_PELIMOR_OUT, name).text.data(); }
     SCA_ConfigObj** OutObj(const char* name) { return &At(SCA_PELIMOR_OUT, name).obj; }
 
-    // Frees the objects the agent handed back and that no reply took. Input
-    // objects belong to the request and are never freed here.
-    void FreeObjects()
+    // Takes over the objects the agent handed back, so that those no reply
+    // takes are freed with the values. Input objects belong to the request
+    // and are never taken.
+    void AdoptObjects()
     {
         for (SCA_ULONG i = 0; i < m_op.fieldCount; ++i) {
             Slot& s = m_slots[i];
@@ -65,7 +69,7 @@ public:
                 continue;
             // An object still linked elsewhere is not the agent's to give.
             if (!s.obj->GetParent())
-                delete s.obj;
+                s.owned.reset(s.obj);
             s.obj = nullptr;
         }
     }
@@ -263,6 +267,7 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
 
     SCA_PelimorVirtual* agent = m_factory->GetAgent(connection->GetId());
     int done = agent && CheckRights(op, agent) && invoke(agent, values);
+    values.AdoptObjects();
     if (op.number == SCA_PELIMOR_OP_ImportReport + 1) {
         // An upload the store refused is no report: its name goes free. One
         // it took is the store's now.
@@ -295,7 +300,7 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
             ok = std::memchr(s.text.data(), 0, s.text.size()) && out->AddField(f.name, s.text.c_str(), 0);
             break;
         case SCA_PELIMOR_OBJ:
-            ok = s.obj && !s.obj->GetParent();
+            ok = s.owned != nullptr;
             break;
         default:
             break;
@@ -308,9 +313,9 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
         SCA_PelimorServerValues::Slot& s = values.At(i);
         if (f.direction != SCA_PELIMOR_OUT || f.kind != SCA_PELIMOR_OBJ)
             continue;
-        if (!out->AddField(f.name, s.obj, 0))
+        if (!out->AddField(f.name, s.owned.get(), 0))
             return 0;
-        s.obj = nullptr;  // the reply owns it now
+        s.owned.release();  // the reply owns it now
     }
     reply->SetCommandName("OK");
     if (op.number == SCA_PELIMOR_OP_GetReportFileName + 1 || op.number == SCA_PELIMOR_OP_GetNextReportFileName + 1)

@@ -44,18 +44,16 @@ int SCA_DupReportDisplay::GetCategories(SCA_DupReport* report, SCA_DupCategories
         new (std::nothrow) SCA_DupClassifier(m_config, m_user, m_params, m_customRules));
     if (!classifier || !classifier->GetStatus() || !classifier->DoClassify(report, m_filterMode, 1, nullptr))
         return 0;
-    list = new (std::nothrow) SCA_DupCategories(classifier->GetCatReport());
-    if (!list || !list->GetStatus()) {
+    std::unique_ptr<SCA_DupCategories> created(new (std::nothrow) SCA_DupCategories(classifier->GetCatReport()));
+    if (!created || !created->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportDisplay::GetCategories: cannot create categories object");
-        delete list;
         return 0;
     }
-    if (!m_cache.AddItemToTail(list, m_filterMode)) {
+    if (!m_cache.AddItemToTail(created.get(), m_filterMode)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportDisplay::GetCatList: cannot add categories object");
-        delete list;
         return 0;
     }
-    *out = list;
+    *out = created.release();
     return 1;
 }
 

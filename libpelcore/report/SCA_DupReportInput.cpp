@@ -7,7 +7,9 @@
 #include "SCA_Text.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 
 SCA_DupReportInput::SCA_DupReportInput(const char* signature, const char* description, const char* title)
 {
@@ -41,23 +43,21 @@ int SCA_DupReportInput::ClearAll()
 
 int SCA_DupReportInput::AnalyzeReport(SCA_DupReportInfo* info)
 {
-    SCA_DupReportInfo* copy = info->Clone();
-    if (!copy || !m_reports.AddItemToTail(copy, info->GetReportId())) {
-        if (copy)
-            copy->Destroy();
+    std::unique_ptr<SCA_DupReportInfo> copy(info->Clone());
+    if (!copy || !m_reports.AddItemToTail(copy.get(), info->GetReportId())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::AnalyzeReport: cannot copy report info");
         return 0;
     }
+    copy.release();
     return 1;
 }
 
-int SCA_DupReportInput::AddUserList(SCA_UserList* list, SCA_ULONG reportId)
+int SCA_DupReportInput::AddUserList(std::unique_ptr<SCA_UserList> list, SCA_ULONG reportId)
 {
     list->SetReportId(reportId);
-    if (!m_userLists.AddItemToTail(list, reportId)) {
-        delete list;
+    if (!m_userLists.AddItemToTail(list.get(), reportId))
         return 0;
-    }
+    list.release();
     return 1;
 }
 
@@ -95,8 +95,8 @@ int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
         SCA_UserList* users = report.GetUserList();
         if (!users->IsValid())
             continue;
-        SCA_UserList* copy = users->Clone();
-        if (!copy || !AddUserList(copy, it->id)) {
+        std::unique_ptr<SCA_UserList> copy(users->Clone());
+        if (!copy || !AddUserList(std::move(copy), it->id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot copy user list object");
             return 0;
         }
@@ -108,7 +108,7 @@ int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
 {
     char table[SCA_NAME_SIZE];
     for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        SCA_UserList* list = new (std::nothrow) SCA_UserList();
+        std::unique_ptr<SCA_UserList> list(new (std::nothrow) SCA_UserList());
         if (!list) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot create user list object");
             return 0;
@@ -116,16 +116,13 @@ int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
         // The table name is made of fixed words and the report id only.
         std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it->id), "_users");
         if (!sql || !list->Deserialize(sql, table)) {
-            delete list;
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
                        static_cast<SCA_LONG>(it->id));
             return 0;
         }
-        if (!list->IsValid()) {
-            delete list;
+        if (!list->IsValid())
             continue;
-        }
-        if (!AddUserList(list, it->id))
+        if (!AddUserList(std::move(list), it->id))
             return 0;
     }
     return 1;
@@ -205,17 +202,17 @@ int SCA_DupReportInput::DeserializeReports(SCA_ConfigObj* o)
     for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        SCA_DupReportInfo* info = new (std::nothrow) SCA_DupReportInfo();
+        std::unique_ptr<SCA_DupReportInfo> info(new (std::nothrow) SCA_DupReportInfo());
         if (!info) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeReports: cannot create report info object");
             return 0;
         }
         if (!info->Deserialize(static_cast<SCA_ConfigObj*>(f)) ||
-            !m_reports.AddItemToTail(info, info->GetReportId())) {
-            info->Destroy();
+            !m_reports.AddItemToTail(info.get(), info->GetReportId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeReports: Cannot deserialize report info object");
             return 0;
         }
+        info.release();
     }
     return 1;
 }
@@ -228,16 +225,14 @@ int SCA_DupReportInput::DeserializeUsers(SCA_ConfigObj* o)
     for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        SCA_UserList* users = new (std::nothrow) SCA_UserList();
+        std::unique_ptr<SCA_UserList> users(new (std::nothrow) SCA_UserList());
         if (!users) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeUsers: cannot create user list object");
             return 0;
         }
         SCA_ULONG reportId = SCA_NONE;
         int ok = SCA_ParseULong(f->GetName(), &reportId) && users->Deserialize(static_cast<SCA_ConfigObj*>(f));
-        if (!ok)
-            delete users;
-        if (!ok || !AddUserList(users, reportId)) {
+        if (!ok || !AddUserList(std::move(users), reportId)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeUsers: Cannot deserialize user list object");
             return 0;
         }

@@ -10,6 +10,8 @@
 #include "SCA_RecordText.h"
 #include "SCA_UserList.h"
 
+#include <memory>
+
 class SCA_DupReportManager;
 class SCA_SqlManager;
 
@@ -48,7 +50,9 @@ public:
 protected:
     int LoadUsersLocal(SCA_DupReportManager* manager);
     int LoadUsersSql(SCA_SqlManager* sql);
-    int AddUserList(SCA_UserList* list, SCA_ULONG reportId);
+    // Lists the user list under the report id; it is freed when the list
+    // cannot take it.
+    int AddUserList(std::unique_ptr<SCA_UserList> list, SCA_ULONG reportId);
     int SerializeReports(SCA_ConfigObj* object);
     int SerializeUsers(SCA_ConfigObj* object);
     int DeserializeReports(SCA_ConfigObj* object);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -35,16 +36,16 @@ int SCA_DupStats::AddReport(SCA_DupReportInfo* info)
         return 0;
     SCA_DupStatsHost* host = nullptr;
     if (!m_hosts.GetItem(info->GetHostName(), &host) || !host) {
-        host = new (std::nothrow) SCA_DupStatsHost(info->GetHostName());
-        if (!host) {
+        std::unique_ptr<SCA_DupStatsHost> created(new (std::nothrow) SCA_DupStatsHost(info->GetHostName()));
+        if (!created) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupStats::AddReport: cannot create host object");
             return 0;
         }
-        if (!m_hosts.AddItemToTail(host, info->GetHostName())) {
+        if (!m_hosts.AddItemToTail(created.get(), info->GetHostName())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupStats::AddReport: cannot add host object");
-            delete host;
             return 0;
         }
+        host = created.release();
     }
     if (!host->AddReport(info))
         return 0;

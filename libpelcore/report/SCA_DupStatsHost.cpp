@@ -4,6 +4,7 @@
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 
+#include <memory>
 #include <new>
 
 SCA_DupStatsHost::SCA_DupStatsHost(const char* hostName)
@@ -38,16 +39,17 @@ int SCA_DupStatsHost::AddReport(SCA_DupReportInfo* info)
         return 0;
     SCA_DupStatsInput* input = nullptr;
     if (!m_inputs.GetItem(info->GetInputSignature(), &input) || !input) {
-        input = new (std::nothrow) SCA_DupStatsInput(info->GetInputSignature(), info->GetInputDescription());
-        if (!input) {
+        std::unique_ptr<SCA_DupStatsInput> created(
+            new (std::nothrow) SCA_DupStatsInput(info->GetInputSignature(), info->GetInputDescription()));
+        if (!created) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupStatsHost::AddReport: cannot create input object");
             return 0;
         }
-        if (!m_inputs.AddItemToTail(input, info->GetInputSignature())) {
+        if (!m_inputs.AddItemToTail(created.get(), info->GetInputSignature())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupStats::AddReport: cannot add input object");
-            delete input;
             return 0;
         }
+        input = created.release();
     }
     if (!input->AddReport(info))
         return 0;

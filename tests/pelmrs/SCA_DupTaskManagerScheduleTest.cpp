@@ -166,7 +166,7 @@ TEST_F(BatchTest, ModeOneRunsOneTaskPerShareWithinTheLimitAndSurvivesARestart)
     Start();
     SCA_DupTaskDataRef data;
     ASSERT_TRUE(Tm()->GetAgentTaskData(5, &data));
-    data->SetTaskList(new SCA_ConfigObj("TaskList"));
+    data->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList"));
     ASSERT_EQ(Tm()->StartBatchCommand(batchId, data), 1);
     ASSERT_EQ(data->WaitForAnswer(20000), 1);
     SCA_BatchTaskList listed;

@@ -98,7 +98,7 @@ TEST_F(TaskManagerRingTest, LateAnswerToAnAbandonedRequestHarmsNothing)
     ASSERT_TRUE(WaitFor([&] { return gate.Waiting(); }));
     SCA_DupTaskDataRef abandoned;
     ASSERT_TRUE(Tm()->GetAgentTaskData(3, &abandoned));
-    abandoned->SetOutput(new SCA_ConfigObj("DupResults"));
+    abandoned->SetOutput(std::make_unique<SCA_ConfigObj>("DupResults"));
     ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_GET_RESULTS, 12345, abandoned), 1);
     EXPECT_EQ(abandoned->WaitForAnswer(50), 0);
     // The caller gives up and drops its share; the same agent asks again.
@@ -142,9 +142,9 @@ TEST_F(SearchTaskTest, SearchSavesReportFileIndexEntryAndLastReportId)
     EXPECT_EQ(Tm()->GetRunningTasks(), 0u);
 
     SCA_DupTaskDataRef data;
-    ASSERT_EQ(Request(SCA_DUP_CMD_GET_RESULTS, taskId, &data, 0, new SCA_ConfigObj("DupResults")), 1);
+    ASSERT_EQ(Request(SCA_DUP_CMD_GET_RESULTS, taskId, &data, 0, std::make_unique<SCA_ConfigObj>("DupResults")), 1);
     EXPECT_STREQ(data->GetOutput()->GetFieldText("Duplicates"), "3");
-    ASSERT_EQ(Request(SCA_DUP_CMD_GET_PROCESS_LOG, taskId, &data, 0, new SCA_ConfigObj("ProcessLog")), 1);
+    ASSERT_EQ(Request(SCA_DUP_CMD_GET_PROCESS_LOG, taskId, &data, 0, std::make_unique<SCA_ConfigObj>("ProcessLog")), 1);
     SCA_ULONG errors = 99;
     EXPECT_TRUE(data->GetOutput()->GetField("ErrorCount", &errors));
     EXPECT_EQ(errors, 0u);
@@ -222,12 +222,12 @@ protected:
     int Served(SCA_ULONG taskId, SCA_ULONG pairs)
     {
         SCA_DupTaskDataRef data;
-        if (Request(SCA_DUP_CMD_GET_RESULTS, taskId, &data, 0, new SCA_ConfigObj("DupResults")) != 1)
+        if (Request(SCA_DUP_CMD_GET_RESULTS, taskId, &data, 0, std::make_unique<SCA_ConfigObj>("DupResults")) != 1)
             return 11;
         const char* duplicates = data->GetOutput()->GetFieldText("Duplicates");
         if (!duplicates || std::to_string(pairs) != duplicates)
             return 12;
-        if (Request(SCA_DUP_CMD_GET_REPORT, taskId, &data, 0, new SCA_ConfigObj("DupReport")) != 1)
+        if (Request(SCA_DUP_CMD_GET_REPORT, taskId, &data, 0, std::make_unique<SCA_ConfigObj>("DupReport")) != 1)
             return 13;
         SCA_DupReport report(m_ctrl->GetConfig(), User(), m_ctrl->GetParams());
         if (!report.Load(data->GetOutput(), nullptr))

@@ -570,6 +570,18 @@ protected:
         EXPECT_EQ(client->GetCommandStatus(commandId, &status, &taskId), 1);
         return status;
     }
+
+    // A figure of the command's debug status; 0 when it has none.
+    SCA_ULONG DebugFigure(SCA_PelimorInterface* client, SCA_ULONG commandId, const char* name)
+    {
+        SCA_ConfigObj* debug = nullptr;
+        if (client->GetCommandDebugStatus(commandId, &debug) != 1)
+            return 0;
+        std::unique_ptr<SCA_ConfigObj> owned(debug);
+        SCA_ULONG value = 0;
+        debug->GetField(name, &value);
+        return value;
+    }
 };
 
 TEST_F(AgentCommandTest, AddStartPauseResumeStopAndDelete)
@@ -613,6 +625,59 @@ TEST_F(AgentCommandTest, AddStartPauseResumeStopAndDelete)
     ReportCatcher catcher;
     EXPECT_EQ(client->DeleteCommand(id), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid command ID"));
+}
+
+// Slow searches given full speed: at the slow pace (50 ms after each file)
+// each tree below, one directory that one scan thread reads, takes over three
+// minutes, at full speed seconds. The first is switched while it scans, the
+// second while it waits in the queue; both finish with every set, and their
+// status shows the new mode.
+TEST_F(AgentCommandTest, SlowSearchesSwitchedToFullSpeedFinishWithTheirWholeReport)
+{
+    constexpr SCA_ULONG kPairs = 2000;
+    constexpr int kFinishLimitMs = 120000;
+    auto client = Admin();
+    SCA_ULONG ids[2] = {SCA_NONE, SCA_NONE};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "slow " + std::to_string(i);
+        const std::string dir = "slow" + std::to_string(i);
+        for (SCA_ULONG p = 0; p < kPairs; ++p) {
+            const std::string content = name + " pair " + std::to_string(p);
+            WriteFile(dir + "/a" + std::to_string(p), content);
+            WriteFile(dir + "/b" + std::to_string(p), content);
+        }
+        ASSERT_EQ(client->AddCommand(name.c_str(), &ids[i]), 1);
+        SCA_DupCommand command(User());
+        ASSERT_EQ(client->GetCommand(ids[i], &command), 1);
+        command.AddInputDir(Path(dir).c_str());
+        command.SetPerfMode(2);
+        ASSERT_EQ(client->SetCommand(ids[i], &command), 1);
+    }
+    User()->SetMaxActiveTasks(1);
+    SCA_ULONG tasks[2] = {SCA_NONE, SCA_NONE};
+    ASSERT_EQ(client->StartCommand(ids[0], 1, 0, &tasks[0]), 1);
+    ASSERT_EQ(client->StartCommand(ids[1], 0, 0, &tasks[1]), 1);
+    EXPECT_EQ(StatusOf(client.get(), ids[1]), SCA_STATUS_PENDING);
+    ASSERT_TRUE(WaitFor([&] { return DebugFigure(client.get(), ids[0], "TotalFiles") > 0; }));
+    EXPECT_EQ(DebugFigure(client.get(), ids[0], "PerfMode"), 2u);
+
+    ASSERT_EQ(client->SetCommandPerfMode(ids[1], 0), 1);
+    ASSERT_EQ(client->SetCommandPerfMode(ids[0], 0), 1);
+    for (int i = 0; i < 2; ++i) {
+        SCA_ULONG status = 0, lastTask = 0, lastReport = 0, dupFiles = 0, errors = 0, mode = 9;
+        SCA_ConfigObj* list = nullptr;
+        ASSERT_EQ(client->GetCommandStatusFull(ids[i], &status, &lastTask, &lastReport, &dupFiles, &errors, &mode, &list),
+                  1);
+        std::unique_ptr<SCA_ConfigObj> owned(list);
+        EXPECT_EQ(mode, 0u) << i;
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(WaitDone(tasks[i], kFinishLimitMs), SCA_STATUS_COMPLETED) << i;
+        EXPECT_EQ(DebugFigure(client.get(), ids[i], "TotalFiles"), 2 * kPairs) << i;
+        EXPECT_EQ(DebugFigure(client.get(), ids[i], "DupFiles"), kPairs) << i;
+        EXPECT_EQ(DebugFigure(client.get(), ids[i], "ErrorCount"), 0u) << i;
+    }
 }
 
 TEST_F(AgentCommandTest, CompletedSearchShowsItsFiguresAndIsSavedAtOnce)

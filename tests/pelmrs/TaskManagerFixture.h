@@ -83,14 +83,14 @@ protected:
     // Sends a request and waits for its answer; the result (1 or 0) and the
     // record with its outputs.
     int Request(SCA_ULONG code, SCA_ULONG arg, SCA_DupTaskDataRef* out = nullptr, SCA_ULONG startMode = 1,
-                SCA_ConfigObj* output = nullptr, SCA_ULONG timeoutMs = 20000)
+                std::unique_ptr<SCA_ConfigObj> output = nullptr, SCA_ULONG timeoutMs = 20000)
     {
         SCA_DupTaskDataRef data;
         if (!Tm()->GetAgentTaskData(7, &data))
             return -1;
         data->SetStartMode(startMode);
         if (output)
-            data->SetOutput(output);
+            data->SetOutput(std::move(output));
         if (!Tm()->SendCommand(code, arg, data))
             return -1;
         int r = data->WaitForAnswer(timeoutMs);

@@ -6,8 +6,10 @@
 #include "SPP_LineText.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 int SCA_UserList::AddUser(const char* name, SCA_UserInfo** out)
 {
@@ -15,13 +17,13 @@ int SCA_UserList::AddUser(const char* name, SCA_UserInfo** out)
         return 0;
     SCA_UserInfo* info = nullptr;
     if (!GetItem(name, &info)) {
-        info = new (std::nothrow) SCA_UserInfo(name);
+        std::unique_ptr<SCA_UserInfo> created(new (std::nothrow) SCA_UserInfo(name));
         SCA_ULONG id = SCA_NONE;
-        if (!info || !AddItemToTail(info, name, &id)) {
-            delete info;
+        if (!created || !AddItemToTail(created.get(), name, &id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::AddUser: cannot add user - %s", name);
             return 0;
         }
+        info = created.release();
         info->SetUserId(id);
     }
     if (out)
@@ -29,22 +31,23 @@ int SCA_UserList::AddUser(const char* name, SCA_UserInfo** out)
     return 1;
 }
 
-int SCA_UserList::AddUserInfo(SCA_UserInfo* info)
+int SCA_UserList::AddUserInfo(std::unique_ptr<SCA_UserInfo> info)
 {
     if (!info)
         return 0;
     SCA_ULONG id = info->GetUserId();
-    int added;
     if (id == SCA_NONE) {
-        added = AddItemToTail(info, info->GetUserName(), &id);
-        if (added)
-            info->SetUserId(id);
+        if (!AddItemToTail(info.get(), info->GetUserName(), &id))
+            return 0;
+        info.release()->SetUserId(id);
     } else {
-        added = AddItemToTail(info, info->GetUserName(), id);
-        if (added && id >= GetNextItemId())
+        if (!AddItemToTail(info.get(), info->GetUserName(), id))
+            return 0;
+        info.release();
+        if (id >= GetNextItemId())
             SetNextItemId(id + 1);
     }
-    return added;
+    return 1;
 }
 
 const char* SCA_UserList::GetUserName(SCA_ULONG id) const
@@ -72,12 +75,12 @@ int SCA_UserList::SetContent(const SCA_UserList* other)
         return 0;
     m_reportId = other->m_reportId;
     for (Item* it = other->GetHead(); it; it = it->next) {
-        SCA_UserInfo* copy = new (std::nothrow) SCA_UserInfo(*it->element);
-        if (!copy || !AddItemToTail(copy, it->name, it->id)) {
-            delete copy;
+        std::unique_ptr<SCA_UserInfo> copy(new (std::nothrow) SCA_UserInfo(*it->element));
+        if (!copy || !AddItemToTail(copy.get(), it->name, it->id)) {
             ClearAll();
             return 0;
         }
+        copy.release();
     }
     SetNextItemId(other->GetNextItemId());
     return 1;
@@ -85,14 +88,12 @@ int SCA_UserList::SetContent(const SCA_UserList* other)
 
 SCA_UserList* SCA_UserList::Clone() const
 {
-    SCA_UserList* copy = new (std::nothrow) SCA_UserList;
-    if (copy && !copy->SetContent(this)) {
-        delete copy;
-        copy = nullptr;
-    }
-    if (!copy)
+    std::unique_ptr<SCA_UserList> copy(new (std::nothrow) SCA_UserList);
+    if (!copy || !copy->SetContent(this)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Clone: cannot copy user list");
-    return copy;
+        return nullptr;
+    }
+    return copy.release();
 }
 
 int SCA_UserList::Serialize(SCA_ConfigObj* obj) const
@@ -120,9 +121,8 @@ int SCA_UserList::Deserialize(SCA_ConfigObj* obj)
     for (SCA_Field* field = obj->GetHead(); field; field = field->GetNext()) {
         if (!field->IsConfigObj())
             continue;
-        SCA_UserInfo* info = new (std::nothrow) SCA_UserInfo;
-        if (!info || !info->Deserialize(static_cast<SCA_ConfigObj*>(field)) || !AddUserInfo(info)) {
-            delete info;
+        std::unique_ptr<SCA_UserInfo> info(new (std::nothrow) SCA_UserInfo);
+        if (!info || !info->Deserialize(static_cast<SCA_ConfigObj*>(field)) || !AddUserInfo(std::move(info))) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Deserialize: cannot read user - %s",
                        field->GetName() ? field->GetName() : "");
             ClearAll();
@@ -167,14 +167,13 @@ int SCA_UserList::Deserialize(SCA_StringStor* stor)
         bool ok = spp_parse_ulong(text, &end, &id) && *end == ' ' && spp_parse_ulong(end + 1, &end, &files) &&
                   *end == ' ' && spp_parse_number(end + 1, &end, &space) && *end == ' ' &&
                   spp_unescape_line_text(end + 1, &name);
-        SCA_UserInfo* info = ok ? new (std::nothrow) SCA_UserInfo(name.c_str()) : nullptr;
+        std::unique_ptr<SCA_UserInfo> info(ok ? new (std::nothrow) SCA_UserInfo(name.c_str()) : nullptr);
         if (info) {
             info->SetUserId(id);
             info->SetTotalFiles(files);
             info->SetTotalSpace(space);
         }
-        if (!info || !AddUserInfo(info)) {
-            delete info;
+        if (!info || !AddUserInfo(std::move(info))) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Deserialize: invalid user line " SCA_FMT_UL, i);
             ClearAll();
             return 0;

@@ -8,6 +8,8 @@
 #include "SCA_List.h"
 #include "SCA_UserInfo.h"
 
+#include <memory>
+
 class SCA_ConfigObj;
 class SCA_StringStor;
 class SCA_SqlManager;
@@ -24,8 +26,9 @@ public:
     // new. out may be null. 0 for a null name or when memory is short.
     int AddUser(const char* name, SCA_UserInfo** out);
     // Stores a user record under its own id (reading a stored list back); the
-    // list takes ownership. Moves the next id above the record's id.
-    int AddUserInfo(SCA_UserInfo* info);
+    // list takes it, or it is freed when the list cannot. Moves the next id
+    // above the record's id.
+    int AddUserInfo(std::unique_ptr<SCA_UserInfo> info);
 
     int GetUserInfo(SCA_ULONG id, SCA_UserInfo** out) const { return GetItem(id, out); }
     int GetUserInfo(const char* name, SCA_UserInfo** out) const { return GetItem(name, out); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include <strings.h>
@@ -92,7 +93,7 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
     if (!inputs)
         return 0;
     SCA_UINT64 now = SCA_GetAbsTime();
-    auto* task = new SCA_InputStatsTask();
+    auto task = std::make_unique<SCA_InputStatsTask>();
     task->SetTaskId(m_totalTasks);
     task->SetAbsTime(now);
     task->SetTotalFiles(files);
@@ -113,15 +114,13 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
             if (s->element && SameName(s->element->GetServerName(), keptHost, keptHost.size()))
                 server = s->element;
         if (!server) {
-            server = new SCA_InputStatsServer();
-            server->SetServerName(host.c_str());
-            server->SetFirstTaskTime(now);
+            auto created = std::make_unique<SCA_InputStatsServer>();
+            created->SetServerName(host.c_str());
+            created->SetFirstTaskTime(now);
             SCA_ULONG id = SCA_NONE;
-            if (!m_servers.AddItemToTail(server, &id)) {
-                delete server;
-                delete task;
+            if (!m_servers.AddItemToTail(created.get(), &id))
                 return 0;
-            }
+            server = created.release();
             server->SetServerId(id);
             task->AddNewServer();
         }
@@ -139,16 +138,14 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
                 SameName(s->element->GetShareName(), fullName, 2 + host.size()))
                 share = s->element;
         if (!share) {
-            share = new SCA_InputStatsShare();
-            share->SetShareName(fullName.c_str());
-            share->SetServerId(server->GetServerId());
-            share->SetFirstTaskTime(now);
+            auto created = std::make_unique<SCA_InputStatsShare>();
+            created->SetShareName(fullName.c_str());
+            created->SetServerId(server->GetServerId());
+            created->SetFirstTaskTime(now);
             SCA_ULONG id = SCA_NONE;
-            if (!m_shares.AddItemToTail(share, &id)) {
-                delete share;
-                delete task;
+            if (!m_shares.AddItemToTail(created.get(), &id))
                 return 0;
-            }
+            share = created.release();
             share->SetShareId(id);
             server->AddShare();
             task->AddNewShare();
@@ -162,10 +159,9 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
             task->SetInputShares(task->GetInputShares() + 1);
         }
     }
-    if (!m_tasks.AddItemToTail(task, task->GetTaskId())) {
-        delete task;
+    if (!m_tasks.AddItemToTail(task.get(), task->GetTaskId()))
         return 0;
-    }
+    task.release();
     m_totalServers = m_servers.Count();
     m_totalShares = m_shares.Count();
     ++m_totalTasks;

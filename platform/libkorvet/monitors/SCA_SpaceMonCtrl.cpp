@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/statvfs.h>
 #include <thread>
 
@@ -155,9 +156,10 @@ SCA_ULONG SCA_SpaceMonInputWorker::ThreadFunc()
         // The stop wakes the wait with a null.
         if (!m_ctrl->GetInputQueue()->Get(&request, SCA_INFINITE) || !request)
             continue;
+        std::unique_ptr<tagSCA_SPACE_MONITOR> taken(request);
         Read(request);
-        if (!m_ctrl->GetOutputQueue()->Put(request))
-            delete request;
+        if (m_ctrl->GetOutputQueue()->Put(request))
+            taken.release();
     }
     DropProbe();
     m_processStatus = SCA_STATUS_COMPLETED;
@@ -186,8 +188,8 @@ SCA_ULONG SCA_SpaceMonOutputWorker::ThreadFunc()
         // The stop wakes the wait with a null.
         if (!m_ctrl->GetOutputTaskQueue()->Get(&task, SCA_INFINITE) || !task)
             continue;
+        std::unique_ptr<SCA_SpaceMonOutputTask> taken(task);
         m_ctrl->RunOutputTask(task);
-        delete task;
     }
     m_processStatus = SCA_STATUS_COMPLETED;
     return 0;
@@ -240,15 +242,21 @@ int SCA_SpaceMonCtrl::StartProcess(SCA_ULONG inputWorkers, SCA_ULONG outputWorke
     m_handlerSet = true;
     SCA_ULONG err = 0;
     for (SCA_ULONG i = 0; i < (inputWorkers ? inputWorkers : 1); ++i) {
-        auto* w = new SCA_SpaceMonInputWorker(this, i);
-        m_inputWorkers.AddItemToTail(w);
-        if (!w->Lock(&err))
+        auto w = std::make_unique<SCA_SpaceMonInputWorker>(this, i);
+        if (!m_inputWorkers.AddItemToTail(w.get())) {
+            err = ENOMEM;
+            break;
+        }
+        if (!w.release()->Lock(&err))
             break;
     }
     for (SCA_ULONG i = 0; !err && i < (outputWorkers ? outputWorkers : 1); ++i) {
-        auto* w = new SCA_SpaceMonOutputWorker(this, i);
-        m_outputWorkers.AddItemToTail(w);
-        if (!w->Lock(&err))
+        auto w = std::make_unique<SCA_SpaceMonOutputWorker>(this, i);
+        if (!m_outputWorkers.AddItemToTail(w.get())) {
+            err = ENOMEM;
+            break;
+        }
+        if (!w.release()->Lock(&err))
             break;
     }
     if (!err)
@@ -371,14 +379,14 @@ SCA_UINT64 SCA_SpaceMonCtrl::ScheduleReadings(SCA_UINT64 nowMs, int first)
             next = std::min(next, nowMs + m_tickMs);
             continue;
         }
-        auto* r = new tagSCA_SPACE_MONITOR();
+        auto r = std::make_unique<tagSCA_SPACE_MONITOR>();
         r->monitorId = it->id;
         std::snprintf(r->path, sizeof(r->path), "%s", m->GetPath());
-        if (!m_inputQueue.Put(r)) {
-            delete r;
+        if (!m_inputQueue.Put(r.get())) {
             next = std::min(next, nowMs + m_tickMs);
             continue;
         }
+        r.release();
         s.pending = true;
         // Keep the rhythm; after a long pause start again from now.
         s.nextDueMs = s.nextDueMs + periodMs > nowMs ? s.nextDueMs + periodMs : nowMs + periodMs;
@@ -417,8 +425,8 @@ SCA_ULONG SCA_SpaceMonCtrl::ThreadFunc()
                 auto s = m_schedule.find(r->monitorId);
                 if (s != m_schedule.end())
                     s->second.pending = false;
+                std::unique_ptr<tagSCA_SPACE_MONITOR> taken(r);
                 ApplyReading(r);
-                delete r;
             }
             r = nullptr;
             wait = 0;
@@ -486,13 +494,14 @@ int SCA_SpaceMonCtrl::ApplyReading(tagSCA_SPACE_MONITOR* reading)
         ++m_fired;
         if (!action->GetSendEmail() && !action->GetExecuteCommand())
             continue;
-        auto* task = new SCA_SpaceMonOutputTask();
+        auto task = std::make_unique<SCA_SpaceMonOutputTask>();
         task->SetTaskId(m_nextTaskId++);
         task->SetActionId(a->id);
-        if (!task->GetMonitor()->SetContent(m) || !m_outputTaskQueue.Put(task)) {
+        if (!task->GetMonitor()->SetContent(m) || !m_outputTaskQueue.Put(task.get())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SpaceMonCtrl::ApplyReading: cannot queue the action of - %s", m->GetPath());
-            delete task;
+            continue;
         }
+        task.release();
     }
     return 1;
 }

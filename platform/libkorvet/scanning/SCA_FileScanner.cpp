@@ -115,7 +115,15 @@ SCA_FileScanner::SCA_FileScanner(SPP_ConfigUser* user, SCA_ULONG taskQueueCapaci
 
 SCA_ULONG SCA_FileScanner::GetFileDelay() const
 {
+    if (m_fileDelaySet.load())
+        return m_fileDelay.load();
     return m_command ? m_command->GetFileDelay() : 0;
+}
+
+void SCA_FileScanner::SetFileDelay(SCA_ULONG ms)
+{
+    m_fileDelay.store(ms);
+    m_fileDelaySet.store(true);
 }
 
 void SCA_FileScanner::SetScanDescription(const char* text)
@@ -144,13 +152,10 @@ int SCA_FileScanner::AddInput(const char* path, SCA_ULONG inputType)
     std::string norm;
     if (!SCA_ExcludeDirs::NormalizePath(absolute.c_str(), &norm))
         return 0;
-    SCA_FileScanTask* task = new (std::nothrow) SCA_FileScanTask(norm.c_str(), inputType);
-    if (!task)
+    std::unique_ptr<SCA_FileScanTask> task(new (std::nothrow) SCA_FileScanTask(norm.c_str(), inputType));
+    if (!task || !m_taskList.AddItemToTail(task.get(), norm.c_str()))
         return 0;
-    if (!m_taskList.AddItemToTail(task, norm.c_str())) {
-        delete task;
-        return 0;
-    }
+    task.release();
     return 1;
 }
 
@@ -192,7 +197,8 @@ int SCA_FileScanner::StartProcess()
         return 0;
     }
     ClearWorkingData();
-    m_fileDelay = GetFileDelay();
+    if (!m_fileDelaySet.load())
+        m_fileDelay.store(GetFileDelay());
     m_filePauses = 0;
 
     // Single-file inputs are known before any directory is read, so that a
@@ -227,15 +233,13 @@ int SCA_FileScanner::StartProcess()
     }
     SCA_ULONG started = 0;
     for (SCA_ULONG id = 0; id < threads; ++id) {
-        SCA_FileScannerW* worker = new (std::nothrow) SCA_FileScannerW(this, id);
-        if (worker && m_scannerList.AddItemToTail(worker)) {
-            m_ownWorkers.push_back(worker);
-            if (worker->Start()) {
+        std::unique_ptr<SCA_FileScannerW> worker(new (std::nothrow) SCA_FileScannerW(this, id));
+        if (worker && m_scannerList.AddItemToTail(worker.get())) {
+            m_ownWorkers.push_back(std::move(worker));
+            if (m_ownWorkers.back()->Start()) {
                 ++started;
                 continue;
             }
-        } else {
-            delete worker;
         }
         // This thread and those not yet started never run.
         std::lock_guard<std::mutex> guard(m_workLock);
@@ -261,7 +265,7 @@ int SCA_FileScanner::StopAll()
         std::lock_guard<std::mutex> guard(m_workLock);
         m_workReady.notify_all();
     }
-    for (SCA_FileScannerW* worker : m_ownWorkers)
+    for (const std::unique_ptr<SCA_FileScannerW>& worker : m_ownWorkers)
         worker->Join();
     if (GetProcessStatus() == SCA_STATUS_RUNNING)
         SetProcessStatus(SCA_STATUS_COMPLETED);
@@ -274,13 +278,12 @@ int SCA_FileScanner::ClearWorkingData()
     if (!m_ownWorkers.empty()) {
         std::vector<SCA_FileScannerW*> others;
         for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next)
-            if (std::find(m_ownWorkers.begin(), m_ownWorkers.end(), it->element) == m_ownWorkers.end())
+            if (std::none_of(m_ownWorkers.begin(), m_ownWorkers.end(),
+                             [it](const std::unique_ptr<SCA_FileScannerW>& own) { return own.get() == it->element; }))
                 others.push_back(it->element);
         m_scannerList.Clear();
         for (SCA_FileScannerW* worker : others)
             m_scannerList.AddItemToTail(worker);
-        for (SCA_FileScannerW* worker : m_ownWorkers)
-            delete worker;
         m_ownWorkers.clear();
     }
     m_stop.store(false, std::memory_order_relaxed);
@@ -474,19 +477,20 @@ void SCA_FileScanner::Deliver(SCA_FileTask* task)
     RecordBuffers& b = t_records;
     b.filled[b.filledCount++] = task;
     // A slowed scan hands each file on before it waits.
-    if (b.filledCount == kRecordBatch || m_fileDelay) {
+    const SCA_ULONG delay = m_fileDelay.load(std::memory_order_relaxed);
+    if (b.filledCount == kRecordBatch || delay) {
         PutAll(m_outputQueue, b.filled, b.filledCount);
         b.filledCount = 0;
     }
-    if (m_fileDelay)
-        PauseAfterFile();
+    if (delay)
+        PauseAfterFile(delay);
 }
 
-void SCA_FileScanner::PauseAfterFile()
+void SCA_FileScanner::PauseAfterFile(SCA_ULONG delay)
 {
     m_filePauses.fetch_add(1, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(m_workLock);
-    m_workReady.wait_for(lock, std::chrono::milliseconds(m_fileDelay), [this] { return Stopping(); });
+    m_workReady.wait_for(lock, std::chrono::milliseconds(delay), [this] { return Stopping(); });
 }
 
 void SCA_FileScanner::FlushRecords()

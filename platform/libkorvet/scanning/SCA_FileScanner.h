@@ -40,6 +40,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -92,8 +93,14 @@ public:
     void SetParams(SCA_ConfigObj* p) { m_params = p; }
     SPP_Command* GetCommand() const { return m_command; }
     void SetCommand(SPP_Command* c) { m_command = c; }
-    // The attached command's file delay; 0 without a command.
+    // The pause after each file in milliseconds: the one SetFileDelay gave,
+    // else the attached command's; 0 without either.
     SCA_ULONG GetFileDelay() const;
+    // Takes the place of the command's file delay from now on: a start
+    // keeps it, and a running scan's workers read it after their next file.
+    // Any thread may call it; an owner that sets one sets it before the
+    // first start.
+    void SetFileDelay(SCA_ULONG ms);
     // Pauses the current or last scan took after a file, one per file
     // delivered while the command's file delay was set; kept until the next
     // scan starts.
@@ -202,7 +209,7 @@ private:
     SCA_FileTask* TakeRecord();
     void Deliver(SCA_FileTask* task);
     // Waits the file delay after a file; a stop ends the wait at once.
-    void PauseAfterFile();
+    void PauseAfterFile(SCA_ULONG delay);
     // Hands on the filled records a thread holds back and gives back the
     // empty ones it took ahead; every work item ends with it.
     void FlushRecords();
@@ -250,13 +257,16 @@ private:
     char m_currentDir[SCA_PATH_SIZE];
     char m_scanDescription[SCA_NAME_SIZE];
     std::atomic<SCA_ULONG> m_totalFiles{0};
-    // The command's file delay in milliseconds, taken when a scan starts.
-    SCA_ULONG m_fileDelay = 0;
+    // The file delay in milliseconds, read by the workers after each file:
+    // the command's, taken when a scan starts, unless the owner set one
+    // (m_fileDelaySet), which a start keeps.
+    std::atomic<SCA_ULONG> m_fileDelay{0};
+    std::atomic<bool> m_fileDelaySet{false};
     std::atomic<SCA_ULONG> m_filePauses{0};
     // Serial number of each directory read in the current scan, from 1.
     std::atomic<SCA_ULONG> m_dirSerial{0};
-    // The scanner threads this scanner started (and deletes).
-    std::vector<SCA_FileScannerW*> m_ownWorkers;
+    // The scanner threads this scanner started.
+    std::vector<std::unique_ptr<SCA_FileScannerW>> m_ownWorkers;
 
     // Work of a running scan, under m_workLock: directories waiting to be
     // read, how many threads are reading one now, and the directories (and

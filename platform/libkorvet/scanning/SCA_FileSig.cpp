@@ -490,12 +490,15 @@ SCA_FileSig::SCA_FileSig(SCA_VirtualEvent* stopEvent, SCA_ULONG length, SCA_ULON
 
 bool SCA_FileSig::PauseBeforeBlock()
 {
+    const SCA_ULONG delay = GetBlockDelay();
+    if (!delay)
+        return true;
     m_blockPauses.fetch_add(1, std::memory_order_relaxed);
     if (!m_stopEvent) {
-        SCA_Sleep(m_blockDelay);
+        SCA_Sleep(delay);
         return true;
     }
-    return m_stopEvent->Wait(m_blockDelay) != SCA_WAIT_OK;
+    return m_stopEvent->Wait(delay) != SCA_WAIT_OK;
 }
 
 SCA_ULONG SCA_FileSig::GetSignatureLength(SCA_ULONG signatureType)
@@ -576,7 +579,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
             const SCA_UINT64 left = size + 1 - done;
             const std::size_t want = left < kDirectSpan ? static_cast<std::size_t>(left) : kDirectSpan;
             const unsigned char* data = nullptr;
-            if (m_blockDelay && !PauseBeforeBlock())
+            if (!PauseBeforeBlock())
                 return Fail(op, path, ECANCELED, result, error);
             ssize_t n = reader.Read(done, want, &data);
             if (n < 0)
@@ -595,7 +598,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
             // two reads would fetch anyway: one read takes it whole, with one
             // byte more to see that it did not grow.
             const unsigned char* data = nullptr;
-            if (m_blockDelay && !PauseBeforeBlock())
+            if (!PauseBeforeBlock())
                 return Fail(op, path, ECANCELED, result, error);
             ssize_t n = reader.Read(0, static_cast<std::size_t>(size) + 1, &data);
             if (n < 0)
@@ -617,7 +620,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
                 const bool last = off != 0 && left <= block;
                 std::size_t chunk = left < block ? static_cast<std::size_t>(left) : block;
                 const unsigned char* data = nullptr;
-                if (m_blockDelay && !PauseBeforeBlock())
+                if (!PauseBeforeBlock())
                     return Fail(op, path, ECANCELED, result, error);
                 ssize_t n = reader.Read(pos, chunk + (last ? 1 : 0), &data);
                 if (n < 0)
@@ -703,7 +706,7 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
 
     SCA_UINT64 done = 0;
     for (;;) {
-        if (IsStopped(m_stopEvent) || (m_blockDelay && !PauseBeforeBlock()))
+        if (IsStopped(m_stopEvent) || (!PauseBeforeBlock()))
             return Fail(op, path, ECANCELED, result, error);
         const unsigned char* data = buf;
         ssize_t n;

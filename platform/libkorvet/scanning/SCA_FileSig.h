@@ -104,7 +104,14 @@ public:
     // slowed speed modes); the stop event ends a pause at once and the step
     // then fails with ECANCELED. 0: no pause.
     void SetBlockDelay(SCA_ULONG ms) { m_blockDelay = ms; }
-    SCA_ULONG GetBlockDelay() const { return m_blockDelay; }
+    // The delay read from source before each block instead, so that a speed
+    // mode changed by another thread holds from the next block; null goes
+    // back to the fixed one. The source outlives the steps.
+    void FollowBlockDelay(const std::atomic<SCA_ULONG>* source) { m_blockDelaySource = source; }
+    SCA_ULONG GetBlockDelay() const
+    {
+        return m_blockDelaySource ? m_blockDelaySource->load(std::memory_order_relaxed) : m_blockDelay;
+    }
     // Pauses begun before block reads since the object was made; another
     // thread may read it while a step runs.
     SCA_ULONG GetBlockPauses() const { return m_blockPauses.load(std::memory_order_relaxed); }
@@ -200,7 +207,8 @@ private:
     SCA_FileSig(const SCA_FileSig&) = delete;
     SCA_FileSig& operator=(const SCA_FileSig&) = delete;
 
-    // The block delay's pause; false when the stop event ended it.
+    // The block delay's pause, none while the delay is 0; false when the
+    // stop event ended it.
     bool PauseBeforeBlock();
     int Fail(const char* op, const char* path, int code, SCA_FileSigResult* result, SCA_ULONG* error);
     // listed: the name comes from a scan that saw a regular file there.
@@ -223,6 +231,7 @@ private:
     SCA_ULONG m_sigThreshold;
     int m_showErrors;
     SCA_ULONG m_blockDelay = 0;
+    const std::atomic<SCA_ULONG>* m_blockDelaySource = nullptr;
     std::atomic<SCA_ULONG> m_blockPauses{0};
     SCA_FileSigProgressCallback m_progress = nullptr;
     void* m_progressData = nullptr;

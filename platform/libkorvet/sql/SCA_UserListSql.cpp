@@ -3,8 +3,10 @@
 #include "SCA_Report.h"
 #include "SCA_SqlManager.h"
 
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 int SCA_UserList::Serialize(SCA_SqlManager* manager, const char* tableName) const
 {
@@ -47,7 +49,7 @@ int SCA_UserList::Deserialize(SCA_SqlManager* manager, const char* tableName)
              manager->BindResultColumn(st, 3, &files) && manager->BindResultColumn(st, 4, &space);
     int r = 0;
     while (ok && (r = manager->GetNextRowData(st)) == 1) {
-        SCA_UserInfo* info = new (std::nothrow) SCA_UserInfo(name.c_str());
+        std::unique_ptr<SCA_UserInfo> info(new (std::nothrow) SCA_UserInfo(name.c_str()));
         if (!info) {
             ok = 0;
             break;
@@ -55,10 +57,8 @@ int SCA_UserList::Deserialize(SCA_SqlManager* manager, const char* tableName)
         info->SetUserId(id);
         info->SetTotalFiles(files);
         info->SetTotalSpace(space);
-        if (!AddUserInfo(info)) {
-            delete info;
+        if (!AddUserInfo(std::move(info)))
             ok = 0;
-        }
     }
     manager->DeleteSqlStatement(st);
     return ok && r == 0 ? 1 : 0;
