@@ -21,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QHash>
 #include <QIcon>
 
 #include <memory>
@@ -254,4 +255,7 @@ private:
     SCA_DupBarDelegate* m_clsBars = nullptr;
     // The total the category bars are shares of (the classifier's run).
     SCA_UINT64 m_clsTotalSpace = 0;
+    // The file-type icons of the first category rows, asked for when a row
+    // is first painted; a null icon where the platform has none.
+    QHash<const tagSCA_CLS_CATEGORY*, QIcon> m_typeIcons;
 };

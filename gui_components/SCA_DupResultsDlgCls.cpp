@@ -10,6 +10,7 @@
 
 #include "SCA_DupBarDelegate.h"
 #include "SCA_DupClsView.h"
+#include "SCA_DupIconDelegate.h"
 #include "SCA_GuiText.h"
 #include "SCA_Pixmap.h"
 #include "SCA_ProgressDlgEx.h"
@@ -190,6 +191,23 @@ int SCA_DupResultsDlg::CreateClsView()
                                            return true;
                                        });
     m_clsView->setItemDelegateForColumn(4, m_clsBars);
+    // A MIME lookup by name costs milliseconds for an extension it does not
+    // know: the first rows ask for their file-type icon only when painted.
+    m_clsView->setItemDelegateForColumn(
+        0, new SCA_DupIconDelegate(m_clsView, [this](const QModelIndex& index) {
+            auto* cat = static_cast<tagSCA_CLS_CATEGORY*>(index.data(Qt::UserRole).value<void*>());
+            if (!cat || index.row() >= static_cast<int>(kTypeIconRows) || !cat->samplePath || !*cat->samplePath)
+                return QIcon();
+            auto found = m_typeIcons.constFind(cat);
+            if (found != m_typeIcons.constEnd())
+                return *found;
+            SCA_Pixmap typeIcon;
+            QIcon icon;
+            if (m_pixmapFactory.CreateFileTypeIconSmall(cat->samplePath, &typeIcon) && !typeIcon.GetPixmap().isNull())
+                icon = QIcon(typeIcon.GetPixmap());
+            m_typeIcons.insert(cat, icon);
+            return icon;
+        }));
     m_splitter->addWidget(m_clsView);
     connect(m_clsView, &QTreeWidget::itemDoubleClicked, this, &SCA_DupResultsDlg::ClsItemClicked);
     return 1;
@@ -228,6 +246,7 @@ int SCA_DupResultsDlg::ResetCls()
     if (m_classifier.GetProcessStatus() != SCA_STATUS_IDLE)
         m_classifier.StopProcess();
     m_clsView->clear();
+    m_typeIcons.clear();
     m_classifier.ClearAll();
     m_clsTotalSpace = 0;
     m_clsStatus->SetBoldFont(0);
@@ -247,6 +266,7 @@ int SCA_DupResultsDlg::ClassifyDupSets()
     if (m_classifier.GetProcessStatus() != SCA_STATUS_IDLE)
         m_classifier.StopProcess();
     m_clsView->clear();
+    m_typeIcons.clear();
     m_classifier.ClearAll();
     m_clsTotalSpace = 0;
     m_clsStatus->SetBoldFont(1);
@@ -281,6 +301,7 @@ int SCA_DupResultsDlg::ClsUpdateView()
         if (SCA_List<tagSCA_CLS_CATEGORY*>* bucket = hash->GetBucket(b))
             count += bucket->Count();
     m_clsView->clear();
+    m_typeIcons.clear();
     m_clsTotalSpace = m_classifier.GetTotalSpace();
     QIcon modeIcon(ModeIcon(m_classifier.GetClsMode()));
     if (count == 0)
@@ -304,12 +325,8 @@ int SCA_DupResultsDlg::ClsUpdateView()
     for (SCA_ULONG i = 0; i < filled; ++i) {
         tagSCA_CLS_CATEGORY* cat = records[i];
         auto* row = new QTreeWidgetItem(1000);
-        QIcon icon = modeIcon;
-        SCA_Pixmap typeIcon;
-        if (i < kTypeIconRows && cat->samplePath && *cat->samplePath &&
-            m_pixmapFactory.CreateFileTypeIconSmall(cat->samplePath, &typeIcon) && !typeIcon.GetPixmap().isNull())
-            icon = QIcon(typeIcon.GetPixmap());
-        row->setIcon(0, icon);
+        // The first rows' file-type icons replace this one when painted.
+        row->setIcon(0, modeIcon);
         row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(cat)));
         row->setText(1, SCA_ToQString(cat->name));
         row->setText(2, QString::number(static_cast<long>(cat->fileCount)));

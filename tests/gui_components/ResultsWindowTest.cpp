@@ -445,6 +445,11 @@ private slots:
             gui_test::CategoryRow(*window, "PNG Files")->setSelected(true);
             window->ClsSetFilters();
             QVERIFY(window->IsFilterActive());
+            // New rules while the filtered feed evaluates the old ones.
+            gui_test::CategoryRow(*window, "PNG Files")->setSelected(false);
+            gui_test::CategoryRow(*window, "TXT Files")->setSelected(true);
+            window->ClsSetFilters();
+            QVERIFY(window->IsFilterActive());
             window->ClsClearFilters();
             gui_test::CategoryRow(*window, "TXT Files")->setSelected(true);
             window->ClsSetFilters();

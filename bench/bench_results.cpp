@@ -1,0 +1,241 @@
+// The results window over a 1,000,000-file report, offscreen: how long the
+// GUI thread goes without serving a 20 ms probe timer and how long one tick
+// takes while 100,000 rows stream in, while a filter is applied to and
+// cleared from the full tree, during a mode change and while 10,000
+// categories are listed; the pace of the stream; the memory per shown row;
+// a filtered feed under the window against the feeder alone; and a
+// classification under the window against the classifier alone.
+//
+// Usage: bench_results
+// The core's headers come before Qt's: they use "slots" as a name.
+#include "BenchMemory.h"
+#include "BenchReportShape.h"
+#include "SCA_DupClassifier.h"
+#include "SCA_DupDisplay.h"
+#include "SCA_DupSet.h"
+#include "SCA_Report.h"
+
+#include "SCA_DupClsView.h"
+#include "SCA_DupResultsDlg.h"
+#include "SCA_DupView.h"
+#include "SCA_StatusLabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The window with its ticks timed.
+class TimedResults : public SCA_DupResultsDlg {
+public:
+    using SCA_DupResultsDlg::SCA_DupResultsDlg;
+    double longestTickMs = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        Clock::time_point start = Clock::now();
+        SCA_DupResultsDlg::timerEvent(event);
+        longestTickMs = std::max(longestTickMs, Ms(Clock::now() - start));
+    }
+};
+
+// A 20 ms timer on the GUI thread; the longest gap between two of its
+// calls is how long the thread was not serving events.
+class Probe {
+public:
+    Probe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            Clock::time_point now = Clock::now();
+            m_longest = std::max(m_longest, Ms(now - m_last));
+            m_last = now;
+        });
+    }
+    void Start(TimedResults& window)
+    {
+        window.longestTickMs = 0;
+        m_longest = 0;
+        m_last = Clock::now();
+        m_timer.start(20);
+    }
+    double Longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_longest = 0;
+};
+
+template <typename Condition>
+double RunUntil(Condition condition)
+{
+    Clock::time_point start = Clock::now();
+    while (!condition())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return Ms(Clock::now() - start);
+}
+
+bool Settled(SCA_DupResultsDlg& w)
+{
+    return !w.IsDisplayRunning() && w.GetClassifier()->GetProcessStatus() == SCA_STATUS_IDLE &&
+           w.GetClsStatus()->GetStatusText() == "File Categories";
+}
+
+void Phase(const char* name, Probe& probe, TimedResults& window, double ms)
+{
+    std::printf("%-34s %9.0f ms   longest probe gap %6.1f ms   longest tick %6.1f ms\n", name, ms, probe.Longest(),
+                window.longestTickMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("PELMR_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    if (!SCA_InitSystem(SCA_NONE))
+        return 1;
+
+    std::size_t nameBytes = 0;
+    std::unique_ptr<SCA_DupReport> report(BuildBenchReport(1000000, &nameBytes));
+    if (!report)
+        return 1;
+    // One set in a hundred holds a PNG: the filter's share.
+    SCA_ULONG index = 0;
+    for (auto* it = report->GetSetList()->GetHead(); it; it = it->next, ++index)
+        if (index % 100 == 0) {
+            SCA_DupFile* first = nullptr;
+            it->element->GetFileList()->GetHeadItem(&first);
+            first->SetName("picture.png");
+        }
+    report->SetMaxDisplaySet(100000);
+    std::printf("report: %u sets, %u files\n", report->GetDupSetCount(), report->GetDupFiles());
+
+    Probe probe;
+    long rssBefore = BenchStatusKb("VmRSS");
+    TimedResults window(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, report.get());
+    window.show();
+    QApplication::processEvents();
+
+    // 1. 100,000 rows stream in (the extension run goes meanwhile).
+    probe.Start(window);
+    window.UpdateDialog();
+    double drain = RunUntil([&] { return !window.IsDisplayRunning(); });
+    Phase("stream 100,000 rows", probe, window, drain);
+    long rssAfter = BenchStatusKb("VmRSS");
+    std::printf("  drain %.2f s against %.2f s at 5,000 rows/s: %.3fx (<= 1.1x)\n", drain / 1000.0,
+                window.GetShownSets() / 5000.0, drain / 1000.0 / (window.GetShownSets() / 5000.0));
+    std::printf("  RSS growth per shown row: %.0f bytes (< 2048)\n",
+                (rssAfter - rssBefore) * 1024.0 / std::max<SCA_ULONG>(1, window.GetShownSets()));
+    RunUntil([&] { return Settled(window); });
+
+    // 2. A PNG filter (1 % of the sets) applied to the full tree, drained.
+    QTreeWidget* list = window.GetClsView();
+    QTreeWidgetItem* png = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(1) == "PNG Files")
+            png = list->topLevelItem(i);
+    if (!png)
+        return 1;
+    png->setSelected(true);
+    probe.Start(window);
+    Clock::time_point applied = Clock::now();
+    window.ClsSetFilters();
+    double filtered = RunUntil([&] { return !window.IsDisplayRunning(); });
+    Phase("apply a filter (1 % of sets)", probe, window, filtered);
+    std::printf("  %u sets shown\n", window.GetShownSets());
+    (void)applied;
+
+    // The feeder alone, draining the same rules on this thread.
+    {
+        SCA_DupDisplay display(nullptr, nullptr, nullptr);
+        display.GetFilter()->SetContent(window.GetFilterRules());
+        display.GetFilter()->Init(nullptr, nullptr, nullptr);
+        Clock::time_point start = Clock::now();
+        display.StartProcess(report.get(), 1, 100, report->GetMaxDisplaySet());
+        SCA_ULONG taken = 0;
+        SCA_DupSet* set = nullptr;
+        for (;;) {
+            if (display.GetDisplayQueue()->Get(&set, 100)) {
+                ++taken;
+                continue;
+            }
+            if (display.GetProcessStatus() != SCA_STATUS_RUNNING && !display.GetDisplayQueue()->Count())
+                break;
+        }
+        double alone = Ms(Clock::now() - start);
+        display.StopProcess(1);
+        std::printf("  feeder alone: %.0f ms for %u sets; window %.0f ms: %.2fx (<= 1.2x + 200 ms: %s)\n", alone,
+                    taken, filtered, filtered / alone, filtered <= alone * 1.2 + 200 ? "yes" : "no");
+    }
+
+    // 3. The filter cleared: the full tree streams again.
+    probe.Start(window);
+    window.ClsClearFilters();
+    double cleared = RunUntil([&] { return !window.IsDisplayRunning(); });
+    Phase("clear the filter (refill)", probe, window, cleared);
+
+    // 4. A mode change: the size run over a million files, under the window
+    // and alone.
+    probe.Start(window);
+    window.GetModeCombo()->setCurrentIndex(window.GetModeCombo()->findData(QVariant::fromValue<quint32>(102)));
+    double classified = RunUntil([&] { return Settled(window); });
+    Phase("mode change (size run)", probe, window, classified);
+    {
+        SCA_DupClassifier alone(nullptr, nullptr, nullptr, nullptr);
+        alone.Init();
+        Clock::time_point start = Clock::now();
+        alone.DoClassify(report.get(), 102, 1, nullptr);
+        double ms = Ms(Clock::now() - start);
+        std::printf("  classifier alone: %.0f ms; window %.0f ms (<= 1.1x + %d ms: %s)\n", ms, classified,
+                    SCA_DupResultsDlg::TICK_MS, classified <= ms * 1.1 + SCA_DupResultsDlg::TICK_MS ? "yes" : "no");
+    }
+
+    // 5. 10,000 categories listed at once.
+    {
+        std::unique_ptr<SCA_DupReport> many(new SCA_DupReport(nullptr, nullptr, nullptr));
+        char name[64];
+        SCA_ULONG dir = many->GetPathHash()->GetPathId("/data/kinds");
+        for (SCA_ULONG i = 0; i < 10000; ++i) {
+            SCA_DupSet* set = nullptr;
+            many->AddSet(&set);
+            set->SetFileSize(1000 + i);
+            set->SetDiskSpace(1000 + i);
+            for (int k = 0; k < 2; ++k) {
+                SCA_DupFile* f = nullptr;
+                set->AddFile(SCA_NONE, &f);
+                std::snprintf(name, sizeof(name), "file%d.x%05u", k, i);
+                f->SetName(name);
+                f->SetPathId(dir);
+                f->SetFileSize(1000 + i);
+                many->AddDupFiles();
+            }
+            many->AddDiskSpace(1000 + i);
+            many->AddDupSets();
+        }
+        TimedResults small(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, many.get());
+        small.show();
+        probe.Start(small);
+        small.UpdateDialog();
+        double listed = RunUntil([&] { return Settled(small) && small.GetClsView()->topLevelItemCount() == 10000; });
+        Phase("list 10,000 categories", probe, small, listed);
+    }
+    return 0;
+}
