@@ -15,9 +15,10 @@
 //     rule tree of 500 rules nested 8 deep: its list page and the top-level
 //     Save (bound 20 ms each).
 //
-// Usage: bench_web [--seconds N] [--clients N]
+// Usage: bench_web [--seconds N] [--clients N] [--command-pages 1]
 //   --seconds  how long the clients poll, per command count (default 60)
 //   --clients  how many clients poll (default 20)
+//   --command-pages 1  only the command pages' figures
 // Run it under `taskset -c 2-7` on a shared machine. It makes its own data
 // root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
 // removes the root at the end.
@@ -677,7 +678,10 @@ int main(int argc, char** argv)
 {
     int seconds = 60;
     int clients = 20;
+    int commandPagesOnly = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--command-pages") == 0)
+            commandPagesOnly = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--clients") == 0)
@@ -693,6 +697,8 @@ int main(int argc, char** argv)
     fs::path root = pattern;
     int rc = 0;
     for (long commands : {100L, 1000L}) {
+        if (commandPagesOnly)
+            break;
         fs::path home;
         if (!PrepareHome(root, commands, &home)) {
             std::fprintf(stderr, "cannot write the configuration for %ld commands\n", commands);
