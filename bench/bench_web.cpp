@@ -26,9 +26,11 @@
 //     random bytes; a restart from its page until the web server answers
 //     again; the message console holding 500 messages.
 //
-// Usage: bench_web [--seconds N] [--clients N] [--reports-only]
+// Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1]
 //   --seconds  how long the clients poll, per command count (default 60)
 //   --clients  how many clients poll (default 20)
+//   --reports-only 1   only the report pages' figures
+//   --command-pages 1  only the command pages' figures
 // Run it under `taskset -c 2-7` on a shared machine. It makes its own data
 // root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
 // removes the root at the end.
@@ -1143,12 +1145,14 @@ int main(int argc, char** argv)
 {
     int seconds = 60;
     int clients = 20;
-    bool reportsOnly = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--reports-only") == 0)
-            reportsOnly = true;
+    int reportsOnly = 0;
+    int commandPagesOnly = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0)
+        if (std::strcmp(argv[i], "--command-pages") == 0)
+            commandPagesOnly = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--reports-only") == 0)
+            reportsOnly = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--clients") == 0)
             clients = std::clamp(std::atoi(argv[i + 1]), 1, 200);
@@ -1163,7 +1167,7 @@ int main(int argc, char** argv)
     fs::path root = pattern;
     int rc = 0;
     for (long commands : {100L, 1000L}) {
-        if (reportsOnly)
+        if (reportsOnly || commandPagesOnly)
             break;
         fs::path home;
         if (!PrepareHome(root, commands, &home)) {
@@ -1188,9 +1192,9 @@ int main(int argc, char** argv)
         }
         daemon.Stop();
     }
-    if (rc == 0)
+    if (rc == 0 && !commandPagesOnly)
         RunReportPages(root);
-    if (rc == 0) {
+    if (rc == 0 && !reportsOnly) {
         RunEdits(root, clients, seconds);
         RunJobsAndRules(root);
     }

@@ -8,7 +8,9 @@
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 int SCA_DupWebEdit::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value)
 {
@@ -169,10 +171,67 @@ int SCA_DupWebEdit::HasUrlId(const char* name)
     return Number(Url(), name, &v) == SCA_DUP_WEB_READ;
 }
 
+namespace {
+
+// The shared writes of the user configuration (one web server per process).
+struct SaveQueue {
+    std::mutex lock;
+    std::condition_variable done;
+    SCA_UINT64 asked = 0;    // tickets given out
+    SCA_UINT64 written = 0;  // tickets covered by a finished write
+    int writing = 0;
+    int lastResult = 1;
+};
+
+SaveQueue g_saves;
+
+// Waits until a write that began after this call has finished: 1 when it
+// succeeded.
+int SaveShared(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user)
+{
+    std::unique_lock<std::mutex> guard(g_saves.lock);
+    SCA_UINT64 ticket = ++g_saves.asked;
+    int result = 1;
+    while (g_saves.written < ticket) {
+        if (g_saves.writing) {
+            g_saves.done.wait(guard);
+            continue;
+        }
+        g_saves.writing = 1;
+        SCA_UINT64 covers = g_saves.asked;
+        guard.unlock();
+        int ok = 0;
+        {
+            SCA_MutexLock config(configLock);
+            SCA_ULONG error = 0;
+            ok = user->SaveConfig(&error);
+        }
+        guard.lock();
+        g_saves.writing = 0;
+        g_saves.written = covers;
+        g_saves.lastResult = ok;
+        g_saves.done.notify_all();
+    }
+    result = g_saves.lastResult;
+    return result;
+}
+
+} // namespace
+
+SCA_DupWebEdit::~SCA_DupWebEdit()
+{
+    if (!saveWanted)
+        return;
+    if (SaveShared(ConfigLock(), User()))
+        return;
+    *Page() = SCA_HttpPage();
+    srv->AddErrorMessage(Page(), 200, 1, "Error saving product configuration file.");
+}
+
 int SCA_DupWebEdit::Save()
 {
-    SCA_ULONG error = 0;
-    return User()->SaveConfig(&error);
+    saveWanted = 1;
+    return 1;
 }
 
 int SCA_DupWebEdit::TaskState(SCA_ULONG taskId, SCA_ULONG* state)

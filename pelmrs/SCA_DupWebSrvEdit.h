@@ -25,8 +25,17 @@ constexpr int SCA_DUP_WEB_READ = 1;
 constexpr int SCA_DUP_WEB_BAD = -1;
 
 struct SCA_DupWebEdit {
+    SCA_DupWebEdit(SCA_DupWebSrv* server, tagSCA_HTTP_WEB_DATA* data) : srv(server), web(data) {}
+    // Writes the user configuration when the request asked for it (Save),
+    // after the handler has let the configuration lock go; a failed write
+    // replaces the answer with an error page.
+    ~SCA_DupWebEdit();
+    SCA_DupWebEdit(const SCA_DupWebEdit&) = delete;
+    SCA_DupWebEdit& operator=(const SCA_DupWebEdit&) = delete;
+
     SCA_DupWebSrv* srv;
     tagSCA_HTTP_WEB_DATA* web;
+    int saveWanted = 0;
 
     SCA_HttpPage* Page() { return &web->reply->page; }
     int IsGet() const { return web->request->GetMethod() == SCA_HTTP_METHOD_GET; }
@@ -75,7 +84,13 @@ struct SCA_DupWebEdit {
     SCA_DupCommand* FindUrlCommand(SCA_ULONG cid);
     // 1 when the URL parameter is present and a number.
     int HasUrlId(const char* name);
-    // Saves the user configuration (call under the configuration lock). 1.
+    // Asks for the user configuration to be written before the answer goes
+    // out (call after the change, under the configuration lock). 1. The
+    // write itself waits until the lock is let go and is shared: requests
+    // that changed the configuration while another write ran are all
+    // covered by the next one, so twenty clients saving at once wait for
+    // about two writes, not twenty, and readers of the configuration wait
+    // for one write at most.
     int Save();
     // The state of a listed task; 0 when none has the id.
     int TaskState(SCA_ULONG taskId, SCA_ULONG* state);
