@@ -605,6 +605,10 @@ void RunReportPages(const fs::path& root)
     }
     const std::vector<SCA_ULONG> formats{6, 0, 14, 9, 1, 2, 5, 3};
     Baselines base = MeasureBaselines(home, bigId, formats);
+    std::printf("baselines: filter pass %.3f s;", base.filter);
+    for (const auto& [format, alone] : base.writers)
+        std::printf(" writer %u %.2f s;", format, alone);
+    std::printf("\n");
     Daemon daemon;
     if (!daemon.Start(home, root / "server-reports.out"))
         return;
@@ -730,6 +734,8 @@ int main(int argc, char** argv)
             clients = std::clamp(std::atoi(argv[i + 1]), 1, 200);
     }
     signal(SIGPIPE, SIG_IGN);
+    // A line per figure as soon as it is taken, also when the run is cut.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     char pattern[] = "/tmp/bench-web-XXXXXX";
     if (!mkdtemp(pattern)) {
