@@ -623,6 +623,7 @@ void RunReportPages(const fs::path& root)
     std::string body;
     client.Get(view, &body);  // loads the report into the store
     double plain = Best(3, [&] {
+        body.clear();
         auto t0 = Clock::now();
         client.Get(view, &body);
         return Ms(Clock::now() - t0) / 1000;
@@ -633,6 +634,7 @@ void RunReportPages(const fs::path& root)
     std::printf("view_report, 1,000,000 files unfiltered: %.3f s, %zu rows\n", plain, rows);
     std::string token = FormToken(&client, view);
     double filtered = Best(3, [&] {
+        body.clear();
         auto t0 = Clock::now();
         client.Post(view, "token=" + token + "&submit_mode=0&filter_mode=100&filters=JPG%20Files", &body);
         return Ms(Clock::now() - t0) / 1000;
@@ -696,6 +698,7 @@ void RunReportPages(const fs::path& root)
         if (std::regex_search(head, m, std::regex("wtask\\?wt=([0-9]+)"))) {
             std::string wt = m[1];
             for (;;) {
+                body.clear();
                 client.Get("wtask_status?wt=" + wt, &body);
                 std::smatch st;
                 state = std::regex_search(body, st, std::regex("status='([0-9]+)'")) ? std::string(st[1]) : "none";
