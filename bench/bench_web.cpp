@@ -700,6 +700,10 @@ void RunReportPages(const fs::path& root)
     }
     const std::vector<SCA_ULONG> formats{6, 0, 14, 9, 1, 2, 5, 3};
     Baselines base = MeasureBaselines(home, bigId, formats);
+    std::printf("baselines: filter pass %.3f s;", base.filter);
+    for (const auto& [format, alone] : base.writers)
+        std::printf(" writer %u %.2f s;", format, alone);
+    std::printf("\n");
     Daemon daemon;
     if (!daemon.Start(home, root / "server-reports.out"))
         return;
@@ -714,6 +718,7 @@ void RunReportPages(const fs::path& root)
     std::string body;
     client.Get(view, &body);  // loads the report into the store
     double plain = Best(3, [&] {
+        body.clear();
         auto t0 = Clock::now();
         client.Get(view, &body);
         return Ms(Clock::now() - t0) / 1000;
@@ -724,6 +729,7 @@ void RunReportPages(const fs::path& root)
     std::printf("view_report, 1,000,000 files unfiltered: %.3f s, %zu rows\n", plain, rows);
     std::string token = FormToken(&client, view);
     double filtered = Best(3, [&] {
+        body.clear();
         auto t0 = Clock::now();
         client.Post(view, "token=" + token + "&submit_mode=0&filter_mode=100&filters=JPG%20Files", &body);
         return Ms(Clock::now() - t0) / 1000;
@@ -787,6 +793,7 @@ void RunReportPages(const fs::path& root)
         if (std::regex_search(head, m, std::regex("wtask\\?wt=([0-9]+)"))) {
             std::string wt = m[1];
             for (;;) {
+                body.clear();
                 client.Get("wtask_status?wt=" + wt, &body);
                 std::smatch st;
                 state = std::regex_search(body, st, std::regex("status='([0-9]+)'")) ? std::string(st[1]) : "none";
@@ -1158,6 +1165,8 @@ int main(int argc, char** argv)
             clients = std::clamp(std::atoi(argv[i + 1]), 1, 200);
     }
     signal(SIGPIPE, SIG_IGN);
+    // A line per figure as soon as it is taken, also when the run is cut.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     char pattern[] = "/tmp/bench-web-XXXXXX";
     if (!mkdtemp(pattern)) {
