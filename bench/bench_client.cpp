@@ -208,10 +208,17 @@ void BenchClient::Run()
     server.DropClient();
     server.Kill();
     QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000);
+    // The bench's own wait for the server to start blocks this thread: the
+    // probe pauses over it.
+    qint64 beforeRestart = probe.Stop();
     server.Start();
+    probe.Start();
     QVERIFY(WaitConnected(window.get(), 30000));
+    qint64 afterRestart = probe.Stop();
+    probe.Start();
+    probe.Stop();
     std::printf("stall: server killed and restarted, largest probe gap %lld ms (limit 100)\n",
-                static_cast<long long>(probe.Stop()));
+                static_cast<long long>(std::max(beforeRestart, afterRestart)));
 
     // 5,000 debug messages: adding and deleting commands from a thread of
     // the bench's own, while the window polls.

@@ -36,6 +36,22 @@ public:
     SCA_RECORD_VALUE(SCA_ULONG, SortingMode, m_sortingMode)
     SCA_List<SCA_SizeActionResult*>* GetActionsResultList() { return &m_actionResults; }
 
+    // Forwarders to the given tree, and GetDirectory to the root tree.
+    int BuildFullName(SCA_SizeTree* tree, char* buffer, SCA_ULONG size, SCA_ULONG* length)
+    {
+        return tree ? tree->BuildFullName(buffer, size, length) : 0;
+    }
+    int BuildFullId(SCA_SizeTree* tree, char* buffer, SCA_ULONG size, SCA_ULONG* length)
+    {
+        return tree ? tree->BuildFullId(buffer, size, length) : 0;
+    }
+    int GetDirectoryById(SCA_SizeTree* tree, SCA_ULONG id, SCA_SizeTree** out)
+    {
+        return tree ? tree->GetDirectoryById(id, out) : 0;
+    }
+    int DeleteTreeItem(SCA_SizeTree* tree, const char* name) { return tree ? tree->DeleteItem(name) : 0; }
+    int GetDirectory(const char* path, SCA_SizeTree** out) { return m_sizeTree.GetDirectory(path, out); }
+
 private:
     SCA_SizeTree* m_exportTree = nullptr;  // not owned
     SCA_SizeTree m_sizeTree;

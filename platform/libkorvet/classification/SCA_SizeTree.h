@@ -22,6 +22,33 @@ struct tagSCA_SIZE_LIST {
 class SCA_SizeTree : public SCA_Object {
 public:
     SCA_SizeTree() { m_status = 1; }
+    // Frees the entries: their names and subtrees.
+    ~SCA_SizeTree() override;
+
+    SCA_SizeTree(const SCA_SizeTree&) = delete;
+    SCA_SizeTree& operator=(const SCA_SizeTree&) = delete;
+
+    // Appends an entry (a copy of the name); a subtree given is owned and
+    // gets this tree as its parent. The new entry, or null when memory is
+    // short.
+    tagSCA_SIZE_LIST_ITEM* AddItem(const char* name, SCA_SizeTree* subtree);
+    // The first entry of exactly that name (case-sensitive). 1 or 0.
+    int GetItem(const char* name, tagSCA_SIZE_LIST_ITEM** item);
+    // Unlinks and frees the first entry of that name. 1, or 0 when none.
+    int DeleteItem(const char* name);
+    // Adds one to the action count of this tree and of every tree above it.
+    void AddActionCount();
+    // The entries of this tree and of all its subtrees.
+    SCA_ULONG CalcTotalItems();
+    // The names from the root down to this tree joined with '/', and the
+    // tree ids the same way. 1, or 0 when the text does not fit (the buffer
+    // is then empty).
+    int BuildFullName(char* buffer, SCA_ULONG size, SCA_ULONG* length);
+    int BuildFullId(char* buffer, SCA_ULONG size, SCA_ULONG* length);
+    // The tree of that id in this tree or below it. 1 or 0.
+    int GetDirectoryById(SCA_ULONG id, SCA_SizeTree** tree);
+    // The tree under a '/'-separated path of entry names below this one.
+    int GetDirectory(const char* path, SCA_SizeTree** tree);
 
     tagSCA_SIZE_LIST* GetItemList() { return &m_itemList; }
     SCA_RECORD_VALUE(SCA_ULONG, ActionCount, m_actionCount)
