@@ -198,7 +198,7 @@ void BenchClient::Run()
     // Stopped mid-poll: the poll times out after 10 s.
     probe.Start();
     kill(server.Pid(), SIGSTOP);
-    QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000);
+    (void)QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000);
     kill(server.Pid(), SIGCONT);
     std::printf("stall: server stopped mid-poll, largest probe gap %lld ms (limit 100)\n",
                 static_cast<long long>(probe.Stop()));
@@ -207,7 +207,7 @@ void BenchClient::Run()
     probe.Start();
     server.DropClient();
     server.Kill();
-    QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000);
+    (void)QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000);
     // The bench's own wait for the server to start blocks this thread: the
     // probe pauses over it.
     qint64 beforeRestart = probe.Stop();
@@ -234,7 +234,7 @@ void BenchClient::Run()
         }
         done = true;
     });
-    QTest::qWaitFor([&] { return done.load(); }, 600000);
+    (void)QTest::qWaitFor([&] { return done.load(); }, 600000);
     QTest::qWait(2000);
     flood.join();
     std::printf("stall: 5,000 debug messages arriving, largest probe gap %lld ms (limit 100); log view rows %d\n",

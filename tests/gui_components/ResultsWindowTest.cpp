@@ -203,7 +203,7 @@ private slots:
     void WindowButtons()
     {
         SCA_DupReport report(m_fx.Product(), m_fx.User(), nullptr);
-        SPP_MainWindow main;
+        SPP_MainWindow main(nullptr);
         SCA_DupResultsDlg withMain(nullptr, &main, m_fx.Product(), m_fx.User(), m_fx.Gui(), nullptr, &report);
         SCA_DupResultsDlg alone(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), nullptr, &report);
         QVERIFY(withMain.windowFlags() & Qt::WindowMaximizeButtonHint);
