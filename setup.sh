@@ -22,6 +22,8 @@ PACKAGES=(
     libpam0g-dev libpam-wrapper
     # The server's web interface: an HTTP(S) server library over GnuTLS.
     libmicrohttpd-dev
+    # The hashing workers' batched system calls (io_uring).
+    liburing-dev
     python3-html5lib jq
     # The browser of the web interface's tests (tests/web drives it headless).
     chromium

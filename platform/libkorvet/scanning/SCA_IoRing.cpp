@@ -3,34 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-namespace {
-
-int Setup(unsigned entries, io_uring_params* p)
-{
-    return static_cast<int>(syscall(__NR_io_uring_setup, entries, p));
-}
-
-int Enter(int fd, unsigned submit, unsigned wait, unsigned flags)
-{
-    return static_cast<int>(syscall(__NR_io_uring_enter, fd, submit, wait, flags, nullptr, 0));
-}
-
-unsigned LoadAcquire(const unsigned* p)
-{
-    return __atomic_load_n(p, __ATOMIC_ACQUIRE);
-}
-
-void StoreRelease(unsigned* p, unsigned v)
-{
-    __atomic_store_n(p, v, __ATOMIC_RELEASE);
-}
-
-} // namespace
-
 SCA_IoRing::~SCA_IoRing()
 {
     Close();
@@ -38,128 +10,70 @@ SCA_IoRing::~SCA_IoRing()
 
 void SCA_IoRing::Close()
 {
-    if (m_sqes)
-        munmap(m_sqes, m_sqesSize);
-    if (m_cqMap && m_cqMap != m_sqMap)
-        munmap(m_cqMap, m_cqMapSize);
-    if (m_sqMap)
-        munmap(m_sqMap, m_sqMapSize);
-    if (m_fd >= 0)
-        close(m_fd);
-    m_fd = -1;
-    m_sqMap = m_cqMap = nullptr;
-    m_sqes = nullptr;
+    if (m_open)
+        io_uring_queue_exit(&m_ring);
+    m_open = false;
 }
 
 int SCA_IoRing::Open(unsigned entries)
 {
     Close();
-    io_uring_params p;
-    std::memset(&p, 0, sizeof(p));
-    int fd = Setup(entries, &p);
-    if (fd < 0)
-        return errno;
-    m_fd = fd;
-    m_sqMapSize = p.sq_off.array + p.sq_entries * sizeof(unsigned);
-    m_cqMapSize = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
-    // Kernels from 5.4 on map both rings at once.
-    const bool single = (p.features & IORING_FEAT_SINGLE_MMAP) != 0;
-    if (single && m_cqMapSize > m_sqMapSize)
-        m_sqMapSize = m_cqMapSize;
-    m_sqMap = mmap(nullptr, m_sqMapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQ_RING);
-    if (m_sqMap == MAP_FAILED) {
-        m_sqMap = nullptr;
-        int e = errno;
-        Close();
-        return e;
-    }
-    if (single) {
-        m_cqMap = m_sqMap;
-    } else {
-        m_cqMap = mmap(nullptr, m_cqMapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd,
-                       IORING_OFF_CQ_RING);
-        if (m_cqMap == MAP_FAILED) {
-            m_cqMap = nullptr;
-            int e = errno;
-            Close();
-            return e;
-        }
-    }
-    m_sqesSize = p.sq_entries * sizeof(io_uring_sqe);
-    void* sqes = mmap(nullptr, m_sqesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQES);
-    if (sqes == MAP_FAILED) {
-        int e = errno;
-        Close();
-        return e;
-    }
-    m_sqes = static_cast<io_uring_sqe*>(sqes);
-    char* sq = static_cast<char*>(m_sqMap);
-    char* cq = static_cast<char*>(m_cqMap);
-    m_sqHead = reinterpret_cast<unsigned*>(sq + p.sq_off.head);
-    m_sqTail = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
-    m_sqArray = reinterpret_cast<unsigned*>(sq + p.sq_off.array);
-    m_sqMask = *reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
-    m_sqEntries = p.sq_entries;
-    m_cqHead = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
-    m_cqTail = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
-    m_cqMask = *reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
-    m_cqes = reinterpret_cast<io_uring_cqe*>(cq + p.cq_off.cqes);
-    m_localTail = *m_sqTail;
-    m_pending = 0;
+    std::memset(&m_ring, 0, sizeof(m_ring));
+    const int r = io_uring_queue_init(entries, &m_ring, 0);
+    if (r < 0)
+        return -r;
+    m_open = true;
     return 0;
 }
 
 unsigned SCA_IoRing::Free() const
 {
-    if (m_fd < 0)
+    if (!m_open)
         return 0;
-    return m_sqEntries - (m_localTail - LoadAcquire(m_sqHead));
+    return io_uring_sq_space_left(&m_ring);
 }
 
 io_uring_sqe* SCA_IoRing::Next(std::uint64_t userData)
 {
-    if (Free() == 0)
+    if (!m_open)
         return nullptr;
-    const unsigned index = m_localTail & m_sqMask;
-    io_uring_sqe* sqe = &m_sqes[index];
+    io_uring_sqe* sqe = io_uring_get_sqe(&m_ring);
+    if (!sqe)
+        return nullptr;
+    // The callers fill only the fields of their request: the rest must be
+    // zero, whatever the slot held before.
     std::memset(sqe, 0, sizeof(*sqe));
-    sqe->user_data = userData;
-    m_sqArray[index] = index;
-    ++m_localTail;
-    ++m_pending;
+    io_uring_sqe_set_data64(sqe, userData);
     return sqe;
 }
 
 int SCA_IoRing::Submit(unsigned wait)
 {
-    if (m_fd < 0)
+    if (!m_open)
         return EBADF;
-    StoreRelease(m_sqTail, m_localTail);
-    unsigned submit = m_pending;
     for (;;) {
-        int n = Enter(m_fd, submit, wait, wait ? IORING_ENTER_GETEVENTS : 0);
+        const int n = io_uring_submit_and_wait(&m_ring, wait);
         if (n >= 0) {
-            m_pending = submit - static_cast<unsigned>(n);
-            submit = m_pending;
-            // Every request taken: done once the completions asked for are
-            // there too (the wait may end early on a signal).
-            if (submit == 0) {
-                if (!wait || LoadAcquire(m_cqTail) - *m_cqHead >= wait)
-                    return 0;
-            }
+            // Done once the kernel has taken every request and the
+            // completions asked for are there (the wait may end early on a
+            // signal, and the kernel may take fewer requests than given).
+            if (io_uring_sq_ready(&m_ring) == 0 && (!wait || io_uring_cq_ready(&m_ring) >= wait))
+                return 0;
             continue;
         }
-        if (errno != EINTR && errno != EAGAIN && errno != EBUSY)
-            return errno;
+        if (n != -EINTR && n != -EAGAIN && n != -EBUSY)
+            return -n;
     }
 }
 
 bool SCA_IoRing::Reap(io_uring_cqe* out)
 {
-    const unsigned head = *m_cqHead;
-    if (head == LoadAcquire(m_cqTail))
+    if (!m_open)
         return false;
-    *out = m_cqes[head & m_cqMask];
-    StoreRelease(m_cqHead, head + 1);
+    io_uring_cqe* cqe = nullptr;
+    if (io_uring_peek_cqe(&m_ring, &cqe) != 0 || !cqe)
+        return false;
+    *out = *cqe;
+    io_uring_cqe_seen(&m_ring, cqe);
     return true;
 }

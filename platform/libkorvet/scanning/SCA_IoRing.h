@@ -1,6 +1,6 @@
-// A small io_uring submission and completion ring for one thread, over the
-// kernel's own interface (no library): the hashing workers put the system
-// calls of many files into one submission instead of paying a call each.
+// A small io_uring submission and completion ring for one thread, over
+// liburing: the hashing workers put the system calls of many files into one
+// submission instead of paying a call each.
 //
 // The kernel may lack io_uring or refuse it (a seccomp filter, the
 // kernel.io_uring_disabled setting, a container's policy): Open then fails
@@ -8,9 +8,8 @@
 // is used by one thread at a time.
 #pragma once
 
-#include <linux/io_uring.h>
+#include <liburing.h>
 
-#include <cstddef>
 #include <cstdint>
 
 class SCA_IoRing {
@@ -23,7 +22,7 @@ public:
     // Sets the ring up for at least `entries` requests in flight; 0, or the
     // errno value of the refusal.
     int Open(unsigned entries);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_open; }
     // Room for this many more requests before the next Submit.
     unsigned Free() const;
 
@@ -39,23 +38,6 @@ public:
 private:
     void Close();
 
-    int m_fd = -1;
-    void* m_sqMap = nullptr;
-    std::size_t m_sqMapSize = 0;
-    void* m_cqMap = nullptr;
-    std::size_t m_cqMapSize = 0;
-    io_uring_sqe* m_sqes = nullptr;
-    std::size_t m_sqesSize = 0;
-    unsigned* m_sqHead = nullptr;
-    unsigned* m_sqTail = nullptr;
-    unsigned* m_sqArray = nullptr;
-    unsigned m_sqMask = 0;
-    unsigned m_sqEntries = 0;
-    unsigned* m_cqHead = nullptr;
-    unsigned* m_cqTail = nullptr;
-    unsigned m_cqMask = 0;
-    io_uring_cqe* m_cqes = nullptr;
-    // Requests filled but not yet handed to the kernel.
-    unsigned m_localTail = 0;
-    unsigned m_pending = 0;
+    io_uring m_ring{};
+    bool m_open = false;
 };
