@@ -861,9 +861,17 @@ TEST_F(WebReportsTest, HostileNamesStayTextOnEveryPage)
         EXPECT_EQ(a.body.find("onClick"), std::string::npos);
         EXPECT_EQ(ParseErrors(a.body), "");
     }
-    // The names are there as text.
-    HttpAnswer set = Get("view_dup_set?rid=" + rid + "&rm=0&id=" + sets[0]);
-    EXPECT_NE(set.body.find("&quot;&gt;&lt;svg onload=alert(2)&gt;"), std::string::npos) << set.body;
+    // The names are there as text. A set page shortens a path past 80
+    // characters, which may cut the directory's name out of the sets with
+    // the longer file names; the sets come in no fixed order, so the name is
+    // looked for on every set page.
+    std::string shown;
+    for (const std::string& s : sets) {
+        std::string body = Get("view_dup_set?rid=" + rid + "&rm=0&id=" + s).body;
+        if (body.find("&quot;&gt;&lt;svg onload=alert(2)&gt;") != std::string::npos)
+            shown = s;
+    }
+    EXPECT_FALSE(shown.empty()) << "the directory's name, escaped, on no set page";
     EXPECT_NE(Get("view_reports").body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
 }
 
