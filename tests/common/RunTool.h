@@ -18,8 +18,20 @@ namespace pelmr_test {
 // run to its end.
 inline int RunTool(const std::vector<std::string>& args, std::string* output = nullptr)
 {
+    // Everything the child needs is made before the fork: a test may run
+    // tools from several threads, and a child that allocates can block for
+    // ever on an allocator lock another thread held at the fork. The pipe is
+    // close-on-exec so that tools started meanwhile by other threads do not
+    // hold its write end open.
+    if (args.empty())
+        return -1;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    bool dropStderr = !std::getenv("PELMR_TEST_TOOL_STDERR");
     int pipeFd[2];
-    if (args.empty() || pipe(pipeFd) != 0)
+    if (pipe2(pipeFd, O_CLOEXEC) != 0)
         return -1;
     pid_t pid = fork();
     if (pid < 0) {
@@ -29,16 +41,10 @@ inline int RunTool(const std::vector<std::string>& args, std::string* output = n
     }
     if (pid == 0) {
         dup2(pipeFd[1], 1);
-        if (!std::getenv("PELMR_TEST_TOOL_STDERR")) {
+        if (dropStderr) {
             int devNull = open("/dev/null", O_WRONLY);
             dup2(devNull, 2);
         }
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
