@@ -73,7 +73,7 @@ private:
 
 // A rule filled from a category name: its type, then the values the name
 // gives, applied once the whole name has parsed.
-struct RuleSpec {
+struct RuleValues {
     SCA_ULONG type = 0;
     SCA_ULONG op = SCA_NONE;  // SCA_NONE: the factory's operator stays
     SCA_ULONG value1 = 0, value2 = 0;
@@ -121,25 +121,25 @@ SCA_ULONG UnitDays(const std::string& unit)
     return 0;
 }
 
-int ParseTime(SCA_ULONG mode, const char* name, RuleSpec* spec)
+int ParseTime(SCA_ULONG mode, const char* name, RuleValues* values)
 {
-    spec->type = TimeRuleType(104, mode, SCA_RULE_CREATION_TIME, SCA_RULE_MODIFICATION_TIME, SCA_RULE_ACCESS_TIME);
+    values->type = TimeRuleType(104, mode, SCA_RULE_CREATION_TIME, SCA_RULE_MODIFICATION_TIME, SCA_RULE_ACCESS_TIME);
     Words words(name);
     std::string w;
     if (!words.Skip(PrefixWords(104, mode)) || !words.Next(&w))
         return 0;
     if (w == "Today") {
-        spec->op = SCA_RULE_OP_EQ;
-        spec->value1 = 0;
+        values->op = SCA_RULE_OP_EQ;
+        values->value1 = 0;
         return 1;
     }
     if (w == "Yesterday") {
-        spec->op = SCA_RULE_OP_EQ;
-        spec->value1 = 1;
+        values->op = SCA_RULE_OP_EQ;
+        values->value1 = 1;
         return 1;
     }
     if (w == "in")
-        return std::strstr(words.Rest(), "the Future") ? (spec->op = SCA_RULE_OP_FUTURE, 1) : 0;
+        return std::strstr(words.Rest(), "the Future") ? (values->op = SCA_RULE_OP_FUTURE, 1) : 0;
     std::string n, unit;
     if (w == "More") {
         if (!words.Next(&w) || w != "Than" || !words.Next(&n) || !words.Next(&unit))
@@ -147,8 +147,8 @@ int ParseTime(SCA_ULONG mode, const char* name, RuleSpec* spec)
         SCA_ULONG days = UnitDays(unit);
         if (!days)
             return 0;
-        spec->op = SCA_RULE_OP_GT;
-        spec->value1 = static_cast<SCA_ULONG>(std::atol(n.c_str())) * days;
+        values->op = SCA_RULE_OP_GT;
+        values->value1 = static_cast<SCA_ULONG>(std::atol(n.c_str())) * days;
         return 1;
     }
     if (w[0] >= '0' && w[0] <= '9') {
@@ -158,20 +158,20 @@ int ParseTime(SCA_ULONG mode, const char* name, RuleSpec* spec)
         SCA_ULONG days = UnitDays(unit);
         if (!days)
             return 0;
-        spec->op = SCA_RULE_OP_IN;
-        spec->value1 = static_cast<SCA_ULONG>(std::atol(w.c_str())) * days;
-        spec->value2 = static_cast<SCA_ULONG>(std::atol(m.c_str())) * days;
-        spec->setValue2 = 1;
+        values->op = SCA_RULE_OP_IN;
+        values->value1 = static_cast<SCA_ULONG>(std::atol(w.c_str())) * days;
+        values->value2 = static_cast<SCA_ULONG>(std::atol(m.c_str())) * days;
+        values->setValue2 = 1;
         return 1;
     }
     return 0;
 }
 
-int ParseDate(SCA_ULONG mode, const char* name, RuleSpec* spec)
+int ParseDate(SCA_ULONG mode, const char* name, RuleValues* values)
 {
     static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    spec->type = TimeRuleType(107, mode, SCA_RULE_CREATION_DATE, SCA_RULE_MODIFICATION_DATE, SCA_RULE_ACCESS_DATE);
+    values->type = TimeRuleType(107, mode, SCA_RULE_CREATION_DATE, SCA_RULE_MODIFICATION_DATE, SCA_RULE_ACCESS_DATE);
     Words words(name);
     std::string month, year;
     if (!words.Skip(PrefixWords(107, mode)) || !words.NextUpTo('-', &month))
@@ -190,14 +190,14 @@ int ParseDate(SCA_ULONG mode, const char* name, RuleSpec* spec)
     char date[64];
     std::snprintf(date, sizeof(date), "%.4lu/%.2lu/%.2lu", static_cast<unsigned long>(y),
                   static_cast<unsigned long>(m), 0ul);
-    spec->op = SCA_RULE_OP_EQ;
-    spec->text1 = date;
+    values->op = SCA_RULE_OP_EQ;
+    values->text1 = date;
     return 1;
 }
 
-int ParseYear(SCA_ULONG mode, const char* name, RuleSpec* spec)
+int ParseYear(SCA_ULONG mode, const char* name, RuleValues* values)
 {
-    spec->type = TimeRuleType(117, mode, SCA_RULE_CREATION_DATE, SCA_RULE_MODIFICATION_DATE, SCA_RULE_ACCESS_DATE);
+    values->type = TimeRuleType(117, mode, SCA_RULE_CREATION_DATE, SCA_RULE_MODIFICATION_DATE, SCA_RULE_ACCESS_DATE);
     Words words(name);
     std::string year;
     SCA_ULONG y = 0;
@@ -205,14 +205,14 @@ int ParseYear(SCA_ULONG mode, const char* name, RuleSpec* spec)
         return 0;
     char date[64];
     std::snprintf(date, sizeof(date), "%.4lu/%.2lu/%.2lu", static_cast<unsigned long>(y), 0ul, 0ul);
-    spec->op = SCA_RULE_OP_EQ;
-    spec->text1 = date;
+    values->op = SCA_RULE_OP_EQ;
+    values->text1 = date;
     return 1;
 }
 
-int ParseHour(SCA_ULONG mode, const char* name, RuleSpec* spec)
+int ParseHour(SCA_ULONG mode, const char* name, RuleValues* values)
 {
-    spec->type = TimeRuleType(121, mode, SCA_RULE_CREATION_HOUR, SCA_RULE_MODIFICATION_HOUR, SCA_RULE_ACCESS_HOUR);
+    values->type = TimeRuleType(121, mode, SCA_RULE_CREATION_HOUR, SCA_RULE_MODIFICATION_HOUR, SCA_RULE_ACCESS_HOUR);
     Words words(name);
     std::string hour;
     SCA_ULONG h = 0;
@@ -220,15 +220,15 @@ int ParseHour(SCA_ULONG mode, const char* name, RuleSpec* spec)
     if (!words.Skip(PrefixWords(121, mode) + 1) || !words.NextUpTo(':', &hour) || !ParseDecimal(hour, &h) || h > 23)
         return 0;
     char time[32];
-    spec->op = SCA_RULE_OP_IN;
+    values->op = SCA_RULE_OP_IN;
     std::snprintf(time, sizeof(time), "%.2lu:00:00", static_cast<unsigned long>(h));
-    spec->text1 = time;
+    values->text1 = time;
     std::snprintf(time, sizeof(time), "%.2lu:59:59", static_cast<unsigned long>(h));
-    spec->text2 = time;
+    values->text2 = time;
     return 1;
 }
 
-int ParseSize(const char* name, RuleSpec* spec)
+int ParseSize(const char* name, RuleValues* values)
 {
     struct SizeClass {
         const char* name;
@@ -246,35 +246,35 @@ int ParseSize(const char* name, RuleSpec* spec)
         {"Very Large Files (100 MB ... 1 GB)", SCA_RULE_OP_IN, 104857600, 1073741823, 1},
         {"Huge Files (More Than 1 GB)", SCA_RULE_OP_GE, 1073741824, 0, 1},
     };
-    spec->type = SCA_RULE_SIZE;
+    values->type = SCA_RULE_SIZE;
     for (const SizeClass& s : kSizes)
         if (std::strcmp(s.name, name) == 0) {
-            spec->op = s.op;
-            spec->low = s.low;
-            spec->high = s.high;
-            spec->setHigh = s.setHigh;
+            values->op = s.op;
+            values->low = s.low;
+            values->high = s.high;
+            values->setHigh = s.setHigh;
             return 1;
         }
     return 0;
 }
 
-int ParseExtension(const char* name, RuleSpec* spec)
+int ParseExtension(const char* name, RuleValues* values)
 {
     Words words(name);
     std::string word;
     if (!words.Next(&word))
         return 0;
-    spec->type = SCA_RULE_EXTENSIONS;
-    spec->text1 = word == "NOEXT" ? std::string() : word;
+    values->type = SCA_RULE_EXTENSIONS;
+    values->text1 = word == "NOEXT" ? std::string() : word;
     return 1;
 }
 
-// The values of the spec written into a rule of its type.
-int Configure(SCA_SearchRule* rule, const RuleSpec& spec, const char* name)
+// Writes the parsed values into a rule of their type.
+int Configure(SCA_SearchRule* rule, const RuleValues& values, const char* name)
 {
-    switch (spec.type) {
+    switch (values.type) {
     case SCA_RULE_EXTENSIONS:
-        static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(spec.text1.c_str());
+        static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(values.text1.c_str());
         return 1;
     case SCA_RULE_CATEGORY: {
         auto* r = static_cast<SCA_SearchRuleCategory*>(rule);
@@ -285,10 +285,10 @@ int Configure(SCA_SearchRule* rule, const RuleSpec& spec, const char* name)
     }
     case SCA_RULE_SIZE: {
         auto* r = static_cast<SCA_SearchRuleSize*>(rule);
-        r->SetOperator(spec.op);
-        r->SetLowBound(spec.low);
-        if (spec.setHigh)
-            r->SetHighBound(spec.high);
+        r->SetOperator(values.op);
+        r->SetLowBound(values.low);
+        if (values.setHigh)
+            r->SetHighBound(values.high);
         return 1;
     }
     case SCA_RULE_USER_NAME:
@@ -302,10 +302,10 @@ int Configure(SCA_SearchRule* rule, const RuleSpec& spec, const char* name)
     case SCA_RULE_MODIFICATION_TIME:
     case SCA_RULE_ACCESS_TIME: {
         auto* r = static_cast<SCA_SearchRuleTime*>(rule);
-        r->SetOperator(spec.op);
-        r->SetValue1(spec.value1);
-        if (spec.setValue2)
-            r->SetValue2(spec.value2);
+        r->SetOperator(values.op);
+        r->SetValue1(values.value1);
+        if (values.setValue2)
+            r->SetValue2(values.value2);
         r->SetUnits(0);
         return 1;
     }
@@ -313,21 +313,21 @@ int Configure(SCA_SearchRule* rule, const RuleSpec& spec, const char* name)
     case SCA_RULE_MODIFICATION_DATE:
     case SCA_RULE_ACCESS_DATE: {
         auto* r = static_cast<SCA_SearchRuleDate*>(rule);
-        r->SetOperator(spec.op);
-        r->SetDate1(spec.text1.c_str());
+        r->SetOperator(values.op);
+        r->SetDate1(values.text1.c_str());
         return 1;
     }
     case SCA_RULE_CREATION_HOUR:
     case SCA_RULE_MODIFICATION_HOUR:
     case SCA_RULE_ACCESS_HOUR: {
         auto* r = static_cast<SCA_SearchRuleHour*>(rule);
-        r->SetOperator(spec.op);
-        r->SetTime1(spec.text1.c_str());
-        r->SetTime2(spec.text2.c_str());
+        r->SetOperator(values.op);
+        r->SetTime1(values.text1.c_str());
+        r->SetTime2(values.text2.c_str());
         return 1;
     }
     case SCA_RULE_ATTRIBUTES:
-        static_cast<SCA_SearchRuleAttr*>(rule)->SetAttributes(static_cast<SCA_ULONG>(spec.value1));
+        static_cast<SCA_SearchRuleAttr*>(rule)->SetAttributes(static_cast<SCA_ULONG>(values.value1));
         return 1;
     default:
         return 0;
@@ -383,44 +383,44 @@ int SCA_DupBuildCategoryRule(SCA_ULONG mode, const char* category, SCA_SearchRul
     if (mode == 113)
         return BuildCustomRule(category, filter, factory, customRules, target);
 
-    RuleSpec spec;
+    RuleValues values;
     int parsed = 0;
     if (mode == 100) {
-        parsed = ParseExtension(category, &spec);
+        parsed = ParseExtension(category, &values);
     } else if (mode == 101) {
-        spec.type = SCA_RULE_CATEGORY;
+        values.type = SCA_RULE_CATEGORY;
         parsed = 1;
     } else if (mode == 102) {
-        parsed = ParseSize(category, &spec);
+        parsed = ParseSize(category, &values);
     } else if (mode == 103) {
-        spec.type = SCA_RULE_USER_NAME;
+        values.type = SCA_RULE_USER_NAME;
         parsed = 1;
     } else if (mode >= 104 && mode <= 106) {
-        parsed = ParseTime(mode, category, &spec);
+        parsed = ParseTime(mode, category, &values);
     } else if (mode >= 107 && mode <= 109) {
-        parsed = ParseDate(mode, category, &spec);
+        parsed = ParseDate(mode, category, &values);
     } else if (mode == 115) {
         SCA_LONG bits = SPP_GetFileAttrubute(category);
         if (bits == -1)
             return 1;
-        spec.type = SCA_RULE_ATTRIBUTES;
-        spec.value1 = static_cast<SCA_ULONG>(bits);
+        values.type = SCA_RULE_ATTRIBUTES;
+        values.value1 = static_cast<SCA_ULONG>(bits);
         parsed = 1;
     } else if (mode == 116) {
-        spec.type = SCA_RULE_TOP_DIRECTORY;
+        values.type = SCA_RULE_TOP_DIRECTORY;
         parsed = 1;
     } else if (mode >= 117 && mode <= 119) {
-        parsed = ParseYear(mode, category, &spec);
+        parsed = ParseYear(mode, category, &values);
     } else {
-        parsed = ParseHour(mode, category, &spec);
+        parsed = ParseHour(mode, category, &values);
     }
     if (!parsed)
         return 0;
 
     SCA_SearchRule* rule = nullptr;
-    if (!filter->AddRule(factory, spec.type, &rule, SCA_NONE, SCA_NONE) || !rule)
+    if (!filter->AddRule(factory, values.type, &rule, SCA_NONE, SCA_NONE) || !rule)
         return 0;
-    if (!Configure(rule, spec, category)) {
+    if (!Configure(rule, values, category)) {
         filter->DeleteRule(rule->GetRuleId());
         return 0;
     }
