@@ -12,6 +12,18 @@
 
 namespace {
 
+// Saves the changed actions and sends the browser back to the command's
+// action list; a failed save answers with the error page instead.
+int SaveAndListActions(SCA_DupWebEdit& e, SCA_ULONG cid)
+{
+    if (!e.Save()) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
+        return 1;
+    }
+    e.Page()->RedirectTo("edit_command_actions?cid=" SCA_FMT_UL, cid);
+    return 1;
+}
+
 struct ActionOption {
     SCA_ULONG value;
     const char* label;
@@ -228,12 +240,7 @@ int SCA_DupWebSrv::AddCommandAction(tagSCA_HTTP_WEB_DATA* web)
         c->DeleteAction(a->GetActionId());
         return 1;
     }
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("edit_command_actions?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return SaveAndListActions(e, cid);
 }
 
 int SCA_DupWebSrv::EditCommandAction(tagSCA_HTTP_WEB_DATA* web)
@@ -305,10 +312,5 @@ int SCA_DupWebSrv::DeleteCommandAction(tagSCA_HTTP_WEB_DATA* web)
     if (!e.IsPost())
         return 1;
     c->DeleteAction(aid);
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("edit_command_actions?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return SaveAndListActions(e, cid);
 }

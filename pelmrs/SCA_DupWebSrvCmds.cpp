@@ -76,6 +76,117 @@ void DirForm(SCA_DupWebEdit& e, const char* action, SCA_ULONG cid, const char* d
     e.Footer();
 }
 
+// Saves the changed command and sends the browser back to the page target
+// of the command; a failed save answers with the error page instead.
+int SaveAndShow(SCA_DupWebEdit& e, const char* target, SCA_ULONG cid)
+{
+    if (!e.Save()) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, "Cannot save product configuration file.");
+        return 1;
+    }
+    e.Page()->RedirectTo("%s?cid=" SCA_FMT_UL, target, cid);
+    return 1;
+}
+
+// The input and exclude directory lists differ in their texts, their pages
+// and how an entry is found and dropped; their delete pages are otherwise
+// the same.
+struct DirList {
+    const char* invalidId;
+    const char* deleteTitle;
+    const char* deleteAction;
+    SCA_HtmlText (*deleteQuestion)();
+    const char* deleteAllTitle;
+    const char* deleteAllAction;
+    SCA_HtmlText (*deleteAllQuestion)();
+    const char* back;
+    bool (*has)(SCA_DupCommand* c, SCA_ULONG did);
+    void (*erase)(SCA_DupCommand* c, SCA_ULONG did);
+    void (*clear)(SCA_DupCommand* c);
+};
+
+constexpr DirList kInputDirs = {
+    "Invalid input directory ID - " SCA_FMT_UL,
+    "Delete Input Directory",
+    "command_delete_dir",
+    [] { return SCA_HtmlText::Literal("<p>Are you sure you would like to delete the input directory?</p>"); },
+    "Delete All Input Directories",
+    "command_delete_dirs",
+    [] { return SCA_HtmlText::Literal("<p>Are you sure you would like to delete all input directories?</p>"); },
+    "edit_command",
+    [](SCA_DupCommand* c, SCA_ULONG did) { return c->GetInputs()->GetListItemByPos(did) != nullptr; },
+    [](SCA_DupCommand* c, SCA_ULONG did) { c->GetInputs()->DeleteItemByPos(did); },
+    [](SCA_DupCommand* c) { c->GetInputs()->Clear(); },
+};
+
+constexpr DirList kExcludeDirs = {
+    "Invalid exclude directory ID - " SCA_FMT_UL,
+    "Delete Exclude Directory",
+    "command_delete_exclude_dir",
+    [] { return SCA_HtmlText::Literal("<p>Are you sure you would like to delete the exclude directory?</p>"); },
+    "Delete All Exclude Directories",
+    "command_delete_exclude_dirs",
+    [] { return SCA_HtmlText::Literal("<p>Are you sure you would like to delete all exclude directories?</p>"); },
+    "command_edit_exclude_dirs",
+    [](SCA_DupCommand* c, SCA_ULONG did) {
+        SCA_Field* field = nullptr;
+        return c->GetExcludeDirs()->GetFieldByIndex(did, &field) && field;
+    },
+    [](SCA_DupCommand* c, SCA_ULONG did) { c->GetExcludeDirs()->DeleteFieldByIndex(did); },
+    [](SCA_DupCommand* c) { c->GetExcludeDirs()->Clear(); },
+};
+
+// Deletes one directory of the list (GET asks first, POST deletes).
+int DeleteDir(SCA_DupWebEdit& e, const DirList& list)
+{
+    SCA_HttpPage* page = e.Page();
+    SCA_ULONG cid = e.UrlId("cid");
+    SCA_ULONG did = 0;
+    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
+    if (e.IsPost() && !e.CheckToken())
+        return 1;
+    SCA_MutexLock lock(e.ConfigLock());
+    SCA_DupCommand* c = e.FindUrlCommand(cid);
+    if (!c) {
+        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+        return 1;
+    }
+    if (!hasDid || !list.has(c, did)) {
+        e.srv->AddErrorMessage(page, 200, 1, list.invalidId, did);
+        return 1;
+    }
+    if (e.IsGet())
+        return e.Confirm(list.deleteTitle,
+                         std::string(list.deleteAction) + "?cid=" + std::to_string(cid) + "&did=" + std::to_string(did),
+                         list.deleteQuestion());
+    if (!e.IsPost())
+        return 1;
+    list.erase(c, did);
+    return SaveAndShow(e, list.back, cid);
+}
+
+// Deletes every directory of the list (GET asks first, POST deletes).
+int DeleteDirs(SCA_DupWebEdit& e, const DirList& list)
+{
+    SCA_HttpPage* page = e.Page();
+    SCA_ULONG cid = e.UrlId("cid");
+    if (e.IsPost() && !e.CheckToken())
+        return 1;
+    SCA_MutexLock lock(e.ConfigLock());
+    SCA_DupCommand* c = e.FindUrlCommand(cid);
+    if (!c) {
+        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+        return 1;
+    }
+    if (e.IsGet())
+        return e.Confirm(list.deleteAllTitle, std::string(list.deleteAllAction) + "?cid=" + std::to_string(cid),
+                         list.deleteAllQuestion());
+    if (!e.IsPost())
+        return 1;
+    list.clear(c);
+    return SaveAndShow(e, list.back, cid);
+}
+
 } // namespace
 
 // --- add_command
@@ -300,12 +411,7 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
         if (hasFile)
             c->SetSaveReportFile(reportFile.c_str());
         c->SetShowUsers(showUsers == "on" ? 1 : 0);
-        if (!e.Save()) {
-            AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-            return 1;
-        }
-        page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
-        return 1;
+        return SaveAndShow(e, "edit_command", cid);
     }
     if (!e.IsGet())
         return 1;
@@ -398,12 +504,7 @@ int SCA_DupWebSrv::CommandAddDir(tagSCA_HTTP_WEB_DATA* web)
         AddInfoMessage(page, 200, 1, "Cannot add input directory.");
         return 1;
     }
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return SaveAndShow(e, "edit_command", cid);
 }
 
 int SCA_DupWebSrv::CommandEditDir(tagSCA_HTTP_WEB_DATA* web)
@@ -444,73 +545,19 @@ int SCA_DupWebSrv::CommandEditDir(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     item->SetName(path.c_str());
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return SaveAndShow(e, "edit_command", cid);
 }
 
 int SCA_DupWebSrv::CommandDeleteDir(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    SCA_ULONG did = 0;
-    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (!hasDid || !c->GetInputs()->GetListItemByPos(did)) {
-        AddErrorMessage(page, 200, 1, "Invalid input directory ID - " SCA_FMT_UL, did);
-        return 1;
-    }
-    if (e.IsGet())
-        return e.Confirm("Delete Input Directory",
-                         "command_delete_dir?cid=" + std::to_string(cid) + "&did=" + std::to_string(did),
-                         SCA_HtmlText::Literal("<p>Are you sure you would like to delete the input directory?</p>"));
-    if (!e.IsPost())
-        return 1;
-    c->GetInputs()->DeleteItemByPos(did);
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return DeleteDir(e, kInputDirs);
 }
 
 int SCA_DupWebSrv::CommandDeleteDirs(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (e.IsGet())
-        return e.Confirm("Delete All Input Directories", "command_delete_dirs?cid=" + std::to_string(cid),
-                         SCA_HtmlText::Literal("<p>Are you sure you would like to delete all input directories?</p>"));
-    if (!e.IsPost())
-        return 1;
-    c->GetInputs()->Clear();
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return DeleteDirs(e, kInputDirs);
 }
 
 // --- Exclude directories
@@ -603,12 +650,7 @@ int SCA_DupWebSrv::CommandAddExcludeDir(tagSCA_HTTP_WEB_DATA* web)
         AddInfoMessage(page, 200, 1, "Cannot add exclude directory.");
         return 1;
     }
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("command_edit_exclude_dirs?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return SaveAndShow(e, "command_edit_exclude_dirs", cid);
 }
 
 int SCA_DupWebSrv::CommandEditExcludeDir(tagSCA_HTTP_WEB_DATA* web)
@@ -654,75 +696,19 @@ int SCA_DupWebSrv::CommandEditExcludeDir(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     field->SetName(path.c_str());
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("command_edit_exclude_dirs?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return SaveAndShow(e, "command_edit_exclude_dirs", cid);
 }
 
 int SCA_DupWebSrv::CommandDeleteExcludeDir(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    SCA_ULONG did = 0;
-    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    SCA_Field* field = nullptr;
-    if (!hasDid || !c->GetExcludeDirs()->GetFieldByIndex(did, &field) || !field) {
-        AddErrorMessage(page, 200, 1, "Invalid exclude directory ID - " SCA_FMT_UL, did);
-        return 1;
-    }
-    if (e.IsGet())
-        return e.Confirm("Delete Exclude Directory",
-                         "command_delete_exclude_dir?cid=" + std::to_string(cid) + "&did=" + std::to_string(did),
-                         SCA_HtmlText::Literal("<p>Are you sure you would like to delete the exclude directory?</p>"));
-    if (!e.IsPost())
-        return 1;
-    c->GetExcludeDirs()->DeleteFieldByIndex(did);
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("command_edit_exclude_dirs?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return DeleteDir(e, kExcludeDirs);
 }
 
 int SCA_DupWebSrv::CommandDeleteExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (e.IsGet())
-        return e.Confirm(
-            "Delete All Exclude Directories", "command_delete_exclude_dirs?cid=" + std::to_string(cid),
-            SCA_HtmlText::Literal("<p>Are you sure you would like to delete all exclude directories?</p>"));
-    if (!e.IsPost())
-        return 1;
-    c->GetExcludeDirs()->Clear();
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("command_edit_exclude_dirs?cid=" SCA_FMT_UL, cid);
-    return 1;
+    return DeleteDirs(e, kExcludeDirs);
 }
 
 // --- rename_command and delete_command

@@ -19,6 +19,18 @@
 
 namespace {
 
+// Saves the changed jobs and sends the browser back to the job list; a
+// failed save answers with the error page instead.
+int SaveAndList(SCA_DupWebEdit& e)
+{
+    if (!e.Save()) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
+        return 1;
+    }
+    e.Page()->RedirectTo("periodic_jobs");
+    return 1;
+}
+
 constexpr const char* kUnits[] = {"Minutes", "Hours", "Days", "Weeks"};
 constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
@@ -312,12 +324,7 @@ int SCA_DupWebSrv::AddJob(tagSCA_HTTP_WEB_DATA* web)
         AddErrorMessage(page, 200, 1, "Cannot reset periodic test ID - " SCA_FMT_UL, id);
         return 1;
     }
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("periodic_jobs");
-    return 1;
+    return SaveAndList(e);
 }
 
 int SCA_DupWebSrv::EditJob(tagSCA_HTTP_WEB_DATA* web)
@@ -448,18 +455,12 @@ int SCA_DupWebSrv::DeleteJob(tagSCA_HTTP_WEB_DATA* web)
     if (!e.IsPost())
         return 1;
     e.User()->GetPeriodicJobs()->DeleteJob(jid);
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("periodic_jobs");
-    return 1;
+    return SaveAndList(e);
 }
 
 int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
     if (e.IsGet())
         return e.Confirm("Delete All Periodic Jobs", "delete_all_jobs",
                          SCA_HtmlText::Literal("<p><b>Warning</b>: All periodic jobs will be deleted.</p><p>Are you "
@@ -468,10 +469,5 @@ int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     SCA_MutexLock lock(e.ConfigLock());
     e.User()->GetPeriodicJobs()->ClearAll();
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
-    }
-    page->RedirectTo("periodic_jobs");
-    return 1;
+    return SaveAndList(e);
 }

@@ -498,6 +498,17 @@ int SCA_HttpRules::OpenPicker(tagSCA_HTTP_WEB_DATA* web, const char* title, cons
     return 1;
 }
 
+int SCA_HttpRules::ClosePicker(tagSCA_HTTP_WEB_DATA* web, const char* submit)
+{
+    SCA_HttpPage* page = &web->reply->page;
+    page->AddString("</table>");
+    page->AddString("<input id='submit_button' type=submit value='%s'>", submit);
+    page->AddString("<input type='button' value='Cancel' data-back>");
+    page->AddString("</form>");
+    m_server->AddPageFooter(web);
+    return 1;
+}
+
 int SCA_HttpRules::RuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule* rule,
                                         const tagSCA_HTTP_RULE_PAGES& pages, const char* token)
 {
@@ -550,12 +561,7 @@ int SCA_HttpRules::RuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRul
         }
         page->AddString("</tr>");
     }
-    page->AddString("</table>");
-    page->AddString("<input id='submit_button' type=submit value='Save'>");
-    page->AddString("<input type='button' value='Cancel' data-back>");
-    page->AddString("</form>");
-    m_server->AddPageFooter(web);
-    return 1;
+    return ClosePicker(web, "Save");
 }
 
 int SCA_HttpRules::RuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule* rule,
@@ -603,12 +609,7 @@ int SCA_HttpRules::RuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule* 
         page->AddString("<option value='" SCA_FMT_UL "'>%s (%s)</option>", number, f->GetName(), hex);
     }
     page->AddString("</select></td></tr>");
-    page->AddString("</table>");
-    page->AddString("<input id='submit_button' type=submit value='Select'>");
-    page->AddString("<input type='button' value='Cancel' data-back>");
-    page->AddString("</form>");
-    m_server->AddPageFooter(web);
-    return 1;
+    return ClosePicker(web, "Select");
 }
 
 int SCA_HttpRules::RuleSelectCategory(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule* rule,
@@ -676,12 +677,7 @@ int SCA_HttpRules::RuleSelectCategory(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule*
         page->AddString("<tr><td><select id='category_%d' name='category_%d' class='category_select' "
                         "data-level='%d'></select></td></tr>",
                         level, level, level + 1);
-    page->AddString("</table>");
-    page->AddString("<input id='submit_button' type=submit value='Save'>");
-    page->AddString("<input type='button' value='Cancel' data-back>");
-    page->AddString("</form>");
-    m_server->AddPageFooter(web);
-    return 1;
+    return ClosePicker(web, "Save");
 }
 
 int SCA_HttpRules::PluginGetCategories(tagSCA_HTTP_WEB_DATA* web)

@@ -105,6 +105,9 @@ public:
 private:
     int RedirectToRule(SCA_HttpPage* page, SCA_SearchRule* rule, const tagSCA_HTTP_RULE_PAGES& pages);
     int OpenPicker(tagSCA_HTTP_WEB_DATA* web, const char* title, const char* script);
+    // Closes a picker's table and form with its submit button (the label),
+    // Cancel and the page footer: 1.
+    int ClosePicker(tagSCA_HTTP_WEB_DATA* web, const char* submit);
 
     SPP_Config* m_config;
     SPP_ConfigUser* m_user;
