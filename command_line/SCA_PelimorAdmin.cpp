@@ -3,11 +3,11 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_UserConfigFile.h"
 #include "SCA_DupReportView.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SppUserList.h"
-#include "SCA_StringStor.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Product.h"
@@ -71,34 +71,6 @@ void CopyPlaceholders(SCA_ConfigObj* from, SCA_ConfigObj* to)
         if (text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0)
             to->SetField(f->GetName(), SPP_SECRET_PLACEHOLDER_TEXT);
     }
-}
-
-// Reads a configuration file the user names, in the configuration file form,
-// into obj and its file type into *fileType. Unlike SCA_ConfigObj::Load it
-// leaves a file it cannot read where it is: the file is the user's, not one
-// of the program's own to keep aside. 1 or 0.
-int ReadConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType)
-{
-    SCA_StringStor store;
-    store.SetLineLimit(SCA_CFG_LINE_LIMIT);
-    if (!store.Open(path))
-        return 0;
-    std::size_t length = 0;
-    const char* header = store.GetNextString(&length);
-    unsigned format = 0;
-    unsigned long type = 0;
-    unsigned long version = 0;
-    int used = 0;
-    if (!header || std::strlen(header) != length
-        || std::sscanf(header, "PELMR-CONFIG %u %lu %lu%n", &format, &type, &version, &used) != 3
-        || static_cast<std::size_t>(used) != length || format != 1 || type > 0xFFFFFFFFul)
-        return 0;
-    if (!obj->Deserialize(&store) || store.GetNextString(&length) || store.GetError() != SCA_STOR_OK) {
-        obj->Clear();
-        return 0;
-    }
-    *fileType = static_cast<SCA_ULONG>(type);
-    return 1;
 }
 
 } // namespace
@@ -275,7 +247,7 @@ int SCA_Pelimor::ServerImportConfig()
     }
     SCA_ConfigObj obj("UserConfig");
     SCA_ULONG fileType = 0;
-    if (!ReadConfigFile(file.c_str(), &obj, &fileType)) {
+    if (!SCA_ReadUserConfigFile(file.c_str(), &obj, &fileType)) {
         std::printf("Cannot load configuration file - %s\n", ConsoleText(file.c_str()).c_str());
         return 0;
     }

@@ -16,6 +16,7 @@
 #include "SCA_DupReportView.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_SqlManager.h"
+#include "SCA_WebPageFrame.h"
 #include "SCA_WebPageText.h"
 #include "SPP_Config.h"
 #include "tagSCA_DUP_INPUT_INFO.h"
@@ -32,13 +33,6 @@ using namespace sca_web;
 namespace {
 
 constexpr std::size_t kKeptViews = 16;
-
-std::string Token(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web)
-{
-    char token[SCA_HTTP_TEXT_SIZE] = {};
-    srv->BuildPostToken(web, token, sizeof(token), "reports");
-    return token;
-}
 
 std::string Upper(const char* text)
 {
@@ -72,7 +66,7 @@ struct AnalysisPage {
     void Form(SCA_ULONG type)
     {
         Page()->AddString("<form method='POST' action='analyze_reports?vid=" SCA_FMT_UL "'>", view->GetViewId());
-        Page()->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(srv, web).c_str());
+        Page()->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(srv, web, "reports").c_str());
         Page()->AddString("<input type='hidden' name='reports_analysis_type' value='" SCA_FMT_UL "'>", type);
         Page()->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
     }
@@ -206,7 +200,7 @@ int SCA_DupWebSrv::ShowAnalyzeForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsM
         return 0;
     AddPageHeader(web);
     page->AddString("<form method='POST' action='analyze_reports'>");
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(this, web).c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(this, web, "reports").c_str());
     page->AddString("<input type='hidden' name='reports_mode' value='" SCA_FMT_UL "'>", reportsMode);
     page->AddString("<input type='hidden' name='filter_active' value='%d'>", filterActive);
     page->AddString("<input type='hidden' name='filter_mode' value='" SCA_FMT_UL "'>", filterMode);

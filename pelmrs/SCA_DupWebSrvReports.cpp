@@ -12,6 +12,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_PelimorCtrl.h"
+#include "SCA_WebPageFrame.h"
 #include "SCA_WebPageText.h"
 
 #include <cstring>
@@ -29,21 +30,6 @@ struct FilterColumn {
 };
 const FilterColumn kFilterColumns[] = {
     {1, "Filter By Command"}, {3, "Filter By Host"}, {4, "Filter By Date"}, {6, "Filter By Dirs"}};
-
-int OpenFramed(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, const char* title)
-{
-    if (!web->reply->page.OpenPage(title))
-        return 0;
-    srv->AddPageHeader(web);
-    return 1;
-}
-
-std::string Token(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, const char* scope)
-{
-    char token[SCA_HTTP_TEXT_SIZE] = {};
-    srv->BuildPostToken(web, token, sizeof(token), scope);
-    return token;
-}
 
 // Clears the last report of every command that names one of the ids.
 void ForgetLastReports(SCA_DupWebSrv* srv, const std::set<SCA_ULONG>& ids)

@@ -29,6 +29,7 @@
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
+#include "SCA_WebPageFrame.h"
 #include "SCA_WebPageText.h"
 #include "SPP_DateString.h"
 
@@ -96,27 +97,6 @@ long BarWidth(SCA_UINT64 value, SCA_UINT64 reference)
     if (width > kBarWidth)
         return kBarWidth;
     return width < 0 ? 0 : static_cast<long>(width);
-}
-
-int OpenFramed(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, const char* title, const char* script = nullptr,
-               const char* onload = nullptr)
-{
-    SCA_HttpPage* page = &web->reply->page;
-    if (script)
-        page->AddScript(script, "text/javascript");
-    if (onload)
-        page->SetBodyTags((std::string("data-onload='") + onload + "'").c_str());
-    if (!page->OpenPage(title))
-        return 0;
-    srv->AddPageHeader(web);
-    return 1;
-}
-
-std::string Token(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web)
-{
-    char token[SCA_HTTP_TEXT_SIZE] = {};
-    srv->BuildPostToken(web, token, sizeof(token), nullptr);
-    return token;
 }
 
 std::string FullName(SCA_DupReport* report, SCA_DupFile* file)

@@ -29,12 +29,11 @@
 #include "SCA_PelimorAgent.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
-#include "SCA_SmtpClient.h"
 #include "SCA_SqlInterface.h"
-#include "SCA_StringStor.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
 #include "SCA_TempDir.h"
+#include "SCA_UserConfigFile.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
@@ -61,9 +60,6 @@ constexpr std::size_t kPathFieldMax = SCA_PATH_SIZE - 1;
 // Report limits of the server options.
 constexpr SCA_ULONG kMaxReportsLimit = 1000000;
 constexpr SCA_ULONG kDefaultReportsKept = 100;
-// Mail servers answer or are given up within these.
-constexpr SCA_ULONG kSmtpConnectMs = 10000;
-constexpr SCA_ULONG kSmtpAnswerMs = 10000;
 // Size of the database driver's error text.
 constexpr SCA_ULONG kOdbcErrorSize = 4096;
 // Messages the console shows at most (the log keeps no more).
@@ -169,33 +165,6 @@ void HideSecret(std::string* text, const std::string& secret)
         text->replace(at, secret.size(), SPP_SECRET_PLACEHOLDER_TEXT);
         at += std::strlen(SPP_SECRET_PLACEHOLDER_TEXT);
     }
-}
-
-// Reads a configuration file in the configuration file form into obj and its
-// file type into *fileType, leaving the file where it is whatever it holds
-// (SCA_ConfigObj::Load would keep a damaged file aside). 1 or 0.
-int ReadConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType)
-{
-    SCA_StringStor store;
-    store.SetLineLimit(SCA_CFG_LINE_LIMIT);
-    if (!store.Open(path))
-        return 0;
-    std::size_t length = 0;
-    const char* header = store.GetNextString(&length);
-    unsigned format = 0;
-    unsigned long type = 0;
-    unsigned long version = 0;
-    int used = 0;
-    if (!header || std::strlen(header) != length
-        || std::sscanf(header, "PELMR-CONFIG %u %lu %lu%n", &format, &type, &version, &used) != 3
-        || static_cast<std::size_t>(used) != length || format != 1 || type > 0xFFFFFFFFul)
-        return 0;
-    if (!obj->Deserialize(&store) || store.GetNextString(&length) || store.GetError() != SCA_STOR_OK) {
-        obj->Clear();
-        return 0;
-    }
-    *fileType = static_cast<SCA_ULONG>(type);
-    return 1;
 }
 
 // Removes a file at the end of a scope.
@@ -516,7 +485,7 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
 
     SCA_ConfigObj obj("UserConfig");
     SCA_ULONG fileType = 0;
-    if (!ReadConfigFile(temp, &obj, &fileType)) {
+    if (!SCA_ReadUserConfigFile(temp, &obj, &fileType)) {
         AddErrorMessage(p.Page(), 200, 1, "Error loading configuration file - %s", uploadName.c_str());
         return 1;
     }
@@ -969,28 +938,10 @@ int SCA_DupWebSrv::TestSmtp(tagSCA_HTTP_WEB_DATA* web)
     ToolPages p{this, web};
     if (!p.CheckActionToken())
         return 1;
-    std::string server, account, password;
-    SCA_WipeGuard wipePassword(password);
-    SCA_ULONG port = 0, mode = 0;
-    int enabled = 0, login = 0, secure = 0;
-    {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        enabled = m_userConfig->GetEnableEmail();
-        server = m_userConfig->GetEmailServer();
-        account = m_userConfig->GetEmailAccount();
-        password = m_userConfig->GetEmailPassword();
-        port = m_userConfig->GetEmailServerPort();
-        mode = m_userConfig->GetEmailConnectMode();
-        login = m_userConfig->GetEmailLogin();
-        secure = m_userConfig->GetEmailSecureConnect();
-    }
-    if (!enabled)
+    int ok = SCA_PelimorAgent::TestSmtpSettings(m_ctrl, m_userConfig);
+    if (ok < 0)
         return p.Error("The SMTP server is disabled.");
-    SCA_SmtpClient client;
-    client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
-    bool ok = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode) != 0;
-    client.Disconnect();
-    return p.TestResult(ok, "Successfully connected to the specified SMTP server.",
+    return p.TestResult(ok == 1, "Successfully connected to the specified SMTP server.",
                         "Unable to connect to the specified SMTP server.", std::string());
 }
 

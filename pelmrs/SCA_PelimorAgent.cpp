@@ -781,31 +781,40 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
     return 1;
 }
 
-int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
+int SCA_PelimorAgent::TestSmtpSettings(SCA_PelimorCtrl* ctrl, SCA_DupConfigUser* userConfig)
 {
     std::string server, account, password;
     SCA_WipeGuard wipePassword(password);
     SCA_ULONG port = 0, mode = 0;
     int login = 0, secure = 0, enabled = 0;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        enabled = m_userConfig->GetEnableEmail();
-        server = m_userConfig->GetEmailServer();
-        account = m_userConfig->GetEmailAccount();
-        password = m_userConfig->GetEmailPassword();
-        port = m_userConfig->GetEmailServerPort();
-        mode = m_userConfig->GetEmailConnectMode();
-        login = m_userConfig->GetEmailLogin();
-        secure = m_userConfig->GetEmailSecureConnect();
+        SCA_MutexLock lock(ctrl->GetConfigLock());
+        enabled = userConfig->GetEnableEmail();
+        server = userConfig->GetEmailServer();
+        account = userConfig->GetEmailAccount();
+        password = userConfig->GetEmailPassword();
+        port = userConfig->GetEmailServerPort();
+        mode = userConfig->GetEmailConnectMode();
+        login = userConfig->GetEmailLogin();
+        secure = userConfig->GetEmailSecureConnect();
     }
-    if (!enabled) {
+    if (!enabled)
+        return -1;
+    SCA_SmtpClient client;
+    client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
+    int ok = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode);
+    client.Disconnect();
+    return ok ? 1 : 0;
+}
+
+int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
+{
+    int ok = TestSmtpSettings(m_ctrl, m_userConfig);
+    if (ok < 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "E-Mail Notifications are disabled");
         *Status = 0;
         return 1;
     }
-    SCA_SmtpClient client;
-    client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
-    int ok = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, mode);
     if (!ok)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
     *Status = ok ? 1 : 0;

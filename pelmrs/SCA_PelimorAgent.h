@@ -105,6 +105,10 @@ public:
     // 1 for a secret sent back as the placeholder or empty: the stored
     // secret stays.
     static int IsSecretKept(const char* value);
+    // Connects to the stored SMTP server with the stored settings (read
+    // under the configuration lock) and says goodbye: 1 connected, 0 not,
+    // -1 when the e-mail notifications are disabled (nothing tried).
+    static int TestSmtpSettings(SCA_PelimorCtrl* ctrl, SCA_DupConfigUser* userConfig);
     // Puts into incoming, at the same places, the stored secrets (stored is
     // serialized in clear) wherever incoming holds the placeholder or an
     // empty secret: what a client sends back unchanged keeps the server's
