@@ -13,7 +13,7 @@
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "TestCaseName.h"
-#include "TestSandbox.h"
+#include "WebServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +57,8 @@ std::string Message(const Answer& a)
 // A form body: name=value pairs, percent-encoded by curl.
 using Form = std::vector<std::pair<std::string, std::string>>;
 
-class WebCommandsTest : public Sandbox {
+class WebCommandsTest : public WebServerTest {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        SPP_Config config;
-        SCA_ULONG error = 0;
-        ASSERT_TRUE(config.Init("pelmr", &error));
-        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
-        ASSERT_TRUE(config.SaveConfig(&error));
-    }
-
     void TearDown() override
     {
         m_client.reset();
@@ -231,11 +221,9 @@ protected:
         return false;
     }
 
-    std::unique_ptr<ServerProcess> m_server;
     // The product configurations the loaded user configurations refer to.
     std::mutex m_savedLock;
     std::vector<std::unique_ptr<SPP_Config>> m_savedConfigs;
-    std::unique_ptr<SCA_PelimorInterface> m_client;
     int m_port = 0;
     std::string m_cookie;
     std::string m_token;

@@ -13,7 +13,7 @@
 #include "SPP_Product.h"
 #include "TestCaseName.h"
 #include "TestRegex.h"
-#include "TestSandbox.h"
+#include "WebServerFixture.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -37,40 +37,6 @@ constexpr char kTokenMissing[] = "Cannot access the security token.";
 constexpr char kTokenInvalid[] = "The security token is invalid.";
 constexpr char kHostileName[] = "<img src=x onerror=alert(1)>";
 constexpr char kQuoteName[] = "a&b'c";
-
-struct HttpAnswer {
-    int code = -1;      // curl's exit code
-    int status = 0;     // HTTP status
-    std::string head;   // the header lines
-    std::string body;
-
-    // The value of the first header of that name ("" without one).
-    std::string Header(const std::string& name) const
-    {
-        std::string lower = name;
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::size_t at = 0;
-        while (at < head.size()) {
-            std::size_t end = head.find("\r\n", at);
-            std::string line = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            std::size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string key = line.substr(0, colon);
-                for (char& c : key)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (key == lower) {
-                    std::size_t v = line.find_first_not_of(' ', colon + 1);
-                    return v == std::string::npos ? "" : line.substr(v);
-                }
-            }
-            if (end == std::string::npos)
-                break;
-            at = end + 2;
-        }
-        return "";
-    }
-};
 
 std::string RandomHex(std::size_t bytes)
 {
@@ -126,38 +92,14 @@ void DropFileReadCapabilities()
         _exit(125);
 }
 
-class WebPagesTest : public Sandbox {
+class WebPagesTest : public WebServerTest {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        m_webPort = FreePort();
-        SPP_Config config;
-        SCA_ULONG error = 0;
-        ASSERT_TRUE(config.Init("pelmr", &error));
-        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
-        ASSERT_TRUE(config.SaveConfig(&error));
-    }
-
     void TearDown() override
     {
         m_client.reset();
         if (m_server)
             m_server->Stop();
         Sandbox::TearDown();
-    }
-
-    // Changes the user configuration before the start.
-    void EditUser(const std::function<void(SCA_DupConfigUser&)>& edit)
-    {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        edit(user);
-        ASSERT_TRUE(user.SaveConfig(nullptr));
     }
 
     void StartServer()
@@ -168,38 +110,6 @@ protected:
             -1, DropFileReadCapabilities);
         ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
-    }
-
-    // A client of the control port logged in as the built-in account.
-    SCA_PelimorInterface* Client()
-    {
-        if (!m_client) {
-            fs::path home = Path("client");
-            fs::create_directories(home);
-            setenv("PELMR_HOME", home.c_str(), 1);
-            m_client = std::make_unique<SCA_PelimorInterface>();
-            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error)
-                      && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions)
-                      && status == 1;
-            setenv("PELMR_HOME", Home().c_str(), 1);
-            EXPECT_TRUE(ok) << error;
-        }
-        return m_client.get();
-    }
-
-    SCA_ULONG AddCommand(const std::string& name, const std::vector<std::string>& inputs)
-    {
-        SCA_ULONG id = 0;
-        EXPECT_TRUE(Client()->AddCommand(name.c_str(), &id)) << name;
-        SPP_Config config;
-        SCA_DupConfigUser user(&config, nullptr);
-        SCA_DupCommand command(&user);
-        EXPECT_TRUE(Client()->GetCommand(id, &command));
-        for (const std::string& dir : inputs)
-            EXPECT_TRUE(command.AddInputDir(dir.c_str()));
-        EXPECT_TRUE(Client()->SetCommand(id, &command)) << m_server->Output();
-        return id;
     }
 
     // A small tree with one pair of duplicates.
@@ -233,30 +143,6 @@ protected:
             close(fd);
         }
         return Path("long").string();
-    }
-
-    std::string Url(const std::string& rest) const
-    {
-        return "https://127.0.0.1:" + std::to_string(m_webPort) + "/" + rest;
-    }
-
-    // One request; args go to curl before the URL.
-    HttpAnswer Http(const std::string& rest, std::vector<std::string> args = {}) const
-    {
-        std::vector<std::string> cmd{"curl", "-sk", "--path-as-is", "-i", "--max-time", "120"};
-        cmd.insert(cmd.end(), args.begin(), args.end());
-        cmd.push_back(Url(rest));
-        std::string out;
-        HttpAnswer a;
-        a.code = RunTool(cmd, &out);
-        std::size_t split = out.find("\r\n\r\n");
-        a.head = out.substr(0, split);
-        a.body = split == std::string::npos ? "" : out.substr(split + 4);
-        std::smatch m;
-        static const std::regex status("^HTTP/[0-9.]+ ([0-9]+)");
-        if (std::regex_search(a.head, m, status))
-            a.status = std::stoi(m[1]);
-        return a;
     }
 
     static std::vector<std::string> WithSession(const std::string& id, std::vector<std::string> more = {})
@@ -321,10 +207,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<ServerProcess> m_server;
-    std::unique_ptr<SCA_PelimorInterface> m_client;
-    int m_webPort = 0;
 };
 
 // xmllint's verdict on a text: 0 when well formed.

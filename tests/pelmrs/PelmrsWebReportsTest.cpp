@@ -13,7 +13,7 @@
 #include "SPP_Product.h"
 #include "TestCaseName.h"
 #include "TestRegex.h"
-#include "TestSandbox.h"
+#include "WebServerFixture.h"
 
 #include <atomic>
 #include <cctype>
@@ -27,37 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kHostileName[] = "<img src=x onerror=alert(1)>";
-
-struct HttpAnswer {
-    int code = -1;
-    int status = 0;
-    std::string head;
-    std::string body;
-
-    std::string Header(const std::string& name) const
-    {
-        auto lower = [](std::string s) {
-            for (char& c : s)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return s;
-        };
-        std::string want = lower(name);
-        std::size_t at = 0;
-        while (at < head.size()) {
-            std::size_t end = head.find("\r\n", at);
-            std::string line = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            std::size_t colon = line.find(':');
-            if (colon != std::string::npos && lower(line.substr(0, colon)) == want) {
-                std::size_t v = line.find_first_not_of(' ', colon + 1);
-                return v == std::string::npos ? "" : line.substr(v);
-            }
-            if (end == std::string::npos)
-                break;
-            at = end + 2;
-        }
-        return "";
-    }
-};
 
 std::string Match(const std::string& text, const std::string& pattern)
 {
@@ -103,36 +72,13 @@ if len(sys.argv) > 2:
 print('\n'.join(str(e) for e in errors[:5] + bad))
 )PY";
 
-class WebReportsTest : public Sandbox {
+class WebReportsTest : public WebServerTest {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        m_webPort = FreePort();
-        SPP_Config config;
-        SCA_ULONG error = 0;
-        ASSERT_TRUE(config.Init("pelmr", &error));
-        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
-        ASSERT_TRUE(config.SaveConfig(&error));
-    }
-
     void TearDown() override
     {
         m_client.reset();
         m_server.reset();
         Sandbox::TearDown();
-    }
-
-    void EditUser(const std::function<void(SCA_DupConfigUser&)>& edit)
-    {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        edit(user);
-        ASSERT_TRUE(user.SaveConfig(nullptr));
     }
 
     void StartServer()
@@ -144,57 +90,6 @@ protected:
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
         m_session = Login();
         ASSERT_EQ(m_session.size(), 32u);
-    }
-
-    SCA_PelimorInterface* Client()
-    {
-        if (!m_client) {
-            fs::path home = Path("client");
-            fs::create_directories(home);
-            setenv("PELMR_HOME", home.c_str(), 1);
-            m_client = std::make_unique<SCA_PelimorInterface>();
-            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error)
-                      && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions)
-                      && status == 1;
-            setenv("PELMR_HOME", Home().c_str(), 1);
-            EXPECT_TRUE(ok) << error;
-        }
-        return m_client.get();
-    }
-
-    SCA_ULONG AddCommand(const std::string& name, const std::vector<std::string>& inputs)
-    {
-        SCA_ULONG id = 0;
-        EXPECT_TRUE(Client()->AddCommand(name.c_str(), &id)) << name;
-        SPP_Config config;
-        SCA_DupConfigUser user(&config, nullptr);
-        SCA_DupCommand command(&user);
-        EXPECT_TRUE(Client()->GetCommand(id, &command));
-        for (const std::string& dir : inputs)
-            EXPECT_TRUE(command.AddInputDir(dir.c_str()));
-        EXPECT_TRUE(Client()->SetCommand(id, &command)) << m_server->Output();
-        return id;
-    }
-
-    std::string Url(const std::string& rest) const
-    {
-        return "https://127.0.0.1:" + std::to_string(m_webPort) + "/" + rest;
-    }
-
-    HttpAnswer Http(const std::string& rest, std::vector<std::string> args = {}) const
-    {
-        std::vector<std::string> cmd{"curl", "-sk", "--path-as-is", "-i", "--max-time", "120"};
-        cmd.insert(cmd.end(), args.begin(), args.end());
-        cmd.push_back(Url(rest));
-        std::string out;
-        HttpAnswer a;
-        a.code = RunTool(cmd, &out);
-        std::size_t split = out.find("\r\n\r\n");
-        a.head = out.substr(0, split);
-        a.body = split == std::string::npos ? "" : out.substr(split + 4);
-        a.status = std::atoi(Match(a.head, "^HTTP/[0-9.]+ ([0-9]+)").c_str());
-        return a;
     }
 
     std::string Login()
@@ -267,10 +162,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<ServerProcess> m_server;
-    std::unique_ptr<SCA_PelimorInterface> m_client;
     std::string m_session;
-    int m_webPort = 0;
 };
 
 // --- The report list.

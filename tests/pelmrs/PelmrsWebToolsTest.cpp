@@ -12,7 +12,7 @@
 #include "ServerProcess.h"
 #include "SmtpSink.h"
 #include "TestRegex.h"
-#include "TestSandbox.h"
+#include "WebServerFixture.h"
 
 #include <sys/stat.h>
 
@@ -28,20 +28,7 @@ constexpr char kSmtpSecret[] = "Smtp-Secret-91";
 constexpr char kOdbcSecret[] = "Odbc-Secret-37";
 constexpr char kPlaceholder[] = "********";
 
-struct Answer {
-    int code = -1;
-    int status = 0;
-    std::string head;
-    std::string body;
-
-    std::string Header(const std::string& name) const
-    {
-        std::smatch m;
-        std::regex re("(^|\r\n)" + name + ": ([^\r\n]*)", std::regex::icase);
-        return std::regex_search(head, m, re) ? std::string(m[2]) : std::string();
-    }
-    bool Has(const std::string& text) const { return body.find(text) != std::string::npos; }
-};
+using Answer = HttpAnswer;
 
 std::string Match(const std::string& text, const std::string& pattern)
 {
@@ -65,19 +52,8 @@ std::set<std::string> Names(const fs::path& dir)
     return out;
 }
 
-class WebToolsTest : public Sandbox {
+class WebToolsTest : public WebServerTest {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        m_webPort = FreePort();
-        SPP_Config config;
-        SCA_ULONG error = 0;
-        ASSERT_TRUE(config.Init("pelmr", &error));
-        config.SetHttpdDir(PELMR_HTTPD_SOURCE_DIR);
-        ASSERT_TRUE(config.SaveConfig(&error));
-    }
-
     void TearDown() override
     {
         m_client.reset();
@@ -86,18 +62,6 @@ protected:
             m_server->WaitExit();
         }
         Sandbox::TearDown();
-    }
-
-    void EditUser(const std::function<void(SCA_DupConfigUser&)>& edit)
-    {
-        SPP_Config config;
-        ASSERT_TRUE(config.Init("pelmr", nullptr));
-        ASSERT_TRUE(config.LoadConfig(nullptr));
-        SCA_DupConfigUser user(&config, nullptr);
-        ASSERT_TRUE(user.Init(&config, nullptr));
-        ASSERT_TRUE(user.LoadOrCreateConfig(&config));
-        edit(user);
-        ASSERT_TRUE(user.SaveConfig(nullptr));
     }
 
     // The user configuration as saved on disk now.
@@ -136,23 +100,6 @@ protected:
         m_server = std::make_unique<ServerProcess>(Path("server.out"), args);
         ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
-    }
-
-    SCA_PelimorInterface* Client()
-    {
-        if (!m_client) {
-            fs::path home = Path("client");
-            fs::create_directories(home);
-            setenv("PELMR_HOME", home.c_str(), 1);
-            m_client = std::make_unique<SCA_PelimorInterface>();
-            SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error)
-                && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions)
-                && status == 1;
-            setenv("PELMR_HOME", Home().c_str(), 1);
-            EXPECT_TRUE(ok) << error;
-        }
-        return m_client.get();
     }
 
     Answer Http(const std::string& rest, std::vector<std::string> args = {}, int port = 0) const
@@ -223,10 +170,6 @@ protected:
         Answer a = Get(sid, "backup_configuration?token=" + LinkToken(sid, "settings"));
         return Match(a.body, "<a href='(resources/[^']+\\.bkx)'>");
     }
-
-    std::unique_ptr<ServerProcess> m_server;
-    std::unique_ptr<SCA_PelimorInterface> m_client;
-    int m_webPort = 0;
 };
 
 // --- Settings: each value read back through its form and the saved file.

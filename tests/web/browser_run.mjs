@@ -4,72 +4,18 @@
 // Fails on any dialog, page error or Content-Security-Policy violation.
 // Started by tests/pelmrs/PelmrsWebPagesTest.cpp with the server's address and
 // the ids of the commands it made.
-import { chromium } from 'playwright-core';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import process from 'node:process';
+import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
-function options() {
-    const out = {};
-    const argv = process.argv.slice(2);
-    for (let i = 0; i + 1 < argv.length; i += 2)
-        out[argv[i].replace(/^--/, '')] = argv[i + 1];
-    for (const name of ['url', 'user', 'password', 'quick', 'slow', 'erring', 'shots'])
-        if (!out[name])
-            throw new Error(`missing --${name}`);
-    return out;
-}
-
-function browserPath() {
-    for (const candidate of [process.env.PELMR_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
-        if (candidate && existsSync(candidate))
-            return candidate;
-    throw new Error('no chromium found (apt-get install chromium)');
-}
-
-const opt = options();
-const problems = [];
+const opt = options(['url', 'user', 'password', 'quick', 'slow', 'erring', 'shots']);
 const step = (text) => console.log(`-- ${text}`);
 
-const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-              '--no-first-run', '--disable-default-apps', '--metrics-recording-only'];
-if (process.getuid && process.getuid() === 0)
-    args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
-const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1200, height: 760 },
-                                           acceptDownloads: true });
-await context.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => {
-        console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
-    });
-});
-const page = await context.newPage();
-page.on('dialog', async (dialog) => {
-    problems.push(`dialog: ${dialog.type()} ${dialog.message()}`);
-    await dialog.dismiss();
-});
-// The pages the browser went through, shown when the run fails.
-const visited = [];
-page.on('request', (request) => {
-    if (request.isNavigationRequest())
-        visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
-});
+// visited also holds each page's answer, shown when the run fails.
+const { browser, context, page, problems, visited, shot } = await openBrowser(opt.shots, { acceptDownloads: true });
 page.on('response', (response) => {
     if (response.request().isNavigationRequest())
         visited.push(`  -> ${response.status()} ${response.headers()['location'] || ''}`);
 });
-page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-page.on('console', (message) => {
-    const text = message.text();
-    if (/Content.Security.Policy|CSP violation|Refused to/i.test(text))
-        problems.push(`console: ${text}`);
-});
 
-const shot = async (name) => page.screenshot({ path: path.join(opt.shots, `${name}.png`), fullPage: true });
-const expect = (condition, text) => {
-    if (!condition)
-        throw new Error(text);
-};
 const cellText = async (selector) => (await page.locator(selector).textContent()).trim();
 const waitForCell = async (selector, texts, timeout = 120000) => {
     await page.waitForFunction(([sel, wanted]) => {
@@ -170,18 +116,11 @@ try {
     expect((await page.content()).includes('Session ID is missing.'), 'the status page opened after logout');
     await shot('after_logout');
 } catch (error) {
-    problems.push(`${error.message}`);
-    console.log(`   page: ${page.url()}`);
-    console.log(`   visited:\n     ${visited.join('\n     ')}`);
+    noteFailure(problems, page, visited, error);
     console.log(`   feed: ${await page.evaluate(async () => (await fetch('commands')).text()).catch(() => '')}`);
     await shot('failure').catch(() => {});
 } finally {
     await browser.close();
 }
 
-if (problems.length) {
-    for (const p of problems)
-        console.log(`FAIL ${p}`);
-    process.exit(1);
-}
-console.log('browser run passed');
+finish(problems, 'browser run passed');

@@ -6,66 +6,13 @@
 // Content-Security-Policy violation.
 // Started by tests/pelmrs/PelmrsWebReportsTest.cpp with the server's address,
 // the report to work on, the category to filter by and the hostile report.
-import { chromium } from 'playwright-core';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import process from 'node:process';
+import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
-function options() {
-    const out = {};
-    const argv = process.argv.slice(2);
-    for (let i = 0; i + 1 < argv.length; i += 2)
-        out[argv[i].replace(/^--/, '')] = argv[i + 1];
-    for (const name of ['url', 'user', 'password', 'rid', 'category', 'hostile', 'shots'])
-        if (!out[name])
-            throw new Error(`missing --${name}`);
-    return out;
-}
-
-function browserPath() {
-    for (const candidate of [process.env.PELMR_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
-        if (candidate && existsSync(candidate))
-            return candidate;
-    throw new Error('no chromium found (apt-get install chromium)');
-}
-
-const opt = options();
-const problems = [];
+const opt = options(['url', 'user', 'password', 'rid', 'category', 'hostile', 'shots']);
 const step = (text) => console.log(`-- ${text}`);
 
-const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-              '--no-first-run', '--disable-default-apps', '--metrics-recording-only'];
-if (process.getuid && process.getuid() === 0)
-    args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
-const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1200, height: 760 } });
-await context.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => {
-        console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
-    });
-});
-const page = await context.newPage();
-page.on('dialog', async (dialog) => {
-    problems.push(`dialog: ${dialog.type()} ${dialog.message()}`);
-    await dialog.dismiss();
-});
-const visited = [];
-page.on('request', (request) => {
-    if (request.isNavigationRequest())
-        visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
-});
-page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-page.on('console', (message) => {
-    const text = message.text();
-    if (/Content.Security.Policy|CSP violation|Refused to/i.test(text))
-        problems.push(`console: ${text}`);
-});
+const { browser, page, problems, visited, shot } = await openBrowser(opt.shots);
 
-const shot = async (name) => page.screenshot({ path: path.join(opt.shots, `${name}.png`), fullPage: true });
-const expect = (condition, text) => {
-    if (!condition)
-        throw new Error(text);
-};
 const caption = async () => (await page.locator('div.caption').first().textContent()).trim();
 const go = async (rest) => page.goto(new URL(rest, opt.url).href);
 
@@ -135,17 +82,10 @@ try {
            'the hostile names are not shown as text');
     await shot('hostile_set');
 } catch (error) {
-    problems.push(`${error.message}`);
-    console.log(`   page: ${page.url()}`);
-    console.log(`   visited:\n     ${visited.join('\n     ')}`);
+    noteFailure(problems, page, visited, error);
     await shot('failure').catch(() => {});
 } finally {
     await browser.close();
 }
 
-if (problems.length) {
-    for (const p of problems)
-        console.log(`FAIL ${p}`);
-    process.exit(1);
-}
-console.log('reports browser run passed');
+finish(problems, 'reports browser run passed');

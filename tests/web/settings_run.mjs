@@ -10,73 +10,19 @@
 //                    limit is --limit and the session still holds.
 // Fails on any dialog, page error or Content-Security-Policy violation.
 // Started by tests/pelmrs/PelmrsWebToolsTest.cpp.
-import { chromium } from 'playwright-core';
-import { copyFileSync, existsSync } from 'node:fs';
-import path from 'node:path';
-import process from 'node:process';
+import { copyFileSync } from 'node:fs';
+import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 
-function options() {
-    const out = {};
-    const argv = process.argv.slice(2);
-    for (let i = 0; i + 1 < argv.length; i += 2)
-        out[argv[i].replace(/^--/, '')] = argv[i + 1];
-    for (const name of ['url', 'phase', 'file', 'state', 'limit', 'command', 'shots'])
-        if (!out[name])
-            throw new Error(`missing --${name}`);
-    if (out.phase === 'backup' && (!out.user || !out.password))
-        throw new Error('missing --user or --password');
-    return out;
-}
-
-function browserPath() {
-    for (const candidate of [process.env.PELMR_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
-        if (candidate && existsSync(candidate))
-            return candidate;
-    throw new Error('no chromium found (apt-get install chromium)');
-}
-
-const opt = options();
-const problems = [];
+const opt = options(['url', 'phase', 'file', 'state', 'limit', 'command', 'shots']);
+if (opt.phase === 'backup' && (!opt.user || !opt.password))
+    throw new Error('missing --user or --password');
 const t0 = Date.now();
 const step = (text) => console.log(`-- ${text} (${Date.now() - t0} ms)`);
 const at = (rel) => new URL(rel, opt.url).href;
 
-const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-              '--no-first-run', '--disable-default-apps', '--metrics-recording-only'];
-if (process.getuid && process.getuid() === 0)
-    args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
-const context = await browser.newContext({
-    ignoreHTTPSErrors: true, viewport: { width: 1200, height: 760 }, acceptDownloads: true,
-    storageState: opt.phase === 'restore' ? opt.state : undefined,
+const { browser, context, page, problems, visited, shot } = await openBrowser(opt.shots, {
+    acceptDownloads: true, storageState: opt.phase === 'restore' ? opt.state : undefined,
 });
-await context.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => {
-        console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
-    });
-});
-const page = await context.newPage();
-page.on('dialog', async (dialog) => {
-    problems.push(`dialog: ${dialog.type()} ${dialog.message()}`);
-    await dialog.dismiss();
-});
-page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-page.on('console', (message) => {
-    const text = message.text();
-    if (/Content.Security.Policy|CSP violation|Refused to/i.test(text))
-        problems.push(`console: ${text}`);
-});
-const visited = [];
-page.on('request', (request) => {
-    if (request.isNavigationRequest())
-        visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
-});
-
-const shot = async (name) => page.screenshot({ path: path.join(opt.shots, `${name}.png`), fullPage: true });
-const expect = (condition, text) => {
-    if (!condition)
-        throw new Error(text);
-};
 
 try {
     if (opt.phase === 'backup') {
@@ -148,17 +94,10 @@ try {
         await shot('after_restart');
     }
 } catch (error) {
-    problems.push(`${error.message}`);
-    console.log(`   page: ${page.url()}`);
-    console.log(`   visited:\n     ${visited.join('\n     ')}`);
+    noteFailure(problems, page, visited, error);
     await shot(`failure_${opt.phase}`).catch(() => {});
 } finally {
     await browser.close();
 }
 
-if (problems.length) {
-    for (const p of problems)
-        console.log(`FAIL ${p}`);
-    process.exit(1);
-}
-console.log(`settings run ${opt.phase} passed`);
+finish(problems, `settings run ${opt.phase} passed`);

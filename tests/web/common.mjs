@@ -1,0 +1,87 @@
+// What every browser run shares: its options, the system's chromium started
+// headless, and a page that records any dialog, page error or
+// Content-Security-Policy violation as a problem, so that a run fails on them.
+import { chromium } from 'playwright-core';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import process from 'node:process';
+
+// The "--name value" pairs of the command line; every name in required must
+// be there.
+export function options(required) {
+    const out = {};
+    const argv = process.argv.slice(2);
+    for (let i = 0; i + 1 < argv.length; i += 2)
+        out[argv[i].replace(/^--/, '')] = argv[i + 1];
+    for (const name of required)
+        if (!out[name])
+            throw new Error(`missing --${name}`);
+    return out;
+}
+
+function browserPath() {
+    for (const candidate of [process.env.PELMR_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
+        if (candidate && existsSync(candidate))
+            return candidate;
+    throw new Error('no chromium found (apt-get install chromium)');
+}
+
+export const expect = (condition, text) => {
+    if (!condition)
+        throw new Error(text);
+};
+
+// Starts the browser and opens one page; contextOptions add to the context's
+// own (certificate errors ignored, a 1200x760 view). problems collects what
+// makes the run fail, visited the pages the browser went through.
+export async function openBrowser(shots, contextOptions = {}) {
+    const problems = [];
+    const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+                  '--no-first-run', '--disable-default-apps', '--metrics-recording-only'];
+    if (process.getuid && process.getuid() === 0)
+        args.push('--no-sandbox');
+    const browser = await chromium.launch({ executablePath: browserPath(), headless: true, args });
+    const context = await browser.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1200, height: 760 },
+                                               ...contextOptions });
+    await context.addInitScript(() => {
+        document.addEventListener('securitypolicyviolation', (e) => {
+            console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
+        });
+    });
+    const page = await context.newPage();
+    page.on('dialog', async (dialog) => {
+        problems.push(`dialog: ${dialog.type()} ${dialog.message()}`);
+        await dialog.dismiss();
+    });
+    const visited = [];
+    page.on('request', (request) => {
+        if (request.isNavigationRequest())
+            visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
+    });
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+        const text = message.text();
+        if (/Content.Security.Policy|CSP violation|Refused to/i.test(text))
+            problems.push(`console: ${text}`);
+    });
+    const shot = async (name) => page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+    return { browser, context, page, problems, visited, shot };
+}
+
+// Notes a failed step: the error as a problem, where the browser was and the
+// pages it went through.
+export function noteFailure(problems, page, visited, error) {
+    problems.push(`${error.message}`);
+    console.log(`   page: ${page.url()}`);
+    console.log(`   visited:\n     ${visited.join('\n     ')}`);
+}
+
+// Ends the run: exit status 1 with every problem, else the passing line.
+export function finish(problems, passed) {
+    if (problems.length) {
+        for (const p of problems)
+            console.log(`FAIL ${p}`);
+        process.exit(1);
+    }
+    console.log(passed);
+}
