@@ -5,21 +5,18 @@
 #include "SCA_NetShareInfo.h"
 #include "SCA_NetShareList.h"
 #include "SCA_Report.h"
+#include "SCA_ShellExecute.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -54,28 +51,6 @@ int SetWhy(std::string* why, SCA_ULONG* error, SCA_ULONG code, const std::string
     if (error)
         *error = code;
     return 0;
-}
-
-// Runs a program with an argument list and waits for it: its exit status,
-// or -1 with errno when it could not be run.
-int RunProgram(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 bool HasLineBreak(const char* s)
@@ -172,7 +147,7 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
     } else {
         options += ",guest";
     }
-    int rc = RunProgram({g_settings.mountProgram, name, mountPoint, "-o", options});
+    int rc = SCA_RunProgram({g_settings.mountProgram, name, mountPoint, "-o", options});
     int runError = errno;
     if (!credFile.empty()) {
         ::unlink(credFile.c_str());
@@ -223,7 +198,7 @@ int SCA_DisconnectNetworkDrive(const char* resourceName, int force, SCA_ULONG* e
         args.push_back("-f");
     args.push_back("--");
     args.push_back(target);
-    int rc = RunProgram(args);
+    int rc = SCA_RunProgram(args);
     if (rc != 0) {
         if (error)
             *error = rc < 0 ? static_cast<SCA_ULONG>(errno) : EIO;
