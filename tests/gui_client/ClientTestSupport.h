@@ -178,8 +178,7 @@ inline int CountOf(const QString& text, const QString& part) { return text.count
 
 inline int RunClientTest(int argc, char** argv, QObject* test)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    gui_test::UseOffscreenPlatform();
     QTemporaryDir root;
     TestDirs().root = root.path().toStdString();
     fs::create_directories(TestDirs().clientHome());
@@ -189,13 +188,7 @@ inline int RunClientTest(int argc, char** argv, QObject* test)
     qputenv("PELMR_HOME", TestDirs().clientHome().string().c_str());
     qputenv("HOME", TestDirs().clientHome().string().c_str());
     qputenv("XDG_RUNTIME_DIR", TestDirs().runtime().string().c_str());
-    QApplication app(argc, argv);
-    QFont font("DejaVu Sans");
-    font.setPointSize(9);
-    QApplication::setFont(font);
-    if (!SCA_InitSystem(SCA_NONE))
-        return 1;
-    return QTest::qExec(test, argc, argv);
+    return gui_test::ExecInApplication(argc, argv, test);
 }
 
 }  // namespace client_test

@@ -104,12 +104,18 @@ private:
     QString m_title;
 };
 
-inline int RunGuiTest(int argc, char** argv, QObject* test)
+// Widgets drawn without a display unless the caller chose a platform.
+inline void UseOffscreenPlatform()
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("PELMR_HOME", home.path().toLocal8Bit());
+}
+
+// Runs the test in an application of its own with one fixed font, so that
+// sizes and layouts come out alike on every machine; the caller has set the
+// environment the application reads.
+inline int ExecInApplication(int argc, char** argv, QObject* test)
+{
     QApplication app(argc, argv);
     QFont font("DejaVu Sans");
     font.setPointSize(9);
@@ -117,6 +123,14 @@ inline int RunGuiTest(int argc, char** argv, QObject* test)
     if (!SCA_InitSystem(SCA_NONE))
         return 1;
     return QTest::qExec(test, argc, argv);
+}
+
+inline int RunGuiTest(int argc, char** argv, QObject* test)
+{
+    UseOffscreenPlatform();
+    QTemporaryDir home;
+    qputenv("PELMR_HOME", home.path().toLocal8Bit());
+    return ExecInApplication(argc, argv, test);
 }
 
 }  // namespace gui_test
