@@ -58,6 +58,13 @@ export async function openBrowser(shots, contextOptions = {}) {
         if (request.isNavigationRequest())
             visited.push(`${request.method()} ${request.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
     });
+    // A picture, style sheet or script a page names must be served: a
+    // missing one is a broken page even when nothing else fails.
+    page.on('response', (response) => {
+        const kind = response.request().resourceType();
+        if (response.status() >= 400 && ['image', 'stylesheet', 'script', 'font'].includes(kind))
+            problems.push(`missing ${kind}: ${response.status()} ${response.url().replace(/token=[0-9a-f]+/, 'token=...')}`);
+    });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {
         const text = message.text();
