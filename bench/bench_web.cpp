@@ -26,11 +26,12 @@
 //     random bytes; a restart from its page until the web server answers
 //     again; the message console holding 500 messages.
 //
-// Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1]
+// Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1] [--settings-only 1]
 //   --seconds  how long the clients poll, per command count (default 60)
 //   --clients  how many clients poll (default 20)
 //   --reports-only 1   only the report pages' figures
 //   --command-pages 1  only the command pages' figures
+//   --settings-only 1  only the settings pages' figures
 // Run it under `taskset -c 2-7` on a shared machine. It makes its own data
 // root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
 // removes the root at the end.
@@ -1160,9 +1161,12 @@ int main(int argc, char** argv)
     int clients = 20;
     int reportsOnly = 0;
     int commandPagesOnly = 0;
+    int settingsOnly = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--command-pages") == 0)
             commandPagesOnly = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--settings-only") == 0)
+            settingsOnly = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--reports-only") == 0)
             reportsOnly = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
@@ -1184,6 +1188,8 @@ int main(int argc, char** argv)
     for (long commands : {100L, 1000L}) {
         if (reportsOnly || commandPagesOnly)
             break;
+        if (settingsOnly && commands != 1000)
+            continue;
         fs::path home;
         if (!PrepareHome(root, commands, &home)) {
             std::fprintf(stderr, "cannot write the configuration for %ld commands\n", commands);
@@ -1195,7 +1201,8 @@ int main(int argc, char** argv)
             rc = 1;
             break;
         }
-        PrintPolls(commands, clients, seconds, RunClients(daemon.webPort, clients, seconds));
+        if (!settingsOnly)
+            PrintPolls(commands, clients, seconds, RunClients(daemon.webPort, clients, seconds));
         if (commands == 1000)
             RunSettings(root, home, daemon);
         if (commands == 100) {
@@ -1207,9 +1214,9 @@ int main(int argc, char** argv)
         }
         daemon.Stop();
     }
-    if (rc == 0 && !commandPagesOnly)
+    if (rc == 0 && !commandPagesOnly && !settingsOnly)
         RunReportPages(root);
-    if (rc == 0 && !reportsOnly) {
+    if (rc == 0 && !reportsOnly && !settingsOnly) {
         RunEdits(root, clients, seconds);
         RunJobsAndRules(root);
     }

@@ -200,7 +200,10 @@ int SCA_HttpMultipartBoundary(std::string_view contentType, std::string* boundar
     return 1;
 }
 
-int SCA_HttpDecodeMultipart(std::string_view body, std::string_view boundary, SCA_HttpRequest* request)
+namespace {
+
+int DecodeMultipart(std::string_view body, const std::shared_ptr<const std::string>& owner, std::string_view boundary,
+                    SCA_HttpRequest* request)
 {
     if (boundary.empty())
         return 0;
@@ -276,7 +279,10 @@ int SCA_HttpDecodeMultipart(std::string_view body, std::string_view boundary, SC
             HasZero(fileName))
             return 0;
         auto part = std::make_unique<SCA_HttpPart>();
-        part->SetData(data.data(), static_cast<SCA_ULONG>(data.size()));
+        if (owner && fileNames)
+            part->SetDataView(owner, static_cast<std::size_t>(data.data() - owner->data()), data.size());
+        else
+            part->SetData(data.data(), static_cast<SCA_ULONG>(data.size()));
         part->SetContentName(name.c_str());
         part->SetContentFileName(fileName.c_str());
         part->SetContentType(contentType.c_str());
@@ -291,6 +297,21 @@ int SCA_HttpDecodeMultipart(std::string_view body, std::string_view boundary, SC
         }
         request->AddPart(part.release());
     }
+}
+
+} // namespace
+
+int SCA_HttpDecodeMultipart(std::string_view body, std::string_view boundary, SCA_HttpRequest* request)
+{
+    return DecodeMultipart(body, nullptr, boundary, request);
+}
+
+int SCA_HttpDecodeMultipart(const std::shared_ptr<const std::string>& body, std::string_view boundary,
+                            SCA_HttpRequest* request)
+{
+    if (!body)
+        return 0;
+    return DecodeMultipart(*body, body, boundary, request);
 }
 
 int SCA_HttpFindCookie(std::string_view header, std::string_view name, std::string* value)

@@ -6,6 +6,7 @@
 
 #include "SCA_Types.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ int SCA_HttpMultipartBoundary(std::string_view contentType, std::string* boundar
 // over SCA_HTTP_PART_HEADER_MAX, a text part holding a zero byte or more than
 // SCA_HTTP_FIELD_COUNT parts.
 int SCA_HttpDecodeMultipart(std::string_view body, std::string_view boundary, SCA_HttpRequest* request);
+// The same over a body the parts may share: file parts view their bytes in
+// it instead of copying them.
+int SCA_HttpDecodeMultipart(const std::shared_ptr<const std::string>& body, std::string_view boundary,
+                            SCA_HttpRequest* request);
 
 // One cookie of a Cookie header ("a=1; b=2"; a value may be quoted): 1 with
 // its value, 0 when absent, -1 when the name comes more than once.

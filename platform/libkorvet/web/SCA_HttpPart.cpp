@@ -1,5 +1,6 @@
 #include "SCA_HttpPart.h"
 
+#include <algorithm>
 #include <cstring>
 
 void SCA_HttpSetText(std::string* field, const char* text, SCA_ULONG limit)
@@ -31,4 +32,31 @@ void SCA_HttpPart::SetContentName(const char* text) { SCA_HttpSetText(&m_content
 void SCA_HttpPart::SetContentFileName(const char* text)
 {
     SCA_HttpSetText(&m_contentFileName, text, SCA_HTTP_TEXT_SIZE);
+}
+
+void SCA_HttpPart::SetDataLength(SCA_ULONG length)
+{
+    if (m_body) {
+        m_data.assign(GetData(), std::min<std::size_t>(m_length, length));
+        m_body.reset();
+    }
+    m_data.resize(length);
+}
+
+void SCA_HttpPart::SetData(const char* bytes, SCA_ULONG length)
+{
+    m_body.reset();
+    m_data.assign(bytes, length);
+}
+
+void SCA_HttpPart::SetDataView(std::shared_ptr<const std::string> body, std::size_t offset, std::size_t length)
+{
+    if (!body || offset > body->size() || length > body->size() - offset) {
+        SetData("", 0);
+        return;
+    }
+    std::string().swap(m_data);
+    m_body = std::move(body);
+    m_offset = offset;
+    m_length = length;
 }

@@ -1,9 +1,12 @@
 // One part of a multipart/form-data body: its bytes and the headers that
-// name it. The request owns its parts; a copy is a copy of the bytes.
+// name it. The request owns its parts. A file part may view its bytes in the
+// request body it came from (kept alive by the part) rather than hold a copy,
+// so an upload is held once, not twice; the bytes never change either way.
 #pragma once
 
 #include "SCA_Object.h"
 
+#include <memory>
 #include <string>
 
 // Longest text of the request and part records, in bytes (the URL holds one
@@ -17,11 +20,13 @@ public:
     SCA_HttpPart& operator=(const SCA_HttpPart&) = default;
 
     // The part's bytes (not terminated; may hold any byte).
-    const char* GetData() const { return m_data.data(); }
-    SCA_ULONG GetDataLength() const { return static_cast<SCA_ULONG>(m_data.size()); }
+    const char* GetData() const { return m_body ? m_body->data() + m_offset : m_data.data(); }
+    SCA_ULONG GetDataLength() const { return static_cast<SCA_ULONG>(m_body ? m_length : m_data.size()); }
     // Truncates or zero-fills the held bytes to the length.
-    void SetDataLength(SCA_ULONG length) { m_data.resize(length); }
-    void SetData(const char* bytes, SCA_ULONG length) { m_data.assign(bytes, length); }
+    void SetDataLength(SCA_ULONG length);
+    void SetData(const char* bytes, SCA_ULONG length);
+    // The bytes at offset, length of body, without copying them.
+    void SetDataView(std::shared_ptr<const std::string> body, std::size_t offset, std::size_t length);
 
     // The texts keep at most SCA_HTTP_TEXT_SIZE bytes, cut on a character
     // boundary.
@@ -41,6 +46,9 @@ public:
 
 private:
     std::string m_data;
+    std::shared_ptr<const std::string> m_body;
+    std::size_t m_offset = 0;
+    std::size_t m_length = 0;
     std::string m_contentType;
     std::string m_contentDisposition;
     std::string m_contentName;

@@ -576,8 +576,11 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
         int ok = 1;
         if (IsMultipart(contentType)) {
             std::string boundary;
+            // The parts view the body rather than copy it: an upload is
+            // held once.
+            auto body = std::make_shared<const std::string>(std::move(state->body));
             ok = SCA_HttpMultipartBoundary(contentType, &boundary) &&
-                 SCA_HttpDecodeMultipart(state->body, boundary, &request);
+                 SCA_HttpDecodeMultipart(body, boundary, &request);
             request.SetPartBoundary(boundary.c_str());
         } else if (strncasecmp(contentType, "application/x-www-form-urlencoded", 33) == 0) {
             ok = SCA_HttpDecodeForm(state->body, request.GetPostData());

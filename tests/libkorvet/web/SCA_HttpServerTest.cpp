@@ -191,6 +191,29 @@ TEST(MultipartDecodeTest, TextPartsJoinThePostDataAndFilesStayParts)
     EXPECT_EQ(std::string(file->GetData(), file->GetDataLength()), std::string("\0\1\r\n--X", 7));
 }
 
+// The server decodes over a shared body so an upload is held once: the file
+// part must stay whole after everyone else let go of the body, and a copy or
+// a shortened part must not change what another part reads.
+TEST(MultipartDecodeTest, FilePartsOverASharedBodyOutliveItAndStayTheirOwn)
+{
+    const std::string data = std::string("\0payload\r\n", 10) + std::string(70000, 'z');
+    auto body = std::make_shared<const std::string>(Part("form-data; name=\"token\"", "abc") +
+                                                    Part("form-data; name=\"f\"; filename=\"x\"", data) +
+                                                    "--XyZ--\r\n");
+    SCA_HttpRequest req;
+    ASSERT_EQ(SCA_HttpDecodeMultipart(body, "XyZ", &req), 1);
+    body.reset();
+    ASSERT_EQ(req.GetPartCount(), 2u);
+    SCA_HttpPart* file = req.GetPart(1);
+    EXPECT_EQ(std::string(file->GetData(), file->GetDataLength()), data);
+    SCA_HttpPart copy(*file);
+    file->SetDataLength(3);
+    EXPECT_EQ(std::string(file->GetData(), file->GetDataLength()), std::string("\0pa", 3));
+    EXPECT_EQ(std::string(copy.GetData(), copy.GetDataLength()), data);
+    EXPECT_STREQ(req.GetPostData()->GetFieldText("token"), "abc");
+    EXPECT_EQ(SCA_HttpDecodeMultipart(std::shared_ptr<const std::string>(), "XyZ", &req), 0);
+}
+
 struct BadMultipart {
     std::string name;
     std::string body;
