@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -124,9 +125,20 @@ private:
             }
         }
         std::string log = Path("server.out").string();
+        // Everything the child needs is made before the fork: a child of a
+        // threaded test that allocates or takes the environment's lock can
+        // block for ever on a lock another thread held.
+        std::vector<std::string> envText{"PELMR_HOME=" + root};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "PELMR_HOME=", 11) != 0)
+                envText.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* const argv[] = {const_cast<char*>(PELMRS_PATH), const_cast<char*>("-console"), nullptr};
         m_server = fork();
         if (m_server == 0) {
-            setenv("PELMR_HOME", root.c_str(), 1);
             int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int in = open("/dev/null", O_RDONLY);
             dup2(in, 0);
@@ -139,7 +151,7 @@ private:
                 (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
                  prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
                 _exit(125);
-            execl(PELMRS_PATH, PELMRS_PATH, "-console", static_cast<char*>(nullptr));
+            execve(PELMRS_PATH, argv, envp.data());
             _exit(127);
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
