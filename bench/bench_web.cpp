@@ -906,6 +906,8 @@ void RunReportPages(const fs::path& root)
                 setSeconds, pageBytes, rssBefore, rssAfter, hwm, hwm - rssBefore,
                 pageBytes * 3 / 2 / 1024 + 8 * 1024);
 
+    // A user saves from the report's own view, which has it loaded.
+    client.Get("view_report?rid=" + std::to_string(bigId) + "&rm=0", &body);
     std::string save = "save_report?rid=" + std::to_string(bigId) + "&rm=0";
     std::string saveToken = FormToken(&client, save);
     auto statusP99 = [&](std::atomic<bool>* stop) {

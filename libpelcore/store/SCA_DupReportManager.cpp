@@ -557,9 +557,17 @@ int SCA_DupReportManager::GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, S
     const auto key = std::make_pair(reportsMode, reportId);
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (const CachedReport& c : m_cache[reportsMode]) {
-            if (c.id == reportId) {
-                *out = c.report;
+        std::deque<CachedReport>& cache = m_cache[reportsMode];
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->id == reportId) {
+                *out = it->report;
+                // The report in use stays: the one used longest ago goes
+                // first when another is loaded.
+                if (std::next(it) != cache.end()) {
+                    CachedReport used = std::move(*it);
+                    cache.erase(it);
+                    cache.push_back(std::move(used));
+                }
                 return 1;
             }
         }

@@ -4,7 +4,7 @@
 // local store, 1 the database; any other mode is an error.
 //
 // Besides the stored reports it keeps, by number, loaded reports (two small
-// caches, one per mode, at most 2 reports each, oldest evicted first), the
+// caches, one per mode, at most 2 reports each, the one used longest ago evicted first), the
 // display state of each report and the analysis views (ids from 0, never
 // reused while the manager lives).
 //

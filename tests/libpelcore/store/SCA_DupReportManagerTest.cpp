@@ -294,7 +294,7 @@ TEST_F(DupReportManagerTest, ImportTakesTheNextIdAndItsName)
 
 // --- Cache. ----------------------------------------------------------------
 
-TEST_F(DupReportManagerTest, CacheKeepsTwoAndHeldReportsOutliveEviction)
+TEST_F(DupReportManagerTest, CacheKeepsTheTwoUsedLastAndHeldReportsOutliveEviction)
 {
     for (int i = 0; i < 8; ++i)
         Add("r" + std::to_string(i));
@@ -308,10 +308,11 @@ TEST_F(DupReportManagerTest, CacheKeepsTwoAndHeldReportsOutliveEviction)
     ASSERT_EQ(m_manager->GetReport(0, 5, &again), 1);  // evicted: loaded anew
     EXPECT_NE(again, five);
     EXPECT_STREQ(five->GetLabel(), "r5");  // the evicted one is still whole
-    ASSERT_EQ(m_manager->GetReport(0, 7, &hit), 1);
-    EXPECT_EQ(hit, seven);
+    // 6 was used after 7 was loaded, so 7 made room for 5.
     ASSERT_EQ(m_manager->GetReport(0, 6, &hit), 1);
-    EXPECT_NE(hit, six);
+    EXPECT_EQ(hit, six);
+    ASSERT_EQ(m_manager->GetReport(0, 7, &hit), 1);
+    EXPECT_NE(hit, seven);
 
     ASSERT_EQ(m_manager->DeleteReport(0, 7, 1), 1);
     EXPECT_STREQ(seven->GetLabel(), "r7");
