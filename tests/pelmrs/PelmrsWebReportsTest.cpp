@@ -19,6 +19,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 
 namespace pelmr_test {
@@ -597,6 +598,90 @@ TEST_F(WebReportsTest, SaveRefusesBadRequestsAndTwoSavesInOneSecondGetTwoFiles)
         links.insert(Match(feed, "slink='([^']+)'"));
     }
     EXPECT_EQ(links.size(), 3u);
+}
+
+// The report database on SQLite: a report saved to it twice is there once,
+// the database list shows it, and its view lists the sets of the file report.
+TEST_F(WebReportsTest, DatabaseModeOnSqliteSavesAReportOnceAndListsAndShowsIt)
+{
+    const std::string dsn = "Driver=SQLite3;Database=" + Path("web-reports.db").string() + ";Timeout=30000";
+    EditUser([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    StartServer();
+    SCA_ULONG cid = AddCommand("Database Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty()) << m_server->Output();
+    std::string page = "save_report?rid=" + rid + "&rm=0";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        HttpAnswer a = Post(page, page, {"report_format=4", "report_title=db"});
+        std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
+        ASSERT_FALSE(wt.empty()) << a.body;
+        std::string feed;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        do {
+            feed = Http("wtask_status?wt=" + wt).body;
+            std::this_thread::sleep_for(50ms);
+        } while (Match(feed, "status='([0-9]+)'") == "11" && std::chrono::steady_clock::now() < end);
+        EXPECT_EQ(Match(feed, "status='([0-9]+)'"), "1") << feed << m_server->Output();
+    }
+    HttpAnswer list = Get("view_reports?rm=1");
+    ASSERT_EQ(list.status, 200);
+    std::vector<std::string> ids;
+    std::regex row("href='view_report\\?rid=([0-9]+)&rm=1'");
+    for (auto it = std::sregex_iterator(list.body.begin(), list.body.end(), row); it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1]);
+    ASSERT_EQ(ids.size(), 1u) << list.body;
+    HttpAnswer fileView = Get("view_report?rid=" + rid + "&rm=0");
+    HttpAnswer dbView = Get("view_report?rid=" + ids[0] + "&rm=1");
+    ASSERT_EQ(dbView.status, 200);
+    auto sets = [](const std::string& body) {
+        std::size_t n = 0;
+        for (std::size_t at = body.find("view_dup_set?"); at != std::string::npos; at = body.find("view_dup_set?", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(sets(dbView.body), sets(fileView.body));
+    EXPECT_GT(sets(dbView.body), 0u);
+    EXPECT_EQ(ParseErrors(dbView.body), "");
+}
+
+// A report deleted while it is being exported: the export ends (the task
+// holds the report it started with), the report is gone, the server serves on.
+TEST_F(WebReportsTest, AReportDeletedDuringItsExportEndsTheTaskAndLeavesTheServerServing)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Deleted Search", {Tree("one")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    std::string save = "save_report?rid=" + rid + "&rm=0";
+    std::string del = "delete_report?rid=" + rid + "&rm=0";
+    std::string saveToken = Match(Get(save).body, "name='token' value='([0-9a-f]+)'");
+    std::string delToken = Match(Get(del).body, "name='token' value='([0-9a-f]+)'");
+    std::vector<std::string> wts;
+    for (const char* format : {"6", "3", "9"}) {
+        HttpAnswer a = Http(save, {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + saveToken,
+                                   "--data-urlencode", std::string("report_format=") + format, "--data-urlencode",
+                                   "report_title=t"});
+        wts.push_back(Match(a.Header("Location"), "wt=([0-9]+)"));
+    }
+    HttpAnswer deleted = Http(del, {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + delToken});
+    EXPECT_EQ(deleted.status, 303) << deleted.body;
+    for (const std::string& wt : wts) {
+        ASSERT_FALSE(wt.empty());
+        std::string state;
+        auto end = std::chrono::steady_clock::now() + 120s;
+        do {
+            state = Match(Http("wtask_status?wt=" + wt).body, "status='([0-9]+)'");
+            std::this_thread::sleep_for(50ms);
+        } while ((state == "11" || state == "10") && std::chrono::steady_clock::now() < end);
+        EXPECT_TRUE(state == "1" || state == "0") << wt << ": " << state;
+    }
+    EXPECT_NE(Get("report_details?rid=" + rid + "&rm=0").body.find("Cannot access report - " + rid), std::string::npos);
+    EXPECT_EQ(Get("view_reports").status, 200);
+    EXPECT_FALSE(m_server->HasExited()) << m_server->Output();
 }
 
 TEST_F(WebReportsTest, FinishedTasksBeyondFiveArePrunedOldestFirst)
