@@ -34,6 +34,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -169,7 +170,12 @@ int SCA_DupSetDlg::CreateFileList()
     m_fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_fileList->setColumnCount(5);
     m_fileList->setHeaderLabels({"", "Duplicate File", "User Name", "Created", "Last Modified"});
-    const int widths[4] = {24, 160, 100, 124};
+    // The creation column is 124 wide, or as wide as a time takes in the
+    // list's font, so a time is never cut.
+    SCA_UINT64 sample = 0;
+    SCA_CalcAbsTimeEx(2000, 12, 28, 20, 58, 58, &sample);
+    m_timeWidth = std::max(124, m_fileList->fontMetrics().horizontalAdvance(TimeText(sample)) + 16);
+    const int widths[4] = {24, 160, 100, m_timeWidth};
     for (int c = 0; c < 4; ++c)
         m_fileList->setColumnWidth(c, widths[c]);
     connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &SCA_DupSetDlg::FileClicked);
@@ -182,7 +188,7 @@ void SCA_DupSetDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     if (m_fileList)
-        m_fileList->setColumnWidth(1, width() - 412);
+        m_fileList->setColumnWidth(1, width() - 412 - (m_timeWidth - 124));
 }
 
 int SCA_DupSetDlg::UpdateFileList()
@@ -254,8 +260,12 @@ int SCA_DupSetDlg::FillDialog()
     char size[260];
     SCA_FormatSize(m_set->GetFileSize(), size, sizeof(size));
     m_sizeField->setText(QString("File Size: ") + SCA_ToQString(size));
-    if (m_report && m_report->GetSignatureType() != SCA_NONE)
+    if (m_report && m_report->GetSignatureType() != SCA_NONE) {
+        // Shown from its start; the whole of it in the tool tip.
         m_signatureField->setText(SCA_ToQString(m_set->GetSignature()));
+        m_signatureField->setCursorPosition(0);
+        m_signatureField->setToolTip(m_signatureField->text());
+    }
     return 1;
 }
 

@@ -121,4 +121,6 @@ private:
     SCA_DupSet* m_set;
     // The set's destination as FillDialog or a browse put it in the field.
     std::string m_shownValue;
+    // The width of the time columns.
+    int m_timeWidth = 124;
 };
