@@ -25,6 +25,7 @@
 #include <QIcon>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -39,6 +40,7 @@ class QTimerEvent;
 class QToolButton;
 class QTreeWidgetItem;
 class SCA_ConfigObj;
+class SCA_DupActionProc;
 class SCA_DupBarDelegate;
 class SCA_DupClsView;
 class SCA_DupConfigUser;
@@ -114,6 +116,16 @@ public:
     // 1 to go ahead.
     int CheckReportValid();
     int InitChartsMenu(QMenu* menu);
+    // Gives the target sets an action (-1: none, and no file marked); a set
+    // without a marked file gets its newer files marked. 1.
+    int SetAction(SCA_ULONG actionType, const char* value);
+    // After a removal run: takes out the sets the run finished and those
+    // with marked files but nothing to do, recounts, refreshes the status
+    // bar. 1.
+    int RemoveSelectedItems();
+    // The sets the selection and action operations apply to: the
+    // highlighted rows in tree order, or every row when none is.
+    std::vector<SCA_DupSet*> GetTargetSets() const;
 
     // What tests, the gallery and the other windows read.
     SCA_DupReport* GetReport() const { return m_report; }
@@ -198,6 +210,21 @@ private:
     // A menu button of the toolbar: its entries call the named slots.
     QMenu* AddMenu(QToolButton* button);
     const QIcon& ActionIcon(SCA_ULONG actionType);
+    // What HoldWorkers stopped: the feed before it drained, a classifier
+    // run before it ended.
+    struct HeldWorkers {
+        int feeding;
+        int classifying;
+    };
+    // Stops the feed and the classifier before the report's sets change.
+    HeldWorkers HoldWorkers();
+    // Runs an operation on each target set with both workers held, then
+    // recounts and rebuilds the tree; an interrupted classification starts
+    // again.
+    template <typename Operation>
+    void ChangeTargetSets(Operation operation);
+    // Icons and original of one set row after its set changed.
+    void RefreshSetRow(QTreeWidgetItem* row, SCA_DupSet* set);
 
     SPP_MainWindow* m_mainWindow;
     SPP_Config* m_config;
@@ -245,6 +272,9 @@ private:
     QLabel* m_duplicatesLabel = nullptr;
     QLabel* m_selectedLabel = nullptr;
     QLabel* m_messageLabel = nullptr;
+    // The removal run whose outcome RemoveSelectedItems reads; null outside
+    // a run.
+    SCA_DupActionProc* m_actionProc = nullptr;
 
     // Pictures shared by every row: the set icons and the action icons.
     QIcon m_setIcon;

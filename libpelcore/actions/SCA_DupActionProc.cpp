@@ -391,6 +391,43 @@ SCA_ULONG SCA_DupActionProc::RemoveDoneSets(SCA_DupReport* report)
     return static_cast<SCA_ULONG>(done.size());
 }
 
+SCA_ULONG SCA_DupActionProc::RemoveActedSets(SCA_DupReport* report)
+{
+    if (!report)
+        return 0;
+    // A set goes when at least one of its records was ticked and every
+    // ticked one ended done; an unticked record (state 0) was the user's
+    // choice, not work left undone.
+    std::vector<SCA_ULONG> done;
+    int ticked = 0;
+    int allDone = 1;
+    int matched = WalkActionRecords(
+        report, m_actionList.head, "SCA_DupActionProc::RemoveActedSets", 1,
+        [&](SCA_DupReport::SetItem*, SCA_DupFile*) {
+            ticked = 0;
+            allDone = 1;
+            return 1;
+        },
+        [&](SCA_DupSet*, SCA_DupFile*, SCA_DupFile*, tagSCA_DUP_ACTION* record) {
+            if (record->state == 0)
+                return 1;
+            ++ticked;
+            if (record->state != SCA_DUP_ACTION_STATE_DONE)
+                allDone = 0;
+            return 1;
+        },
+        [&](SCA_DupReport::SetItem* sit) {
+            if (ticked > 0 && allDone)
+                done.push_back(sit->id);
+        });
+    if (!matched)
+        return 0;
+    for (SCA_ULONG id : done)
+        report->DeleteSet(id);
+    report->UpdateSelectedCounters();
+    return static_cast<SCA_ULONG>(done.size());
+}
+
 const SCA_DupActionExpect* SCA_DupActionProc::GetExpect(const tagSCA_DUP_ACTION* action) const
 {
     auto it = m_expect.find(action);

@@ -125,6 +125,10 @@ public:
     // with its files. The report must be the one Init built the run from,
     // unchanged since. The number of sets taken out.
     SCA_ULONG RemoveDoneSets(SCA_DupReport* report);
+    // The same for a run whose records a preview ticked and unticked: a set
+    // goes when at least one of its records was ticked and every ticked one
+    // ended done; a set whose records were all unticked stays.
+    SCA_ULONG RemoveActedSets(SCA_DupReport* report);
 
     // The state the action's files must be in; null for a record this run
     // does not know.

@@ -3,6 +3,7 @@
 //
 // Usage: pelgui_gallery --out DIR
 // The core's headers come before Qt's: they use "slots" as a name.
+#include "SCA_DupActionProc.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupSet.h"
 #include "SCA_Time.h"
@@ -21,6 +22,11 @@
 #include "SCA_Report.h"
 #include "SCA_StatusLabel.h"
 
+#include "SCA_DupActionView.h"
+#include "SCA_DupPreviewDlg.h"
+#include "SCA_DupSetDlg.h"
+#include "SCA_DupSetFileView.h"
+
 #include "DupDialogFixture.h"
 
 #include <QApplication>
@@ -28,6 +34,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -211,6 +219,93 @@ void SaveResultsWindow(gui_test::DupDialogFixture& fixture)
     }
 }
 
+
+// The preview of every operation type and of an invalid one, all ticked
+// and none; the set window with its original, marks, a move destination
+// and a signature; the warning before acting on a report of another
+// computer.
+void SaveActionWindows(gui_test::DupDialogFixture& fixture)
+{
+    SCA_DupReport report(fixture.Product(), fixture.User(), nullptr);
+    FillResultsReport(&report, 12);
+    report.SetSignatureType(0);
+    const SCA_ULONG types[] = {1, 2, 3, 4, 5, 6, 9};
+    SCA_ULONG i = 0;
+    for (auto* s = report.GetSetList()->GetHead(); s && i < 7; s = s->next, ++i) {
+        SCA_DupSet* set = s->element;
+        set->SelectNewestDuplicates();
+        set->SetActionType(types[i]);
+        if (types[i] == 3 || types[i] == 5)
+            set->SetActionValue("/mnt/data/duplicates");
+        set->SetSignature("9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08");
+    }
+    report.UpdateSelectedCounters();
+    {
+        SCA_DupActionProc proc(fixture.Product(), fixture.User());
+        if (!proc.Init(&report, nullptr, 1)) {
+            std::fprintf(stderr, "pelgui_gallery: no actions for the preview\n");
+            ++g_failures;
+            return;
+        }
+        SCA_DupPreviewDlg preview(nullptr, fixture.Product(), fixture.User(), fixture.Gui(), proc.GetPathHash(),
+                                  proc.GetActionList());
+        preview.UpdateDialog();
+        Save(&preview, "SCA_DupPreviewDlg_All");
+        preview.resize(980, 420);
+        Save(&preview, "SCA_DupPreviewDlg_Wide");
+        preview.resize(680, 340);
+        preview.UnselectAllActions();
+        Save(&preview, "SCA_DupPreviewDlg_None");
+        preview.SelectAllDeleteActions();
+        Save(&preview, "SCA_DupPreviewDlg_Delete");
+        Save(preview.GetSelectButton()->menu(), "SCA_DupPreviewDlg_MenuSelect");
+        preview.show();
+        QTreeWidget* list = preview.GetActionView();
+        list->setCurrentItem(list->topLevelItem(0));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 10), list->mapToGlobal(QPoint(40, 10)));
+        SaveContextMenu([&] { preview.ContextMenuEvent(&event); }, "SCA_DupPreviewDlg_MenuRow");
+        preview.hide();
+    }
+    {
+        SCA_DupSet* set = nullptr;
+        for (auto* s = report.GetSetList()->GetHead(); s && !set; s = s->next)
+            if (s->element->GetFileCount() == 4 && s->element->GetActionType() == 3)
+                set = s->element;
+        if (!set)
+            set = report.GetSetList()->GetHead()->next->next->element;
+        if (SCA_DupFileItem* last = set->GetFileList()->GetTail())
+            last->element->SetSelected(0);
+        set->SetActionType(3);
+        set->SetActionValue("/mnt/data/duplicates");
+        SCA_DupSetDlg window(nullptr, fixture.Product(), fixture.User(), fixture.Gui(), &report, set);
+        window.FillDialog();
+        Save(&window, "SCA_DupSetDlg");
+        window.show();
+        QTreeWidget* list = window.GetFileList();
+        list->setCurrentItem(list->topLevelItem(1));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 30), list->mapToGlobal(QPoint(40, 30)));
+        SaveContextMenu([&] { window.ctxEvent(&event); }, "SCA_DupSetDlg_MenuFile");
+        window.hide();
+    }
+    {
+        report.SetHostName("elsewhere");
+        report.SetDate("2024-03-18");
+        SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &report);
+        QTimer::singleShot(200, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QPixmap picture = box->grab();
+                if (!picture.save(QDir(g_out).filePath("SCA_DupResultsDlg_OriginWarning.png"), "PNG"))
+                    ++g_failures;
+                box->button(QMessageBox::No)->click();
+            } else {
+                std::fprintf(stderr, "pelgui_gallery: no origin warning\n");
+                ++g_failures;
+            }
+        });
+        window.CheckReportValid();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -291,5 +386,6 @@ int main(int argc, char** argv)
         Save(&dialog, "SCA_CommandSelectDlg");
     }
     SaveResultsWindow(fixture);
+    SaveActionWindows(fixture);
     return g_failures ? 1 : 0;
 }
