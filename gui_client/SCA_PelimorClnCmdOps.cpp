@@ -22,8 +22,10 @@
 
 #include <QTreeWidgetItemIterator>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -39,6 +41,24 @@ constexpr SCA_ULONG kStatusAborted = 24;
 
 const char kSpecialCharsMessage[] = "The specified command name contains one\nor more special characters: "
                                     "'\\/.:*?<>\"'.";
+
+// Stops a command and waits, on the call's worker, until its task has left
+// the running and paused states: the server ends a stopped search behind
+// its answer and refuses to delete or restart a command before that. 1 when
+// the command is no longer running or paused.
+int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
+{
+    int stopped = client->StopCommand(id);
+    for (int i = 0; i < 300; ++i) {
+        SCA_ULONG status = 0, taskId = SCA_NONE;
+        if (!client->GetCommandStatus(id, &status, &taskId))
+            return 0;
+        if (status != kStatusRunning && status != kStatusPaused)
+            return stopped;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
 
 bool HasReport(SCA_ULONG status)
 {
@@ -218,7 +238,7 @@ void SCA_PelimorCln::EditCommand()
     if (!Call([&] { return client->SetCommand(id, &command); }))
         return;
     if (restart) {
-        if (!Call([&] { return client->StopCommand(id); }))
+        if (!Call([&] { return StopAndWait(client, id); }))
             return;
         SCA_ULONG newTask = 0;
         if (!Call([&] { return client->StartCommand(id, 1, 0, &newTask); }))
@@ -389,7 +409,7 @@ void SCA_PelimorCln::DeleteCommand()
             return;
         }
         if (status == kStatusRunning || status == kStatusPaused)
-            Call([&] { return client->StopCommand(id); });
+            Call([&] { return StopAndWait(client, id); });
         if (!Call([&] { return client->DeleteCommand(id); })) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete command - %s", name);
             return;
