@@ -18,6 +18,8 @@ public:
     bool IsActive() const { return m_active; }
     // The ring's step (0..7); it advances once per tick while active.
     int GetPhase() const { return m_phase; }
+    // 1 while the ring's timer runs.
+    bool IsTurning() const { return m_timer.isActive(); }
     QLabel* GetActivityLabel() const { return m_activity; }
 
 protected:
