@@ -192,6 +192,13 @@ int SCA_DupProcessDlg::UpdateStatus()
         InitStatusList(lastTaskId);
         m_lastTaskId = lastTaskId;
     }
+    ApplyStatus(status, dupFiles, errorCount, perfMode, owned.get());
+    return 1;
+}
+
+int SCA_DupProcessDlg::ApplyStatus(SCA_ULONG status, SCA_ULONG dupFiles, SCA_ULONG errorCount, SCA_ULONG perfMode,
+                                   SCA_ConfigObj* values)
+{
     if (status != m_lastStatus || status == 0) {
         m_lastStatus = status;
         SCA_ULONG style = 0;
@@ -203,13 +210,13 @@ int SCA_DupProcessDlg::UpdateStatus()
         m_stop->setEnabled(status == 11 || status == 12);
         m_speed->setEnabled(status == 11 || status == 12);
         m_errors->setEnabled((status == 0 || status == 17 || status == 22) && errorCount != 0);
-        UpdateStatusList(owned.get());
+        UpdateStatusList(values);
         if (status == 1 && dupFiles != 0 && m_autoClose) {
             EndDialog(0);
-            return 1;
+            return 0;
         }
     } else if (status == 11) {
-        UpdateStatusList(owned.get());
+        UpdateStatusList(values);
     }
     if (m_speed->currentIndex() != static_cast<int>(perfMode)) {
         m_speedGuard = 1;
@@ -231,7 +238,13 @@ int SCA_DupProcessDlg::InitStatusList(SCA_ULONG taskId)
                    static_cast<long>(taskId));
         return 0;
     }
-    for (SCA_Field* f = owned->GetHead(); f; f = f->GetNext()) {
+    AddStatusRows(owned.get());
+    return 1;
+}
+
+void SCA_DupProcessDlg::AddStatusRows(SCA_ConfigObj* labels)
+{
+    for (SCA_Field* f = labels ? labels->GetHead() : nullptr; f; f = f->GetNext()) {
         if (f->IsConfigObj())
             continue;
         const char* name = f->GetName();
@@ -248,7 +261,6 @@ int SCA_DupProcessDlg::InitStatusList(SCA_ULONG taskId)
         item->setText(2, "0");
         item->setData(0, Qt::UserRole, static_cast<quint32>(labelId));
     }
-    return 1;
 }
 
 void SCA_DupProcessDlg::UpdateStatusList(SCA_ConfigObj* status)

@@ -40,7 +40,15 @@ public:
     // nothing to run (the poll failed, or it already ended the window).
     int FillDialog();
     int UpdateStatus();
+    // Shows one answer of the server: banner and buttons when the status
+    // changed (or is 0), the values while it runs, the speed. 0 when it
+    // ended the window (auto-close), else 1.
+    int ApplyStatus(SCA_ULONG status, SCA_ULONG dupFiles, SCA_ULONG errorCount, SCA_ULONG perfMode,
+                    SCA_ConfigObj* values);
     int InitStatusList(SCA_ULONG taskId);
+    // One row per label of a "GetTaskStatusLabelsEx" answer ("<id> <label>"
+    // names, icon file values).
+    void AddStatusRows(SCA_ConfigObj* labels);
     void UpdateStatusList(SCA_ConfigObj* status);
     void EndDialog(int showMessage);
     static const char* GetStatusDescription(SCA_ULONG status, SCA_ULONG* style);

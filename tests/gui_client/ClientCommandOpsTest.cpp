@@ -322,6 +322,9 @@ private slots:
     void StartOneFollowsItStartTwoDoesNot();
     void DoubleClick_data();
     void DoubleClick();
+    void ProgressWindowStates_data();
+    void ProgressWindowStates();
+    void ProgressWindowReappliesOnlyAFailure();
     void ProgressWindowFollowsARealSearch();
     void ProgressWindowClosesItselfOnlyWithDuplicates_data();
     void ProgressWindowClosesItselfOnlyWithDuplicates();
@@ -666,6 +669,84 @@ void ClientCommandOpsTest::DoubleClick()
     // The report is opened for the command's own row.
     if (!progress)
         QCOMPARE(SelectedNames(), QStringList{QString::fromStdString(name)});
+}
+
+void ClientCommandOpsTest::ProgressWindowStates_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("enabled");  // S start, P pause, T stop, V speed, E errors
+    QTest::newRow("0 failed") << 0 << "Duplicate Files Search Operation Failed" << 5 << "SE";
+    QTest::newRow("1 completed") << 1 << "Duplicate Files Search Successfully Completed" << 1 << "S";
+    QTest::newRow("10 idle") << 10 << "Press the 'Start' Button to Begin Search Operation" << 0 << "S";
+    QTest::newRow("11 running") << 11 << "Please Wait, Search Operation In Progress ..." << 4 << "PTV";
+    QTest::newRow("12 paused") << 12 << "Press the 'Start' Button to Resume Search Operation" << 4 << "STV";
+    QTest::newRow("14 pending") << 14 << "Duplicate Files Search Operation is Pending" << 4 << "S";
+    QTest::newRow("17 canceled") << 17 << "Duplicate Files Search Operation Canceled" << 4 << "SE";
+    QTest::newRow("22 with errors") << 22 << "Duplicate Files Search Completed With Errors" << 4 << "SE";
+    QTest::newRow("24 aborted") << 24 << "Duplicate Files Search Operation Aborted" << 5 << "S";
+    QTest::newRow("23 unknown") << 23 << "Invalid Task Status" << 5 << "S";
+}
+
+void ClientCommandOpsTest::ProgressWindowStates()
+{
+    QFETCH(int, status);
+    QFETCH(QString, banner);
+    QFETCH(int, style);
+    QFETCH(QString, enabled);
+    SCA_DupProcessDlg dialog(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, "States");
+    SCA_ConfigObj labels("StatusLabels"), values("StatusList");
+    labels.AddField("32 Processed Files", "file_attr_16px.png", 0);
+    labels.AddField("1024 Process Time", "time_16px.png", 0);
+    values.AddField("1024", "00:00:07", 0);
+    values.AddField("32", "118", 0);
+    values.AddField("256", "6", 0);
+    dialog.AddStatusRows(&labels);
+    // Errors are there; only a failed, canceled or partly failed search
+    // offers them. A completed search keeps its window (duplicates 0).
+    QCOMPARE(dialog.ApplyStatus(static_cast<SCA_ULONG>(status), 0, 3, 0, &values), 1);
+    QCOMPARE(dialog.GetBanner()->GetStatusText(), banner);
+    QCOMPARE(dialog.GetBanner()->GetStatusCode(), static_cast<SCA_ULONG>(style));
+    QCOMPARE(dialog.GetBanner()->IsActive(), status == 11);
+    QString shown;
+    if (dialog.GetStartButton()->isEnabled())
+        shown += 'S';
+    if (dialog.GetPauseButton()->isEnabled())
+        shown += 'P';
+    if (dialog.GetStopButton()->isEnabled())
+        shown += 'T';
+    if (dialog.GetSpeedCombo()->isEnabled())
+        shown += 'V';
+    if (dialog.GetErrorsButton()->isEnabled())
+        shown += 'E';
+    QCOMPARE(shown, enabled);
+    QVERIFY(dialog.GetCloseButton()->isEnabled());
+    // Values by label id, whatever their order in the answer.
+    QCOMPARE(dialog.GetStatusList()->topLevelItem(0)->text(1), QString("Processed Files"));
+    QCOMPARE(dialog.GetStatusList()->GetStatusValue(0), QString("118"));
+    QCOMPARE(dialog.GetStatusList()->GetStatusValue(1), QString("00:00:07"));
+    QCOMPARE(dialog.GetCounter(4)->GetValueLabel()->text(), QString("6"));
+    QCOMPARE(dialog.GetCounter(0)->GetValueLabel()->text(), QString("0"));
+}
+
+void ClientCommandOpsTest::ProgressWindowReappliesOnlyAFailure()
+{
+    SCA_DupProcessDlg dialog(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, "Again");
+    // A failure is applied on every poll: errors that arrive later show.
+    dialog.ApplyStatus(0, 0, 0, 0, nullptr);
+    QVERIFY(!dialog.GetErrorsButton()->isEnabled());
+    dialog.ApplyStatus(0, 0, 2, 0, nullptr);
+    QVERIFY(dialog.GetErrorsButton()->isEnabled());
+    // Any other unchanged state is left as it was.
+    SCA_DupProcessDlg canceled(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, "Once");
+    canceled.ApplyStatus(17, 0, 0, 0, nullptr);
+    canceled.ApplyStatus(17, 0, 2, 0, nullptr);
+    QVERIFY(!canceled.GetErrorsButton()->isEnabled());
+    // Completed with duplicates ends an auto-closing window at once.
+    SCA_DupProcessDlg done(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, "Done");
+    QCOMPARE(done.ApplyStatus(1, 5, 0, 0, nullptr), 0);
+    QVERIFY(done.IsEnded());
 }
 
 void ClientCommandOpsTest::ProgressWindowFollowsARealSearch()
