@@ -20,6 +20,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 using namespace client_test;
 
 namespace {
@@ -138,10 +142,14 @@ Step CommandDialog(const std::string& addDir)
             false};
 }
 
+// Where the last file chooser started.
+QString g_chooserStart;
+
 Step ChooseDirectory(const std::string& dir)
 {
     return {"QFileDialog", [dir](QWidget* w) {
                 auto* d = static_cast<QFileDialog*>(w);
+                g_chooserStart = d->directory().absolutePath();
                 d->setDirectory(QString::fromStdString(dir));
                 static_cast<QDialog*>(d)->accept();
             },
@@ -326,6 +334,8 @@ private slots:
     void ProgressWindowStates();
     void ProgressWindowReappliesOnlyAFailure();
     void ProgressWindowFollowsARealSearch();
+    void ProgressWindowHoldsItsPollWhileACallWaits();
+    void ProgressWindowOfAFinishedSearchRunsNothing();
     void ProgressWindowClosesItselfOnlyWithDuplicates_data();
     void ProgressWindowClosesItselfOnlyWithDuplicates();
     void AddedThroughTheDialogsAndStartedWithF9();
@@ -519,6 +529,7 @@ void ClientCommandOpsTest::ExportStopsAtTheFirstMissingCommand()
         QCOMPARE(script.Seen().value(0).section('|', 1, 1), QString("Select Destination Directory"));
         QCOMPARE(script.Seen().value(1), QString("QMessageBox|Message|Export Successfully Completed"));
     }
+    QCOMPARE(g_chooserStart, QString::fromStdString(TestDirs().clientHome().string()));
     QCOMPARE(XmlFiles(all), (QStringList{"Exp One.xml", "Exp Three.xml", "Exp Two.xml"}));
     QVERIFY(SelectedNames().isEmpty());
     // The second one goes from the server while the view still shows it.
@@ -817,6 +828,53 @@ void ClientCommandOpsTest::ProgressWindowFollowsARealSearch()
     dialog.GetCloseButton()->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.GetTimerId(), -1);
+}
+
+void ClientCommandOpsTest::ProgressWindowHoldsItsPollWhileACallWaits()
+{
+    SCA_ULONG id = AddSlowCommand("Held Poll");
+    QVERIFY(id != SCA_NONE);
+    SCA_DupProcessDlg dialog(g_window, g_window->GetClientConfig(), g_window->GetClientUserConfig(),
+                             g_window->GetParams(), Proto(), id, 1, "Held Poll");
+    QVERIFY(dialog.FillDialog());
+    dialog.show();
+    // Another thread holds the connection: Start waits for it for several
+    // poll periods, and the ticks that come meanwhile are skipped, not
+    // taken for a lost server.
+    std::promise<void> release;
+    std::promise<void> locked;
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> hold(Proto()->GetCallLock());
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    QTimer::singleShot(5 * SCA_DupProcessDlg::kPollMs, [&] { release.set_value(); });
+    ModalScript script({});
+    dialog.GetStartButton()->click();
+    holder.join();
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    QVERIFY(!dialog.IsEnded());
+    QVERIFY(dialog.isVisible());
+    QTRY_COMPARE(dialog.GetLastStatus(), 11u);
+    dialog.StopProcess();
+    dialog.CloseDialog();
+    QVERIFY(WaitFinished(id));
+}
+
+void ClientCommandOpsTest::ProgressWindowOfAFinishedSearchRunsNothing()
+{
+    SCA_ULONG id = g_server->AddCommand("Finished Before", {SmallTree("finished")});
+    SCA_ULONG task = 0;
+    QVERIFY(id != SCA_NONE && Proto()->StartCommand(id, 1, 0, &task));
+    QVERIFY(WaitFinished(id));
+    SCA_DupProcessDlg dialog(g_window, g_window->GetClientConfig(), g_window->GetClientUserConfig(),
+                             g_window->GetParams(), Proto(), id, 1, "Finished Before");
+    // The first poll sees the duplicates and ends the window: there is
+    // nothing to run.
+    QCOMPARE(dialog.FillDialog(), 0);
+    QCOMPARE(dialog.GetTimerId(), -1);
+    QVERIFY(dialog.IsEnded());
 }
 
 void ClientCommandOpsTest::ProgressWindowClosesItselfOnlyWithDuplicates_data()
