@@ -330,6 +330,9 @@ private slots:
     void StartOneFollowsItStartTwoDoesNot();
     void DoubleClick_data();
     void DoubleClick();
+    void MovesFollowTheServerAndKeepTheRowSelected();
+    void ErrorsOfACommandWithoutErrors();
+    void BatchSearchAddsReusesOrLeavesAlone();
     void ProgressWindowStates_data();
     void ProgressWindowStates();
     void ProgressWindowReappliesOnlyAFailure();
@@ -680,6 +683,97 @@ void ClientCommandOpsTest::DoubleClick()
     // The report is opened for the command's own row.
     if (!progress)
         QCOMPARE(SelectedNames(), QStringList{QString::fromStdString(name)});
+}
+
+void ClientCommandOpsTest::MovesFollowTheServerAndKeepTheRowSelected()
+{
+    QVERIFY(g_server->AddCommand("Move Last", {SmallTree("move")}) != SCA_NONE);
+    auto order = [] {
+        QStringList names;
+        SCA_List<SCA_ULONG> list;
+        Proto()->GetCommandInfoList(&list);
+        for (SCA_ListItem<SCA_ULONG>* it = list.GetHead(); it; it = it->next)
+            names << QString::fromUtf8(it->name);
+        return names;
+    };
+    QStringList before = order();
+    QCOMPARE(before.last(), QString("Move Last"));
+    QVERIFY(SelectRows({"Move Last"}));
+    g_window->MoveCommandUp();
+    QStringList after = order();
+    QCOMPARE(after.at(after.size() - 2), QString("Move Last"));
+    QCOMPARE(after.last(), before.at(before.size() - 2));
+    QCOMPARE(SelectedNames(), QStringList{"Move Last"});
+    QCOMPARE(g_window->GetCommandView()->currentItem()->text(1), QString("Move Last"));
+    // The first command up: the server decides; the order stays.
+    QVERIFY(SelectRows({after.first()}));
+    g_window->MoveCommandUp();
+    QCOMPARE(order(), after);
+    // Nothing selected.
+    g_window->GetCommandView()->clearSelection();
+    ModalScript script({Press(QMessageBox::Ok)});
+    g_window->MoveCommandDown();
+    QCOMPARE(script.Seen().value(0), QString("QMessageBox|Message|Select a command to move."));
+}
+
+void ClientCommandOpsTest::ErrorsOfACommandWithoutErrors()
+{
+    QVERIFY(SelectRows({"Alpha"}));
+    ModalScript script({Press(QMessageBox::Ok)});
+    g_window->ViewCommandErrors();
+    QCOMPARE(script.Seen().value(0), QString("QMessageBox|Message|No duplicate files search errors to display."));
+    // Without a selection nothing happens.
+    g_window->GetCommandView()->clearSelection();
+    ModalScript none({});
+    g_window->ViewCommandErrors();
+    QVERIFY(none.Seen().isEmpty() && none.Unexpected().isEmpty());
+}
+
+void ClientCommandOpsTest::BatchSearchAddsReusesOrLeavesAlone()
+{
+    std::string share = SmallTree("share_one");
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand probe(&user);
+    probe.AddInput(0, share.c_str());
+    char guessed[SCA_NAME_SIZE] = {};
+    QVERIFY(probe.GuessCommandName(guessed, sizeof(guessed)));
+    // New: added with that one input and queued.
+    QCOMPARE(g_window->DoBatchSearch(share.c_str()), 1);
+    SCA_ULONG id = FindCommand(guessed);
+    QVERIFY(id != SCA_NONE);
+    QCOMPARE(InputsOf(id), QStringList{QString::fromStdString(share)});
+    QVERIFY(WaitFinished(id));
+    SCA_ULONG firstTask = StatusEx(id).lastTaskId;
+    // Existing and idle: overwritten with defaults and that share, queued
+    // again.
+    SCA_DupCommand changed(&user);
+    QVERIFY(Proto()->GetCommand(id, &changed));
+    changed.AddInputDir(SmallTree("share_extra").c_str());
+    QVERIFY(Proto()->SetCommand(id, &changed));
+    QCOMPARE(g_window->DoBatchSearch(share.c_str()), 1);
+    QCOMPARE(InputsOf(id), QStringList{QString::fromStdString(share)});
+    QVERIFY(WaitFinished(id));
+    SCA_ULONG secondTask = StatusEx(id).lastTaskId;
+    QVERIFY(secondTask != firstTask);
+    // Existing and active: left alone.
+    QVERIFY(Proto()->GetCommand(id, &changed));
+    changed.GetInputs()->Clear();
+    changed.AddInputDir(SlowTree("slow").c_str());
+    changed.SetPerfMode(2);
+    QVERIFY(Proto()->SetCommand(id, &changed));
+    SCA_ULONG task = 0;
+    QVERIFY(Proto()->StartCommand(id, 1, 0, &task) && Proto()->PauseCommand(id));
+    QTRY_COMPARE(StatusOf(id), 12u);
+    SCA_ULONG pausedTask = SCA_NONE;
+    StatusOf(id, &pausedTask);
+    QCOMPARE(g_window->DoBatchSearch(share.c_str()), 1);
+    SCA_ULONG nowTask = SCA_NONE;
+    QCOMPARE(StatusOf(id, &nowTask), 12u);
+    QCOMPARE(nowTask, pausedTask);
+    QCOMPARE(InputsOf(id), QStringList{QString::fromStdString(SlowTree("slow"))});
+    Proto()->StopCommand(id);
+    QVERIFY(WaitFinished(id));
 }
 
 void ClientCommandOpsTest::ProgressWindowStates_data()
