@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <future>
 #include <mutex>
@@ -341,6 +342,7 @@ private slots:
     void ProgressWindowOfAFinishedSearchRunsNothing();
     void ProgressWindowClosesItselfOnlyWithDuplicates_data();
     void ProgressWindowClosesItselfOnlyWithDuplicates();
+    void OneOffSearchIsSavedUnderADatedNameAndFollowed();
     void AddedThroughTheDialogsAndStartedWithF9();
 
 private:
@@ -599,6 +601,16 @@ void ClientCommandOpsTest::ImportSkipsKnownNamesAndStopsAtABrokenFile()
         g_window->ImportCommand();
         QCOMPARE(script.Seen().value(1), QString("QMessageBox|Message|1 Command Imported"));
     }
+    // A name that is no file name is reported and skipped.
+    QVERIFY(profile("Imp.Dotted", "dotted.xml"));
+    {
+        ModalScript script({ChooseFiles(dir.string(), {"dotted.xml"}), Press(QMessageBox::Ok)});
+        g_window->ImportCommand();
+        QCOMPARE(script.Seen().value(1), QString("QMessageBox|Message|0 Commands Imported"));
+    }
+    QCOMPARE(FindCommand("Imp.Dotted"), SCA_NONE);
+    QTRY_VERIFY(ConsoleCount("The specified command name contains one\nor more special characters: "
+                             "'\\/.:*?<>\"'.") == 1);
     // A broken second file: the first is added, then the import ends
     // without a summary.
     QVERIFY(profile("Imp Before Broken", "b1.xml"));
@@ -1012,6 +1024,50 @@ void ClientCommandOpsTest::ProgressWindowClosesItselfOnlyWithDuplicates()
     QVERIFY(dialog.GetStartButton()->isEnabled());
     QCOMPARE(dialog.GetCounter(4)->GetValueLabel()->text(), duplicates ? QString("1") : QString("0"));
     dialog.CloseDialog();
+}
+
+void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()
+{
+    auto names = [] {
+        QStringList all;
+        SCA_List<SCA_ULONG> list;
+        Proto()->GetCommandInfoList(&list);
+        for (SCA_ListItem<SCA_ULONG>* it = list.GetHead(); it; it = it->next)
+            all << QString::fromUtf8(it->name);
+        return all;
+    };
+    QStringList before = names();
+    // Cancelled: nothing reaches the server.
+    {
+        ModalScript script({Cancel("SCA_DupDlg")});
+        g_window->SearchDuplicates();
+        QVERIFY(script.Done());
+    }
+    QCOMPARE(names(), before);
+    std::string tree = SmallTree("one_off");
+    QList<Step> steps{CommandDialog(tree), {"SCA_DupProcessDlg", [](QWidget*) {}, true}, AnyResults()};
+    ModalScript script(steps);
+    g_window->SearchDuplicates();
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    QStringList added = names();
+    for (const QString& n : before)
+        added.removeOne(n);
+    QCOMPARE(added.size(), 1);
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand probe(&user);
+    probe.AddInput(0, tree.c_str());
+    char guessed[SCA_NAME_SIZE] = {};
+    probe.GuessCommandName(guessed, sizeof(guessed));
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(QString::fromUtf8(guessed)) +
+                                " \\(\\d{4}-\\d{2}-\\d{2} \\d{6}\\)$")
+                 .match(added.first())
+                 .hasMatch(),
+             qPrintable(added.first()));
+    SCA_ULONG id = FindCommand(added.first().toStdString());
+    QCOMPARE(StatusEx(id).status, 1u);
+    QCOMPARE(InputsOf(id), QStringList{QString::fromStdString(tree)});
+    QCOMPARE(g_window->GetUpdateLock(), 0);
 }
 
 void ClientCommandOpsTest::AddedThroughTheDialogsAndStartedWithF9()
