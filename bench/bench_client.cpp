@@ -2,11 +2,15 @@
 // while idle and connected, the cost of a status poll at 100 and 1,000
 // commands beside a bare "GetStatusEx", the longest stall of the GUI thread
 // (a 20 ms probe timer) while the server is stopped, restarted and floods
-// its debug log, and the start-up times.
+// its debug log, the start-up times, and the GUI thread's CPU while the
+// command progress window follows a running search.
 //
 // Usage: bench_client [idle seconds, default 60]
 #include "ClientTestSupport.h"
+#include "SCA_ClientUpdateLock.h"
 #include "SCA_DupCmdView.h"
+#include "SCA_DupProcessDlg.h"
+#include "SCA_ToolButton.h"
 
 #include <QElapsedTimer>
 #include <QPaintEvent>
@@ -239,6 +243,39 @@ void BenchClient::Run()
     flood.join();
     std::printf("stall: 5,000 debug messages arriving, largest probe gap %lld ms (limit 100); log view rows %d\n",
                 static_cast<long long>(probe.Stop()), window->GetLogView()->topLevelItemCount());
+
+    // The command progress window over a low-speed search that outlasts the
+    // measure, under the update lock as the window runs it.
+    {
+        fs::path tree = TestDirs().sandbox() / "bench_progress";
+        for (int i = 0; i < 3000; ++i)
+            WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
+        SCA_ULONG id = server.AddCommand("Bench Progress", {tree.string()});
+        SPP_Config config;
+        SCA_DupConfigUser serverUser(&config, nullptr);
+        SCA_DupCommand command(&serverUser);
+        QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
+        command.SetPerfMode(2);
+        QVERIFY(client->SetCommand(id, &command));
+        SCA_ClientUpdateLock lock(window.get());
+        SCA_DupProcessDlg dialog(window.get(), window->GetClientConfig(), window->GetClientUserConfig(),
+                                 window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
+        QVERIFY(dialog.FillDialog());
+        dialog.show();
+        dialog.GetStartButton()->click();
+        double progress0 = ThreadCpuSeconds(gui);
+        QElapsedTimer running;
+        running.start();
+        QTest::qWait(idleSeconds * 1000);
+        double progressCpu = ThreadCpuSeconds(gui) - progress0;
+        double progressWall = static_cast<double>(running.elapsed()) / 1000.0;
+        std::printf("progress window: GUI thread CPU %.3f s over %.0f s while a search runs = %.2f %% of a core "
+                    "(limit 1 %%); status at the end %lu\n",
+                    progressCpu, progressWall, progressCpu / progressWall * 100,
+                    static_cast<unsigned long>(dialog.GetLastStatus()));
+        dialog.StopProcess();
+        dialog.CloseDialog();
+    }
 }
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 
 #include "SCA_ClientCall.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_List.h"
 #include "SPP_Config.h"
 #include "SPP_MainWindow.h"
 
@@ -127,6 +128,21 @@ public:
     QMenu* GetWizardMenu() const { return m_wizardMenu; }
     SCA_SingleInstance* GetSingleInstance() const { return m_singleInstance; }
 
+    // --- Command operations (SCA_PelimorClnCmdOps.cpp, SCA_PelimorClnCommands.cpp).
+    // Asks for a name, edits a new command and adds it with the given inputs
+    // (element: input type, name: path) or none. 1 when it was added.
+    int DoAddCommand(SCA_List<SCA_ULONG>* inputs);
+    // Selects, makes current and shows the row of a command.
+    bool SelectCommandItem(SCA_ULONG commandId);
+    // Starts every selected command (0 queued, 1 in parallel); one started
+    // command is followed in its progress window. 1, or 0 on a failure.
+    int StartSelectedCommands(SCA_ULONG startMode);
+    // The progress window of one command, under the update lock. 1.
+    int ShowCommandProgress(SCA_ULONG commandId, const char* name);
+    int DoSearchDuplicates(SCA_List<SCA_ULONG>* inputs);
+    int DoBatchSearch(const char* sharePath);
+    int BatchSearchShares(SCA_List<SCA_ULONG>* shares);
+
 public slots:
     void CommandClicked(QTreeWidgetItem* item, int column);
     void ClearServerDebugLog();
@@ -176,8 +192,14 @@ private:
     void BuildToolBar();
     QAction* AddWizardAction(QMenu* menu, SCA_ULONG preset);
     int RunShortcut(SCA_ULONG commandId);
-    int StartSelectedCommand(SCA_ULONG startMode);
     SCA_ULONG SelectedCommandId() const;
+    // The name entry of add (current null), copy and rename, with its checks;
+    // 1 with an accepted name in name (SCA_NAME_SIZE bytes).
+    int AskCommandName(const char* title, const char* current, char* name);
+    void MoveCommand(int up);
+    void ForSelectedCommands(int pause);
+    int OpenCommandReport(SCA_ULONG commandId);
+    int RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix);
 
     SPP_Config m_clientConfig;
     SCA_DupConfigUser m_clientUser;

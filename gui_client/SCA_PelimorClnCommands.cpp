@@ -3,6 +3,10 @@
 #include "SCA_DupCmdView.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+
+#include <QTreeWidgetItemIterator>
 
 SCA_ULONG SCA_PelimorCln::SelectedCommandId() const
 {
@@ -12,50 +16,80 @@ SCA_ULONG SCA_PelimorCln::SelectedCommandId() const
     return row->data(0, Qt::UserRole).toUInt();
 }
 
-int SCA_PelimorCln::StartSelectedCommand(SCA_ULONG startMode)
+int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
 {
     if (!CheckConnected(1))
         return 0;
-    SCA_ULONG id = SelectedCommandId();
-    if (id == SCA_NONE)
+    if (SelectedCommandId() == SCA_NONE) {
+        SCA_Prompt::Information(this, "Message", "Select one or more commands to start.");
         return 0;
+    }
     SCA_PelimorInterface* client = m_interface;
-    SCA_ULONG taskId = 0;
-    int ok = Call([&] { return client->StartCommand(id, startMode, 0, &taskId); });
+    SCA_ULONG started = 0, lastId = SCA_NONE;
+    QString lastName;
+    for (QTreeWidgetItemIterator it(m_commandView, QTreeWidgetItemIterator::Selected); *it; ++it) {
+        SCA_ULONG id = (*it)->data(0, Qt::UserRole).toUInt();
+        QString name = (*it)->text(1);
+        SCA_ULONG taskId = 0;
+        if (!Call([&] { return client->StartCommand(id, startMode, 0, &taskId); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", name.toUtf8().constData());
+            return 0;
+        }
+        ++started;
+        lastId = id;
+        lastName = name;
+    }
     RefreshCommandList();
-    return ok;
+    ClearCommandSelection();
+    if (started != 1)
+        return 1;
+    QByteArray name = lastName.toUtf8();
+    ShowCommandProgress(lastId, name.constData());
+    client = m_interface;
+    SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
+    if (!client || !Call([&] {
+            return client->GetCommandStatusEx(lastId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
+        })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name.constData());
+        return 0;
+    }
+    if ((status == 1 || status == 17 || status == 22) && lastReportId != SCA_NONE && dupFiles != 0)
+        OpenCommandReport(lastId);
+    return 1;
 }
 
-void SCA_PelimorCln::StartCommand() { StartSelectedCommand(0); }
-void SCA_PelimorCln::StartInParallel() { StartSelectedCommand(1); }
+void SCA_PelimorCln::StartCommand() { StartSelectedCommands(0); }
+void SCA_PelimorCln::StartInParallel() { StartSelectedCommands(1); }
 
-void SCA_PelimorCln::PauseCommand()
+// Pause and stop go on past a failure; the server decides what they mean
+// for a command that is not running.
+void SCA_PelimorCln::ForSelectedCommands(int pause)
 {
-    SCA_ULONG id = SelectedCommandId();
-    if (!CheckConnected(1) || id == SCA_NONE)
+    if (!CheckConnected(1))
         return;
+    if (SelectedCommandId() == SCA_NONE) {
+        SCA_Prompt::Information(this, "Message",
+                                pause ? "Select one or more commands to pause." : "Select one or more commands to stop.");
+        return;
+    }
     SCA_PelimorInterface* client = m_interface;
-    Call([&] { return client->PauseCommand(id); });
+    for (QTreeWidgetItemIterator it(m_commandView, QTreeWidgetItemIterator::Selected); *it; ++it) {
+        SCA_ULONG id = (*it)->data(0, Qt::UserRole).toUInt();
+        if (!Call([&] { return pause ? client->PauseCommand(id) : client->StopCommand(id); }))
+            SCA_REPORT(SCA_LEVEL_ERROR, pause ? "Cannot pause command - %s" : "Cannot stop command - %s",
+                       (*it)->text(1).toUtf8().constData());
+    }
     RefreshCommandList();
+    ClearCommandSelection();
 }
 
-void SCA_PelimorCln::StopCommand()
-{
-    SCA_ULONG id = SelectedCommandId();
-    if (!CheckConnected(1) || id == SCA_NONE)
-        return;
-    SCA_PelimorInterface* client = m_interface;
-    Call([&] { return client->StopCommand(id); });
-    RefreshCommandList();
-}
+void SCA_PelimorCln::PauseCommand() { ForSelectedCommands(1); }
+void SCA_PelimorCln::StopCommand() { ForSelectedCommands(0); }
 
 // The command dialogs and the result windows come with their own Parts;
 // without a connection each says so.
-void SCA_PelimorCln::CommandClicked(QTreeWidgetItem*, int) {}
-void SCA_PelimorCln::SearchDuplicates() { CheckConnected(1); }
 void SCA_PelimorCln::SearchNetwork() { CheckConnected(1); }
 void SCA_PelimorCln::ViewServer() { CheckConnected(1); }
-void SCA_PelimorCln::ViewCommandErrors() { CheckConnected(1); }
 void SCA_PelimorCln::ViewCommandReport() { CheckConnected(1); }
 void SCA_PelimorCln::ViewAllReports() { CheckConnected(1); }
 void SCA_PelimorCln::ViewDatabaseReports() { CheckConnected(1); }
@@ -64,12 +98,3 @@ void SCA_PelimorCln::SchedulePeriodicJobs() { CheckConnected(1); }
 void SCA_PelimorCln::ManageSpaceMonitors() { CheckConnected(1); }
 void SCA_PelimorCln::ConnectNetworkDrive() { CheckConnected(1); }
 void SCA_PelimorCln::ManageNetworkShares() { CheckConnected(1); }
-void SCA_PelimorCln::AddCommand() { CheckConnected(1); }
-void SCA_PelimorCln::EditCommand() { CheckConnected(1); }
-void SCA_PelimorCln::CopyCommand() { CheckConnected(1); }
-void SCA_PelimorCln::RenameCommand() { CheckConnected(1); }
-void SCA_PelimorCln::ExportCommand() { CheckConnected(1); }
-void SCA_PelimorCln::ImportCommand() { CheckConnected(1); }
-void SCA_PelimorCln::MoveCommandUp() { CheckConnected(1); }
-void SCA_PelimorCln::MoveCommandDown() { CheckConnected(1); }
-void SCA_PelimorCln::DeleteCommand() { CheckConnected(1); }

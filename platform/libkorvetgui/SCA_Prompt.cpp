@@ -38,6 +38,12 @@ int SCA_Prompt::Critical(QWidget* parent, const QString& title, const QString& t
     return Box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+int SCA_Prompt::WarningChoice(QWidget* parent, const QString& title, const QString& text,
+                              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape)
+{
+    return Box(parent, QMessageBox::Warning, title, text, buttons, escape);
+}
+
 namespace {
 
 QString RunChooser(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
@@ -70,4 +76,16 @@ QString SCA_Prompt::SaveFileName(QWidget* parent, const QString& caption, const 
 QString SCA_Prompt::ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
     return RunChooser(parent, caption, dir, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
+}
+
+QStringList SCA_Prompt::OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
 }

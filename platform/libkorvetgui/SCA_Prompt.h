@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,6 +29,13 @@ public:
     static QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    // Several existing files to open; empty when the user cancelled.
+    static QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                     const QString& filter);
+    // Warning box with the given buttons and no default button; closing
+    // counts as escape. Returns the button pressed.
+    static int WarningChoice(QWidget* parent, const QString& title, const QString& text,
+                             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape);
 
 private:
     static int Box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,

@@ -8,7 +8,10 @@
 #include "SCA_ClientLogView.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DebugLog.h"
+#include "SCA_DupProcessDlg.h"
 #include "SCA_MultiView.h"
+#include "SCA_ProcessLog.h"
+#include "SCA_ProcessLogDlg.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
@@ -202,6 +205,51 @@ int main(int argc, char** argv)
         window.GetConsole()->resize(720, 240);
         Save(window.GetConsole(), "MessageConsole");
         window.GetConsole()->hide();
+
+        // The command progress window in each state, fed a task's labels and
+        // values as the server sends them.
+        SCA_ConfigObj labels("StatusLabels"), values("StatusList");
+        const struct {
+            const char* label;
+            const char* icon;
+            const char* value;
+        } rows[] = {{"1 Current Dir", "folder_16px.png", "/srv/photos/2026/holidays"},
+                    {"32 Processed Files", "file_attr_16px.png", "18452"},
+                    {"64 Processed Space", "hard_disk_16px.png", "36.2 GB"},
+                    {"1024 Process Time", "time_16px.png", "00:03:12"},
+                    {"2048 Performance", "performance_16px.png", "96 Files/Sec"},
+                    {"4096 Excluded Dirs", "lock_center_16px.png", "4"},
+                    {"8192 Excluded Files", "file_attr_16px.png", "112"},
+                    {"131072 Errors", "file_action_16px.png", "2"}};
+        for (const auto& r : rows) {
+            labels.AddField(r.label, r.icon, 0);
+            values.AddField(std::to_string(std::strtoul(r.label, nullptr, 10)).c_str(), r.value, 0);
+        }
+        const struct {
+            const char* id;
+            const char* value;
+        } counters[] = {{"2", "2731"},  {"4", "24018"}, {"8", "48.7 GB"},
+                        {"128", "412"}, {"256", "1284"}, {"512", "8.96 GB"}};
+        for (const auto& c : counters)
+            values.AddField(c.id, c.value, 0);
+        for (SCA_ULONG status : {10u, 11u, 12u, 14u, 1u, 0u, 17u, 22u, 24u, 99u}) {
+            SCA_DupProcessDlg progress(&window, window.GetClientConfig(), window.GetClientUserConfig(),
+                                       window.GetParams(), nullptr, 1, 0, "Photos");
+            if (status != 10 && status != 14)
+                progress.AddStatusRows(&labels);
+            progress.ApplyStatus(status, 1284, status == 22 || status == 0 ? 2 : 0, status == 12 ? 2 : 0,
+                                 status == 10 || status == 14 ? nullptr : &values);
+            Save(&progress, QString("SCA_DupProcessDlg_status%1").arg(status));
+            progress.hide();
+        }
+        SCA_ProcessLog errorsLog;
+        errorsLog.AddError("/srv/photos/2026/locked/IMG_0412.jpg", "Permission denied");
+        errorsLog.AddError("/srv/photos/2026/gone.jpg", "No such file or directory");
+        errorsLog.AddError("/srv/photos/archive/broken \xff name.png", "Input/output error");
+        SCA_ProcessLogDlg logDialog(&window, &errorsLog);
+        logDialog.UpdateLogView();
+        Save(&logDialog, "SCA_ProcessLogDlg");
+        logDialog.hide();
     }
     return g_failures ? 1 : 0;
 }

@@ -1,0 +1,654 @@
+// The server's saved commands from the main window: add, edit, copy,
+// rename, export, import, delete and move them, follow one in its progress
+// window, and run one-off and share searches.
+//
+// Every server call goes through the call helper. Names that come from the
+// server become file names only after SCA_ValidateFileName accepted them.
+#include "SCA_ClientUpdateLock.h"
+#include "SCA_DupCmdView.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupDlg.h"
+#include "SCA_DupProcessDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_GuiText.h"
+#include "SCA_Path.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_ProcessLog.h"
+#include "SCA_ProcessLogDlg.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+#include "SCA_TimeFormat.h"
+
+#include <QTreeWidgetItemIterator>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr SCA_ULONG kStatusFailed = 0;
+constexpr SCA_ULONG kStatusCompleted = 1;
+constexpr SCA_ULONG kStatusIdle = 10;
+constexpr SCA_ULONG kStatusRunning = 11;
+constexpr SCA_ULONG kStatusPaused = 12;
+constexpr SCA_ULONG kStatusPending = 14;
+constexpr SCA_ULONG kStatusCanceled = 17;
+constexpr SCA_ULONG kStatusWithErrors = 22;
+constexpr SCA_ULONG kStatusAborted = 24;
+
+const char kSpecialCharsMessage[] = "The specified command name contains one\nor more special characters: "
+                                    "'\\/.:*?<>\"'.";
+
+// Stops a command and waits, on the call's worker, until its task has left
+// the running and paused states: the server ends a stopped search behind
+// its answer and refuses to delete or restart a command before that. 1 when
+// the command is no longer running or paused.
+int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
+{
+    int stopped = client->StopCommand(id);
+    for (int i = 0; i < 300; ++i) {
+        SCA_ULONG status = 0, taskId = SCA_NONE;
+        if (!client->GetCommandStatus(id, &status, &taskId))
+            return 0;
+        if (status != kStatusRunning && status != kStatusPaused)
+            return stopped;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+bool HasReport(SCA_ULONG status)
+{
+    return status == kStatusCompleted || status == kStatusCanceled || status == kStatusWithErrors;
+}
+
+void Inform(QWidget* parent, const char* text) { SCA_Prompt::Information(parent, "Message", text); }
+
+// The id and name of the view's current row when it is selected.
+bool CurrentCommand(SCA_DupCmdView* view, SCA_ULONG* id, char* name)
+{
+    QTreeWidgetItem* row = view ? view->currentItem() : nullptr;
+    if (!row || !row->isSelected())
+        return false;
+    *id = row->data(0, Qt::UserRole).toUInt();
+    if (name && !SCA_FromQString(row->text(1), name, SCA_NAME_SIZE))
+        name[0] = 0;
+    return true;
+}
+
+// Every selected row in view order: the command id as element, the name as
+// item name.
+void SelectedCommands(SCA_DupCmdView* view, SCA_List<SCA_ULONG>* list)
+{
+    for (QTreeWidgetItemIterator it(view, QTreeWidgetItemIterator::Selected); *it; ++it) {
+        char name[SCA_NAME_SIZE] = {};
+        if (!SCA_FromQString((*it)->text(1), name, sizeof(name)))
+            name[0] = 0;
+        list->AddItemToTail((*it)->data(0, Qt::UserRole).toUInt(), name);
+    }
+}
+
+// Where the file choosers start: the user's directory, else the system disk.
+QString StartDirectory()
+{
+    char dir[SCA_PATH_SIZE] = {};
+    if (!SCA_GetUserDir(dir, sizeof(dir)) || !dir[0])
+        SCA_GetSystemDisk(dir, sizeof(dir));
+    return SCA_ToQString(dir);
+}
+
+}  // namespace
+
+// --- Selection.
+
+bool SCA_PelimorCln::SelectCommandItem(SCA_ULONG commandId)
+{
+    ClearCommandSelection();
+    for (int i = 0; i < m_commandView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_commandView->topLevelItem(i);
+        if (row->data(0, Qt::UserRole).toUInt() != commandId)
+            continue;
+        row->setSelected(true);
+        m_commandView->setCurrentItem(row);
+        m_commandView->scrollToItem(row, QAbstractItemView::EnsureVisible);
+        m_commandView->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+int SCA_PelimorCln::AskCommandName(const char* title, const char* current, char* name)
+{
+    SCA_PelimorInterface* client = m_interface;
+    QString typed = SCA_ToQString(current ? current : "");
+    for (;;) {
+        SCA_EntryDlg dialog(this, title, 0);
+        dialog.AddEntry(current ? "New Command Name:" : "Command Name:", typed.toUtf8().constData(),
+                        SCA_NAME_SIZE - 1);
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        if (!dialog.GetData(0, name, SCA_NAME_SIZE))
+            name[0] = 0;
+        typed = SCA_ToQString(name);
+        if (!name[0]) {
+            Inform(this, "Command name is missing");
+            continue;
+        }
+        if (current && std::strcmp(name, current) == 0) {
+            Inform(this, "The new command name is identical to the old one.\nEnter a different command name.");
+            continue;
+        }
+        SCA_ULONG status = 0, existingId = SCA_NONE;
+        if (!Call([&] { return client->IsCommandExists(name, &status, &existingId); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot communicate with Pelimor server");
+            return 0;
+        }
+        if (status == 1) {
+            Inform(this, "The specified command name already exists.\nEnter a unique command name.");
+            continue;
+        }
+        if (!SCA_ValidateFileName(name)) {
+            SCA_Prompt::Information(this, "Message", QString(kSpecialCharsMessage) + "\n");
+            continue;
+        }
+        return 1;
+    }
+}
+
+// --- Adding, editing, copying, renaming.
+
+void SCA_PelimorCln::AddCommand() { DoAddCommand(nullptr); }
+
+int SCA_PelimorCln::DoAddCommand(SCA_List<SCA_ULONG>* inputs)
+{
+    if (!CheckConnected(1) || !LoadServerConfig())
+        return 0;
+    char name[SCA_NAME_SIZE] = {};
+    if (!AskCommandName("Add New Command", nullptr, name))
+        return 0;
+    SCA_DupCommand command(&m_serverUser);
+    command.SetName(name);
+    if (inputs)
+        for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
+            if (!command.AddInput(it->element, it->name)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoAddCommand: Cannot add command input - %s",
+                           it->name ? it->name : "");
+                return 0;
+            }
+    {
+        SCA_DupDlg dialog(this, &m_serverConfig, &m_serverUser, GetParams(), &command, 1);
+        dialog.FillDialog(&command);
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        dialog.UpdateCommand(&command);
+    }
+    if (m_localSystemAccount && command.IncludesNetworkLocations())
+        WarnLocalSystemAccount();
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ULONG id = SCA_NONE;
+    if (!Call([&] { return client->AddCommand(name, &id); }))
+        return 0;
+    if (!Call([&] { return client->SetCommand(id, &command); }))
+        return 0;
+    ReloadCommandList();
+    return 1;
+}
+
+void SCA_PelimorCln::EditCommand()
+{
+    if (!CheckConnected(1) || !LoadServerConfig())
+        return;
+    SCA_ULONG id = SCA_NONE;
+    char name[SCA_NAME_SIZE] = {};
+    if (!CurrentCommand(m_commandView, &id, name)) {
+        Inform(this, "Select a command to edit.");
+        return;
+    }
+    SCA_PelimorInterface* client = m_interface;
+    SCA_DupCommand command(&m_serverUser);
+    if (!Call([&] { return client->GetCommand(id, &command); }))
+        return;
+    {
+        SCA_DupDlg dialog(this, &m_serverConfig, &m_serverUser, GetParams(), &command, 1);
+        dialog.FillDialog(&command);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        dialog.UpdateCommand(&command);
+    }
+    SCA_ULONG status = 0, taskId = SCA_NONE;
+    if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
+        return;
+    }
+    int restart = 0;
+    if (status == kStatusRunning || status == kStatusPaused) {
+        int answer = SCA_Prompt::WarningChoice(
+            this, "Warning",
+            "The command you have requested to save is active.\nWould you like to save and restart the command?",
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return;
+        restart = answer == QMessageBox::Yes;
+    }
+    if (m_localSystemAccount && command.IncludesNetworkLocations())
+        WarnLocalSystemAccount();
+    if (!Call([&] { return client->SetCommand(id, &command); }))
+        return;
+    if (restart) {
+        if (!Call([&] { return StopAndWait(client, id); }))
+            return;
+        SCA_ULONG newTask = 0;
+        if (!Call([&] { return client->StartCommand(id, 1, 0, &newTask); }))
+            return;
+    }
+    ClearCommandSelection();
+}
+
+void SCA_PelimorCln::CopyCommand()
+{
+    if (!CheckConnected(1))
+        return;
+    SCA_ULONG id = SCA_NONE;
+    char oldName[SCA_NAME_SIZE] = {}, newName[SCA_NAME_SIZE] = {};
+    if (!CurrentCommand(m_commandView, &id, oldName)) {
+        Inform(this, "Select a command to copy");
+        return;
+    }
+    if (!AskCommandName("Copy Command", oldName, newName))
+        return;
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ULONG newId = SCA_NONE;
+    if (!Call([&] { return client->CopyCommand(id, newName, &newId); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy command - %s", oldName);
+        return;
+    }
+    ReloadCommandList();
+}
+
+void SCA_PelimorCln::RenameCommand()
+{
+    if (!CheckConnected(1))
+        return;
+    SCA_ULONG id = SCA_NONE;
+    char oldName[SCA_NAME_SIZE] = {}, newName[SCA_NAME_SIZE] = {};
+    if (!CurrentCommand(m_commandView, &id, oldName)) {
+        Inform(this, "Select a command to rename");
+        return;
+    }
+    if (!AskCommandName("Rename Command", oldName, newName))
+        return;
+    SCA_PelimorInterface* client = m_interface;
+    if (!Call([&] { return client->RenameCommand(id, newName); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot rename command - %s", oldName);
+        return;
+    }
+    ReloadCommandList();
+}
+
+// --- Export and import.
+
+void SCA_PelimorCln::ExportCommand()
+{
+    if (!CheckConnected(1) || !LoadServerConfig())
+        return;
+    SCA_ULONG currentId = SCA_NONE;
+    if (!CurrentCommand(m_commandView, &currentId, nullptr)) {
+        Inform(this, "One or more commands to export.");
+        return;
+    }
+    QString chosen = SCA_Prompt::ExistingDirectory(this, "Select Destination Directory", StartDirectory());
+    if (chosen.isEmpty())
+        return;
+    char dir[SCA_PATH_SIZE] = {};
+    if (!SCA_FromQString(chosen, dir, sizeof(dir)))
+        return;
+    SCA_List<SCA_ULONG> selected;
+    SelectedCommands(m_commandView, &selected);
+    SCA_PelimorInterface* client = m_interface;
+    SCA_DupCommand command(&m_serverUser);
+    for (SCA_ListItem<SCA_ULONG>* it = selected.GetHead(); it; it = it->next) {
+        SCA_ULONG id = it->element;
+        if (!Call([&] { return client->GetCommand(id, &command); }))
+            return;
+        // The server's name becomes a file name only when it is one plain
+        // name: no separator, no dot, no control character.
+        if (!SCA_ValidateFileName(command.GetName())) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::ExportCommand: Invalid file name for command - %s",
+                       command.GetName());
+            return;
+        }
+        char path[SCA_PATH_SIZE] = {};
+        std::string file = SCA_JoinPath(dir, std::string(command.GetName()) + ".xml");
+        if (!SCA_NormalizePath(file.c_str(), path, sizeof(path), 1))
+            return;
+        if (!command.ExportXml(&m_serverConfig, path))
+            return;
+    }
+    Inform(this, "Export Successfully Completed");
+    ClearCommandSelection();
+}
+
+void SCA_PelimorCln::ImportCommand()
+{
+    if (!CheckConnected(1) || !LoadServerConfig())
+        return;
+    QStringList files = SCA_Prompt::OpenFileNames(this, "Import Commands", StartDirectory(), "*.xml");
+    if (files.isEmpty())
+        return;
+    SCA_PelimorInterface* client = m_interface;
+    SCA_DupCommand command(&m_serverUser);
+    long imported = 0;
+    for (const QString& file : files) {
+        char path[SCA_PATH_SIZE] = {};
+        if (!SCA_FromQString(file, path, sizeof(path)) || !SCA_NormalizePath(path, path, sizeof(path), 1) ||
+            !command.ImportXml(&m_serverConfig, path)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot load XML command file - %s", file.toUtf8().constData());
+            return;
+        }
+        char name[SCA_NAME_SIZE] = {};
+        std::snprintf(name, sizeof(name), "%s", command.GetName());
+        SCA_ULONG status = 0, existingId = SCA_NONE;
+        if (!Call([&] { return client->IsCommandExists(name, &status, &existingId); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Unable to communicate with Pelimor server.");
+            return;
+        }
+        if (status == 1) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", name);
+            continue;
+        }
+        if (!SCA_ValidateFileName(name)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "%s", kSpecialCharsMessage);
+            continue;
+        }
+        SCA_ULONG id = SCA_NONE;
+        if (!Call([&] { return client->AddCommand(name, &id); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot add command - %s", name);
+            return;
+        }
+        if (!Call([&] { return client->SetCommand(id, &command); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot update command - %s", name);
+            return;
+        }
+        ++imported;
+    }
+    SCA_Prompt::Information(this, "Message",
+                            QString("%1 Command%2 Imported").arg(imported).arg(imported == 1 ? "" : "s"));
+    ClearCommandSelection();
+    ReloadCommandList();
+}
+
+// --- Deleting and moving.
+
+void SCA_PelimorCln::DeleteCommand()
+{
+    if (!CheckConnected(1))
+        return;
+    SCA_ULONG currentId = SCA_NONE;
+    if (!CurrentCommand(m_commandView, &currentId, nullptr)) {
+        Inform(this, "Select one or more commands to delete.");
+        return;
+    }
+    SCA_List<SCA_ULONG> selected;
+    SelectedCommands(m_commandView, &selected);
+    long count = static_cast<long>(selected.Count());
+    QString question =
+        QString("Are you sure you want to delete %1 selected command%2?").arg(count).arg(count == 1 ? "" : "s");
+    if (SCA_Prompt::WarningChoice(this, "Warning", question, QMessageBox::Ok | QMessageBox::Cancel,
+                                  QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    SCA_PelimorInterface* client = m_interface;
+    for (SCA_ListItem<SCA_ULONG>* it = selected.GetHead(); it; it = it->next) {
+        SCA_ULONG id = it->element;
+        const char* name = it->name ? it->name : "";
+        SCA_ULONG status = 0, taskId = SCA_NONE;
+        if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
+            return;
+        }
+        if (status == kStatusRunning || status == kStatusPaused)
+            Call([&] { return StopAndWait(client, id); });
+        if (!Call([&] { return client->DeleteCommand(id); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete command - %s", name);
+            return;
+        }
+    }
+    ReloadCommandList();
+}
+
+void SCA_PelimorCln::MoveCommand(int up)
+{
+    if (!CheckConnected(1))
+        return;
+    SCA_ULONG id = SCA_NONE;
+    char name[SCA_NAME_SIZE] = {};
+    if (!CurrentCommand(m_commandView, &id, name)) {
+        Inform(this, "Select a command to move.");
+        return;
+    }
+    SCA_PelimorInterface* client = m_interface;
+    if (!Call([&] { return up ? client->MoveCommandUp(id) : client->MoveCommandDown(id); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot move command - %s", name);
+        return;
+    }
+    ReloadCommandList();
+    SelectCommandItem(id);
+}
+
+void SCA_PelimorCln::MoveCommandUp() { MoveCommand(1); }
+void SCA_PelimorCln::MoveCommandDown() { MoveCommand(0); }
+
+// --- Following a command and opening its results.
+
+int SCA_PelimorCln::ShowCommandProgress(SCA_ULONG commandId, const char* name)
+{
+    SCA_ClientUpdateLock lock(this);
+    {
+        SCA_DupProcessDlg dialog(this, &m_clientConfig, &m_clientUser, GetParams(), m_interface, commandId, 1,
+                                 name);
+        if (dialog.FillDialog())
+            dialog.exec();
+    }
+    PollServerStatus();
+    ClearCommandSelection();
+    return 1;
+}
+
+int SCA_PelimorCln::OpenCommandReport(SCA_ULONG commandId)
+{
+    // The results window opens for the selected command: select its row.
+    if (!SelectCommandItem(commandId))
+        return 0;
+    ViewCommandReport();
+    return 1;
+}
+
+void SCA_PelimorCln::CommandClicked(QTreeWidgetItem*, int)
+{
+    if (!CheckConnected(1))
+        return;
+    SCA_ULONG id = SCA_NONE;
+    char name[SCA_NAME_SIZE] = {};
+    if (!CurrentCommand(m_commandView, &id, name))
+        return;
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
+    auto query = [&] {
+        return Call([&] {
+            return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
+        });
+    };
+    if (!query()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status - %lu", static_cast<unsigned long>(id));
+        return;
+    }
+    bool active = status == kStatusFailed || status == kStatusIdle || status == kStatusRunning ||
+                  status == kStatusPaused || status == kStatusPending || status == kStatusAborted;
+    if (active || dupFiles == 0 || lastReportId == SCA_NONE) {
+        ShowCommandProgress(id, name);
+        // The window may have been disconnected under the dialog.
+        client = m_interface;
+        if (!client || !query()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status - %lu", static_cast<unsigned long>(id));
+            return;
+        }
+    }
+    if (HasReport(status) && lastReportId != SCA_NONE && dupFiles != 0)
+        OpenCommandReport(id);
+}
+
+void SCA_PelimorCln::ViewCommandErrors()
+{
+    if (!CheckConnected(1))
+        return;
+    SCA_ULONG id = SCA_NONE;
+    char name[SCA_NAME_SIZE] = {};
+    if (!CurrentCommand(m_commandView, &id, name))
+        return;
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
+    if (!Call([&] {
+            return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
+        })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
+        return;
+    }
+    if (errorCount == 0) {
+        Inform(this, "No duplicate files search errors to display.");
+        return;
+    }
+    SCA_ProcessLog log;
+    if (!Call([&] { return client->GetCommandErrors(id, &log); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get error log for command - %s", name);
+        return;
+    }
+    SCA_ProcessLogDlg dialog(this, &log);
+    dialog.UpdateLogView();
+    dialog.exec();
+}
+
+// --- One-off and share searches.
+
+void SCA_PelimorCln::SearchDuplicates()
+{
+    if (!CheckConnected(1) || !LoadServerConfig())
+        return;
+    RunSearch(nullptr, "");
+}
+
+int SCA_PelimorCln::DoSearchDuplicates(SCA_List<SCA_ULONG>* inputs)
+{
+    if (!m_interface)
+        return 0;
+    return RunSearch(inputs ? inputs : nullptr, "SCA_PelimorCln::DoSearchDuplicates: ");
+}
+
+int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
+{
+    SCA_DupCommand command(&m_serverUser);
+    if (inputs)
+        for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
+            command.AddInput(it->element, it->name);
+    {
+        SCA_DupDlg dialog(this, &m_serverConfig, &m_serverUser, GetParams(), &command, 0);
+        dialog.FillDialog(&command);
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        dialog.UpdateCommand(&command);
+    }
+    if (m_localSystemAccount && command.IncludesNetworkLocations())
+        WarnLocalSystemAccount();
+    char guess[SCA_NAME_SIZE] = {}, when[SCA_NAME_SIZE] = {}, name[SCA_NAME_SIZE] = {};
+    command.GuessCommandName(guess, sizeof(guess));
+    SCA_GetDateTimeStringEx(when, sizeof(when), "-", "");
+    // A guess near the limit is cut on a character boundary for the date.
+    QString full = QString("%1 (%2)").arg(SCA_ToQString(guess), SCA_ToQString(when));
+    while (!SCA_FromQString(full, name, sizeof(name)) && !full.isEmpty())
+        full.chop(1);
+    command.SetName(name);
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ULONG id = SCA_NONE;
+    if (!Call([&] { return client->AddCommand(name, &id); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot add command - %s", prefix, name);
+        return 0;
+    }
+    if (!Call([&] { return client->SetCommand(id, &command); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot update command - %s", prefix, name);
+        return 0;
+    }
+    ReloadCommandList();
+    SCA_ULONG taskId = 0;
+    if (!Call([&] { return client->StartCommand(id, 1, 0, &taskId); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot start command - %s", prefix, name);
+        return 0;
+    }
+    ShowCommandProgress(id, name);
+    client = m_interface;
+    SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
+    if (!client || !Call([&] {
+            return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
+        })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot get command status for - %s", prefix, name);
+        return 0;
+    }
+    if (HasReport(status) && lastReportId != SCA_NONE)
+        OpenCommandReport(id);
+    return 1;
+}
+
+int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
+{
+    SCA_PelimorInterface* client = m_interface;
+    if (!client)
+        return 0;
+    SCA_DupCommand command(&m_serverUser);
+    if (!command.AddInput(SCA_DUP_INPUT_DIR, sharePath)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot add network share - %s",
+                   sharePath ? sharePath : "");
+        return 0;
+    }
+    char name[SCA_NAME_SIZE] = {};
+    command.GuessCommandName(name, sizeof(name));
+    command.SetName(name);
+    SCA_ULONG exists = 0, id = SCA_NONE;
+    if (!Call([&] { return client->IsCommandExists(name, &exists, &id); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot communicate with Pelimor server");
+        return 0;
+    }
+    if (exists == 1) {
+        SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
+        if (!Call([&] {
+                return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
+            })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot get command status for - %s", name);
+            return 0;
+        }
+        if (status == kStatusRunning || status == kStatusPaused || status == kStatusPending)
+            return 1;
+    } else if (!Call([&] { return client->AddCommand(name, &id); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot add command - %s", name);
+        return 0;
+    }
+    if (!Call([&] { return client->SetCommand(id, &command); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot update command - %s", name);
+        return 0;
+    }
+    SCA_ULONG taskId = 0;
+    if (!Call([&] { return client->StartCommand(id, 0, 0, &taskId); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot start command - %s", name);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_PelimorCln::BatchSearchShares(SCA_List<SCA_ULONG>* shares)
+{
+    if (!CheckConnected(1) || !LoadServerConfig())
+        return 0;
+    if (shares)
+        for (SCA_ListItem<SCA_ULONG>* it = shares->GetHead(); it; it = it->next)
+            DoBatchSearch(it->name);
+    return 1;
+}

@@ -1,0 +1,38 @@
+// A status banner that can also show that work is going on: while active, a
+// small ring of dots turns beside the text.
+//
+// The ring turns on a timer of its own that runs only while the banner is
+// active and visible, so an idle banner costs nothing.
+#pragma once
+
+#include "SCA_StatusLabel.h"
+
+#include <QBasicTimer>
+
+class SCA_StatusLabelEx : public SCA_StatusLabel {
+    Q_OBJECT
+public:
+    explicit SCA_StatusLabelEx(QWidget* parent);
+
+    void SetActive(bool active);
+    bool IsActive() const { return m_active; }
+    // The ring's step (0..7); it advances once per tick while active.
+    int GetPhase() const { return m_phase; }
+    // 1 while the ring's timer runs.
+    bool IsTurning() const { return m_timer.isActive(); }
+    QLabel* GetActivityLabel() const { return m_activity; }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void UpdateTimer();
+    void DrawRing();
+
+    QLabel* m_activity;
+    QBasicTimer m_timer;
+    bool m_active = false;
+    int m_phase = 0;
+};
