@@ -53,8 +53,6 @@ void SCA_PelimorCln::StopCommand()
 // without a connection each says so.
 void SCA_PelimorCln::CommandClicked(QTreeWidgetItem*, int) {}
 void SCA_PelimorCln::SearchDuplicates() { CheckConnected(1); }
-void SCA_PelimorCln::SearchNetwork() { CheckConnected(1); }
-void SCA_PelimorCln::ViewServer() { CheckConnected(1); }
 void SCA_PelimorCln::ViewCommandErrors() { CheckConnected(1); }
 void SCA_PelimorCln::ViewCommandReport() { CheckConnected(1); }
 void SCA_PelimorCln::ViewAllReports() { CheckConnected(1); }
@@ -62,8 +60,6 @@ void SCA_PelimorCln::ViewDatabaseReports() { CheckConnected(1); }
 void SCA_PelimorCln::ManageBatchCommands() { CheckConnected(1); }
 void SCA_PelimorCln::SchedulePeriodicJobs() { CheckConnected(1); }
 void SCA_PelimorCln::ManageSpaceMonitors() { CheckConnected(1); }
-void SCA_PelimorCln::ConnectNetworkDrive() { CheckConnected(1); }
-void SCA_PelimorCln::ManageNetworkShares() { CheckConnected(1); }
 void SCA_PelimorCln::AddCommand() { CheckConnected(1); }
 void SCA_PelimorCln::EditCommand() { CheckConnected(1); }
 void SCA_PelimorCln::CopyCommand() { CheckConnected(1); }
