@@ -96,6 +96,11 @@ public:
     // reconnect may start.
     int IsBusy() const { return m_updateLock != 0 || m_call.IsBusy(); }
 
+    // --- Network shares, drives and the server's disks (SCA_PelimorClnShares.cpp).
+    // Connects a network drive on the server after asking for it; 1 when
+    // the server connected it.
+    int DoConnectNetworkDrive();
+
     // --- Members the Parts share.
     SCA_PelimorInterface* GetInterface() const { return m_interface; }
     SPP_Config* GetClientConfig() { return &m_clientConfig; }

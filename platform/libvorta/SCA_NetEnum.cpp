@@ -5,8 +5,17 @@
 
 #include <libsmbclient.h>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +42,9 @@ public:
     decltype(&smbc_getFunctionOpendir) getOpendir = nullptr;
     decltype(&smbc_getFunctionReaddir) getReaddir = nullptr;
     decltype(&smbc_getFunctionClosedir) getClosedir = nullptr;
+    decltype(&smbc_getFunctionStatVFS) getStatVfs = nullptr;
+    decltype(&smbc_setOptionUserData) setUserData = nullptr;
+    decltype(&smbc_getOptionUserData) getUserData = nullptr;
 
     // The loaded library, or null when it or one of its functions is missing.
     static const SmbLibrary* Get()
@@ -50,26 +62,51 @@ private:
                    lib.Bind("smbc_setFunctionAuthDataWithContext", &setAuth) &&
                    lib.Bind("smbc_setOptionNoAutoAnonymousLogin", &setNoAutoAnonymous) &&
                    lib.Bind("smbc_getFunctionOpendir", &getOpendir) && lib.Bind("smbc_getFunctionReaddir", &getReaddir) &&
-                   lib.Bind("smbc_getFunctionClosedir", &getClosedir);
+                   lib.Bind("smbc_getFunctionClosedir", &getClosedir) &&
+                   lib.Bind("smbc_getFunctionStatVFS", &getStatVfs) &&
+                   lib.Bind("smbc_setOptionUserData", &setUserData) && lib.Bind("smbc_getOptionUserData", &getUserData);
     }
 
     SCA_SharedLibrary m_library{"libsmbclient.so.0"};  // Samba keeps process-wide state in it
     bool m_loaded = false;
 };
 
-// Anonymous browsing: empty user and password, the workgroup as given.
-void AnonymousAuth(SMBCCTX*, const char*, const char*, char*, int, char* user, int userLen, char* password,
-                   int passwordLen)
+void CopyText(char* to, int size, const char* text)
 {
-    if (userLen > 0)
-        user[0] = 0;
-    if (passwordLen > 0)
-        password[0] = 0;
+    if (size <= 0)
+        return;
+    std::size_t n = text ? strnlen(text, static_cast<std::size_t>(size) - 1) : 0;
+    if (n)
+        std::memcpy(to, text, n);
+    to[n] = 0;
+}
+
+// The scan's login, or anonymous browsing (empty user and password) when the
+// context carries none; the workgroup as given unless the login names one.
+void LoginAuth(SMBCCTX* ctx, const char*, const char*, char* workgroup, int workgroupLen, char* user, int userLen,
+               char* password, int passwordLen)
+{
+    const SmbLibrary* smb = SmbLibrary::Get();
+    const SCA_SmbLogin* login = smb ? static_cast<const SCA_SmbLogin*>(smb->getUserData(ctx)) : nullptr;
+    CopyText(user, userLen, login ? login->userName : nullptr);
+    CopyText(password, passwordLen, login ? login->password : nullptr);
+    if (login && login->workgroup && *login->workgroup)
+        CopyText(workgroup, workgroupLen, login->workgroup);
+}
+
+// libsmbclient keeps process-wide state that its Debian build cannot guard
+// for threads (no smbc_thread_posix): two contexts used at once on two
+// threads corrupt the heap. Every use of the library goes through this lock;
+// the scan's workers wait for silent hosts outside it (SCA_ProbeSmbHost).
+std::mutex& SmbLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 class SmbContext {
 public:
-    SmbContext()
+    explicit SmbContext(const SCA_SmbLogin* login)
         : m_smb(SmbLibrary::Get())
     {
         if (!m_smb) {
@@ -79,8 +116,9 @@ public:
         m_ctx = m_smb->newContext();
         if (!m_ctx)
             return;
-        m_smb->setTimeout(m_ctx, kTimeoutMs);
-        m_smb->setAuth(m_ctx, AnonymousAuth);
+        m_smb->setTimeout(m_ctx, login && login->timeoutMs ? static_cast<int>(login->timeoutMs) : kTimeoutMs);
+        m_smb->setUserData(m_ctx, const_cast<SCA_SmbLogin*>(login));
+        m_smb->setAuth(m_ctx, LoginAuth);
         m_smb->setNoAutoAnonymous(m_ctx, 0);
         if (!m_smb->initContext(m_ctx)) {
             m_smb->freeContext(m_ctx, 1);
@@ -115,6 +153,21 @@ public:
         return 1;
     }
 
+    // Size and free room of the file system behind an smb:// URL.
+    int StatVfs(const std::string& url, SCA_UINT64* total, SCA_UINT64* free)
+    {
+        struct statvfs st{};
+        std::string path = url;  // the library's call takes a writable text
+        if (m_smb->getStatVfs(m_ctx)(m_ctx, path.data(), &st) != 0)
+            return 0;
+        // libsmbclient gives the sector size in f_bsize and the sectors of
+        // an allocation unit in f_frsize; f_blocks counts allocation units.
+        SCA_UINT64 unit = static_cast<SCA_UINT64>(st.f_bsize) * (st.f_frsize ? st.f_frsize : 1);
+        *total = static_cast<SCA_UINT64>(st.f_blocks) * unit;
+        *free = static_cast<SCA_UINT64>(st.f_bavail) * unit;
+        return 1;
+    }
+
 private:
     const SmbLibrary* m_smb;
     SMBCCTX* m_ctx = nullptr;
@@ -123,11 +176,12 @@ private:
 
 } // namespace
 
-int SCA_EnumHosts(SCA_ConfigObj* hosts, SCA_ULONG* error)
+int SCA_EnumHosts(SCA_ConfigObj* hosts, SCA_ULONG* error, const SCA_SmbLogin* login)
 {
     if (!hosts)
         return 0;
-    SmbContext smb;
+    std::lock_guard<std::mutex> guard(SmbLock());
+    SmbContext smb(login);
     if (!smb.Get()) {
         if (error)
             *error = smb.Error();
@@ -151,14 +205,16 @@ int SCA_EnumHosts(SCA_ConfigObj* hosts, SCA_ULONG* error)
     return 1;
 }
 
-int SCA_EnumNetworkDrives(const char* host, SCA_ULONG, SCA_ConfigObj* shareList, SCA_ULONG* error)
+int SCA_EnumNetworkDrives(const char* host, SCA_ULONG flags, SCA_ConfigObj* shareList, SCA_ULONG* error,
+                          const SCA_SmbLogin* login)
 {
     if (!host || !*host || !shareList || std::strchr(host, '/')) {
         if (error)
             *error = EINVAL;
         return 0;
     }
-    SmbContext smb;
+    std::lock_guard<std::mutex> guard(SmbLock());
+    SmbContext smb(login);
     if (!smb.Get()) {
         if (error)
             *error = smb.Error();
@@ -175,6 +231,84 @@ int SCA_EnumNetworkDrives(const char* host, SCA_ULONG, SCA_ConfigObj* shareList,
             return 0;
         std::string remote = std::string("//") + host + "/" + share.first;
         obj->AddField("RemoteName", remote.c_str());
+        SCA_UINT64 total = 0, free = 0;
+        if ((flags & SCA_NETENUM_SIZES) && smb.StatVfs("smb:" + remote, &total, &free)) {
+            obj->AddField("TotalSpace", total);
+            obj->AddField("FreeSpace", free);
+        }
     }
     return 1;
+}
+
+namespace {
+
+// 1 when a TCP connection to host:port is accepted within the time-out;
+// else 0 with ECONNREFUSED, ETIMEDOUT or another errno value.
+int ConnectWithin(const addrinfo* ai, unsigned short port, int timeoutMs, SCA_ULONG* error)
+{
+    sockaddr_storage addr{};
+    std::memcpy(&addr, ai->ai_addr, ai->ai_addrlen);
+    if (addr.ss_family == AF_INET)
+        reinterpret_cast<sockaddr_in*>(&addr)->sin_port = htons(port);
+    else if (addr.ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port = htons(port);
+    int fd = socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = static_cast<SCA_ULONG>(errno);
+        return 0;
+    }
+    int ok = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), ai->ai_addrlen) == 0) {
+        ok = 1;
+    } else if (errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int n = poll(&p, 1, timeoutMs);
+        int soError = 0;
+        socklen_t len = sizeof(soError);
+        if (n == 0)
+            *error = ETIMEDOUT;
+        else if (n < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
+            *error = static_cast<SCA_ULONG>(errno);
+        else if (soError)
+            *error = static_cast<SCA_ULONG>(soError);
+        else
+            ok = 1;
+    } else {
+        *error = static_cast<SCA_ULONG>(errno);
+    }
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+int SCA_ProbeSmbHost(const char* host, SCA_ULONG timeoutMs, SCA_ULONG* error)
+{
+    SCA_ULONG dummy = 0;
+    if (!error)
+        error = &dummy;
+    if (!host || !*host) {
+        *error = EINVAL;
+        return 0;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    // A name the system cannot resolve may still be a NetBIOS name that
+    // only Samba resolves: the listing decides then.
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+        return 1;
+    int timeout = timeoutMs ? static_cast<int>(timeoutMs) : kTimeoutMs;
+    int ok = 0;
+    for (unsigned short port : {static_cast<unsigned short>(445), static_cast<unsigned short>(139)}) {
+        if (ConnectWithin(found, port, timeout, error)) {
+            ok = 1;
+            break;
+        }
+        // A silent host is waited for once, not once per port.
+        if (*error == ETIMEDOUT)
+            break;
+    }
+    freeaddrinfo(found);
+    return ok;
 }

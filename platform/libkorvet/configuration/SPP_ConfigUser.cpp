@@ -61,6 +61,7 @@ SPP_ConfigUser::~SPP_ConfigUser()
     OPENSSL_cleanse(m_odbcPassword, sizeof(m_odbcPassword));
     OPENSSL_cleanse(m_serverPassword, sizeof(m_serverPassword));
     OPENSSL_cleanse(m_connectPassword, sizeof(m_connectPassword));
+    OPENSSL_cleanse(m_netScanPassword, sizeof(m_netScanPassword));
 }
 
 void SPP_ConfigUser::InitBaseDefaults()
@@ -172,6 +173,9 @@ void SPP_ConfigUser::InitBaseDefaults()
     sca_set_record_text(m_connectUserName, user);
     sca_set_record_text(m_connectPassword, password);
     m_connectControlPort = controlPort;
+    m_netScanHosts[0] = 0;
+    m_netScanUserName[0] = 0;
+    sca_set_secret_text(m_netScanPassword, "");
 }
 
 int SPP_ConfigUser::GetCommandByKey(const char*, SPP_Command**)
@@ -484,3 +488,6 @@ void SPP_ConfigUser::SetServerPassword(const char* text) { sca_set_secret_text(m
 void SPP_ConfigUser::SetConnectHostName(const char* text) { sca_set_record_text(m_connectHostName, text); }
 void SPP_ConfigUser::SetConnectUserName(const char* text) { sca_set_record_text(m_connectUserName, text); }
 void SPP_ConfigUser::SetConnectPassword(const char* text) { sca_set_secret_text(m_connectPassword, text); }
+void SPP_ConfigUser::SetNetScanHosts(const char* text) { sca_set_record_text(m_netScanHosts, text); }
+void SPP_ConfigUser::SetNetScanUserName(const char* text) { sca_set_record_text(m_netScanUserName, text); }
+void SPP_ConfigUser::SetNetScanPassword(const char* text) { sca_set_secret_text(m_netScanPassword, text); }

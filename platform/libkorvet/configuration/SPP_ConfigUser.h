@@ -288,6 +288,14 @@ public:
     void SetConnectPassword(const char* text);
     SCA_USHORT GetConnectControlPort() const { return m_connectControlPort; }
     void SetConnectControlPort(SCA_USHORT v) { m_connectControlPort = v; }
+    // The network scan: host names kept by the user (split at ';', ',' and
+    // blanks) and the scan's credentials, the password sealed when stored.
+    const char* GetNetScanHosts() const { return m_netScanHosts; }
+    void SetNetScanHosts(const char* text);
+    const char* GetNetScanUserName() const { return m_netScanUserName; }
+    void SetNetScanUserName(const char* text);
+    const char* GetNetScanPassword() const { return m_netScanPassword; }
+    void SetNetScanPassword(const char* text);
 
     template <class B>
     void Bind(B& b)
@@ -374,6 +382,9 @@ public:
         b.Text("ConnectUserName", m_connectUserName);
         b.Secret("ConnectPassword", m_connectPassword);
         b.U16("ConnectControlPort", m_connectControlPort);
+        b.Text("NetScanHosts", m_netScanHosts);
+        b.Text("NetScanUserName", m_netScanUserName);
+        b.Secret("NetScanPassword", m_netScanPassword);
     }
 
 protected:
@@ -480,6 +491,9 @@ private:
     char m_connectHostName[SCA_NAME_SIZE] = {};
     char m_connectUserName[SCA_NAME_SIZE] = {};
     char m_connectPassword[SCA_NAME_SIZE] = {};
+    char m_netScanHosts[SCA_PATH_SIZE] = {};
+    char m_netScanUserName[SCA_NAME_SIZE] = {};
+    char m_netScanPassword[SCA_NAME_SIZE] = {};
     SCA_USHORT m_connectControlPort = 0;
     SCA_CrashLog m_crashLog;
 };

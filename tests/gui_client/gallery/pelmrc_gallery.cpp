@@ -16,10 +16,24 @@
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
 #include "SCA_UpdateDlg.h"
+#include "SCA_ConnectNetworkDriveDlg.h"
+#include "SCA_Directory.h"
+#include "SCA_DupNetDlg.h"
+#include "SCA_DupServerDlg.h"
+#include "SCA_DupSharesDlg.h"
+#include "SCA_NetEnumDlg.h"
+#include "SCA_NetEnumManager.h"
+#include "SCA_NetEnumModeDlg.h"
+#include "SCA_NetShareInfo.h"
+#include "SCA_NetShareList.h"
+#include "SCA_NetShareListDlg.h"
+#include "SCA_NetworkServerDlg.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -250,6 +264,89 @@ int main(int argc, char** argv)
         logDialog.UpdateLogView();
         Save(&logDialog, "SCA_ProcessLogDlg");
         logDialog.hide();
+        // The network dialogs over a fixture scan of three servers.
+        SCA_NetEnumManager scan;
+        const struct {
+            const char* host;
+            const char* comment;
+            SCA_UINT64 total, free;
+        } servers[] = {{"FILESERVER", "Main file server", 4ull << 40, 1ull << 40},
+                       {"nas-backup", "", 2ull << 40, 40ull << 30},
+                       {"printer-room", "Old NAS", 0, 0}};
+        for (const auto& f : servers) {
+            auto* server = new SCA_NetEnumServer;
+            server->SetHostName(f.host);
+            server->SetComment(f.comment);
+            server->SetStatus(f.total ? 1 : 5);
+            for (const char* name : {"docs", "media", "projects"}) {
+                if (!f.total && name[0] != 'd')
+                    continue;
+                auto* share = new SCA_NetEnumShare;
+                share->SetName((std::string("//") + f.host + "/" + name).c_str());
+                if (f.total)
+                    share->SetDiskSpace(f.total / 3, f.free / 3);
+                share->SetSelected(1);
+                server->GetShareList()->AddShare(share);
+            }
+            scan.AddServer(server);
+        }
+        scan.GetNetEnumLog()->AddMessage(3, "3 - network shares detected on - FILESERVER");
+        scan.GetNetEnumLog()->AddMessage(5, "Cannot list the network shares of - printer-room (Connection timed out)");
+        SCA_NetEnumModeDlg mode(&window);
+        Save(&mode, "SCA_NetEnumModeDlg");
+        mode.hide();
+        SCA_NetEnumDlg log(&window, &scan, 0, 0);
+        log.UpdateDialog();
+        Save(&log, "SCA_NetEnumDlg");
+        log.hide();
+        SCA_DupNetDlg net(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr, &scan);
+        net.FillDialog();
+        Save(&net, "SCA_DupNetDlg");
+        net.hide();
+        SCA_DupSharesDlg shares(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr,
+                                &scan);
+        shares.FillDialog();
+        Save(&shares, "SCA_DupSharesDlg");
+        shares.hide();
+        SCA_NetEnumServer* first = nullptr;
+        scan.GetServer("FILESERVER", &first);
+        SCA_NetworkServerDlg serverDlg(&window, nullptr, nullptr, first);
+        serverDlg.FillDialog();
+        Save(&serverDlg, "SCA_NetworkServerDlg");
+        serverDlg.hide();
+        SCA_ConnectNetworkDriveDlg drive(&window, nullptr, nullptr);
+        drive.SetData("/mnt/docs", "//FILESERVER/docs", "backup", "secret", 0);
+        Save(&drive, "SCA_ConnectNetworkDriveDlg");
+        drive.hide();
+        SCA_NetShareList driveList;
+        SCA_NetShareInfo* info = nullptr;
+        driveList.AddShare("//FILESERVER/docs", &info);
+        info->SetAssignDriveLetter(1);
+        info->SetDriveLetter("/mnt/docs");
+        info->SetAutoConnect(1);
+        info->SetStatus(1);
+        driveList.AddShare("//nas-backup/media", &info);
+        SCA_NetShareListDlg drives(&window, nullptr, nullptr, &driveList, nullptr, nullptr, nullptr);
+        drives.FillDialog();
+        Save(&drives, "SCA_NetShareListDlg");
+        drives.hide();
+        // The browser over a directory of this machine.
+        QTemporaryDir tree;
+        QDir(tree.path()).mkpath("Documents");
+        QDir(tree.path()).mkpath("Pictures");
+        QFile file(tree.filePath("notes.txt"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(1536, 'n'));
+        file.close();
+        SCA_Directory listing(nullptr);
+        SCA_ULONG error = 0;
+        SCA_DupServerDlg browser(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr);
+        browser.InitHeader(1);
+        if (listing.Parse(tree.path().toUtf8().constData(), "*", 4, 0, 1, &error))
+            browser.UpdateDirView(&listing);
+        browser.GetLocation()->setText(tree.path());
+        Save(&browser, "SCA_DupServerDlg");
+        browser.hide();
     }
     return g_failures ? 1 : 0;
 }

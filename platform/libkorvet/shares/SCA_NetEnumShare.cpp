@@ -1,0 +1,15 @@
+#include "SCA_NetEnumShare.h"
+
+void SCA_NetEnumShare::SetDiskSpace(SCA_UINT64 total, SCA_UINT64 free)
+{
+    m_hasDiskSpace = 1;
+    m_totalDiskSpace = total;
+    m_freeDiskSpace = free > total ? total : free;
+}
+
+double SCA_NetEnumShare::GetFreeSpacePercent() const
+{
+    if (!m_totalDiskSpace)
+        return 0;
+    return static_cast<double>(m_freeDiskSpace) / static_cast<double>(m_totalDiskSpace) * 100.0;
+}

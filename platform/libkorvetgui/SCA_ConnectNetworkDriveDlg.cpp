@@ -1,0 +1,128 @@
+#include "SCA_ConnectNetworkDriveDlg.h"
+
+#include "SCA_ConfigObj.h"
+#include "SCA_NetShareCtrl.h"
+#include "SCA_Prompt.h"
+#include "SCA_RecordText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SCA_ConnectNetworkDriveDlg::SCA_ConnectNetworkDriveDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*)
+    : QDialog(parent)
+{
+    setWindowTitle("Connect Network Drive");
+    setMinimumWidth(440);
+    auto* layout = new QVBoxLayout(this);
+    auto* hint = new QLabel("The server connects the network share and mounts it where you say; its searches then "
+                            "reach the share's files there.",
+                            this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    auto* form = new QFormLayout;
+    m_remote = new QLineEdit(this);
+    m_remote->setPlaceholderText("//server/share");
+    m_remote->setMaxLength(1024);
+    form->addRow("Network Share:", m_remote);
+    m_local = new QLineEdit(this);
+    m_local->setPlaceholderText("(the server's mount directory)");
+    m_local->setMaxLength(1024);
+    form->addRow("Mount Point on the Server:", m_local);
+    m_lettersLabel = new QLabel("Drive Letter:", this);
+    m_letters = new QComboBox(this);
+    form->addRow(m_lettersLabel, m_letters);
+    m_userName = new QLineEdit(this);
+    m_userName->setMaxLength(255);
+    form->addRow("User Name:", m_userName);
+    m_password = new QLineEdit(this);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(255);
+    form->addRow("Password:", m_password);
+    m_autoConnect = new QCheckBox("Connect when the server starts", this);
+    form->addRow("", m_autoConnect);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText("Connect");
+    connect(buttons, &QDialogButtonBox::accepted, this, &SCA_ConnectNetworkDriveDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    m_lettersLabel->hide();
+    m_letters->hide();
+    m_autoConnect->hide();
+}
+
+SCA_ConnectNetworkDriveDlg::~SCA_ConnectNetworkDriveDlg()
+{
+    // The password leaves no copy in the widget's memory.
+    m_password->setText(QString(m_password->text().size(), QChar(' ')));
+    m_password->clear();
+}
+
+void SCA_ConnectNetworkDriveDlg::UpdateAvailableDiskLetters(SCA_ConfigObj* letters)
+{
+    m_letters->clear();
+    if (letters) {
+        m_letters->addItem("");
+        for (SCA_Field* f = letters->GetHead(); f; f = f->GetNext())
+            m_letters->addItem(QString::fromUtf8(f->GetName()));
+    }
+    bool show = m_letters->count() > 1;
+    m_lettersLabel->setVisible(show);
+    m_letters->setVisible(show);
+}
+
+void SCA_ConnectNetworkDriveDlg::ShowAutoConnect(int show) { m_autoConnect->setVisible(show != 0); }
+
+void SCA_ConnectNetworkDriveDlg::SetData(const char* localName, const char* remoteName, const char* userName,
+                                         const char* password, int autoConnect)
+{
+    m_local->setText(QString::fromUtf8(localName ? localName : ""));
+    m_remote->setText(QString::fromUtf8(remoteName ? remoteName : ""));
+    m_userName->setText(QString::fromUtf8(userName ? userName : ""));
+    m_password->setText(QString::fromUtf8(password ? password : ""));
+    m_autoConnect->setChecked(autoConnect != 0);
+}
+
+void SCA_ConnectNetworkDriveDlg::GetData(char* localName, char* remoteName, char* userName, char* password,
+                                         SCA_ULONG* autoConnect, SCA_ULONG* useLogin) const
+{
+    // A chosen drive letter stands for the mount point when none is typed.
+    QString local = m_local->text().trimmed();
+    if (local.isEmpty() && m_letters->isVisible())
+        local = m_letters->currentText();
+    if (localName)
+        sca_set_record_text(localName, SCA_PATH_SIZE, local.toUtf8().constData());
+    if (remoteName)
+        sca_set_record_text(remoteName, SCA_PATH_SIZE, m_remote->text().trimmed().toUtf8().constData());
+    if (userName)
+        sca_set_record_text(userName, SCA_NAME_SIZE, m_userName->text().toUtf8().constData());
+    if (password)
+        sca_set_secret_text(password, SCA_NAME_SIZE, m_password->text().toUtf8().constData());
+    if (autoConnect)
+        *autoConnect = m_autoConnect->isChecked() ? 1 : 0;
+    if (useLogin)
+        *useLogin = m_userName->text().isEmpty() ? 0 : 1;
+}
+
+void SCA_ConnectNetworkDriveDlg::accept()
+{
+    std::string normalized;
+    if (!SCA_NormalizeShareName(m_remote->text().trimmed().toUtf8().constData(), &normalized)) {
+        SCA_Prompt::Information(this, "Message", "Please, specify a network share (//server/share).");
+        m_remote->setFocus();
+        return;
+    }
+    QString local = m_local->text().trimmed();
+    if (!local.isEmpty() && !local.startsWith('/')) {
+        SCA_Prompt::Information(this, "Message", "Please, specify the mount point as a full path on the server.");
+        m_local->setFocus();
+        return;
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,44 @@
+// The progress of a network scan, and afterwards its log. While the scan
+// runs, a 200 ms timer shows the servers scanned and the shares found and
+// appends new log entries; the dialog is accepted when the scan ends by
+// itself or when the user stops it to go on with what was found, rejected
+// by Cancel. Opened on a stopped scan (progress 0) it shows the log only.
+#pragma once
+
+#include "SCA_Object.h"
+#include "SCA_Types.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class SCA_NetEnumManager;
+class SCA_StatusLabel;
+
+class SCA_NetEnumDlg : public QDialog, public SCA_Object {
+    Q_OBJECT
+public:
+    SCA_NetEnumDlg(QWidget* parent, SCA_NetEnumManager* manager, int flags, int progress);
+
+    // Starts following the running scan; 0 without a manager.
+    int StartProcess();
+    // Shows the scan's state and the log entries not yet shown.
+    void UpdateDialog();
+    QListWidget* GetLogView() const { return m_log; }
+    QPushButton* GetStopButton() const { return m_stop; }
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    SCA_NetEnumManager* m_manager;
+    int m_progress;
+    int m_timerId = 0;
+    std::size_t m_shown = 0;
+    SCA_StatusLabel* m_status = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QListWidget* m_log = nullptr;
+    QPushButton* m_stop = nullptr;
+};

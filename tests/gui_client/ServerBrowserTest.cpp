@@ -1,0 +1,247 @@
+// The server's file-system browser and the network drive request, offscreen
+// against a real pelmrs on 127.0.0.1 that lists a temporary tree.
+#include "ClientTestSupport.h"
+#include "SCA_ConnectNetworkDriveDlg.h"
+#include "SCA_DupServerDlg.h"
+#include "SCA_StatusLabel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace client_test;
+
+namespace {
+
+QTreeWidgetItem* RowNamed(QTreeWidget* view, const QString& name)
+{
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->text(1) == name)
+            return view->topLevelItem(i);
+    return nullptr;
+}
+
+}  // namespace
+
+class ServerBrowserTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<SCA_PelimorCln> m_window;
+    fs::path m_tree;
+
+    std::unique_ptr<SCA_DupServerDlg> Browser()
+    {
+        auto dlg = std::make_unique<SCA_DupServerDlg>(m_window.get(), m_window.get(), m_window->GetServerConfig(),
+                                                      m_window->GetServerUserConfig(), m_window->GetInterface());
+        return dlg;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<Server>("browser");
+        QVERIFY2(m_server->Started(), m_server->Output().c_str());
+        m_window = StartWindow("browser", m_server->Port());
+        QVERIFY(m_window);
+        QVERIFY(WaitConnected(m_window.get()));
+        // A tree whose "three" holds three files.
+        m_tree = TestDirs().sandbox() / "tree";
+        WriteFile(m_tree / "alpha/x.txt", "x");
+        WriteFile(m_tree / "one.bin", std::string(1024, 'k'));
+        WriteFile(m_tree / "three/a.txt", "a");
+        WriteFile(m_tree / "three/b.txt", "b");
+        WriteFile(m_tree / "three/c.txt", "c");
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_server.reset();
+    }
+
+    void opensWithTheServersNameAndItsDisks()
+    {
+        auto dlg = Browser();
+        QCOMPARE(dlg->FillDialog(), 1);
+        QVERIFY(dlg->windowTitle().endsWith(" - Server File System"));
+        const QString host = dlg->windowTitle().section(" - ", 0, 0);
+        QCOMPARE(host, host.toUpper());
+        QVERIFY(dlg->GetView()->topLevelItemCount() > 0);
+        QCOMPARE(dlg->GetView()->headerItem()->text(1), QString("Disk"));
+        QVERIFY(!dlg->GetHomeButton()->isEnabled());
+        // The disk list's own status line.
+        QVERIFY2(dlg->GetStatusText().contains("Volume"), qPrintable(dlg->GetStatusText()));
+    }
+
+    void directoryViewCountsAndJoinsWithSlashes()
+    {
+        auto dlg = Browser();
+        dlg->FillDialog();
+        fs::path two = TestDirs().sandbox() / "two";
+        WriteFile(two / "d1/f", "f");
+        WriteFile(two / "d2/f", "f");
+        WriteFile(two / "file.bin", std::string(1024, 'k'));
+        QCOMPARE(dlg->OpenDirectory(two.c_str()), 1);
+        QVERIFY2(dlg->GetStatusText().startsWith("2 Directories, 1 File, "), qPrintable(dlg->GetStatusText()));
+        QCOMPARE(dlg->GetView()->headerItem()->text(1), QString("Name"));
+        QVERIFY(dlg->GetHomeButton()->isEnabled() && dlg->GetUpButton()->isEnabled());
+        QCOMPARE(dlg->GetLocation()->text(), QString::fromStdString(two.string()));
+
+        // A double click on a file does nothing; on a directory it opens
+        // the path joined by '/'.
+        QTreeWidgetItem* file = RowNamed(dlg->GetView(), "file.bin");
+        QVERIFY(file);
+        dlg->GetView()->setCurrentItem(file);
+        dlg->ItemClicked(file, 1);
+        QCOMPARE(QString(dlg->GetCurrentPath()), QString::fromStdString(two.string()));
+        QTreeWidgetItem* d1 = RowNamed(dlg->GetView(), "d1");
+        dlg->GetView()->setCurrentItem(d1);
+        dlg->ItemClicked(d1, 1);
+        QCOMPARE(QString(dlg->GetCurrentPath()), QString::fromStdString((two / "d1").string()));
+        QVERIFY(dlg->GetStatusText().startsWith("No Directories, 1 File, "));
+
+        // Up goes to the parent.
+        dlg->GoUp();
+        QCOMPARE(QString(dlg->GetCurrentPath()), QString::fromStdString(two.string()));
+    }
+
+    void upFromADiskRootAndAnEmptyLocationShowTheDisks()
+    {
+        auto dlg = Browser();
+        dlg->FillDialog();
+        QCOMPARE(dlg->OpenDirectory("/"), 1);
+        dlg->GoUp();
+        QCOMPARE(QString(dlg->GetCurrentPath()), QString());
+        QCOMPARE(dlg->GetView()->headerItem()->text(1), QString("Disk"));
+        QVERIFY(!dlg->GetUpButton()->isEnabled());
+
+        QCOMPARE(dlg->OpenDirectory(m_tree.c_str()), 1);
+        dlg->GetLocation()->clear();
+        dlg->SetLocation();
+        QCOMPARE(QString(dlg->GetCurrentPath()), QString());
+        QCOMPARE(dlg->GetView()->headerItem()->text(1), QString("Disk"));
+    }
+
+    void refusalsLeaveTheViewAsItWas()
+    {
+        auto dlg = Browser();
+        dlg->FillDialog();
+        QCOMPARE(dlg->OpenDirectory(m_tree.c_str()), 1);
+        int rows = dlg->GetView()->topLevelItemCount();
+        const std::string missing = (m_tree / "no such dir").string();
+        gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        QCOMPARE(dlg->OpenDirectory(missing.c_str()), 0);
+        QVERIFY(answer.Answered());
+        QVERIFY2(answer.Text().startsWith("Cannot open directory ("), qPrintable(answer.Text()));
+        QVERIFY2(answer.Text().endsWith(") - " + QString::fromStdString(missing)), qPrintable(answer.Text()));
+        QCOMPARE(QString(dlg->GetCurrentPath()), QString::fromStdString(m_tree.string()));
+        QCOMPARE(dlg->GetView()->topLevelItemCount(), rows);
+
+        // A location of a path's bytes (2048 two-byte characters, which
+        // the line takes whole) is refused, never cut.
+        dlg->GetLocation()->setText(QString(2048, QChar(0xE9)));
+        QCOMPARE(dlg->GetLocation()->text().toUtf8().size(), 4096);
+        gui_test::ModalAnswer tooLong(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        dlg->SetLocation();
+        QVERIFY(tooLong.Answered());
+        QCOMPARE(tooLong.Text(), QString("The path is too long."));
+        QCOMPARE(QString(dlg->GetCurrentPath()), QString::fromStdString(m_tree.string()));
+    }
+
+    void searchOnThreeFilesGivesThreeFileInputs()
+    {
+        auto dlg = Browser();
+        dlg->FillDialog();
+        std::vector<std::pair<std::string, SCA_ULONG>> got;
+        dlg->SetSearchHandler([&](SCA_List<SCA_ULONG>* inputs) {
+            for (auto* it = inputs->GetHead(); it; it = it->next)
+                got.emplace_back(it->name, it->element);
+        });
+        QCOMPARE(dlg->OpenDirectory((m_tree / "three").c_str()), 1);
+        QTreeWidget* view = dlg->GetView();
+        QCOMPARE(view->topLevelItemCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            view->topLevelItem(i)->setSelected(true);
+        view->setCurrentItem(view->topLevelItem(0), 0, QItemSelectionModel::Select);
+        dlg->SearchDuplicates();
+        QCOMPARE(got.size(), std::size_t(3));
+        const char* names[] = {"a.txt", "b.txt", "c.txt"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(QString::fromStdString(got[i].first), QString::fromStdString((m_tree / "three" / names[i]).string()));
+            QCOMPARE(got[i].second, SCA_ULONG(1));
+        }
+        // Nothing selected: the hint, and no inputs.
+        view->clearSelection();
+        got.clear();
+        gui_test::ModalAnswer hint(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        dlg->SearchDuplicates();
+        QCOMPARE(hint.Text(), QString("Select one or more disks or directories."));
+        QVERIFY(got.empty());
+    }
+
+    void disconnectNeedsANetworkDriveRow()
+    {
+        auto dlg = Browser();
+        dlg->FillDialog();
+        QTreeWidget* view = dlg->GetView();
+        QTreeWidgetItem* local = nullptr;
+        for (int i = 0; i < view->topLevelItemCount() && !local; ++i)
+            if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() != 4)
+                local = view->topLevelItem(i);
+        QVERIFY(local);
+        view->setCurrentItem(local);
+        gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        dlg->DisconnectNetworkShare();
+        QCOMPARE(answer.Text(), QString("Select a network drive to disconnect and try again."));
+        // In a directory view too.
+        QCOMPARE(dlg->OpenDirectory(m_tree.c_str()), 1);
+        view->setCurrentItem(view->topLevelItem(0));
+        gui_test::ModalAnswer again(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        dlg->DisconnectNetworkShare();
+        QCOMPARE(again.Text(), QString("Select a network drive to disconnect and try again."));
+    }
+
+    void driveRequestTheServerCannotMountShowsItsText()
+    {
+        QString boxText;
+        bool masked = false;
+        std::unique_ptr<gui_test::ModalAnswer> box;
+        gui_test::ModalAnswer form([&](QWidget* w) {
+            auto* dlg = qobject_cast<SCA_ConnectNetworkDriveDlg*>(w);
+            if (!dlg)
+                return;
+            masked = dlg->GetPasswordEdit()->echoMode() == QLineEdit::Password;
+            dlg->GetRemoteEdit()->setText("//127.0.0.1/nothing-here");
+            dlg->GetUserEdit()->setText("someone");
+            dlg->GetPasswordEdit()->setText("drive-secret-word");
+            box = std::make_unique<gui_test::ModalAnswer>(gui_test::ModalAnswer::Press(QMessageBox::Ok), 60000);
+            dlg->accept();
+        });
+        QCOMPARE(m_window->DoConnectNetworkDrive(), 0);
+        QVERIFY(form.Answered());
+        QVERIFY(masked);
+        QVERIFY(box && box->Answered());
+        QVERIFY2(box->Text().startsWith("Unable to connect to the specified network share ("), qPrintable(box->Text()));
+        QVERIFY(!box->Text().contains("drive-secret-word"));
+        // The server never writes the password to its output.
+        QVERIFY(m_server->Output().find("drive-secret-word") == std::string::npos);
+    }
+
+    void driveFormRefusesANameThatIsNoShare()
+    {
+        SCA_ConnectNetworkDriveDlg dlg(nullptr, nullptr, nullptr);
+        dlg.GetRemoteEdit()->setText("not a share");
+        gui_test::ModalAnswer hint(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        dlg.accept();
+        QVERIFY(hint.Answered());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        // The letter list shows only when the server offers letters.
+        SCA_ConfigObj none("Letters");
+        dlg.UpdateAvailableDiskLetters(&none);
+        QVERIFY(dlg.GetLetterBox()->isHidden());
+    }
+};
+
+PELMR_CLIENT_TEST_MAIN(ServerBrowserTest)
+#include "ServerBrowserTest.moc"
