@@ -25,6 +25,7 @@
 #include <QIcon>
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -45,6 +46,7 @@ class SCA_DupConfigUser;
 class SCA_DupReport;
 class SCA_DupSet;
 class SCA_DupView;
+class SCA_SqlManager;
 class SCA_StatusLabel;
 class SPP_Config;
 class SPP_MainWindow;
@@ -114,6 +116,7 @@ public:
     // 1 to go ahead.
     int CheckReportValid();
     int InitChartsMenu(QMenu* menu);
+    int AddChartsAction(QMenu* menu, const char* icon, const char* text, unsigned long code);
 
     // What tests, the gallery and the other windows read.
     SCA_DupReport* GetReport() const { return m_report; }
@@ -182,6 +185,15 @@ public slots:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Saving: the report file, the report database, the category document.
+    int DoSaveReport(const char* path, unsigned long format, unsigned long type, unsigned long maxSets, int compress);
+    int DoSaveToDatabase(unsigned long maxSets);
+    int ExportFileCategories(unsigned long format);
+    // The table exports' common steps: connect, ask for a plain table name,
+    // make the table when missing. 1 with the name, or 0 (said to the user).
+    int OpenExportTable(SCA_SqlManager* manager, int categories, std::string* table);
+    // 1 when the category panel's classification has finished with files.
+    int IsClsFinished();
 
 private:
     typedef int (SCA_DupResultsDlg::*Builder)(SCA_SearchRuleSet* target);

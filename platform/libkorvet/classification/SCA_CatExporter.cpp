@@ -282,7 +282,7 @@ int SCA_CatExporter::ExportCategories(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* c
     case FORMAT_PDF: ok = WritePdf(head, cats, m_totalSpace, m_user, path); break;
     case FORMAT_XLSX: ok = WriteXlsx(head, cats, m_totalSpace, path); break;
     default:
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CatExporter::ExportCategories: unsupported format - %lu", format);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CatExporter::ExportCategories: unsupported format - " SCA_FMT_UL, format);
         return 0;
     }
     if (!ok)
