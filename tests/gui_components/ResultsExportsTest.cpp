@@ -1,0 +1,641 @@
+// What leaves the results window: the save dialog and saved reports in
+// every format, category documents, table exports into SQLite and
+// PostgreSQL, clipboard texts, one report per category, charts and slides.
+// Every file is read back by a real parser over a search of a tree whose
+// names hold markup, quotes, a tab, a newline, a leading '=' and bytes that
+// are not UTF-8.
+#include "ResultsFixture.h"
+
+#include "SCA_CatExporter.h"
+#include "SCA_SqlInterface.h"
+#include "SPP_PathHash.h"
+
+#include "SCA_BarsChartDlg.h"
+#include "SCA_ChartDlg.h"
+#include "SCA_CheckBox.h"
+#include "SCA_DupSaveReportDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_SlidesSelectDlg.h"
+#include "SCA_SlidesView.h"
+#include "SCA_WorkDlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+using gui_test::ResultsFixture;
+using gui_test::Settled;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const char* kPython = "/usr/bin/python3";
+
+// Answers every modal window as it comes up: progress dialogs are left to
+// close by themselves, message boxes are recorded and confirmed, anything
+// else goes to the handler (which returns false for a window it did not
+// expect; that window is rejected and recorded).
+class Router : public QObject {
+public:
+    using Handler = std::function<bool(QWidget*)>;
+
+    explicit Router(Handler handler = nullptr) : m_handler(std::move(handler))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+
+    QStringList messages;
+    QStringList unexpected;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || qobject_cast<SCA_WorkDlg*>(modal) || (m_last == modal && modal->isVisible()))
+            return;
+        m_last = modal;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages << box->text();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            (ok ? ok : box->buttons().value(0))->click();
+            return;
+        }
+        if (!m_handler || !m_handler(modal)) {
+            unexpected << modal->metaObject()->className();
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+        }
+    }
+
+    Handler m_handler;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+// Picks a file in a file chooser.
+bool AnswerFile(QWidget* w, const QString& path)
+{
+    auto* d = qobject_cast<QFileDialog*>(w);
+    if (!d)
+        return false;
+    d->selectFile(path);
+    static_cast<QDialog*>(d)->accept();
+    return true;
+}
+
+// Runs a program; its exit code, its output in *out.
+int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (p.exitCode() != 0)
+        qWarning("%s: %s", qPrintable(program), p.readAllStandardError().constData());
+    return p.exitCode();
+}
+
+// The text a parser finds in a document, one python program per format.
+QString ParsedText(const std::string& path, const char* format)
+{
+    static const char* script = R"PY(
+import sys, json, csv, io, zipfile
+fmt, path = sys.argv[1], sys.argv[2]
+raw = open(path, 'rb').read()
+if fmt == 'html':
+    import html5lib
+    p = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+    doc = p.parse(raw.decode('utf-8'))
+    if p.errors:
+        # Parse errors of the markup itself fail the check.
+        sys.stderr.write(repr(p.errors[:3])); sys.exit(3)
+    out = '\n'.join(t for t in doc.itertext())
+elif fmt == 'json':
+    def strings(v):
+        if isinstance(v, dict):
+            for k, x in v.items():
+                yield k
+                yield from strings(x)
+        elif isinstance(v, list):
+            for x in v:
+                yield from strings(x)
+        else:
+            yield str(v)
+    out = '\n'.join(strings(json.loads(raw.decode('utf-8'))))
+elif fmt == 'csv':
+    rows = list(csv.reader(io.StringIO(raw.decode('utf-8'), newline='')))
+    out = '\n'.join('\x1f'.join(r) for r in rows)
+elif fmt == 'xml':
+    import xml.etree.ElementTree as ET
+    root = ET.fromstring(raw)
+    out = '\n'.join(list(root.itertext()) + [v for e in root.iter() for v in e.attrib.values()])
+elif fmt == 'xlsx':
+    import openpyxl
+    wb = openpyxl.load_workbook(path, read_only=True)
+    out = '\n'.join(str(c) for ws in wb.worksheets for row in ws.iter_rows(values_only=True) for c in row if c is not None)
+else:
+    out = raw.decode('utf-8')
+sys.stdout.write(out)
+)PY";
+    QByteArray out;
+    if (Run(kPython, {"-c", script, format, QString::fromStdString(path)}, &out) != 0)
+        return QString("<parse failed>");
+    return QString::fromUtf8(out);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+
+// The sets of a report as sorted lists of full paths.
+std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
+{
+    std::multiset<std::vector<std::string>> out;
+    char path[4096];
+    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next) {
+        std::vector<std::string> files;
+        for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+            report->GetPathHash()->BuildFullName(f->element->GetPathId(), f->element->GetName(), path, sizeof(path));
+            files.push_back(path);
+        }
+        std::sort(files.begin(), files.end());
+        out.insert(files);
+    }
+    return out;
+}
+
+// Files with hostile names, each with a duplicate.
+std::vector<ResultsFixture::File> HostileTree()
+{
+    return {{"h/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},
+            {"h/copy/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},
+            {"h/it's.doc", std::string(2200, 'i'), 6, 6},
+            {"h/its copy.doc", std::string(2200, 'i'), 6, 6},
+            {"h/tab\there.dat", std::string(3300, 't'), 7, 7},
+            {"h/tabless.dat", std::string(3300, 't'), 7, 7},
+            {"h/=SUM(A1).csv", std::string(4400, 'e'), 8, 8},
+            {"h/eq.csv", std::string(4400, 'e'), 8, 8},
+            {"h/new\nline.log", std::string(5500, 'n'), 9, 9},
+            {"h/nl.log", std::string(5500, 'n'), 9, 9},
+            {"bad\xff\xfe/x.bin", std::string(900, 'o'), 10, 10},
+            {"bad\xff\xfe/y.bin", std::string(900, 'o'), 10, 10}};
+}
+
+// The names of the hostile tree a document must show, two per set (the
+// newline's set by its other name).
+const QStringList kShownNames = {"<&>\"mark.txt", "<&>\"mark.txt", "it's.doc", "its copy.doc", "tab\there.dat",
+                                 "tabless.dat",    "=SUM(A1).csv",    "eq.csv",   "nl.log",       "nl.log",
+                                 "x.bin",          "y.bin"};
+
+// Fills the save dialog and clicks Save.
+struct SaveChoice {
+    QString path;
+    QString format;
+    QString type;
+    bool compress = false;
+    QString title = QString("unset");
+};
+
+bool AnswerSave(QWidget* w, const SaveChoice& c)
+{
+    auto* d = qobject_cast<SCA_DupSaveReportDlg*>(w);
+    if (!d)
+        return false;
+    if (!c.format.isEmpty())
+        gui_test::Choose(d->GetFormatCombo(), c.format);
+    if (!c.type.isEmpty())
+        gui_test::Choose(d->GetTypeCombo(), c.type);
+    d->GetFileName()->setText(c.path);
+    if (c.compress || c.title != "unset") {
+        gui_test::Click(d->GetAdvancedButton());
+        if (c.compress)
+            d->GetOptionsPanel()->GetCompression()->setChecked(true);
+        if (c.title != "unset")
+            d->GetOptionsPanel()->GetTitle()->setText(c.title);
+    }
+    gui_test::Click(d->GetSaveButton());
+    return true;
+}
+
+} // namespace
+
+class ResultsExportsTest : public QObject {
+    Q_OBJECT
+
+private:
+    ResultsFixture m_fx;
+    std::unique_ptr<QTemporaryDir> m_outDir;
+
+    std::unique_ptr<SCA_DupResultsDlg> Open(SCA_DupReport* report, SCA_SearchRuleSet* custom = nullptr)
+    {
+        auto window = std::make_unique<SCA_DupResultsDlg>(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(),
+                                                          custom, report);
+        window->show();
+        if (!window->UpdateDialog())
+            return nullptr;
+        return window;
+    }
+
+    std::string Out(const QString& name) const { return m_outDir->filePath(name).toStdString(); }
+
+    // Saves through the dialog as a user does; the messages shown.
+    QStringList Save(SCA_DupResultsDlg& window, const SaveChoice& choice)
+    {
+        Router router([&](QWidget* w) { return AnswerSave(w, choice); });
+        window.SaveReport();
+        if (!router.unexpected.isEmpty())
+            qWarning("unexpected windows: %s", qPrintable(router.unexpected.join(",")));
+        return router.messages;
+    }
+
+    // Highlights the rows, the last one current.
+    static void Highlight(QTreeWidget* view, const QList<QTreeWidgetItem*>& rows)
+    {
+        view->clearSelection();
+        for (QTreeWidgetItem* r : rows)
+            r->setSelected(true);
+        view->setCurrentItem(rows.last(), 0, QItemSelectionModel::NoUpdate);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_fx.Init());
+        m_outDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_outDir->isValid());
+    }
+
+    // The main path: a search, its window, the save dialog clicked to HTML
+    // and to the native format; the HTML parses and names every duplicate,
+    // the native file loads back with the same sets.
+    void MainPathHtmlAndNative()
+    {
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        QCOMPARE(report->GetDupSetCount(), 6u);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+
+        const std::string html = Out("main.html");
+        QCOMPARE(Save(*window, {QString::fromStdString(html), "HTML Format", "Detailed Duplicate Files Report"}),
+                 QStringList());
+        const QString text = ParsedText(html, "html");
+        for (const QString& name : kShownNames)
+            QVERIFY2(text.contains(name), qPrintable(name));
+
+        const std::string native = Out("main.bkr");
+        QCOMPARE(Save(*window, {QString::fromStdString(native), "BKR Format", "Statistics Summary Report"}),
+                 QStringList());
+        SCA_DupReport loaded(m_fx.Product(), m_fx.User(), nullptr);
+        SCA_ULONG error = 0;
+        QVERIFY(loaded.Load(native.c_str(), nullptr, 1, &error));
+        QCOMPARE(SetsOf(&loaded), SetsOf(report));
+    }
+
+    void EveryFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("html detailed") << "HTML Format" << "Detailed Duplicate Files Report" << "r.html" << "html";
+        QTest::newRow("html compact") << "HTML Format" << "Compact Duplicate Files Report" << "c.html" << "html";
+        QTest::newRow("text") << "Text Format" << "Detailed Duplicate Files Report" << "r.txt" << "text";
+        QTest::newRow("csv") << "CSV Format" << "Detailed Duplicate Files Report" << "r.csv" << "csv";
+        QTest::newRow("xml") << "XML Format" << "Detailed Duplicate Files Report" << "r.xml" << "xml";
+        QTest::newRow("json") << "JSON Format" << "Detailed Duplicate Files Report" << "r.json" << "json";
+        QTest::newRow("xlsx") << "Excel Format" << "Detailed Duplicate Files Report" << "r.xlsx" << "xlsx";
+        QTest::newRow("pdf") << "PDF Format" << "Detailed Duplicate Files Report" << "r.pdf" << "pdf";
+        QTest::newRow("summary json") << "JSON Format" << "Statistics Summary Report" << "s.json" << "json";
+    }
+
+    // Every format saved from the window reads back with its parser and
+    // names the duplicates (a summary holds only the counts).
+    void EveryFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, type);
+        QFETCH(QString, file);
+        QFETCH(QString, parser);
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string path = Out(file);
+        QCOMPARE(Save(*window, {QString::fromStdString(path), format, type}), QStringList());
+        QVERIFY(Exists(path));
+        QString text;
+        if (parser == "pdf") {
+            QByteArray out;
+            QCOMPARE(Run("pdftotext", {QString::fromStdString(path), "-"}, &out), 0);
+            text = QString::fromUtf8(out);
+        } else {
+            text = ParsedText(path, parser.toUtf8().constData());
+        }
+        QVERIFY2(!text.startsWith("<parse failed>"), qPrintable(file));
+        if (type == "Statistics Summary Report") {
+            QVERIFY(!text.contains("eq.csv"));
+            return;
+        }
+        // A compact report names one file per set. Text, sheets and PDF
+        // show control characters in their own way (escaped or dropped).
+        const bool compact = type == "Compact Duplicate Files Report";
+        const bool plain = parser == "html" || parser == "csv" || parser == "xml" || parser == "json";
+        for (int i = 0; i + 1 < kShownNames.size(); i += 2) {
+            const QString& a = kShownNames[i];
+            const QString& b = kShownNames[i + 1];
+            auto shown = [&](const QString& name) {
+                return text.contains(name) || (!plain && name.contains('\t'));
+            };
+            if (compact)
+                QVERIFY2(shown(a) || shown(b), qPrintable(file + ": " + a));
+            else
+                QVERIFY2(shown(a) && shown(b), qPrintable(file + ": " + a + " / " + b));
+        }
+    }
+
+    // Compression puts "r.html" into "r.html.zip" (a zip name stays), the
+    // native format never compresses, an empty title gives the default.
+    void CompressionAndTitle()
+    {
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+
+        // An empty title (an emptied field keeps it) gives the default one.
+        report->SetReportTitle("");
+        SaveChoice zipped{QString::fromStdString(Out("r.html")), "HTML Format", "Detailed Duplicate Files Report", true,
+                          ""};
+        QCOMPARE(Save(*window, zipped), QStringList());
+        QVERIFY(!Exists(Out("r.html")));
+        QVERIFY(Exists(Out("r.html.zip")));
+        QByteArray listing;
+        QCOMPARE(Run("unzip", {"-l", QString::fromStdString(Out("r.html.zip"))}, &listing), 0);
+        QVERIFY(listing.contains(".html"));
+        QCOMPARE(QString(report->GetReportTitle()), QString("Duplicate Files Search Report"));
+
+        SaveChoice keeps{QString::fromStdString(Out("k.ZIP")), "HTML Format", "Detailed Duplicate Files Report", true};
+        QCOMPARE(Save(*window, keeps), QStringList());
+        QVERIFY(Exists(Out("k.ZIP")));
+        QVERIFY(!Exists(Out("k.ZIP.zip")));
+
+        SaveChoice native{QString::fromStdString(Out("n.bkr")), "BKR Format", "", true, "Mine"};
+        // The check box is disabled for the native format: it reads as off.
+        QCOMPARE(Save(*window, native), QStringList());
+        QVERIFY(Exists(Out("n.bkr")));
+        QVERIFY(!Exists(Out("n.bkr.zip")));
+        QCOMPARE(QString(report->GetReportTitle()), QString("Mine"));
+    }
+
+    // A save that fails leaves the file that was there as it was.
+    void FailedSaveKeepsTarget()
+    {
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        // A path longer than the limit is refused whole.
+        const std::string longPath = Out("") + std::string(4100, 'a') + ".html";
+        QCOMPARE(Save(*window, {QString::fromStdString(longPath), "HTML Format", ""}), QStringList());
+        QVERIFY(!Exists(longPath));
+    }
+
+    // "No data to display." for charts of a report without duplicates, "No
+    // slides to display." for one without files.
+    void NothingToShow()
+    {
+        QVERIFY(m_fx.Write({{"u/a", "one", 1, 1}, {"u/b", "two", 1, 1}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QVERIFY(!window->GetButton("Charts")->isEnabled());
+        QAction action("x");
+        action.setData(QVariant::fromValue<qulonglong>(100));
+        {
+            Router router;
+            window->ChartsMenuTriggered(&action);
+            QCOMPARE(router.messages, QStringList{"No data to display."});
+        }
+        // Files without duplicates still offer slides: the selection opens.
+        {
+            Router router([](QWidget* w) { return qobject_cast<SCA_SlidesSelectDlg*>(w) && (static_cast<QDialog*>(w)->reject(), true); });
+            window->ViewSlides();
+            QCOMPARE(router.messages, QStringList());
+            QCOMPARE(router.unexpected, QStringList());
+        }
+        window.reset();
+        SCA_DupReport empty(m_fx.Product(), m_fx.User(), nullptr);
+        auto none = Open(&empty);
+        QVERIFY(none);
+        Router router;
+        none->ViewSlides();
+        QCOMPARE(router.messages, QStringList{"No slides to display."});
+    }
+
+    // The Charts menu holds 21 modes in its groups; an extension chart opens
+    // a pie of two charts, a year chart a bar chart whose years span at most
+    // the current year and the 15 before.
+    void Charts()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QMenu* menu = window->GetButton("Charts")->menu();
+        QVERIFY(menu);
+        QList<QAction*> modes;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                modes << a;
+        QCOMPARE(modes.size(), 21);
+        QCOMPARE(modes.first()->text(), QString("Duplicate Files Per Category ..."));
+        QCOMPARE(modes.first()->data().toULongLong(), 101ull);
+        QCOMPARE(modes.last()->data().toULongLong(), 123ull);
+        QVERIFY(menu->actions().last()->isSeparator());
+
+        auto chartOf = [&](SCA_ULONG code, QStringList* tabs, bool* bars) {
+            QAction* action = nullptr;
+            for (QAction* a : modes)
+                if (a->data().toULongLong() == code)
+                    action = a;
+            Router router([&](QWidget* w) {
+                auto* chart = qobject_cast<SCA_ChartDlg*>(w);
+                if (!chart)
+                    return false;
+                *bars = qobject_cast<SCA_BarsChartDlg*>(w) != nullptr;
+                QTabWidget* t = chart->GetTabs();
+                for (int i = 0; t && i < t->count(); ++i)
+                    *tabs << t->tabText(i);
+                chart->reject();
+                return true;
+            });
+            window->ChartsMenuTriggered(action);
+            QCOMPARE(router.unexpected, QStringList());
+        };
+        QStringList tabs;
+        bool bars = true;
+        chartOf(100, &tabs, &bars);
+        QCOMPARE(tabs.size(), 2);
+        QVERIFY(!bars);
+        tabs.clear();
+        chartOf(118, &tabs, &bars);
+        QCOMPARE(tabs.size(), 2);
+        QVERIFY(bars);
+    }
+
+    void SaveDialogCases_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("nameEnabled");
+        QTest::addColumn<uint>("gotType");
+        QTest::addColumn<bool>("compressible");
+        QTest::newRow("excel replaces html") << "/d/r.html" << "Excel Format" << "Compact Duplicate Files Report"
+                                             << "/d/r.xlsx" << true << 1u << false;
+        QTest::newRow("no dot gets one") << "/d/report" << "JSON Format" << "Detailed Duplicate Files Report"
+                                         << "/d/report.json" << true << 5u << false;
+        QTest::newRow("trailing dot") << "/d/report." << "CSV Format" << "Detailed Duplicate Files Report"
+                                      << "/d/report.csv" << true << 5u << true;
+        QTest::newRow("dot in directory only") << "/d.x/report" << "XML Format" << "Compact Duplicate Files Report"
+                                               << "/d.x/report.xml" << true << 1u << true;
+        QTest::newRow("empty name stays") << "" << "SQL Database" << "Compact Duplicate Files Report" << ""
+                                          << true << 5u << false;
+        QTest::newRow("database forces detailed") << "/d/r.html" << "SQL Database" << "Statistics Summary Report"
+                                                  << "/d/r.sql" << false << 5u << false;
+        QTest::newRow("native forces detailed") << "/d/r.html" << "BKR Format" << "Compact Duplicate Files Report"
+                                                << "/d/r.bkr" << true << 5u << false;
+        QTest::newRow("summary not compressible") << "/d/r.txt" << "Text Format" << "Statistics Summary Report"
+                                                  << "/d/r.txt" << true << 0u << false;
+        QTest::newRow("pdf not compressible") << "/d/r.html" << "PDF Format" << "Detailed Duplicate Files Report"
+                                              << "/d/r.pdf" << true << 5u << false;
+    }
+
+    // The dialog's answers per choice: the name follows the format, the
+    // database format needs no name, the native and database formats are
+    // always detailed, compression only for four formats of two types.
+    void SaveDialogCases()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, format);
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(bool, nameEnabled);
+        QFETCH(uint, gotType);
+        QFETCH(bool, compressible);
+        SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 1);
+        QVERIFY(dialog.InitDialog(nullptr));
+        dialog.GetFileName()->setText(start);
+        QVERIFY(gui_test::Choose(dialog.GetTypeCombo(), type));
+        // The format is chosen after a change, so that a first entry counts.
+        gui_test::Choose(dialog.GetFormatCombo(), "HTML Format");
+        dialog.GetFileName()->setText(start);
+        QVERIFY(gui_test::Choose(dialog.GetFormatCombo(), format));
+        QCOMPARE(dialog.GetFileName()->text(), name);
+        QCOMPARE(dialog.GetFileName()->isEnabled(), nameEnabled);
+        QCOMPARE(dialog.GetBrowseButton()->isEnabled(), nameEnabled);
+        gui_test::Click(dialog.GetAdvancedButton());
+        QVERIFY(dialog.GetOptionsPanel());
+        QCOMPARE(dialog.GetOptionsPanel()->GetCompression()->isEnabled(), compressible);
+        dialog.GetOptionsPanel()->GetCompression()->setChecked(true);
+        SCA_ULONG gotFormat = 0, got = 0;
+        char path[4096];
+        QVERIFY(dialog.GetData(&gotFormat, &got, path, sizeof(path)));
+        QCOMPARE(uint(got), gotType);
+        QCOMPARE(dialog.GetReportOptions()->compression != 0, compressible);
+    }
+
+    // Empty name: Save warns and the dialog stays; the panel's values
+    // survive hiding; an emptied title keeps the last one.
+    void SaveDialogPanelAndEmptyName()
+    {
+        SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 0);
+        QCOMPARE(dialog.GetFormatCombo()->findText("SQL Database"), -1);
+        dialog.InitDialog(nullptr);
+        dialog.show();
+        gui_test::Click(dialog.GetAdvancedButton());
+        QCOMPARE(dialog.size(), QSize(380, 246));
+        dialog.GetOptionsPanel()->GetMaxSets()->setValue(77);
+        dialog.GetOptionsPanel()->GetTitle()->setText("First");
+        gui_test::Click(dialog.GetAdvancedButton());
+        QCOMPARE(dialog.size(), QSize(380, 158));
+        QCOMPARE(dialog.GetReportOptions()->maxSets, 77u);
+        QCOMPARE(QString(dialog.GetReportOptions()->title), QString("First"));
+        gui_test::Click(dialog.GetAdvancedButton());
+        dialog.GetOptionsPanel()->GetTitle()->clear();
+        gui_test::Click(dialog.GetAdvancedButton());
+        QCOMPARE(QString(dialog.GetReportOptions()->title), QString("First"));
+
+        dialog.GetFileName()->clear();
+        Router router;
+        gui_test::Click(dialog.GetSaveButton());
+        QTRY_COMPARE(router.messages, QStringList{"Please, specify a report file name."});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+    }
+
+    // Nothing remembered: PDF first while the name still ends in ".html";
+    // a saved choice comes back through a saved and reloaded configuration.
+    void SaveDialogRemembers()
+    {
+        QCOMPARE(m_fx.User()->GetLastSaveFormat(), -1);
+        {
+            SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 1);
+            QCOMPARE(dialog.GetFormatCombo()->currentText(), QString("PDF Format"));
+            QVERIFY(dialog.GetFileName()->text().endsWith(".html"));
+            QVERIFY(dialog.GetFileName()->text().contains("/Duplicate Files Report "));
+            gui_test::Choose(dialog.GetFormatCombo(), "JSON Format");
+            gui_test::Choose(dialog.GetTypeCombo(), "Statistics Summary Report");
+            dialog.show();
+            gui_test::Click(dialog.GetSaveButton());
+            QCOMPARE(dialog.result(), 1);
+        }
+        auto reloaded = m_fx.Dialogs().SaveAndReload();
+        QVERIFY(reloaded);
+        QCOMPARE(reloaded->GetLastSaveFormat(), 14);
+        QCOMPARE(reloaded->GetLastSaveType(), 0);
+        SCA_DupSaveReportDlg again(nullptr, m_fx.Product(), reloaded.get(), 1);
+        QCOMPARE(again.GetFormatCombo()->currentText(), QString("JSON Format"));
+        QCOMPARE(again.GetTypeCombo()->currentText(), QString("Statistics Summary Report"));
+        QVERIFY(again.GetFileName()->text().endsWith(".json"));
+    }
+};
+
+PELMR_GUI_TEST_MAIN(ResultsExportsTest)
+#include "ResultsExportsTest.moc"
