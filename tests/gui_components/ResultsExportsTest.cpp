@@ -7,6 +7,9 @@
 #include "ResultsFixture.h"
 
 #include "SCA_CatExporter.h"
+#include "SCA_SearchRuleExt.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SPP_Product.h"
 #include "SCA_SqlInterface.h"
 #include "SPP_PathHash.h"
 
@@ -15,6 +18,7 @@
 #include "SCA_CheckBox.h"
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_SaveReportBatchDlg.h"
 #include "SCA_SlidesSelectDlg.h"
 #include "SCA_SlidesView.h"
 #include "SCA_WorkDlg.h"
@@ -37,6 +41,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <strings.h>
 
 using gui_test::ResultsFixture;
 using gui_test::Settled;
@@ -516,6 +521,342 @@ private slots:
         chartOf(118, &tabs, &bars);
         QCOMPARE(tabs.size(), 2);
         QVERIFY(bars);
+    }
+
+    void CategoryDocuments_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("html") << 0 << "c.html" << "html";
+        QTest::newRow("text") << 1 << "c.txt" << "text";
+        QTest::newRow("csv") << 2 << "c.csv" << "csv";
+        QTest::newRow("xml") << 5 << "c.xml" << "xml";
+        QTest::newRow("pdf") << 6 << "c.pdf" << "pdf";
+        QTest::newRow("xlsx") << 9 << "c.xlsx" << "xlsx";
+        QTest::newRow("json") << 14 << "c.json" << "json";
+    }
+
+    // The category document of each format parses and holds the title, the
+    // mode, every category with a hostile name, largest first.
+    void CategoryDocuments()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, file);
+        QFETCH(QString, parser);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet custom(m_fx.User());
+        SCA_SearchRuleFactory factory(m_fx.User(), 1);
+        SCA_SearchRuleExt pictures, texts;
+        pictures.SetExtData("jpg");
+        texts.SetExtData("txt");
+        QVERIFY(custom.AddRuleList("<&>\"'=pics", &factory, &pictures));
+        QVERIFY(custom.AddRuleList("../texts", &factory, &texts));
+        auto window = Open(report, &custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && window->GetClsView()->topLevelItemCount() == 3, kWaitMs);
+
+        const std::string path = Out(file);
+        Router router([&](QWidget* w) { return AnswerFile(w, QString::fromStdString(path)); });
+        switch (slot) {
+        case 0: window->ClsExportCategoriesHtml(); break;
+        case 1: window->ClsExportCategoriesText(); break;
+        case 2: window->ClsExportCategoriesCsv(); break;
+        case 5: window->ClsExportCategoriesXml(); break;
+        case 6: window->ClsExportCategoriesPdf(); break;
+        case 9: window->ClsExportCategoriesExcel(); break;
+        case 14: window->ClsExportCategoriesJson(); break;
+        }
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(router.messages, QStringList{"Operation Successfully Completed"});
+        QString text;
+        if (parser == "pdf") {
+            QByteArray out;
+            QCOMPARE(Run("pdftotext", {"-raw", QString::fromStdString(path), "-"}, &out), 0);
+            text = QString::fromUtf8(out);
+        } else {
+            text = ParsedText(path, parser.toUtf8().constData());
+        }
+        QVERIFY2(!text.startsWith("<parse failed>"), qPrintable(file));
+        QVERIFY(text.contains("Duplicate Files Categories"));
+        // Pictures (three of 150,000 bytes) before the texts (two of 3,000)
+        // before the rest.
+        const int pics = text.indexOf("<&>\"'=pics");
+        const int txt = text.indexOf("../texts");
+        QVERIFY2(pics >= 0 && txt > pics, qPrintable(text.left(600)));
+    }
+
+    // A classification that has not finished (here: none run) gives no
+    // document.
+    void NoCategoriesBeforeClassification()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_DupResultsDlg window(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), nullptr, report);
+        Router router;
+        window.ClsExportCategoriesJson();
+        QCOMPARE(router.messages, QStringList{"No file categories to export."});
+    }
+
+    void TableExports_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "postgresql";
+    }
+
+    // Two sets of three files into a table: six rows with the paths exactly
+    // (an apostrophe kept), a name that is not a plain name refused with
+    // nothing written, a second export into a mixed-case name appends;
+    // categories go into a table of their own.
+    void TableExports()
+    {
+        QFETCH(QString, kind);
+        std::string conn;
+        std::string pgName;
+        SCA_SqlInterface admin;
+        if (kind == "sqlite") {
+            conn = "Driver=SQLite3;Database=" + Out("t.db") + ";Timeout=30000";
+        } else {
+            const QByteArray dsn = qgetenv("PELMR_PG_DSN");
+            if (dsn.isEmpty())
+                QSKIP("no PostgreSQL server (PELMR_PG_DSN not set; ./test.sh starts one)");
+            char error[1024] = "";
+            QVERIFY2(admin.Connect(dsn.constData(), nullptr, nullptr, error, sizeof(error)), error);
+            pgName = "pelmr_x_" + std::to_string(::getpid());
+            SCA_ULONG st = 0;
+            admin.CreateSqlStatement(&st);
+            admin.ExecuteSqlStatement(st, ("DROP DATABASE IF EXISTS " + pgName + ";").c_str());
+            QVERIFY(admin.ExecuteSqlStatement(st, ("CREATE DATABASE " + pgName + ";").c_str()));
+            admin.DeleteSqlStatement(st);
+            for (const QString& part : QString::fromUtf8(dsn).split(';', Qt::SkipEmptyParts))
+                if (!part.startsWith("Database=", Qt::CaseInsensitive))
+                    conn += part.toStdString() + ";";
+            conn += "Database=" + pgName;
+        }
+        QVERIFY(m_fx.Write({{"t/it's one.dat", std::string(1000, 'a'), 1, 1},
+                            {"t/two.dat", std::string(1000, 'a'), 1, 1},
+                            {"t/three.dat", std::string(1000, 'a'), 1, 1},
+                            {"u/x.bin", std::string(2000, 'b'), 2, 2},
+                            {"u/y.bin", std::string(2000, 'b'), 2, 2},
+                            {"u/z.bin", std::string(2000, 'b'), 2, 2}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        QCOMPARE(report->GetDupSetCount(), 2u);
+        m_fx.User()->SetEnableOdbc(1);
+        m_fx.User()->SetOdbcDataSource(conn.c_str());
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QTreeWidget* tree = window->GetDupView();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        Highlight(tree, {tree->topLevelItem(0), tree->topLevelItem(1)});
+
+        auto exportAs = [&](const char* table, bool categories) {
+            Router router([&](QWidget* w) {
+                auto* entry = qobject_cast<SCA_EntryDlg*>(w);
+                if (!entry)
+                    return false;
+                entry->GetEdit(0)->setText(QString::fromUtf8(table));
+                entry->accept();
+                return true;
+            });
+            if (categories)
+                window->ClsExportToDatabase();
+            else
+                window->ExportToDatabase();
+            if (!router.unexpected.isEmpty())
+                qWarning("unexpected: %s", qPrintable(router.unexpected.join(",")));
+            return router.messages;
+        };
+        const QStringList refused = exportAs("t; DROP TABLE x", false);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused[0].startsWith("Invalid table name"));
+        QCOMPARE(exportAs("MixedCase", false), QStringList{"6 Duplicate Files Exported to SQL Database"});
+        QCOMPARE(exportAs("MixedCase", false), QStringList{"6 Duplicate Files Exported to SQL Database"});
+
+        {
+            SCA_SqlInterface db;
+            char error[1024] = "";
+            QVERIFY2(db.Connect(conn.c_str(), nullptr, nullptr, error, sizeof(error)), error);
+            QVERIFY(!db.IsTableExists("t"));
+            SCA_ULONG st = 0;
+            QVERIFY(db.CreateSqlStatement(&st));
+            std::string name, owner;
+            SCA_ULONG setid = 0;
+            QVERIFY(db.ExecuteSqlStatement(st, "SELECT setid, owner, name FROM MixedCase ORDER BY id;"));
+            db.BindResultColumn(st, 1, &setid);
+            db.BindResultColumn(st, 2, &owner);
+            db.BindResultColumn(st, 3, &name);
+            std::multiset<std::string> names;
+            while (db.GetNextRowData(st) == 1) {
+                names.insert(name);
+                QCOMPARE(QString::fromStdString(owner), QString("---"));
+            }
+            QCOMPARE(names.size(), 12u);
+            QCOMPARE(names.count(m_fx.Root() + "/t/it's one.dat"), 2u);
+            QCOMPARE(names.count(m_fx.Root() + "/u/z.bin"), 2u);
+            db.DeleteSqlStatement(st);
+        }
+
+        QTreeWidget* cats = window->GetClsView();
+        QVERIFY(cats->topLevelItemCount() >= 2);
+        Highlight(cats, {cats->topLevelItem(0), cats->topLevelItem(1)});
+        QCOMPARE(exportAs("cats", true), QStringList{"Selected categories exported to the SQL database."});
+        {
+            SCA_SqlInterface db;
+            char error[1024] = "";
+            QVERIFY(db.Connect(conn.c_str(), nullptr, nullptr, error, sizeof(error)));
+            SCA_ULONG st = 0;
+            QVERIFY(db.CreateSqlStatement(&st));
+            std::string category;
+            SCA_UINT64 fcount = 0, dspace = 0;
+            QVERIFY(db.ExecuteSqlStatement(st, "SELECT category, fcount, dspace FROM cats ORDER BY id;"));
+            db.BindResultColumn(st, 1, &category);
+            db.BindResultColumn(st, 2, &fcount);
+            db.BindResultColumn(st, 3, &dspace);
+            int rows = 0;
+            while (db.GetNextRowData(st) == 1) {
+                const tagSCA_CLS_CATEGORY* c = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(rows));
+                QCOMPARE(QString::fromStdString(category), QString::fromUtf8(c->name));
+                QCOMPARE(fcount, SCA_UINT64(c->fileCount));
+                QCOMPARE(dspace, c->diskSpace);
+                ++rows;
+            }
+            QCOMPARE(rows, 2);
+            db.DeleteSqlStatement(st);
+        }
+        if (!pgName.empty()) {
+            window.reset();
+            SCA_ULONG st = 0;
+            admin.CreateSqlStatement(&st);
+            admin.ExecuteSqlStatement(st, ("DROP DATABASE IF EXISTS " + pgName + " WITH (FORCE);").c_str());
+            admin.DeleteSqlStatement(st);
+        }
+    }
+
+    // The clipboard texts, byte for byte: sets numbered in tree order with
+    // "*" for the original, categories with four decimals.
+    void Clipboard()
+    {
+        QVERIFY(m_fx.Write({{"c/a.txt", std::string(100, 'a'), 3, 3},
+                            {"c/b.txt", std::string(100, 'a'), 3, 3},
+                            {"c/it's.dat", std::string(300, 'z'), 4, 4},
+                            {"c/z.dat", std::string(300, 'z'), 4, 4}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QTreeWidget* tree = window->GetDupView();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        // The current row not highlighted: nothing is copied.
+        tree->clearSelection();
+        tree->topLevelItem(0)->setSelected(true);
+        tree->setCurrentItem(tree->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+        {
+            Router router;
+            window->CopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Select one or more duplicate file sets to copy to the clipboard."});
+        }
+        Highlight(tree, {tree->topLevelItem(0), tree->topLevelItem(1)});
+        std::string expected;
+        char line[512];
+        for (int i = 0; i < 2; ++i) {
+            SCA_DupSet* set = SCA_DupResultsDlg::SetOf(tree->topLevelItem(i));
+            std::snprintf(line, sizeof(line), "Set #%d - Duplicate Files 2, File Size %llu, Disk Space %llu\n\n", i + 1,
+                          static_cast<unsigned long long>(set->GetFileSize()),
+                          static_cast<unsigned long long>(set->GetDiskSpace()));
+            expected += line;
+            for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
+                const std::string path = m_fx.Root() + "/c/" + f->element->GetName();
+                struct stat st;
+                QVERIFY(::stat(path.c_str(), &st) == 0);
+                struct tm tm;
+                localtime_r(&st.st_mtime, &tm);
+                char when[64];
+                std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &tm);
+                expected += std::string(f->element == set->GetOriginalFile() ? "*" : "-") + "\t" + path + "\t" + when +
+                            "\n";
+            }
+            expected += "\n";
+        }
+        {
+            Router router;
+            window->CopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Selected information copied to the clipboard."});
+        }
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(expected));
+
+        QTreeWidget* cats = window->GetClsView();
+        QCOMPARE(cats->topLevelItemCount(), 2);
+        Highlight(cats, {cats->topLevelItem(0), cats->topLevelItem(1)});
+        {
+            Router router;
+            window->ClsCopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Selected categories copied to the clipboard."});
+        }
+        // 600 of 800 bytes, then 200.
+        const QString first = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(0))->name;
+        const QString second = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(1))->name;
+        QCOMPARE(QApplication::clipboard()->text(),
+                 first + "\t2\t600\t75.0000\n" + second + "\t2\t200\t25.0000\n");
+    }
+
+    // One report per highlighted category: files named after the
+    // categories inside the chosen directory, each with only its sets, the
+    // filters cleared after; a category named "../x" stays inside too.
+    void BatchExport()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet custom(m_fx.User());
+        SCA_SearchRuleFactory factory(m_fx.User(), 1);
+        SCA_SearchRuleExt pictures, songs;
+        pictures.SetExtData("jpg");
+        songs.SetExtData("mp3");
+        QVERIFY(custom.AddRuleList("../x", &factory, &pictures));
+        QVERIFY(custom.AddRuleList("songs", &factory, &songs));
+        auto window = Open(report, &custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && window->GetClsView()->topLevelItemCount() == 3, kWaitMs);
+        QTreeWidget* cats = window->GetClsView();
+        Highlight(cats, {gui_test::CategoryRow(*window, "../x"), gui_test::CategoryRow(*window, "songs")});
+
+        const QString dir = QString::fromStdString(Out("batch"));
+        QVERIFY(QDir().mkpath(dir));
+        Router router([&](QWidget* w) {
+            auto* d = qobject_cast<SCA_SaveReportBatchDlg*>(w);
+            if (!d)
+                return false;
+            d->GetDirEdit()->setText(dir);
+            d->accept();
+            return true;
+        });
+        window->BatchExportReports();
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(router.messages, QStringList());
+        QVERIFY(!window->IsFilterActive());
+        const QStringList made = QDir(dir).entryList(QDir::Files);
+        QCOMPARE(made.size(), 2);
+        QVERIFY(QDir(QString::fromStdString(Out(""))).entryList(QStringList{"*Report*"}).isEmpty());
+        const QString family = QString::fromUtf8(SPP_GetFamilyNameEx(m_fx.Product()->GetProductType()));
+        const QString songsFile = dir + "/" + family + " Report songs.html";
+        QVERIFY2(made.contains(family + " Report songs.html"), qPrintable(made.join(",")));
+        QVERIFY2(made.contains(family + " Report .._x.html"), qPrintable(made.join(",")));
+        const QString text = ParsedText(songsFile.toStdString(), "html");
+        QVERIFY(text.contains("c.mp3"));
+        QVERIFY(!text.contains("b.jpg"));
+        for (const QString& f : made)
+            QVERIFY(!f.contains('/'));
     }
 
     void SaveDialogCases_data()
