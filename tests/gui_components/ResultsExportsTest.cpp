@@ -18,6 +18,10 @@
 #include "SCA_CheckBox.h"
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_FindDialog.h"
+#include "SCA_SearchResultsDlg.h"
+#include "SCA_SearchRules.h"
+#include "SCA_ChartData.h"
 #include "SCA_SaveReportBatchDlg.h"
 #include "SCA_SlidesSelectDlg.h"
 #include "SCA_SlidesView.h"
@@ -857,6 +861,127 @@ private slots:
         QVERIFY(!text.contains("b.jpg"));
         for (const QString& f : made)
             QVERIFY(!f.contains('/'));
+    }
+
+    // The report saved into the database once; a second save of the same
+    // report is refused with its message and writes nothing.
+    void DatabaseSaveTwice()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        const std::string conn = "Driver=SQLite3;Database=" + Out("r.db") + ";Timeout=30000";
+        m_fx.User()->SetEnableOdbc(1);
+        m_fx.User()->SetOdbcDataSource(conn.c_str());
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const SaveChoice database{"", "SQL Database", ""};
+        QCOMPARE(Save(*window, database), QStringList());
+        QCOMPARE(Save(*window, database), QStringList{"This report is already in the database."});
+        SCA_SqlInterface db;
+        char error[1024] = "";
+        QVERIFY(db.Connect(conn.c_str(), nullptr, nullptr, error, sizeof(error)));
+        SCA_ULONG st = 0;
+        QVERIFY(db.CreateSqlStatement(&st));
+        SCA_UINT64 count = 0;
+        QVERIFY(db.ExecuteSqlStatement(st, "SELECT COUNT(*) FROM rp_reports;"));
+        db.BindResultColumn(st, 1, &count);
+        QCOMPARE(db.GetNextRowData(st), 1);
+        QCOMPARE(count, SCA_UINT64(1));
+        db.DeleteSqlStatement(st);
+    }
+
+    void FileSearch_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("hits") << "jpg" << 2;
+        QTest::newRow("no hits") << "nothing" << 0;
+    }
+
+    // A file search within the report: its results in the results dialog,
+    // or "No search results to display.".
+    void FileSearch()
+    {
+        QFETCH(QString, extension);
+        QFETCH(int, hits);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        int shown = -1;
+        Router router([&](QWidget* w) {
+            if (auto* find = qobject_cast<SCA_FindDialog*>(w)) {
+                SCA_SearchRules* rules = find->GetRulesWidget();
+                SCA_SearchRule* rule = nullptr;
+                if (!rules->GetWorkList()->AddRule(rules->GetFactory(), SCA_RULE_EXTENSIONS, &rule, SCA_NONE,
+                                                   SCA_NONE))
+                    return false;
+                static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(extension.toUtf8().constData());
+                find->accept();
+                return true;
+            }
+            if (auto* results = qobject_cast<SCA_SearchResultsDlg*>(w)) {
+                shown = results->GetTree()->topLevelItemCount();
+                results->reject();
+                return true;
+            }
+            return false;
+        });
+        window->SearchFiles();
+        QCOMPARE(router.unexpected, QStringList());
+        if (hits == 0) {
+            QCOMPARE(router.messages, QStringList{"No search results to display."});
+            QCOMPARE(shown, -1);
+        } else {
+            QCOMPARE(router.messages, QStringList());
+            QVERIFY2(shown >= hits, qPrintable(QString::number(shown)));
+        }
+    }
+
+    // A year chart covers at most the current year and the 15 before it: a
+    // file of 30 years ago has no year bar of its own.
+    void YearChartSpan()
+    {
+        QVERIFY(m_fx.Write({{"y/old.txt", std::string(500, 'o'), 30 * 366, 1},
+                            {"y/old copy.txt", std::string(500, 'o'), 30 * 366, 1},
+                            {"y/new.txt", std::string(700, 'n'), 1, 1},
+                            {"y/new copy.txt", std::string(700, 'n'), 1, 1}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QStringList labels;
+        Router router([&](QWidget* w) {
+            auto* chart = qobject_cast<SCA_BarsChartDlg*>(w);
+            if (!chart)
+                return false;
+            SCA_ChartData* data = nullptr;
+            if (chart->GetChartList()->GetHead())
+                data = chart->GetChartList()->GetHead()->element;
+            for (auto* v = data ? data->GetValueList()->GetHead() : nullptr; v; v = v->next)
+                labels << QString::fromUtf8(v->element->label);
+            chart->reject();
+            return true;
+        });
+        QAction action("year");
+        action.setData(QVariant::fromValue<qulonglong>(118));
+        window->ChartsMenuTriggered(&action);
+        QCOMPARE(router.unexpected, QStringList());
+        const int year = QDate::currentDate().year();
+        QVERIFY2(!labels.isEmpty(), "no bars");
+        for (const QString& label : labels) {
+            bool number = false;
+            const int y = label.toInt(&number);
+            if (number)
+                QVERIFY2(y >= year - 15 && y <= year, qPrintable(label));
+        }
+        QVERIFY(labels.contains(QString::number(year)) || labels.contains(QString::number(year - 1)));
+        QVERIFY(!labels.contains(QString::number(year - 30)) && !labels.contains(QString::number(year - 31)));
     }
 
     void SaveDialogCases_data()
