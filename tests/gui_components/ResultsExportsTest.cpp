@@ -857,7 +857,7 @@ private slots:
         QVERIFY2(made.contains(family + " Report songs.html"), qPrintable(made.join(",")));
         QVERIFY2(made.contains(family + " Report .._x.html"), qPrintable(made.join(",")));
         const QString text = ParsedText(songsFile.toStdString(), "html");
-        QVERIFY(text.contains("c.mp3"));
+        QVERIFY2(text.contains("c.mp3"), qPrintable(text.left(400)));
         QVERIFY(!text.contains("b.jpg"));
         for (const QString& f : made)
             QVERIFY(!f.contains('/'));
@@ -982,6 +982,41 @@ private slots:
         }
         QVERIFY(labels.contains(QString::number(year)) || labels.contains(QString::number(year - 1)));
         QVERIFY(!labels.contains(QString::number(year - 30)) && !labels.contains(QString::number(year - 31)));
+    }
+
+    void DocumentOverDirectory_data()
+    {
+        QTest::addColumn<uint>("format");
+        for (uint f : {0u, 1u, 2u, 5u, 6u, 9u, 14u})
+            QTest::newRow(qPrintable(QString("format %1").arg(f))) << f;
+    }
+
+    // A category document that cannot replace its target (here a
+    // directory) fails, leaves the target as it was and no temporary file
+    // beside it; a path over the limit is refused.
+    void DocumentOverDirectory()
+    {
+        QFETCH(uint, format);
+        tagSCA_CLS_CATEGORY cat;
+        char name[] = "<&>\"'\t=x";
+        cat.name = name;
+        cat.fileCount = 2;
+        cat.diskSpace = 600;
+        SCA_NameHashTable<tagSCA_CLS_CATEGORY*> table;
+        QVERIFY(table.AddItem(&cat, cat.name));
+        const QString target = QString::fromStdString(Out("target"));
+        QVERIFY(QDir().mkpath(target));
+        { std::ofstream(Out("target/inside")) << "kept"; }
+        SCA_CatExporter exporter(m_fx.Product(), m_fx.User(), 0, 0, 2, 600);
+        QCOMPARE(exporter.ExportCategories(&table, "Title", format, target.toUtf8().constData()), 0);
+        QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"target"});
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{"inside"});
+        const std::string tooLong = Out("") + std::string(4096, 'l');
+        QCOMPARE(exporter.ExportCategories(&table, "Title", format, tooLong.c_str()), 0);
+        // The same table written where it can be.
+        QCOMPARE(exporter.ExportCategories(&table, "Title", format, Out("ok").c_str()), 1);
+        QVERIFY(Exists(Out("ok")));
     }
 
     void SaveDialogCases_data()
