@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <vector>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -47,6 +48,7 @@ class SCA_DupConfigUser;
 class SCA_DupReport;
 class SCA_DupSet;
 class SCA_DupView;
+class SCA_SqlManager;
 class SCA_StatusLabel;
 class SPP_Config;
 class SPP_MainWindow;
@@ -126,6 +128,7 @@ public:
     // The sets the selection and action operations apply to: the
     // highlighted rows in tree order, or every row when none is.
     std::vector<SCA_DupSet*> GetTargetSets() const;
+    int AddChartsAction(QMenu* menu, const char* icon, const char* text, unsigned long code);
 
     // What tests, the gallery and the other windows read.
     SCA_DupReport* GetReport() const { return m_report; }
@@ -194,6 +197,15 @@ public slots:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Saving: the report file, the report database, the category document.
+    int DoSaveReport(const char* path, unsigned long format, unsigned long type, unsigned long maxSets, int compress);
+    int DoSaveToDatabase(unsigned long maxSets);
+    int ExportFileCategories(unsigned long format);
+    // The table exports' common steps: connect, ask for a plain table name,
+    // make the table when missing. 1 with the name, or 0 (said to the user).
+    int OpenExportTable(SCA_SqlManager* manager, int categories, std::string* table);
+    // 1 when the category panel's classification has finished with files.
+    int IsClsFinished();
 
 private:
     typedef int (SCA_DupResultsDlg::*Builder)(SCA_SearchRuleSet* target);

@@ -9,6 +9,8 @@
 
 #include "SCA_Object.h"
 
+#include <atomic>
+
 class SCA_DupFile;
 class SCA_DupFileList;
 
@@ -23,7 +25,10 @@ private:
     friend class SCA_DupFile;
     // Kept here to fill the item's padding rather than grow the record.
     unsigned char m_selected = 0;
-    unsigned char m_filtered = 0;
+    // The filtered feed writes the mark while charts and filtered saves read
+    // it on other threads: one relaxed atomic byte, so each read sees a whole
+    // mark as it stands.
+    std::atomic<unsigned char> m_filtered{0};
     unsigned char m_nameInPool = 0;
 };
 
@@ -44,8 +49,8 @@ public:
     void SetSelected(int selected) { m_item.m_selected = selected ? 1 : 0; }
     int GetSelected() const { return m_item.m_selected; }
     // Mark of the report filters; never stored.
-    void SetFiltered(int filtered) { m_item.m_filtered = filtered ? 1 : 0; }
-    int IsFiltered() const { return m_item.m_filtered; }
+    void SetFiltered(int filtered) { m_item.m_filtered.store(filtered ? 1 : 0, std::memory_order_relaxed); }
+    int IsFiltered() const { return m_item.m_filtered.load(std::memory_order_relaxed); }
 
     void SetCreationDate(SCA_UINT64 time) { m_creationTime = time; }
     SCA_UINT64 GetCreationDate() const { return m_creationTime; }

@@ -7,6 +7,8 @@
 // buffers, since a report may hold hundreds of thousands of sets.
 #pragma once
 
+#include <atomic>
+
 #include "SCA_DupFileList.h"
 #include "SCA_DupFileStamp.h"
 
@@ -45,8 +47,8 @@ public:
     SCA_DupFile* GetOriginalFile() const { return m_original; }
     void SetOriginalFileId(SCA_ULONG id) { m_originalFileId = id; }
     SCA_ULONG GetOriginalFileId() const { return m_originalFileId; }
-    void SetFiltered(int filtered) { m_filtered = filtered ? 1 : 0; }
-    int IsFiltered() const { return m_filtered; }
+    void SetFiltered(int filtered) { m_filtered.store(filtered ? 1 : 0, std::memory_order_relaxed); }
+    int IsFiltered() const { return m_filtered.load(std::memory_order_relaxed); }
     void SetActionType(SCA_ULONG type) { m_actionType = type; }
     SCA_ULONG GetActionType() const { return m_actionType; }
     // Target directory of action types 3 and 5; at most 4095 bytes are kept.
@@ -138,7 +140,9 @@ private:
     SCA_ULONG m_sortMode = SCA_NONE;
     SCA_ULONG m_nextFileId = 0;
     SCA_ULONG m_actionType = SCA_NONE;
-    unsigned char m_filtered = 0;
+    // Written by the filtered feed, read by charts and saves on other
+    // threads: a relaxed atomic byte.
+    std::atomic<unsigned char> m_filtered{0};
     unsigned char m_signatureInPool = 0;
     unsigned char m_actionValueInPool = 0;
     SCA_DupFileList m_files;

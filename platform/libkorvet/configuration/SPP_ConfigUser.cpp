@@ -142,6 +142,8 @@ void SPP_ConfigUser::InitBaseDefaults()
     m_lastCatMode = 100;
     m_lastRepFormat = SPP_REPORT_HTML;
     m_lastRepMode = 0;
+    m_lastSaveFormat = -1;
+    m_lastSaveType = -1;
     m_chartTextColor = 0x000000;
     m_chartLineColor = 0x3366CC;
     m_chartFillColor = 0x99BBEE;

@@ -246,6 +246,12 @@ public:
     void SetLastRepFormat(SCA_ULONG v) { m_lastRepFormat = v; }
     SCA_ULONG GetLastRepMode() const { return m_lastRepMode; }
     void SetLastRepMode(SCA_ULONG v) { m_lastRepMode = v; }
+    // The format and type last chosen in the save-report dialog; -1 when
+    // none is remembered.
+    int GetLastSaveFormat() const { return m_lastSaveFormat; }
+    void SetLastSaveFormat(int v) { m_lastSaveFormat = v; }
+    int GetLastSaveType() const { return m_lastSaveType; }
+    void SetLastSaveType(int v) { m_lastSaveType = v; }
     SCA_ULONG GetChartTextColor() const { return m_chartTextColor; }
     void SetChartTextColor(SCA_ULONG v) { m_chartTextColor = v; }
     SCA_ULONG GetChartLineColor() const { return m_chartLineColor; }
@@ -385,6 +391,8 @@ public:
         b.Text("NetScanHosts", m_netScanHosts);
         b.Text("NetScanUserName", m_netScanUserName);
         b.Secret("NetScanPassword", m_netScanPassword);
+        b.Int("LastSaveReportFormat", m_lastSaveFormat);
+        b.Int("LastSaveReportType", m_lastSaveType);
     }
 
 protected:
@@ -463,6 +471,8 @@ private:
     SCA_ULONG m_lastCatMode = 0;
     SCA_ULONG m_lastRepFormat = 0;
     SCA_ULONG m_lastRepMode = 0;
+    int m_lastSaveFormat = -1;
+    int m_lastSaveType = -1;
     SCA_ULONG m_chartTextColor = 0;
     SCA_ULONG m_chartLineColor = 0;
     SCA_ULONG m_chartFillColor = 0;

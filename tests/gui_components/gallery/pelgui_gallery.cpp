@@ -29,6 +29,13 @@
 
 #include "DupDialogFixture.h"
 
+#include "SCA_ChartList.h"
+#include "SCA_DupReportWorker.h"
+#include "SCA_BarsChartDlg.h"
+#include "SCA_ChartDlg.h"
+#include "SCA_DupSaveReportDlg.h"
+#include "SCA_SlidesView.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -306,6 +313,81 @@ void SaveActionWindows(gui_test::DupDialogFixture& fixture)
     }
 }
 
+// The save dialog (both sizes, the database chosen), the Charts menu, a pie
+// and a bars chart and the slide view, over the fixture's report.
+void SaveResultsExports(gui_test::DupDialogFixture& fixture)
+{
+    SCA_DupReport report(fixture.Product(), fixture.User(), nullptr);
+    FillResultsReport(&report, 3000);
+    report.SetDate("2024-05-17");
+    report.SetTime("14:32:08");
+    {
+        SCA_DupSaveReportDlg dialog(nullptr, fixture.Product(), fixture.User(), 1);
+        dialog.InitDialog(&report);
+        Save(&dialog, "SCA_DupSaveReportDlg");
+        dialog.GetFormatCombo()->setCurrentIndex(dialog.GetFormatCombo()->findText("SQL Database"));
+        dialog.AdvancedOptions();
+        Save(&dialog, "SCA_DupSaveReportDlg_Advanced");
+    }
+    {
+        SCA_DupResultsDlg window(nullptr, nullptr, fixture.Product(), fixture.User(), fixture.Gui(), nullptr, &report);
+        if (QToolButton* b = window.GetButton("Charts"))
+            Save(b->menu(), "SCA_DupResultsDlg_MenuCharts");
+    }
+    auto chart = [&](SCA_ULONG mode, bool bars, const char* name) {
+        SCA_DupClassifier classifier(fixture.Product(), fixture.User(), fixture.Gui(), nullptr);
+        if (bars) {
+            classifier.SetBuildShortNames(1);
+            classifier.SetPreBuildCategories(1);
+        }
+        if (!classifier.Init() || !classifier.Classify(&report, mode, 0, nullptr)) {
+            ++g_failures;
+            return;
+        }
+        RunUntil([&] { return classifier.GetProcessStatus() != SCA_STATUS_RUNNING; });
+        classifier.StopProcess();
+        const char* description = SPP_GetClsModeDescription(mode);
+        QString first = QString("Duplicate Disk Space Per %1").arg(description);
+        QString second = QString("Number of Duplicates Per %1").arg(description);
+        std::unique_ptr<SCA_ChartDlg> dialog;
+        if (bars)
+            dialog = std::make_unique<SCA_BarsChartDlg>(nullptr, fixture.Product(), fixture.User());
+        else
+            dialog = std::make_unique<SCA_ChartDlg>(nullptr, fixture.Product(), fixture.User());
+        const QByteArray a = first.toUtf8(), b = second.toUtf8();
+        if (!dialog->AddChart(a.constData(), nullptr, report.GetDate(), report.GetTime(), report.GetHostName(),
+                              a.constData(), classifier.GetCatReport(), description, mode, 0, "Duplicate Disk Space") ||
+            !dialog->AddChart(b.constData(), nullptr, report.GetDate(), report.GetTime(), report.GetHostName(),
+                              b.constData(), classifier.GetCatReport(), description, mode, 1,
+                              "Number Of Duplicate Files") ||
+            !dialog->FillDialog()) {
+            ++g_failures;
+            return;
+        }
+        Save(dialog.get(), name);
+    };
+    chart(100, false, "SCA_ChartDlg_Extension");
+    chart(118, true, "SCA_BarsChartDlg_Year");
+    {
+        SCA_List<SCA_ULONG> modes;
+        for (SCA_ULONG code : {100, 101})
+            modes.AddItemToTail(code);
+        SCA_ChartList charts;
+        SCA_DupReportWorker worker(fixture.Product(), fixture.User(), fixture.Gui(), nullptr);
+        if (!worker.BuildChartList(&report, &modes, &charts)) {
+            ++g_failures;
+            return;
+        }
+        RunUntil([&] { return worker.GetProcessStatus() != SCA_STATUS_RUNNING; });
+        SCA_SlidesView view(nullptr, fixture.Product(), fixture.User(), &charts);
+        if (!view.Fill()) {
+            ++g_failures;
+            return;
+        }
+        Save(&view, "SCA_SlidesView");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -387,5 +469,6 @@ int main(int argc, char** argv)
     }
     SaveResultsWindow(fixture);
     SaveActionWindows(fixture);
+    SaveResultsExports(fixture);
     return g_failures ? 1 : 0;
 }

@@ -1,0 +1,403 @@
+#include "SCA_DupSaveReportDlg.h"
+
+#include "SCA_CheckBox.h"
+#include "SCA_DupReport.h"
+#include "SCA_GuiTheme.h"
+#include "SCA_Path.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+#include "SCA_Text.h"
+#include "SCA_TimeFormat.h"
+#include "SPP_ConfigUser.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Format {
+    const char* text;
+    const char* icon;
+    SCA_ULONG code;
+};
+
+const Format kFormats[] = {
+    {"PDF Format", ":/images/file_pdf_16px.png", 6},   {"HTML Format", ":/images/file_html_16px.png", 0},
+    {"Excel Format", ":/images/file_excel_16px.png", 9}, {"Text Format", ":/images/file_text_16px.png", 1},
+    {"JSON Format", ":/images/file_json_16px.png", 14}, {"CSV Format", ":/images/file_csv_16px.png", 2},
+    {"XML Format", ":/images/file_xml_16px.png", 5},   {"BKR Format", ":/images/nimbtk_16px.png", 3},
+};
+const Format kDatabase = {"SQL Database", ":/images/database_16px.png", 4};
+
+const Format kTypes[] = {
+    {"Compact Duplicate Files Report", ":/images/chart_16px.png", 1},
+    {"Detailed Duplicate Files Report", ":/images/reports_16px.png", 5},
+    {"Statistics Summary Report", ":/images/select_16px.png", 0},
+};
+
+struct Browse {
+    SCA_ULONG code;
+    const char* caption;
+    const char* filter;
+};
+
+const Browse kBrowse[] = {
+    {0, "Save HTML Report", "HTML Files (*.html)"},   {1, "Save Text Report", "Text Files (*.txt)"},
+    {2, "Save CSV Report", "CSV Files (*.csv)"},      {3, "Save Tolvane Report", "Report Files (*.bkr)"},
+    {5, "Save XML Report", "XML Files (*.xml)"},      {6, "Save PDF Report", "PDF Files (*.pdf)"},
+    {9, "Save Excel Report", "Excel Files (*.xlsx)"}, {14, "Save JSON Report", "JSON Files (*.json)"},
+};
+
+const char* kBrowseStyle =
+    "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, y1: 0, "
+    "x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
+    "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; border: "
+    "1px solid #a0a0a0; }";
+
+// The user's directory, else the root.
+std::string StartDir()
+{
+    char dir[4096];
+    if (SCA_GetUserDir(dir, sizeof(dir)) || SCA_GetSystemDisk(dir, sizeof(dir)))
+        return dir;
+    return "/";
+}
+
+void AddItem(QComboBox* combo, const Format& f)
+{
+    combo->addItem(QIcon(f.icon), QString::fromUtf8(f.text), QVariant::fromValue<qulonglong>(f.code));
+}
+
+int FindCode(QComboBox* combo, SCA_ULONG code)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i, Qt::UserRole).toULongLong() == code)
+            return i;
+    return -1;
+}
+
+QToolButton* RowButton(QWidget* parent, const char* text, const char* icon, int minWidth)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromUtf8(text));
+    b->setMinimumWidth(minWidth);
+    b->setFixedHeight(24);
+    if (icon) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(16, 16));
+        b->setIcon(QIcon(icon));
+    }
+    return b;
+}
+
+} // namespace
+
+// --- The options panel. ---------------------------------------------------
+
+SCA_DupSaveReportOptions::SCA_DupSaveReportOptions(QWidget* parent) : QWidget(parent), m_grid(this)
+{
+    m_grid.setContentsMargins(0, 0, 0, 0);
+    m_maxSetsLabel = new QLabel("Maximum Sets:", this);
+    m_maxSetsLabel->setFixedHeight(24);
+    m_maxSets = new QSpinBox(this);
+    m_maxSets->setFixedHeight(24);
+    m_maxSets->setRange(0, 1000000);
+    m_maxSets->setValue(10000);
+    m_maxSets->setSuffix(" Duplicate Files Sets");
+    m_titleLabel = new QLabel("Report Title", this);
+    m_titleLabel->setFixedSize(100, 24);
+    m_title = new QLineEdit(this);
+    m_title->setFixedHeight(24);
+    m_title->setMaxLength(130);
+    m_title->setText("Pelimor Duplicate Files Report");
+    m_compressionLabel = new QLabel("Compression:", this);
+    m_compressionLabel->setFixedHeight(24);
+    m_compression = new SCA_CheckBox("Save Compressed Report File", this);
+    m_compression->setFixedHeight(24);
+    m_grid.addWidget(m_maxSetsLabel, 0, 0);
+    m_grid.addWidget(m_maxSets, 0, 1);
+    m_grid.addWidget(m_titleLabel, 1, 0);
+    m_grid.addWidget(m_title, 1, 1);
+    m_grid.addWidget(m_compressionLabel, 2, 0);
+    m_grid.addWidget(m_compression, 2, 1);
+}
+
+SCA_DupSaveReportOptions::~SCA_DupSaveReportOptions() = default;
+
+int SCA_DupSaveReportOptions::IsCompressible(SCA_ULONG format, SCA_ULONG type)
+{
+    return (type == 5 || type == 1) && (format == 0 || format == 1 || format == 2 || format == 5);
+}
+
+void SCA_DupSaveReportOptions::ApplyCompressionRule(SCA_ULONG format, SCA_ULONG type)
+{
+    m_compression->setEnabled(IsCompressible(format, type));
+}
+
+void SCA_DupSaveReportOptions::Fill(const tagSPP_REPORT_OPTIONS& options)
+{
+    m_maxSets->setValue(static_cast<int>(options.maxSets > 1000000 ? 1000000 : options.maxSets));
+    m_title->setText(QString::fromUtf8(options.title));
+    m_compression->setChecked(options.compression != 0);
+}
+
+void SCA_DupSaveReportOptions::ReadBack(tagSPP_REPORT_OPTIONS* options) const
+{
+    options->maxSets = static_cast<SCA_ULONG>(m_maxSets->value());
+    if (!m_title->text().isEmpty()) {
+        const QByteArray title = m_title->text().toUtf8();
+        // The field holds at most 130 characters; the record keeps them whole.
+        SCA_StrnCpy(options->title, title.constData(), sizeof(options->title));
+    }
+    options->compression = m_compression->isEnabled() && m_compression->isChecked() ? 1 : 0;
+}
+
+// --- The dialog. ----------------------------------------------------------
+
+SCA_DupSaveReportDlg::SCA_DupSaveReportDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
+                                           int offerDatabase)
+    : QDialog(parent), m_config(config), m_user(user)
+{
+    std::memset(&m_options, 0, sizeof(m_options));
+    setModal(true);
+    setWindowTitle("Save Duplicate Files Report");
+    setLayout(&m_mainLayout);
+    m_grid = new QGridLayout;
+    m_mainLayout.addLayout(m_grid);
+
+    m_fileNameLabel = new QLabel("File Name:", this);
+    m_fileNameLabel->setFixedSize(100, 24);
+    m_fileName = new QLineEdit(this);
+    m_fileName->setFixedHeight(24);
+    m_fileName->setMaxLength(2048);
+    char when[260];
+    if (!SCA_GetDateTimeStringEx(when, sizeof(when), "-", nullptr))
+        when[0] = 0;
+    std::string dir = StartDir();
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    m_fileName->setText(QString::fromUtf8((dir + "Duplicate Files Report " + when + ".html").c_str()));
+    m_browse = new QToolButton(this);
+    m_browse->setText("...");
+    m_browse->setFixedSize(24, 24);
+    m_browse->setToolTip("Browse Report File Name");
+    if (!SCA_IsGuiThemed())
+        m_browse->setStyleSheet(kBrowseStyle);
+    connect(m_browse, &QToolButton::clicked, this, &SCA_DupSaveReportDlg::BrowseFileName);
+    m_grid->addWidget(m_fileNameLabel, 0, 0);
+    m_grid->addWidget(m_fileName, 0, 1);
+    m_grid->addWidget(m_browse, 0, 2);
+
+    m_formatLabel = new QLabel("Report Format:", this);
+    m_formatLabel->setFixedHeight(24);
+    m_formatCombo = new QComboBox(this);
+    m_formatCombo->setFixedHeight(24);
+    m_formatCombo->setMaxVisibleItems(20);
+    for (const Format& f : kFormats)
+        AddItem(m_formatCombo, f);
+    if (offerDatabase)
+        AddItem(m_formatCombo, kDatabase);
+    m_grid->addWidget(m_formatLabel, 1, 0);
+    m_grid->addWidget(m_formatCombo, 1, 1, 1, 2);
+
+    m_typeLabel = new QLabel("Report Type:", this);
+    m_typeLabel->setFixedHeight(24);
+    m_typeCombo = new QComboBox(this);
+    m_typeCombo->setFixedHeight(24);
+    for (const Format& t : kTypes)
+        AddItem(m_typeCombo, t);
+    m_grid->addWidget(m_typeLabel, 2, 0);
+    m_grid->addWidget(m_typeCombo, 2, 1, 1, 2);
+    m_rows = 3;
+    connect(m_formatCombo, &QComboBox::currentIndexChanged, this, &SCA_DupSaveReportDlg::FormatChanged);
+    connect(m_typeCombo, &QComboBox::currentIndexChanged, this, &SCA_DupSaveReportDlg::ModeChanged);
+
+    auto* line = new QFrame(this);
+    line->setFrameStyle(52);
+    line->setFixedHeight(14);
+    m_mainLayout.addWidget(line);
+    auto* buttons = new QHBoxLayout;
+    m_advanced = RowButton(this, "Show Advanced Options", ":/images/arrow_down_16px.png", 150);
+    m_save = RowButton(this, "Save", ":/images/save_16px.png", 60);
+    m_cancel = RowButton(this, "Cancel", nullptr, 60);
+    connect(m_advanced, &QToolButton::clicked, this, &SCA_DupSaveReportDlg::AdvancedOptions);
+    connect(m_save, &QToolButton::clicked, this, &SCA_DupSaveReportDlg::Accept);
+    connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_advanced);
+    buttons->addStretch(1);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_cancel);
+    m_mainLayout.addLayout(buttons);
+
+    if (m_user) {
+        const int lastFormat = m_user->GetLastSaveFormat();
+        int index = lastFormat < 0 ? -1 : FindCode(m_formatCombo, static_cast<SCA_ULONG>(lastFormat));
+        if (index >= 0) {
+            const QSignalBlocker block(m_formatCombo);
+            m_formatCombo->setCurrentIndex(index);
+            FormatChanged(index);
+        }
+        const int lastType = m_user->GetLastSaveType();
+        index = lastType < 0 ? -1 : FindCode(m_typeCombo, static_cast<SCA_ULONG>(lastType));
+        if (index >= 0) {
+            const QSignalBlocker block(m_typeCombo);
+            m_typeCombo->setCurrentIndex(index);
+            ModeChanged(index);
+        }
+    }
+    m_save->setFocus();
+    setFixedSize(380, 158);
+}
+
+SCA_DupSaveReportDlg::~SCA_DupSaveReportDlg() = default;
+
+SCA_ULONG SCA_DupSaveReportDlg::CurrentFormat() const
+{
+    return static_cast<SCA_ULONG>(m_formatCombo->currentData(Qt::UserRole).toULongLong());
+}
+
+SCA_ULONG SCA_DupSaveReportDlg::CurrentType() const
+{
+    return static_cast<SCA_ULONG>(m_typeCombo->currentData(Qt::UserRole).toULongLong());
+}
+
+const char* SCA_DupSaveReportDlg::ExtensionOf(SCA_ULONG format)
+{
+    switch (format) {
+    case 0: return "html";
+    case 1: return "txt";
+    case 2: return "csv";
+    case 3: return "bkr";
+    case 4: return "sql";
+    case 5: return "xml";
+    case 6: return "pdf";
+    case 9: return "xlsx";
+    case 14: return "json";
+    default: return nullptr;
+    }
+}
+
+std::string SCA_DupSaveReportDlg::WithExtension(const std::string& path, const char* ext)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    // A dot that leads the name (".profile") starts no extension.
+    if (dot != std::string::npos && dot > base)
+        return path.substr(0, dot + 1) + ext;
+    std::string out = path;
+    if (out.empty() || out.back() != '.')
+        out += '.';
+    return out + ext;
+}
+
+int SCA_DupSaveReportDlg::InitDialog(SCA_DupReport* report)
+{
+    if (report)
+        SCA_StrnCpy(m_options.title, report->GetReportTitle(), sizeof(m_options.title));
+    m_options.maxSets = 10000;
+    m_options.compression = 0;
+    return 1;
+}
+
+void SCA_DupSaveReportDlg::FormatChanged(int)
+{
+    const SCA_ULONG format = CurrentFormat();
+    const SCA_ULONG type = CurrentType();
+    if (m_fileName->text().isEmpty())
+        return;
+    const char* ext = ExtensionOf(format);
+    if (!ext) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSaveReportDlg::FormatChanged: unsupported report fromat - " SCA_FMT_UL, format);
+        return;
+    }
+    const QByteArray text = m_fileName->text().toUtf8();
+    std::string path = SCA_NormalizePath(std::string_view(text.constData(), text.size()), 1);
+    m_fileName->setText(QString::fromUtf8(WithExtension(path, ext).c_str()));
+    m_fileName->setEnabled(format != 4);
+    m_browse->setEnabled(format != 4);
+    if (m_panel)
+        m_panel->ApplyCompressionRule(format, type);
+}
+
+void SCA_DupSaveReportDlg::ModeChanged(int)
+{
+    if (m_panel)
+        m_panel->ApplyCompressionRule(CurrentFormat(), CurrentType());
+}
+
+void SCA_DupSaveReportDlg::BrowseFileName()
+{
+    const SCA_ULONG format = CurrentFormat();
+    const Browse* row = nullptr;
+    for (const Browse& b : kBrowse)
+        if (b.code == format)
+            row = &b;
+    if (!row) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSaveReportDlg::BrowseFileName: unsupported report fromat - %ld",
+                   static_cast<long>(format));
+        return;
+    }
+    const QString answer = QFileDialog::getSaveFileName(this, row->caption, QString::fromUtf8(StartDir().c_str()),
+                                                        row->filter, nullptr, QFileDialog::DontUseNativeDialog);
+    if (answer.isEmpty())
+        return;
+    const QByteArray text = answer.toUtf8();
+    m_fileName->setText(
+        QString::fromUtf8(SCA_NormalizePath(std::string_view(text.constData(), text.size()), 0).c_str()));
+}
+
+void SCA_DupSaveReportDlg::AdvancedOptions()
+{
+    if (!m_panel) {
+        m_panel = new SCA_DupSaveReportOptions(this);
+        m_grid->addWidget(m_panel, static_cast<int>(m_rows), 0, 2, 3);
+        setFixedSize(380, 246);
+        m_advanced->setText("Hide Advanced Options");
+        m_advanced->setIcon(QIcon(":/images/arrow_up_16px.png"));
+        m_panel->Fill(m_options);
+        m_panel->ApplyCompressionRule(CurrentFormat(), CurrentType());
+        return;
+    }
+    m_panel->ReadBack(&m_options);
+    delete m_panel;
+    m_panel = nullptr;
+    m_advanced->setText("Show Advanced Options");
+    m_advanced->setIcon(QIcon(":/images/arrow_down_16px.png"));
+    setFixedSize(380, 158);
+}
+
+void SCA_DupSaveReportDlg::Accept()
+{
+    const SCA_ULONG format = CurrentFormat();
+    if (!m_fileName->text().isEmpty() || format == 4) {
+        if (m_user) {
+            m_user->SetLastSaveFormat(static_cast<int>(format));
+            m_user->SetLastSaveType(static_cast<int>(CurrentType()));
+        }
+        accept();
+        return;
+    }
+    SCA_Prompt::Warning(this, "Message", "Please, specify a report file name.");
+}
+
+int SCA_DupSaveReportDlg::GetData(SCA_ULONG* format, SCA_ULONG* type, char* path, SCA_ULONG size)
+{
+    *format = CurrentFormat();
+    *type = *format == 3 || *format == 4 ? 5 : CurrentType();
+    const QByteArray text = m_fileName->text().toUtf8();
+    if (!SCA_NormalizePath(text.constData(), path, size, 1) && size)
+        path[0] = 0;
+    if (m_panel)
+        m_panel->ReadBack(&m_options);
+    return 1;
+}

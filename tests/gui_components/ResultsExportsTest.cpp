@@ -1,0 +1,1142 @@
+// What leaves the results window: the save dialog and saved reports in
+// every format, category documents, table exports into SQLite and
+// PostgreSQL, clipboard texts, one report per category, charts and slides.
+// Every file is read back by a real parser over a search of a tree whose
+// names hold markup, quotes, a tab, a newline, a leading '=' and bytes that
+// are not UTF-8.
+#include "ResultsFixture.h"
+
+#include "SCA_CatExporter.h"
+#include "SCA_SearchRuleExt.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SPP_Product.h"
+#include "SCA_SqlInterface.h"
+#include "SPP_PathHash.h"
+
+#include "SCA_BarsChartDlg.h"
+#include "SCA_ChartDlg.h"
+#include "SCA_CheckBox.h"
+#include "SCA_DupSaveReportDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_FindDialog.h"
+#include "SCA_SearchResultsDlg.h"
+#include "SCA_SearchRules.h"
+#include "SCA_ChartData.h"
+#include "SCA_SaveReportBatchDlg.h"
+#include "SCA_SlidesSelectDlg.h"
+#include "SCA_SlidesView.h"
+#include "SCA_WorkDlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <strings.h>
+
+using gui_test::ResultsFixture;
+using gui_test::Settled;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const char* kPython = "/usr/bin/python3";
+
+// Answers every modal window as it comes up: progress dialogs are left to
+// close by themselves, message boxes are recorded and confirmed, anything
+// else goes to the handler (which returns false for a window it did not
+// expect; that window is rejected and recorded).
+class Router : public QObject {
+public:
+    using Handler = std::function<bool(QWidget*)>;
+
+    explicit Router(Handler handler = nullptr) : m_handler(std::move(handler))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+
+    QStringList messages;
+    QStringList unexpected;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || qobject_cast<SCA_WorkDlg*>(modal) || (m_last == modal && modal->isVisible()))
+            return;
+        m_last = modal;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages << box->text();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            (ok ? ok : box->buttons().value(0))->click();
+            return;
+        }
+        if (!m_handler || !m_handler(modal)) {
+            unexpected << modal->metaObject()->className();
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+        }
+    }
+
+    Handler m_handler;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+// Picks a file in a file chooser.
+bool AnswerFile(QWidget* w, const QString& path)
+{
+    auto* d = qobject_cast<QFileDialog*>(w);
+    if (!d)
+        return false;
+    d->selectFile(path);
+    static_cast<QDialog*>(d)->accept();
+    return true;
+}
+
+// Runs a program; its exit code, its output in *out.
+int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (p.exitCode() != 0)
+        qWarning("%s: %s", qPrintable(program), p.readAllStandardError().constData());
+    return p.exitCode();
+}
+
+// The text a parser finds in a document, one python program per format.
+QString ParsedText(const std::string& path, const char* format)
+{
+    static const char* script = R"PY(
+import sys, json, csv, io, zipfile
+fmt, path = sys.argv[1], sys.argv[2]
+raw = open(path, 'rb').read()
+if fmt == 'html':
+    import html5lib
+    p = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+    doc = p.parse(raw.decode('utf-8'))
+    if p.errors:
+        # Parse errors of the markup itself fail the check.
+        sys.stderr.write(repr(p.errors[:3])); sys.exit(3)
+    out = '\n'.join(t for t in doc.itertext())
+elif fmt == 'json':
+    def strings(v):
+        if isinstance(v, dict):
+            for k, x in v.items():
+                yield k
+                yield from strings(x)
+        elif isinstance(v, list):
+            for x in v:
+                yield from strings(x)
+        else:
+            yield str(v)
+    out = '\n'.join(strings(json.loads(raw.decode('utf-8'))))
+elif fmt == 'csv':
+    rows = list(csv.reader(io.StringIO(raw.decode('utf-8'), newline='')))
+    out = '\n'.join('\x1f'.join(r) for r in rows)
+elif fmt == 'xml':
+    import xml.etree.ElementTree as ET
+    root = ET.fromstring(raw)
+    out = '\n'.join(list(root.itertext()) + [v for e in root.iter() for v in e.attrib.values()])
+elif fmt == 'xlsx':
+    import openpyxl
+    wb = openpyxl.load_workbook(path, read_only=True)
+    out = '\n'.join(str(c) for ws in wb.worksheets for row in ws.iter_rows(values_only=True) for c in row if c is not None)
+else:
+    out = raw.decode('utf-8')
+sys.stdout.write(out)
+)PY";
+    QByteArray out;
+    if (Run(kPython, {"-c", script, format, QString::fromStdString(path)}, &out) != 0)
+        return QString("<parse failed>");
+    return QString::fromUtf8(out);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+
+// The sets of a report as sorted lists of full paths.
+std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
+{
+    std::multiset<std::vector<std::string>> out;
+    char path[4096];
+    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next) {
+        std::vector<std::string> files;
+        for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+            report->GetPathHash()->BuildFullName(f->element->GetPathId(), f->element->GetName(), path, sizeof(path));
+            files.push_back(path);
+        }
+        std::sort(files.begin(), files.end());
+        out.insert(files);
+    }
+    return out;
+}
+
+// Files with hostile names, each with a duplicate.
+std::vector<ResultsFixture::File> HostileTree()
+{
+    return {{"h/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},
+            {"h/copy/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},
+            {"h/it's.doc", std::string(2200, 'i'), 6, 6},
+            {"h/its copy.doc", std::string(2200, 'i'), 6, 6},
+            {"h/tab\there.dat", std::string(3300, 't'), 7, 7},
+            {"h/tabless.dat", std::string(3300, 't'), 7, 7},
+            {"h/=SUM(A1).csv", std::string(4400, 'e'), 8, 8},
+            {"h/eq.csv", std::string(4400, 'e'), 8, 8},
+            {"h/new\nline.log", std::string(5500, 'n'), 9, 9},
+            {"h/nl.log", std::string(5500, 'n'), 9, 9},
+            {"bad\xff\xfe/x.bin", std::string(900, 'o'), 10, 10},
+            {"bad\xff\xfe/y.bin", std::string(900, 'o'), 10, 10}};
+}
+
+// The names of the hostile tree a document must show, two per set (the
+// newline's set by its other name).
+const QStringList kShownNames = {"<&>\"mark.txt", "<&>\"mark.txt", "it's.doc", "its copy.doc", "tab\there.dat",
+                                 "tabless.dat",    "=SUM(A1).csv",    "eq.csv",   "nl.log",       "nl.log",
+                                 "x.bin",          "y.bin"};
+
+// Fills the save dialog and clicks Save.
+struct SaveChoice {
+    QString path;
+    QString format;
+    QString type;
+    bool compress = false;
+    QString title = QString("unset");
+};
+
+bool AnswerSave(QWidget* w, const SaveChoice& c)
+{
+    auto* d = qobject_cast<SCA_DupSaveReportDlg*>(w);
+    if (!d)
+        return false;
+    if (!c.format.isEmpty())
+        gui_test::Choose(d->GetFormatCombo(), c.format);
+    if (!c.type.isEmpty())
+        gui_test::Choose(d->GetTypeCombo(), c.type);
+    d->GetFileName()->setText(c.path);
+    if (c.compress || c.title != "unset") {
+        gui_test::Click(d->GetAdvancedButton());
+        if (c.compress)
+            d->GetOptionsPanel()->GetCompression()->setChecked(true);
+        if (c.title != "unset")
+            d->GetOptionsPanel()->GetTitle()->setText(c.title);
+    }
+    gui_test::Click(d->GetSaveButton());
+    return true;
+}
+
+} // namespace
+
+class ResultsExportsTest : public QObject {
+    Q_OBJECT
+
+private:
+    ResultsFixture m_fx;
+    std::unique_ptr<QTemporaryDir> m_outDir;
+
+    std::unique_ptr<SCA_DupResultsDlg> Open(SCA_DupReport* report, SCA_SearchRuleSet* custom = nullptr)
+    {
+        auto window = std::make_unique<SCA_DupResultsDlg>(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(),
+                                                          custom, report);
+        window->show();
+        if (!window->UpdateDialog())
+            return nullptr;
+        return window;
+    }
+
+    std::string Out(const QString& name) const { return m_outDir->filePath(name).toStdString(); }
+
+    // Saves through the dialog as a user does; the messages shown.
+    QStringList Save(SCA_DupResultsDlg& window, const SaveChoice& choice)
+    {
+        Router router([&](QWidget* w) { return AnswerSave(w, choice); });
+        window.SaveReport();
+        if (!router.unexpected.isEmpty())
+            qWarning("unexpected windows: %s", qPrintable(router.unexpected.join(",")));
+        return router.messages;
+    }
+
+    // Highlights the rows, the last one current.
+    static void Highlight(QTreeWidget* view, const QList<QTreeWidgetItem*>& rows)
+    {
+        view->clearSelection();
+        for (QTreeWidgetItem* r : rows)
+            r->setSelected(true);
+        view->setCurrentItem(rows.last(), 0, QItemSelectionModel::NoUpdate);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_fx.Init());
+        m_outDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_outDir->isValid());
+    }
+
+    // The main path: a search, its window, the save dialog clicked to HTML
+    // and to the native format; the HTML parses and names every duplicate,
+    // the native file loads back with the same sets.
+    void MainPathHtmlAndNative()
+    {
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        QCOMPARE(report->GetDupSetCount(), 6u);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+
+        const std::string html = Out("main.html");
+        QCOMPARE(Save(*window, {QString::fromStdString(html), "HTML Format", "Detailed Duplicate Files Report"}),
+                 QStringList());
+        const QString text = ParsedText(html, "html");
+        for (const QString& name : kShownNames)
+            QVERIFY2(text.contains(name), qPrintable(name));
+
+        const std::string native = Out("main.bkr");
+        QCOMPARE(Save(*window, {QString::fromStdString(native), "BKR Format", "Statistics Summary Report"}),
+                 QStringList());
+        SCA_DupReport loaded(m_fx.Product(), m_fx.User(), nullptr);
+        SCA_ULONG error = 0;
+        QVERIFY(loaded.Load(native.c_str(), nullptr, 1, &error));
+        QCOMPARE(SetsOf(&loaded), SetsOf(report));
+    }
+
+    void EveryFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("html detailed") << "HTML Format" << "Detailed Duplicate Files Report" << "r.html" << "html";
+        QTest::newRow("html compact") << "HTML Format" << "Compact Duplicate Files Report" << "c.html" << "html";
+        QTest::newRow("text") << "Text Format" << "Detailed Duplicate Files Report" << "r.txt" << "text";
+        QTest::newRow("csv") << "CSV Format" << "Detailed Duplicate Files Report" << "r.csv" << "csv";
+        QTest::newRow("xml") << "XML Format" << "Detailed Duplicate Files Report" << "r.xml" << "xml";
+        QTest::newRow("json") << "JSON Format" << "Detailed Duplicate Files Report" << "r.json" << "json";
+        QTest::newRow("xlsx") << "Excel Format" << "Detailed Duplicate Files Report" << "r.xlsx" << "xlsx";
+        QTest::newRow("pdf") << "PDF Format" << "Detailed Duplicate Files Report" << "r.pdf" << "pdf";
+        QTest::newRow("summary json") << "JSON Format" << "Statistics Summary Report" << "s.json" << "json";
+    }
+
+    // Every format saved from the window reads back with its parser and
+    // names the duplicates (a summary holds only the counts).
+    void EveryFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, type);
+        QFETCH(QString, file);
+        QFETCH(QString, parser);
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string path = Out(file);
+        QCOMPARE(Save(*window, {QString::fromStdString(path), format, type}), QStringList());
+        QVERIFY(Exists(path));
+        QString text;
+        if (parser == "pdf") {
+            QByteArray out;
+            QCOMPARE(Run("pdftotext", {QString::fromStdString(path), "-"}, &out), 0);
+            text = QString::fromUtf8(out);
+        } else {
+            text = ParsedText(path, parser.toUtf8().constData());
+        }
+        QVERIFY2(!text.startsWith("<parse failed>"), qPrintable(file));
+        if (type == "Statistics Summary Report") {
+            QVERIFY(!text.contains("eq.csv"));
+            return;
+        }
+        // A compact report names one file per set. Text, sheets and PDF
+        // show control characters in their own way (escaped or dropped).
+        const bool compact = type == "Compact Duplicate Files Report";
+        const bool plain = parser == "html" || parser == "csv" || parser == "xml" || parser == "json";
+        for (int i = 0; i + 1 < kShownNames.size(); i += 2) {
+            const QString& a = kShownNames[i];
+            const QString& b = kShownNames[i + 1];
+            auto shown = [&](const QString& name) {
+                return text.contains(name) || (!plain && name.contains('\t'));
+            };
+            if (compact)
+                QVERIFY2(shown(a) || shown(b), qPrintable(file + ": " + a));
+            else
+                QVERIFY2(shown(a) && shown(b), qPrintable(file + ": " + a + " / " + b));
+        }
+    }
+
+    // Compression puts "r.html" into "r.html.zip" (a zip name stays), the
+    // native format never compresses, an empty title gives the default.
+    void CompressionAndTitle()
+    {
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+
+        // An empty title (an emptied field keeps it) gives the default one.
+        report->SetReportTitle("");
+        SaveChoice zipped{QString::fromStdString(Out("r.html")), "HTML Format", "Detailed Duplicate Files Report", true,
+                          ""};
+        QCOMPARE(Save(*window, zipped), QStringList());
+        QVERIFY(!Exists(Out("r.html")));
+        QVERIFY(Exists(Out("r.html.zip")));
+        QByteArray listing;
+        QCOMPARE(Run("unzip", {"-l", QString::fromStdString(Out("r.html.zip"))}, &listing), 0);
+        QVERIFY(listing.contains(".html"));
+        QCOMPARE(QString(report->GetReportTitle()), QString("Duplicate Files Search Report"));
+
+        SaveChoice keeps{QString::fromStdString(Out("k.ZIP")), "HTML Format", "Detailed Duplicate Files Report", true};
+        QCOMPARE(Save(*window, keeps), QStringList());
+        QVERIFY(Exists(Out("k.ZIP")));
+        QVERIFY(!Exists(Out("k.ZIP.zip")));
+
+        SaveChoice native{QString::fromStdString(Out("n.bkr")), "BKR Format", "", true, "Mine"};
+        // The check box is disabled for the native format: it reads as off.
+        QCOMPARE(Save(*window, native), QStringList());
+        QVERIFY(Exists(Out("n.bkr")));
+        QVERIFY(!Exists(Out("n.bkr.zip")));
+        QCOMPARE(QString(report->GetReportTitle()), QString("Mine"));
+    }
+
+    // A save that fails leaves the file that was there as it was.
+    void FailedSaveKeepsTarget()
+    {
+        QVERIFY(m_fx.Write(HostileTree()));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        // A path longer than the limit is refused whole.
+        const std::string longPath = Out("") + std::string(4100, 'a') + ".html";
+        QCOMPARE(Save(*window, {QString::fromStdString(longPath), "HTML Format", ""}), QStringList());
+        QVERIFY(!Exists(longPath));
+    }
+
+    // "No data to display." for charts of a report without duplicates, "No
+    // slides to display." for one without files.
+    void NothingToShow()
+    {
+        QVERIFY(m_fx.Write({{"u/a", "one", 1, 1}, {"u/b", "two", 1, 1}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QVERIFY(!window->GetButton("Charts")->isEnabled());
+        QAction action("x");
+        action.setData(QVariant::fromValue<qulonglong>(100));
+        {
+            Router router;
+            window->ChartsMenuTriggered(&action);
+            QCOMPARE(router.messages, QStringList{"No data to display."});
+        }
+        // Files without duplicates still offer slides: the selection opens.
+        {
+            Router router([](QWidget* w) { return qobject_cast<SCA_SlidesSelectDlg*>(w) && (static_cast<QDialog*>(w)->reject(), true); });
+            window->ViewSlides();
+            QCOMPARE(router.messages, QStringList());
+            QCOMPARE(router.unexpected, QStringList());
+        }
+        window.reset();
+        SCA_DupReport empty(m_fx.Product(), m_fx.User(), nullptr);
+        auto none = Open(&empty);
+        QVERIFY(none);
+        Router router;
+        none->ViewSlides();
+        QCOMPARE(router.messages, QStringList{"No slides to display."});
+    }
+
+    // The Charts menu holds 21 modes in its groups; an extension chart opens
+    // a pie of two charts, a year chart a bar chart whose years span at most
+    // the current year and the 15 before.
+    void Charts()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QMenu* menu = window->GetButton("Charts")->menu();
+        QVERIFY(menu);
+        QList<QAction*> modes;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                modes << a;
+        QCOMPARE(modes.size(), 21);
+        QCOMPARE(modes.first()->text(), QString("Duplicate Files Per Category ..."));
+        QCOMPARE(modes.first()->data().toULongLong(), 101ull);
+        QCOMPARE(modes.last()->data().toULongLong(), 123ull);
+        QVERIFY(menu->actions().last()->isSeparator());
+
+        auto chartOf = [&](SCA_ULONG code, QStringList* tabs, bool* bars) {
+            QAction* action = nullptr;
+            for (QAction* a : modes)
+                if (a->data().toULongLong() == code)
+                    action = a;
+            Router router([&](QWidget* w) {
+                auto* chart = qobject_cast<SCA_ChartDlg*>(w);
+                if (!chart)
+                    return false;
+                *bars = qobject_cast<SCA_BarsChartDlg*>(w) != nullptr;
+                QTabWidget* t = chart->GetTabs();
+                for (int i = 0; t && i < t->count(); ++i)
+                    *tabs << t->tabText(i);
+                chart->reject();
+                return true;
+            });
+            window->ChartsMenuTriggered(action);
+            QCOMPARE(router.unexpected, QStringList());
+        };
+        QStringList tabs;
+        bool bars = true;
+        chartOf(100, &tabs, &bars);
+        QCOMPARE(tabs.size(), 2);
+        QVERIFY(!bars);
+        tabs.clear();
+        chartOf(118, &tabs, &bars);
+        QCOMPARE(tabs.size(), 2);
+        QVERIFY(bars);
+    }
+
+    void CategoryDocuments_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("html") << 0 << "c.html" << "html";
+        QTest::newRow("text") << 1 << "c.txt" << "text";
+        QTest::newRow("csv") << 2 << "c.csv" << "csv";
+        QTest::newRow("xml") << 5 << "c.xml" << "xml";
+        QTest::newRow("pdf") << 6 << "c.pdf" << "pdf";
+        QTest::newRow("xlsx") << 9 << "c.xlsx" << "xlsx";
+        QTest::newRow("json") << 14 << "c.json" << "json";
+    }
+
+    // The category document of each format parses and holds the title, the
+    // mode, every category with a hostile name, largest first.
+    void CategoryDocuments()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, file);
+        QFETCH(QString, parser);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet custom(m_fx.User());
+        SCA_SearchRuleFactory factory(m_fx.User(), 1);
+        SCA_SearchRuleExt pictures, texts;
+        pictures.SetExtData("jpg");
+        texts.SetExtData("txt");
+        QVERIFY(custom.AddRuleList("<&>\"'=pics", &factory, &pictures));
+        QVERIFY(custom.AddRuleList("../texts", &factory, &texts));
+        auto window = Open(report, &custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && window->GetClsView()->topLevelItemCount() == 3, kWaitMs);
+
+        const std::string path = Out(file);
+        Router router([&](QWidget* w) { return AnswerFile(w, QString::fromStdString(path)); });
+        switch (slot) {
+        case 0: window->ClsExportCategoriesHtml(); break;
+        case 1: window->ClsExportCategoriesText(); break;
+        case 2: window->ClsExportCategoriesCsv(); break;
+        case 5: window->ClsExportCategoriesXml(); break;
+        case 6: window->ClsExportCategoriesPdf(); break;
+        case 9: window->ClsExportCategoriesExcel(); break;
+        case 14: window->ClsExportCategoriesJson(); break;
+        }
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(router.messages, QStringList{"Operation Successfully Completed"});
+        QString text;
+        if (parser == "pdf") {
+            QByteArray out;
+            QCOMPARE(Run("pdftotext", {"-raw", QString::fromStdString(path), "-"}, &out), 0);
+            text = QString::fromUtf8(out);
+        } else {
+            text = ParsedText(path, parser.toUtf8().constData());
+        }
+        QVERIFY2(!text.startsWith("<parse failed>"), qPrintable(file));
+        QVERIFY(text.contains("Duplicate Files Categories"));
+        // Pictures (three of 150,000 bytes) before the texts (two of 3,000)
+        // before the rest.
+        const int pics = text.indexOf("<&>\"'=pics");
+        const int txt = text.indexOf("../texts");
+        QVERIFY2(pics >= 0 && txt > pics, qPrintable(text.left(600)));
+    }
+
+    // A classification that has not finished (here: none run) gives no
+    // document.
+    void NoCategoriesBeforeClassification()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_DupResultsDlg window(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), nullptr, report);
+        Router router;
+        window.ClsExportCategoriesJson();
+        QCOMPARE(router.messages, QStringList{"No file categories to export."});
+    }
+
+    void TableExports_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "postgresql";
+    }
+
+    // Two sets of three files into a table: six rows with the paths exactly
+    // (an apostrophe kept), a name that is not a plain name refused with
+    // nothing written, a second export into a mixed-case name appends;
+    // categories go into a table of their own.
+    void TableExports()
+    {
+        QFETCH(QString, kind);
+        std::string conn;
+        std::string pgName;
+        SCA_SqlInterface admin;
+        if (kind == "sqlite") {
+            conn = "Driver=SQLite3;Database=" + Out("t.db") + ";Timeout=30000";
+        } else {
+            const QByteArray dsn = qgetenv("PELMR_PG_DSN");
+            if (dsn.isEmpty())
+                QSKIP("no PostgreSQL server (PELMR_PG_DSN not set; ./test.sh starts one)");
+            char error[1024] = "";
+            QVERIFY2(admin.Connect(dsn.constData(), nullptr, nullptr, error, sizeof(error)), error);
+            pgName = "pelmr_x_" + std::to_string(::getpid());
+            SCA_ULONG st = 0;
+            admin.CreateSqlStatement(&st);
+            admin.ExecuteSqlStatement(st, ("DROP DATABASE IF EXISTS " + pgName + ";").c_str());
+            QVERIFY(admin.ExecuteSqlStatement(st, ("CREATE DATABASE " + pgName + ";").c_str()));
+            admin.DeleteSqlStatement(st);
+            for (const QString& part : QString::fromUtf8(dsn).split(';', Qt::SkipEmptyParts))
+                if (!part.startsWith("Database=", Qt::CaseInsensitive))
+                    conn += part.toStdString() + ";";
+            conn += "Database=" + pgName;
+        }
+        QVERIFY(m_fx.Write({{"t/it's one.dat", std::string(1000, 'a'), 1, 1},
+                            {"t/two.dat", std::string(1000, 'a'), 1, 1},
+                            {"t/three.dat", std::string(1000, 'a'), 1, 1},
+                            {"u/x.bin", std::string(2000, 'b'), 2, 2},
+                            {"u/y.bin", std::string(2000, 'b'), 2, 2},
+                            {"u/z.bin", std::string(2000, 'b'), 2, 2}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        QCOMPARE(report->GetDupSetCount(), 2u);
+        m_fx.User()->SetEnableOdbc(1);
+        m_fx.User()->SetOdbcDataSource(conn.c_str());
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QTreeWidget* tree = window->GetDupView();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        Highlight(tree, {tree->topLevelItem(0), tree->topLevelItem(1)});
+
+        auto exportAs = [&](const char* table, bool categories) {
+            Router router([&](QWidget* w) {
+                auto* entry = qobject_cast<SCA_EntryDlg*>(w);
+                if (!entry)
+                    return false;
+                entry->GetEdit(0)->setText(QString::fromUtf8(table));
+                entry->accept();
+                return true;
+            });
+            if (categories)
+                window->ClsExportToDatabase();
+            else
+                window->ExportToDatabase();
+            if (!router.unexpected.isEmpty())
+                qWarning("unexpected: %s", qPrintable(router.unexpected.join(",")));
+            return router.messages;
+        };
+        const QStringList refused = exportAs("t; DROP TABLE x", false);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused[0].startsWith("Invalid table name"));
+        QCOMPARE(exportAs("MixedCase", false), QStringList{"6 Duplicate Files Exported to SQL Database"});
+        QCOMPARE(exportAs("MixedCase", false), QStringList{"6 Duplicate Files Exported to SQL Database"});
+
+        {
+            SCA_SqlInterface db;
+            char error[1024] = "";
+            QVERIFY2(db.Connect(conn.c_str(), nullptr, nullptr, error, sizeof(error)), error);
+            QVERIFY(!db.IsTableExists("t"));
+            SCA_ULONG st = 0;
+            QVERIFY(db.CreateSqlStatement(&st));
+            std::string name, owner;
+            SCA_ULONG setid = 0;
+            QVERIFY(db.ExecuteSqlStatement(st, "SELECT setid, owner, name FROM MixedCase ORDER BY id;"));
+            db.BindResultColumn(st, 1, &setid);
+            db.BindResultColumn(st, 2, &owner);
+            db.BindResultColumn(st, 3, &name);
+            std::multiset<std::string> names;
+            while (db.GetNextRowData(st) == 1) {
+                names.insert(name);
+                QCOMPARE(QString::fromStdString(owner), QString("---"));
+            }
+            QCOMPARE(names.size(), 12u);
+            QCOMPARE(names.count(m_fx.Root() + "/t/it's one.dat"), 2u);
+            QCOMPARE(names.count(m_fx.Root() + "/u/z.bin"), 2u);
+            db.DeleteSqlStatement(st);
+        }
+
+        QTreeWidget* cats = window->GetClsView();
+        QVERIFY(cats->topLevelItemCount() >= 2);
+        Highlight(cats, {cats->topLevelItem(0), cats->topLevelItem(1)});
+        QCOMPARE(exportAs("cats", true), QStringList{"Selected categories exported to the SQL database."});
+        {
+            SCA_SqlInterface db;
+            char error[1024] = "";
+            QVERIFY(db.Connect(conn.c_str(), nullptr, nullptr, error, sizeof(error)));
+            SCA_ULONG st = 0;
+            QVERIFY(db.CreateSqlStatement(&st));
+            std::string category;
+            SCA_UINT64 fcount = 0, dspace = 0;
+            QVERIFY(db.ExecuteSqlStatement(st, "SELECT category, fcount, dspace FROM cats ORDER BY id;"));
+            db.BindResultColumn(st, 1, &category);
+            db.BindResultColumn(st, 2, &fcount);
+            db.BindResultColumn(st, 3, &dspace);
+            int rows = 0;
+            while (db.GetNextRowData(st) == 1) {
+                const tagSCA_CLS_CATEGORY* c = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(rows));
+                QCOMPARE(QString::fromStdString(category), QString::fromUtf8(c->name));
+                QCOMPARE(fcount, SCA_UINT64(c->fileCount));
+                QCOMPARE(dspace, c->diskSpace);
+                ++rows;
+            }
+            QCOMPARE(rows, 2);
+            db.DeleteSqlStatement(st);
+        }
+        if (!pgName.empty()) {
+            window.reset();
+            SCA_ULONG st = 0;
+            admin.CreateSqlStatement(&st);
+            admin.ExecuteSqlStatement(st, ("DROP DATABASE IF EXISTS " + pgName + " WITH (FORCE);").c_str());
+            admin.DeleteSqlStatement(st);
+        }
+    }
+
+    // The clipboard texts, byte for byte: sets numbered in tree order with
+    // "*" for the original, categories with four decimals.
+    void Clipboard()
+    {
+        QVERIFY(m_fx.Write({{"c/a.txt", std::string(100, 'a'), 3, 3},
+                            {"c/b.txt", std::string(100, 'a'), 3, 3},
+                            {"c/it's.dat", std::string(300, 'z'), 4, 4},
+                            {"c/z.dat", std::string(300, 'z'), 4, 4}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QTreeWidget* tree = window->GetDupView();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        // The current row not highlighted: nothing is copied.
+        tree->clearSelection();
+        tree->topLevelItem(0)->setSelected(true);
+        tree->setCurrentItem(tree->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+        {
+            Router router;
+            window->CopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Select one or more duplicate file sets to copy to the clipboard."});
+        }
+        Highlight(tree, {tree->topLevelItem(0), tree->topLevelItem(1)});
+        std::string expected;
+        char line[512];
+        for (int i = 0; i < 2; ++i) {
+            SCA_DupSet* set = SCA_DupResultsDlg::SetOf(tree->topLevelItem(i));
+            std::snprintf(line, sizeof(line), "Set #%d - Duplicate Files 2, File Size %llu, Disk Space %llu\n\n", i + 1,
+                          static_cast<unsigned long long>(set->GetFileSize()),
+                          static_cast<unsigned long long>(set->GetDiskSpace()));
+            expected += line;
+            for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
+                const std::string path = m_fx.Root() + "/c/" + f->element->GetName();
+                struct stat st;
+                QVERIFY(::stat(path.c_str(), &st) == 0);
+                struct tm tm;
+                localtime_r(&st.st_mtime, &tm);
+                char when[64];
+                std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &tm);
+                expected += std::string(f->element == set->GetOriginalFile() ? "*" : "-") + "\t" + path + "\t" + when +
+                            "\n";
+            }
+            expected += "\n";
+        }
+        {
+            Router router;
+            window->CopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Selected information copied to the clipboard."});
+        }
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(expected));
+
+        QTreeWidget* cats = window->GetClsView();
+        QCOMPARE(cats->topLevelItemCount(), 2);
+        Highlight(cats, {cats->topLevelItem(0), cats->topLevelItem(1)});
+        {
+            Router router;
+            window->ClsCopyToClipboard();
+            QCOMPARE(router.messages, QStringList{"Selected categories copied to the clipboard."});
+        }
+        // 600 of 800 bytes, then 200.
+        const QString first = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(0))->name;
+        const QString second = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(1))->name;
+        QCOMPARE(QApplication::clipboard()->text(),
+                 first + "\t2\t600\t75.0000\n" + second + "\t2\t200\t25.0000\n");
+    }
+
+    // One report per highlighted category: files named after the
+    // categories inside the chosen directory, each with only its sets, the
+    // filters cleared after; a category named "../x" stays inside too.
+    void BatchExport()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        SCA_SearchRuleSet custom(m_fx.User());
+        SCA_SearchRuleFactory factory(m_fx.User(), 1);
+        SCA_SearchRuleExt pictures, songs;
+        pictures.SetExtData("jpg");
+        songs.SetExtData("mp3");
+        QVERIFY(custom.AddRuleList("../x", &factory, &pictures));
+        QVERIFY(custom.AddRuleList("songs", &factory, &songs));
+        auto window = Open(report, &custom);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 113));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && window->GetClsView()->topLevelItemCount() == 3, kWaitMs);
+        QTreeWidget* cats = window->GetClsView();
+        Highlight(cats, {gui_test::CategoryRow(*window, "../x"), gui_test::CategoryRow(*window, "songs")});
+
+        const QString dir = QString::fromStdString(Out("batch"));
+        QVERIFY(QDir().mkpath(dir));
+        Router router([&](QWidget* w) {
+            auto* d = qobject_cast<SCA_SaveReportBatchDlg*>(w);
+            if (!d)
+                return false;
+            d->GetDirEdit()->setText(dir);
+            d->accept();
+            return true;
+        });
+        window->BatchExportReports();
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(router.messages, QStringList());
+        QVERIFY(!window->IsFilterActive());
+        const QStringList made = QDir(dir).entryList(QDir::Files);
+        QCOMPARE(made.size(), 2);
+        QVERIFY(QDir(QString::fromStdString(Out(""))).entryList(QStringList{"*Report*"}).isEmpty());
+        const QString family = QString::fromUtf8(SPP_GetFamilyNameEx(m_fx.Product()->GetProductType()));
+        const QString songsFile = dir + "/" + family + " Report songs.html";
+        QVERIFY2(made.contains(family + " Report songs.html"), qPrintable(made.join(",")));
+        QVERIFY2(made.contains(family + " Report .._x.html"), qPrintable(made.join(",")));
+        const QString text = ParsedText(songsFile.toStdString(), "html");
+        QVERIFY2(text.contains("c.mp3"), qPrintable(text.left(400)));
+        QVERIFY(!text.contains("b.jpg"));
+        for (const QString& f : made)
+            QVERIFY(!f.contains('/'));
+    }
+
+    // The report saved into the database once; a second save of the same
+    // report is refused with its message and writes nothing.
+    void DatabaseSaveTwice()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        const std::string conn = "Driver=SQLite3;Database=" + Out("r.db") + ";Timeout=30000";
+        m_fx.User()->SetEnableOdbc(1);
+        m_fx.User()->SetOdbcDataSource(conn.c_str());
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const SaveChoice database{"", "SQL Database", ""};
+        QCOMPARE(Save(*window, database), QStringList());
+        QCOMPARE(Save(*window, database), QStringList{"This report is already in the database."});
+        SCA_SqlInterface db;
+        char error[1024] = "";
+        QVERIFY(db.Connect(conn.c_str(), nullptr, nullptr, error, sizeof(error)));
+        SCA_ULONG st = 0;
+        QVERIFY(db.CreateSqlStatement(&st));
+        SCA_UINT64 count = 0;
+        QVERIFY(db.ExecuteSqlStatement(st, "SELECT COUNT(*) FROM rp_reports;"));
+        db.BindResultColumn(st, 1, &count);
+        QCOMPARE(db.GetNextRowData(st), 1);
+        QCOMPARE(count, SCA_UINT64(1));
+        db.DeleteSqlStatement(st);
+    }
+
+    void FileSearch_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("hits") << "jpg" << 2;
+        QTest::newRow("no hits") << "nothing" << 0;
+    }
+
+    // A file search within the report: its results in the results dialog,
+    // or "No search results to display.".
+    void FileSearch()
+    {
+        QFETCH(QString, extension);
+        QFETCH(int, hits);
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        int shown = -1;
+        Router router([&](QWidget* w) {
+            if (auto* find = qobject_cast<SCA_FindDialog*>(w)) {
+                SCA_SearchRules* rules = find->GetRulesWidget();
+                SCA_SearchRule* rule = nullptr;
+                if (!rules->GetWorkList()->AddRule(rules->GetFactory(), SCA_RULE_EXTENSIONS, &rule, SCA_NONE,
+                                                   SCA_NONE))
+                    return false;
+                static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(extension.toUtf8().constData());
+                find->accept();
+                return true;
+            }
+            if (auto* results = qobject_cast<SCA_SearchResultsDlg*>(w)) {
+                shown = results->GetTree()->topLevelItemCount();
+                results->reject();
+                return true;
+            }
+            return false;
+        });
+        window->SearchFiles();
+        QCOMPARE(router.unexpected, QStringList());
+        if (hits == 0) {
+            QCOMPARE(router.messages, QStringList{"No search results to display."});
+            QCOMPARE(shown, -1);
+        } else {
+            QCOMPARE(router.messages, QStringList());
+            QVERIFY2(shown >= hits, qPrintable(QString::number(shown)));
+        }
+    }
+
+    // A year chart covers at most the current year and the 15 before it: a
+    // file of 30 years ago has no year bar of its own.
+    void YearChartSpan()
+    {
+        QVERIFY(m_fx.Write({{"y/old.txt", std::string(500, 'o'), 30 * 366, 1},
+                            {"y/old copy.txt", std::string(500, 'o'), 30 * 366, 1},
+                            {"y/new.txt", std::string(700, 'n'), 1, 1},
+                            {"y/new copy.txt", std::string(700, 'n'), 1, 1}}));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QStringList labels;
+        Router router([&](QWidget* w) {
+            auto* chart = qobject_cast<SCA_BarsChartDlg*>(w);
+            if (!chart)
+                return false;
+            SCA_ChartData* data = nullptr;
+            if (chart->GetChartList()->GetHead())
+                data = chart->GetChartList()->GetHead()->element;
+            for (auto* v = data ? data->GetValueList()->GetHead() : nullptr; v; v = v->next)
+                labels << QString::fromUtf8(v->element->label);
+            chart->reject();
+            return true;
+        });
+        QAction action("year");
+        action.setData(QVariant::fromValue<qulonglong>(118));
+        window->ChartsMenuTriggered(&action);
+        QCOMPARE(router.unexpected, QStringList());
+        const int year = QDate::currentDate().year();
+        QVERIFY2(!labels.isEmpty(), "no bars");
+        for (const QString& label : labels) {
+            bool number = false;
+            const int y = label.toInt(&number);
+            if (number)
+                QVERIFY2(y >= year - 15 && y <= year, qPrintable(label));
+        }
+        QVERIFY(labels.contains(QString::number(year)) || labels.contains(QString::number(year - 1)));
+        QVERIFY(!labels.contains(QString::number(year - 30)) && !labels.contains(QString::number(year - 31)));
+    }
+
+    void DocumentOverDirectory_data()
+    {
+        QTest::addColumn<uint>("format");
+        for (uint f : {0u, 1u, 2u, 5u, 6u, 9u, 14u})
+            QTest::newRow(qPrintable(QString("format %1").arg(f))) << f;
+    }
+
+    // A category document that cannot replace its target (here a
+    // directory) fails, leaves the target as it was and no temporary file
+    // beside it; a path over the limit is refused.
+    void DocumentOverDirectory()
+    {
+        QFETCH(uint, format);
+        tagSCA_CLS_CATEGORY cat;
+        char name[] = "<&>\"'\t=x";
+        cat.name = name;
+        cat.fileCount = 2;
+        cat.diskSpace = 600;
+        SCA_NameHashTable<tagSCA_CLS_CATEGORY*> table;
+        QVERIFY(table.AddItem(&cat, cat.name));
+        const QString target = QString::fromStdString(Out("target"));
+        QVERIFY(QDir().mkpath(target));
+        { std::ofstream(Out("target/inside")) << "kept"; }
+        SCA_CatExporter exporter(m_fx.Product(), m_fx.User(), 0, 0, 2, 600);
+        QCOMPARE(exporter.ExportCategories(&table, "Title", format, target.toUtf8().constData()), 0);
+        QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"target"});
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{"inside"});
+        const std::string tooLong = Out("") + std::string(4096, 'l');
+        QCOMPARE(exporter.ExportCategories(&table, "Title", format, tooLong.c_str()), 0);
+        // The same table written where it can be.
+        QCOMPARE(exporter.ExportCategories(&table, "Title", format, Out("ok").c_str()), 1);
+        QVERIFY(Exists(Out("ok")));
+    }
+
+    void SaveDialogCases_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("nameEnabled");
+        QTest::addColumn<uint>("gotType");
+        QTest::addColumn<bool>("compressible");
+        QTest::newRow("excel replaces html") << "/d/r.html" << "Excel Format" << "Compact Duplicate Files Report"
+                                             << "/d/r.xlsx" << true << 1u << false;
+        QTest::newRow("no dot gets one") << "/d/report" << "JSON Format" << "Detailed Duplicate Files Report"
+                                         << "/d/report.json" << true << 5u << false;
+        QTest::newRow("trailing dot") << "/d/report." << "CSV Format" << "Detailed Duplicate Files Report"
+                                      << "/d/report.csv" << true << 5u << true;
+        QTest::newRow("dot in directory only") << "/d.x/report" << "XML Format" << "Compact Duplicate Files Report"
+                                               << "/d.x/report.xml" << true << 1u << true;
+        QTest::newRow("empty name stays") << "" << "SQL Database" << "Compact Duplicate Files Report" << ""
+                                          << true << 5u << false;
+        QTest::newRow("database forces detailed") << "/d/r.html" << "SQL Database" << "Statistics Summary Report"
+                                                  << "/d/r.sql" << false << 5u << false;
+        QTest::newRow("native forces detailed") << "/d/r.html" << "BKR Format" << "Compact Duplicate Files Report"
+                                                << "/d/r.bkr" << true << 5u << false;
+        QTest::newRow("summary not compressible") << "/d/r.txt" << "Text Format" << "Statistics Summary Report"
+                                                  << "/d/r.txt" << true << 0u << false;
+        QTest::newRow("pdf not compressible") << "/d/r.html" << "PDF Format" << "Detailed Duplicate Files Report"
+                                              << "/d/r.pdf" << true << 5u << false;
+    }
+
+    // The dialog's answers per choice: the name follows the format, the
+    // database format needs no name, the native and database formats are
+    // always detailed, compression only for four formats of two types.
+    void SaveDialogCases()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, format);
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(bool, nameEnabled);
+        QFETCH(uint, gotType);
+        QFETCH(bool, compressible);
+        SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 1);
+        QVERIFY(dialog.InitDialog(nullptr));
+        dialog.GetFileName()->setText(start);
+        QVERIFY(gui_test::Choose(dialog.GetTypeCombo(), type));
+        // The format is chosen after a change, so that a first entry counts.
+        gui_test::Choose(dialog.GetFormatCombo(), "HTML Format");
+        dialog.GetFileName()->setText(start);
+        QVERIFY(gui_test::Choose(dialog.GetFormatCombo(), format));
+        QCOMPARE(dialog.GetFileName()->text(), name);
+        QCOMPARE(dialog.GetFileName()->isEnabled(), nameEnabled);
+        QCOMPARE(dialog.GetBrowseButton()->isEnabled(), nameEnabled);
+        gui_test::Click(dialog.GetAdvancedButton());
+        QVERIFY(dialog.GetOptionsPanel());
+        QCOMPARE(dialog.GetOptionsPanel()->GetCompression()->isEnabled(), compressible);
+        dialog.GetOptionsPanel()->GetCompression()->setChecked(true);
+        SCA_ULONG gotFormat = 0, got = 0;
+        char path[4096];
+        QVERIFY(dialog.GetData(&gotFormat, &got, path, sizeof(path)));
+        QCOMPARE(uint(got), gotType);
+        QCOMPARE(dialog.GetReportOptions()->compression != 0, compressible);
+    }
+
+    // Empty name: Save warns and the dialog stays; the panel's values
+    // survive hiding; an emptied title keeps the last one.
+    void SaveDialogPanelAndEmptyName()
+    {
+        SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 0);
+        QCOMPARE(dialog.GetFormatCombo()->findText("SQL Database"), -1);
+        dialog.InitDialog(nullptr);
+        dialog.show();
+        gui_test::Click(dialog.GetAdvancedButton());
+        QCOMPARE(dialog.size(), QSize(380, 246));
+        dialog.GetOptionsPanel()->GetMaxSets()->setValue(77);
+        dialog.GetOptionsPanel()->GetTitle()->setText("First");
+        gui_test::Click(dialog.GetAdvancedButton());
+        QCOMPARE(dialog.size(), QSize(380, 158));
+        QCOMPARE(dialog.GetReportOptions()->maxSets, 77u);
+        QCOMPARE(QString(dialog.GetReportOptions()->title), QString("First"));
+        gui_test::Click(dialog.GetAdvancedButton());
+        dialog.GetOptionsPanel()->GetTitle()->clear();
+        gui_test::Click(dialog.GetAdvancedButton());
+        QCOMPARE(QString(dialog.GetReportOptions()->title), QString("First"));
+
+        dialog.GetFileName()->clear();
+        Router router;
+        gui_test::Click(dialog.GetSaveButton());
+        QTRY_COMPARE(router.messages, QStringList{"Please, specify a report file name."});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+    }
+
+    // Nothing remembered: PDF first while the name still ends in ".html";
+    // a saved choice comes back through a saved and reloaded configuration.
+    void SaveDialogRemembers()
+    {
+        QCOMPARE(m_fx.User()->GetLastSaveFormat(), -1);
+        {
+            SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 1);
+            QCOMPARE(dialog.GetFormatCombo()->currentText(), QString("PDF Format"));
+            QVERIFY(dialog.GetFileName()->text().endsWith(".html"));
+            QVERIFY(dialog.GetFileName()->text().contains("/Duplicate Files Report "));
+            gui_test::Choose(dialog.GetFormatCombo(), "JSON Format");
+            gui_test::Choose(dialog.GetTypeCombo(), "Statistics Summary Report");
+            dialog.show();
+            gui_test::Click(dialog.GetSaveButton());
+            QCOMPARE(dialog.result(), 1);
+        }
+        auto reloaded = m_fx.Dialogs().SaveAndReload();
+        QVERIFY(reloaded);
+        QCOMPARE(reloaded->GetLastSaveFormat(), 14);
+        QCOMPARE(reloaded->GetLastSaveType(), 0);
+        SCA_DupSaveReportDlg again(nullptr, m_fx.Product(), reloaded.get(), 1);
+        QCOMPARE(again.GetFormatCombo()->currentText(), QString("JSON Format"));
+        QCOMPARE(again.GetTypeCombo()->currentText(), QString("Statistics Summary Report"));
+        QVERIFY(again.GetFileName()->text().endsWith(".json"));
+    }
+};
+
+PELMR_GUI_TEST_MAIN(ResultsExportsTest)
+#include "ResultsExportsTest.moc"
