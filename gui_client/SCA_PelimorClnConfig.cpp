@@ -15,6 +15,7 @@
 #include <QToolBar>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -64,9 +65,33 @@ void SCA_PelimorCln::CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* 
             to->SetAdvancedOption(option, from->GetAdvancedOption(option) ? 1 : 0);
 }
 
+int SCA_PelimorCln::LoadServerConfigSecrets()
+{
+    if (!LoadServerConfig())
+        return 0;
+    // A placeholder leaves a secret field as it was, so the fields still
+    // hold this side's defaults: each becomes what the server said of it,
+    // the placeholder for a secret it keeps, empty for none. Sent back
+    // unchanged, either tells the server to keep its own.
+    SCA_PelimorInterface* client = m_interface;
+    SCA_ConfigObj* received = nullptr;
+    if (!Call([&] { return client->GetUserConfig(&received); }) || !received)
+        return 0;
+    std::unique_ptr<SCA_ConfigObj> sent(received);
+    auto mark = [&](const char* field) {
+        const char* text = sent->GetFieldText(field);
+        return text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0 ? SPP_SECRET_PLACEHOLDER_TEXT : "";
+    };
+    m_serverUser.SetServerPassword(mark("ServerPassword"));
+    m_serverUser.SetConnectPassword(mark("ConnectPassword"));
+    m_serverUser.SetEmailPassword(mark("EmailPassword"));
+    m_serverUser.SetOdbcPassword(mark("OdbcPassword"));
+    return 1;
+}
+
 void SCA_PelimorCln::AdvancedOptions()
 {
-    if (!CheckConnected(1) || !LoadServerConfig())
+    if (!CheckConnected(1) || !LoadServerConfigSecrets())
         return;
     CopyGuiOptions(&m_clientUser, &m_serverUser);
     if (!CopyShortcuts(&m_clientUser, &m_serverUser))
@@ -120,7 +145,7 @@ void SCA_PelimorCln::AdvancedOptions()
 
 void SCA_PelimorCln::BackupConfiguration()
 {
-    if (!CheckConnected(1) || !LoadServerConfig())
+    if (!CheckConnected(1) || !LoadServerConfigSecrets())
         return;
     QString suggested = StartDirectory() + "/" + QString::fromUtf8(m_serverProductName) + " Config.bkx";
     QString file = SCA_Prompt::SaveFileName(this, "Backup Server Configuration", suggested, "(*.bkx)");
@@ -168,6 +193,12 @@ void SCA_PelimorCln::RestoreConfiguration()
         SCA_REPORT(SCA_LEVEL_ERROR, "The specified configuration file is invalid.");
         return;
     }
+    // The file holds placeholders for the secrets: they must meet empty
+    // fields, never a default of this side that would go out as a secret.
+    m_serverUser.SetServerPassword("");
+    m_serverUser.SetConnectPassword("");
+    m_serverUser.SetEmailPassword("");
+    m_serverUser.SetOdbcPassword("");
     if (!m_serverUser.Deserialize(&m_clientConfig, &obj, 0xFFFFFFFF))
         return;
     SCA_PelimorInterface* client = m_interface;

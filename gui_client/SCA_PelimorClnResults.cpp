@@ -71,10 +71,11 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
         loader.StopAll();
         return 0;
     }
-    dialog.exec();
+    int finished = dialog.exec() == 1;
     // A cancel leaves the loader running: it is stopped before the report,
-    // which it fills, can be touched or discarded.
-    if (loader.GetProcessStatus() != 1) {
+    // which it fills, can be touched or discarded. A cancel opens nothing,
+    // even when the download ended meanwhile.
+    if (!finished || loader.GetProcessStatus() != 1) {
         SCA_ULONG error = loader.GetErrorCode();
         loader.StopAll();
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu (ERR:%lu)",
@@ -140,6 +141,10 @@ static int AskDatabasePassword(QWidget* parent, const char* source, QByteArray* 
 
 void SCA_PelimorCln::ViewDatabaseReports()
 {
+    // The cache is refreshed when a server is there, so that a password the
+    // server keeps shows as its placeholder.
+    if (m_interface)
+        LoadServerConfigSecrets();
     SCA_SqlManager sql(&m_serverConfig, &m_serverUser, GetParams());
     SCA_SearchRuleSet rules(&m_serverUser);
     if (!m_serverUser.GetEnableOdbc()) {
