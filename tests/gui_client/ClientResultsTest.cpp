@@ -204,6 +204,7 @@ private slots:
 
     void BackupHoldsPlaceholdersAtMode0600();
     void RestoreRefusesAnotherProductType();
+    void RestoreKeepsTheServersSecretsAndReconnects();
 
     void PresetRules_data();
     void PresetRules();
@@ -576,7 +577,17 @@ void ClientResultsTest::BackupHoldsPlaceholdersAtMode0600()
     std::string text = ReadAll(file);
     QVERIFY(text.find("db-secret") == std::string::npos);
     QVERIFY(text.find("smtp-secret") == std::string::npos);
-    QVERIFY(text.find(SPP_SECRET_PLACEHOLDER_TEXT) != std::string::npos);
+    // Each secret the server keeps is marked so in the file, and a restore
+    // of it keeps the server's own.
+    SCA_ConfigObj saved("ServerConfig");
+    SCA_ULONG fileType = 0;
+    QVERIFY(SCA_ReadUserConfigFile(file.c_str(), &saved, &fileType));
+    QCOMPARE(fileType, SCA_ULONG(1011));
+    QCOMPARE(QString(saved.GetFieldText("EmailPassword")), QString(SPP_SECRET_PLACEHOLDER_TEXT));
+    QCOMPARE(QString(saved.GetFieldText("OdbcPassword")), QString(SPP_SECRET_PLACEHOLDER_TEXT));
+    SCA_ULONG productType = 0;
+    QVERIFY(saved.GetField("ProductType", &productType));
+    QCOMPARE(productType, window->GetServerProductType());
     // Nothing but the file itself is left beside it.
     int entries = 0;
     for (const auto& e : fs::directory_iterator(file.parent_path())) {
@@ -630,6 +641,62 @@ void ClientResultsTest::RestoreRefusesAnotherProductType()
     auto after = ServerUser(server, &config);
     QVERIFY(after);
     QCOMPARE(after->GetMaxLogMessage(), logBefore);
+}
+
+// A backup of the server's own type is taken in whole, except the secrets
+// it marks: the server keeps its own. The server restarts and the window
+// connects again by itself.
+void ClientResultsTest::RestoreKeepsTheServersSecretsAndReconnects()
+{
+    Server server("restore-ok");
+    QVERIFY(server.Started());
+    {
+        SPP_Config config;
+        auto user = ServerUser(server, &config);
+        QVERIFY(user);
+        user->SetEmailPassword("smtp-secret");
+        user->SetOdbcPassword("db-secret");
+        QVERIFY(server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF));
+    }
+    const std::string serverPasswordBefore = StoredSecret(server.Home(), "ServerPassword");
+    auto window = StartWindow("restore-ok", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    fs::path file = TestDirs().sandbox() / "restore-ok-files" / "server.bkx";
+    fs::create_directories(file.parent_path());
+    {
+        ModalScript script([&](QWidget* w) {
+            if (qobject_cast<QFileDialog*>(w))
+                ChooseFile(w, QString::fromStdString(file.string()));
+            else
+                Press(w, QMessageBox::Ok);
+        });
+        window->BackupConfiguration();
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    {
+        SCA_ConfigObj saved("ServerConfig");
+        SCA_ULONG fileType = 0;
+        QVERIFY(SCA_ReadUserConfigFile(file.c_str(), &saved, &fileType));
+        saved.SetField("MaxLogMessage", SCA_ULONG(555));
+        QVERIFY(saved.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    }
+    server.DropClient();
+    ModalScript script([&](QWidget* w) {
+        if (qobject_cast<QFileDialog*>(w))
+            ChooseFile(w, QString::fromStdString(file.string()));
+        else
+            Press(w, QMessageBox::Ok);
+    });
+    window->RestoreConfiguration();
+    QVERIFY2(script.Saw("Server configuration imported."), qPrintable(script.Seen().join(" | ")));
+    QVERIFY(WaitConnected(window.get(), 60000));
+    QCOMPARE(StoredSecret(server.Home(), "EmailPassword"), std::string("smtp-secret"));
+    QCOMPARE(StoredSecret(server.Home(), "OdbcPassword"), std::string("db-secret"));
+    QCOMPARE(StoredSecret(server.Home(), "ServerPassword"), serverPasswordBefore);
+    SPP_Config config;
+    auto after = ServerUser(server, &config);
+    QVERIFY(after);
+    QCOMPARE(after->GetMaxLogMessage(), SCA_ULONG(555));
 }
 
 // Each preset's report title and rules, as the table of presets gives them.
@@ -748,9 +815,12 @@ void ClientResultsTest::WizardSearchesTheServersLocalDisksOnly()
     fs::path home = TestDirs().sandbox() / "wizard-server";
     fs::create_directories(home);
     fs::path table = home / "mountinfo";
+    // The network and memory mounts name real directories, so that only the
+    // volume type keeps them out of the search.
+    std::string remote = SmallTree("wizard-remote"), memory = SmallTree("wizard-memory");
     WriteFile(table, "21 1 8:1 / " + tree + " rw,relatime - ext4 /dev/sda1 rw\n" +
-                         "22 1 0:50 / /mnt/remote rw - nfs4 server:/export rw\n" +
-                         "23 1 0:22 / /tmp/mem rw - tmpfs tmpfs rw\n" +
+                         "22 1 0:50 / " + remote + " rw - nfs4 server:/export rw\n" +
+                         "23 1 0:22 / " + memory + " rw - tmpfs tmpfs rw\n" +
                          "24 1 0:5 / /proc rw - proc proc rw\n");
     int port = pelmr_test::FreePort();
     pelmr_test::ServerProcess process(home / "out.txt",
