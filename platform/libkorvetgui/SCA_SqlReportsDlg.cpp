@@ -54,9 +54,9 @@ SCA_SqlReportsDlg::SCA_SqlReportsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUse
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setStyleSheet(kListStyle);
-    m_list->header()->resizeSection(0, 260);
+    m_list->header()->resizeSection(0, 250);
     m_list->header()->resizeSection(1, 150);
-    m_list->header()->resizeSection(2, 130);
+    m_list->header()->resizeSection(2, 120);
     layout->addWidget(m_list, 1);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OpenReport(); });
 

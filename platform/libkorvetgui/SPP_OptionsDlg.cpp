@@ -11,7 +11,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -36,11 +38,17 @@ SPP_OptionsDlg::SPP_OptionsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser* use
     : QDialog(parent), m_user(userConfig), m_mask(pageMask)
 {
     setWindowTitle("Options");
-    resize(560, 440);
+    resize(640, 440);
     auto* layout = new QVBoxLayout(this);
-    m_pages = new QTabWidget(this);
-    m_pages->setUsesScrollButtons(true);
-    layout->addWidget(m_pages, 1);
+    auto* body = new QHBoxLayout;
+    m_list = new QListWidget(this);
+    m_list->setFixedWidth(150);
+    m_list->setSpacing(2);
+    m_pages = new QStackedWidget(this);
+    body->addWidget(m_list);
+    body->addWidget(m_pages, 1);
+    layout->addLayout(body, 1);
+    connect(m_list, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -50,16 +58,28 @@ SPP_OptionsDlg::SPP_OptionsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser* use
 QWidget* SPP_OptionsDlg::AddPage(const char* title)
 {
     auto* page = new QWidget(m_pages);
-    page->setObjectName(title);
     new QFormLayout(page);
-    m_pages->addTab(page, title);
+    m_pages->addWidget(page);
+    m_list->addItem(title);
+    if (m_list->count() == 1)
+        m_list->setCurrentRow(0);
     return page;
 }
 
+int SPP_OptionsDlg::GetPageCount() const { return m_list->count(); }
+
+QString SPP_OptionsDlg::GetPageTitle(int index) const
+{
+    QListWidgetItem* item = m_list->item(index);
+    return item ? item->text() : QString();
+}
+
+void SPP_OptionsDlg::SetCurrentPage(int index) { m_list->setCurrentRow(index); }
+
 QWidget* SPP_OptionsDlg::FindPage(const QString& title) const
 {
-    for (int i = 0; i < m_pages->count(); ++i)
-        if (m_pages->tabText(i) == title)
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->text() == title)
             return m_pages->widget(i);
     return nullptr;
 }

@@ -15,7 +15,8 @@
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
-class QTabWidget;
+class QListWidget;
+class QStackedWidget;
 class QTreeWidget;
 class SCA_ConfigObj;
 class SPP_Config;
@@ -45,7 +46,10 @@ public:
     // Writes the fields back into the configuration. 1.
     int UpdateConfig();
 
-    QTabWidget* GetPages() const { return m_pages; }
+    // The pages shown, listed on the left in mask order.
+    int GetPageCount() const;
+    QString GetPageTitle(int index) const;
+    void SetCurrentPage(int index);
     // The page titled so, or null when the mask left it out.
     QWidget* FindPage(const QString& title) const;
     // A field by its object name ("ControlPort", "EnableWebServer",
@@ -66,6 +70,7 @@ private:
 
     SPP_ConfigUser* m_user;
     SCA_ULONG m_mask;
-    QTabWidget* m_pages;
+    QListWidget* m_list;
+    QStackedWidget* m_pages;
     QTreeWidget* m_advanced = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReporterSql.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_LoaderProgressDlg.h"
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <pwd.h>
@@ -194,6 +194,8 @@ private slots:
 
     void DatabaseReportOpensOnlyDuplicateReports_data();
     void DatabaseReportOpensOnlyDuplicateReports();
+
+    void DatabaseDialogBacksUpDeletesAndRestores();
 
     void OptionsKeepTheServersSecretsUnlessTyped_data();
     void OptionsKeepTheServersSecretsUnlessTyped();
@@ -415,6 +417,57 @@ void ClientResultsTest::DatabaseReportOpensOnlyDuplicateReports()
     QCOMPARE(QString(serverUser->GetOdbcPassword()), QString(SPP_SECRET_PLACEHOLDER_TEXT));
 }
 
+// The database dialog's own operations run the SQL reporter under their
+// progress dialog and list the database again after each: a backup writes
+// one file per report, a deleted report leaves the list, a restore of the
+// backup brings it back, an export writes the chosen report only.
+void ClientResultsTest::DatabaseDialogBacksUpDeletesAndRestores()
+{
+    fs::path dir = TestDirs().sandbox() / "db-operations";
+    fs::create_directories(dir / "backup");
+    fs::create_directories(dir / "export");
+    std::string dsn = "Driver=SQLite3;Database=" + (dir / "reports.db").string() + ";Timeout=30000";
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_SqlManager sql(&config, &user, nullptr);
+    char error[1024] = {};
+    QVERIFY2(sql.Connect(dsn.c_str(), "", "", error, sizeof(error)), error);
+    SCA_ULONG first = SCA_NONE, second = SCA_NONE;
+    {
+        auto a = SyntheticReport(&config, &user, 4);
+        QCOMPARE(a->Save(&sql, nullptr, &first), 1);
+        auto b = SyntheticReport(&config, &user, 6);
+        b->SetTime("04:05:06");
+        QCOMPARE(b->Save(&sql, nullptr, &second), 1);
+    }
+    SCA_DupReporterSql reporter(&config, &user, nullptr, &sql);
+    SCA_SqlReportsDlg dialog(nullptr, &config, &user, nullptr, &sql, &reporter, 201);
+    QCOMPARE(dialog.FillDialog(), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItemCount(), 2);
+    ModalScript script([](QWidget*) {});
+
+    auto files = [](const fs::path& d) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(d))
+            n += e.path().extension() == ".bkr";
+        return n;
+    };
+    QCOMPARE(dialog.BackupReports(QString::fromStdString((dir / "backup").string())), 1);
+    QCOMPARE(files(dir / "backup"), 2);
+    QCOMPARE(dialog.DeleteReports({first}), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItemCount(), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItem(0)->text(4), QString::number(second));
+    QCOMPARE(dialog.RestoreReports(QString::fromStdString((dir / "backup").string())), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItemCount(), 2);
+    QCOMPARE(dialog.ExportReports({second}, QString::fromStdString((dir / "export").string())), 1);
+    QCOMPARE(files(dir / "export"), 1);
+    QVERIFY(script.Saw("SCA_LoaderProgressDlg"));
+    // Closing hands back no report to open.
+    dialog.reject();
+    QCOMPARE(dialog.GetNoOpen(), 1);
+    QVERIFY(!dialog.GetSelectedReport());
+}
+
 // The options dialog shows the server's secrets as placeholders. One left
 // alone goes back as the placeholder and the server keeps its own; one the
 // user typed replaces it.
@@ -530,7 +583,7 @@ void ClientResultsTest::UsersPageFollowsTheMask()
     SPP_OptionsDlg dialog(nullptr, &config, &user, nullptr, mask, 0);
     QCOMPARE(dialog.FillDialog(), 1);
     QCOMPARE(dialog.FindPage("Users") != nullptr, users);
-    QCOMPARE(dialog.GetPages()->count(), users ? 11 : 10);
+    QCOMPARE(dialog.GetPageCount(), users ? 11 : 10);
     QVERIFY(dialog.FindPage("Ports"));
 
     // The administrator holds right 64 and sees the users page.
