@@ -26,6 +26,8 @@ class QToolButton;
 class QTreeWidgetItem;
 class SCA_ClientLogView;
 class SCA_DupCmdView;
+class SCA_DupCommand;
+class SCA_DupReport;
 class SCA_PelimorInterface;
 class SCA_SideBar;
 class SCA_SingleInstance;
@@ -88,6 +90,22 @@ public:
     // --- Wizard presets (SCA_PelimorClnWizard.cpp).
     static const char* GetWizardFilesDescription(SCA_ULONG preset);
     static const char* GetWizardIconName(SCA_ULONG preset);
+    // Applies a preset's report title and rules to a command; 1, or 0 when a
+    // rule cannot be made or the owner prompt is cancelled.
+    int WizardSetupCommand(SCA_ULONG preset, SCA_DupCommand* command);
+
+    // --- Results (SCA_PelimorClnResults.cpp).
+    // Fills report with the server's report; 1, or 0 (reported or told).
+    int LoadReport(SCA_ULONG reportId, SCA_DupReport* report);
+    // The report in the results window, the custom rules sent back after it
+    // closes; 1 when both happened.
+    int ViewReport(SCA_ULONG reportId);
+
+    // --- Server configuration (SCA_PelimorClnConfig.cpp).
+    static void CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* to);
+    // Loads the server's configuration with each secret it keeps shown as
+    // the placeholder and each one it lacks empty; 1 or 0.
+    int LoadServerConfigSecrets();
 
     // Runs one server call through the call helper; its result, or 0 when
     // the helper is busy with another.

@@ -856,7 +856,12 @@ int SCA_PelimorAgent::GetDiskVolumeList(SCA_ConfigObj** DiskListObj)
 {
     SCA_DiskVolumeList volumes;
     SCA_ULONG error = 0;
-    if (!volumes.Update(&error))
+    // "-mount_table" lets a test server show a fixture table instead of the
+    // machine's own mounts.
+    const char* table = "/proc/self/mountinfo";
+    if (m_params && m_params->IsFieldExists("mount_table") && m_params->GetFieldText("mount_table"))
+        table = m_params->GetFieldText("mount_table");
+    if (!volumes.Update(&error, table))
         return 0;
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("DiskList"));
     if (!obj) {

@@ -28,6 +28,12 @@
 #include "SCA_NetShareList.h"
 #include "SCA_NetShareListDlg.h"
 #include "SCA_NetworkServerDlg.h"
+#include "SCA_SqlManager.h"
+#include "SCA_SqlReportsDlg.h"
+#include "SPP_OptionsDlg.h"
+#include "SPP_CfgFields.h"
+#include "SCA_Time.h"
+
 
 #include <QApplication>
 #include <QDir>
@@ -347,6 +353,54 @@ int main(int argc, char** argv)
         browser.GetLocation()->setText(tree.path());
         Save(&browser, "SCA_DupServerDlg");
         browser.hide();
+        // The server's options, one picture per page, secrets as the
+        // server sends them.
+        SCA_DupConfigUser* serverUser = window.GetServerUserConfig();
+        serverUser->InitDefaultAdvancedOptions(136);
+        serverUser->SetEmailServer("smtp.example.org");
+        serverUser->SetEmailAccount("pelimor");
+        serverUser->SetEmailPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+        serverUser->SetEnableOdbc(1);
+        serverUser->SetOdbcDataSource("PelimorReports");
+        serverUser->SetOdbcUser("reports");
+        serverUser->SetOdbcPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+        serverUser->SetServerUserName("admin");
+        serverUser->SetServerPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+        SPP_OptionsDlg options(&window, window.GetServerConfig(), serverUser, nullptr, 0xFFF, 0);
+        options.FillDialog();
+        for (int page = 0; page < options.GetPageCount(); ++page) {
+            options.SetCurrentPage(page);
+            Save(&options, "SPP_OptionsDlg_" + options.GetPageTitle(page).replace(' ', '_'));
+        }
+        options.hide();
+
+        // The reports database: an SQLite file with three stored reports.
+        QTemporaryDir dbDir;
+        std::string dsn = "Driver=SQLite3;Database=" + dbDir.path().toStdString() + "/reports.db";
+        SCA_SqlManager sql(window.GetClientConfig(), window.GetClientUserConfig(), nullptr);
+        char error[1024] = {};
+        if (sql.Connect(dsn.c_str(), "", "", error, sizeof(error))) {
+            const char* titles[] = {"Daily Search of the File Server", "Images on the Shared Drives",
+                                    "Home Directories"};
+            for (int i = 0; i < 3; ++i) {
+                SCA_ULONG id = 0;
+                char time[16];
+                std::snprintf(time, sizeof(time), "0%d:15:00", i + 1);
+                SCA_UINT64 when = 0;
+                SCA_CalcAbsTimeEx(2026, 12, 14, i + 1, 15, 0, &when);
+                if (sql.CreateReport(201, "2026/12/14", time, "fileserver", "admin", titles[i], "", 1200u * (i + 1),
+                                     0, "", "", &id, when))
+                    sql.CloseReport(id);
+            }
+            SCA_SqlReportsDlg reports(&window, window.GetClientConfig(), window.GetClientUserConfig(), nullptr, &sql,
+                                      nullptr, 201);
+            reports.FillDialog();
+            Save(&reports, "SCA_SqlReportsDlg");
+            reports.hide();
+        } else {
+            std::fprintf(stderr, "pelmrc_gallery: no SQLite data source: %s\n", error);
+            ++g_failures;
+        }
     }
     return g_failures ? 1 : 0;
 }

@@ -1,0 +1,328 @@
+#include "SPP_OptionsDlg.h"
+
+#include "SCA_GuiText.h"
+#include "SCA_KeyCommand.h"
+#include "SCA_SppUser.h"
+#include "SPP_ConfigUser.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+const char* const kGuiOptions[] = {"Show Main Toolbar", "Save Last GUI Layout", "Start Minimized"};
+
+bool IsGuiOption(const char* name)
+{
+    for (const char* option : kGuiOptions)
+        if (std::strcmp(option, name) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+SPP_OptionsDlg::SPP_OptionsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser* userConfig, SCA_ConfigObj*,
+                               SCA_ULONG pageMask, SCA_ULONG)
+    : QDialog(parent), m_user(userConfig), m_mask(pageMask)
+{
+    setWindowTitle("Options");
+    resize(640, 440);
+    auto* layout = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    m_list = new QListWidget(this);
+    m_list->setFixedWidth(150);
+    m_list->setSpacing(2);
+    m_pages = new QStackedWidget(this);
+    body->addWidget(m_list);
+    body->addWidget(m_pages, 1);
+    layout->addLayout(body, 1);
+    connect(m_list, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QWidget* SPP_OptionsDlg::AddPage(const char* title)
+{
+    auto* page = new QWidget(m_pages);
+    new QFormLayout(page);
+    m_pages->addWidget(page);
+    m_list->addItem(title);
+    if (m_list->count() == 1)
+        m_list->setCurrentRow(0);
+    return page;
+}
+
+int SPP_OptionsDlg::GetPageCount() const { return m_list->count(); }
+
+QString SPP_OptionsDlg::GetPageTitle(int index) const
+{
+    QListWidgetItem* item = m_list->item(index);
+    return item ? item->text() : QString();
+}
+
+void SPP_OptionsDlg::SetCurrentPage(int index) { m_list->setCurrentRow(index); }
+
+QWidget* SPP_OptionsDlg::FindPage(const QString& title) const
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->text() == title)
+            return m_pages->widget(i);
+    return nullptr;
+}
+
+QLineEdit* SPP_OptionsDlg::AddText(QWidget* page, const char* label, const char* name, const char* value, bool secret)
+{
+    auto* edit = new QLineEdit(SCA_ToQString(value), page);
+    edit->setObjectName(name);
+    edit->setMaxLength(SCA_NAME_SIZE - 1);
+    if (secret)
+        edit->setEchoMode(QLineEdit::Password);
+    static_cast<QFormLayout*>(page->layout())->addRow(label, edit);
+    return edit;
+}
+
+QSpinBox* SPP_OptionsDlg::AddNumber(QWidget* page, const char* label, const char* name, SCA_ULONG value,
+                                    SCA_ULONG max)
+{
+    auto* spin = new QSpinBox(page);
+    spin->setObjectName(name);
+    spin->setRange(0, static_cast<int>(max > 0x7FFFFFFF ? 0x7FFFFFFF : max));
+    spin->setValue(static_cast<int>(value > 0x7FFFFFFF ? 0x7FFFFFFF : value));
+    static_cast<QFormLayout*>(page->layout())->addRow(label, spin);
+    return spin;
+}
+
+QCheckBox* SPP_OptionsDlg::AddSwitch(QWidget* page, const char* label, const char* name, int value)
+{
+    auto* box = new QCheckBox(label, page);
+    box->setObjectName(name);
+    box->setChecked(value != 0);
+    static_cast<QFormLayout*>(page->layout())->addRow(box);
+    return box;
+}
+
+int SPP_OptionsDlg::FillDialog()
+{
+    SPP_ConfigUser* u = m_user;
+    if (m_mask & SPP_OPTIONS_PORTS) {
+        QWidget* p = AddPage("Ports");
+        AddNumber(p, "Server control port:", "ControlPort", u->GetServerControlPort(), 65535);
+        AddNumber(p, "Web access port:", "WebAccessPort", u->GetWebAccessPort(), 65535);
+    }
+    if (m_mask & SPP_OPTIONS_WEB) {
+        QWidget* p = AddPage("Web Server");
+        AddSwitch(p, "Enable the web server", "EnableWebServer", u->GetEnableWebServer());
+    }
+    if (m_mask & SPP_OPTIONS_LOGIN) {
+        QWidget* p = AddPage("Server Login");
+        AddText(p, "User name:", "LoginUserName", u->GetServerUserName());
+        AddText(p, "Password:", "LoginPassword", u->GetServerPassword(), true);
+        AddNumber(p, "Logon mode:", "LogonMode", u->GetServerLogonMode(), 2);
+        AddSwitch(p, "Accept the operating system's logons", "EnableOsLogon", u->GetEnableOsLogon());
+    }
+    if (m_mask & SPP_OPTIONS_LOGS) {
+        QWidget* p = AddPage("Logs");
+        AddSwitch(p, "Save the error log", "SaveErrorLog", u->GetSaveErrorLog());
+        AddText(p, "Error log directory:", "ErrorLogDirectory", u->GetErrorLogDirectory());
+        AddSwitch(p, "Save the task log", "SaveTaskLog", u->GetSaveTaskLog());
+        AddText(p, "Task log directory:", "TaskLogDirectory", u->GetTaskLogDirectory());
+        AddSwitch(p, "Save the message log", "SaveMessageLog", u->GetSaveMessageLog());
+        AddText(p, "Message log directory:", "MessageLogDirectory", u->GetMessageLogDirectory());
+    }
+    if (m_mask & SPP_OPTIONS_LIMITS) {
+        QWidget* p = AddPage("Limits");
+        AddNumber(p, "Maximum log messages:", "MaxLogMessage", u->GetMaxLogMessage(), 0xFFFFFFFF);
+        AddNumber(p, "Maximum active tasks:", "MaxActiveTasks", u->GetMaxActiveTasks(), 0xFFFFFFFF);
+        AddNumber(p, "Maximum batch tasks:", "MaxBatchTasks", u->GetMaxBatchTasks(), 0xFFFFFFFF);
+        AddNumber(p, "Maximum total errors:", "MaxTotalErrors", u->GetMaxTotalErrors(), 0xFFFFFFFF);
+        AddNumber(p, "Maximum consecutive errors:", "MaxConsErrors", u->GetMaxConsErrors(), 0xFFFFFFFF);
+        AddNumber(p, "Maximum report files:", "MaxReportFiles", u->GetMaxReportFiles(), 0xFFFFFFFF);
+    }
+    if (m_mask & SPP_OPTIONS_MAIL) {
+        QWidget* p = AddPage("E-Mail");
+        AddSwitch(p, "Enable e-mail", "EnableEmail", u->GetEnableEmail());
+        AddText(p, "SMTP server:", "EmailServer", u->GetEmailServer());
+        AddNumber(p, "SMTP port:", "EmailServerPort", u->GetEmailServerPort(), 65535);
+        AddText(p, "Account:", "EmailAccount", u->GetEmailAccount());
+        AddText(p, "Password:", "EmailPassword", u->GetEmailPassword(), true);
+        AddText(p, "From address:", "EmailAddress", u->GetEmailAddress());
+    }
+    if (m_mask & SPP_OPTIONS_DATABASE) {
+        QWidget* p = AddPage("Reports Database");
+        AddSwitch(p, "Enable the reports database", "EnableOdbc", u->GetEnableOdbc());
+        AddText(p, "ODBC data source:", "OdbcDataSource", u->GetOdbcDataSource());
+        AddText(p, "User name:", "OdbcUser", u->GetOdbcUser());
+        AddText(p, "Password:", "OdbcPassword", u->GetOdbcPassword(), true);
+        AddNumber(p, "Maximum reports in the database:", "MaxReportsInDatabase", u->GetMaxReportsInDatabase(),
+                  0xFFFFFFFF);
+    }
+    if (m_mask & SPP_OPTIONS_SHORTCUTS) {
+        QWidget* p = AddPage("Shortcuts");
+        auto* list = new QTreeWidget(p);
+        list->setObjectName("Shortcuts");
+        list->setHeaderLabels({"Key", "Command"});
+        list->setRootIsDecorated(false);
+        for (auto* it = u->GetKeyboardShortcuts()->GetHead(); it; it = it->next) {
+            auto* row = new QTreeWidgetItem(list);
+            row->setText(0, SCA_ToQString(it->element->GetKey()));
+            row->setText(1, SCA_ToQString(it->element->GetName()));
+        }
+        static_cast<QFormLayout*>(p->layout())->addRow(list);
+    }
+    if (m_mask & SPP_OPTIONS_GUI) {
+        QWidget* p = AddPage("GUI");
+        AddSwitch(p, "Show the main toolbar", "Show Main Toolbar", u->GetAdvancedOption("Show Main Toolbar"));
+        AddSwitch(p, "Save the last GUI layout", "Save Last GUI Layout", u->GetAdvancedOption("Save Last GUI Layout"));
+        AddSwitch(p, "Start minimized", "Start Minimized", u->GetAdvancedOption("Start Minimized"));
+    }
+    if (m_mask & SPP_OPTIONS_ADVANCED) {
+        QWidget* p = AddPage("Advanced");
+        m_advanced = new QTreeWidget(p);
+        m_advanced->setObjectName("AdvancedOptions");
+        m_advanced->setHeaderLabels({"Option"});
+        m_advanced->setRootIsDecorated(false);
+        SCA_ConfigObj* opts = u->GetAdvancedOptions();
+        for (SCA_Field* f = opts->GetHead(); f; f = f->GetNext()) {
+            // The GUI page holds the GUI options.
+            if (f->IsConfigObj() || IsGuiOption(f->GetName()))
+                continue;
+            auto* row = new QTreeWidgetItem(m_advanced);
+            row->setText(0, SCA_ToQString(f->GetName()));
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, u->GetAdvancedOption(f->GetName()) ? Qt::Checked : Qt::Unchecked);
+        }
+        static_cast<QFormLayout*>(p->layout())->addRow(m_advanced);
+    }
+    if (m_mask & SPP_OPTIONS_USERS) {
+        QWidget* p = AddPage("Users");
+        auto* list = new QTreeWidget(p);
+        list->setObjectName("Users");
+        list->setHeaderLabels({"User Name"});
+        list->setRootIsDecorated(false);
+        for (auto* it = u->GetUserList()->GetHead(); it; it = it->next)
+            (new QTreeWidgetItem(list))->setText(0, SCA_ToQString(it->element->GetUserNameA()));
+        static_cast<QFormLayout*>(p->layout())->addRow(list);
+    }
+    return 1;
+}
+
+int SPP_OptionsDlg::Number(const char* name, SCA_ULONG* value) const
+{
+    auto* spin = findChild<QSpinBox*>(name);
+    if (!spin)
+        return 0;
+    *value = static_cast<SCA_ULONG>(spin->value());
+    return 1;
+}
+
+int SPP_OptionsDlg::Switch(const char* name, int* value) const
+{
+    auto* box = findChild<QCheckBox*>(name);
+    if (!box)
+        return 0;
+    *value = box->isChecked() ? 1 : 0;
+    return 1;
+}
+
+int SPP_OptionsDlg::Text(const char* name, char* buffer, SCA_ULONG size) const
+{
+    auto* edit = findChild<QLineEdit*>(name);
+    return edit && SCA_FromQString(edit->text(), buffer, size);
+}
+
+void SPP_OptionsDlg::Secret(const char* name, void (SPP_ConfigUser::*set)(const char*))
+{
+    auto* edit = findChild<QLineEdit*>(name);
+    char text[SCA_NAME_SIZE] = {};
+    if (edit && edit->isModified() && SCA_FromQString(edit->text(), text, sizeof(text)))
+        (m_user->*set)(text);
+}
+
+int SPP_OptionsDlg::UpdateConfig()
+{
+    SPP_ConfigUser* u = m_user;
+    SCA_ULONG n = 0;
+    int on = 0;
+    char text[SCA_PATH_SIZE];
+    if (Number("ControlPort", &n))
+        u->SetServerControlPort(static_cast<SCA_USHORT>(n));
+    if (Number("WebAccessPort", &n))
+        u->SetWebAccessPort(static_cast<SCA_USHORT>(n));
+    if (Switch("EnableWebServer", &on))
+        u->SetEnableWebServer(on);
+    if (Text("LoginUserName", text, SCA_NAME_SIZE))
+        u->SetServerUserName(text);
+    Secret("LoginPassword", &SPP_ConfigUser::SetServerPassword);
+    if (Number("LogonMode", &n))
+        u->SetServerLogonMode(n);
+    if (Switch("EnableOsLogon", &on))
+        u->SetEnableOsLogon(on);
+    if (Switch("SaveErrorLog", &on))
+        u->SetSaveErrorLog(on);
+    if (Text("ErrorLogDirectory", text, sizeof(text)))
+        u->SetErrorLogDirectory(text);
+    if (Switch("SaveTaskLog", &on))
+        u->SetSaveTaskLog(on);
+    if (Text("TaskLogDirectory", text, sizeof(text)))
+        u->SetTaskLogDirectory(text);
+    if (Switch("SaveMessageLog", &on))
+        u->SetSaveMessageLog(on);
+    if (Text("MessageLogDirectory", text, sizeof(text)))
+        u->SetMessageLogDirectory(text);
+    if (Number("MaxLogMessage", &n))
+        u->SetMaxLogMessage(n);
+    if (Number("MaxActiveTasks", &n))
+        u->SetMaxActiveTasks(n);
+    if (Number("MaxBatchTasks", &n))
+        u->SetMaxBatchTasks(n);
+    if (Number("MaxTotalErrors", &n))
+        u->SetMaxTotalErrors(n);
+    if (Number("MaxConsErrors", &n))
+        u->SetMaxConsErrors(n);
+    if (Number("MaxReportFiles", &n))
+        u->SetMaxReportFiles(n);
+    if (Switch("EnableEmail", &on))
+        u->SetEnableEmail(on);
+    if (Text("EmailServer", text, SCA_NAME_SIZE))
+        u->SetEmailServer(text);
+    if (Number("EmailServerPort", &n))
+        u->SetEmailServerPort(static_cast<SCA_USHORT>(n));
+    if (Text("EmailAccount", text, SCA_NAME_SIZE))
+        u->SetEmailAccount(text);
+    Secret("EmailPassword", &SPP_ConfigUser::SetEmailPassword);
+    if (Text("EmailAddress", text, SCA_NAME_SIZE))
+        u->SetEmailAddress(text);
+    if (Switch("EnableOdbc", &on))
+        u->SetEnableOdbc(on);
+    if (Text("OdbcDataSource", text, SCA_NAME_SIZE))
+        u->SetOdbcDataSource(text);
+    if (Text("OdbcUser", text, SCA_NAME_SIZE))
+        u->SetOdbcUser(text);
+    Secret("OdbcPassword", &SPP_ConfigUser::SetOdbcPassword);
+    if (Number("MaxReportsInDatabase", &n))
+        u->SetMaxReportsInDatabase(n);
+    for (const char* option : kGuiOptions)
+        if (Switch(option, &on))
+            u->SetAdvancedOption(option, on);
+    if (m_advanced) {
+        for (int i = 0; i < m_advanced->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = m_advanced->topLevelItem(i);
+            u->SetAdvancedOption(row->text(0).toUtf8().constData(), row->checkState(0) == Qt::Checked ? 1 : 0);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,933 @@
+// The main window's results, database reports, server options, backup and
+// restore and the wizard, against a real pelmrs on 127.0.0.1 and an SQLite
+// reports database through unixODBC. Every modal window the client opens is
+// answered by a script that knows it by its class or its title.
+#include "ClientTestSupport.h"
+#include "DupReportBuilder.h"
+#include "SCA_DiskVolumeList.h"
+#include "SCA_DupCmdView.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReporterSql.h"
+#include "SCA_DupResultsDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_LoaderProgressDlg.h"
+#include "SCA_SearchRuleCategory.h"
+#include "SCA_SearchRuleLength.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSize.h"
+#include "SCA_SearchRuleTime.h"
+#include "SCA_SearchRuleUser.h"
+#include "SCA_SecretBox.h"
+#include "SCA_SqlManager.h"
+#include "SCA_SqlReportInfo.h"
+#include "SCA_SqlReportsDlg.h"
+#include "SCA_UserConfigFile.h"
+#include "SPP_CfgFields.h"
+#include "SPP_OptionsDlg.h"
+#include "TestSandbox.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace client_test;
+
+namespace {
+
+// Answers every modal window that opens while it lives: the handler gets
+// each new one once. A window the handler leaves open for long is closed
+// and counted, so a test fails, never hangs.
+class ModalScript : public QObject {
+public:
+    using Handler = std::function<void(QWidget*)>;
+    explicit ModalScript(Handler handler) : m_handler(std::move(handler))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    // Class names (or message texts) of the windows seen, in order.
+    const QStringList& Seen() const { return m_seen; }
+    bool Saw(const QString& what) const { return m_seen.contains(what); }
+    int LeftOpen() const { return m_leftOpen; }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (modal != m_current) {
+            m_current = modal;
+            m_clock.start();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            m_seen << (box ? box->text() : QString(modal->metaObject()->className()));
+            m_handler(modal);
+            return;
+        }
+        if (m_clock.elapsed() > 60000) {
+            ++m_leftOpen;
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+        }
+    }
+    Handler m_handler;
+    QTimer m_timer;
+    QPointer<QWidget> m_current;
+    QElapsedTimer m_clock;
+    QStringList m_seen;
+    int m_leftOpen = 0;
+};
+
+void Press(QWidget* w, QMessageBox::StandardButton button)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        if (QAbstractButton* b = box->button(button))
+            b->click();
+}
+
+void Reject(QWidget* w)
+{
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+}
+
+// Chooses a file in Qt's own file dialog.
+void ChooseFile(QWidget* w, const QString& path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog)
+        return Reject(w);
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// A report of exactly count duplicate files: pairs, and one set of three
+// when the count is odd.
+std::unique_ptr<SCA_DupReport> SyntheticReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG count)
+{
+    auto report = std::make_unique<SCA_DupReport>(config, user, nullptr);
+    report->SetReportTitle("Synthetic");
+    report->SetHostName("fixture-host");
+    report->SetDate("2026/01/02");
+    report->SetTime("03:04:05");
+    char a[32], b[32], c[32];
+    SCA_ULONG i = 0;
+    for (SCA_ULONG left = count; left > 0; ++i) {
+        std::snprintf(a, sizeof(a), "a%u.dat", unsigned(i));
+        std::snprintf(b, sizeof(b), "b%u.dat", unsigned(i));
+        std::snprintf(c, sizeof(c), "c%u.dat", unsigned(i));
+        if (left == 3) {
+            pelmr_test::AddTestSet(*report, 100 + i, {{"/data/s", a}, {"/data/s", b}, {"/data/s", c}});
+            left = 0;
+        } else {
+            pelmr_test::AddTestSet(*report, 100 + i, {{"/data/s", a}, {"/data/s", b}});
+            left -= 2;
+        }
+    }
+    return report;
+}
+
+std::string CurrentUserName()
+{
+    struct passwd* pw = getpwuid(getuid());
+    return pw ? pw->pw_name : "";
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The secret the server keeps on disk under a field name of its user
+// configuration, opened with the server's own key.
+std::string StoredSecret(const fs::path& serverHome, const char* field)
+{
+    SCA_ConfigObj stored("UserConfig");
+    std::string value;
+    if (!stored.Load((serverHome / "user.conf").c_str()) || !stored.GetField(field, &value))
+        return "<missing>";
+    if (!SCA_SecretBox::IsSealed(value.c_str()))
+        return value;
+    SCA_SecretBox box;
+    std::string plain;
+    if (box.LoadKey((serverHome / SCA_SECRET_KEY_FILE).c_str(), 0) && box.Open(value.c_str(), &plain))
+        return plain;
+    return "<unopened>";
+}
+
+// The server's user configuration as a client receives it.
+std::unique_ptr<SCA_DupConfigUser> ServerUser(Server& server, SPP_Config* config)
+{
+    auto user = std::make_unique<SCA_DupConfigUser>(config, nullptr);
+    SCA_PelimorInterface* client = server.Client();
+    if (!client || !client->GetProductConfig(config) || !client->GetUserConfig(config, user.get()))
+        return nullptr;
+    return user;
+}
+
+}  // namespace
+
+class ClientResultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void ReportOpensThroughTheRightPath_data();
+    void ReportOpensThroughTheRightPath();
+    void CancelledDownloadOpensNothing();
+    void CommandWithoutDuplicatesShowsTheMessage();
+
+    void DatabaseReportOpensOnlyDuplicateReports_data();
+    void DatabaseReportOpensOnlyDuplicateReports();
+
+    void DatabaseDialogBacksUpDeletesAndRestores();
+
+    void OptionsKeepTheServersSecretsUnlessTyped_data();
+    void OptionsKeepTheServersSecretsUnlessTyped();
+    void ControlPortChangeAsksOkOrCancel_data();
+    void ControlPortChangeAsksOkOrCancel();
+    void UsersPageFollowsTheMask_data();
+    void UsersPageFollowsTheMask();
+
+    void BackupHoldsPlaceholdersAtMode0600();
+    void RestoreRefusesAnotherProductType();
+    void RestoreKeepsTheServersSecretsAndReconnects();
+
+    void PresetRules_data();
+    void PresetRules();
+    void WizardSearchesTheServersLocalDisksOnly();
+
+private:
+    SCA_ULONG AddSyntheticReport(SCA_ULONG dupFiles);
+    std::unique_ptr<SCA_PelimorCln> ConnectedWindow(const char* conf);
+
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<SCA_PelimorCln> m_presetWindow;
+};
+
+void ClientResultsTest::initTestCase()
+{
+    m_server = std::make_unique<Server>("results");
+    QVERIFY(m_server->Started());
+    QVERIFY(m_server->Client());
+}
+
+void ClientResultsTest::cleanupTestCase()
+{
+    m_presetWindow.reset();
+    m_server.reset();
+}
+
+SCA_ULONG ClientResultsTest::AddSyntheticReport(SCA_ULONG dupFiles)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    auto report = SyntheticReport(&config, &user, dupFiles);
+    // Imported from a file beside the server, as a large report comes.
+    char file[SCA_PATH_SIZE] = {};
+    SCA_ULONG status = 0, id = SCA_NONE;
+    pelmr_test::ReportCatcher catcher;
+    int named = m_server->Client()->GetNextReportFileName(file);
+    int saved = named && report->Save(file, nullptr, nullptr);
+    int imported = saved && m_server->Client()->ImportReport(0, file, &status, &id);
+    // The import answers an error code: 0 when taken.
+    if (!imported || status != 0 || id == SCA_NONE) {
+        qWarning("synthetic report: named %d saved %d imported %d status %u file %s", named, saved, imported,
+                 unsigned(status), file);
+        for (const auto& e : catcher.Entries())
+            qWarning("report: %s", e.text.c_str());
+        return SCA_NONE;
+    }
+    return id;
+}
+
+std::unique_ptr<SCA_PelimorCln> ClientResultsTest::ConnectedWindow(const char* conf)
+{
+    auto window = StartWindow(conf, m_server->Port());
+    if (!window || !WaitConnected(window.get()))
+        return nullptr;
+    return window;
+}
+
+// Below 100,000 duplicate files the report comes in the call; from 100,000
+// on the loader downloads it under its progress dialog. Either way the
+// results window shows the whole report and the rules go back.
+void ClientResultsTest::ReportOpensThroughTheRightPath_data()
+{
+    QTest::addColumn<int>("dupFiles");
+    QTest::addColumn<bool>("throughLoader");
+    QTest::newRow("99,999 in the call") << 99999 << false;
+    QTest::newRow("100,000 through the loader") << 100000 << true;
+}
+
+void ClientResultsTest::ReportOpensThroughTheRightPath()
+{
+    QFETCH(int, dupFiles);
+    QFETCH(bool, throughLoader);
+    SCA_ULONG id = AddSyntheticReport(dupFiles);
+    QVERIFY(id != SCA_NONE);
+    auto window = ConnectedWindow("threshold");
+    QVERIFY(window);
+    SCA_ULONG shownFiles = 0;
+    ModalScript script([&](QWidget* w) {
+        if (auto* results = qobject_cast<SCA_DupResultsDlg*>(w)) {
+            shownFiles = results->GetReport() ? SCA_ULONG(results->GetReport()->GetDupFiles()) : 0;
+            QTimer::singleShot(0, w, [w] { Reject(w); });
+        }
+    });
+    QCOMPARE(window->ViewReport(id), 1);
+    QCOMPARE(script.Saw("SCA_LoaderProgressDlg"), throughLoader);
+    QVERIFY(script.Saw("SCA_DupResultsDlg"));
+    QCOMPARE(shownFiles, SCA_ULONG(dupFiles));
+    QCOMPARE(script.LeftOpen(), 0);
+    QCOMPARE(window->GetUpdateLock(), 0);
+}
+
+void ClientResultsTest::CancelledDownloadOpensNothing()
+{
+    SCA_ULONG id = AddSyntheticReport(100000);
+    QVERIFY(id != SCA_NONE);
+    auto window = ConnectedWindow("cancel");
+    QVERIFY(window);
+    pelmr_test::ReportCatcher catcher;
+    ModalScript script([](QWidget* w) { Reject(w); });
+    QCOMPARE(window->ViewReport(id), 0);
+    QCOMPARE(script.Seen(), QStringList{"SCA_LoaderProgressDlg"});
+    QVERIFY(catcher.Has(SCA_LEVEL_ERROR,
+                        "SCA_PelimorCln::LoadReport: Cannot download report - " + std::to_string(id) + " (ERR:"));
+    // The connection is still usable: the loader is stopped, not left on it.
+    QCOMPARE(window->ViewReport(id) == 0, true);
+}
+
+void ClientResultsTest::CommandWithoutDuplicatesShowsTheMessage()
+{
+    fs::path tree = TestDirs().sandbox() / "unique";
+    WriteFile(tree / "one.txt", "1");
+    WriteFile(tree / "two.txt", "22");
+    SCA_ULONG id = m_server->AddCommand("Unique Files", {tree.string()});
+    QVERIFY(id != SCA_NONE);
+    auto window = ConnectedWindow("nodups");
+    QVERIFY(window);
+    ModalScript script([](QWidget* w) { Press(w, QMessageBox::Ok); });
+    // Without a selection the user is told to pick one.
+    window->GetCommandView()->clearSelection();
+    window->ViewCommandReport();
+    QVERIFY(script.Saw("Please, select a duplicate files search command."));
+    // Never searched: no report to open.
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < window->GetCommandView()->topLevelItemCount(); ++i)
+        if (window->GetCommandView()->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
+            row = window->GetCommandView()->topLevelItem(i);
+    QVERIFY(row);
+    window->GetCommandView()->setCurrentItem(row);
+    row->setSelected(true);
+    window->ViewCommandReport();
+    QVERIFY(script.Saw("No duplicate files search results to display."));
+    QVERIFY(!script.Saw("SCA_DupResultsDlg"));
+}
+
+// A database holding a duplicate-files report (type 201) lists and opens it
+// in the results window; one holding a report of another type lists nothing
+// and opens nothing. The password the server keeps is asked for, masked.
+void ClientResultsTest::DatabaseReportOpensOnlyDuplicateReports_data()
+{
+    QTest::addColumn<bool>("duplicateReport");
+    QTest::newRow("type 201 opens") << true;
+    QTest::newRow("another type is not offered") << false;
+}
+
+void ClientResultsTest::DatabaseReportOpensOnlyDuplicateReports()
+{
+    QFETCH(bool, duplicateReport);
+    fs::path dbDir = TestDirs().sandbox() / (duplicateReport ? "db201" : "db301");
+    fs::create_directories(dbDir);
+    std::string dsn = "Driver=SQLite3;Database=" + (dbDir / "reports.db").string() + ";Timeout=30000";
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_ULONG id = SCA_NONE;
+    {
+        SCA_SqlManager sql(&config, &user, nullptr);
+        char error[1024] = {};
+        QVERIFY2(sql.Connect(dsn.c_str(), "", "", error, sizeof(error)), error);
+        if (duplicateReport) {
+            auto report = SyntheticReport(&config, &user, 4);
+            QCOMPARE(report->Save(&sql, nullptr, &id), 1);
+        } else {
+            QVERIFY(sql.CreateReport(301, "2026/01/02", "03:04:05", "host", "user", "Other Kind", "label", 4, 40,
+                                     "input", "sig", &id, 0));
+            QVERIFY(sql.CloseReport(id));
+        }
+    }
+    Server server(duplicateReport ? "db201-server" : "db301-server");
+    QVERIFY(server.Started());
+    {
+        SPP_Config serverConfig;
+        auto serverUser = ServerUser(server, &serverConfig);
+        QVERIFY(serverUser);
+        serverUser->SetEnableOdbc(1);
+        serverUser->SetOdbcDataSource(dsn.c_str());
+        serverUser->SetOdbcUser("");
+        serverUser->SetOdbcPassword("kept-by-the-server");
+        QVERIFY(server.Client()->SetUserConfig(serverUser.get(), 0xFFFFFFFF));
+    }
+    auto window = StartWindow(duplicateReport ? "db201" : "db301", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    SCA_DupConfigUser* serverUser = window->GetServerUserConfig();
+
+    bool masked = false;
+    int listed = 0;
+    ModalScript script([&](QWidget* w) {
+        if (auto* ask = qobject_cast<QInputDialog*>(w)) {
+            masked = ask->textEchoMode() == QLineEdit::Password;
+            ask->setTextValue("typed-password");
+            ask->accept();
+        } else if (auto* reports = qobject_cast<SCA_SqlReportsDlg*>(w)) {
+            listed = reports->GetReportList()->topLevelItemCount();
+            if (listed == 0)
+                return Reject(w);
+            reports->GetReportList()->setCurrentItem(reports->GetReportList()->topLevelItem(0));
+            reports->GetReportList()->topLevelItem(0)->setSelected(true);
+            reports->OpenReport();
+        } else if (qobject_cast<SCA_DupResultsDlg*>(w)) {
+            QTimer::singleShot(0, w, [w] { Reject(w); });
+        } else {
+            Press(w, QMessageBox::Ok);
+        }
+    });
+    window->ViewDatabaseReports();
+    QVERIFY(masked);
+    QCOMPARE(listed, duplicateReport ? 1 : 0);
+    QCOMPARE(script.Saw("SCA_DupResultsDlg"), duplicateReport);
+    // The typed password is for this connection only.
+    QCOMPARE(QString(serverUser->GetOdbcPassword()), QString(SPP_SECRET_PLACEHOLDER_TEXT));
+}
+
+// The database dialog's own operations run the SQL reporter under their
+// progress dialog and list the database again after each: a backup writes
+// one file per report, a deleted report leaves the list, a restore of the
+// backup brings it back, an export writes the chosen report only.
+void ClientResultsTest::DatabaseDialogBacksUpDeletesAndRestores()
+{
+    fs::path dir = TestDirs().sandbox() / "db-operations";
+    fs::create_directories(dir / "backup");
+    fs::create_directories(dir / "export");
+    std::string dsn = "Driver=SQLite3;Database=" + (dir / "reports.db").string() + ";Timeout=30000";
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_SqlManager sql(&config, &user, nullptr);
+    char error[1024] = {};
+    QVERIFY2(sql.Connect(dsn.c_str(), "", "", error, sizeof(error)), error);
+    SCA_ULONG first = SCA_NONE, second = SCA_NONE;
+    {
+        auto a = SyntheticReport(&config, &user, 4);
+        QCOMPARE(a->Save(&sql, nullptr, &first), 1);
+        auto b = SyntheticReport(&config, &user, 6);
+        b->SetTime("04:05:06");
+        QCOMPARE(b->Save(&sql, nullptr, &second), 1);
+    }
+    SCA_DupReporterSql reporter(&config, &user, nullptr, &sql);
+    SCA_SqlReportsDlg dialog(nullptr, &config, &user, nullptr, &sql, &reporter, 201);
+    QCOMPARE(dialog.FillDialog(), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItemCount(), 2);
+    ModalScript script([](QWidget*) {});
+
+    auto files = [](const fs::path& d) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(d))
+            n += e.path().extension() == ".bkr";
+        return n;
+    };
+    QCOMPARE(dialog.BackupReports(QString::fromStdString((dir / "backup").string())), 1);
+    QCOMPARE(files(dir / "backup"), 2);
+    QCOMPARE(dialog.DeleteReports({first}), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItemCount(), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItem(0)->text(4), QString::number(second));
+    QCOMPARE(dialog.RestoreReports(QString::fromStdString((dir / "backup").string())), 1);
+    QCOMPARE(dialog.GetReportList()->topLevelItemCount(), 2);
+    QCOMPARE(dialog.ExportReports({second}, QString::fromStdString((dir / "export").string())), 1);
+    QCOMPARE(files(dir / "export"), 1);
+    QVERIFY(script.Saw("SCA_LoaderProgressDlg"));
+    // Closing hands back no report to open.
+    dialog.reject();
+    QCOMPARE(dialog.GetNoOpen(), 1);
+    QVERIFY(!dialog.GetSelectedReport());
+}
+
+// The options dialog shows the server's secrets as placeholders. One left
+// alone goes back as the placeholder and the server keeps its own; one the
+// user typed replaces it.
+void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("left alone") << QString() << "smtp-secret";
+    QTest::newRow("typed anew") << "fresh-secret" << "fresh-secret";
+}
+
+void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Server server(typed.isEmpty() ? "opts-kept" : "opts-typed");
+    QVERIFY(server.Started());
+    {
+        SPP_Config config;
+        auto user = ServerUser(server, &config);
+        QVERIFY(user);
+        user->SetEmailPassword("smtp-secret");
+        user->SetEmailServer("mail.example");
+        QVERIFY(server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF));
+    }
+    QCOMPARE(StoredSecret(server.Home(), "EmailPassword"), std::string("smtp-secret"));
+
+    auto window = StartWindow(typed.isEmpty() ? "opts-kept" : "opts-typed", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    QString shown;
+    ModalScript script([&](QWidget* w) {
+        auto* options = qobject_cast<SPP_OptionsDlg*>(w);
+        if (!options)
+            return Press(w, QMessageBox::Ok);
+        auto* password = options->Field<QLineEdit>("EmailPassword");
+        shown = password ? password->text() : "<none>";
+        if (!typed.isEmpty()) {
+            password->selectAll();
+            QTest::keyClicks(password, typed);
+        }
+        options->Field<QSpinBox>("MaxLogMessage")->setValue(4321);
+        options->accept();
+    });
+    window->AdvancedOptions();
+    QCOMPARE(shown, QString(SPP_SECRET_PLACEHOLDER_TEXT));
+    QCOMPARE(StoredSecret(server.Home(), "EmailPassword"), stored.toStdString());
+    SPP_Config config;
+    auto after = ServerUser(server, &config);
+    QVERIFY(after);
+    QCOMPARE(after->GetMaxLogMessage(), SCA_ULONG(4321));
+    QCOMPARE(QString(after->GetEmailServer()), QString("mail.example"));
+    // The remembered login password is never the placeholder.
+    QVERIFY(QString(window->GetClientUserConfig()->GetConnectPassword()) != SPP_SECRET_PLACEHOLDER_TEXT);
+}
+
+void ClientResultsTest::ControlPortChangeAsksOkOrCancel_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Ok saves the new port") << int(QMessageBox::Ok) << false;
+    QTest::newRow("Cancel restores the old port") << int(QMessageBox::Cancel) << true;
+}
+
+void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, kept);
+    Server server(kept ? "port-cancel" : "port-ok");
+    QVERIFY(server.Started());
+    auto window = StartWindow(kept ? "port-cancel" : "port-ok", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    SPP_Config config;
+    auto before = ServerUser(server, &config);
+    QVERIFY(before);
+    const SCA_USHORT oldPort = before->GetServerControlPort();
+    const SCA_USHORT newPort = oldPort == 40111 ? 40112 : 40111;
+    QString question;
+    ModalScript script([&](QWidget* w) {
+        if (auto* options = qobject_cast<SPP_OptionsDlg*>(w)) {
+            options->Field<QSpinBox>("ControlPort")->setValue(newPort);
+            options->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            question = box->text();
+            Press(w, QMessageBox::StandardButton(answer));
+        }
+    });
+    window->AdvancedOptions();
+    QCOMPARE(question, QString("In order to apply the changed server control port, you need to restart the server."
+                               "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value."));
+    SPP_Config config2;
+    auto after = ServerUser(server, &config2);
+    QVERIFY(after);
+    QCOMPARE(after->GetServerControlPort(), kept ? oldPort : newPort);
+    QCOMPARE(window->GetClientUserConfig()->GetConnectControlPort(), kept ? oldPort : newPort);
+}
+
+// Bit 1024 of the mask is the users page; the window chooses the mask by
+// the user's right 64.
+void ClientResultsTest::UsersPageFollowsTheMask_data()
+{
+    QTest::addColumn<uint>("mask");
+    QTest::addColumn<bool>("users");
+    QTest::newRow("with right 64: 0xFFF") << 0xFFFu << true;
+    QTest::newRow("without right 64: 0xBFF") << 0xBFFu << false;
+}
+
+void ClientResultsTest::UsersPageFollowsTheMask()
+{
+    QFETCH(uint, mask);
+    QFETCH(bool, users);
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SPP_OptionsDlg dialog(nullptr, &config, &user, nullptr, mask, 0);
+    QCOMPARE(dialog.FillDialog(), 1);
+    QCOMPARE(dialog.FindPage("Users") != nullptr, users);
+    QCOMPARE(dialog.GetPageCount(), users ? 11 : 10);
+    QVERIFY(dialog.FindPage("Ports"));
+
+    // The administrator holds right 64 and sees the users page.
+    auto window = ConnectedWindow("mask");
+    QVERIFY(window);
+    QVERIFY(window->GetPermissions() & 64);
+    bool seen = false;
+    ModalScript script([&](QWidget* w) {
+        if (auto* options = qobject_cast<SPP_OptionsDlg*>(w))
+            seen = options->FindPage("Users") != nullptr;
+        Reject(w);
+    });
+    window->AdvancedOptions();
+    QVERIFY(seen);
+}
+
+void ClientResultsTest::BackupHoldsPlaceholdersAtMode0600()
+{
+    Server server("backup");
+    QVERIFY(server.Started());
+    {
+        SPP_Config config;
+        auto user = ServerUser(server, &config);
+        QVERIFY(user);
+        user->SetOdbcPassword("db-secret");
+        user->SetEmailPassword("smtp-secret");
+        QVERIFY(server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF));
+    }
+    auto window = StartWindow("backup", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    fs::path file = TestDirs().sandbox() / "backup-files" / "server.bkx";
+    fs::create_directories(file.parent_path());
+    ModalScript script([&](QWidget* w) {
+        if (qobject_cast<QFileDialog*>(w))
+            ChooseFile(w, QString::fromStdString(file.string()));
+        else
+            Press(w, QMessageBox::Ok);
+    });
+    window->BackupConfiguration();
+    QVERIFY(script.Saw("Product configuration exported."));
+    struct stat st {};
+    QCOMPARE(stat(file.c_str(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    std::string text = ReadAll(file);
+    QVERIFY(text.find("db-secret") == std::string::npos);
+    QVERIFY(text.find("smtp-secret") == std::string::npos);
+    // Each secret the server keeps is marked so in the file, and a restore
+    // of it keeps the server's own.
+    SCA_ConfigObj saved("ServerConfig");
+    SCA_ULONG fileType = 0;
+    QVERIFY(SCA_ReadUserConfigFile(file.c_str(), &saved, &fileType));
+    QCOMPARE(fileType, SCA_ULONG(1011));
+    QCOMPARE(QString(saved.GetFieldText("EmailPassword")), QString(SPP_SECRET_PLACEHOLDER_TEXT));
+    QCOMPARE(QString(saved.GetFieldText("OdbcPassword")), QString(SPP_SECRET_PLACEHOLDER_TEXT));
+    SCA_ULONG productType = 0;
+    QVERIFY(saved.GetField("ProductType", &productType));
+    QCOMPARE(productType, window->GetServerProductType());
+    // Nothing but the file itself is left beside it.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) {
+        Q_UNUSED(e);
+        ++entries;
+    }
+    QCOMPARE(entries, 1);
+}
+
+// A backup from a server of another product type is refused and leaves
+// the server as it was.
+void ClientResultsTest::RestoreRefusesAnotherProductType()
+{
+    Server server("restore");
+    QVERIFY(server.Started());
+    auto window = StartWindow("restore", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    fs::path file = TestDirs().sandbox() / "restore-files" / "other.bkx";
+    fs::create_directories(file.parent_path());
+    {
+        SPP_Config config;
+        auto user = ServerUser(server, &config);
+        QVERIFY(user);
+        user->SetMaxLogMessage(777);
+        SCA_ConfigObj obj("ServerConfig");
+        QVERIFY(user->Serialize(&obj, SPP_SECRET_PLACEHOLDER));
+        obj.SetField("ProductType", SCA_ULONG(window->GetServerProductType() + 1));
+        QVERIFY(obj.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    }
+    SCA_ULONG logBefore = 0;
+    {
+        SPP_Config config;
+        auto user = ServerUser(server, &config);
+        QVERIFY(user);
+        logBefore = user->GetMaxLogMessage();
+        QVERIFY(logBefore != 777);
+    }
+    pelmr_test::ReportCatcher catcher;
+    ModalScript script([&](QWidget* w) {
+        if (qobject_cast<QFileDialog*>(w))
+            ChooseFile(w, QString::fromStdString(file.string()));
+        else
+            Press(w, QMessageBox::Ok);
+    });
+    window->RestoreConfiguration();
+    QVERIFY(script.Saw("The current server configuration will be lost.\nAre you sure you want to continue?"));
+    QVERIFY(catcher.Has(SCA_LEVEL_ERROR, "The specified configuration file is invalid."));
+    QVERIFY(!script.Saw("Server configuration imported."));
+    QVERIFY(window->GetInterface());
+    SPP_Config config;
+    auto after = ServerUser(server, &config);
+    QVERIFY(after);
+    QCOMPARE(after->GetMaxLogMessage(), logBefore);
+}
+
+// A backup of the server's own type is taken in whole, except the secrets
+// it marks: the server keeps its own. The server restarts and the window
+// connects again by itself.
+void ClientResultsTest::RestoreKeepsTheServersSecretsAndReconnects()
+{
+    Server server("restore-ok");
+    QVERIFY(server.Started());
+    {
+        SPP_Config config;
+        auto user = ServerUser(server, &config);
+        QVERIFY(user);
+        user->SetEmailPassword("smtp-secret");
+        user->SetOdbcPassword("db-secret");
+        QVERIFY(server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF));
+    }
+    const std::string serverPasswordBefore = StoredSecret(server.Home(), "ServerPassword");
+    auto window = StartWindow("restore-ok", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    fs::path file = TestDirs().sandbox() / "restore-ok-files" / "server.bkx";
+    fs::create_directories(file.parent_path());
+    {
+        ModalScript script([&](QWidget* w) {
+            if (qobject_cast<QFileDialog*>(w))
+                ChooseFile(w, QString::fromStdString(file.string()));
+            else
+                Press(w, QMessageBox::Ok);
+        });
+        window->BackupConfiguration();
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    {
+        SCA_ConfigObj saved("ServerConfig");
+        SCA_ULONG fileType = 0;
+        QVERIFY(SCA_ReadUserConfigFile(file.c_str(), &saved, &fileType));
+        saved.SetField("MaxLogMessage", SCA_ULONG(555));
+        QVERIFY(saved.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    }
+    server.DropClient();
+    ModalScript script([&](QWidget* w) {
+        if (qobject_cast<QFileDialog*>(w))
+            ChooseFile(w, QString::fromStdString(file.string()));
+        else
+            Press(w, QMessageBox::Ok);
+    });
+    window->RestoreConfiguration();
+    QVERIFY2(script.Saw("Server configuration imported."), qPrintable(script.Seen().join(" | ")));
+    QVERIFY(WaitConnected(window.get(), 60000));
+    QCOMPARE(StoredSecret(server.Home(), "EmailPassword"), std::string("smtp-secret"));
+    QCOMPARE(StoredSecret(server.Home(), "OdbcPassword"), std::string("db-secret"));
+    QCOMPARE(StoredSecret(server.Home(), "ServerPassword"), serverPasswordBefore);
+    SPP_Config config;
+    auto after = ServerUser(server, &config);
+    QVERIFY(after);
+    QCOMPARE(after->GetMaxLogMessage(), SCA_ULONG(555));
+}
+
+// Each preset's report title and rules, as the table of presets gives them.
+struct ExpectRule {
+    SCA_ULONG type;
+    SCA_ULONG op;
+    SCA_ULONG amount;  // time and length rules; size: low bound
+    SCA_ULONG units;
+    QString text;      // category name or owner value
+};
+Q_DECLARE_METATYPE(QList<ExpectRule>)
+
+void ClientResultsTest::PresetRules_data()
+{
+    QTest::addColumn<uint>("preset");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QList<ExpectRule>>("rules");
+    const ExpectRule size{SCA_RULE_SIZE, 2, 10, 2, {}};
+    auto row = [](uint preset, const char* title, QList<ExpectRule> rules) {
+        QTest::addRow("%u %s", preset, title) << preset << QString(title) << rules;
+    };
+    row(0, "All Files on the Computer", {});
+    row(1, "Duplicate Images, Graphics and Picture Files", {{14, 0, 0, 0, "Images, Pictures and Graphic Files"}});
+    row(2, "Duplicate Music, Sound and Audio Files", {{14, 0, 0, 0, "Music and Audio Files"}});
+    row(3, "Duplicate Documents, Presentations and Help Files", {{14, 0, 0, 0, "Documents, Books and Help Files"}});
+    row(4, "Duplicate Archives, Backup and Disk Image Files", {{14, 0, 0, 0, "Archive, Backup and Disk Image Files"}});
+    row(5, "Files Created During This Week", {{9, 3, 7, 0, {}}});
+    row(6, "Files Created During This Month", {{9, 3, 30, 0, {}}});
+    row(7, "Files Created During This Year", {{9, 3, 365, 0, {}}});
+    row(8, "Files Modified During This Week", {{10, 3, 7, 0, {}}});
+    row(9, "Files Modified During This Month", {{10, 3, 30, 0, {}}});
+    row(10, "Files Modified During This Year", {{10, 3, 365, 0, {}}});
+    row(11, "Files Last Accessed More Than 1 Year Ago", {{8, 2, 1, 3, {}}});
+    row(12, "Files Last Accessed More Than 3 Years Ago", {{8, 2, 3, 3, {}}});
+    row(13, "Files Last Accessed More Than 5 Years Ago", {{8, 2, 5, 3, {}}});
+    row(14, "Files With Long File Names", {{26, 2, 260, 0, {}}});
+    row(15, "Large Duplicate Files Created Long Time Ago", {{9, 2, 3, 3, {}}, size});
+    row(16, "Large Duplicate Files Modified Long Time Ago", {{10, 2, 3, 3, {}}, size});
+    row(17, "Large Duplicate Files Accessed Long Time Ago", {{8, 2, 3, 3, {}}, size});
+    row(18, "Duplicate Files Owned By User - alice", {{21, 0, 0, 0, "ALICE"}});
+    row(19, "Duplicate Files Owned By Group - staff", {{32, 0, 0, 0, "STAFF"}});
+    row(20, "Files Created Today", {{9, 0, 0, 0, {}}});
+    row(21, "Files Modified Today", {{10, 0, 0, 0, {}}});
+    row(22, "Files Last Accessed Today", {{8, 14, 0, 0, {}}});
+}
+
+void ClientResultsTest::PresetRules()
+{
+    QFETCH(uint, preset);
+    QFETCH(QString, title);
+    QFETCH(QList<ExpectRule>, rules);
+    if (!m_presetWindow)
+        m_presetWindow = StartWindow("presets", 1, "x");
+    SCA_PelimorCln* window = m_presetWindow.get();
+    QVERIFY(window);
+    SCA_DupCommand command(window->GetServerUserConfig());
+    // A rule left from before is replaced.
+    SCA_SearchRule* old = nullptr;
+    SCA_SearchRuleFactory factory(window->GetClientUserConfig(), 1);
+    QVERIFY(command.GetSearchRules()->AddRule(&factory, SCA_RULE_FILE_NAME, &old, SCA_NONE, SCA_NONE));
+    QString typedOwner = preset == 18 ? "alice" : "staff";
+    QString prompt;
+    {
+        ModalScript script([&](QWidget* w) {
+            auto* entry = qobject_cast<SCA_EntryDlg*>(w);
+            if (!entry)
+                return Reject(w);
+            prompt = entry->windowTitle();
+            entry->GetEdit(0)->setText(typedOwner);
+            entry->accept();
+        });
+        QCOMPARE(window->WizardSetupCommand(preset, &command), 1);
+    }
+    QCOMPARE(prompt, preset == 18 ? QString("Enter User Name") : preset == 19 ? QString("Enter Group Name") : QString());
+    QCOMPARE(QString(command.GetReportTitle()), title);
+    SCA_List<SCA_SearchRule*>* list = command.GetSearchRules()->GetRuleList();
+    QCOMPARE(int(list->Count()), rules.size());
+    int i = 0;
+    for (auto* it = list->GetHead(); it; it = it->next, ++i) {
+        SCA_SearchRule* rule = it->element;
+        const ExpectRule& want = rules[i];
+        QCOMPARE(rule->GetRuleType(), want.type);
+        QCOMPARE(rule->GetOperator(), want.op);
+        if (auto* time = dynamic_cast<SCA_SearchRuleTime*>(rule)) {
+            QCOMPARE(time->GetValue1(), want.amount);
+            QCOMPARE(time->GetUnits(), want.units);
+        } else if (auto* length = dynamic_cast<SCA_SearchRuleLength*>(rule)) {
+            QCOMPARE(length->GetValue1(), want.amount);
+        } else if (auto* size = dynamic_cast<SCA_SearchRuleSize*>(rule)) {
+            QCOMPARE(size->GetLowBound(), SCA_UINT64(want.amount));
+            QCOMPARE(size->GetUnits(), want.units);
+        } else if (auto* category = dynamic_cast<SCA_SearchRuleCategory*>(rule)) {
+            QCOMPARE(QString(category->GetPluginName()), QString("Default File Classification Plugin"));
+            QCOMPARE(QString(category->GetCategoryName()), want.text);
+            QCOMPARE(QString(category->GetClassName()), want.text);
+        } else if (auto* owner = dynamic_cast<SCA_SearchRuleUser*>(rule)) {
+            QCOMPARE(QString(owner->GetValue()), want.text);
+        } else {
+            QFAIL("a rule of an unexpected class");
+        }
+    }
+    // A cancelled owner prompt fails the setup.
+    if (preset == 18 || preset == 19) {
+        ModalScript cancel([](QWidget* w) { Reject(w); });
+        QCOMPARE(window->WizardSetupCommand(preset, &command), 0);
+    }
+}
+
+// A server whose mount table names a small tree as its one local disk,
+// beside a network mount, a memory file system and a kernel one: the
+// wizard's command searches the tree only, finds its pair of duplicates and
+// opens the report.
+void ClientResultsTest::WizardSearchesTheServersLocalDisksOnly()
+{
+    std::string tree = SmallTree("wizard-tree");
+    fs::path home = TestDirs().sandbox() / "wizard-server";
+    fs::create_directories(home);
+    fs::path table = home / "mountinfo";
+    // The network and memory mounts name real directories, so that only the
+    // volume type keeps them out of the search.
+    std::string remote = SmallTree("wizard-remote"), memory = SmallTree("wizard-memory");
+    WriteFile(table, "21 1 8:1 / " + tree + " rw,relatime - ext4 /dev/sda1 rw\n" +
+                         "22 1 0:50 / " + remote + " rw - nfs4 server:/export rw\n" +
+                         "23 1 0:22 / " + memory + " rw - tmpfs tmpfs rw\n" +
+                         "24 1 0:5 / /proc rw - proc proc rw\n");
+    int port = pelmr_test::FreePort();
+    pelmr_test::ServerProcess process(home / "out.txt",
+                                      {"-console", "-control_port", std::to_string(port), "-web_access_port", "0",
+                                       "-mount_table", table.string()},
+                                      -1, std::vector<std::string>{"PELMR_HOME=" + home.string()});
+    QVERIFY(process.WaitForText("Pelimor Server Initialization Completed"));
+    auto window = StartWindow("wizard", port);
+    QVERIFY(window && WaitConnected(window.get()));
+
+    QMenu* menu = window->GetWizardMenu();
+    QAction* userPreset = nullptr;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->data().toUInt() == 18)
+            userPreset = a;
+    QVERIFY(userPreset);
+    const std::string owner = CurrentUserName();
+    QVERIFY(!owner.empty());
+    bool resultsShown = false;
+    ModalScript script([&](QWidget* w) {
+        if (auto* entry = qobject_cast<SCA_EntryDlg*>(w)) {
+            entry->GetEdit(0)->setText(QString::fromStdString(owner));
+            entry->accept();
+        } else if (qobject_cast<SCA_DupResultsDlg*>(w)) {
+            resultsShown = true;
+            QTimer::singleShot(0, w, [w] { Reject(w); });
+        } else if (qobject_cast<QMessageBox*>(w)) {
+            Press(w, QMessageBox::Ok);
+        }
+    });
+    window->WizardActionTriggered(userPreset);
+    QVERIFY2(resultsShown, qPrintable(script.Seen().join(" | ")));
+
+    SCA_PelimorInterface check;
+    SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+    QVERIFY(check.Connect("127.0.0.1", SCA_USHORT(port), 30000, &error));
+    QVERIFY(check.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) && status == 1);
+    const std::string name = std::string("Search ") + SCA_PelimorCln::GetWizardFilesDescription(18);
+    SCA_ULONG exists = 0, id = SCA_NONE;
+    QVERIFY(check.IsCommandExists(name.c_str(), &exists, &id) && exists);
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand command(&user);
+    QVERIFY(check.GetCommand(id, &command));
+    QCOMPARE(int(command.GetInputs()->Count()), 1);
+    QCOMPARE(QString(command.GetInputs()->GetHead()->name), QString::fromStdString(tree));
+    auto* rule = dynamic_cast<SCA_SearchRuleUser*>(command.GetSearchRules()->GetRuleList()->GetHead()->element);
+    QVERIFY(rule);
+    QCOMPARE(QString(rule->GetValue()), QString::fromStdString(owner).toUpper());
+    SCA_ULONG lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
+    QVERIFY(check.GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors));
+    // The pair: one file and its one duplicate.
+    QCOMPARE(dupFiles, SCA_ULONG(1));
+}
+
+PELMR_CLIENT_TEST_MAIN(ClientResultsTest)
+#include "ClientResultsTest.moc"
