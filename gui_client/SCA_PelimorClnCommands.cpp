@@ -59,9 +59,6 @@ void SCA_PelimorCln::ViewCommandErrors() { CheckConnected(1); }
 void SCA_PelimorCln::ViewCommandReport() { CheckConnected(1); }
 void SCA_PelimorCln::ViewAllReports() { CheckConnected(1); }
 void SCA_PelimorCln::ViewDatabaseReports() { CheckConnected(1); }
-void SCA_PelimorCln::ManageBatchCommands() { CheckConnected(1); }
-void SCA_PelimorCln::SchedulePeriodicJobs() { CheckConnected(1); }
-void SCA_PelimorCln::ManageSpaceMonitors() { CheckConnected(1); }
 void SCA_PelimorCln::ConnectNetworkDrive() { CheckConnected(1); }
 void SCA_PelimorCln::ManageNetworkShares() { CheckConnected(1); }
 void SCA_PelimorCln::AddCommand() { CheckConnected(1); }

@@ -23,7 +23,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+
+// The server's batch, job and monitor dialogs (ServerDialogsGallery.cpp).
+void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const QString&)>& save);
 
 namespace {
 
@@ -202,6 +206,10 @@ int main(int argc, char** argv)
         window.GetConsole()->resize(720, 240);
         Save(window.GetConsole(), "MessageConsole");
         window.GetConsole()->hide();
+        SaveServerDialogs(&window, [](QWidget* w, const QString& name) {
+            Save(w, name);
+            w->hide();
+        });
     }
     return g_failures ? 1 : 0;
 }
