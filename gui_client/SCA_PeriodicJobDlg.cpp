@@ -18,6 +18,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,7 +140,8 @@ SCA_PeriodicJobDlg::SCA_PeriodicJobDlg(QWidget* parent, SCA_DupConfigUser* user,
     connect(m_save, &QToolButton::clicked, this, &SCA_PeriodicJobDlg::Accept);
     connect(m_cancel, &QToolButton::clicked, this, &QDialog::reject);
     m_cancel->setFocus();
-    setFixedSize(440, 220);
+    // At least 440 by 220, wider when the schedule row's texts need it.
+    setFixedSize(std::max(440, sizeHint().width()), 220);
     UpdateTimeControls();
 }
 

@@ -46,7 +46,8 @@ SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* use
     SetupList(m_list, QAbstractItemView::ExtendedSelection);
     m_list->setColumnCount(4);
     m_list->setHeaderLabels(QStringList() << "" << "Periodic Job Name" << "Status" << "Next Start");
-    const int widths[] = {24, 240, 80, 80};
+    // The next start is the longest text: the name gives it room.
+    const int widths[] = {24, 180, 70, 200};
     for (int c = 0; c < 4; ++c)
         m_list->setColumnWidth(c, widths[c]);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_PeriodicJobsDlg::ItemClicked);

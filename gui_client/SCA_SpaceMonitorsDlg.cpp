@@ -82,7 +82,9 @@ SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, 
     SetupList(m_list, QAbstractItemView::ExtendedSelection);
     m_list->setColumnCount(7);
     m_list->setHeaderLabels(QStringList() << "" << "Path" << "Status" << "Total" << "Used" << "Free" << "Free (%)");
-    const int widths[] = {24, 100, 100, 90, 90, 90, 90};
+    // Paths and status texts are the long ones: they take the width the
+    // dialog has beyond the size columns.
+    const int widths[] = {24, 160, 160, 90, 90, 90, 90};
     for (int c = 0; c < 7; ++c)
         m_list->setColumnWidth(c, widths[c]);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_SpaceMonitorsDlg::ItemDoubleClicked);
