@@ -696,14 +696,15 @@ void ServerDialogsTest::ProgressFollowsARunAndFetchesTasksOnlyOnChange()
     QVERIFY(!dlg.GetStopButton()->isEnabled());
 
     // A second run is a new session: its rows replace the old ones.
-    QTreeWidgetItem* oldRow = dlg.GetList()->topLevelItem(0);
-    QPointer<QTreeWidget> list = dlg.GetList();
+    // A mark on the old row: a rebuilt list has none (a new row may reuse
+    // the old one's address).
+    dlg.GetList()->topLevelItem(0)->setData(2, Qt::UserRole + 1, "old");
     SCA_ULONG fetches = dlg.GetTaskFetches();
     dlg.StartProcess();
     QTRY_VERIFY_WITH_TIMEOUT(dlg.GetTaskFetches() > fetches && dlg.GetBanner()->GetStatusCode() == 1 &&
                                  Column(dlg.GetList(), 4) == QStringList{"Completed"},
                              60000);
-    QVERIFY(dlg.GetList()->topLevelItem(0) != oldRow);
+    QVERIFY(!dlg.GetList()->topLevelItem(0)->data(2, Qt::UserRole + 1).isValid());
     dlg.hide();
 }
 
