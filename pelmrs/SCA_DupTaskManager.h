@@ -195,7 +195,6 @@ private:
     std::string ConfiguredText(const char* (SPP_ConfigUser::*getter)() const);
     void DecrementPending();
     void DecrementRunning();
-    void SettleBatch(SCA_BatchCommand* batch);
     SCA_BatchTask* FindBatchTask(const BatchRef& ref, SCA_BatchCommand** batch);
     void DeleteProcessCommand(SCA_BatchTask* task);
     void SaveBatchCommands();

@@ -138,21 +138,6 @@ void SCA_DupTaskManager::DeleteProcessCommand(SCA_BatchTask* task)
     task->SetProcessCommandId(SCA_NONE);
 }
 
-void SCA_DupTaskManager::SettleBatch(SCA_BatchCommand* batch)
-{
-    SCA_ULONG submitted = batch->GetSubmittedTasks();
-    SCA_ULONG completed = batch->GetCompletedTasks();
-    if (submitted == 0 || completed != submitted)
-        return;
-    SCA_ULONG errors = batch->GetErrorTasks();
-    if (errors == 0)
-        batch->SetProcessStatus(SCA_STATUS_COMPLETED);
-    else if (errors < completed)
-        batch->SetProcessStatus(SCA_STATUS_COMPLETED_ERRORS);
-    else if (errors == completed)
-        batch->SetProcessStatus(SCA_STATUS_FAILED);
-}
-
 int SCA_DupTaskManager::ManageBatchTasks()
 {
     if (ManageActiveTasks())
@@ -183,7 +168,7 @@ int SCA_DupTaskManager::ManageActiveTasks()
             batch->UpdateTasksStatus();
             batch->AddCompletedTask();
             batch->AddErrorTask();
-            SettleBatch(batch);
+            batch->UpdateProcessStatus();
             it = m_activeBatch.erase(it);
             changed = true;
             continue;
@@ -200,7 +185,7 @@ int SCA_DupTaskManager::ManageActiveTasks()
         // A search that failed or was aborted did not search its shares.
         if (state == SCA_STATUS_FAILED || state == SCA_STATUS_ABORTED)
             batch->AddErrorTask();
-        SettleBatch(batch);
+        batch->UpdateProcessStatus();
         it = m_activeBatch.erase(it);
         DeleteProcessCommand(bt);
         DoDeleteTask(searchId);

@@ -53,6 +53,21 @@ public:
     SCA_ULONG GetErrorTasks() const { return m_errorTasks; }
     void SetErrorTasks(SCA_ULONG v) { m_errorTasks = v; }
     void AddErrorTask() { ++m_errorTasks; }
+    // Settles the status once every submitted task has completed: completed
+    // without errors, completed with errors while some succeeded, failed when
+    // all failed. Nothing changes before that, nor for an error count above
+    // the completed count, which no run can produce.
+    void UpdateProcessStatus()
+    {
+        if (m_submittedTasks == 0 || m_completedTasks != m_submittedTasks)
+            return;
+        if (m_errorTasks == 0)
+            m_processStatus = SCA_STATUS_COMPLETED;
+        else if (m_errorTasks < m_completedTasks)
+            m_processStatus = SCA_STATUS_COMPLETED_ERRORS;
+        else if (m_errorTasks == m_completedTasks)
+            m_processStatus = SCA_STATUS_FAILED;
+    }
 
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = 0);
     int Deserialize(SCA_ConfigObj* obj);

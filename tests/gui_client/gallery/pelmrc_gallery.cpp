@@ -46,7 +46,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+
+// The server's batch, job and monitor dialogs (ServerDialogsGallery.cpp).
+void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const QString&)>& save);
 
 namespace {
 
@@ -401,6 +405,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pelmrc_gallery: no SQLite data source: %s\n", error);
             ++g_failures;
         }
+        SaveServerDialogs(&window, [](QWidget* w, const QString& name) {
+            Save(w, name);
+            w->hide();
+        });
     }
     return g_failures ? 1 : 0;
 }

@@ -1,0 +1,78 @@
+#include "SCA_SelectCommandDlg.h"
+
+#include "SCA_DialogButtons.h"
+#include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+SCA_SelectCommandDlg::SCA_SelectCommandDlg(QWidget* parent, SCA_List<SCA_ULONG>* commands, const char* title)
+    : QDialog(parent), m_commands(commands)
+{
+    setWindowTitle(SCA_ToQString(title));
+    setModal(true);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    m_list = new QTreeWidget(this);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setColumnCount(1);
+    m_list->setHeaderLabels(QStringList() << "Duplicate Files Search Commands");
+    m_list->header()->setSectionsMovable(false);
+    m_list->setIconSize(QSize(16, 16));
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_SelectCommandDlg::ItemClicked);
+    layout->addWidget(m_list, 1);
+    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    resize(360, 300);
+}
+
+int SCA_SelectCommandDlg::FillDialog(SCA_List<SCA_ULONG>* chosen)
+{
+    if (!m_commands)
+        return 0;
+    m_list->clear();
+    for (auto* it = m_commands->GetHead(); it; it = it->next) {
+        auto* row = new QTreeWidgetItem(m_list);
+        row->setText(0, SCA_ToQString(it->name));
+        row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
+        row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(it->element));
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        bool on = false;
+        for (auto* c = chosen ? chosen->GetHead() : nullptr; c && !on; c = c->next)
+            on = c->element == it->element;
+        row->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
+    return 1;
+}
+
+void SCA_SelectCommandDlg::ItemClicked(QTreeWidgetItem* item, int)
+{
+    if (item)
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+int SCA_SelectCommandDlg::GetSelected(SCA_List<SCA_ULONG>* chosen) const
+{
+    chosen->Clear();
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_list->topLevelItem(i);
+        if (row->checkState(0) != Qt::Checked)
+            continue;
+        SCA_ULONG id = row->data(0, Qt::UserRole).value<quint32>();
+        chosen->AddItemToTail(id, row->text(0).toUtf8().constData(), id);
+    }
+    return 1;
+}
+
+void SCA_SelectCommandDlg::accept()
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        if (m_list->topLevelItem(i)->checkState(0) == Qt::Checked)
+            return QDialog::accept();
+    QMessageBox box(QMessageBox::Information, "Message", "Select at least one command.", QMessageBox::Ok, this);
+    box.exec();
+}

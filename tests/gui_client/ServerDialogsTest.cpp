@@ -1,0 +1,1098 @@
+// The server's batch search commands, periodic jobs and disk space monitors
+// as the client manages them, against a real pelmrs: banners, the loops
+// over selected rows and where they stop, the progress dialog's polls, the
+// job editor's controls, and a job made in the editor running its command.
+#include "ClientTestSupport.h"
+#include "SCA_BatchCommand.h"
+#include "SCA_BatchCommandDlg.h"
+#include "SCA_BatchCommandsDlg.h"
+#include "SCA_BatchProcessDlg.h"
+#include "SCA_CheckBox.h"
+#include "SCA_ClientCall.h"
+#include "SCA_CommandSelectDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_PeriodicJobDlg.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_PeriodicJobsDlg.h"
+#include "SCA_SelectCommandDlg.h"
+#include "SCA_SpaceMonChartDlg.h"
+#include "SCA_SpaceMonDlg.h"
+#include "SCA_SpaceMonList.h"
+#include "SCA_SpaceMonitorsDlg.h"
+#include "SCA_StatusLabel.h"
+#include "SCA_ToolButton.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+#include <mutex>
+
+using namespace client_test;
+
+namespace {
+
+// Collects the texts of error reports while it lives.
+class Reports {
+public:
+    Reports() { SCA_SetErrorCallback(&Reports::Receive, this); }
+    ~Reports() { SCA_SetErrorCallback(nullptr, nullptr); }
+    QStringList Texts()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_texts;
+    }
+    int Count(const QString& text) { return Texts().count(text); }
+
+private:
+    static int Receive(tagSCA_ERROR_DESCR* d, void* context)
+    {
+        auto* self = static_cast<Reports*>(context);
+        if (d->level >= SCA_LEVEL_ERROR) {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->m_texts << QString::fromUtf8(d->text);
+        }
+        return 1;
+    }
+    std::mutex m_mutex;
+    QStringList m_texts;
+};
+
+// Answers the modal windows that open, in order: each step waits for a
+// window its test accepts (a title or a class), so the dialog under it is
+// never taken for the next one. Steps left when the time is up fail the
+// test; the window then open is rejected so the test never hangs.
+class ModalScript : public QObject {
+public:
+    using Match = std::function<bool(QWidget*)>;
+    using Action = std::function<void(QWidget*)>;
+
+    explicit ModalScript(int waitMs = 20000) : m_waitMs(waitMs)
+    {
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start(10);
+    }
+    ModalScript& Then(Match match, Action action)
+    {
+        m_steps.push_back({std::move(match), std::move(action)});
+        return *this;
+    }
+    bool Done() const { return m_next == m_steps.size(); }
+    QStringList Seen() const { return m_seen; }
+
+    static Match Titled(const QString& title)
+    {
+        return [title](QWidget* w) { return w->windowTitle() == title; };
+    }
+    template <class T>
+    static Match Is()
+    {
+        return [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; };
+    }
+    static Action Reject()
+    {
+        return [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
+    }
+    // Types text into the first entry of an entry dialog and accepts it.
+    static Action Enter(const QString& text)
+    {
+        return [text](QWidget* w) {
+            auto* dlg = qobject_cast<SCA_EntryDlg*>(w);
+            dlg->GetEdit(0)->setText(text);
+            dlg->accept();
+        };
+    }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (m_next < m_steps.size() && modal && modal != m_last && modal->isVisible() &&
+            m_steps[m_next].match(modal)) {
+            m_last = modal;
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                m_seen << box->text();
+            else
+                m_seen << modal->windowTitle();
+            m_steps[m_next++].action(modal);
+            return;
+        }
+        if (modal != m_last)
+            m_last = nullptr;
+        if (Done()) {
+            m_timer.stop();
+            return;
+        }
+        if (m_clock.elapsed() > m_waitMs && modal) {
+            QTest::qFail("A modal window the script waited for did not come", __FILE__, __LINE__);
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+        }
+    }
+
+    struct Step {
+        Match match;
+        Action action;
+    };
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    QPointer<QWidget> m_last;
+    QStringList m_seen;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    int m_waitMs;
+};
+
+SCA_SpaceMon* Monitor(SCA_SpaceMonList* list, SCA_ULONG id, int enabled, SCA_ULONG status, SCA_ULONG rep,
+                      SCA_UINT64 total, SCA_UINT64 free, double percent)
+{
+    auto* mon = new SCA_SpaceMon("/data");
+    mon->SetEnabled(enabled);
+    mon->SetStatus(status);
+    mon->SetRepStatus(rep);
+    mon->SetTotalDiskSpace(total);
+    mon->SetFreeDiskSpace(free);
+    mon->SetFreeSpacePercent(percent);
+    list->AddItemToTail(mon, "/data", id);
+    mon->SetMonitorId(id);
+    return mon;
+}
+
+QStringList Column(QTreeWidget* list, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(column);
+    return texts;
+}
+
+void SelectAll(QTreeWidget* list)
+{
+    list->setCurrentItem(list->topLevelItem(0));
+    list->selectAll();
+}
+
+// The ids of the server's monitors and whether each is enabled.
+QList<QPair<SCA_ULONG, int>> ServerMonitors(SCA_PelimorInterface* client)
+{
+    QList<QPair<SCA_ULONG, int>> result;
+    SCA_SpaceMonList list;
+    if (client->GetSpaceMonitorList(&list, 0))
+        for (auto* it = list.GetHead(); it; it = it->next)
+            result << qMakePair(it->element->GetMonitorId(), it->element->IsEnabled());
+    return result;
+}
+
+SCA_ULONG AddServerMonitor(SCA_PelimorInterface* client, const std::string& path, int enabled)
+{
+    SCA_SpaceMon mon(path.c_str());
+    mon.SetEnabled(enabled);
+    if (!client->AddSpaceMonitor(&mon))
+        return SCA_NONE;
+    SCA_SpaceMonList list;
+    client->GetSpaceMonitorList(&list, 0);
+    return list.GetTail() ? list.GetTail()->element->GetMonitorId() : SCA_NONE;
+}
+
+bool AddBatch(SCA_PelimorInterface* client, const char* name, const std::string& dir, SCA_ULONG commandId)
+{
+    SCA_BatchCommand batch(name);
+    SCA_BatchHost* host = nullptr;
+    if (!batch.AddHost("localhost", &host))
+        return false;
+    host->AddShare(dir.c_str());
+    batch.AddCommand(commandId, "Photos");
+    return client->AddBatchCommand(name, &batch) != 0;
+}
+
+QStringList BatchNames(SCA_PelimorInterface* client)
+{
+    QStringList names;
+    SCA_ConfigObj* index = nullptr;
+    if (client->GetBatchCommandsIndex(&index) && index) {
+        for (SCA_Field* f = index->GetHead(); f; f = f->GetNext())
+            if (f->IsConfigObj())
+                names << static_cast<SCA_ConfigObj*>(f)->GetFieldText("CommandName");
+        delete index;
+    }
+    return names;
+}
+
+SCA_PeriodicJob* Job(SCA_PeriodicJobs* jobs, const char* name, int enabled)
+{
+    SCA_PeriodicJob* job = nullptr;
+    jobs->AddJobA(name, &job);
+    job->SetEnabled(enabled);
+    return job;
+}
+
+}  // namespace
+
+class ServerDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void MonitorBanner_data();
+    void MonitorBanner();
+    void MonitorSizesOfAZeroTotalAreNeverNan();
+    void MonitorEnableDisableAndDeleteLoops();
+    void MonitorDeleteStopsAtTheFirstFailure();
+    void MonitorEnableStopsAtTheFirstFailure();
+    void MonitorChartOfAZeroTotalIsEmpty();
+
+    void BatchBanner_data();
+    void BatchBanner();
+    void BatchAddWithANameInUseOpensNoEditor();
+    void BatchAddMadeInTheEditorListsEachHostOnce();
+    void BatchDeleteOfThreeStopsAtTheFailingSecond();
+    void BatchSelectionMessages();
+    void ProgressFollowsARunAndFetchesTasksOnlyOnChange();
+    void ProgressUpdatesRowsInPlaceWithinASession();
+    void ProgressBanner_data();
+    void ProgressBanner();
+    void ProgressClosesWhenTheBatchIsDeleted();
+
+    void JobBanner_data();
+    void JobBanner();
+    void JobGoneFromTheServerShowsDeletedAndNA();
+    void JobAddWithANameInUseOpensNoEditor();
+    void JobWhoseResetFailsIsStoredInactive();
+    void EditorTimeOfDay_data();
+    void EditorTimeOfDay();
+    void EditorTimeControls_data();
+    void EditorTimeControls();
+    void EditorNeedsACommandAndShowsMissingOnes();
+
+    void JobMadeInTheEditorRunsItsCommand();
+
+private:
+    std::unique_ptr<Server> m_server;
+    SCA_PelimorInterface* m_client = nullptr;
+    SCA_ULONG m_commandId = SCA_NONE;
+    std::string m_tree;
+};
+
+void ServerDialogsTest::initTestCase()
+{
+    m_server = std::make_unique<Server>("dialogs_server");
+    QVERIFY2(m_server->Started(), qPrintable(QString::fromStdString(m_server->Output())));
+    m_client = m_server->Client();
+    QVERIFY(m_client);
+    m_tree = SmallTree("photos");
+    m_commandId = m_server->AddCommand("Photos", {m_tree});
+    QVERIFY(m_commandId != SCA_NONE);
+}
+
+void ServerDialogsTest::cleanupTestCase()
+{
+    m_client = nullptr;
+    m_server.reset();
+}
+
+// ---- Disk space monitors.
+
+void ServerDialogsTest::MonitorBanner_data()
+{
+    QTest::addColumn<QList<int>>("enabled");
+    QTest::addColumn<QList<int>>("repStatus");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QList<int>{} << QList<int>{} << 7 << "No Active Disk Space Monitors";
+    QTest::newRow("one active") << QList<int>{1} << QList<int>{1} << 3 << "1 Active Disk Space Monitor";
+    QTest::newRow("two active") << QList<int>{1, 1} << QList<int>{1, 1} << 3 << "2 Active Disk Space Monitors";
+    QTest::newRow("only disabled") << QList<int>{0, 0} << QList<int>{10, 10} << 7 << "No Active Disk Space Monitors";
+    QTest::newRow("error beats warning") << QList<int>{1, 1} << QList<int>{5, 4} << 5
+                                         << "1 Disk Space Monitoring Error";
+    QTest::newRow("two warnings") << QList<int>{1, 1, 1} << QList<int>{4, 1, 4} << 4
+                                  << "2 Disk Space Monitoring Warnings";
+}
+
+void ServerDialogsTest::MonitorBanner()
+{
+    QFETCH(QList<int>, enabled);
+    QFETCH(QList<int>, repStatus);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", nullptr, "host");
+    SCA_SpaceMonList list;
+    for (int i = 0; i < enabled.size(); ++i)
+        Monitor(&list, i + 1, enabled[i], 1, repStatus[i], 1000, 400, 40.0);
+    dlg.ShowMonitors(&list);
+    QCOMPARE(dlg.GetList()->topLevelItemCount(), enabled.size());
+    QCOMPARE(dlg.GetBanner()->GetStatusCode(), static_cast<SCA_ULONG>(code));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), text);
+}
+
+void ServerDialogsTest::MonitorSizesOfAZeroTotalAreNeverNan()
+{
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", nullptr, "host");
+    SCA_SpaceMonList list;
+    Monitor(&list, 1, 1, 1, 1, 0, 0, std::nan(""));
+    Monitor(&list, 2, 0, 1, 1, 1000, 250, 25.0);
+    Monitor(&list, 3, 1, 10, 10, 1000, 250, 25.0);
+    dlg.ShowMonitors(&list);
+    // After a fill: a zero total and a disabled monitor show no percentage,
+    // a monitor without a reading no sizes.
+    QCOMPARE(Column(dlg.GetList(), 6), (QStringList{"--", "--", "--"}));
+    QCOMPARE(dlg.GetList()->topLevelItem(2)->text(3), QString("--"));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("2 Active Disk Space Monitors"));
+
+    // The timed update: the disabled monitor's percentage shows, the zero
+    // total's reads 0, and the active count is the monitors with a reading.
+    SCA_ConfigObj status("MonitorsStatus");
+    const struct {
+        SCA_ULONG id, status;
+        SCA_UINT64 total, free;
+        double percent;
+    } rows[] = {{1, 1, 0, 0, std::nan("")}, {2, 1, 1000, 250, 25.0}, {3, 10, 0, 0, 0.0}};
+    for (const auto& r : rows) {
+        SCA_ConfigObj* m = status.AddConfigObj(std::to_string(r.id).c_str());
+        m->AddField("Status", r.status, 0);
+        m->AddField("RepStatus", static_cast<SCA_ULONG>(1), 0);
+        m->AddField("RepString", "ok", 0);
+        m->AddField("Total", r.total, 0);
+        m->AddField("Free", r.free, 0);
+        m->AddField("Percent", r.percent, 0);
+    }
+    dlg.ApplyStatus(&status);
+    QCOMPARE(Column(dlg.GetList(), 6), (QStringList{"0.0 %", "25.0 %", "--"}));
+    for (const QString& text : Column(dlg.GetList(), 6))
+        QVERIFY(!text.contains("nan", Qt::CaseInsensitive));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("2 Active Disk Space Monitors"));
+    QCOMPARE(Column(dlg.GetList(), 2).at(2), QString("ok"));
+}
+
+void ServerDialogsTest::MonitorEnableDisableAndDeleteLoops()
+{
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+    std::string a = (TestDirs().sandbox() / "mon_a").string(), b = (TestDirs().sandbox() / "mon_b").string();
+    fs::create_directories(a);
+    fs::create_directories(b);
+    SCA_ULONG first = AddServerMonitor(m_client, a, 0);
+    SCA_ULONG second = AddServerMonitor(m_client, b, 0);
+    QVERIFY(first != SCA_NONE && second != SCA_NONE && first != second);
+
+    SCA_ClientCall call;
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", m_client, "host", &call);
+    QCOMPARE(dlg.FillDialog(), 1);
+    QVERIFY(dlg.GetTimerId() != -1);
+    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{QString::fromStdString(a), QString::fromStdString(b)}));
+
+    SelectAll(dlg.GetList());
+    dlg.EnableMonitor();
+    QCOMPARE(ServerMonitors(m_client), (QList<QPair<SCA_ULONG, int>>{{first, 1}, {second, 1}}));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("2 Active Disk Space Monitors"));
+
+    // Only the selected rows change.
+    dlg.GetList()->clearSelection();
+    dlg.GetList()->setCurrentItem(dlg.GetList()->topLevelItem(1));
+    dlg.DisableMonitor();
+    QCOMPARE(ServerMonitors(m_client), (QList<QPair<SCA_ULONG, int>>{{first, 1}, {second, 0}}));
+
+    // No selection: nothing is sent.
+    dlg.GetList()->clearSelection();
+    dlg.DisableMonitor();
+    QCOMPARE(ServerMonitors(m_client), (QList<QPair<SCA_ULONG, int>>{{first, 1}, {second, 0}}));
+
+    dlg.DisableAllMonitors();
+    QCOMPARE(ServerMonitors(m_client), (QList<QPair<SCA_ULONG, int>>{{first, 0}, {second, 0}}));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("No Active Disk Space Monitors"));
+
+    // Delete asks once; No sends nothing, Yes deletes every selected row.
+    SelectAll(dlg.GetList());
+    {
+        ModalScript script;
+        script.Then(ModalScript::Titled("Warning"), [](QWidget* w) {
+            qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
+        });
+        dlg.DeleteMonitor();
+        QVERIFY(script.Done());
+        QCOMPARE(script.Seen(), QStringList{"Are you sure you want to delete selected monitors?"});
+    }
+    QCOMPARE(ServerMonitors(m_client).size(), 2);
+    {
+        ModalScript script;
+        script.Then(ModalScript::Titled("Warning"), [](QWidget* w) {
+            qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
+        });
+        dlg.DeleteMonitor();
+        QVERIFY(script.Done());
+        QCOMPARE(script.Seen().size(), 1);
+    }
+    QVERIFY(ServerMonitors(m_client).isEmpty());
+    QCOMPARE(dlg.GetList()->topLevelItemCount(), 0);
+
+    // View on an empty list does nothing (no window opens).
+    dlg.ViewMonitor();
+}
+
+void ServerDialogsTest::MonitorDeleteStopsAtTheFirstFailure()
+{
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+    SCA_ULONG ids[3];
+    for (int i = 0; i < 3; ++i) {
+        std::string dir = (TestDirs().sandbox() / ("del_" + std::to_string(i))).string();
+        fs::create_directories(dir);
+        ids[i] = AddServerMonitor(m_client, dir, 0);
+    }
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", m_client, "host");
+    QCOMPARE(dlg.FillDialog(), 1);
+    // Another client deletes the second one meanwhile.
+    QVERIFY(m_client->DeleteSpaceMonitor(ids[1]));
+    SelectAll(dlg.GetList());
+    Reports reports;
+    ModalScript script;
+    script.Then(ModalScript::Titled("Warning"),
+                [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    dlg.DeleteMonitor();
+    QVERIFY(script.Done());
+    QCOMPARE(reports.Count(QString("SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %1")
+                               .arg(ids[1])),
+             1);
+    // The first went, the third was never asked for, the rows stay.
+    QList<QPair<SCA_ULONG, int>> left = ServerMonitors(m_client);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().first, ids[2]);
+    QCOMPARE(dlg.GetList()->topLevelItemCount(), 3);
+}
+
+void ServerDialogsTest::MonitorEnableStopsAtTheFirstFailure()
+{
+    // A server of its own that goes away with the dialog open.
+    Server server("enable_server");
+    QVERIFY(server.Started());
+    SCA_ULONG first = AddServerMonitor(server.Client(), TestDirs().sandbox().string(), 0);
+    AddServerMonitor(server.Client(), TestDirs().root.string(), 0);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", server.Client(), "host");
+    QCOMPARE(dlg.FillDialog(), 1);
+    SelectAll(dlg.GetList());
+    server.Kill();
+    Reports reports;
+    dlg.EnableMonitor();
+    QCOMPARE(reports.Count(
+                 QString("SCA_SpaceMonitorsDlg::EnableMonitor: Cannot enable disk space monitor - %1").arg(first)),
+             1);
+    QCOMPARE(reports.Texts().filter("SCA_SpaceMonitorsDlg::").size(), 1);
+    QCOMPARE(dlg.GetList()->topLevelItemCount(), 2);
+}
+
+void ServerDialogsTest::MonitorChartOfAZeroTotalIsEmpty()
+{
+    SCA_SpaceMon mon("/srv/empty");
+    mon.SetEnabled(1);
+    mon.SetStatus(1);
+    mon.SetRepStatus(1);
+    mon.SetTotalDiskSpace(0);
+    mon.SetFreeDiskSpace(0);
+    SCA_SpaceMonChartDlg dlg(nullptr, nullptr, &mon);
+    QCOMPARE(dlg.FillDialog(), 1);
+    QCOMPARE(dlg.GetBarFraction(), 0.0);
+    for (QLabel* label : {dlg.GetUsedLabel(), dlg.GetFreeLabel()}) {
+        QVERIFY2(label->text().contains("0.0 %"), qPrintable(label->text()));
+        QVERIFY(!label->text().contains("nan", Qt::CaseInsensitive));
+    }
+    mon.SetTotalDiskSpace(1000);
+    mon.SetFreeDiskSpace(250);
+    QCOMPARE(dlg.FillDialog(), 1);
+    QCOMPARE(dlg.GetBarFraction(), 0.75);
+    QVERIFY(dlg.GetUsedLabel()->text().contains("75.0 %"));
+}
+
+// ---- Batch commands.
+
+void ServerDialogsTest::BatchBanner_data()
+{
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("none") << QList<int>{} << 0 << "No Batch Search Commands Configured" << QStringList{};
+    QTest::newRow("one") << QList<int>{10} << 3 << "1 Batch Search Command Configured" << QStringList{"Idle"};
+    QTest::newRow("codes") << QList<int>{0, 1, 11, 12, 22, 2} << 3 << "6 Batch Search Commands Configured"
+                           << QStringList{"Failed", "Completed", "Running", "INV", "Completed With Errors", "INV"};
+}
+
+void ServerDialogsTest::BatchBanner()
+{
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, nullptr);
+    SCA_ConfigObj index("BatchCommandsIndex");
+    for (int i = 0; i < statuses.size(); ++i) {
+        SCA_ConfigObj* c = index.AddConfigObj(std::to_string(i).c_str());
+        c->AddField("CommandName", ("Sweep " + std::to_string(i)).c_str(), 0);
+        c->AddField("HostCount", "2", 0);
+        c->AddField("ShareCount", "5", 0);
+        c->AddField("CommandCount", "1", 0);
+        c->AddField("ProcessStatus", static_cast<SCA_ULONG>(statuses[i]), 0);
+        c->AddField("CommandId", static_cast<SCA_ULONG>(40 + i), 0);
+    }
+    dlg.ShowIndex(&index);
+    QCOMPARE(dlg.GetBanner()->GetStatusCode(), static_cast<SCA_ULONG>(code));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), text);
+    QCOMPARE(Column(dlg.GetList(), 5), shown);
+    if (!statuses.isEmpty()) {
+        QCOMPARE(dlg.GetList()->topLevelItem(0)->text(2), QString("2"));
+        QCOMPARE(dlg.GetList()->topLevelItem(0)->data(0, Qt::UserRole).toUInt(), 40u);
+    }
+}
+
+void ServerDialogsTest::BatchAddWithANameInUseOpensNoEditor()
+{
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    QVERIFY(AddBatch(m_client, "Nightly", m_tree, m_commandId));
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    ModalScript script;
+    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
+        .Then(ModalScript::Titled("Message"),
+              [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+    dlg.AddCommand();
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen(), (QStringList{"Add Batch Search Command", "The specified batch command name already in use."}));
+    QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
+
+    // Cancel and an empty name do nothing.
+    ModalScript cancel;
+    cancel.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Reject());
+    dlg.AddCommand();
+    QVERIFY(cancel.Done());
+    ModalScript empty;
+    empty.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter(""));
+    dlg.AddCommand();
+    QVERIFY(empty.Done());
+    QCOMPARE(empty.Seen().size(), 1);
+    QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
+}
+
+void ServerDialogsTest::BatchAddMadeInTheEditorListsEachHostOnce()
+{
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    const QString share = QString::fromStdString(m_tree);
+    ModalScript script;
+    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Weekly"))
+        .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [share, this](QWidget* w) {
+            auto* editor = qobject_cast<SCA_BatchCommandDlg*>(w);
+            // One host typed twice, the second time with a share of its own.
+            editor->AddShare(editor->AddServer("alpha"), share);
+            editor->AddShare(editor->AddServer("alpha"), "docs");
+            editor->AddServer("beta");
+            QCOMPARE(editor->GetServerList()->topLevelItemCount(), 2);
+            SCA_List<SCA_ULONG>* chosen = editor->GetChosenCommands();
+            chosen->AddItemToTail(m_commandId, "Photos", m_commandId);
+            editor->GetProcessMode()->setCurrentIndex(1);
+            editor->accept();
+        });
+    dlg.AddCommand();
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen(), (QStringList{"Add Batch Search Command", "Add Batch Search Command"}));
+    QCOMPARE(BatchNames(m_client), QStringList{"Weekly"});
+    QCOMPARE(Column(dlg.GetList(), 2), QStringList{"2"});
+    QCOMPARE(Column(dlg.GetList(), 3), QStringList{"2"});
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("1 Batch Search Command Configured"));
+    SCA_BatchCommand stored;
+    QVERIFY(m_client->GetBatchCommand("Weekly", &stored));
+    QCOMPARE(stored.GetHostList()->Count(), 2u);
+    QCOMPARE(stored.GetProcessMode(), 1u);
+    SCA_BatchHost* alpha = nullptr;
+    QVERIFY(stored.GetHost("alpha", &alpha));
+    QCOMPARE(alpha->GetShareCount(), 2u);
+}
+
+void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
+{
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    for (const char* name : {"A", "B", "C"})
+        QVERIFY(AddBatch(m_client, name, m_tree, m_commandId));
+    SCA_ClientCall call;
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client, &call);
+    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    QVERIFY(m_client->DeleteBatchCommand("B"));
+    SelectAll(dlg.GetList());
+    Reports reports;
+    // No confirmation: no window may open.
+    gui_test::ModalAnswer none(gui_test::ModalAnswer::Reject(), 200);
+    dlg.DeleteCommand();
+    QVERIFY(!none.Answered());
+    QCOMPARE(reports.Count("SCA_BatchCommandsDlg::DeleteCommand: cannot delete batch command"), 1);
+    QCOMPARE(BatchNames(m_client), QStringList{"C"});
+    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"A", "B", "C"}));
+
+    // Without a failure every selected row goes, then the list is rebuilt.
+    QVERIFY(AddBatch(m_client, "D", m_tree, m_commandId));
+    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    SelectAll(dlg.GetList());
+    dlg.DeleteCommand();
+    QVERIFY(BatchNames(m_client).isEmpty());
+    QCOMPARE(dlg.GetList()->topLevelItemCount(), 0);
+    QCOMPARE(dlg.GetBanner()->GetStatusCode(), 0u);
+}
+
+void ServerDialogsTest::BatchSelectionMessages()
+{
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+    QCOMPARE(dlg.UpdateCommandsView(), 1);
+    dlg.GetList()->clearSelection();
+    for (auto slot : {&SCA_BatchCommandsDlg::EditCommand, &SCA_BatchCommandsDlg::DeleteCommand}) {
+        ModalScript script;
+        script.Then(ModalScript::Titled("Message"),
+                    [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+        (dlg.*slot)();
+        QVERIFY(script.Done());
+        QVERIFY(script.Seen().first() == "Select a batch command to edit." ||
+                script.Seen().first() == "Select a batch command to delete.");
+    }
+    std::unique_ptr<QMenu> menu(dlg.BuildContextMenu());
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    QCOMPARE(entries, (QStringList{"Edit Batch Command ...", "Delete Batch Command", "Delete All Batch Commands"}));
+}
+
+void ServerDialogsTest::ProgressFollowsARunAndFetchesTasksOnlyOnChange()
+{
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    QVERIFY(AddBatch(m_client, "Run", m_tree, m_commandId));
+    SCA_ClientCall call;
+    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, m_client, "Run", &call);
+    QCOMPARE(dlg.windowTitle(), QString("Run"));
+    QCOMPARE(dlg.FillDialog(), 1);
+    QVERIFY(dlg.GetTimerId() != -1);
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("Press the 'Start' Button to Start Batch Command"));
+    QCOMPARE(dlg.GetBanner()->GetStatusCode(), 7u);
+    QVERIFY(dlg.GetStartButton()->isEnabled());
+    QVERIFY(!dlg.GetStopButton()->isEnabled());
+    QCOMPARE(dlg.GetTaskFetches(), 1u);
+    // Nothing changed on the server: polls fetch no tasks.
+    QCOMPARE(dlg.UpdateStatus(), 1);
+    QCOMPARE(dlg.UpdateStatus(), 1);
+    QCOMPARE(dlg.GetTaskFetches(), 1u);
+
+    dlg.show();
+    dlg.StartProcess();
+    QVERIFY(!dlg.GetStartButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.GetBanner()->GetStatusText(), QString("Batch Command Successfully Completed"),
+                              60000);
+    QCOMPARE(dlg.GetBanner()->GetStatusCode(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(Column(dlg.GetList(), 4), QStringList{"Completed"}, 10000);
+    QCOMPARE(Column(dlg.GetList(), 1), QStringList{"localhost"});
+    QCOMPARE(Column(dlg.GetList(), 2), QStringList{"Photos"});
+    QCOMPARE(Column(dlg.GetList(), 3), QStringList{"1"});
+    QCOMPARE(dlg.GetTasksLabel()->text(), QString("Tasks: 1"));
+    QCOMPARE(dlg.GetReadyLabel()->text(), QString("Ready: 1"));
+    QCOMPARE(dlg.GetErrorsLabel()->text(), QString("Errors: 0"));
+    QVERIFY(dlg.GetStartButton()->isEnabled());
+    QVERIFY(!dlg.GetStopButton()->isEnabled());
+
+    // A second run is a new session: its rows replace the old ones.
+    // A mark on the old row: a rebuilt list has none (a new row may reuse
+    // the old one's address).
+    dlg.GetList()->topLevelItem(0)->setData(2, Qt::UserRole + 1, "old");
+    SCA_ULONG fetches = dlg.GetTaskFetches();
+    dlg.StartProcess();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.GetTaskFetches() > fetches && dlg.GetBanner()->GetStatusCode() == 1 &&
+                                 Column(dlg.GetList(), 4) == QStringList{"Completed"},
+                             60000);
+    QVERIFY(!dlg.GetList()->topLevelItem(0)->data(2, Qt::UserRole + 1).isValid());
+    dlg.hide();
+}
+
+void ServerDialogsTest::ProgressUpdatesRowsInPlaceWithinASession()
+{
+    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, nullptr, "Fixture");
+    SCA_BatchTaskList tasks;
+    const SCA_ULONG states[] = {14, 11, 10};
+    for (SCA_ULONG i = 0; i < 3; ++i) {
+        auto* task = new SCA_BatchTask;
+        task->SetBatchTaskId(i + 7);
+        task->SetProcessStatus(states[i]);
+        task->SetHostName(("host" + std::to_string(i)).c_str());
+        task->SetParentCommandName("Photos");
+        tasks.AddItemToTail(task, i + 7);
+    }
+    dlg.ShowTasks(&tasks);
+    QCOMPARE(Column(dlg.GetList(), 4), (QStringList{"Pending", "Running", "Idle"}));
+    QTreeWidgetItem* first = dlg.GetList()->topLevelItem(0);
+
+    // A state change keeps the rows; an unknown state shows "INV"; a task
+    // missing from the answer keeps its row as it was.
+    SCA_BatchTaskList changed;
+    const SCA_ULONG next[] = {1, 12};
+    for (SCA_ULONG i = 0; i < 2; ++i) {
+        auto* task = new SCA_BatchTask;
+        task->SetBatchTaskId(i + 7);
+        task->SetProcessStatus(next[i]);
+        changed.AddItemToTail(task, i + 7);
+    }
+    dlg.ApplyTasks(&changed);
+    QCOMPARE(dlg.GetList()->topLevelItem(0), first);
+    QCOMPARE(Column(dlg.GetList(), 4), (QStringList{"Completed", "INV", "Idle"}));
+    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"host0", "host1", "host2"}));
+    QCOMPARE(dlg.GetList()->topLevelItem(1)->data(1, Qt::UserRole).toUInt(), 12u);
+}
+
+void ServerDialogsTest::ProgressBanner_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("start");
+    QTest::newRow("failed") << 0 << 5 << "Batch Command Failed" << true;
+    QTest::newRow("completed") << 1 << 1 << "Batch Command Successfully Completed" << true;
+    QTest::newRow("running") << 11 << 4 << "Please Wait, Batch Command is Running ..." << false;
+    QTest::newRow("pending") << 14 << 0 << "Please Wait, Batch Command is Pending ..." << true;
+    QTest::newRow("canceled") << 17 << 4 << "Batch Command Canceled" << true;
+    QTest::newRow("with errors") << 22 << 4 << "Batch Command Completed With Errors" << true;
+    QTest::newRow("aborted") << 24 << 5 << "Batch Command Aborted" << true;
+    QTest::newRow("unlisted") << 2 << 7 << "Invalid Process Status" << true;
+}
+
+void ServerDialogsTest::ProgressBanner()
+{
+    QFETCH(int, status);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, start);
+    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, nullptr, "Fixture");
+    dlg.ShowStatus(status, 4, 3, 1);
+    QCOMPARE(dlg.GetBanner()->GetStatusCode(), static_cast<SCA_ULONG>(kind));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), text);
+    QCOMPARE(dlg.GetStartButton()->isEnabled(), start);
+    QCOMPARE(dlg.GetStopButton()->isEnabled(), !start);
+    QCOMPARE(dlg.GetErrorsLabel()->text(), QString("Errors: 1"));
+}
+
+void ServerDialogsTest::ProgressClosesWhenTheBatchIsDeleted()
+{
+    QVERIFY(m_client->DeleteAllBatchCommands());
+    QVERIFY(AddBatch(m_client, "Gone", m_tree, m_commandId));
+    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, m_client, "Gone");
+    QCOMPARE(dlg.FillDialog(), 1);
+    dlg.show();
+    QVERIFY(m_client->DeleteBatchCommand("Gone"));
+    Reports reports;
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 10000);
+    QCOMPARE(dlg.result(), static_cast<int>(QDialog::Rejected));
+    QCOMPARE(reports.Count("SCA_BatchProcessDlg::UpdateStatus: Cannot get batch command status."), 1);
+}
+
+// ---- Periodic jobs.
+
+void ServerDialogsTest::JobBanner_data()
+{
+    QTest::addColumn<QList<int>>("enabled");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QList<int>{} << 3 << "No Active Periodic Jobs";
+    QTest::newRow("all disabled") << QList<int>{0, 0} << 3 << "No Active Periodic Jobs";
+    QTest::newRow("one of three") << QList<int>{0, 1, 0} << 4 << "1 Active Periodic Job";
+    QTest::newRow("two") << QList<int>{1, 0, 1} << 4 << "2 Active Periodic Jobs";
+}
+
+void ServerDialogsTest::JobBanner()
+{
+    QFETCH(QList<int>, enabled);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, nullptr);
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("No Periodic Jobs Configured"));
+    SCA_PeriodicJobs jobs;
+    for (int i = 0; i < enabled.size(); ++i)
+        Job(&jobs, ("job" + std::to_string(i)).c_str(), enabled[i]);
+    dlg.ShowJobs(&jobs);
+    QCOMPARE(dlg.GetBanner()->GetStatusCode(), static_cast<SCA_ULONG>(kind));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), text);
+    QStringList states;
+    for (int e : enabled)
+        states << (e ? "Active" : "Inactive");
+    QCOMPARE(Column(dlg.GetList(), 2), states);
+}
+
+void ServerDialogsTest::JobGoneFromTheServerShowsDeletedAndNA()
+{
+    QVERIFY(m_client->DeleteAllPeriodicJobs());
+    for (const char* name : {"keep", "gone"}) {
+        SCA_PeriodicJob job(name);
+        job.SetEnabled(1);
+        job.AddCommand(m_commandId);
+        QVERIFY(job.Reset());
+        QVERIFY(m_client->AddPeriodicJob(name, &job));
+    }
+    SCA_ClientCall call;
+    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client, &call);
+    QCOMPARE(dlg.FillDialog(), 1);
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("2 Active Periodic Jobs"));
+    SCA_PeriodicJobs jobs;
+    QVERIFY(m_client->GetPeriodicJobs(&jobs));
+    SCA_PeriodicJob* gone = nullptr;
+    QVERIFY(jobs.GetJobA("gone", &gone));
+    QVERIFY(m_client->DeletePeriodicJob(gone->GetJobId()));
+    // The timer brings it within a second or two.
+    QTRY_COMPARE_WITH_TIMEOUT(Column(dlg.GetList(), 2), (QStringList{"Active", "Deleted"}), 10000);
+    QCOMPARE(Column(dlg.GetList(), 3).at(1), QString("NA"));
+    QCOMPARE(Column(dlg.GetList(), 1), (QStringList{"keep", "gone"}));
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("1 Active Periodic Job"));
+
+    // A delete made here refills; no confirmation is asked.
+    dlg.GetList()->setCurrentItem(dlg.GetList()->topLevelItem(0));
+    gui_test::ModalAnswer none(gui_test::ModalAnswer::Reject(), 200);
+    dlg.DeleteJob();
+    QVERIFY(!none.Answered());
+    QCOMPARE(dlg.GetList()->topLevelItemCount(), 0);
+    QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("No Active Periodic Jobs"));
+}
+
+void ServerDialogsTest::JobAddWithANameInUseOpensNoEditor()
+{
+    QVERIFY(m_client->DeleteAllPeriodicJobs());
+    SCA_PeriodicJob job("Nightly");
+    job.AddCommand(m_commandId);
+    QVERIFY(m_client->AddPeriodicJob("Nightly", &job));
+    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client);
+    QCOMPARE(dlg.FillDialog(), 1);
+    ModalScript script;
+    script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
+        .Then(ModalScript::Titled("Message"),
+              [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+    dlg.AddJob();
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen(), (QStringList{"Add Periodic Job", "The specified periodic name already exists."}));
+    QCOMPARE(dlg.GetList()->topLevelItemCount(), 1);
+}
+
+void ServerDialogsTest::JobWhoseResetFailsIsStoredInactive()
+{
+    QVERIFY(m_client->DeleteAllPeriodicJobs());
+    SCA_PeriodicJob job("Broken");
+    job.SetEnabled(1);
+    job.AddCommand(m_commandId);
+    QVERIFY(m_client->AddPeriodicJob("Broken", &job));
+    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client);
+    QCOMPARE(dlg.FillDialog(), 1);
+    dlg.GetList()->setCurrentItem(dlg.GetList()->topLevelItem(0));
+    ModalScript script;
+    script.Then(ModalScript::Is<SCA_PeriodicJobDlg>(), [](QWidget* w) {
+        auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
+        // Enabled in the editor, but a schedule without units.
+        editor->GetEnableBox()->setChecked(true);
+        editor->GetUnitsCombo()->setCurrentIndex(-1);
+        editor->GetSaveButton()->click();
+    });
+    dlg.EditJob();
+    QVERIFY(script.Done());
+    QCOMPARE(Column(dlg.GetList(), 2), QStringList{"Inactive"});
+    SCA_PeriodicJobs jobs;
+    QVERIFY(m_client->GetPeriodicJobs(&jobs));
+    QCOMPARE(jobs.GetHead()->element->IsEnabled(), 0);
+
+    // PrepareJob alone: a sound schedule stays enabled.
+    SCA_PeriodicJob good("Good");
+    good.SetEnabled(1);
+    SCA_PeriodicJobsDlg::PrepareJob(&good);
+    QCOMPARE(good.IsEnabled(), 1);
+}
+
+void ServerDialogsTest::EditorTimeOfDay_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("one-digit parts") << "7:5" << "07:05 AM" << "07:05";
+    QTest::newRow("afternoon") << "14:30" << "02:30 PM" << "14:30";
+    QTest::newRow("midnight") << "00:00" << "12:00 AM" << "00:00";
+    QTest::newRow("hour only") << "9" << "09:00 AM" << "09:00";
+    QTest::newRow("empty") << "" << "12:00 AM" << "00:00";
+}
+
+void ServerDialogsTest::EditorTimeOfDay()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    SCA_PeriodicJob job("T");
+    job.SetTimeUnits(SCA_JOB_UNITS_DAYS);
+    job.SetTimeOfDay(stored.toUtf8().constData());
+    SCA_PeriodicJobDlg dlg(nullptr, nullptr, &job, "T");
+    QCOMPARE(dlg.FillDialog(), 1);
+    QCOMPARE(dlg.GetTimeEdit()->text(), shown);
+    QCOMPARE(dlg.UpdateJob(), 1);
+    QCOMPARE(QString(job.GetTimeOfDay()), written);
+    // A time chosen as 2:30 PM is stored in 24-hour form.
+    dlg.GetTimeEdit()->setTime(QTime(14, 30));
+    dlg.UpdateJob();
+    QCOMPARE(QString(job.GetTimeOfDay()), QString("14:30"));
+}
+
+void ServerDialogsTest::EditorTimeControls_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<bool>("hasUnit");
+    QTest::addColumn<bool>("time");
+    QTest::addColumn<bool>("day");
+    QTest::newRow("minutes") << 1 << true << false << false;
+    QTest::newRow("hours") << 2 << true << false << false;
+    QTest::newRow("days") << 3 << true << true << false;
+    QTest::newRow("weeks") << 4 << true << true << true;
+    // No unit: the controls keep their state from construction.
+    QTest::newRow("zero") << 0 << false << false << false;
+    QTest::newRow("nine") << 9 << false << false << false;
+}
+
+void ServerDialogsTest::EditorTimeControls()
+{
+    QFETCH(int, units);
+    QFETCH(bool, hasUnit);
+    QFETCH(bool, time);
+    QFETCH(bool, day);
+    SCA_PeriodicJob job("T");
+    job.SetTimeUnits(units);
+    job.SetDayOfWeek(6);
+    job.SetTimeValue(5);
+    job.SetStartMode(1);
+    job.SetEnabled(1);
+    SCA_PeriodicJobDlg dlg(nullptr, nullptr, &job, "T");
+    // A fresh editor: minutes, both controls off.
+    QCOMPARE(dlg.GetUnitsCombo()->currentText(), QString("Minutes"));
+    QVERIFY(!dlg.GetTimeEdit()->isEnabled());
+    QCOMPARE(dlg.FillDialog(), 1);
+    QCOMPARE(dlg.GetUnitsCombo()->currentIndex() >= 0, hasUnit);
+    QCOMPARE(dlg.GetTimeEdit()->isEnabled(), time);
+    QCOMPARE(dlg.GetDayCombo()->isEnabled(), day);
+    QCOMPARE(dlg.GetDayCombo()->currentText(), QString("Friday"));
+    QCOMPARE(dlg.GetValueBox()->value(), 5);
+    QCOMPARE(dlg.GetStartModeCombo()->currentText(), QString("Start Commands In Parallel"));
+    QVERIFY(dlg.GetEnableBox()->isChecked());
+    // Disabled controls are still written back.
+    dlg.GetDayCombo()->setCurrentIndex(1);
+    dlg.GetEnableBox()->setChecked(false);
+    dlg.UpdateJob();
+    QCOMPARE(job.GetDayOfWeek(), 2u);
+    QCOMPARE(job.IsEnabled(), 0);
+    QCOMPARE(job.GetStartMode(), 1u);
+}
+
+void ServerDialogsTest::EditorNeedsACommandAndShowsMissingOnes()
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    QVERIFY(m_client->GetUserConfig(&config, &user));
+    SCA_PeriodicJob job("T");
+    SCA_PeriodicJobDlg dlg(nullptr, &user, &job, "T");
+    dlg.FillDialog();
+    dlg.show();
+    {
+        ModalScript script;
+        script.Then(ModalScript::Titled("Message"),
+                    [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+        dlg.Accept();
+        QVERIFY(script.Done());
+        QCOMPARE(script.Seen(), QStringList{"Add at least one command to execute."});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), static_cast<int>(QDialog::Rejected));
+    }
+    // A real command by name, a gone one by its id; Save takes both.
+    job.AddCommand(m_commandId);
+    job.AddCommand(9999);
+    dlg.FillCommandsView();
+    QCOMPARE(Column(dlg.GetCommandsView(), 1),
+             (QStringList{"Photos", "Invalid Command ID (9999) - Command Does Not Exist"}));
+    // Adding a command already scheduled leaves the list as it is.
+    {
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_CommandSelectDlg>(), [this](QWidget* w) {
+            auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
+            picker->SelectCommand(m_commandId);
+            picker->Accept();
+        });
+        dlg.AddCommand();
+        QVERIFY(script.Done());
+    }
+    QCOMPARE(job.GetScheduledCommands()->Count(), 2u);
+    dlg.Accept();
+    QCOMPARE(dlg.result(), static_cast<int>(QDialog::Accepted));
+}
+
+// ---- The main path.
+
+void ServerDialogsTest::JobMadeInTheEditorRunsItsCommand()
+{
+    QVERIFY(m_client->DeleteAllPeriodicJobs());
+    SCA_ULONG status = 0, before = 0, lastTask = 0, dupFiles = 0, errors = 0;
+    QVERIFY(m_client->GetCommandStatusEx(m_commandId, &status, &lastTask, &before, &dupFiles, &errors));
+    auto window = StartWindow("jobs_main", m_server->Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    const SCA_ULONG commandId = m_commandId;
+    QStringList names, states;
+    QString banner;
+    int lockWhileOpen = 0;
+    SCA_PelimorCln* w = window.get();
+    ModalScript script(60000);
+    script.Then(ModalScript::Is<SCA_PeriodicJobsDlg>(), [](QWidget* w) {
+              QTimer::singleShot(0, qobject_cast<SCA_PeriodicJobsDlg*>(w), &SCA_PeriodicJobsDlg::AddJob);
+          })
+        .Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Every Minute"))
+        .Then(ModalScript::Is<SCA_PeriodicJobDlg>(), [](QWidget* w) {
+            auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
+            editor->GetUnitsCombo()->setCurrentIndex(0);
+            editor->GetValueBox()->setValue(1);
+            editor->GetEnableBox()->setChecked(true);
+            QTimer::singleShot(0, editor, &SCA_PeriodicJobDlg::AddCommand);
+        })
+        .Then(ModalScript::Is<SCA_CommandSelectDlg>(), [commandId](QWidget* w) {
+            auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
+            picker->SelectCommand(commandId);
+            picker->Accept();
+        })
+        // Back in the editor with its command: save it.
+        .Then(
+            [](QWidget* w) {
+                auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
+                return editor && editor->GetCommandsView()->topLevelItemCount() == 1;
+            },
+            [](QWidget* w) { qobject_cast<SCA_PeriodicJobDlg*>(w)->GetSaveButton()->click(); })
+        // Back in the list with the new job.
+        .Then(
+            [](QWidget* w) {
+                auto* jobs = qobject_cast<SCA_PeriodicJobsDlg*>(w);
+                return jobs && jobs->GetList()->topLevelItemCount() == 1;
+            },
+            [&](QWidget* widget) {
+                auto* jobs = qobject_cast<SCA_PeriodicJobsDlg*>(widget);
+                names = Column(jobs->GetList(), 1);
+                states = Column(jobs->GetList(), 2);
+                banner = jobs->GetBanner()->GetStatusText();
+                lockWhileOpen = w->GetUpdateLock();
+                jobs->reject();
+            });
+    window->SchedulePeriodicJobs();
+    QVERIFY(script.Done());
+    QCOMPARE(names, QStringList{"Every Minute"});
+    QCOMPARE(states, QStringList{"Active"});
+    QCOMPARE(banner, QString("1 Active Periodic Job"));
+    // The window's own poll waited while the dialog was open.
+    QVERIFY(lockWhileOpen > 0);
+    QCOMPARE(window->GetUpdateLock(), 0);
+    // The server starts the command within the minute.
+    SCA_PelimorInterface* client = m_client;
+    auto ran = [client, commandId, before] {
+        SCA_ULONG s = 0, report = SCA_NONE, t = 0, d = 0, e = 0;
+        return client->GetCommandStatusEx(commandId, &s, &t, &report, &d, &e) && report != before &&
+               report != SCA_NONE;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ran(), 150000);
+}
+
+PELMR_CLIENT_TEST_MAIN(ServerDialogsTest)
+#include "ServerDialogsTest.moc"
