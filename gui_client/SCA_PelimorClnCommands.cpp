@@ -57,7 +57,6 @@ void SCA_PelimorCln::SearchNetwork() { CheckConnected(1); }
 void SCA_PelimorCln::ViewServer() { CheckConnected(1); }
 void SCA_PelimorCln::ViewCommandErrors() { CheckConnected(1); }
 void SCA_PelimorCln::ViewCommandReport() { CheckConnected(1); }
-void SCA_PelimorCln::ViewAllReports() { CheckConnected(1); }
 void SCA_PelimorCln::ViewDatabaseReports() { CheckConnected(1); }
 void SCA_PelimorCln::ManageBatchCommands() { CheckConnected(1); }
 void SCA_PelimorCln::SchedulePeriodicJobs() { CheckConnected(1); }

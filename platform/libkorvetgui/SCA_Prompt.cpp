@@ -71,3 +71,15 @@ QString SCA_Prompt::ExistingDirectory(QWidget* parent, const QString& caption, c
 {
     return RunChooser(parent, caption, dir, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
 }
+
+QStringList SCA_Prompt::OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
+}

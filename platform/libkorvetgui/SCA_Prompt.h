@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,6 +29,9 @@ public:
     static QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+    // One or more existing files; an empty list when the user cancelled.
+    static QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                     const QString& filter);
 
 private:
     static int Box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
