@@ -293,6 +293,8 @@ int SCA_DupReportsGui::ShowReportsDialog()
     m_topWindow = dialog;
     // Closing the dialog ends the loop.
     QObject::connect(dialog, &QDialog::finished, qApp, [] { QApplication::exit(0); });
+    // The program's only window: shown without blocking any other.
+    dialog->setModal(false);
     dialog->show();
     QApplication::exec();
     m_topWindow = nullptr;

@@ -577,11 +577,14 @@ void ReportsDialogTest::ReportsOnly_data()
                                     << QStringList({"Error|Cannot login to Pelimor Server @ 127.0.0.1 as admin"});
     QTest::newRow("unknown report id")
         << "ro-unknown" << SPP_BUILTIN_PASSWORD << "99999" << false
-        << QStringList({"Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
+        << QStringList({"Error|SCA_PelimorInterface::GetReportInfo: cannot get report info - 99999",
+                        "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
     QTest::newRow("corrupt profile is reset and the mode goes on")
         << "ro-corrupt" << SPP_BUILTIN_PASSWORD << "99999" << true
-        << QStringList({"Warning|User configuration is corrupted.",
+        << QStringList({"Error|SCA_ConfigObj::Load: Configuration file *",
+                        "Warning|User configuration is corrupted.",
                         "Warning|Reseting the current user profile to the default configuration.",
+                        "Error|SCA_PelimorInterface::GetReportInfo: cannot get report info - 99999",
                         "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
 }
 
@@ -615,10 +618,16 @@ void ReportsDialogTest::ReportsOnly()
             result = gui.Run();
         },
         std::vector<Answers::Action>(boxes.size(), Answers::Ok()));
+    // Every report is a box, the platform's own included; "*" ends a text
+    // that names a temporary path.
     QStringList shown;
-    for (const Seen& s : seen)
-        shown << s.title + "|" + s.text;
-    QCOMPARE(shown, boxes);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        QString text = seen[i].title + "|" + seen[i].text;
+        if (int(i) < boxes.size() && boxes[int(i)].endsWith('*') && text.startsWith(boxes[int(i)].chopped(1)))
+            text = boxes[int(i)];
+        shown << text;
+    }
+    QCOMPARE(shown.join("\n"), boxes.join("\n"));
     QCOMPARE(result, 0);
     // A typed password is read, then gone from the parameters.
     QVERIFY(!params.IsFieldExists("password"));
@@ -634,9 +643,12 @@ void ReportsDialogTest::ReportsOnly()
 
 void ReportsDialogTest::ReportsOnlyWindowAndWorkerReport()
 {
+    // The dialog (840 wide) is larger than the offscreen screen: on a chosen
+    // screen it goes to the area's top-left corner; a screen beyond the last
+    // is ignored and the window still comes up.
     struct Case {
         const char* screen;
-        bool centred;
+        bool placed;
     };
     QScreen* primary = QGuiApplication::primaryScreen();
     QVERIFY(primary);
@@ -654,9 +666,15 @@ void ReportsDialogTest::ReportsOnlyWindowAndWorkerReport()
         std::vector<Seen> seen;
         {
             SCA_DupReportsGui gui(nullptr, &params);
-            QTimer::singleShot(0, [&] {
-                QVERIFY(QTest::qWaitFor([&] { return gui.GetTopWindow() && gui.GetTopWindow()->isVisible(); }, 20000));
+            // Polled, never waited for: the window comes up inside Run.
+            QTimer poll;
+            poll.setInterval(50);
+            bool done = false;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
                 QWidget* top = gui.GetTopWindow();
+                if (done || !top || !top->isVisible() || QApplication::activeModalWidget())
+                    return;
+                done = true;
                 title = top->windowTitle();
                 pos = top->pos();
                 size = top->size();
@@ -667,6 +685,7 @@ void ReportsDialogTest::ReportsOnlyWindowAndWorkerReport()
                 seen = answers.Run([] { QTest::qWait(300); }, {Answers::Ok()});
                 top->close();
             });
+            poll.start();
             result = gui.Run();
         }
         QCOMPARE(result, 1);
@@ -675,12 +694,9 @@ void ReportsDialogTest::ReportsOnlyWindowAndWorkerReport()
         QCOMPARE(seen[0].title, QString("Error"));
         QCOMPARE(seen[0].text, QString("raised on a worker <b>thread</b>"));
         QRect area = primary->availableGeometry();
-        QPoint centre(area.left() + area.width() / 2 - size.width() / 2,
-                      area.top() + area.height() / 2 - size.height() / 2);
-        if (c.centred)
-            QCOMPARE(pos, centre);
-        else
-            QVERIFY(pos != centre);
+        QVERIFY(size.width() >= area.width());
+        if (c.placed)
+            QCOMPARE(pos, area.topLeft());
     }
 }
 

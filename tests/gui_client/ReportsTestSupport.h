@@ -43,6 +43,7 @@ public:
         m_actions = std::move(actions);
         m_next = 0;
         m_seen.clear();
+        m_done.clear();
         QTimer timer;
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, this, [this] { Poll(); });
@@ -112,8 +113,14 @@ private:
                 d->reject();
             return;
         }
-        if (!modal || modal == m_last || qobject_cast<SCA_WorkDlg*>(modal) || !modal->isVisible())
+        // A window answered before (a dialog active again once the window it
+        // opened has closed) is not a new one.
+        bool answered = false;
+        for (const QPointer<QWidget>& w : m_done)
+            answered = answered || (w && w.data() == modal);
+        if (!modal || answered || qobject_cast<SCA_WorkDlg*>(modal) || !modal->isVisible())
             return;
+        m_done.push_back(modal);
         m_last = modal;
         m_answered.start();
         Seen seen{modal->windowTitle(), QString(), modal->metaObject()->className()};
@@ -130,6 +137,7 @@ private:
     size_t m_next = 0;
     std::vector<Seen> m_seen;
     QPointer<QWidget> m_last;
+    QList<QPointer<QWidget>> m_done;
     QElapsedTimer m_answered;
 };
 
