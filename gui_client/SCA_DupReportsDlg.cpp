@@ -390,6 +390,13 @@ int SCA_DupReportsDlg::UpdateReportsView()
         rows.push_back(row);
     }
     m_view->addTopLevelItems(rows);
+    // Dates, times and results are never shown cut: their columns widen to
+    // the longest text (the others keep their widths and show an ellipsis).
+    for (int column : {1, 2, 6}) {
+        int wanted = m_view->sizeHintForColumn(column);
+        if (wanted > m_view->columnWidth(column))
+            m_view->setColumnWidth(column, wanted);
+    }
     m_reportsLabel->setText(QString("Reports: %1").arg(m_index.Count()));
     m_displayedLabel->setText(QString("Dispalyed: %1").arg(rows.size()));
     return 1;
