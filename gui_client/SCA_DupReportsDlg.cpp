@@ -393,9 +393,10 @@ int SCA_DupReportsDlg::UpdateReportsView()
     // Dates, times and results are never shown cut: their columns widen to
     // the longest text (the others keep their widths and show an ellipsis).
     for (int column : {1, 2, 6}) {
-        int wanted = m_view->sizeHintForColumn(column);
-        if (wanted > m_view->columnWidth(column))
-            m_view->setColumnWidth(column, wanted);
+        int before = m_view->columnWidth(column);
+        m_view->resizeColumnToContents(column);
+        if (m_view->columnWidth(column) < before)
+            m_view->setColumnWidth(column, before);
     }
     m_reportsLabel->setText(QString("Reports: %1").arg(m_index.Count()));
     m_displayedLabel->setText(QString("Dispalyed: %1").arg(rows.size()));
