@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -96,6 +97,8 @@ private slots:
     void Summary_data();
     void Summary();
     void SummaryOfNothingSaysSo();
+    void PasswordLine_data();
+    void PasswordLine();
     void ReportsOnly_data();
     void ReportsOnly();
     void ReportsOnlyWindowAndWorkerReport();
@@ -564,6 +567,37 @@ void ReportsDialogTest::SummaryOfNothingSaysSo()
     auto seen = answers.Run([d] { d->SaveSummaryReportText(); }, {Answers::Ok()});
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(seen[0].text, QString("No data to save a summary report."));
+}
+
+void ReportsDialogTest::PasswordLine_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("one line") << QByteArray("s3cret\n") << true << QByteArray("s3cret");
+    QTest::newRow("only the first line") << QByteArray("first\nsecond\n") << true << QByteArray("first");
+    QTest::newRow("end of pipe ends the line") << QByteArray("nolf") << true << QByteArray("nolf");
+    QTest::newRow("empty") << QByteArray() << true << QByteArray();
+    QTest::newRow("259 bytes") << QByteArray(259, 'p') + "\n" << true << QByteArray(259, 'p');
+    QTest::newRow("260 bytes refused, not cut") << QByteArray(260, 'p') + "\n" << false << QByteArray();
+}
+
+void ReportsDialogTest::PasswordLine()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(bool, accepted);
+    QFETCH(QByteArray, password);
+    int fds[2];
+    QCOMPARE(pipe(fds), 0);
+    QCOMPARE(write(fds[1], written.constData(), size_t(written.size())), ssize_t(written.size()));
+    close(fds[1]);
+    char buffer[SCA_REPORTS_MAX_PASSWORD + 1];
+    QCOMPARE(SCA_DupReportsGui::ReadPasswordLine(fds[0], buffer, sizeof(buffer)) == 1, accepted);
+    QCOMPARE(QByteArray(buffer), password);
+    // The descriptor is closed either way.
+    QVERIFY(fcntl(fds[0], F_GETFD) == -1);
+    // The terminal's descriptors are never read.
+    QCOMPARE(SCA_DupReportsGui::ReadPasswordLine(0, buffer, sizeof(buffer)), 0);
 }
 
 void ReportsDialogTest::ReportsOnly_data()
