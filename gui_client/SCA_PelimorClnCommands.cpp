@@ -88,4 +88,3 @@ void SCA_PelimorCln::StopCommand() { ForSelectedCommands(0); }
 
 // The command dialogs and the result windows come with their own Parts;
 // without a connection each says so.
-void SCA_PelimorCln::ViewAllReports() { CheckConnected(1); }

@@ -9,12 +9,15 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DupProcessDlg.h"
+#include "SCA_DupReportsDlg.h"
+#include "SCA_ListDlg.h"
 #include "SCA_MultiView.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_ProcessLogDlg.h"
 #include "SCA_PelimorCln.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
+#include "SCA_SummaryReportDlg.h"
 #include "SCA_UpdateDlg.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_Directory.h"
@@ -40,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -47,6 +52,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The server's batch, job and monitor dialogs (ServerDialogsGallery.cpp).
@@ -79,6 +85,23 @@ void AddCommand(SCA_ConfigObj* list, SCA_ULONG id, const char* name, SCA_ULONG s
     c->AddField("LastSearchTime", dupFiles ? "05:12:40" : "", 0);
     c->AddField("DupFiles", dupFiles, 0);
     c->AddField("DupSpace", static_cast<SCA_UINT64>(dupFiles) * 7340032u, 0);
+}
+
+// One saved report of the reports dialog's fixture.
+void AddReport(SCA_DupReportIndex* index, SCA_ULONG id, const char* date, const char* time, const char* label,
+               const char* host, const char* inputs, SCA_ULONG dupFiles, SCA_UINT64 space, const char* title)
+{
+    auto* info = new SCA_DupReportInfo();
+    info->SetReportId(id);
+    info->SetDate(date);
+    info->SetTime(time);
+    info->SetLabel(label);
+    info->SetHostName(host);
+    info->SetInputDescription(inputs);
+    info->SetDupFiles(dupFiles);
+    info->SetDiskSpace(space);
+    info->SetReportTitle(title);
+    index->AddItemToTail(info);
 }
 
 void FillStatus(SCA_ConfigObj* server, SCA_ConfigObj* monitors)
@@ -225,6 +248,40 @@ int main(int argc, char** argv)
         SCA_UpdateDlg update(&window, nullptr, nullptr, nullptr, "fileserver.example.org");
         Save(&update, "SCA_UpdateDlg");
         update.hide();
+        SCA_DupReportsDlg reports(&window, window.GetServerConfig(), window.GetServerUserConfig(),
+                                  window.GetClientUserConfig(), window.GetParams(), "pelmr", nullptr,
+                                  "fileserver.example.org");
+        SCA_DupReportIndex* index = reports.GetReportIndex();
+        AddReport(index, 1, "2026-12-01", "02:00:11", "Photos", "fileserver", "/srv/photos", 1284, 9421337600ull,
+                  "Weekly photos");
+        AddReport(index, 2, "2026-12-08", "02:00:09", "Photos", "fileserver", "/srv/photos", 1301, 9533337600ull,
+                  "Weekly photos");
+        AddReport(index, 3, "2026-12-10", "14:31:52", "Projects Share", "fileserver", "/srv/projects, /srv/old",
+                  1, 4096, "");
+        AddReport(index, 4, "2026-12-13", "23:05:40", "Music Library", "mediabox", "/home/music", 0, 0,
+                  "Music");
+        reports.UpdateReportsView();
+        reports.GetReportsView()->setCurrentItem(reports.GetReportsView()->topLevelItem(1));
+        Save(&reports, "SCA_DupReportsDlg");
+        std::unique_ptr<QMenu> context(reports.BuildContextMenu());
+        Save(context.get(), "SCA_DupReportsDlg_context_menu");
+        context->hide();
+        for (const char* button : {"Save Summary", "Analyze", "Export", "Delete"}) {
+            QMenu* menu = reports.GetButton(button)->menu();
+            Save(menu, QString("SCA_DupReportsDlg_menu_%1").arg(QString(button).replace(' ', '_')));
+            menu->hide();
+        }
+        reports.hide();
+        SCA_ConfigObj values("FilterValues");
+        index->FillFilterValues(0, SCA_DUP_COLUMN_LABEL, &values, 0);
+        SCA_ListDlg picker(&window, "Select Command Name", ":/images/profile_16px.png");
+        picker.UpdateDialog(&values);
+        Save(&picker, "SCA_ListDlg");
+        picker.hide();
+        SCA_SummaryReportDlg summary(&window);
+        summary.UpdateDialog(1);
+        Save(&summary, "SCA_SummaryReportDlg");
+        summary.hide();
         window.ViewMessageConsole();
         window.GetConsole()->resize(720, 240);
         Save(window.GetConsole(), "MessageConsole");

@@ -1,0 +1,702 @@
+#include "SCA_DupReportsDlg.h"
+
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportLoader.h"
+#include "SCA_DupResultsDlg.h"
+#include "SCA_FindDialog.h"
+#include "SCA_Format.h"
+#include "SCA_ListDlg.h"
+#include "SCA_Path.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_ProgressDlgEx.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+#include "SCA_SearchCommand.h"
+#include "SCA_SearchReport.h"
+#include "SCA_SearchResultsDlg.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_ShellExecute.h"
+#include "SCA_SummaryReportDlg.h"
+#include "SCA_TimeFormat.h"
+#include "SCA_Utf8Validator.h"
+#include "SPP_MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char kSelectionStyle[] =
+    "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
+const char kChooserStyle[] =
+    "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, y1: 0, "
+    "x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
+    "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; border: "
+    "1px solid #a0a0a0; }";
+
+QFrame* Separator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setFixedHeight(10);
+    return line;
+}
+
+QToolButton* BarButton(QWidget* parent, const char* text, int minWidth, const char* icon)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setFixedHeight(24);
+    b->setMinimumWidth(minWidth);
+    if (icon) {
+        b->setIcon(QIcon(icon));
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    return b;
+}
+
+QLabel* CountLabel(QWidget* parent, const char* text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFixedHeight(22);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    return l;
+}
+
+struct SummaryEntry {
+    const char* text;
+    const char* icon;
+    void (SCA_DupReportsDlg::*slot)();
+};
+const SummaryEntry kSummaryEntries[] = {
+    {"HTML Format ...", ":/images/file_html_16px.png", &SCA_DupReportsDlg::SaveSummaryReportHtml},
+    {"Excel Format ...", ":/images/file_excel_16px.png", &SCA_DupReportsDlg::SaveSummaryReportExcel},
+    {"PDF Format ...", ":/images/file_pdf_16px.png", &SCA_DupReportsDlg::SaveSummaryReportPdf},
+    {"Text Format ...", ":/images/file_text_16px.png", &SCA_DupReportsDlg::SaveSummaryReportText},
+    {"JSON Format ...", ":/images/file_json_16px.png", &SCA_DupReportsDlg::SaveSummaryReportJson},
+    {"CSV Format ...", ":/images/file_csv_16px.png", &SCA_DupReportsDlg::SaveSummaryReportCsv},
+    {"XML Format ...", ":/images/file_xml_16px.png", &SCA_DupReportsDlg::SaveSummaryReportXml},
+};
+
+void AddSummaryEntries(QMenu* menu, SCA_DupReportsDlg* dialog, const char* prefix)
+{
+    for (const SummaryEntry& e : kSummaryEntries) {
+        QAction* a = menu->addAction(QIcon(e.icon), QString::fromUtf8(prefix) + e.text);
+        QObject::connect(a, &QAction::triggered, dialog, e.slot);
+    }
+}
+
+// The id of a row: column 0's user-role data.
+SCA_ULONG RowId(QTreeWidgetItem* row) { return row ? row->data(0, Qt::UserRole).toUInt() : SCA_NONE; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+SCA_DupReportsView::SCA_DupReportsView(QWidget* parent, SCA_DupReportsDlg* dialog)
+    : QTreeWidget(parent), m_dialog(dialog)
+{
+}
+
+void SCA_DupReportsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_dialog)
+        m_dialog->ContextMenuEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
+                                     SCA_DupConfigUser* clientUser, SCA_ConfigObj* params, const char* configName,
+                                     SCA_PelimorInterface* server, const char* serverHostName)
+    : QDialog(parent), m_parentWindow(parent), m_config(config), m_user(user), m_clientUser(clientUser),
+      m_params(params), m_server(server), m_index(config, user, params)
+{
+    std::snprintf(m_configName, sizeof(m_configName), "%s", configName ? configName : "pelmr");
+    m_runner = [this](const std::function<int()>& call) { return m_ownCall.Run(call); };
+
+    Qt::WindowFlags flags = windowFlags() | Qt::WindowMaximizeButtonHint;
+    if (!parent)
+        flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+    setModal(true);
+    setSizeGripEnabled(true);
+    setWindowTitle(QString("Duplicate Files Search Reports @ %1").arg(QString::fromUtf8(serverHostName ? serverHostName : "")));
+
+    m_mainLayout = new QVBoxLayout(this);
+
+    auto* filterBar = new QHBoxLayout();
+    m_fieldCombo = new QComboBox(this);
+    m_fieldCombo->setFixedSize(153, 24);
+    const struct {
+        const char* text;
+        const char* icon;
+        SCA_ULONG code;
+    } fields[] = {
+        {"Command Name", ":/images/text_16px.png", SCA_DUP_COLUMN_LABEL},
+        {"Report Title", ":/images/attr_16px.png", SCA_DUP_COLUMN_TITLE},
+        {"Report Date", ":/images/date_16px.png", SCA_DUP_COLUMN_DATE},
+        {"Report Time", ":/images/time_16px.png", SCA_DUP_COLUMN_TIME},
+        {"Report ID", ":/images/select_16px.png", SCA_DUP_COLUMN_GLOBAL_ID},
+        {"Host Name", ":/images/system_16px.png", SCA_DUP_COLUMN_HOST},
+        {"Input Dirs", ":/images/folder_16px.png", SCA_DUP_COLUMN_INPUT},
+    };
+    for (const auto& f : fields)
+        m_fieldCombo->addItem(QIcon(f.icon), f.text, QVariant::fromValue<uint>(f.code));
+    m_operatorCombo = new QComboBox(this);
+    m_operatorCombo->setFixedSize(134, 24);
+    m_operatorCombo->addItem("Equals", QVariant::fromValue<uint>(SCA_DUP_MATCH_EQUALS));
+    m_operatorCombo->addItem("Contains", QVariant::fromValue<uint>(SCA_DUP_MATCH_CONTAINS));
+    m_operatorCombo->addItem("Begins With", QVariant::fromValue<uint>(SCA_DUP_MATCH_BEGINS));
+    m_operatorCombo->addItem("Ends With", QVariant::fromValue<uint>(SCA_DUP_MATCH_ENDS));
+    m_valueEdit = new QLineEdit(this);
+    m_valueEdit->setFixedHeight(24);
+    m_valueEdit->setMaxLength(SCA_REPORTS_FILTER_MAX_CHARS);
+    // The value goes whole into a buffer of 260 bytes: a longer UTF-8 form is
+    // refused as typed or pasted, never cut.
+    SCA_Utf8Validator::Limit(m_valueEdit, SCA_REPORTS_FILTER_MAX_BYTES + 1, SCA_REPORTS_FILTER_MAX_CHARS);
+    m_selectButton = new QToolButton(this);
+    m_selectButton->setFixedSize(24, 24);
+    m_selectButton->setToolTip("Select Report Filter");
+    m_selectButton->setIcon(QIcon(":/images/select_16px.png"));
+    m_resetButton = new QToolButton(this);
+    m_resetButton->setFixedSize(24, 24);
+    m_resetButton->setToolTip("Reset Report Filter");
+    m_resetButton->setIcon(QIcon(":/images/clear_16px.png"));
+    for (QToolButton* b : {m_selectButton, m_resetButton}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(16, 16));
+        b->setStyleSheet(kChooserStyle);
+    }
+    filterBar->addWidget(m_fieldCombo);
+    filterBar->addWidget(m_operatorCombo);
+    filterBar->addWidget(m_valueEdit, 1);
+    filterBar->addWidget(m_selectButton);
+    filterBar->addWidget(m_resetButton);
+    m_mainLayout->addLayout(filterBar);
+    m_mainLayout->addWidget(Separator(this), 1);
+    CreateReportsView();
+    m_mainLayout->addWidget(Separator(this));
+
+    auto* buttonBar = new QHBoxLayout();
+    m_searchButton = BarButton(this, "Search", 68, ":/images/search_16px.png");
+    connect(m_searchButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::SearchFiles);
+
+    m_analyzeButton = BarButton(this, "Analyze", 74, ":/images/chart_16px.png");
+    auto* analyzeMenu = new QMenu(m_analyzeButton);
+    connect(analyzeMenu->addAction(QIcon(":/images/system_16px.png"), "Duplicate Files Per Host ..."),
+            &QAction::triggered, this, &SCA_DupReportsDlg::AnalyzeHosts);
+    connect(analyzeMenu->addAction(QIcon(":/images/user_16px.png"), "Duplicate Files Per User ..."),
+            &QAction::triggered, this, &SCA_DupReportsDlg::AnalyzeUsers);
+    connect(analyzeMenu->addAction(QIcon(":/images/history_16px.png"), "Duplicate Files History ..."),
+            &QAction::triggered, this, &SCA_DupReportsDlg::AnalyzeHistory);
+    analyzeMenu->addSeparator();
+    FillChartsMenu(analyzeMenu->addMenu(QIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
+    m_analyzeButton->setMenu(analyzeMenu);
+
+    m_summaryButton = BarButton(this, "Save Summary", 106, ":/images/reports_16px.png");
+    auto* summaryMenu = new QMenu(m_summaryButton);
+    AddSummaryEntries(summaryMenu, this, "To ");
+    m_summaryButton->setMenu(summaryMenu);
+
+    m_exportButton = BarButton(this, "Export", 68, ":/images/save_16px.png");
+    auto* exportMenu = new QMenu(m_exportButton);
+    FillExportMenu(exportMenu);
+    connect(exportMenu, &QMenu::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::ExportReports));
+    m_exportButton->setMenu(exportMenu);
+
+    m_importButton = BarButton(this, "Import", 68, ":/images/add_blue_16px.png");
+    connect(m_importButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::ImportReports);
+
+    m_deleteButton = BarButton(this, "Delete", 60, nullptr);
+    auto* deleteMenu = new QMenu(m_deleteButton);
+    connect(deleteMenu->addAction(QIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered,
+            this, &SCA_DupReportsDlg::ArchiveOldReports);
+    deleteMenu->addSeparator();
+    connect(deleteMenu->addAction(QIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
+            &SCA_DupReportsDlg::DeleteOldReports);
+    connect(deleteMenu->addAction(QIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,
+            &SCA_DupReportsDlg::DeleteAllReports);
+    m_deleteButton->setMenu(deleteMenu);
+    for (QToolButton* b : {m_analyzeButton, m_summaryButton, m_exportButton, m_deleteButton})
+        b->setPopupMode(QToolButton::InstantPopup);
+
+    m_reportsLabel = CountLabel(this, "Reports:");
+    m_displayedLabel = CountLabel(this, "Displayed:");
+    m_refreshButton = BarButton(this, "Refresh", 60, nullptr);
+    connect(m_refreshButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::RefreshView);
+    m_closeButton = BarButton(this, "Close", 60, nullptr);
+    connect(m_closeButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::reject);
+
+    for (QToolButton* b : {m_searchButton, m_analyzeButton, m_summaryButton, m_exportButton, m_importButton,
+                           m_deleteButton})
+        buttonBar->addWidget(b);
+    buttonBar->addWidget(m_reportsLabel, 1);
+    buttonBar->addWidget(m_displayedLabel, 1);
+    buttonBar->addWidget(m_refreshButton);
+    buttonBar->addWidget(m_closeButton);
+    m_mainLayout->addLayout(buttonBar);
+
+    connect(m_fieldCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &SCA_DupReportsDlg::FilterModeChanged);
+    connect(m_operatorCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &SCA_DupReportsDlg::FilterOperatorChanged);
+    connect(m_valueEdit, &QLineEdit::returnPressed, this, &SCA_DupReportsDlg::FilterReports);
+    connect(m_selectButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::SelectFilter);
+    connect(m_resetButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::ResetFilter);
+
+    m_closeButton->setFocus();
+    resize(840, 396);
+    setMinimumSize(840, 396);
+}
+
+SCA_DupReportsDlg::~SCA_DupReportsDlg() = default;
+
+void SCA_DupReportsDlg::CreateReportsView()
+{
+    m_view = new SCA_DupReportsView(this, this);
+    m_view->setStyleSheet(kSelectionStyle);
+    m_view->setRootIsDecorated(false);
+    m_view->setUniformRowHeights(true);
+    m_view->setSortingEnabled(false);
+    m_view->setItemsExpandable(false);
+    m_view->setAllColumnsShowFocus(true);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->header()->setSectionsMovable(false);
+    m_view->setColumnCount(8);
+    m_view->setHeaderLabels({"", "Date", "Time", "Command", "Host", "Inputs", "Results", "Title"});
+    const int widths[] = {22, 72, 60, 140, 80, 80, 140, 80};
+    for (int i = 0; i < 8; ++i)
+        m_view->setColumnWidth(i, widths[i]);
+    connect(m_view, &QTreeWidget::itemDoubleClicked, this, &SCA_DupReportsDlg::ItemClicked);
+    m_mainLayout->addWidget(m_view);
+}
+
+QToolButton* SCA_DupReportsDlg::GetButton(const char* text) const
+{
+    for (QToolButton* b : findChildren<QToolButton*>())
+        if (b->text() == QString::fromUtf8(text))
+            return b;
+    return nullptr;
+}
+
+int SCA_DupReportsDlg::Call(const std::function<int()>& call) { return m_runner ? m_runner(call) : call(); }
+
+int SCA_DupReportsDlg::FetchIndex()
+{
+    if (!m_server)
+        return 0;
+    SCA_PelimorInterface* server = m_server;
+    SCA_DupReportIndex* index = &m_index;
+    return Call([server, index] {
+        SCA_ULONG status = 0;
+        return server->GetReportIndex(0, &status, index);
+    });
+}
+
+int SCA_DupReportsDlg::FillDialog()
+{
+    if (!FetchIndex()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::FillDialog: cannot get report index");
+        return 0;
+    }
+    UpdateReportsView();
+    return 1;
+}
+
+void SCA_DupReportsDlg::RefreshView()
+{
+    // The rows point at entries by id only, so a failed request leaves the
+    // list as it was and still valid.
+    if (!FetchIndex()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::RefreshView: cannot get report index");
+        return;
+    }
+    UpdateReportsView();
+}
+
+int SCA_DupReportsDlg::GetFilterValue(char* buffer, SCA_ULONG size) const
+{
+    if (!buffer || !size)
+        return 0;
+    buffer[0] = 0;
+    QString text = m_valueEdit->text();
+    QByteArray utf8 = text.toUtf8();
+    if (text.size() > SCA_REPORTS_FILTER_MAX_CHARS || static_cast<SCA_ULONG>(utf8.size()) > SCA_REPORTS_FILTER_MAX_BYTES ||
+        static_cast<SCA_ULONG>(utf8.size()) >= size)
+        return 0;
+    std::memcpy(buffer, utf8.constData(), static_cast<size_t>(utf8.size()));
+    buffer[utf8.size()] = 0;
+    return 1;
+}
+
+int SCA_DupReportsDlg::UpdateReportsView()
+{
+    SCA_ULONG op = m_operatorCombo->currentData(Qt::UserRole).toUInt();
+    SCA_ULONG field = m_fieldCombo->currentData(Qt::UserRole).toUInt();
+    m_view->clear();
+    char value[SCA_REPORTS_FILTER_MAX_BYTES + 1];
+    if (!GetFilterValue(value, sizeof(value))) {
+        SCA_Prompt::Information(this, "Message", "The filter value is too long.");
+        return 0;
+    }
+    SCA_List<SCA_DupReportInfo*> shown;
+    if (!m_index.FilterReports(0, value[0] ? 1 : 0, field, op, value, &shown))
+        return 0;
+    QIcon icon(":/images/pelmr_16px.png");
+    QList<QTreeWidgetItem*> rows;
+    char size[64];
+    for (auto* it = shown.GetHead(); it; it = it->next) {
+        SCA_DupReportInfo* e = it->element;
+        auto* row = new QTreeWidgetItem();
+        row->setIcon(0, icon);
+        row->setData(0, Qt::UserRole, QVariant::fromValue<uint>(e->GetReportId()));
+        row->setText(1, QString::fromLatin1(e->GetDate()));
+        row->setText(2, QString::fromLatin1(e->GetTime()));
+        row->setText(3, QString::fromUtf8(e->GetLabel()));
+        row->setText(4, QString::fromUtf8(e->GetHostName()));
+        row->setText(5, QString::fromUtf8(e->GetInputDescription()));
+        SCA_FormatSize(e->GetDiskSpace(), size, sizeof(size));
+        row->setText(6, QString("%1 Duplicate%2, %3")
+                            .arg(e->GetDupFiles())
+                            .arg(e->GetDupFiles() == 1 ? "" : "s")
+                            .arg(QString::fromUtf8(size)));
+        row->setText(7, QString::fromUtf8(e->GetReportTitle()));
+        rows.push_back(row);
+    }
+    m_view->addTopLevelItems(rows);
+    // Dates, times and results are never shown cut: their columns widen to
+    // the longest text (the others keep their widths and show an ellipsis).
+    for (int column : {1, 2, 6}) {
+        int before = m_view->columnWidth(column);
+        m_view->resizeColumnToContents(column);
+        if (m_view->columnWidth(column) < before)
+            m_view->setColumnWidth(column, before);
+    }
+    m_reportsLabel->setText(QString("Reports: %1").arg(m_index.Count()));
+    m_displayedLabel->setText(QString("Dispalyed: %1").arg(rows.size()));
+    return 1;
+}
+
+void SCA_DupReportsDlg::FilterModeChanged(int)
+{
+    m_valueEdit->clear();
+    UpdateReportsView();
+}
+
+void SCA_DupReportsDlg::FilterOperatorChanged(int)
+{
+    m_valueEdit->clear();
+    UpdateReportsView();
+}
+
+void SCA_DupReportsDlg::FilterReports() { UpdateReportsView(); }
+
+void SCA_DupReportsDlg::ResetFilter()
+{
+    m_valueEdit->clear();
+    UpdateReportsView();
+}
+
+void SCA_DupReportsDlg::SelectFilter()
+{
+    SCA_ULONG field = m_fieldCombo->currentData(Qt::UserRole).toUInt();
+    SCA_ConfigObj values("FilterValues");
+    if (!m_index.FillFilterValues(0, field, &values, 0))
+        return;
+    const char* title = "Select Filter Value";
+    const char* icon = ":/images/profile_16px.png";
+    switch (field) {
+    case SCA_DUP_COLUMN_LABEL: title = "Select Command Name"; break;
+    case SCA_DUP_COLUMN_TITLE: title = "Select Report Title"; icon = ":/images/filter_16px.png"; break;
+    case SCA_DUP_COLUMN_HOST: title = "Select Host Name"; icon = ":/images/system_16px.png"; break;
+    case SCA_DUP_COLUMN_DATE: title = "Select Report Date"; icon = ":/images/date_16px.png"; break;
+    case SCA_DUP_COLUMN_TIME: title = "Select Report Time"; icon = ":/images/time_16px.png"; break;
+    case SCA_DUP_COLUMN_INPUT: title = "Select Input Dirs"; icon = ":/images/folder_16px.png"; break;
+    default: break;
+    }
+    SCA_ListDlg dialog(this, title, icon);
+    dialog.UpdateDialog(&values);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    char value[SCA_NAME_SIZE];
+    if (!dialog.GetData(value, sizeof(value)))
+        return;
+    // A stored value longer than the edit takes is refused whole.
+    if (!SCA_Utf8Validator::SetWhole(m_valueEdit, QString::fromUtf8(value))) {
+        SCA_Prompt::Information(this, "Message", "The filter value is too long.");
+        return;
+    }
+    UpdateReportsView();
+}
+
+int SCA_DupReportsDlg::ScreenCount() const
+{
+    return m_screenCountOverride > 0 ? m_screenCountOverride : static_cast<int>(QGuiApplication::screens().size());
+}
+
+void SCA_DupReportsDlg::FillExportMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    auto add = [menu](const char* icon, const char* text, SCA_ULONG code) {
+        QAction* a = menu->addAction(QIcon(icon), text);
+        a->setData(QVariant::fromValue<uint>(code));
+    };
+    add(":/images/pelmr_16px.png", "Pelimor Format ...", 3);
+    menu->addSeparator();
+    add(":/images/file_html_16px.png", "HTML Format ...", 0);
+    add(":/images/file_pdf_16px.png", "PDF Format ...", 6);
+    add(":/images/file_excel_16px.png", "Excel Format ...", 9);
+    add(":/images/file_text_16px.png", "Text Format ...", 1);
+    add(":/images/file_json_16px.png", "JSON Format ...", 14);
+    add(":/images/file_csv_16px.png", "CSV Format ...", 2);
+    add(":/images/file_xml_16px.png", "XML Format ...", 5);
+}
+
+QMenu* SCA_DupReportsDlg::BuildContextMenu()
+{
+    auto* menu = new QMenu(this);
+    connect(menu->addAction(QIcon(":/images/options_16px.png"), "Open Report ..."), &QAction::triggered, this,
+            &SCA_DupReportsDlg::OpenReport);
+    int screens = ScreenCount();
+    if (screens < 2) {
+        connect(menu->addAction(QIcon(":/images/display_16px.png"), "Open Detached ..."), &QAction::triggered, this,
+                qOverload<>(&SCA_DupReportsDlg::OpenReportDetached));
+    } else {
+        menu->addSeparator();
+        auto* group = new QActionGroup(menu);
+        for (int i = 0; i < screens; ++i) {
+            QAction* a = menu->addAction(QIcon(":/images/display_16px.png"),
+                                         QString("Open Detached on Monitor %1").arg(i + 1));
+            a->setData(i);
+            group->addAction(a);
+        }
+        connect(group, &QActionGroup::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::OpenReportDetached));
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QIcon(":/images/search_16px.png"), "Search Files In Reports ..."), &QAction::triggered,
+            this, &SCA_DupReportsDlg::SearchFiles);
+    menu->addSeparator();
+    FillChartsMenu(menu->addMenu(QIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
+    QMenu* perHost = menu->addMenu(QIcon(":/images/system_16px.png"), "View Disk Space Per Host");
+    FillFilterMenu(perHost);
+    connect(perHost, &QMenu::triggered, this, &SCA_DupReportsDlg::ViewSpaceByHostMenuTriggered);
+    QMenu* perShare = menu->addMenu(QIcon(":/images/network_drive_16px.png"), "View Disk Space Per Share");
+    FillFilterMenu(perShare);
+    connect(perShare, &QMenu::triggered, this, &SCA_DupReportsDlg::ViewSpaceByShareMenuTriggered);
+    AddSummaryEntries(menu->addMenu(QIcon(":/images/reports_16px.png"), "Save Summary Report To"), this, "");
+    menu->addSeparator();
+    QMenu* exportMenu = menu->addMenu(QIcon(":/images/save_16px.png"), "Export Reports To");
+    FillExportMenu(exportMenu);
+    connect(exportMenu, &QMenu::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::ExportReports));
+    connect(menu->addAction(QIcon(":/images/add_blue_16px.png"), "Import Reports ..."), &QAction::triggered, this,
+            &SCA_DupReportsDlg::ImportReports);
+    menu->addSeparator();
+    connect(menu->addAction(QIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered, this,
+            &SCA_DupReportsDlg::ArchiveOldReports);
+    connect(menu->addAction(QIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
+            &SCA_DupReportsDlg::DeleteOldReports);
+    connect(menu->addAction(QIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,
+            &SCA_DupReportsDlg::DeleteAllReports);
+    return menu;
+}
+
+void SCA_DupReportsDlg::ContextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(BuildContextMenu());
+    menu->exec(event ? event->globalPos() : QCursor::pos());
+}
+
+// ---------------------------------------------------------------------------
+// Opening reports.
+
+int SCA_DupReportsDlg::HasSelectedCurrent() const
+{
+    QTreeWidgetItem* row = m_view->currentItem();
+    return row && row->isSelected() ? 1 : 0;
+}
+
+void SCA_DupReportsDlg::ItemClicked(QTreeWidgetItem*, int) { OpenReport(); }
+
+int SCA_DupReportsDlg::RunLoader(SCA_DupReportLoader* loader, SCA_ULONG* error)
+{
+    if (error)
+        *error = 0;
+    {
+        SCA_ProgressDlgEx progress(this, loader, 1, 1);
+        if (!progress.StartProcess())
+            return -1;
+        progress.exec();
+    }
+    SCA_ULONG status = loader->GetProcessStatus();
+    if (status == SCA_STATUS_RUNNING) {
+        loader->StopAll();
+        SCA_Prompt::Information(this, "Message", "Operation Canceled");
+        return 0;
+    }
+    if (status == SCA_STATUS_COMPLETED)
+        return 1;
+    if (error)
+        *error = loader->GetErrorCode();
+    return -1;
+}
+
+int SCA_DupReportsDlg::LoadReport(SCA_ULONG reportId, SCA_ULONG dupFiles, SCA_DupReport* report)
+{
+    if (dupFiles < SCA_REPORTS_LOADER_THRESHOLD) {
+        SCA_PelimorInterface* server = m_server;
+        if (!server || !Call([server, reportId, report] { return server->GetLocalReport(reportId, report); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::LoadReport: Cannot download report - " SCA_FMT_UL,
+                       reportId);
+            return 0;
+        }
+        return 1;
+    }
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Loading File Search Report ...");
+    if (!loader.DownloadReport(reportId, report)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::LoadReport: Cannot start download operation");
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0)
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportsDlg::LoadReport: Cannot download report - " SCA_FMT_UL " (ERR:" SCA_FMT_UL ")",
+                   reportId, error);
+    return outcome == 1 ? 1 : 0;
+}
+
+void SCA_DupReportsDlg::OpenReport()
+{
+    SCA_DupReport report(m_config, m_user, m_params);
+    SCA_SearchRuleSet rules(m_user);
+    if (!HasSelectedCurrent()) {
+        SCA_Prompt::Information(this, "Message", "Select a report to open");
+        return;
+    }
+    SCA_ULONG id = RowId(m_view->currentItem());
+    SCA_DupReportInfo* info = nullptr;
+    if (!m_index.GetReportInfo(0, id, &info) || !info) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::OpenReport: Cannot access report info - " SCA_FMT_UL, id);
+        return;
+    }
+    if (!LoadReport(id, info->GetDupFiles(), &report))
+        return;
+    SCA_PelimorInterface* server = m_server;
+    if (!Call([server, &rules] { return server->GetCustomRules(&rules); }))
+        return;
+    {
+        SCA_DupResultsDlg results(this, qobject_cast<SPP_MainWindow*>(m_parentWindow), m_config, m_user, m_params,
+                                  &rules, &report);
+        if (results.UpdateDialog()) {
+            results.exec();
+            Call([server, &rules] { return server->SetCustomRules(&rules); });
+        }
+    }
+}
+
+std::vector<std::string> SCA_DupReportsDlg::BuildDetachedArgs(const char* program, SCA_ULONG reportId, int passwordFd,
+                                                              int screen) const
+{
+    std::vector<std::string> args{program ? program : "",
+                                  "-vdr",
+                                  std::to_string(reportId),
+                                  "-conf_name",
+                                  m_configName,
+                                  "-host",
+                                  m_clientUser ? m_clientUser->GetConnectHostName() : "",
+                                  "-port",
+                                  std::to_string(m_clientUser ? m_clientUser->GetConnectControlPort() : 0),
+                                  "-user",
+                                  m_clientUser ? m_clientUser->GetConnectUserName() : "",
+                                  "-password_fd",
+                                  std::to_string(passwordFd)};
+    if (screen != -1) {
+        args.push_back("-screen");
+        args.push_back(std::to_string(screen));
+    }
+    return args;
+}
+
+int SCA_DupReportsDlg::OpenReportDetached(int screen)
+{
+    if (!HasSelectedCurrent()) {
+        SCA_Prompt::Information(this, "Message", "Please, select a report to open.");
+        return 0;
+    }
+    SCA_ULONG id = RowId(m_view->currentItem());
+    char exe[SCA_PATH_SIZE] = {};
+    SCA_ULONG error = 0;
+    if (!SCA_GetExeFileName(exe, sizeof(exe), &error)) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_ClientReportsDlg::OpenReportDetached: cannot get the module file name (ERR:" SCA_FMT_UL ")",
+                   error);
+        return 0;
+    }
+    // The password never goes on the command line or into the environment,
+    // where every local user could read it: the child reads one line from
+    // an inherited pipe whose number its command line gives.
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_ClientReportsDlg::OpenReportDetached: cannot execute monitor command (ERR:" SCA_FMT_UL ")",
+                   static_cast<SCA_ULONG>(errno));
+        return 0;
+    }
+    std::string line = m_clientUser ? m_clientUser->GetConnectPassword() : "";
+    line += '\n';
+    // The line is far below the pipe's buffer, so the write completes before
+    // the child runs.
+    bool written = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    OPENSSL_cleanse(line.data(), line.size());
+    ::close(fds[1]);
+    int started = 0;
+    if (written)
+        started = SCA_ShellExecuteEx(BuildDetachedArgs("/proc/self/exe", id, fds[0], screen), nullptr, 0, fds[0],
+                                     &error);
+    else
+        error = static_cast<SCA_ULONG>(errno);
+    ::close(fds[0]);
+    if (!started) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_ClientReportsDlg::OpenReportDetached: cannot execute monitor command (ERR:" SCA_FMT_UL ")",
+                   error);
+        return 0;
+    }
+    return 1;
+}
+
+void SCA_DupReportsDlg::OpenReportDetached() { OpenReportDetached(-1); }
+
+void SCA_DupReportsDlg::OpenReportDetached(QAction* action)
+{
+    if (action)
+        OpenReportDetached(action->data().toInt());
+}

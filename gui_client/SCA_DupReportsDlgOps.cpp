@@ -1,0 +1,353 @@
+// The reports dialog's operations over several reports: summaries, export,
+// import, archive, delete and the file search, each run by the report
+// loader behind a progress dialog.
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReportLoader.h"
+#include "SCA_DupReportsDlg.h"
+#include "SCA_FindDialog.h"
+#include "SCA_Path.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+#include "SCA_SearchCommand.h"
+#include "SCA_SearchReport.h"
+#include "SCA_SearchResultsDlg.h"
+#include "SCA_SummaryReportDlg.h"
+#include "SCA_TimeFormat.h"
+#include "SPP_MainWindow.h"
+
+#include <QAction>
+#include <QFileDialog>
+
+#include <cstdio>
+
+namespace {
+
+struct SummaryFormat {
+    SCA_ULONG code;
+    const char* filter;
+    const char* ext;
+};
+const SummaryFormat kSummaryFormats[] = {
+    {6, "PDF Files (*.pdf)", "pdf"},   {0, "HTML Files (*.html)", "html"}, {9, "Excel Files (*.xlsx)", "xlsx"},
+    {1, "Text Files (*.txt)", "txt"},  {14, "JSON Files (*.json)", "json"}, {2, "CSV Files (*.csv)", "csv"},
+    {5, "XML Files (*.xml)", "xml"},
+};
+
+// A chosen path in the system's form, or an empty text when it does not
+// fit a path buffer (refused, never cut).
+std::string Normalized(const QString& chosen)
+{
+    char buffer[SCA_PATH_SIZE] = {};
+    QByteArray utf8 = chosen.toUtf8();
+    if (utf8.isEmpty() || !SCA_NormalizePath(utf8.constData(), buffer, sizeof(buffer)))
+        return std::string();
+    return buffer;
+}
+
+const char* Plural(SCA_ULONG count) { return count == 1 ? "" : "s"; }
+
+}  // namespace
+
+void SCA_DupReportsDlg::DefaultFolder(char* buffer, SCA_ULONG size) const
+{
+    if (!SCA_GetUserDir(buffer, size))
+        SCA_GetSystemDisk(buffer, size);
+}
+
+int SCA_DupReportsDlg::CollectReports(SCA_List<SCA_DupReportInfo*>* list, bool allShown, const char* context)
+{
+    for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_view->topLevelItem(i);
+        if (!allShown && !row->isSelected())
+            continue;
+        SCA_ULONG id = row->data(0, Qt::UserRole).toUInt();
+        SCA_DupReportInfo* info = nullptr;
+        if (!m_index.GetReportInfo(0, id, &info) || !info) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: cannot access report info - " SCA_FMT_UL, context, id);
+            return 0;
+        }
+        list->AddItemToTail(info);
+    }
+    return 1;
+}
+
+void SCA_DupReportsDlg::SaveSummaryReportPdf() { SaveSummaryReport(6); }
+void SCA_DupReportsDlg::SaveSummaryReportHtml() { SaveSummaryReport(0); }
+void SCA_DupReportsDlg::SaveSummaryReportExcel() { SaveSummaryReport(9); }
+void SCA_DupReportsDlg::SaveSummaryReportText() { SaveSummaryReport(1); }
+void SCA_DupReportsDlg::SaveSummaryReportJson() { SaveSummaryReport(14); }
+void SCA_DupReportsDlg::SaveSummaryReportCsv() { SaveSummaryReport(2); }
+void SCA_DupReportsDlg::SaveSummaryReportXml() { SaveSummaryReport(5); }
+
+int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
+{
+    const SummaryFormat* chosen = nullptr;
+    for (const SummaryFormat& f : kSummaryFormats)
+        if (f.code == format)
+            chosen = &f;
+    if (!chosen) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: invalid report format - " SCA_FMT_UL,
+                   format);
+        return 0;
+    }
+    if (m_view->topLevelItemCount() == 0) {
+        SCA_Prompt::Information(this, "Message", "No data to save a summary report.");
+        return 0;
+    }
+    bool selectedOnly = HasSelectedCurrent();
+    SCA_SummaryReportDlg options(this);
+    options.UpdateDialog(1);
+    SCA_ULONG mask = 0, days = 0;
+    if (options.exec() != QDialog::Accepted || !options.GetReportData(&mask, &days))
+        return 0;
+    char folder[SCA_PATH_SIZE] = {};
+    DefaultFolder(folder, sizeof(folder));
+    char stamp[64] = {};
+    SCA_GetDateTimeStringEx(stamp, sizeof(stamp), "-", "");
+    QString suggested = QString("%1/Pelimor Summary Report %2.%3")
+                            .arg(QString::fromUtf8(folder), QString::fromUtf8(stamp), chosen->ext);
+    QString answer = SCA_Prompt::SaveFileName(this, "Enter Report File Name", suggested, chosen->filter);
+    if (answer.isEmpty())
+        return 0;
+    std::string fileName = Normalized(answer);
+    SCA_List<SCA_DupReportInfo*> reports;
+    if (fileName.empty() || !CollectReports(&reports, !selectedOnly, "SaveSummaryReport"))
+        return 0;
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Saving Summary Report ...");
+    if (!loader.SaveSummaryReport(&reports, fileName.c_str(), format, mask, days)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: Cannot start operation");
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0)
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: Cannot save summary report (ERR:" SCA_FMT_UL ")",
+                   error);
+    return outcome == 1 ? 1 : 0;
+}
+
+void SCA_DupReportsDlg::ExportReports(QAction* action)
+{
+    if (action)
+        ExportReports(static_cast<SCA_ULONG>(action->data().toUInt()));
+}
+
+int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
+{
+    if (!HasSelectedCurrent()) {
+        SCA_Prompt::Information(this, "Message", "Select one or more reports to export.");
+        return 0;
+    }
+    char folder[SCA_PATH_SIZE] = {};
+    DefaultFolder(folder, sizeof(folder));
+    QString answer =
+        SCA_Prompt::ExistingDirectory(this, "Select a Directory To Export Reports To", QString::fromUtf8(folder));
+    if (answer.isEmpty())
+        return 0;
+    std::string directory = Normalized(answer);
+    SCA_List<SCA_DupReportInfo*> reports;
+    if (directory.empty() || !CollectReports(&reports, false, "ExportReports"))
+        return 0;
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Exporting File Search Reports ...");
+    if (!loader.ExportReports(&reports, format, directory.c_str())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ExportReports: Cannot start export operation");
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0)
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ExportReports: Cannot export reports (ERR:" SCA_FMT_UL ")",
+                   error);
+    return outcome == 1 ? 1 : 0;
+}
+
+void SCA_DupReportsDlg::ImportReports()
+{
+    char folder[SCA_PATH_SIZE] = {};
+    DefaultFolder(folder, sizeof(folder));
+    QStringList chosen =
+        SCA_Prompt::OpenFileNames(this, "Import Reports", QString::fromUtf8(folder), "Report Files (*.bkr)");
+    if (chosen.isEmpty())
+        return;
+    SCA_List<SCA_ULONG> files;
+    SCA_ULONG position = 0;
+    for (const QString& path : chosen) {
+        std::string normalized = Normalized(path);
+        if (normalized.empty())
+            continue;
+        files.AddItemToTail(position++, normalized.c_str());
+    }
+    if (files.Count() == 0)
+        return;
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Importing File Search Reports ...");
+    if (!loader.ImportReports(&files)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ImportReports: Cannot start import operation");
+        return;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ImportReports: Cannot import reports (ERR:" SCA_FMT_UL ")",
+                   error);
+        return;
+    }
+    RefreshView();
+}
+
+void SCA_DupReportsDlg::ArchiveOldReports()
+{
+    if (!HasSelectedCurrent()) {
+        SCA_Prompt::Information(this, "Message", "Select one or more reports to archive.");
+        return;
+    }
+    char folder[SCA_PATH_SIZE] = {};
+    DefaultFolder(folder, sizeof(folder));
+    QString answer =
+        SCA_Prompt::ExistingDirectory(this, "Select a Directory To Archive Reports To", QString::fromUtf8(folder));
+    if (answer.isEmpty())
+        return;
+    std::string directory = Normalized(answer);
+    SCA_List<SCA_DupReportInfo*> selected;
+    if (directory.empty() || !CollectReports(&selected, false, "ArchiveOldReports"))
+        return;
+    SCA_List<SCA_DupReportInfo*> old;
+    for (auto* it = selected.GetHead(); it; it = it->next)
+        if (m_index.IsNewerReportExists(it->element))
+            old.AddItemToTail(it->element);
+    if (old.Count() == 0) {
+        SCA_Prompt::Information(this, "Message", "No old reports to archive.");
+        return;
+    }
+    char question[128];
+    std::snprintf(question, sizeof(question), "Are you sure you want to archive %ld old report%s?",
+                  static_cast<long>(old.Count()), Plural(old.Count()));
+    if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
+        return;
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Archiving Duplicate Files Search Reports ...");
+    if (!loader.ArchiveReports(&old, directory.c_str())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ArchiveOldReports: Cannot start archive operation");
+        return;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ArchiveOldReports: Cannot archive reports (ERR:" SCA_FMT_UL ")",
+                   error);
+        return;
+    }
+    RefreshView();
+}
+
+void SCA_DupReportsDlg::DeleteOldReports()
+{
+    if (!HasSelectedCurrent()) {
+        SCA_Prompt::Information(this, "Message", "Select one or more old reports to delete.");
+        return;
+    }
+    SCA_List<SCA_DupReportInfo*> selected;
+    if (!CollectReports(&selected, false, "DeleteOldReports"))
+        return;
+    SCA_List<SCA_DupReportInfo*> old;
+    for (auto* it = selected.GetHead(); it; it = it->next)
+        if (m_index.IsNewerReportExists(it->element))
+            old.AddItemToTail(it->element);
+    if (old.Count() == 0) {
+        SCA_Prompt::Information(this, "Message", "No old reports to delete.");
+        return;
+    }
+    char question[128];
+    std::snprintf(question, sizeof(question), "Are you sure you want to delete %ld selected report%s?",
+                  static_cast<long>(old.Count()), Plural(old.Count()));
+    if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
+        return;
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Deleting File Search Reports ...");
+    if (!loader.DeleteReports(&old)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteOldReports: Cannot start delete operation");
+        return;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteOldReports: Cannot delete reports (ERR:" SCA_FMT_UL ")",
+                   error);
+        return;
+    }
+    RefreshView();
+}
+
+void SCA_DupReportsDlg::DeleteAllReports()
+{
+    if (!HasSelectedCurrent()) {
+        SCA_Prompt::Information(this, "Message", "Select one or more reports to delete.");
+        return;
+    }
+    SCA_List<SCA_DupReportInfo*> selected;
+    if (!CollectReports(&selected, false, "DeleteAllReports"))
+        return;
+    char question[128];
+    std::snprintf(question, sizeof(question), "Are you sure you want to delete %ld selected report%s?",
+                  static_cast<long>(selected.Count()), Plural(selected.Count()));
+    if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
+        return;
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Deleting File Search Reports ...");
+    if (!loader.DeleteReports(&selected)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteAllReports: Cannot start delete operation");
+        return;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteAllReports: Cannot delete reports (ERR:" SCA_FMT_UL ")",
+                   error);
+        return;
+    }
+    RefreshView();
+}
+
+void SCA_DupReportsDlg::SearchFiles()
+{
+    SCA_SearchReport searchReport;
+    SCA_SearchCommand command(m_user);
+    SCA_List<SCA_DupReportInfo*> reports;
+    if (!HasSelectedCurrent()) {
+        SCA_Prompt::Information(this, "Message", "Select one or more duplicate files reports.");
+        return;
+    }
+    if (!CollectReports(&reports, false, "SearchFiles"))
+        return;
+    if (reports.Count() == 0) {
+        SCA_Prompt::Information(this, "Message", "Select one or more duplicate files reports.");
+        return;
+    }
+    command.SetName("Search Duplicate Files Results");
+    {
+        SCA_FindDialog find(this, m_config, m_user, m_params, &command, "Search Files");
+        if (!find.FillDialog() || find.exec() != QDialog::Accepted || !find.GetSearchData())
+            return;
+    }
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", "Processing Duplicate Files Reports ...");
+    if (!loader.SearchFiles(&reports, &command, &searchReport)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SearchFiles: Cannot start operation");
+        return;
+    }
+    SCA_ULONG error = 0;
+    int outcome = RunLoader(&loader, &error);
+    if (outcome < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportsDlg::SearchFiles: Cannot perform search operation (ERR:" SCA_FMT_UL ")", error);
+        return;
+    }
+    if (outcome == 0)
+        return;
+    SCA_SearchResultsDlg results(this, qobject_cast<SPP_MainWindow*>(m_parentWindow), m_config, m_user, m_params,
+                                 &searchReport, m_user ? m_user->GetCustomRules() : nullptr);
+    if (results.UpdateDialog())
+        results.exec();
+}

@@ -1,0 +1,887 @@
+// The reports dialog and the reports-only mode against a real pelmrs whose
+// store holds reports of real searches: the list and its filter, the value
+// picker, the selection rules of the bulk operations, export, import,
+// archive and summaries read back with real parsers, the detached viewer's
+// command line, and the main window's road to a report.
+#include "ReportsTestSupport.h"
+#include "SCA_ClnCommandLine.h"
+#include "SCA_ClnMain.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportsGui.h"
+#include "SCA_DupResultsDlg.h"
+#include "SCA_DupView.h"
+#include "SCA_ListDlg.h"
+#include "SCA_ShellExecute.h"
+#include "SCA_SummaryReportDlg.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace reports_test;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+QString ReportFile(const QString& dir, SCA_ULONG id, const char* ext)
+{
+    return QString("%1/pelimor_report_%2.%3").arg(dir).arg(id, 6, 10, QChar('0')).arg(ext);
+}
+
+SCA_ULONG RowReportId(QTreeWidgetItem* row) { return row ? row->data(0, Qt::UserRole).toUInt() : SCA_NONE; }
+
+int Shell(const std::string& command) { return SCA_RunProgram({"/bin/sh", "-c", command}); }
+
+// The child of this process started from /proc/self/exe, or -1.
+pid_t DetachedChild()
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat = ReadAll(entry.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == getpid() && ReadAll(entry.path() / "cmdline").find("-vdr") != std::string::npos)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return -1;
+}
+
+}  // namespace
+
+class ReportsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ListShowsEveryReportWithCounts();
+    void Filter_data();
+    void Filter();
+    void FilterWaitsForEnterAndComboChangesClearIt();
+    void FilterValueIsBoundedWhole();
+    void PickerOffersValuesWithCounts();
+    void ContextMenuOffersOneEntryPerMonitor();
+    void SelectionRules_data();
+    void SelectionRules();
+    void OldReportsOnlyForArchiveAndDeleteOld();
+    void ExportReadBackAndImportIntoEmptyServer();
+    void ArchiveKeepsADifferentFileAndTheReport();
+    void Summary_data();
+    void Summary();
+    void SummaryOfNothingSaysSo();
+    void PasswordLine_data();
+    void PasswordLine();
+    void ReportsOnly_data();
+    void ReportsOnly();
+    void ReportsOnlyWindowAndWorkerReport();
+    void DetachedViewerGetsNoPasswordOnItsCommandLine();
+    void MainWindowOpensAndArchivesReports();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<Server> m_server;
+    SCA_ULONG m_alpha = SCA_NONE;
+    SCA_ULONG m_abcd = SCA_NONE;
+    QTemporaryDir m_out;
+};
+
+void ReportsDialogTest::initTestCase()
+{
+    m_server = std::make_unique<Server>("store");
+    QVERIFY(m_server->Started());
+    m_alpha = m_server->AddCommand("Alpha xABCy", {SmallTree("tree-alpha")});
+    m_abcd = m_server->AddCommand("abcd", {SmallTree("tree-abcd")});
+    QVERIFY(m_alpha != SCA_NONE && m_abcd != SCA_NONE);
+    // Alpha twice: its first report is superseded by the second.
+    QCOMPARE(RunSearch(*m_server, m_alpha, 1), 1);
+    QCOMPARE(RunSearch(*m_server, m_alpha, 2), 2);
+    QCOMPARE(RunSearch(*m_server, m_abcd, 3), 3);
+}
+
+void ReportsDialogTest::ListShowsEveryReportWithCounts()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QCOMPARE(d->windowTitle(), QString("Duplicate Files Search Reports @ fixture-host"));
+    QVERIFY(d->FillDialog());
+    QCOMPARE(d->GetReportsLabel()->text(), QString("Reports: 3"));
+    QCOMPARE(d->GetDisplayedLabel()->text(), QString("Dispalyed: 3"));
+    QStringList labels = Column(d, 3);
+    labels.sort();
+    QCOMPARE(labels, QStringList({"Alpha xABCy", "Alpha xABCy", "abcd"}));
+    // Each tree holds one pair: one duplicate file beyond the first, in the
+    // singular.
+    for (const QString& results : Column(d, 6))
+        QCOMPARE(results, QString("1 Duplicate, 13 Bytes"));
+    // Rows carry the report ids of the index.
+    for (int i = 0; i < 3; ++i) {
+        SCA_DupReportInfo* info = nullptr;
+        QVERIFY(d->GetReportIndex()->GetReportInfo(0, RowReportId(d->GetReportsView()->topLevelItem(i)), &info));
+        QCOMPARE(d->GetReportsView()->topLevelItem(i)->text(3), QString::fromUtf8(info->GetLabel()));
+    }
+}
+
+void ReportsDialogTest::Filter_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList all{"Alpha xABCy", "Alpha xABCy", "abcd"};
+    QTest::newRow("contains abc, both cases") << "Command Name" << "Contains" << "abc" << all;
+    QTest::newRow("equals abc hides abcd") << "Command Name" << "Equals" << "abc" << QStringList();
+    QTest::newRow("equals ignores case") << "Command Name" << "Equals" << "ABCD" << QStringList({"abcd"});
+    QTest::newRow("begins with") << "Command Name" << "Begins With" << "alpha" << QStringList(all.mid(0, 2));
+    QTest::newRow("ends with") << "Command Name" << "Ends With" << "BCY" << QStringList(all.mid(0, 2));
+    QTest::newRow("ends with is not contains") << "Command Name" << "Ends With" << "abc" << QStringList();
+    QTest::newRow("inputs of one tree") << "Input Dirs" << "Contains" << "tree-abcd" << QStringList({"abcd"});
+    QTest::newRow("host of every report") << "Host Name" << "Equals" << "@host" << all;
+    QTest::newRow("report id is the global id") << "Report ID" << "Equals" << "@gid" << QStringList({"abcd"});
+    QTest::newRow("report id is not the number") << "Report ID" << "Equals" << "@number" << QStringList();
+}
+
+void ReportsDialogTest::Filter()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, op);
+    QFETCH(QString, value);
+    QFETCH(QStringList, shown);
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    // Values taken from the store itself.
+    SCA_DupReportInfo* abcd = nullptr;
+    for (auto* it = d->GetReportIndex()->GetHead(); it; it = it->next)
+        if (std::strcmp(it->element->GetLabel(), "abcd") == 0)
+            abcd = it->element;
+    QVERIFY(abcd);
+    if (value == "@host")
+        value = QString::fromUtf8(abcd->GetHostName()).toLower();
+    else if (value == "@gid")
+        value = QString::fromUtf8(abcd->GetGlobalId()).toLower();
+    else if (value == "@number")
+        value = QString::number(abcd->GetReportId());
+    d->GetFieldCombo()->setCurrentText(field);
+    d->GetOperatorCombo()->setCurrentText(op);
+    d->GetValueEdit()->setText(value);
+    QTest::keyClick(d->GetValueEdit(), Qt::Key_Return);
+    QStringList labels = Column(d, 3);
+    labels.sort();
+    QCOMPARE(labels, shown);
+    QCOMPARE(d->GetDisplayedLabel()->text(), QString("Dispalyed: %1").arg(shown.size()));
+    QCOMPARE(d->GetReportsLabel()->text(), QString("Reports: 3"));
+}
+
+void ReportsDialogTest::FilterWaitsForEnterAndComboChangesClearIt()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->GetFieldCombo()->setCurrentText("Command Name");
+    QTest::keyClicks(d->GetValueEdit(), "abcd");
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+    QTest::keyClick(d->GetValueEdit(), Qt::Key_Return);
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 1);
+    d->GetOperatorCombo()->setCurrentText("Contains");
+    QCOMPARE(d->GetValueEdit()->text(), QString());
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+    d->GetValueEdit()->setText("abcd");
+    QTest::keyClick(d->GetValueEdit(), Qt::Key_Return);
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 1);
+    d->GetFieldCombo()->setCurrentText("Host Name");
+    QCOMPARE(d->GetValueEdit()->text(), QString());
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+    // Reset empties the value and keeps both choices.
+    d->GetValueEdit()->setText("nothing");
+    QTest::keyClick(d->GetValueEdit(), Qt::Key_Return);
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 0);
+    d->GetResetButton()->click();
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+    QCOMPARE(d->GetFieldCombo()->currentText(), QString("Host Name"));
+    QCOMPARE(d->GetOperatorCombo()->currentText(), QString("Contains"));
+}
+
+void ReportsDialogTest::FilterValueIsBoundedWhole()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTest::keyClicks(d->GetValueEdit(), QString(131, 'a'));
+    QCOMPARE(d->GetValueEdit()->text().size(), 130);
+    d->GetValueEdit()->clear();
+    // Two bytes each: the 130th would pass 259 bytes and is refused whole.
+    for (int i = 0; i < 130; ++i) {
+        // Typed as a user types it: one key event per character.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0xE9)));
+        QApplication::sendEvent(d->GetValueEdit(), &press);
+    }
+    QCOMPARE(d->GetValueEdit()->text(), QString(129, QChar(0xE9)));
+    char buffer[300];
+    QVERIFY(d->GetFilterValue(buffer, sizeof(buffer)));
+    QCOMPARE(std::strlen(buffer), size_t(258));
+    // A value put in past the edit's checks is refused, never cut: the list
+    // stays as it was.
+    d->GetValueEdit()->setText(QString(130, QChar(0xE9)));
+    QVERIFY(!d->GetFilterValue(buffer, sizeof(buffer)));
+    QTest::keyClick(d->GetValueEdit(), Qt::Key_Return);
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+    Answers answers;
+    auto seen = answers.Run([d] { d->FilterReports(); }, {Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].text, QString("The filter value is too long."));
+}
+
+void ReportsDialogTest::PickerOffersValuesWithCounts()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->GetFieldCombo()->setCurrentText("Command Name");
+    d->GetOperatorCombo()->setCurrentText("Contains");
+    QMap<QString, QString> offered;
+    Answers answers;
+    auto seen = answers.Run([d] { d->GetSelectButton()->click(); },
+                            {[&offered](QWidget* w) {
+                                auto* list = qobject_cast<SCA_ListDlg*>(w);
+                                if (!list)
+                                    return;
+                                QTreeWidget* tree = list->GetTree();
+                                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                                    offered[tree->topLevelItem(i)->text(0)] = tree->topLevelItem(i)->text(1);
+                                QTreeWidgetItem* row = tree->findItems("abcd", Qt::MatchExactly, 0).value(0);
+                                if (!row)
+                                    return list->reject();
+                                emit tree->itemDoubleClicked(row, 0);
+                            }});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].title, QString("Select Command Name"));
+    QCOMPARE(offered, (QMap<QString, QString>{{"Alpha xABCy", "2"}, {"abcd", "1"}}));
+    QCOMPARE(d->GetValueEdit()->text(), QString("abcd"));
+    // The operator stays as chosen: "Contains abcd".
+    QCOMPARE(d->GetOperatorCombo()->currentText(), QString("Contains"));
+    QCOMPARE(Column(d, 3), QStringList({"abcd"}));
+
+    // Cancelling the picker changes nothing.
+    seen = answers.Run([d] { d->GetSelectButton()->click(); }, {Answers::Reject()});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(d->GetValueEdit()->text(), QString("abcd"));
+}
+
+void ReportsDialogTest::ContextMenuOffersOneEntryPerMonitor()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    auto texts = [](QMenu* menu) {
+        QStringList t;
+        for (QAction* a : menu->actions())
+            t << a->text();
+        return t;
+    };
+    std::unique_ptr<QMenu> one(d->BuildContextMenu());
+    QVERIFY(texts(one.get()).contains("Open Detached ..."));
+    QVERIFY(!texts(one.get()).join("|").contains("Monitor"));
+    d->SetScreenCountForTest(2);
+    std::unique_ptr<QMenu> two(d->BuildContextMenu());
+    QVERIFY(!texts(two.get()).contains("Open Detached ..."));
+    int found = 0;
+    for (QAction* a : two->actions()) {
+        if (a->text() == "Open Detached on Monitor 1") {
+            QCOMPARE(a->data().toInt(), 0);
+            ++found;
+        }
+        if (a->text() == "Open Detached on Monitor 2") {
+            QCOMPARE(a->data().toInt(), 1);
+            ++found;
+        }
+    }
+    QCOMPARE(found, 2);
+    // The export submenu carries the format codes.
+    QMenu* exportMenu = nullptr;
+    for (QAction* a : two->actions())
+        if (a->text() == "Export Reports To")
+            exportMenu = a->menu();
+    QVERIFY(exportMenu);
+    QList<int> codes;
+    for (QAction* a : exportMenu->actions())
+        if (!a->isSeparator())
+            codes << a->data().toInt();
+    QCOMPARE(codes, (QList<int>{3, 0, 6, 9, 1, 14, 2, 5}));
+}
+
+void ReportsDialogTest::SelectionRules_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("currentSelected");
+    QTest::addColumn<QString>("message");
+    const struct {
+        const char* op;
+        const char* message;
+    } ops[] = {
+        {"export", "Select one or more reports to export."},
+        {"archive", "Select one or more reports to archive."},
+        {"deleteOld", "Select one or more old reports to delete."},
+        {"deleteAll", "Select one or more reports to delete."},
+        {"search", "Select one or more duplicate files reports."},
+        {"open", "Select a report to open"},
+        {"detached", "Please, select a report to open."},
+    };
+    for (const auto& o : ops) {
+        QTest::addRow("%s, nothing selected", o.op) << o.op << false << o.message;
+        // Other rows selected, the current one not: still refused.
+        QTest::addRow("%s, current row not selected", o.op) << o.op << true << o.message;
+    }
+}
+
+void ReportsDialogTest::SelectionRules()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, currentSelected);
+    QFETCH(QString, message);
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTreeWidget* view = d->GetReportsView();
+    if (currentSelected) {
+        view->topLevelItem(0)->setSelected(true);
+        view->topLevelItem(1)->setSelected(true);
+        view->setCurrentItem(view->topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
+        view->topLevelItem(2)->setSelected(false);
+    }
+    const QMap<QString, std::function<void()>> run{
+        {"export", [d] { d->ExportReports(SCA_ULONG(3)); }}, {"archive", [d] { d->ArchiveOldReports(); }},
+        {"deleteOld", [d] { d->DeleteOldReports(); }},       {"deleteAll", [d] { d->DeleteAllReports(); }},
+        {"search", [d] { d->SearchFiles(); }},               {"open", [d] { d->OpenReport(); }},
+        {"detached", [d] { d->OpenReportDetached(-1); }},
+    };
+    Answers answers;
+    auto seen = answers.Run(run[operation], {Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].title, QString("Message"));
+    QCOMPARE(seen[0].text, message);
+}
+
+void ReportsDialogTest::OldReportsOnlyForArchiveAndDeleteOld()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTemporaryDir dir;
+    Answers answers;
+    // The newest Alpha and abcd: nothing superseded.
+    QTreeWidgetItem* newest = SelectRow(d, "Alpha xABCy", 1);
+    QVERIFY(newest);
+    SelectRow(d, "abcd", 0, true);
+    auto seen = answers.Run([d] { d->ArchiveOldReports(); }, {Answers::ChooseDir(dir.path()), Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, QString("No old reports to archive."));
+    seen = answers.Run([d] { d->DeleteOldReports(); }, {Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].text, QString("No old reports to delete."));
+
+    // Every row: Delete Old asks about the one superseded report, Delete All
+    // about all three; No keeps them.
+    d->GetReportsView()->selectAll();
+    seen = answers.Run([d] { d->DeleteOldReports(); }, {Answers::Press(QMessageBox::No)});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].title, QString("Warning"));
+    QCOMPARE(seen[0].text, QString("Are you sure you want to delete 1 selected report?"));
+    seen = answers.Run([d] { d->DeleteAllReports(); }, {Answers::Press(QMessageBox::No)});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].text, QString("Are you sure you want to delete 3 selected reports?"));
+    seen = answers.Run([d] { d->ArchiveOldReports(); },
+                       {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::No)});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, QString("Are you sure you want to archive 1 old report?"));
+    d->RefreshView();
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTemporaryDir dir;
+    QTreeWidgetItem* a = SelectRow(d, "Alpha xABCy", 1);
+    QTreeWidgetItem* b = SelectRow(d, "abcd", 0, true);
+    QVERIFY(a && b);
+    SCA_ULONG ids[2] = {RowReportId(a), RowReportId(b)};
+    Answers answers;
+    for (SCA_ULONG format : {SCA_ULONG(14), SCA_ULONG(3)}) {
+        auto seen = answers.Run([d, format] { d->ExportReports(format); }, {Answers::ChooseDir(dir.path())});
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(seen[0].title, QString("Select a Directory To Export Reports To"));
+    }
+    for (SCA_ULONG id : ids) {
+        QString json = ReportFile(dir.path(), id, "json");
+        QVERIFY2(QFile::exists(json), qPrintable(json));
+        QCOMPARE(Shell("jq -e . '" + json.toStdString() + "' >/dev/null"), 0);
+        QString native = ReportFile(dir.path(), id, "bkr");
+        SCA_DupReportInfo* info = nullptr;
+        QVERIFY(d->GetReportIndex()->GetReportInfo(0, id, &info));
+        SCA_DupReport report(&set.serverConfig, &set.serverUser, &set.params);
+        SCA_ULONG error = 0;
+        QVERIFY2(report.Load(native.toUtf8().constData(), nullptr, 1, &error), qPrintable(native));
+        QCOMPARE(report.GetDupFiles(), info->GetDupFiles());
+        QCOMPARE(QString::fromUtf8(report.GetLabel()), QString::fromUtf8(info->GetLabel()));
+    }
+    // Nothing but the report files themselves is left in the directory.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+
+    // Into an empty server; a second import adds nothing and is no error.
+    Server empty("empty-store");
+    QVERIFY(empty.Started());
+    DialogSet target(empty.Client());
+    SCA_DupReportsDlg* t = target.dialog.get();
+    QVERIFY(t->FillDialog());
+    QCOMPARE(t->GetReportsView()->topLevelItemCount(), 0);
+    QCOMPARE(t->GetReportsLabel()->text(), QString("Reports: 0"));
+    QString names = QString("\"%1\" \"%2\"")
+                        .arg(QFileInfo(ReportFile(dir.path(), ids[0], "bkr")).fileName(),
+                             QFileInfo(ReportFile(dir.path(), ids[1], "bkr")).fileName());
+    for (int round = 0; round < 2; ++round) {
+        auto seen = answers.Run([t] { t->ImportReports(); }, {Answers::Choose(dir.path(), names)});
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(seen[0].title, QString("Import Reports"));
+        QStringList labels = Column(t, 3);
+        labels.sort();
+        QCOMPARE(labels, QStringList({"Alpha xABCy", "abcd"}));
+    }
+}
+
+void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTreeWidgetItem* old = SelectRow(d, "Alpha xABCy", 0);
+    QVERIFY(old);
+    SCA_ULONG id = RowReportId(old);
+    QVERIFY(d->GetReportIndex()->IsNewerReportExists(id));
+    QTemporaryDir dir;
+    QString target = ReportFile(dir.path(), id, "bkr");
+    WriteFile(target.toStdString(), "a different file of the user\n");
+    Answers answers;
+    auto seen = answers.Run([d] { d->ArchiveOldReports(); },
+                            {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, QString("Are you sure you want to archive 1 old report?"));
+    QCOMPARE(ReadAll(target.toStdString()), std::string("a different file of the user\n"));
+    d->RefreshView();
+    SCA_DupReportInfo* info = nullptr;
+    QVERIFY(d->GetReportIndex()->GetReportInfo(0, id, &info));
+    QCOMPARE(d->GetReportsView()->topLevelItemCount(), 3);
+}
+
+void ReportsDialogTest::Summary_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("check");
+    QTest::newRow("pdf") << "SaveSummaryReportPdf" << "pdf" << "pdfinfo '%1' >/dev/null";
+    QTest::newRow("html") << "SaveSummaryReportHtml" << "html" << "xmllint --html --noout '%1' 2>/dev/null; grep -q '<html' '%1'";
+    QTest::newRow("excel") << "SaveSummaryReportExcel" << "xlsx"
+                           << "python3 -c \"import zipfile,sys,xml.dom.minidom as m; z=zipfile.ZipFile(sys.argv[1]); "
+                              "[m.parseString(z.read(n)) for n in z.namelist() if n.endswith('.xml')]; "
+                              "assert 'xl/workbook.xml' in z.namelist()\" '%1'";
+    QTest::newRow("text") << "SaveSummaryReportText" << "txt" << "grep -q 'Pelimor Summary Report' '%1'";
+    QTest::newRow("json") << "SaveSummaryReportJson" << "json" << "jq -e . '%1' >/dev/null";
+    QTest::newRow("csv") << "SaveSummaryReportCsv" << "csv"
+                         << "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline=''))); "
+                            "assert len(r) > 1\" '%1'";
+    QTest::newRow("xml") << "SaveSummaryReportXml" << "xml" << "xmllint --noout '%1'";
+}
+
+void ReportsDialogTest::Summary()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, ext);
+    QFETCH(QString, check);
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    QTemporaryDir dir;
+    QString name = "summary." + ext;
+    SCA_ULONG mask = 0;
+    Answers answers;
+    auto seen = answers.Run([d, slot] { QMetaObject::invokeMethod(d, slot.toLatin1().constData()); },
+                            {[&mask](QWidget* w) {
+                                 // Started with the first section only; two more chosen.
+                                 auto* s = qobject_cast<SCA_SummaryReportDlg*>(w);
+                                 if (!s)
+                                     return;
+                                 mask = s->GetCheckBox(0x1)->isChecked() ? 1 : 0;
+                                 for (SCA_ULONG bit = 2; bit < 0x1000000; bit <<= 1)
+                                     if (s->GetCheckBox(bit) && s->GetCheckBox(bit)->isChecked())
+                                         mask |= bit;
+                                 s->GetCheckBox(0x8)->setChecked(true);
+                                 s->GetCheckBox(0x1000)->setChecked(true);
+                                 s->accept();
+                             },
+                             Answers::Choose(dir.path(), name)});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(mask, SCA_ULONG(1));
+    QCOMPARE(seen[1].title, QString("Enter Report File Name"));
+    QString file = dir.path() + "/" + name;
+    QVERIFY2(QFile::exists(file), qPrintable(file));
+    QCOMPARE(Shell(check.arg(file).toStdString()), 0);
+}
+
+void ReportsDialogTest::SummaryOfNothingSaysSo()
+{
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    QVERIFY(d->FillDialog());
+    d->GetValueEdit()->setText("no such report");
+    QTest::keyClick(d->GetValueEdit(), Qt::Key_Return);
+    Answers answers;
+    auto seen = answers.Run([d] { d->SaveSummaryReportText(); }, {Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].text, QString("No data to save a summary report."));
+}
+
+void ReportsDialogTest::PasswordLine_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("one line") << QByteArray("s3cret\n") << true << QByteArray("s3cret");
+    QTest::newRow("only the first line") << QByteArray("first\nsecond\n") << true << QByteArray("first");
+    QTest::newRow("end of pipe ends the line") << QByteArray("nolf") << true << QByteArray("nolf");
+    QTest::newRow("empty") << QByteArray() << true << QByteArray();
+    QTest::newRow("259 bytes") << QByteArray(259, 'p') + "\n" << true << QByteArray(259, 'p');
+    QTest::newRow("260 bytes refused, not cut") << QByteArray(260, 'p') + "\n" << false << QByteArray();
+}
+
+void ReportsDialogTest::PasswordLine()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(bool, accepted);
+    QFETCH(QByteArray, password);
+    int fds[2];
+    QCOMPARE(pipe(fds), 0);
+    QCOMPARE(write(fds[1], written.constData(), size_t(written.size())), ssize_t(written.size()));
+    close(fds[1]);
+    char buffer[SCA_REPORTS_MAX_PASSWORD + 1];
+    QCOMPARE(SCA_DupReportsGui::ReadPasswordLine(fds[0], buffer, sizeof(buffer)) == 1, accepted);
+    QCOMPARE(QByteArray(buffer), password);
+    // The descriptor is closed either way.
+    QVERIFY(fcntl(fds[0], F_GETFD) == -1);
+    // The terminal's descriptors are never read.
+    QCOMPARE(SCA_DupReportsGui::ReadPasswordLine(0, buffer, sizeof(buffer)), 0);
+}
+
+void ReportsDialogTest::ReportsOnly_data()
+{
+    QTest::addColumn<QString>("conf");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("vdr");
+    QTest::addColumn<bool>("corruptProfile");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("wrong password") << "ro-wrong" << "wrong" << "1" << false
+                                    << QStringList({"Error|Cannot login to Pelimor Server @ 127.0.0.1 as admin"});
+    QTest::newRow("unknown report id")
+        << "ro-unknown" << SPP_BUILTIN_PASSWORD << "99999" << false
+        << QStringList({"Error|SCA_PelimorInterface::GetReportInfo: cannot get report info - 99999",
+                        "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
+    QTest::newRow("corrupt profile is reset and the mode goes on")
+        << "ro-corrupt" << SPP_BUILTIN_PASSWORD << "99999" << true
+        << QStringList({"Error|SCA_ConfigObj::Load: Configuration file *",
+                        "Warning|User configuration is corrupted.",
+                        "Warning|Reseting the current user profile to the default configuration.",
+                        "Error|SCA_PelimorInterface::GetReportInfo: cannot get report info - 99999",
+                        "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
+}
+
+void ReportsDialogTest::ReportsOnly()
+{
+    QFETCH(QString, conf);
+    QFETCH(QString, password);
+    QFETCH(QString, vdr);
+    QFETCH(bool, corruptProfile);
+    QFETCH(QStringList, boxes);
+    std::string profile;
+    {
+        SPP_Config config(136);
+        SCA_ULONG error = 0;
+        QVERIFY(config.Init(conf.toUtf8().constData(), &error));
+        SCA_DupConfigUser user(&config, nullptr);
+        QVERIFY(user.Init(&config, "_client"));
+        profile = user.GetConfigFileName();
+    }
+    if (corruptProfile)
+        WriteFile(profile, "\x01garbage that is no profile\n");
+    SCA_ConfigObj params("Params");
+    Args args({"-vdr", vdr.toStdString(), "-conf_name", conf.toStdString(), "-host", "127.0.0.1", "-port",
+               std::to_string(m_server->Port()), "-user", "admin", "-password", password.toStdString()});
+    QVERIFY(ParseCommandLine(&params, args.argc(), args.argv(), "test") == 1);
+    Answers answers;
+    int result = 1;
+    auto seen = answers.Run(
+        [&] {
+            SCA_DupReportsGui gui(nullptr, &params);
+            result = gui.Run();
+        },
+        std::vector<Answers::Action>(boxes.size(), Answers::Ok()));
+    // Every report is a box, the platform's own included; "*" ends a text
+    // that names a temporary path.
+    QStringList shown;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        QString text = seen[i].title + "|" + seen[i].text;
+        if (int(i) < boxes.size() && boxes[int(i)].endsWith('*') && text.startsWith(boxes[int(i)].chopped(1)))
+            text = boxes[int(i)];
+        shown << text;
+    }
+    QCOMPARE(shown.join("\n"), boxes.join("\n"));
+    QCOMPARE(result, 0);
+    // A typed password is read, then gone from the parameters.
+    QVERIFY(!params.IsFieldExists("password"));
+    // The profile that was reset is the named one, and it reads back.
+    SPP_Config config(136);
+    SCA_ULONG error = 0;
+    QVERIFY(config.Init(conf.toUtf8().constData(), &error) && config.LoadConfig(&error));
+    SCA_DupConfigUser user(&config, nullptr);
+    QVERIFY(user.Init(&config, "_client"));
+    QCOMPARE(std::string(user.GetConfigFileName()), profile);
+    QVERIFY(user.LoadConfig(&config, &error));
+}
+
+void ReportsDialogTest::ReportsOnlyWindowAndWorkerReport()
+{
+    // The dialog (840 wide) is larger than the offscreen screen: on a chosen
+    // screen it goes to the area's top-left corner; a screen beyond the last
+    // is ignored and the window still comes up.
+    struct Case {
+        const char* screen;
+        bool placed;
+    };
+    QScreen* primary = QGuiApplication::primaryScreen();
+    QVERIFY(primary);
+    QCOMPARE(QGuiApplication::screens().size(), 1);
+    for (Case c : {Case{"0", true}, Case{"1", false}}) {
+        SCA_ConfigObj params("Params");
+        Args args({"-reports_mode", "-conf_name", "ro-window", "-host", "127.0.0.1", "-port",
+                   std::to_string(m_server->Port()), "-user", "admin", "-password", SPP_BUILTIN_PASSWORD, "-screen",
+                   c.screen});
+        QVERIFY(ParseCommandLine(&params, args.argc(), args.argv(), "test") == 1);
+        QString title;
+        QPoint pos;
+        QSize size;
+        int result = 0;
+        std::vector<Seen> seen;
+        {
+            SCA_DupReportsGui gui(nullptr, &params);
+            // Polled, never waited for: the window comes up inside Run.
+            QTimer poll;
+            poll.setInterval(50);
+            bool done = false;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* top = gui.GetTopWindow();
+                if (done || !top || !top->isVisible() || QApplication::activeModalWidget())
+                    return;
+                done = true;
+                title = top->windowTitle();
+                pos = top->pos();
+                size = top->size();
+                // A report from another thread, as the loader raises one:
+                // shown as a box by the GUI thread.
+                std::thread([] { SCA_REPORT(SCA_LEVEL_ERROR, "raised on a worker <b>thread</b>"); }).join();
+                Answers answers;
+                seen = answers.Run([] { QTest::qWait(300); }, {Answers::Ok()});
+                top->close();
+            });
+            poll.start();
+            result = gui.Run();
+        }
+        QCOMPARE(result, 1);
+        QVERIFY(title.startsWith("Duplicate Files Search Reports @ "));
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(seen[0].title, QString("Error"));
+        QCOMPARE(seen[0].text, QString("raised on a worker <b>thread</b>"));
+        QRect area = primary->availableGeometry();
+        QVERIFY(size.width() >= area.width());
+        if (c.placed)
+            QCOMPARE(pos, area.topLeft());
+    }
+}
+
+void ReportsDialogTest::DetachedViewerGetsNoPasswordOnItsCommandLine()
+{
+    DialogSet set(m_server->Client(), "detached-conf");
+    SCA_DupReportsDlg* d = set.dialog.get();
+    // Remembered in memory only: the viewer's own profile holds no password,
+    // so it can only log in with the one handed through the pipe.
+    set.clientUser.SetConnectHostName("127.0.0.1");
+    set.clientUser.SetConnectControlPort(static_cast<SCA_USHORT>(m_server->Port()));
+    set.clientUser.SetConnectUserName(SPP_BUILTIN_USER_NAME);
+    set.clientUser.SetConnectPassword(SPP_BUILTIN_PASSWORD);
+    QVERIFY(d->FillDialog());
+    QTreeWidgetItem* row = SelectRow(d, "abcd");
+    QVERIFY(row);
+    fs::path probe = TestDirs().sandbox() / "detached-probe.txt";
+    fs::remove(probe);
+    qputenv("REPORTS_TEST_PROBE", probe.string().c_str());
+    QVERIFY(d->OpenReportDetached(-1));
+    pid_t child = -1;
+    QVERIFY(QTest::qWaitFor([&] { return (child = DetachedChild()) > 0; }, 10000));
+    std::string cmdline = ReadAll("/proc/" + std::to_string(child) + "/cmdline");
+    std::string environ_ = ReadAll("/proc/" + std::to_string(child) + "/environ");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    QVERIFY2(cmdline.find("-vdr " + std::to_string(RowReportId(row)) + " -conf_name detached-conf -host 127.0.0.1") !=
+                 std::string::npos,
+             cmdline.c_str());
+    QVERIFY(cmdline.find("-password_fd ") != std::string::npos);
+    QVERIFY(cmdline.find(" -screen") == std::string::npos);
+    QVERIFY(cmdline.find(SPP_BUILTIN_PASSWORD) == std::string::npos);
+    QVERIFY(environ_.find(SPP_BUILTIN_PASSWORD) == std::string::npos);
+    // The viewer logs in, shows the report's sets and closes.
+    QVERIFY(QTest::qWaitFor([&] { return fs::exists(probe) && !ReadAll(probe).empty(); }, 30000));
+    std::string seen = ReadAll(probe);
+    QVERIFY2(seen.rfind("window ", 0) == 0, seen.c_str());
+    QVERIFY(QTest::qWaitFor([&] { return kill(child, 0) != 0; }, 10000));
+    // It read the profile of the configuration it was given.
+    SPP_Config config(136);
+    SCA_ULONG error = 0;
+    QVERIFY(config.Init("detached-conf", &error));
+    SCA_DupConfigUser user(&config, nullptr);
+    QVERIFY(user.Init(&config, "_client"));
+    QVERIFY(fs::exists(user.GetConfigFileName()));
+    qunsetenv("REPORTS_TEST_PROBE");
+}
+
+void ReportsDialogTest::MainWindowOpensAndArchivesReports()
+{
+    auto window = StartWindow("main-path", m_server->Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    QTemporaryDir dir;
+    int sets = 0;
+    SCA_ULONG archivedId = SCA_NONE;
+    SCA_ULONG remaining = 0;
+    QStringList errors;
+    Answers answers;
+    auto seen = answers.Run(
+        [&] { window->ViewAllReports(); },
+        {[&](QWidget* w) {
+             auto* d = qobject_cast<SCA_DupReportsDlg*>(w);
+             if (!d)
+                 return;
+             QTimer::singleShot(0, d, [&, d] {
+                 // A row chosen by clicks, opened by a double click.
+                 QTreeWidget* view = d->GetReportsView();
+                 QTreeWidgetItem* row = view->findItems("abcd", Qt::MatchExactly, 3).value(0);
+                 if (!row)
+                     return d->reject();
+                 QRect rect = view->visualItemRect(row);
+                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+                 QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+                 // The superseded Alpha report into the directory.
+                 QTreeWidgetItem* old = SelectRow(d, "Alpha xABCy", 0);
+                 archivedId = RowReportId(old);
+                 d->ArchiveOldReports();
+                 remaining = static_cast<SCA_ULONG>(view->topLevelItemCount());
+                 d->reject();
+             });
+         },
+         [&](QWidget* w) {
+             auto* results = qobject_cast<SCA_DupResultsDlg*>(w);
+             if (!results)
+                 return;
+             QTimer::singleShot(0, results, [&, results] {
+                 (void)QTest::qWaitFor([&] { return results->GetDupView()->topLevelItemCount() > 0; }, 10000);
+                 sets = results->GetDupView()->topLevelItemCount();
+                 results->reject();
+             });
+         },
+         Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
+    QStringList classes;
+    for (const Seen& s : seen)
+        classes << s.className;
+    QCOMPARE(classes, QStringList({"SCA_DupReportsDlg", "SCA_DupResultsDlg", "QFileDialog", "QMessageBox"}));
+    QCOMPARE(sets, 1);
+    QVERIFY(archivedId != SCA_NONE);
+    QCOMPARE(remaining, SCA_ULONG(2));
+    // The archived file reads back, and the server no longer lists it.
+    QString file = ReportFile(dir.path(), archivedId, "bkr");
+    SPP_Config config(136);
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    SCA_ULONG error = 0;
+    QVERIFY2(report.Load(file.toUtf8().constData(), nullptr, 1, &error), qPrintable(file));
+    QCOMPARE(QString::fromUtf8(report.GetLabel()), QString("Alpha xABCy"));
+    SCA_DupReportIndex index(&config, &user, nullptr);
+    SCA_ULONG status = 0;
+    QVERIFY(m_server->Client()->GetReportIndex(0, &status, &index));
+    SCA_DupReportInfo* info = nullptr;
+    QVERIFY(!index.GetReportInfo(0, archivedId, &info));
+    QCOMPARE(index.Count(), SCA_ULONG(2));
+}
+
+void ReportsDialogTest::cleanupTestCase() { m_server.reset(); }
+
+// The detached viewer is this program started again from /proc/self/exe: it
+// then runs the client's reports-only mode, and a probe reports its results
+// window to the test and closes it.
+static void ProbeDetachedViewer()
+{
+    if (!QCoreApplication::arguments().contains("-vdr") || qEnvironmentVariableIsEmpty("REPORTS_TEST_PROBE"))
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        std::string probe = qEnvironmentVariable("REPORTS_TEST_PROBE").toStdString();
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::ofstream(probe) << "box " << box->text().toStdString() << "\n";
+            std::_Exit(3);
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* results = qobject_cast<SCA_DupResultsDlg*>(w);
+            if (results && results->isVisible() && results->GetDupView()->topLevelItemCount() > 0) {
+                std::ofstream(probe) << "window " << results->GetDupView()->topLevelItemCount() << "\n";
+                results->reject();
+            }
+        }
+    });
+    timer->start();
+}
+Q_COREAPP_STARTUP_FUNCTION(ProbeDetachedViewer)
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-vdr") == 0 || std::strcmp(argv[i], "-reports_mode") == 0)
+            return SCA_ClnMain(argc, argv);
+    ReportsDialogTest test;
+    return client_test::RunClientTest(argc, argv, &test);
+}
+
+#include "ReportsDialogTest.moc"
