@@ -61,6 +61,8 @@ public:
     QLineEdit* GetLabelsEdit() const { return m_labelsEdit; }
     QToolButton* GetCloseButton() const { return m_close; }
     virtual void ShowListMenu(int kind, const QPoint& at);
+    // Paints the chart on the printer's page, white, at its printed size.
+    void PrintOn(class QPrinter* printer);
 
     virtual int FillChartData() = 0;
 
@@ -100,7 +102,6 @@ protected:
     // The entry dialog of a display name: 1 with the new name in name.
     int AskDisplayName(const char* title, const char* caption, const char* current, SCA_ULONG maxLength,
                        const char* refusal, char* name, SCA_ULONG size);
-    void PrintOn(class QPrinter* printer);
 
     SPP_Config* m_config;
     SPP_ConfigUser* m_user;
