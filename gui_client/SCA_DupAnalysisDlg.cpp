@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -52,8 +53,10 @@ QToolButton* ToolButton(QWidget* parent, const char* text, const char* icon)
     button->setIcon(QIcon(QString::fromLatin1(icon)));
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setMinimumWidth(140);
+    // At least 140 pixels, and never so narrow that the text is cut.
+    button->setMinimumWidth(std::max(140, button->sizeHint().width()));
     button->setFixedHeight(24);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
 
@@ -127,6 +130,12 @@ SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_
     QToolButton* copy = ToolButton(this, "Copy To Clipboard ...", ":/images/image_16px.png");
     QToolButton* print = ToolButton(this, "Print Chart Image ...", ":/images/print_16px.png");
     QToolButton* save = ToolButton(this, "Save PDF Report ...", ":/images/file_pdf_16px.png");
+    // The four buttons share one width, that of the widest text.
+    int width = 0;
+    for (QToolButton* b : {options, copy, print, save})
+        width = std::max(width, b->minimumWidth());
+    for (QToolButton* b : {options, copy, print, save})
+        b->setMinimumWidth(width);
     m_right->addWidget(options);
     m_right->addWidget(copy);
     m_right->addWidget(print);

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -50,8 +51,10 @@ QToolButton* ToolButton(QWidget* parent, const char* text, const char* icon)
     button->setIcon(QIcon(QString::fromLatin1(icon)));
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setMinimumWidth(140);
+    // At least 140 pixels, and never so narrow that the text is cut.
+    button->setMinimumWidth(std::max(140, button->sizeHint().width()));
     button->setFixedHeight(24);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
 
@@ -115,7 +118,6 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
         // are shortened in the middle rather than widening it.
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(12);
-        box->setFixedWidth(140);
         right->addWidget(box);
     }
     m_mode->addItem(QStringLiteral("Show Disk Space"));
@@ -124,6 +126,12 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     QToolButton* copy = ToolButton(this, "Copy To Clipboard ...", ":/images/image_16px.png");
     QToolButton* print = ToolButton(this, "Print Chart Image ...", ":/images/print_16px.png");
     QToolButton* close = ToolButton(this, "Close History Charts", ":/images/close_16px.png");
+    // The four buttons share one width, that of the widest text.
+    int width = 0;
+    for (QToolButton* b : {options, copy, print, close})
+        width = std::max(width, b->minimumWidth());
+    for (QToolButton* b : {options, copy, print, close})
+        b->setMinimumWidth(width);
     right->addWidget(options);
     right->addWidget(copy);
     right->addWidget(print);

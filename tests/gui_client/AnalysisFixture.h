@@ -144,6 +144,7 @@ public:
             chart->SetName(first->element->GetCommandName());
         chart->SetChartId(m_nextChart++);
         chart->InitTitle();
+        chart->SetFooter(("Host: " + host + " | Label: " + label).c_str());
         m_view->GetHistoryCharts()->AddItemToTail(chart, chart->GetChartId());
         return chart;
     }
