@@ -11,6 +11,12 @@
 
 class QWidget;
 class SCA_ClientCall;
+class SCA_ConfigObj;
+class SCA_DupConfigUser;
+class SCA_DupReportInfo;
+class SCA_SearchRuleList;
+template <class T>
+class SCA_List;
 class SCA_DupReportView;
 class SCA_PelimorInterface;
 class SPP_Config;
@@ -27,10 +33,8 @@ class SCA_DupAnalysis {
 public:
     // The call helper runs each request; with none, the requests run on the
     // calling thread.
-    SCA_DupAnalysis(SCA_ClientCall* call, SCA_PelimorInterface* server, SPP_Config* config, SPP_ConfigUser* user)
-        : m_call(call), m_server(server), m_config(config), m_user(user)
-    {
-    }
+    SCA_DupAnalysis(SCA_ClientCall* call, SCA_PelimorInterface* server, SPP_Config* config, SCA_DupConfigUser* user,
+                    SCA_ConfigObj* params = nullptr);
 
     // Mode 0 hosts, 1 users, 2 history: the server builds the view, the
     // client copies it into view. 1, or 0 with the failure reported.
@@ -43,11 +47,19 @@ public:
     int AnalyzeUsers(QWidget* parent, const SCA_DupAnalysisFilter& filter) { return Show(parent, 1, filter); }
     int AnalyzeHistory(QWidget* parent, const SCA_DupAnalysisFilter& filter) { return Show(parent, 2, filter); }
 
+    // The disk-usage chart of the chosen reports: downloaded and classified
+    // by mode behind a progress dialog (only files that pass rules count,
+    // when given), then shown as bars (chart type 1) or pies, by disk space
+    // and by file count. 1 when the chart was shown.
+    int ViewDiskUsageChart(QWidget* parent, SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG mode,
+                           SCA_SearchRuleList* rules, const char* description);
+
 private:
     int Call(const std::function<int()>& call);
 
     SCA_ClientCall* m_call;
     SCA_PelimorInterface* m_server;
     SPP_Config* m_config;
-    SPP_ConfigUser* m_user;
+    SCA_DupConfigUser* m_user;
+    SCA_ConfigObj* m_params;
 };

@@ -16,6 +16,10 @@
 #include "SCA_DupSelectorDlg.h"
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
+#include "SCA_BarsChartDlg.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReportInfo.h"
+#include "SCA_Time.h"
 #include "TestSandbox.h"
 
 #include <QClipboard>
@@ -28,6 +32,7 @@
 #include <QTreeWidget>
 
 #include <pwd.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -197,6 +202,7 @@ private slots:
     void ClipboardHoldsTheLabelsPicture();
 
     void AnalysisRequestsLeaveNoViewOnTheServer();
+    void YearChartShowsTheLastSixteenYears();
 };
 
 void AnalysisChartsTest::FrameWithoutData()
@@ -918,6 +924,64 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     QVERIFY(!analysis.Request(1, {}, &view));
     QVERIFY(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::AnalyzeUsers: Cannot perform users analysis operation."));
     QVERIFY(NoViewLeft(client));
+}
+
+void AnalysisChartsTest::YearChartShowsTheLastSixteenYears()
+{
+    Server server("years");
+    QVERIFY2(PelmrsReady(server), server.Output().c_str());
+    SCA_PelimorInterface* client = server.Client();
+    // A pair modified 20 years ago and a pair modified now.
+    const std::string tree = SmallTree("years");
+    WriteFile(fs::path(tree) / "old/one.bin", std::string(3000, 'o'));
+    WriteFile(fs::path(tree) / "old/two.bin", std::string(3000, 'o'));
+    const time_t twentyYearsAgo = ::time(nullptr) - static_cast<time_t>(20 * 366) * 24 * 3600;
+    for (const char* name : {"old/one.bin", "old/two.bin"}) {
+        struct utimbuf times {twentyYearsAgo, twentyYearsAgo};
+        QCOMPARE(::utime((tree + "/" + name).c_str(), &times), 0);
+    }
+    SCA_ULONG command = server.AddCommand("Years", {tree});
+    QVERIFY(command != SCA_NONE);
+    SCA_ULONG reportId = RunSearch(client, command);
+    QVERIFY(reportId != SCA_NONE);
+    SCA_DupReportInfo info;
+    QVERIFY(client->GetReportInfoObj(reportId, &info));
+    SCA_List<SCA_DupReportInfo*> reports;
+    reports.AddItemToTail(&info, info.GetReportId());
+
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupAnalysis analysis(nullptr, client, &config, &user);
+    QStringList years;
+    QString title;
+    SCA_UINT64 files = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* chart = qobject_cast<SCA_BarsChartDlg*>(QApplication::activeModalWidget());
+        if (!chart)
+            return;
+        answer.stop();
+        SCA_ChartData* space = chart->GetChartList()->GetHead()->element;
+        SCA_ChartData* count = chart->GetChartList()->GetTail()->element;
+        title = QString::fromUtf8(space->GetTitle());
+        for (auto* it = count->GetValueList()->GetHead(); it; it = it->next) {
+            years << QString::fromUtf8(it->element->label);
+            files += it->element->value;
+        }
+        chart->accept();
+    });
+    answer.start(20);
+    QVERIFY(analysis.ViewDiskUsageChart(nullptr, &reports, 118, nullptr, nullptr));
+    tagSCA_DATE today{};
+    SCA_GetCurrentDate(&today);
+    QStringList expected;
+    for (int year = today.Year - 15; year <= today.Year; ++year)
+        expected << QString::number(year);
+    years.sort();
+    QCOMPARE(years, expected);
+    // Only the recent pair lies within those years.
+    QCOMPARE(files, SCA_UINT64{2});
+    QVERIFY2(title.startsWith("Disk Space Usage Per "), qPrintable(title));
 }
 
 PELMR_CLIENT_TEST_MAIN(AnalysisChartsTest)
