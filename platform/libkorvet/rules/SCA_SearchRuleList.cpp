@@ -1,5 +1,7 @@
 #include "SCA_SearchRuleList.h"
 
+#include "SPP_FilterKinds.h"
+
 #include "SCA_ConfigObj.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Report.h"
@@ -423,5 +425,22 @@ int SCA_SearchRuleList::ImportRuleXml(const pugi::xml_node& element, SCA_SearchR
         }
         rule.release();
     }
+    return 1;
+}
+
+int SCA_SearchRuleList::InitEx(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params, SCA_ULONG kind,
+                               char* description, SCA_ULONG size)
+{
+    ClearAll();
+    const char* text = SPP_GetFilterDescription(kind);
+    // The description is refused whole rather than cut.
+    if (!text[0] || !description || std::strlen(text) >= size || !SPP_BuildFilterRules(kind, this) ||
+        !Init(config, user, params)) {
+        ClearAll();
+        if (description && size)
+            description[0] = 0;
+        return 0;
+    }
+    std::memcpy(description, text, std::strlen(text) + 1);
     return 1;
 }

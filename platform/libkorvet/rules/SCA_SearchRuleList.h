@@ -50,6 +50,12 @@ public:
     static SCA_SearchRule* CloneRule(SCA_SearchRule* rule, SCA_SearchRuleFactory* factory);
 
     int Init(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params) override;
+    // Replaces the rules with the predefined filter of a kind (1 to 22, see
+    // SPP_FilterKinds.h), initialised, and writes the kind's description
+    // into description (size bytes). 0 for an unknown kind or a description
+    // that does not fit; the list is then left without rules.
+    int InitEx(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params, SCA_ULONG kind, char* description,
+               SCA_ULONG size);
     int Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int reserved, SCA_ULONG* error) override;
     SCA_ULONG GetFileInfoFlags() const override;
     int IsValid(char* message, SCA_ULONG size) override;

@@ -37,6 +37,14 @@
 #include "SPP_CfgFields.h"
 #include "SCA_Time.h"
 
+#include "../AnalysisFixture.h"
+#include "SCA_ChartOptionsDlg.h"
+#include "SCA_DupAnalysisDlg.h"
+#include "SCA_DupChartOptionsDlg.h"
+#include "SCA_DupHistoryDlg.h"
+#include "SCA_DupSelectorDlg.h"
+
+#include <QComboBox>
 
 #include <QApplication>
 #include <QDir>
@@ -157,6 +165,81 @@ void FillLog(SCA_ClientLogView* view)
     }
     SCA_ULONG last = SCA_NONE;
     view->Update(&log, 1, &last);
+}
+
+// The analysis windows over a fixture view: pie, bars, empty, the history
+// line, both selectors and both option dialogs.
+void SaveAnalysisWindows(QWidget* parent)
+{
+    analysis_test::ViewBuilder b;
+    const char* hosts[] = {"fileserver", "mailserver", "backup-01", "workstation-17"};
+    const char* users[] = {"alice", "bob", "carol", "dave", "Others of the lab"};
+    for (int h = 0; h < 4; ++h)
+        for (int day = 0; day < 4; ++day) {
+            std::vector<analysis_test::Owner> owners;
+            for (int u = 0; u < 5; ++u)
+                owners.push_back({users[u], static_cast<SCA_ULONG>(10 * (u + 1) + day),
+                                  static_cast<SCA_UINT64>((u + 1) * (h + 1)) * 700000000ull + day * 90000000ull});
+            char date[32];
+            std::snprintf(date, sizeof(date), "2026/0%d/1%d", day + 1, h);
+            b.Report(hosts[h], h % 2 ? "/srv/projects" : "/home", day % 2 ? "weekly" : "daily",
+                     static_cast<SCA_ULONG>(120 + 40 * day + h), (h + 1) * 1500000000ull + day * 350000000ull, owners,
+                     date, "09:30:00");
+        }
+    for (int h = 0; h < 4; ++h)
+        for (const char* label : {"daily", "weekly"})
+            b.Chart(hosts[h], h % 2 ? "/srv/projects" : "/home", label);
+    SCA_DupReportView* view = b.View();
+
+    SCA_DupUsersDlg usersPie(parent, nullptr, nullptr, view);
+    usersPie.show();
+    usersPie.FillDialog();
+    Save(&usersPie, "SCA_DupUsersDlg_pie");
+    usersPie.GetChartTypeBox()->setCurrentIndex(1);
+    usersPie.GetChartModeBox()->setCurrentIndex(1);
+    Save(&usersPie, "SCA_DupUsersDlg_bars");
+    usersPie.UnselectAllUsers();
+    Save(&usersPie, "SCA_DupUsersDlg_empty");
+    usersPie.SelectAllUsers();
+    usersPie.hide();
+
+    SCA_DupHostsDlg hostsDlg(parent, nullptr, nullptr, view);
+    hostsDlg.resize(1100, 620);
+    hostsDlg.show();
+    hostsDlg.FillDialog();
+    Save(&hostsDlg, "SCA_DupHostsDlg_pie");
+    hostsDlg.GetChartTypeBox()->setCurrentIndex(1);
+    Save(&hostsDlg, "SCA_DupHostsDlg_bars");
+    hostsDlg.hide();
+
+    SCA_DupHistoryDlg history(parent, nullptr, nullptr, view);
+    history.show();
+    history.FillDialog();
+    Save(&history, "SCA_DupHistoryDlg");
+    history.GetModeBox()->setCurrentIndex(1);
+    Save(&history, "SCA_DupHistoryDlg_files");
+    history.UnselectAllHosts();
+    Save(&history, "SCA_DupHistoryDlg_empty");
+    history.hide();
+
+    SCA_DupInputsDlg inputs(parent, view->GetInputs());
+    inputs.FillDialog();
+    inputs.GetList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    Save(&inputs, "SCA_DupInputsDlg");
+    inputs.hide();
+    SCA_DupLabelsDlg labels(parent, view->GetLabels());
+    labels.FillDialog();
+    Save(&labels, "SCA_DupLabelsDlg");
+    labels.hide();
+
+    SCA_DupChartOptionsDlg historyOptions(parent);
+    historyOptions.FillDialog(view->GetHistoryCharts()->GetHead()->element);
+    Save(&historyOptions, "SCA_DupChartOptionsDlg");
+    historyOptions.hide();
+    SCA_ChartOptionsDlg chartOptions(parent);
+    chartOptions.FillDialog(usersPie.GetChartData());
+    Save(&chartOptions, "SCA_ChartOptionsDlg");
+    chartOptions.hide();
 }
 
 }  // namespace
@@ -466,6 +549,7 @@ int main(int argc, char** argv)
             Save(w, name);
             w->hide();
         });
+        SaveAnalysisWindows(&window);
     }
     return g_failures ? 1 : 0;
 }

@@ -1,0 +1,668 @@
+#include "SCA_DupAnalysisDlg.h"
+
+#include "SCA_ChartOptionsDlg.h"
+#include "SCA_DupReportView.h"
+#include "SCA_UserInfo.h"
+#include "SCA_DupSelectorDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_GuiText.h"
+#include "SCA_GuiTheme.h"
+#include "SCA_Path.h"
+#include "SCA_TimeFormat.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kListStyle =
+    "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
+const char* const kChooserStyle =
+    "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, y1: 0, "
+    "x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
+    "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; border: "
+    "1px solid #a0a0a0; }";
+
+SCA_ULONG RowId(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).value<unsigned long>(); }
+
+QToolButton* ToolButton(QWidget* parent, const char* text, const char* icon)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(QString::fromUtf8(text));
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // At least 140 pixels, and never so narrow that the text is cut.
+    button->setMinimumWidth(std::max(140, button->sizeHint().width()));
+    button->setFixedHeight(24);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+QToolButton* ChooserButton(QWidget* parent, const char* tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(QStringLiteral("..."));
+    button->setFixedSize(24, 24);
+    button->setToolTip(QString::fromUtf8(tip));
+    if (!SCA_IsGuiThemed())
+        button->setStyleSheet(QString::fromLatin1(kChooserStyle));
+    return button;
+}
+
+void AddRow(QTreeWidget* list, SCA_ULONG id, int selected, const char* name)
+{
+    auto* item = new QTreeWidgetItem(list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, selected ? Qt::Checked : Qt::Unchecked);
+    item->setText(1, QString::fromUtf8(name));
+    item->setData(0, Qt::UserRole, QVariant::fromValue<unsigned long>(id));
+}
+
+}  // namespace
+
+void SCA_DupAnalysisList::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowListMenu(m_kind, event->globalPos()); }
+
+SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
+                                       SCA_DupReportView* view, int kind)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMaximizeButtonHint),
+      m_config(config),
+      m_user(user),
+      m_view(view),
+      m_kind(kind),
+      m_painter(&m_data, kind == 1 ? "SCA_DupUsersDlg" : "SCA_DupHostsDlg")
+{
+    setWindowTitle(kind == 1 ? QStringLiteral("Duplicate Files Per User") : QStringLiteral("Duplicate Files Per Host"));
+    setModal(true);
+    setSizeGripEnabled(true);
+    resize(800, 453);
+    setMinimumSize(800, 453);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout();
+    m_chart = new QLabel(this);
+    m_chart->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_chart->setAlignment(Qt::AlignCenter);
+    m_chart->setAutoFillBackground(true);
+    QPalette palette = m_chart->palette();
+    palette.setColor(QPalette::All, QPalette::Window, QColor("#FFFFFF"));
+    m_chart->setPalette(palette);
+    // The label's picture follows the label's size, never the other way.
+    m_chart->setMinimumSize(1, 1);
+    m_chart->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    top->addWidget(m_chart, 1);
+
+    m_right = new QVBoxLayout();
+    m_hosts = MakeList(0, "Hosts");
+    m_right->addWidget(m_hosts);
+    m_type = new QComboBox(this);
+    m_type->setFixedHeight(24);
+    m_type->addItem(QStringLiteral("Show Pie Chart"));
+    m_type->addItem(QStringLiteral("Show Bars Chart"));
+    m_mode = new QComboBox(this);
+    m_mode->setFixedHeight(24);
+    m_mode->addItem(QStringLiteral("Show Disk Space"));
+    m_mode->addItem(QStringLiteral("Show File Count"));
+    m_right->addWidget(m_type);
+    m_right->addWidget(m_mode);
+    QToolButton* options = ToolButton(this, "Edit Chart Options ...", ":/images/options_16px.png");
+    QToolButton* copy = ToolButton(this, "Copy To Clipboard ...", ":/images/image_16px.png");
+    QToolButton* print = ToolButton(this, "Print Chart Image ...", ":/images/print_16px.png");
+    QToolButton* save = ToolButton(this, "Save PDF Report ...", ":/images/file_pdf_16px.png");
+    // The four buttons share one width, that of the widest text.
+    int width = 0;
+    for (QToolButton* b : {options, copy, print, save})
+        width = std::max(width, b->minimumWidth());
+    for (QToolButton* b : {options, copy, print, save})
+        b->setMinimumWidth(width);
+    m_right->addWidget(options);
+    m_right->addWidget(copy);
+    m_right->addWidget(print);
+    m_right->addWidget(save);
+    top->addLayout(m_right);
+    layout->addLayout(top, 1);
+
+    auto* line = new QFrame(this);
+    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    line->setFixedHeight(10);
+    layout->addWidget(line);
+
+    auto* bottom = new QHBoxLayout();
+    m_inputsEdit = new QLineEdit(QStringLiteral("All Disks and Directories"), this);
+    m_inputsEdit->setReadOnly(true);
+    m_inputsEdit->setFixedHeight(24);
+    QToolButton* inputs = ChooserButton(this, "Select Disks and Directories");
+    m_labelsEdit = new QLineEdit(QStringLiteral("All Report Labels"), this);
+    m_labelsEdit->setReadOnly(true);
+    m_labelsEdit->setFixedHeight(24);
+    QToolButton* labels = ChooserButton(this, "Select Report Labels");
+    m_close = new QToolButton(this);
+    m_close->setText(QStringLiteral("Close"));
+    m_close->setMinimumWidth(60);
+    m_close->setFixedHeight(24);
+    bottom->addWidget(m_inputsEdit, 1);
+    bottom->addWidget(inputs);
+    bottom->addWidget(m_labelsEdit, 1);
+    bottom->addWidget(labels);
+    bottom->addWidget(m_close);
+    layout->addLayout(bottom);
+
+    connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupAnalysisDlg::HostClicked);
+    connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupAnalysisDlg::HostSelected);
+    connect(m_type, &QComboBox::currentIndexChanged, this, &SCA_DupAnalysisDlg::ChartTypeChanged);
+    connect(m_mode, &QComboBox::currentIndexChanged, this, &SCA_DupAnalysisDlg::ChartModeChanged);
+    connect(options, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::ChartOptions);
+    connect(copy, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::CopyToClipboard);
+    connect(print, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::PrintChart);
+    connect(save, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::SaveReport);
+    connect(inputs, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::SelectInputs);
+    connect(labels, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::SelectLabels);
+    connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
+}
+
+SCA_DupAnalysisDlg::~SCA_DupAnalysisDlg() { m_data.ClearAll(); }
+
+SCA_DupAnalysisList* SCA_DupAnalysisDlg::MakeList(int kind, const char* header)
+{
+    auto* list = new SCA_DupAnalysisList(this, kind);
+    list->setFixedWidth(140);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSortingEnabled(false);
+    list->setItemsExpandable(false);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setColumnCount(2);
+    list->setHeaderLabels({QString(), QString::fromUtf8(header)});
+    list->setColumnWidth(0, 24);
+    list->setColumnWidth(1, 80);
+    list->setStyleSheet(QString::fromLatin1(kListStyle));
+    return list;
+}
+
+int SCA_DupAnalysisDlg::FillDialog()
+{
+    UpdateChart(1);
+    m_ready = 1;
+    m_close->setFocus(Qt::OtherFocusReason);
+    return 1;
+}
+
+void SCA_DupAnalysisDlg::FillViews() { FillHostsView(); }
+
+int SCA_DupAnalysisDlg::UpdateChart(int refill)
+{
+    const SCA_ULONG width = static_cast<SCA_ULONG>(m_chart->width() - 20);
+    const SCA_ULONG height = static_cast<SCA_ULONG>(m_chart->height() - 20);
+    if (refill) {
+        FillViews();
+        FillChartData();
+    }
+    if (width < 500 || height < 300)
+        return 0;
+    QPixmap picture(static_cast<int>(width), static_cast<int>(height));
+    QPainter painter(&picture);
+    PaintChart(&painter, width, height, QColor("#f4f4f4"));
+    painter.end();
+    m_chart->setPixmap(picture);
+    return 1;
+}
+
+int SCA_DupAnalysisDlg::PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background)
+{
+    if (m_type->currentIndex() == 1)
+        return m_painter.DrawBarsChart(painter, width, height, background);
+    return m_painter.DrawPieChart(painter, width, height, background);
+}
+
+void SCA_DupAnalysisDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    UpdateChart(0);
+}
+
+int SCA_DupAnalysisDlg::FillHostsView()
+{
+    m_hosts->clear();
+    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
+        AddRow(m_hosts, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+    return 1;
+}
+
+void SCA_DupAnalysisDlg::StartChartData(const char* title)
+{
+    m_data.ClearAll();
+    setWindowTitle(QString::fromUtf8(title));
+    m_data.SetName(title);
+    m_data.SetTitle(title);
+    char date[SCA_NAME_SIZE] = {};
+    char time[SCA_NAME_SIZE] = {};
+    SCA_GetDateString(date, sizeof(date));
+    SCA_GetTimeString(time, sizeof(time));
+    char footer[SCA_NAME_SIZE] = {};
+    std::snprintf(footer, sizeof(footer), "Date: %s | Time: %s | %s", date, time, title);
+    m_data.SetFooter(footer);
+    m_data.SetChartMode(static_cast<SCA_ULONG>(m_mode->currentIndex()));
+}
+
+int SCA_DupAnalysisDlg::IsInputCounted(const char* signature) const
+{
+    tagSCA_DUP_INPUT_INFO* input = nullptr;
+    if (m_view->GetInputs()->GetItem(signature, &input) && input && !input->Selected)
+        return 0;
+    return 1;
+}
+
+int SCA_DupAnalysisDlg::IsLabelSelected(const char* label) const
+{
+    tagSCA_DUP_LABEL_INFO* entry = nullptr;
+    return m_view->GetLabels()->GetItem(label, &entry) && entry && entry->Selected ? 1 : 0;
+}
+
+void SCA_DupAnalysisDlg::HostClicked(QTreeWidgetItem*, int)
+{
+    QTreeWidgetItem* item = m_hosts->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    SCA_DupReportHost* host = nullptr;
+    if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host)
+        return;
+    host->SetSelected(host->IsSelected() ? 0 : 1);
+    item->setCheckState(0, host->IsSelected() ? Qt::Checked : Qt::Unchecked);
+    UpdateChart(1);
+}
+
+void SCA_DupAnalysisDlg::HostSelected(QTreeWidgetItem* item, int column)
+{
+    if (!item || column != 0 || !item->isSelected())
+        return;
+    SCA_DupReportHost* host = nullptr;
+    if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host)
+        return;
+    host->SetSelected(host->IsSelected() ? 0 : 1);
+    item->setCheckState(0, host->IsSelected() ? Qt::Checked : Qt::Unchecked);
+    UpdateChart(1);
+}
+
+void SCA_DupAnalysisDlg::SetHostsSelected(int value, int all)
+{
+    QTreeWidgetItemIterator it(m_hosts, all ? QTreeWidgetItemIterator::All : QTreeWidgetItemIterator::Selected);
+    for (; *it; ++it) {
+        SCA_DupReportHost* host = nullptr;
+        if (!m_view->GetHosts()->GetItem(RowId(*it), &host) || !host)
+            return;
+        host->SetSelected(value);
+        (*it)->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
+    }
+    m_hosts->clearSelection();
+    UpdateChart(1);
+}
+
+int SCA_DupAnalysisDlg::AskDisplayName(const char* title, const char* caption, const char* current,
+                                       SCA_ULONG maxLength, const char* refusal, char* name, SCA_ULONG size)
+{
+    SCA_EntryDlg entry(this, title, 0);
+    if (!entry.AddEntry(caption, current, maxLength) || entry.exec() != QDialog::Accepted)
+        return 0;
+    // A name that does not fit the record is refused whole, never cut.
+    if (entry.GetData(0, name, size) && name[0])
+        return 1;
+    QMessageBox::information(this, QStringLiteral("Message"), QString::fromUtf8(refusal), QMessageBox::Ok);
+    return 0;
+}
+
+void SCA_DupAnalysisDlg::SetHostDisplayName()
+{
+    QTreeWidgetItem* item = m_hosts->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    SCA_DupReportHost* host = nullptr;
+    if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host)
+        return;
+    char name[SCA_NAME_SIZE] = {};
+    int users = m_kind == 1;
+    if (!AskDisplayName("Enter Host Display Name", "Host Display Name", host->GetDisplayName(), users ? 130 : 260,
+                        users ? "Please, specify a valid Host display name."
+                              : "Please, specify a valid host display name.",
+                        name, sizeof(name)))
+        return;
+    host->SetDisplayName(name);
+    FillHostsView();
+    UpdateChart(1);
+}
+
+void SCA_DupAnalysisDlg::ShowListMenu(int kind, const QPoint& at)
+{
+    struct Entry {
+        const char* text;
+        const char* slot;
+        const char* icon;
+    };
+    static const Entry hosts[] = {{"Select Hosts", SLOT(SelectHosts()), ":/images/select_16px.png"},
+                                  {"Unselect Hosts", SLOT(UnselectHosts()), nullptr},
+                                  {nullptr, nullptr, nullptr},
+                                  {"Select All Hosts", SLOT(SelectAllHosts()), nullptr},
+                                  {"Unselect All Hosts", SLOT(UnselectAllHosts()), nullptr},
+                                  {nullptr, nullptr, nullptr},
+                                  {"Edit Display Name ...", SLOT(SetHostDisplayName()), ":/images/options_16px.png"}};
+    static const Entry users[] = {{"Select Users", SLOT(SelectUsers()), ":/images/select_16px.png"},
+                                  {"Unselect Users", SLOT(UnselectUsers()), nullptr},
+                                  {nullptr, nullptr, nullptr},
+                                  {"Select All Users", SLOT(SelectAllUsers()), nullptr},
+                                  {"Unselect All Users", SLOT(UnselectAllUsers()), nullptr},
+                                  {nullptr, nullptr, nullptr},
+                                  {"Edit Display Name ...", SLOT(SetUserDisplayName()), ":/images/options_16px.png"}};
+    const Entry* entries = kind == 1 ? users : hosts;
+    QMenu menu(this);
+    for (int i = 0; i < 7; ++i) {
+        if (!entries[i].text) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(entries[i].text));
+        if (entries[i].icon)
+            action->setIcon(QIcon(QString::fromLatin1(entries[i].icon)));
+        connect(action, SIGNAL(triggered()), this, entries[i].slot);
+    }
+    menu.exec(at);
+}
+
+void SCA_DupAnalysisDlg::ChartOptions()
+{
+    SCA_ChartOptionsDlg options(this);
+    options.FillDialog(&m_data);
+    if (options.exec() == QDialog::Accepted) {
+        options.UpdateChartData(&m_data);
+        UpdateChart(0);
+    }
+}
+
+void SCA_DupAnalysisDlg::CopyToClipboard()
+{
+    QApplication::clipboard()->setPixmap(m_chart->pixmap(), QClipboard::Clipboard);
+    QMessageBox::information(this, QStringLiteral("Message"), QStringLiteral("Chart image copied to the clipboard."),
+                             QMessageBox::Ok);
+}
+
+QSize SCA_DupAnalysisDlg::PrintSize(const QSize& page, bool landscape)
+{
+    if (landscape)
+        return page;
+    return QSize(page.width(), static_cast<int>(page.width() * 0.6));
+}
+
+void SCA_DupAnalysisDlg::PrintOn(QPrinter* printer)
+{
+    printer->setDocName(QString::fromUtf8(m_data.GetName()));
+    printer->setCreator(QString::fromUtf8(SPP_GetProductName(m_config ? m_config->GetProductType() : 0)));
+    QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    QSize size = PrintSize(page.size(), printer->pageLayout().orientation() == QPageLayout::Landscape);
+    QPainter painter;
+    if (!painter.begin(printer))
+        return;
+    PaintChart(&painter, static_cast<SCA_ULONG>(size.width()), static_cast<SCA_ULONG>(size.height()), Qt::white);
+    painter.end();
+}
+
+void SCA_DupAnalysisDlg::PrintChart()
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print Chart"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PrintOn(&printer);
+}
+
+void SCA_DupAnalysisDlg::SaveReport()
+{
+    char dir[SCA_PATH_SIZE] = {};
+    if (!SCA_GetUserDir(dir, sizeof(dir)))
+        SCA_GetSystemDisk(dir, sizeof(dir));
+    char stamp[SCA_NAME_SIZE] = {};
+    SCA_GetDateTimeStringEx(stamp, sizeof(stamp), "-", "");
+    const int users = m_kind == 1;
+    QString proposed = QString::fromUtf8(dir) + QStringLiteral("/") +
+                       (users ? QStringLiteral("Pelimor Users Report ") : QStringLiteral("Pelimor Hosts Report ")) +
+                       QString::fromUtf8(stamp);
+    QString filter = QStringLiteral("*.pdf");
+    QString answer =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save PDF Report"), proposed, filter, &filter);
+    if (answer.isEmpty())
+        return;
+    char path[SCA_PATH_SIZE] = {};
+    char chosen[SCA_PATH_SIZE] = {};
+    if (!SCA_FromQString(answer, chosen, sizeof(chosen)) || !SCA_NormalizePath(chosen, path, sizeof(path), 1))
+        return;
+    int saved = users ? m_view->SaveUsersReport(m_config, m_user, path) : m_view->SaveHostsReport(m_config, m_user, path);
+    if (saved)
+        QMessageBox::information(this, QStringLiteral("Message"),
+                                 users ? QStringLiteral("Pelimor users report saved.")
+                                       : QStringLiteral("Pelimor hosts report saved."),
+                                 QMessageBox::Ok);
+}
+
+void SCA_DupAnalysisDlg::ChartModeChanged(int)
+{
+    if (m_ready)
+        UpdateChart(1);
+}
+
+void SCA_DupAnalysisDlg::ChartTypeChanged(int)
+{
+    if (m_ready)
+        UpdateChart(0);
+}
+
+void SCA_DupAnalysisDlg::SelectInputs()
+{
+    SCA_DupInputsDlg selector(this, m_view->GetInputs());
+    selector.FillDialog();
+    selector.exec();
+    SCA_ULONG selected = m_view->GetSelectedInputCount();
+    if (selected == m_view->GetInputs()->Count()) {
+        m_inputsEdit->setText(QStringLiteral("All Disks and Directories"));
+    } else {
+        char text[SCA_NAME_SIZE];
+        std::snprintf(text, sizeof(text), "%ld Director%s Selected", static_cast<long>(selected),
+                      selected == 1 ? "y" : "ies");
+        m_inputsEdit->setText(QString::fromUtf8(text));
+    }
+    UpdateChart(1);
+}
+
+void SCA_DupAnalysisDlg::SelectLabels()
+{
+    SCA_DupLabelsDlg selector(this, m_view->GetLabels());
+    selector.FillDialog();
+    selector.exec();
+    SCA_ULONG selected = m_view->GetSelectedLabelCount();
+    if (selected == m_view->GetLabels()->Count()) {
+        m_labelsEdit->setText(QStringLiteral("All Report Labels"));
+    } else {
+        char text[SCA_NAME_SIZE];
+        std::snprintf(text, sizeof(text), "%ld Label%s Selected", static_cast<long>(selected),
+                      selected == 1 ? "" : "s");
+        m_labelsEdit->setText(QString::fromUtf8(text));
+    }
+    UpdateChart(1);
+}
+
+SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view)
+    : SCA_DupAnalysisDlg(parent, config, user, view, 0)
+{
+}
+
+int SCA_DupHostsDlg::FillChartData()
+{
+    const int files = m_mode->currentIndex() != 0;
+    StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
+    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
+        SCA_DupReportHost* host = it->element;
+        if (!host->IsSelected())
+            continue;
+        SCA_UINT64 sum = 0;
+        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
+            SCA_DupReportInput* input = in->element;
+            if (!IsInputCounted(input->GetInputSignature()))
+                continue;
+            // Only the report the analysis added last to the input counts.
+            auto* last = input->GetReports()->GetTail();
+            if (!last || !last->element)
+                continue;
+            SCA_DupReportInfo* report = last->element;
+            if (!IsLabelSelected(report->GetLabel()))
+                continue;
+            sum += files ? static_cast<SCA_UINT64>(report->GetDupFiles()) : report->GetDiskSpace();
+        }
+        if (!m_data.AddValue(host->GetDisplayName(), sum, 0.0))
+            return 0;
+    }
+    m_data.CalcChartData(0xFFFFFFFFu, 1);
+    return 1;
+}
+
+SCA_DupUsersDlg::SCA_DupUsersDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view)
+    : SCA_DupAnalysisDlg(parent, config, user, view, 1)
+{
+    m_users = MakeList(1, "Users");
+    RightColumn()->insertWidget(0, m_users);
+    connect(m_users, &QTreeWidget::itemDoubleClicked, this, &SCA_DupUsersDlg::UserClicked);
+    connect(m_users, &QTreeWidget::itemClicked, this, &SCA_DupUsersDlg::UserSelected);
+}
+
+void SCA_DupUsersDlg::FillViews()
+{
+    FillUsersView();
+    FillHostsView();
+}
+
+int SCA_DupUsersDlg::FillUsersView()
+{
+    m_users->clear();
+    for (auto* it = m_view->GetUsers()->GetHead(); it; it = it->next)
+        AddRow(m_users, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+    return 1;
+}
+
+int SCA_DupUsersDlg::FillChartData()
+{
+    const int files = m_mode->currentIndex() != 0;
+    SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
+    StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
+    for (auto* it = users->GetHead(); it; it = it->next)
+        it->element->ClearSelected();
+    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
+        SCA_DupReportHost* host = it->element;
+        if (!host->IsSelected())
+            continue;
+        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
+            SCA_DupReportInput* input = in->element;
+            if (!IsInputCounted(input->GetInputSignature()))
+                continue;
+            auto* lastList = input->GetUserLists()->GetTail();
+            if (!lastList || !lastList->element)
+                continue;
+            SCA_UserList* owners = lastList->element;
+            SCA_DupReportInfo* report = nullptr;
+            if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
+                continue;
+            if (!IsLabelSelected(report->GetLabel()))
+                continue;
+            for (auto* o = owners->GetHead(); o; o = o->next) {
+                SCA_UserInfo* info = o->element;
+                SCA_DupReportUser* user = nullptr;
+                if (!info || !users->GetItem(info->GetUserName(), &user) || !user || !user->IsSelected())
+                    continue;
+                user->AddSelected(info->GetTotalFiles(), info->GetTotalSpace());
+            }
+        }
+    }
+    for (auto* it = users->GetHead(); it; it = it->next) {
+        SCA_DupReportUser* user = it->element;
+        SCA_UINT64 value = files ? static_cast<SCA_UINT64>(user->GetSelectedFiles()) : user->GetSelectedSpace();
+        if (value == 0)
+            continue;
+        if (!m_data.AddValue(user->GetDisplayName(), value, 0.0))
+            return 0;
+    }
+    m_data.CalcChartData(0xFFFFFFFFu, 1);
+    return 1;
+}
+
+void SCA_DupUsersDlg::UserClicked(QTreeWidgetItem*, int)
+{
+    QTreeWidgetItem* item = m_users->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    SCA_DupReportUser* user = nullptr;
+    if (!m_view->GetUsers()->GetItem(RowId(item), &user) || !user)
+        return;
+    user->SetSelected(user->IsSelected() ? 0 : 1);
+    item->setCheckState(0, user->IsSelected() ? Qt::Checked : Qt::Unchecked);
+    UpdateChart(1);
+}
+
+void SCA_DupUsersDlg::UserSelected(QTreeWidgetItem* item, int column)
+{
+    if (!item || column != 0 || !item->isSelected())
+        return;
+    SCA_DupReportUser* user = nullptr;
+    if (!m_view->GetUsers()->GetItem(RowId(item), &user) || !user)
+        return;
+    user->SetSelected(user->IsSelected() ? 0 : 1);
+    item->setCheckState(0, user->IsSelected() ? Qt::Checked : Qt::Unchecked);
+    UpdateChart(1);
+}
+
+void SCA_DupUsersDlg::SetUsersSelected(int value, int all)
+{
+    QTreeWidgetItemIterator it(m_users, all ? QTreeWidgetItemIterator::All : QTreeWidgetItemIterator::Selected);
+    for (; *it; ++it) {
+        SCA_DupReportUser* user = nullptr;
+        if (!m_view->GetUsers()->GetItem(RowId(*it), &user) || !user)
+            return;
+        user->SetSelected(value);
+        (*it)->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
+    }
+    m_users->clearSelection();
+    UpdateChart(1);
+}
+
+void SCA_DupUsersDlg::SetUserDisplayName()
+{
+    QTreeWidgetItem* item = m_users->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    SCA_DupReportUser* user = nullptr;
+    if (!m_view->GetUsers()->GetItem(RowId(item), &user) || !user)
+        return;
+    char name[SCA_NAME_SIZE] = {};
+    if (!AskDisplayName("Enter User Display Name", "User Display Name", user->GetDisplayName(), 130,
+                        "Please, specify a valid user display name.", name, sizeof(name)))
+        return;
+    user->SetDisplayName(name);
+    FillUsersView();
+    UpdateChart(1);
+}

@@ -1,0 +1,158 @@
+// The common body of the per-user and per-host analysis dialogs: a chart
+// label painted from the dialog's chart data, a checkable host list, the
+// chart type and mode boxes, options, clipboard, printing and the PDF
+// report, and the input and label selectors. Every change recomputes the
+// chart from the client's copy of the view; nothing goes back to the server.
+#pragma once
+
+#include "SCA_ChartData.h"
+#include "SCA_DupChartPainter.h"
+
+#include <QDialog>
+#include <QTreeWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QToolButton;
+class QVBoxLayout;
+class SCA_DupAnalysisDlg;
+class SCA_DupReportView;
+class SPP_Config;
+class SPP_ConfigUser;
+
+// A checkable list of the dialog's whose right-click opens the dialog's
+// menu for it (0 hosts, 1 users).
+class SCA_DupAnalysisList : public QTreeWidget {
+    Q_OBJECT
+public:
+    SCA_DupAnalysisList(SCA_DupAnalysisDlg* dialog, int kind) : m_dialog(dialog), m_kind(kind) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    SCA_DupAnalysisDlg* m_dialog;
+    int m_kind;
+};
+
+class SCA_DupAnalysisDlg : public QDialog {
+    Q_OBJECT
+public:
+    ~SCA_DupAnalysisDlg() override;
+
+    int FillDialog();
+    // Repaints the picture at the label's size (after rebuilding the lists
+    // and the chart data with refill); 0 when the label is too small.
+    int UpdateChart(int refill);
+    // Paints the current chart type at that size.
+    int PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background);
+    // The size of a printed chart on a page of that size.
+    static QSize PrintSize(const QSize& page, bool landscape);
+
+    SCA_ChartData* GetChartData() { return &m_data; }
+    SCA_DupChartPainter* GetPainter() { return &m_painter; }
+    QLabel* GetChartLabel() const { return m_chart; }
+    QTreeWidget* GetHostsList() const { return m_hosts; }
+    QComboBox* GetChartTypeBox() const { return m_type; }
+    QComboBox* GetChartModeBox() const { return m_mode; }
+    QLineEdit* GetInputsEdit() const { return m_inputsEdit; }
+    QLineEdit* GetLabelsEdit() const { return m_labelsEdit; }
+    QToolButton* GetCloseButton() const { return m_close; }
+    virtual void ShowListMenu(int kind, const QPoint& at);
+    // Paints the chart on the printer's page, white, at its printed size.
+    void PrintOn(class QPrinter* printer);
+
+    virtual int FillChartData() = 0;
+
+public slots:
+    void HostClicked(QTreeWidgetItem* item, int column);
+    void HostSelected(QTreeWidgetItem* item, int column);
+    void SelectHosts() { SetHostsSelected(1, 0); }
+    void UnselectHosts() { SetHostsSelected(0, 0); }
+    void SelectAllHosts() { SetHostsSelected(1, 1); }
+    void UnselectAllHosts() { SetHostsSelected(0, 1); }
+    void SetHostDisplayName();
+    void ChartOptions();
+    void CopyToClipboard();
+    void PrintChart();
+    void SaveReport();
+    void ChartModeChanged(int index);
+    void ChartTypeChanged(int index);
+    void SelectInputs();
+    void SelectLabels();
+
+protected:
+    // kind 1 builds the users' dialog.
+    SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view,
+                       int kind);
+    void resizeEvent(QResizeEvent* event) override;
+
+    // The right column's top (the users list goes there).
+    QVBoxLayout* RightColumn() const { return m_right; }
+    SCA_DupAnalysisList* MakeList(int kind, const char* header);
+    virtual void FillViews();
+    int FillHostsView();
+    void SetHostsSelected(int value, int all);
+    // Title, footer and mode of the chart data for this title.
+    void StartChartData(const char* title);
+    int IsInputCounted(const char* signature) const;
+    int IsLabelSelected(const char* label) const;
+    // The entry dialog of a display name: 1 with the new name in name.
+    int AskDisplayName(const char* title, const char* caption, const char* current, SCA_ULONG maxLength,
+                       const char* refusal, char* name, SCA_ULONG size);
+
+    SPP_Config* m_config;
+    SPP_ConfigUser* m_user;
+    SCA_DupReportView* m_view;
+    int m_kind;
+    int m_ready = 0;
+    SCA_ChartData m_data;
+    SCA_DupChartPainter m_painter;
+    QLabel* m_chart = nullptr;
+    SCA_DupAnalysisList* m_hosts = nullptr;
+    QComboBox* m_type = nullptr;
+    QComboBox* m_mode = nullptr;
+    QLineEdit* m_inputsEdit = nullptr;
+    QLineEdit* m_labelsEdit = nullptr;
+    QToolButton* m_close = nullptr;
+    QVBoxLayout* m_right = nullptr;
+};
+
+// "Duplicate Files Per Host".
+class SCA_DupHostsDlg : public SCA_DupAnalysisDlg {
+    Q_OBJECT
+public:
+    SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view);
+    // One value per ticked host, 0 included: the sum over its counted
+    // inputs of the last report's duplicates.
+    int FillChartData() override;
+};
+
+// "Duplicate Files Per User".
+class SCA_DupUsersDlg : public SCA_DupAnalysisDlg {
+    Q_OBJECT
+public:
+    SCA_DupUsersDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view);
+    // One value per ticked user whose counted duplicates are not 0.
+    int FillChartData() override;
+    QTreeWidget* GetUsersList() const { return m_users; }
+
+public slots:
+    void UserClicked(QTreeWidgetItem* item, int column);
+    void UserSelected(QTreeWidgetItem* item, int column);
+    void SelectUsers() { SetUsersSelected(1, 0); }
+    void UnselectUsers() { SetUsersSelected(0, 0); }
+    void SelectAllUsers() { SetUsersSelected(1, 1); }
+    void UnselectAllUsers() { SetUsersSelected(0, 1); }
+    void SetUserDisplayName();
+
+protected:
+    void FillViews() override;
+    int FillUsersView();
+    void SetUsersSelected(int value, int all);
+
+private:
+    SCA_DupAnalysisList* m_users = nullptr;
+};

@@ -1,0 +1,988 @@
+// The analysis windows of the reports dialog: the pie, bar and line
+// pictures checked by pixel probes, the values the per-user and per-host
+// dialogs compute from a view under every kind of narrowing, the input and
+// label selectors, the chart options, printing to a PDF file, the
+// clipboard, and the analysis requests against a real pelmrs.
+#include "AnalysisFixture.h"
+#include "ClientTestSupport.h"
+#include "SCA_ChartOptionsDlg.h"
+#include "SCA_ClientCall.h"
+#include "SCA_DupAnalysis.h"
+#include "SCA_DupAnalysisDlg.h"
+#include "SCA_DupChartOptionsDlg.h"
+#include "SCA_DupChartPainter.h"
+#include "SCA_DupHistoryDlg.h"
+#include "SCA_DupHistoryPainter.h"
+#include "SCA_DupSelectorDlg.h"
+#include "SPP_Config.h"
+#include "SPP_ConfigUser.h"
+#include "SCA_BarsChartDlg.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReportInfo.h"
+#include "SCA_Time.h"
+#include "TestSandbox.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTreeWidget>
+
+#include <pwd.h>
+#include <utime.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace analysis_test;
+using namespace client_test;
+using pelmr_test::ReportCatcher;
+
+namespace {
+
+const QColor kBackground("#f4f4f4");
+
+bool Near(QColor a, QColor b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString Describe(QColor c) { return c.name(); }
+
+#define PROBE(image, x, y, colour)                                                                            \
+    QVERIFY2(Near(QColor((image).pixel((x), (y))), QColor(colour)),                                            \
+             qPrintable(QString("(%1, %2) is %3, not %4").arg(x).arg(y).arg(Describe(QColor((image).pixel((x), (y))))) \
+                            .arg(QColor(colour).name())))
+
+// A chart data of labelled values, as the dialogs build it.
+void Fill(SCA_ChartData* data, const std::vector<std::pair<std::string, SCA_UINT64>>& values, SCA_ULONG mode = 0)
+{
+    data->ClearAll();
+    data->SetTitle("Duplicate Disk Space Per User");
+    data->SetFooter("Date: 2026/01/01 | Time: 10:00:00 | Duplicate Disk Space Per User");
+    data->SetChartMode(mode);
+    for (const auto& v : values)
+        data->AddValue(v.first.c_str(), v.second, 0.0);
+    data->CalcChartData(0xFFFFFFFFu, 1);
+}
+
+QImage Paint(SCA_ChartData* data, int width, int height, bool bars)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    SCA_DupChartPainter chart(data, "SCA_DupUsersDlg");
+    if (bars)
+        chart.DrawBarsChart(&painter, width, height, kBackground);
+    else
+        chart.DrawPieChart(&painter, width, height, kBackground);
+    painter.end();
+    return image;
+}
+
+QImage PaintHistory(SCA_DupHistoryChart* chart, SCA_ULONG mode, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    SCA_DupHistoryPainter::DrawChart(chart, mode, &painter, width, height, kBackground);
+    painter.end();
+    return image;
+}
+
+// label=value pairs of the chart data's values, in order.
+QString Values(SCA_ChartData* data)
+{
+    QStringList parts;
+    for (auto* it = data->GetValueList()->GetHead(); it; it = it->next)
+        parts << QString("%1=%2").arg(QString::fromUtf8(it->element->label)).arg(it->element->value);
+    parts.sort();
+    return parts.join(",");
+}
+
+// Two hosts; H1 has /a with two reports (the second counts) and /b with a
+// report labelled L2; H2 has /a with one report.
+std::unique_ptr<SCA_DupReportView> TwoHosts()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 2, 200, {{"alice", 2, 200}});
+    b.Report("H1", "/a", "L1", 4, 400, {{"alice", 1, 100}, {"bob", 3, 300}});
+    b.Report("H1", "/b", "L2", 1, 50, {{"bob", 1, 50}});
+    b.Report("H2", "/a", "L1", 10, 1000, {{"alice", 10, 1000}});
+    return b.Take();
+}
+
+template <class T>
+T* Find(SCA_List<T*>* list, const char* name)
+{
+    T* found = nullptr;
+    list->GetItem(name, &found);
+    return found;
+}
+
+bool PelmrsReady(Server& server) { return server.Started() && server.Client(); }
+
+// 1 when the server holds no analysis view: a new view takes the next id,
+// and no id below it names a view any more.
+bool NoViewLeft(SCA_PelimorInterface* client)
+{
+    SCA_ULONG next = SCA_NONE;
+    if (!client->AddReportView(0, 0, 0, 0, "", &next))
+        return false;
+    bool none = true;
+    for (SCA_ULONG id = 0; id < next; ++id) {
+        SCA_ConfigObj* obj = nullptr;
+        if (client->GetReportViewObj(id, &obj)) {
+            delete obj;
+            none = false;
+        }
+    }
+    client->DeleteReportView(next);
+    return none;
+}
+
+// Runs the command and waits for its report; the report's id.
+SCA_ULONG RunSearch(SCA_PelimorInterface* client, SCA_ULONG commandId)
+{
+    SCA_ULONG before = SCA_NONE, status = 0, task = 0, dups = 0, errors = 0;
+    client->GetCommandStatusEx(commandId, &status, &task, &before, &dups, &errors);
+    SCA_ULONG taskId = 0;
+    if (!client->StartCommand(commandId, 0, 0, &taskId))
+        return SCA_NONE;
+    SCA_ULONG report = before;
+    (void)QTest::qWaitFor(
+        [&] {
+            return client->GetCommandStatusEx(commandId, &status, &task, &report, &dups, &errors) &&
+                   report != before && report != SCA_NONE;
+        },
+        60000);
+    return report != before ? report : SCA_NONE;
+}
+
+}  // namespace
+
+class AnalysisChartsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void FrameWithoutData();
+    void PieOfOneEntryIsAFullDisc();
+    void BarAtZeroPercentIsThreePixelsTall();
+    void BarsRepeatColoursButNotLightness();
+    void OtherIsGrey();
+    void PieSizeClasses_data();
+    void PieSizeClasses();
+    void NormalizeFailureIsReportedAndPaintingGoesOn();
+    void HistoryLineEnds();
+    void HistoryLargestValueZero();
+    void HistoryOneReport();
+    void HistoryEmptyFrame();
+
+    void ChartValues_data();
+    void ChartValues();
+    void HostSumsAre64Bit();
+    void UsersDialogTitlesAndEmptyChart();
+    void DisplayNamesRefusedWhenTooLong();
+    void InputSelectorCountText();
+
+    void SelectorFlips_data();
+    void SelectorFlips();
+    void SelectorCloseRefusedUntilOneSelected();
+    void SelectorEscapePasses();
+    void LabelSelectorRefusal();
+
+    void ChartOptionsBoundTheTexts();
+    void HistoryFiltersDatesAndHeader();
+
+    void PrintedPortraitChartIsSixTenthsAsHighAsWide();
+    void ClipboardHoldsTheLabelsPicture();
+
+    void AnalysisRequestsLeaveNoViewOnTheServer();
+    void YearChartShowsTheLastSixteenYears();
+};
+
+void AnalysisChartsTest::FrameWithoutData()
+{
+    SCA_ChartData data;
+    Fill(&data, {});
+    const int W = 800, H = 453;
+    QImage image = Paint(&data, W, H, false);
+    PROBE(image, 2, 10, "#D4E8F8");
+    PROBE(image, W / 2, 10, "#CBE0F0");
+    PROBE(image, W - 5, H - 5, "#EEF0F2");
+    PROBE(image, 0, H / 2, "#A0A0A0");
+    PROBE(image, 5, H - 21, "#A0A0A0");
+    // No legend line and nothing painted in the plot.
+    PROBE(image, W - 310, H / 2 + 60, kBackground);
+    PROBE(image, 200, 200, kBackground);
+
+    Fill(&data, {{"alice", 10}});
+    image = Paint(&data, W, H, false);
+    PROBE(image, W - 310, H / 2 + 60, "#A0A0A0");
+}
+
+void AnalysisChartsTest::PieOfOneEntryIsAFullDisc()
+{
+    SCA_ChartData data;
+    Fill(&data, {{"alice", 10}});
+    const int W = 800, H = 453;
+    QImage image = Paint(&data, W, H, false);
+    // Plot 450 x 363: the disc of diameter 363 centred in it.
+    const int D = 363, L = 20 + (450 - D) / 2, T = 50, R = D / 2;
+    const int cx = L + R, cy = T + R;
+    // Every direction, the gap directions at angle 0 included, is painted.
+    for (auto [dx, dy] : std::vector<std::pair<int, int>>{{R - 10, 0}, {R - 10, -1}, {R - 10, 1}, {-(R - 10), 0},
+                                                         {0, R - 10}, {0, -(R - 10)}, {R - 30, 2}})
+        QVERIFY2(!Near(QColor(image.pixel(cx + dx, cy + dy)), kBackground, 2),
+                 qPrintable(QString("(%1, %2) is background").arg(cx + dx).arg(cy + dy)));
+    // The legend swatch of the one entry.
+    QVERIFY(!Near(QColor(image.pixel(W - 284, 58)), kBackground, 2));
+}
+
+void AnalysisChartsTest::BarAtZeroPercentIsThreePixelsTall()
+{
+    SCA_ChartData data;
+    Fill(&data, {{"big", 100}, {"none", 0}});
+    const int W = 800, H = 453;
+    QImage image = Paint(&data, W, H, true);
+    const int CW = W - 350;
+    const int bw = (CW + 4 - 8) / 2;
+    const int first = 20 + bw / 2, second = 20 + bw + 8 + bw / 2;
+    // The largest bar fills the plot height, from y 50 down.
+    PROBE(image, first, 49, kBackground);
+    QVERIFY(!Near(QColor(image.pixel(first, 52)), kBackground, 2));
+    // The 0 % bar: three pixels above the plot's bottom, nothing above.
+    PROBE(image, second, H - 44, kBackground);
+    PROBE(image, second, H - 43, "#6070C0");
+    QVERIFY(!Near(QColor(image.pixel(second, H - 42)), kBackground, 2));
+}
+
+void AnalysisChartsTest::BarsRepeatColoursButNotLightness()
+{
+    SCA_ChartData data;
+    std::vector<std::pair<std::string, SCA_UINT64>> values;
+    for (int i = 0; i < 14; ++i)
+        values.push_back({"user" + std::to_string(i), static_cast<SCA_UINT64>(1000 - i)});
+    Fill(&data, values);
+    const int W = 1000, H = 600;
+    QImage image = Paint(&data, W, H, true);
+    const int bw = (W - 350 + 4 - 13 * 8) / 14;
+    auto middle = [&](int i) { return QColor(image.pixel(20 + i * (bw + 8) + bw / 2, 300)); };
+    struct Case {
+        int index;
+        const char* border;
+        int factor;
+    };
+    for (Case c : {Case{0, "#40B020", 120}, Case{2, "#F84830", 124}, Case{5, "#18B7AE", 120}, Case{8, "#40B020", 130},
+                   Case{10, "#F84830", 130}, Case{13, "#18B7AE", 130}, Case{1, "#6070C0", 130}})
+        QVERIFY2(Near(middle(c.index), QColor(c.border).lighter(c.factor), 4),
+                 qPrintable(QString("bar %1 is %2").arg(c.index).arg(middle(c.index).name())));
+}
+
+void AnalysisChartsTest::OtherIsGrey()
+{
+    SCA_ChartData data;
+    Fill(&data, {{"alice", 60}, {"Others of the lab", 40}});
+    QImage image = Paint(&data, 800, 453, true);
+    const int bw = (450 + 4 - 8) / 2;
+    PROBE(image, 20 + bw + 8 + bw / 2, 300, QColor("#909090").lighter(130));
+}
+
+void AnalysisChartsTest::PieSizeClasses_data()
+{
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<double>("raisedBy");
+    // One slice of 1.2 %: raised to the class's minimum.
+    QTest::newRow("299 raises to 2.0") << 299 << 0.8;
+    QTest::newRow("300 raises to 1.5") << 300 << 0.3;
+    QTest::newRow("500 leaves it") << 500 << 0.0;
+}
+
+void AnalysisChartsTest::PieSizeClasses()
+{
+    QFETCH(int, diameter);
+    QFETCH(double, raisedBy);
+    SCA_ChartData data;
+    Fill(&data, {{"big", 988}, {"small", 12}});
+    Paint(&data, 350 + 1000, diameter + 90, false);
+    tagSCA_CHART_VALUE* small = data.GetDisplayList()->GetTail()->element;
+    tagSCA_CHART_VALUE* big = data.GetDisplayList()->GetHead()->element;
+    QVERIFY(std::fabs(small->adjustment - raisedBy) < 1e-9);
+    QVERIFY(std::fabs(big->adjustment + raisedBy) < 1e-9);
+}
+
+void AnalysisChartsTest::NormalizeFailureIsReportedAndPaintingGoesOn()
+{
+    SCA_ChartData data;
+    Fill(&data, {{"a", 34}, {"b", 33}, {"c", 33}});
+    QVERIFY(data.InitDisplayList(10));
+    ReportCatcher catcher;
+    SCA_DupChartPainter painter(&data, "SCA_DupHostsDlg");
+    QCOMPARE(painter.NormalizeValueList(90.0), 0);
+    QVERIFY(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupHostsDlg::NormalizeValueList: invalid max value delta"));
+}
+
+void AnalysisChartsTest::HistoryLineEnds()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 10, {}, "2026/01/01");
+    b.Report("H1", "/a", "L1", 1, 0, {}, "2026/01/02");
+    b.Report("H1", "/a", "L1", 1, 20, {}, "2026/01/03");
+    SCA_DupHistoryChart* chart = b.Chart("H1", "/a", "L1");
+    const int W = 800, H = 400;
+    QImage image = PaintHistory(chart, 0, W, H);
+    const QColor line("#4060A0");
+    // First at x 20 (half the largest), the 0 on the base line, the largest
+    // at the top right.
+    QVERIFY(Near(QColor(image.pixel(20, 50 + 310 / 2)), line, 40));
+    QVERIFY(Near(QColor(image.pixel(20 + 285, H - 40)), line, 40));
+    QVERIFY(Near(QColor(image.pixel(W - 210, 50)), line, 40));
+    PROBE(image, W - 100, H / 2, kBackground);
+    PROBE(image, W - 190, H / 2, "#A0A0A0");
+    PROBE(image, W - 5, H - 5, "#EEF0F2");
+}
+
+void AnalysisChartsTest::HistoryLargestValueZero()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 0, 0);
+    b.Report("H1", "/a", "L1", 0, 0);
+    b.Report("H1", "/a", "L1", 0, 0);
+    SCA_DupHistoryChart* chart = b.Chart("H1", "/a", "L1");
+    const int W = 800, H = 400;
+    QImage image = PaintHistory(chart, 1, W, H);
+    const QColor line("#4060A0");
+    for (int x : {20, 305, W - 210})
+        QVERIFY2(Near(QColor(image.pixel(x, H - 40)), line, 40), qPrintable(QString("x %1").arg(x)));
+    // Nothing of the line in the plot above the base line.
+    for (int y = 52; y < H - 45; y += 10)
+        QVERIFY(!Near(QColor(image.pixel(305, y)), line, 40));
+}
+
+void AnalysisChartsTest::HistoryOneReport()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 5, 500);
+    SCA_DupHistoryChart* chart = b.Chart("H1", "/a", "L1");
+    QImage image = PaintHistory(chart, 0, 800, 400);
+    QVERIFY(Near(QColor(image.pixel(20, 50)), QColor("#4060A0"), 40));
+}
+
+void AnalysisChartsTest::HistoryEmptyFrame()
+{
+    const int W = 800, H = 400;
+    QImage image = PaintHistory(nullptr, 0, W, H);
+    PROBE(image, 2, 10, "#D4E8F8");
+    PROBE(image, W - 5, H - 5, "#EEF0F2");
+    PROBE(image, W - 190, H / 2 + 60, kBackground);
+    PROBE(image, 100, 100, kBackground);
+}
+
+void AnalysisChartsTest::ChartValues_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("hosts");
+    QTest::addColumn<QString>("users");
+    // Only the last report of each input counts; hosts with 0 stay, users
+    // with 0 go.
+    QTest::newRow("everything") << "" << 0 << "H1=450,H2=1000" << "alice=1100,bob=350";
+    QTest::newRow("input /a unselected") << "input /a" << 0 << "H1=50,H2=0" << "bob=50";
+    QTest::newRow("label L2 unselected") << "label L2" << 0 << "H1=400,H2=1000" << "alice=1100,bob=300";
+    QTest::newRow("every label unselected") << "labels" << 0 << "H1=0,H2=0" << "";
+    QTest::newRow("host H2 unticked") << "host H2" << 0 << "H1=450" << "alice=100,bob=350";
+    QTest::newRow("user bob unticked") << "user bob" << 0 << "H1=450,H2=1000" << "alice=1100";
+    QTest::newRow("file count") << "" << 1 << "H1=5,H2=10" << "alice=11,bob=4";
+    QTest::newRow("input the view does not list counts") << "unlisted /b" << 0 << "H1=450,H2=1000"
+                                                           << "alice=1100,bob=350";
+}
+
+void AnalysisChartsTest::ChartValues()
+{
+    QFETCH(QString, change);
+    QFETCH(int, mode);
+    QFETCH(QString, hosts);
+    QFETCH(QString, users);
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+        if (change == "input /a")
+            Find(view->GetInputs(), "/a")->Selected = 0;
+        if (change == "label L2")
+            Find(view->GetLabels(), "L2")->Selected = 0;
+        if (change == "labels")
+            for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
+                it->element->Selected = 0;
+        if (change == "host H2")
+            Find(view->GetHosts(), "H2")->SetSelected(0);
+        if (change == "user bob")
+            Find(view->GetUsers(), "bob")->SetSelected(0);
+        if (change == "unlisted /b") {
+            // The view's list does not name /b: it counts.
+            tagSCA_DUP_INPUT_INFO* b = Find(view->GetInputs(), "/b");
+            SCA_StrnCpy(b->Signature, "/elsewhere", sizeof(b->Signature));
+            view->GetInputs()->GetListItem("/b")->name[1] = 'X';
+        }
+        std::unique_ptr<SCA_DupAnalysisDlg> dialog;
+        if (kind == 0)
+            dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, nullptr, nullptr, view.get());
+        else
+            dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, nullptr, nullptr, view.get());
+        dialog->GetChartModeBox()->setCurrentIndex(mode);
+        QVERIFY(dialog->FillChartData());
+        QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
+    }
+}
+
+void AnalysisChartsTest::HostSumsAre64Bit()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 3000000000ull, {{"alice", 1, 3000000000ull}});
+    b.Report("H1", "/b", "L1", 1, 3000000000ull, {{"alice", 1, 3000000000ull}});
+    SCA_DupHostsDlg hosts(nullptr, nullptr, nullptr, b.View());
+    hosts.FillChartData();
+    QCOMPARE(Values(hosts.GetChartData()), QString("H1=6000000000"));
+    SCA_DupUsersDlg users(nullptr, nullptr, nullptr, b.View());
+    users.FillChartData();
+    QCOMPARE(Values(users.GetChartData()), QString("alice=6000000000"));
+}
+
+void AnalysisChartsTest::UsersDialogTitlesAndEmptyChart()
+{
+    std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+    SCA_DupUsersDlg dialog(nullptr, nullptr, nullptr, view.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.FillDialog();
+    QCOMPARE(dialog.windowTitle(), QString("Duplicate Disk Space Per User"));
+    QCOMPARE(dialog.GetUsersList()->topLevelItemCount(), 2);
+    QCOMPARE(dialog.GetHostsList()->topLevelItemCount(), 2);
+    QVERIFY(!dialog.GetChartLabel()->pixmap().isNull());
+    dialog.GetChartModeBox()->setCurrentIndex(1);
+    QCOMPARE(dialog.windowTitle(), QString("Number of Duplicate Files Per User"));
+    QCOMPARE(QString::fromUtf8(dialog.GetChartData()->GetTitle()), QString("Number of Duplicate Files Per User"));
+
+    // A click on the name does not flip; a click in column 0 of the
+    // selected row does, and the chart is rebuilt.
+    QTreeWidget* users = dialog.GetUsersList();
+    users->setCurrentItem(users->topLevelItem(0));
+    dialog.UserSelected(users->topLevelItem(0), 1);
+    QVERIFY(Find(view->GetUsers(), "alice")->IsSelected());
+    dialog.UserSelected(users->topLevelItem(0), 0);
+    QVERIFY(!Find(view->GetUsers(), "alice")->IsSelected());
+    QCOMPARE(Values(dialog.GetChartData()), QString("bob=4"));
+
+    // Every user unticked: the picture says so.
+    dialog.UnselectAllUsers();
+    QCOMPARE(dialog.GetChartData()->GetValueCount(), 0u);
+    QImage picture = dialog.GetChartLabel()->pixmap().toImage();
+    PROBE(picture, picture.width() - 310, picture.height() / 2 + 60, kBackground);
+}
+
+void AnalysisChartsTest::DisplayNamesRefusedWhenTooLong()
+{
+    std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+    SCA_DupHostsDlg dialog(nullptr, nullptr, nullptr, view.get());
+    dialog.FillDialog();
+    QTreeWidget* hosts = dialog.GetHostsList();
+    hosts->setCurrentItem(hosts->topLevelItem(0));
+    // 130 two-byte characters: 260 bytes, one more than the name holds.
+    const QString tooLong = QString(130, QChar(0x00E9));
+    struct Case {
+        QString typed;
+        QString message;
+        QString name;
+    };
+    for (const Case& c : {Case{tooLong, "Please, specify a valid host display name.", "H1"},
+                          Case{QString(), "Please, specify a valid host display name.", "H1"},
+                          Case{QString(129, QChar(0x00E9)), QString(), QString(129, QChar(0x00E9))}}) {
+        gui_test::ModalAnswer entry([&](QWidget* w) {
+            if (auto* edit = w->findChild<QLineEdit*>()) {
+                // Past the edit's own limit, as a paste would bring it.
+                edit->setValidator(nullptr);
+                edit->setText(c.typed);
+            }
+            static_cast<QDialog*>(w)->accept();
+        });
+        gui_test::ModalAnswer message(gui_test::ModalAnswer::Press(QMessageBox::Ok), 2000);
+        dialog.SetHostDisplayName();
+        QCOMPARE(message.Text(), c.message);
+        QCOMPARE(QString::fromUtf8(Find(view->GetHosts(), "H1")->GetDisplayName()), c.name);
+    }
+}
+
+void AnalysisChartsTest::InputSelectorCountText()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 10, {{"alice", 1, 10}});
+    b.Report("H1", "/b", "L1", 1, 20, {{"alice", 1, 20}});
+    b.Report("H1", "/c", "L1", 1, 40, {{"alice", 1, 40}});
+    SCA_DupUsersDlg dialog(nullptr, nullptr, nullptr, b.View());
+    dialog.FillDialog();
+    struct Case {
+        std::vector<int> selected;
+        const char* text;
+        const char* values;
+    };
+    for (const Case& c : {Case{{0}, "1 Directory Selected", "alice=10"},
+                          Case{{0, 2}, "2 Directories Selected", "alice=50"},
+                          Case{{0, 1, 2}, "All Disks and Directories", "alice=70"}}) {
+        gui_test::ModalAnswer answer([&](QWidget* w) {
+            auto* selector = qobject_cast<SCA_DupInputsDlg*>(w);
+            if (!selector)
+                return;
+            selector->UnselectAllInputs();
+            for (int row : c.selected)
+                selector->GetList()->topLevelItem(row)->setSelected(true);
+            selector->SelectInputs();
+            selector->CloseDialog();
+        });
+        dialog.SelectInputs();
+        QVERIFY(answer.Answered());
+        QCOMPARE(dialog.GetInputsEdit()->text(), QString(c.text));
+        QCOMPARE(Values(dialog.GetChartData()), QString(c.values));
+    }
+}
+
+void AnalysisChartsTest::SelectorFlips_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("double click flips the current selected row") << "double" << "101";
+    QTest::newRow("click in column 0 flips the selected row") << "click0" << "101";
+    QTest::newRow("click outside column 0 flips nothing") << "click1" << "111";
+    QTest::newRow("click on a row not selected flips nothing") << "clickUnselected" << "111";
+    QTest::newRow("Select Item sets the selected rows only") << "select" << "101";
+    QTest::newRow("Unselect Item clears the selected rows only") << "unselect" << "010";
+    QTest::newRow("Unselect All clears every row") << "unselectAll" << "000";
+    QTest::newRow("Select All sets every row") << "selectAll" << "111";
+}
+
+void AnalysisChartsTest::SelectorFlips()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    ViewBuilder b;
+    for (const char* input : {"/a", "/b", "/c"})
+        b.Input(input);
+    SCA_DupInputsDlg selector(nullptr, b.View()->GetInputs());
+    selector.FillDialog();
+    QTreeWidget* list = selector.GetList();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QTreeWidgetItem* middle = list->topLevelItem(1);
+    if (action == "double") {
+        list->setCurrentItem(middle);
+        selector.InputClicked(nullptr, 2);
+    } else if (action == "click0" || action == "click1") {
+        list->setCurrentItem(middle);
+        selector.InputSelected(middle, action == "click0" ? 0 : 1);
+    } else if (action == "clickUnselected") {
+        selector.InputSelected(middle, 0);
+    } else if (action == "select" || action == "unselect") {
+        if (action == "select")
+            selector.UnselectAllInputs();
+        list->topLevelItem(0)->setSelected(true);
+        list->topLevelItem(2)->setSelected(true);
+        if (action == "select")
+            selector.SelectInputs();
+        else
+            selector.UnselectInputs();
+    } else if (action == "unselectAll") {
+        selector.UnselectAllInputs();
+    } else if (action == "selectAll") {
+        selector.UnselectAllInputs();
+        selector.SelectAllInputs();
+    }
+    QString flags, checks;
+    int row = 0;
+    for (auto* it = b.View()->GetInputs()->GetHead(); it; it = it->next, ++row) {
+        flags += it->element->Selected ? '1' : '0';
+        checks += list->topLevelItem(row)->checkState(0) == Qt::Checked ? '1' : '0';
+    }
+    QCOMPARE(flags, expected);
+    QCOMPARE(checks, expected);
+}
+
+void AnalysisChartsTest::SelectorCloseRefusedUntilOneSelected()
+{
+    ViewBuilder b;
+    b.Input("/a");
+    b.Input("/b");
+    SCA_DupInputsDlg selector(nullptr, b.View()->GetInputs());
+    selector.FillDialog();
+    selector.show();
+    selector.UnselectAllInputs();
+    {
+        gui_test::ModalAnswer message(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        selector.CloseDialog();
+        QCOMPARE(message.Text(), QString("At least one disk or directory should be selected."));
+        QVERIFY(selector.isVisible());
+    }
+    {
+        gui_test::ModalAnswer message(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+        QVERIFY(!selector.close());
+        QCOMPARE(message.Text(), QString("At least one disk or directory should be selected."));
+    }
+    selector.GetList()->setCurrentItem(selector.GetList()->topLevelItem(1));
+    selector.InputClicked(nullptr, 0);
+    selector.CloseDialog();
+    QCOMPARE(selector.result(), int(QDialog::Accepted));
+    QVERIFY(!selector.isVisible());
+
+    // An empty list closes without a word.
+    ViewBuilder empty;
+    SCA_DupInputsDlg none(nullptr, empty.View()->GetInputs());
+    none.FillDialog();
+    none.show();
+    none.CloseDialog();
+    QCOMPARE(none.result(), int(QDialog::Accepted));
+}
+
+void AnalysisChartsTest::SelectorEscapePasses()
+{
+    ViewBuilder b;
+    b.Input("/a");
+    SCA_DupInputsDlg selector(nullptr, b.View()->GetInputs());
+    selector.FillDialog();
+    selector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&selector));
+    selector.UnselectAllInputs();
+    gui_test::ModalAnswer message(gui_test::ModalAnswer::Press(QMessageBox::Ok), 500);
+    QTest::keyClick(&selector, Qt::Key_Escape);
+    QVERIFY(!selector.isVisible());
+    QCOMPARE(selector.result(), int(QDialog::Rejected));
+    QTest::qWait(600);
+    QVERIFY(!message.Answered());
+    QCOMPARE(b.View()->GetSelectedInputCount(), 0u);
+}
+
+void AnalysisChartsTest::LabelSelectorRefusal()
+{
+    ViewBuilder b;
+    b.Label("L1")->Reports = 3;
+    SCA_DupLabelsDlg selector(nullptr, b.View()->GetLabels());
+    selector.FillDialog();
+    QCOMPARE(selector.windowTitle(), QString("Select Report Labels to Analyze"));
+    QCOMPARE(selector.GetList()->topLevelItem(0)->text(2), QString("L1"));
+    QCOMPARE(selector.GetList()->topLevelItem(0)->text(3), QString("3"));
+    selector.UnselectAllLabels();
+    gui_test::ModalAnswer message(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+    QCOMPARE(selector.CheckSelection(), 0);
+    QCOMPARE(message.Text(), QString("At least one report label should be selected."));
+}
+
+void AnalysisChartsTest::ChartOptionsBoundTheTexts()
+{
+    // History chart: header 259 bytes at most, footer held whole.
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 10);
+    b.Report("H1", "/a", "L1", 1, 20);
+    SCA_DupHistoryChart* chart = b.Chart("H1", "/a", "L1");
+    chart->SetFooter("old footer");
+    SCA_DupChartOptionsDlg options(nullptr);
+    QCOMPARE(options.windowTitle(), QString("Chart Options"));
+    options.FillDialog(chart);
+    QCOMPARE(options.GetHeaderEdit()->text(), QString("Title /a - History Chart"));
+    const QString twoByte(200, QChar(0x00E9));  // 400 bytes
+    // Typed or pasted into the edit, a header over 259 bytes is not taken.
+    options.GetHeaderEdit()->clear();
+    options.GetHeaderEdit()->insert(twoByte);
+    QVERIFY(options.GetHeaderEdit()->text().toUtf8().size() <= 259);
+    // Pasted past the limit: refused whole, the chart keeps its texts.
+    options.GetHeaderEdit()->setValidator(nullptr);
+    options.GetHeaderEdit()->setText(twoByte);
+    options.GetFooterEdit()->setText(QString(260, QChar(0x00E9)));
+    QCOMPARE(options.UpdateChartData(chart), 0);
+    QCOMPARE(QString::fromUtf8(chart->GetTitle()), QString("Title /a - History Chart"));
+    QCOMPARE(QString::fromUtf8(chart->GetFooter()), QString("old footer"));
+    // A footer of 260 two-byte characters fits its 4096 bytes.
+    options.GetHeaderEdit()->setText("New header");
+    QCOMPARE(options.UpdateChartData(chart), 1);
+    QCOMPARE(QString::fromUtf8(chart->GetFooter()), QString(260, QChar(0x00E9)));
+
+    // The chart data's options: both fields of 260 bytes.
+    SCA_ChartData data;
+    data.SetTitle("Title");
+    data.SetFooter("Footer");
+    SCA_ChartOptionsDlg dataOptions(nullptr);
+    dataOptions.FillDialog(&data);
+    dataOptions.GetFooterEdit()->setValidator(nullptr);
+    dataOptions.GetFooterEdit()->setText(QString(130, QChar(0x00E9)));
+    QCOMPARE(dataOptions.UpdateChartData(&data), 0);
+    QCOMPARE(QString::fromUtf8(data.GetFooter()), QString("Footer"));
+    dataOptions.GetFooterEdit()->setText("New footer");
+    QCOMPARE(dataOptions.UpdateChartData(&data), 1);
+    QCOMPARE(QString::fromUtf8(data.GetFooter()), QString("New footer"));
+}
+
+void AnalysisChartsTest::HistoryFiltersDatesAndHeader()
+{
+    ViewBuilder b;
+    b.Report("H1", "/a", "L1", 1, 10, {}, "2026/01/01", "10:00:00");
+    b.Report("H1", "/a", "L1", 1, 20, {}, "2026/01/01", "12:00:00");
+    b.Report("H1", "/b", "L2", 1, 10, {}, "2026/01/01");
+    b.Report("H1", "/b", "L2", 1, 30, {}, "2026/02/01");
+    b.Report("H2", "/a", "L1", 1, 10, {}, "2026/03/01");
+    b.Report("H2", "/a", "L1", 1, 10, {}, "2026/03/05");
+    b.Chart("H1", "/a", "L1");
+    b.Chart("H1", "/b", "L2");
+    b.Chart("H2", "/a", "L1");
+    SCA_DupHistoryDlg dialog(nullptr, nullptr, nullptr, b.View());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.FillDialog();
+    QTreeWidget* charts = dialog.GetChartsList();
+    QCOMPARE(charts->topLevelItemCount(), 3);
+    QCOMPARE(charts->topLevelItem(0)->text(4), QString("2026/01/01 10:00:00 - 12:00:00"));
+    QCOMPARE(charts->topLevelItem(1)->text(4), QString("2026/01/01 - 2026/02/01"));
+    QCOMPARE(charts->topLevelItem(0)->text(3), QString("2"));
+    QVERIFY(charts->topLevelItem(0)->isSelected());
+
+    // A header set in the options stays until the list is refreshed.
+    SCA_DupHistoryChart* current = dialog.CurrentChart();
+    QVERIFY(current);
+    {
+        gui_test::ModalAnswer answer([](QWidget* w) {
+            auto* options = static_cast<SCA_DupChartOptionsDlg*>(w);
+            options->GetHeaderEdit()->setText("My header");
+            options->accept();
+        });
+        dialog.ChartOptions();
+    }
+    QCOMPARE(QString::fromUtf8(current->GetTitle()), QString("My header"));
+    dialog.GetModeBox()->setCurrentIndex(1);
+    QCOMPARE(QString::fromUtf8(current->GetTitle()), QString("My header"));
+    QCOMPARE(charts->topLevelItemCount(), 3);
+
+    // Filters: by input, by label, by host.
+    dialog.GetInputBox()->setCurrentIndex(2);  // /b
+    QCOMPARE(charts->topLevelItemCount(), 1);
+    QCOMPARE(charts->topLevelItem(0)->text(5), QString("/b"));
+    dialog.GetInputBox()->setCurrentIndex(0);
+    QCOMPARE(QString::fromUtf8(current->GetTitle()), QString("Title /a - History Chart"));
+    dialog.GetLabelBox()->setCurrentIndex(1);  // L1
+    QCOMPARE(charts->topLevelItemCount(), 2);
+    dialog.GetLabelBox()->setCurrentIndex(0);
+    dialog.UnselectAllHosts();
+    QCOMPARE(charts->topLevelItemCount(), 0);
+    QVERIFY(!dialog.CurrentChart());
+    QImage empty = dialog.GetChartLabel()->pixmap().toImage();
+    PROBE(empty, empty.width() - 190, empty.height() / 2 + 60, "#f4f4f4");
+    QTreeWidget* hosts = dialog.GetHostsList();
+    hosts->topLevelItem(1)->setSelected(true);
+    dialog.SelectHosts();
+    QCOMPARE(charts->topLevelItemCount(), 1);
+    QCOMPARE(charts->topLevelItem(0)->text(2), QString("H2"));
+}
+
+void AnalysisChartsTest::PrintedPortraitChartIsSixTenthsAsHighAsWide()
+{
+    std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+    SCA_DupUsersDlg dialog(nullptr, nullptr, nullptr, view.get());
+    dialog.FillDialog();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("chart.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    dialog.PrintOn(&printer);
+    QVERIFY(QFile::exists(pdf));
+    QProcess render;
+    render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, dir.filePath("page")});
+    QVERIFY(render.waitForFinished(60000));
+    QImage page(dir.filePath("page.png"));
+    QVERIFY(!page.isNull());
+    // The header band's top row and the footer band's bottom row, scanned
+    // down the page's middle column; the band's width along its row.
+    const int x = page.width() / 2;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < page.height(); ++y) {
+        QColor c(page.pixel(x, y));
+        if (top < 0 && Near(c, QColor("#CBE0F0"), 6))
+            top = y;
+        if (Near(c, QColor("#EEF0F2"), 4))
+            bottom = y;
+    }
+    QVERIFY(top >= 0 && bottom > top);
+    int left = x, right = x;
+    while (left > 0 && !Near(QColor(page.pixel(left - 1, top + 3)), Qt::white, 2))
+        --left;
+    while (right + 1 < page.width() && !Near(QColor(page.pixel(right + 1, top + 3)), Qt::white, 2))
+        ++right;
+    const double ratio = double(bottom - top + 4) / double(right - left + 3);
+    QVERIFY2(std::fabs(ratio - 0.6) < 0.03, qPrintable(QString("height / width %1").arg(ratio)));
+    // The paper is white where the screen's picture is grey.
+    PROBE(page, left + 8, top + 40, Qt::white);
+}
+
+void AnalysisChartsTest::ClipboardHoldsTheLabelsPicture()
+{
+    std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+    SCA_DupHostsDlg dialog(nullptr, nullptr, nullptr, view.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.FillDialog();
+    QVERIFY(!dialog.GetChartLabel()->pixmap().isNull());
+    gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
+    dialog.CopyToClipboard();
+    QCOMPARE(answer.Text(), QString("Chart image copied to the clipboard."));
+    QImage copied = QApplication::clipboard()->image();
+    QImage shown = dialog.GetChartLabel()->pixmap().toImage();
+    QCOMPARE(copied.size(), shown.size());
+    QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+}
+
+void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
+{
+    Server server("analysis");
+    QVERIFY2(PelmrsReady(server), server.Output().c_str());
+    SCA_PelimorInterface* client = server.Client();
+    SPP_Config config;
+    SCA_ClientCall call;
+    SCA_DupAnalysis analysis(&call, client, &config, nullptr);
+
+    // Three searches of one tree: three reports of one input.
+    const std::string tree = SmallTree("analysed");
+    SCA_ULONG command = server.AddCommand("Analysis Search", {tree});
+    QVERIFY(command != SCA_NONE);
+    {
+        // The reports name the owners of their files.
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand edited(&user);
+        QVERIFY(client->GetCommand(command, &edited));
+        edited.SetShowUsers(1);
+        QVERIFY(client->SetCommand(command, &edited));
+    }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(RunSearch(client, command) != SCA_NONE);
+
+    {
+        SCA_DupReportView view(nullptr, 0);
+        QVERIFY(analysis.Request(1, {}, &view));
+        QVERIFY(NoViewLeft(client));
+        SCA_DupUsersDlg users(nullptr, &config, nullptr, &view);
+        QVERIFY(users.FillChartData());
+        // Each owner holds the bytes of its files in the pair, as the tree
+        // on disk says.
+        std::map<std::string, SCA_UINT64> expected;
+        for (const char* name : {"a.txt", "b/a-copy.txt"}) {
+            struct stat st {};
+            QCOMPARE(::stat((tree + "/" + name).c_str(), &st), 0);
+            expected[getpwuid(st.st_uid)->pw_name] += static_cast<SCA_UINT64>(st.st_size);
+        }
+        QStringList parts;
+        for (const auto& [name, bytes] : expected)
+            parts << QString("%1=%2").arg(QString::fromStdString(name)).arg(bytes);
+        QCOMPARE(Values(users.GetChartData()), parts.join(","));
+    }
+    {
+        SCA_DupReportView view(nullptr, 0);
+        QVERIFY(analysis.Request(0, {}, &view));
+        QVERIFY(NoViewLeft(client));
+        QCOMPARE(view.GetHosts()->Count(), 1u);
+    }
+    {
+        SCA_DupReportView view(nullptr, 0);
+        QVERIFY(analysis.Request(2, {}, &view));
+        QVERIFY(NoViewLeft(client));
+        QCOMPARE(view.GetHistoryCharts()->Count(), 1u);
+        QCOMPARE(view.GetHistoryCharts()->GetHead()->element->GetReports()->Count(), 3u);
+    }
+    // A filter that names no report: the analysis fails, nothing remains.
+    {
+        SCA_DupAnalysisFilter filter;
+        filter.field = 1;
+        filter.op = 3;
+        filter.value = "no such label";
+        SCA_DupReportView view(nullptr, 0);
+        analysis.Request(1, filter, &view);
+        QVERIFY(NoViewLeft(client));
+    }
+    // The whole command: the users dialog opens on the fetched view.
+    QString title;
+    gui_test::ModalAnswer answer([&](QWidget* w) {
+        title = w->windowTitle();
+        static_cast<QDialog*>(w)->accept();
+    }, 30000);
+    QVERIFY(analysis.AnalyzeUsers(nullptr, {}));
+    QCOMPARE(title, QString("Duplicate Disk Space Per User"));
+    QVERIFY(NoViewLeft(client));
+
+    // A report file gone from the server: the users analysis fails there,
+    // and the view made for it is deleted all the same.
+    int removed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(server.Home()))
+        if (!removed && entry.path().extension() == ".bkr")
+            removed += fs::remove(entry.path()) ? 1 : 0;
+    QCOMPARE(removed, 1);
+    ReportCatcher catcher;
+    SCA_DupReportView view(nullptr, 0);
+    QVERIFY(!analysis.Request(1, {}, &view));
+    QVERIFY(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::AnalyzeUsers: Cannot perform users analysis operation."));
+    QVERIFY(NoViewLeft(client));
+}
+
+void AnalysisChartsTest::YearChartShowsTheLastSixteenYears()
+{
+    Server server("years");
+    QVERIFY2(PelmrsReady(server), server.Output().c_str());
+    SCA_PelimorInterface* client = server.Client();
+    // A pair modified 20 years ago and a pair modified now.
+    const std::string tree = SmallTree("years");
+    WriteFile(fs::path(tree) / "old/one.bin", std::string(3000, 'o'));
+    WriteFile(fs::path(tree) / "old/two.bin", std::string(3000, 'o'));
+    const time_t twentyYearsAgo = ::time(nullptr) - static_cast<time_t>(20 * 366) * 24 * 3600;
+    for (const char* name : {"old/one.bin", "old/two.bin"}) {
+        struct utimbuf times {twentyYearsAgo, twentyYearsAgo};
+        QCOMPARE(::utime((tree + "/" + name).c_str(), &times), 0);
+    }
+    SCA_ULONG command = server.AddCommand("Years", {tree});
+    QVERIFY(command != SCA_NONE);
+    SCA_ULONG reportId = RunSearch(client, command);
+    QVERIFY(reportId != SCA_NONE);
+    SCA_DupReportInfo info;
+    QVERIFY(client->GetReportInfoObj(reportId, &info));
+    SCA_List<SCA_DupReportInfo*> reports;
+    reports.AddItemToTail(&info, info.GetReportId());
+
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupAnalysis analysis(nullptr, client, &config, &user);
+    QStringList years;
+    QString title;
+    SCA_UINT64 files = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* chart = qobject_cast<SCA_BarsChartDlg*>(QApplication::activeModalWidget());
+        if (!chart)
+            return;
+        answer.stop();
+        SCA_ChartData* space = chart->GetChartList()->GetHead()->element;
+        SCA_ChartData* count = chart->GetChartList()->GetTail()->element;
+        title = QString::fromUtf8(space->GetTitle());
+        for (auto* it = count->GetValueList()->GetHead(); it; it = it->next) {
+            years << QString::fromUtf8(it->element->label);
+            files += it->element->value;
+        }
+        chart->accept();
+    });
+    answer.start(20);
+    QVERIFY(analysis.ViewDiskUsageChart(nullptr, &reports, 118, nullptr, nullptr));
+    tagSCA_DATE today{};
+    SCA_GetCurrentDate(&today);
+    QStringList expected;
+    for (int year = today.Year - 15; year <= today.Year; ++year)
+        expected << QString::number(year);
+    years.sort();
+    QCOMPARE(years, expected);
+    // Only the recent pair lies within those years.
+    QCOMPARE(files, SCA_UINT64{2});
+    QVERIFY2(title.startsWith("Disk Space Usage Per "), qPrintable(title));
+}
+
+PELMR_CLIENT_TEST_MAIN(AnalysisChartsTest)
+#include "AnalysisChartsTest.moc"
