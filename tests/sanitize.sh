@@ -9,7 +9,9 @@
 #                                 test and fails it; each test program
 #                                 runs as a few shards, see TEST_SHARDS in
 #                                 tests/CMakeLists.txt, so choose tests with
-#                                 GTEST_FILTER), then every fuzz target
+#                                 GTEST_FILTER; the browser runs are left
+#                                 out unless it names them), then every
+#                                 fuzz target
 #                                 on its seed corpus, side by side, in
 #                                 PELMR_FUZZ_SECONDS seconds in all
 #                                 (default 120; tests/fuzz/run.sh --total)
@@ -88,7 +90,12 @@ address)
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
     step "address and undefined build" configure_address
+    # The browser runs stay out unless GTEST_FILTER asks for them: their
+    # requests are the ones the HTTP tests make here, and a headless
+    # chromium beside each instrumented server is most of this run's
+    # processor time on a small machine (./test.sh runs them).
     step "suite under address and undefined" env PELMR_BUILD_DIR=build-asan \
+        GTEST_FILTER="${GTEST_FILTER:--*Browser*}" \
         PELMR_TEST_JOBS="${PELMR_TEST_JOBS:-$(( $(nproc) * 2 ))}" ./test.sh "$@"
     step "fuzz runs" env PELMR_FUZZ_BUILD="$root/build-asan" tests/fuzz/run.sh --total "${PELMR_FUZZ_SECONDS:-120}"
     ;;
