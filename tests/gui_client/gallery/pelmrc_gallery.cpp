@@ -370,180 +370,188 @@ int main(int argc, char** argv)
         Save(window.GetConsole(), "MessageConsole");
         window.GetConsole()->hide();
 
-        // The command progress window in each state, fed a task's labels and
-        // values as the server sends them.
-        SCA_ConfigObj labels("StatusLabels"), values("StatusList");
-        const struct {
-            const char* label;
-            const char* icon;
-            const char* value;
-        } rows[] = {{"1 Current Dir", "folder_16px.png", "/srv/photos/2026/holidays"},
-                    {"32 Processed Files", "file_attr_16px.png", "18452"},
-                    {"64 Processed Space", "hard_disk_16px.png", "36.2 GB"},
-                    {"1024 Process Time", "time_16px.png", "00:03:12"},
-                    {"2048 Performance", "performance_16px.png", "96 Files/Sec"},
-                    {"4096 Excluded Dirs", "lock_center_16px.png", "4"},
-                    {"8192 Excluded Files", "file_attr_16px.png", "112"},
-                    {"131072 Errors", "file_action_16px.png", "2"}};
-        for (const auto& r : rows) {
-            labels.AddField(r.label, r.icon, 0);
-            values.AddField(std::to_string(std::strtoul(r.label, nullptr, 10)).c_str(), r.value, 0);
-        }
-        const struct {
-            const char* id;
-            const char* value;
-        } counters[] = {{"2", "2731"},  {"4", "24018"}, {"8", "48.7 GB"},
-                        {"128", "412"}, {"256", "1284"}, {"512", "8.96 GB"}};
-        for (const auto& c : counters)
-            values.AddField(c.id, c.value, 0);
-        for (SCA_ULONG status : {10u, 11u, 12u, 14u, 1u, 0u, 17u, 22u, 24u, 99u}) {
-            SCA_DupProcessDlg progress(&window, window.GetClientConfig(), window.GetClientUserConfig(),
-                                       window.GetParams(), nullptr, 1, 0, "Photos");
-            if (status != 10 && status != 14)
-                progress.AddStatusRows(&labels);
-            progress.ApplyStatus(status, 1284, status == 22 || status == 0 ? 2 : 0, status == 12 ? 2 : 0,
-                                 status == 10 || status == 14 ? nullptr : &values);
-            Save(&progress, QString("SCA_DupProcessDlg_status%1").arg(status));
-            progress.hide();
-        }
-        SCA_ProcessLog errorsLog;
-        errorsLog.AddError("/srv/photos/2026/locked/IMG_0412.jpg", "Permission denied");
-        errorsLog.AddError("/srv/photos/2026/gone.jpg", "No such file or directory");
-        errorsLog.AddError("/srv/photos/archive/broken \xff name.png", "Input/output error");
-        SCA_ProcessLogDlg logDialog(&window, &errorsLog);
-        logDialog.UpdateLogView();
-        Save(&logDialog, "SCA_ProcessLogDlg");
-        logDialog.hide();
-        // The network dialogs over a fixture scan of three servers.
-        SCA_NetEnumManager scan;
-        const struct {
-            const char* host;
-            const char* comment;
-            SCA_UINT64 total, free;
-        } servers[] = {{"FILESERVER", "Main file server", 4ull << 40, 1ull << 40},
-                       {"nas-backup", "", 2ull << 40, 40ull << 30},
-                       {"printer-room", "Old NAS", 0, 0}};
-        for (const auto& f : servers) {
-            auto* server = new SCA_NetEnumServer;
-            server->SetHostName(f.host);
-            server->SetComment(f.comment);
-            server->SetStatus(f.total ? 1 : 5);
-            for (const char* name : {"docs", "media", "projects"}) {
-                if (!f.total && name[0] != 'd')
-                    continue;
-                auto* share = new SCA_NetEnumShare;
-                share->SetName((std::string("//") + f.host + "/" + name).c_str());
-                if (f.total)
-                    share->SetDiskSpace(f.total / 3, f.free / 3);
-                share->SetSelected(1);
-                server->GetShareList()->AddShare(share);
+        {
+            // The command progress window in each state, fed a task's labels and
+            // values as the server sends them.
+            SCA_ConfigObj labels("StatusLabels"), values("StatusList");
+            const struct {
+                const char* label;
+                const char* icon;
+                const char* value;
+            } rows[] = {{"1 Current Dir", "folder_16px.png", "/srv/photos/2026/holidays"},
+                        {"32 Processed Files", "file_attr_16px.png", "18452"},
+                        {"64 Processed Space", "hard_disk_16px.png", "36.2 GB"},
+                        {"1024 Process Time", "time_16px.png", "00:03:12"},
+                        {"2048 Performance", "performance_16px.png", "96 Files/Sec"},
+                        {"4096 Excluded Dirs", "lock_center_16px.png", "4"},
+                        {"8192 Excluded Files", "file_attr_16px.png", "112"},
+                        {"131072 Errors", "file_action_16px.png", "2"}};
+            for (const auto& r : rows) {
+                labels.AddField(r.label, r.icon, 0);
+                values.AddField(std::to_string(std::strtoul(r.label, nullptr, 10)).c_str(), r.value, 0);
             }
-            scan.AddServer(server);
+            const struct {
+                const char* id;
+                const char* value;
+            } counters[] = {{"2", "2731"},  {"4", "24018"}, {"8", "48.7 GB"},
+                            {"128", "412"}, {"256", "1284"}, {"512", "8.96 GB"}};
+            for (const auto& c : counters)
+                values.AddField(c.id, c.value, 0);
+            for (SCA_ULONG status : {10u, 11u, 12u, 14u, 1u, 0u, 17u, 22u, 24u, 99u}) {
+                SCA_DupProcessDlg progress(&window, window.GetClientConfig(), window.GetClientUserConfig(),
+                                           window.GetParams(), nullptr, 1, 0, "Photos");
+                if (status != 10 && status != 14)
+                    progress.AddStatusRows(&labels);
+                progress.ApplyStatus(status, 1284, status == 22 || status == 0 ? 2 : 0, status == 12 ? 2 : 0,
+                                     status == 10 || status == 14 ? nullptr : &values);
+                Save(&progress, QString("SCA_DupProcessDlg_status%1").arg(status));
+                progress.hide();
+            }
+            SCA_ProcessLog errorsLog;
+            errorsLog.AddError("/srv/photos/2026/locked/IMG_0412.jpg", "Permission denied");
+            errorsLog.AddError("/srv/photos/2026/gone.jpg", "No such file or directory");
+            errorsLog.AddError("/srv/photos/archive/broken \xff name.png", "Input/output error");
+            SCA_ProcessLogDlg logDialog(&window, &errorsLog);
+            logDialog.UpdateLogView();
+            Save(&logDialog, "SCA_ProcessLogDlg");
+            logDialog.hide();
         }
-        scan.GetNetEnumLog()->AddMessage(3, "3 - network shares detected on - FILESERVER");
-        scan.GetNetEnumLog()->AddMessage(5, "Cannot list the network shares of - printer-room (Connection timed out)");
-        SCA_NetEnumModeDlg mode(&window);
-        Save(&mode, "SCA_NetEnumModeDlg");
-        mode.hide();
-        SCA_NetEnumDlg log(&window, &scan, 0, 0);
-        log.UpdateDialog();
-        Save(&log, "SCA_NetEnumDlg");
-        log.hide();
-        SCA_DupNetDlg net(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr, &scan);
-        net.FillDialog();
-        Save(&net, "SCA_DupNetDlg");
-        net.hide();
-        SCA_DupSharesDlg shares(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr,
-                                &scan);
-        shares.FillDialog();
-        Save(&shares, "SCA_DupSharesDlg");
-        shares.hide();
-        SCA_NetEnumServer* first = nullptr;
-        scan.GetServer("FILESERVER", &first);
-        SCA_NetworkServerDlg serverDlg(&window, nullptr, nullptr, first);
-        serverDlg.FillDialog();
-        Save(&serverDlg, "SCA_NetworkServerDlg");
-        serverDlg.hide();
-        SCA_ConnectNetworkDriveDlg drive(&window, nullptr, nullptr);
-        drive.SetData("/mnt/docs", "//FILESERVER/docs", "backup", "secret", 0);
-        Save(&drive, "SCA_ConnectNetworkDriveDlg");
-        drive.hide();
-        SCA_NetShareList driveList;
-        SCA_NetShareInfo* info = nullptr;
-        driveList.AddShare("//FILESERVER/docs", &info);
-        info->SetAssignDriveLetter(1);
-        info->SetDriveLetter("/mnt/docs");
-        info->SetAutoConnect(1);
-        info->SetStatus(1);
-        driveList.AddShare("//nas-backup/media", &info);
-        SCA_NetShareListDlg drives(&window, nullptr, nullptr, &driveList, nullptr, nullptr, nullptr);
-        drives.FillDialog();
-        Save(&drives, "SCA_NetShareListDlg");
-        drives.hide();
-        // The browser over a directory of this machine.
-        QTemporaryDir tree;
-        QDir(tree.path()).mkpath("Documents");
-        QDir(tree.path()).mkpath("Pictures");
-        QFile file(tree.filePath("notes.txt"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QByteArray(1536, 'n'));
-        file.close();
-        SCA_Directory listing(nullptr);
-        SCA_ULONG error = 0;
-        SCA_DupServerDlg browser(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr);
-        browser.InitHeader(1);
-        if (listing.Parse(tree.path().toUtf8().constData(), "*", 4, 0, 1, &error))
-            browser.UpdateDirView(&listing);
-        browser.GetLocation()->setText(tree.path());
-        Save(&browser, "SCA_DupServerDlg");
-        browser.hide();
-        // The server's options, one picture per page, secrets as the
-        // server sends them.
-        SCA_DupConfigUser* serverUser = window.GetServerUserConfig();
-        serverUser->InitDefaultAdvancedOptions(136);
-        serverUser->SetEmailServer("smtp.example.org");
-        serverUser->SetEmailAccount("pelimor");
-        serverUser->SetEmailPassword(SPP_SECRET_PLACEHOLDER_TEXT);
-        serverUser->SetEnableOdbc(1);
-        serverUser->SetOdbcDataSource("PelimorReports");
-        serverUser->SetOdbcUser("reports");
-        serverUser->SetOdbcPassword(SPP_SECRET_PLACEHOLDER_TEXT);
-        serverUser->SetServerUserName("admin");
-        serverUser->SetServerPassword(SPP_SECRET_PLACEHOLDER_TEXT);
-        SPP_OptionsDlg options(&window, window.GetServerConfig(), serverUser, nullptr, 0xFFF, 0);
-        options.FillDialog();
-        for (int page = 0; page < options.GetPageCount(); ++page) {
-            options.SetCurrentPage(page);
-            Save(&options, "SPP_OptionsDlg_" + options.GetPageTitle(page).replace(' ', '_'));
+        {
+            // The network dialogs over a fixture scan of three servers.
+            SCA_NetEnumManager scan;
+            const struct {
+                const char* host;
+                const char* comment;
+                SCA_UINT64 total, free;
+            } servers[] = {{"FILESERVER", "Main file server", 4ull << 40, 1ull << 40},
+                           {"nas-backup", "", 2ull << 40, 40ull << 30},
+                           {"printer-room", "Old NAS", 0, 0}};
+            for (const auto& f : servers) {
+                auto* server = new SCA_NetEnumServer;
+                server->SetHostName(f.host);
+                server->SetComment(f.comment);
+                server->SetStatus(f.total ? 1 : 5);
+                for (const char* name : {"docs", "media", "projects"}) {
+                    if (!f.total && name[0] != 'd')
+                        continue;
+                    auto* share = new SCA_NetEnumShare;
+                    share->SetName((std::string("//") + f.host + "/" + name).c_str());
+                    if (f.total)
+                        share->SetDiskSpace(f.total / 3, f.free / 3);
+                    share->SetSelected(1);
+                    server->GetShareList()->AddShare(share);
+                }
+                scan.AddServer(server);
+            }
+            scan.GetNetEnumLog()->AddMessage(3, "3 - network shares detected on - FILESERVER");
+            scan.GetNetEnumLog()->AddMessage(5, "Cannot list the network shares of - printer-room (Connection timed out)");
+            SCA_NetEnumModeDlg mode(&window);
+            Save(&mode, "SCA_NetEnumModeDlg");
+            mode.hide();
+            SCA_NetEnumDlg log(&window, &scan, 0, 0);
+            log.UpdateDialog();
+            Save(&log, "SCA_NetEnumDlg");
+            log.hide();
+            SCA_DupNetDlg net(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr, &scan);
+            net.FillDialog();
+            Save(&net, "SCA_DupNetDlg");
+            net.hide();
+            SCA_DupSharesDlg shares(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr,
+                                    &scan);
+            shares.FillDialog();
+            Save(&shares, "SCA_DupSharesDlg");
+            shares.hide();
+            SCA_NetEnumServer* first = nullptr;
+            scan.GetServer("FILESERVER", &first);
+            SCA_NetworkServerDlg serverDlg(&window, nullptr, nullptr, first);
+            serverDlg.FillDialog();
+            Save(&serverDlg, "SCA_NetworkServerDlg");
+            serverDlg.hide();
+            SCA_ConnectNetworkDriveDlg drive(&window, nullptr, nullptr);
+            drive.SetData("/mnt/docs", "//FILESERVER/docs", "backup", "secret", 0);
+            Save(&drive, "SCA_ConnectNetworkDriveDlg");
+            drive.hide();
+            SCA_NetShareList driveList;
+            SCA_NetShareInfo* info = nullptr;
+            driveList.AddShare("//FILESERVER/docs", &info);
+            info->SetAssignDriveLetter(1);
+            info->SetDriveLetter("/mnt/docs");
+            info->SetAutoConnect(1);
+            info->SetStatus(1);
+            driveList.AddShare("//nas-backup/media", &info);
+            SCA_NetShareListDlg drives(&window, nullptr, nullptr, &driveList, nullptr, nullptr, nullptr);
+            drives.FillDialog();
+            Save(&drives, "SCA_NetShareListDlg");
+            drives.hide();
+            // The browser over a directory of this machine.
+            QTemporaryDir tree;
+            QDir(tree.path()).mkpath("Documents");
+            QDir(tree.path()).mkpath("Pictures");
+            QFile file(tree.filePath("notes.txt"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(1536, 'n'));
+            file.close();
+            SCA_Directory listing(nullptr);
+            SCA_ULONG error = 0;
+            SCA_DupServerDlg browser(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr);
+            browser.InitHeader(1);
+            if (listing.Parse(tree.path().toUtf8().constData(), "*", 4, 0, 1, &error))
+                browser.UpdateDirView(&listing);
+            browser.GetLocation()->setText(tree.path());
+            Save(&browser, "SCA_DupServerDlg");
+            browser.hide();
         }
-        options.hide();
+        {
+            // The server's options, one picture per page, secrets as the
+            // server sends them.
+            SCA_DupConfigUser* serverUser = window.GetServerUserConfig();
+            serverUser->InitDefaultAdvancedOptions(136);
+            serverUser->SetEmailServer("smtp.example.org");
+            serverUser->SetEmailAccount("pelimor");
+            serverUser->SetEmailPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+            serverUser->SetEnableOdbc(1);
+            serverUser->SetOdbcDataSource("PelimorReports");
+            serverUser->SetOdbcUser("reports");
+            serverUser->SetOdbcPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+            serverUser->SetServerUserName("admin");
+            serverUser->SetServerPassword(SPP_SECRET_PLACEHOLDER_TEXT);
+            SPP_OptionsDlg options(&window, window.GetServerConfig(), serverUser, nullptr, 0xFFF, 0);
+            options.FillDialog();
+            for (int page = 0; page < options.GetPageCount(); ++page) {
+                options.SetCurrentPage(page);
+                Save(&options, "SPP_OptionsDlg_" + options.GetPageTitle(page).replace(' ', '_'));
+            }
+            options.hide();
 
-        // The reports database: an SQLite file with three stored reports.
-        QTemporaryDir dbDir;
-        std::string dsn = "Driver=SQLite3;Database=" + dbDir.path().toStdString() + "/reports.db";
-        SCA_SqlManager sql(window.GetClientConfig(), window.GetClientUserConfig(), nullptr);
-        char error[1024] = {};
-        if (sql.Connect(dsn.c_str(), "", "", error, sizeof(error))) {
-            const char* titles[] = {"Daily Search of the File Server", "Images on the Shared Drives",
-                                    "Home Directories"};
-            for (int i = 0; i < 3; ++i) {
-                SCA_ULONG id = 0;
-                char time[16];
-                std::snprintf(time, sizeof(time), "0%d:15:00", i + 1);
-                SCA_UINT64 when = 0;
-                SCA_CalcAbsTimeEx(2026, 12, 14, i + 1, 15, 0, &when);
-                if (sql.CreateReport(201, "2026/12/14", time, "fileserver", "admin", titles[i], "", 1200u * (i + 1),
-                                     0, "", "", &id, when))
-                    sql.CloseReport(id);
+        }
+        {
+            // The reports database: an SQLite file with three stored reports.
+            QTemporaryDir dbDir;
+            std::string dsn = "Driver=SQLite3;Database=" + dbDir.path().toStdString() + "/reports.db";
+            SCA_SqlManager sql(window.GetClientConfig(), window.GetClientUserConfig(), nullptr);
+            char error[1024] = {};
+            if (sql.Connect(dsn.c_str(), "", "", error, sizeof(error))) {
+                const char* titles[] = {"Daily Search of the File Server", "Images on the Shared Drives",
+                                        "Home Directories"};
+                for (int i = 0; i < 3; ++i) {
+                    SCA_ULONG id = 0;
+                    char time[16];
+                    std::snprintf(time, sizeof(time), "0%d:15:00", i + 1);
+                    SCA_UINT64 when = 0;
+                    SCA_CalcAbsTimeEx(2026, 12, 14, i + 1, 15, 0, &when);
+                    if (sql.CreateReport(201, "2026/12/14", time, "fileserver", "admin", titles[i], "", 1200u * (i + 1),
+                                         0, "", "", &id, when))
+                        sql.CloseReport(id);
+                }
+                SCA_SqlReportsDlg reports(&window, window.GetClientConfig(), window.GetClientUserConfig(), nullptr, &sql,
+                                          nullptr, 201);
+                reports.FillDialog();
+                Save(&reports, "SCA_SqlReportsDlg");
+                reports.hide();
+            } else {
+                std::fprintf(stderr, "pelmrc_gallery: no SQLite data source: %s\n", error);
+                ++g_failures;
             }
-            SCA_SqlReportsDlg reports(&window, window.GetClientConfig(), window.GetClientUserConfig(), nullptr, &sql,
-                                      nullptr, 201);
-            reports.FillDialog();
-            Save(&reports, "SCA_SqlReportsDlg");
-            reports.hide();
-        } else {
-            std::fprintf(stderr, "pelmrc_gallery: no SQLite data source: %s\n", error);
-            ++g_failures;
         }
         SaveServerDialogs(&window, [](QWidget* w, const QString& name) {
             Save(w, name);
