@@ -733,6 +733,18 @@ void SCA_DupResultsDlg::BatchExportReports()
         ClsClearFilters();
         return;
     }
+    // The batch writer marks the sets of each category in turn: no feed or
+    // classification may read or mark them meanwhile.
+    const HeldWorkers held = HoldWorkers();
+    struct Resume {
+        SCA_DupResultsDlg* window;
+        int classifying;
+        ~Resume()
+        {
+            if (classifying)
+                window->ClassifyDupSets();
+        }
+    } resume{this, held.classifying};
     SCA_DupBatchReporter batch(m_config, m_user, m_params);
     batch.SetStatusString("%s", "Please Wait, Exporting Reports ...");
     if (!batch.SaveReports(m_report, format, type, &rules, dir)) {

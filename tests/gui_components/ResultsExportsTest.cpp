@@ -196,21 +196,22 @@ std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
     return out;
 }
 
-// Files with hostile names, each with a duplicate.
+// Files with hostile names, each with a duplicate a day older than itself,
+// so which file of a set is its original does not depend on the scan order.
 std::vector<ResultsFixture::File> HostileTree()
 {
     return {{"h/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},
-            {"h/copy/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},
+            {"h/copy/<&>\"mark.txt", std::string(1200, 'm'), 6, 6},
             {"h/it's.doc", std::string(2200, 'i'), 6, 6},
-            {"h/its copy.doc", std::string(2200, 'i'), 6, 6},
+            {"h/its copy.doc", std::string(2200, 'i'), 7, 7},
             {"h/tab\there.dat", std::string(3300, 't'), 7, 7},
-            {"h/tabless.dat", std::string(3300, 't'), 7, 7},
+            {"h/tabless.dat", std::string(3300, 't'), 8, 8},
             {"h/=SUM(A1).csv", std::string(4400, 'e'), 8, 8},
-            {"h/eq.csv", std::string(4400, 'e'), 8, 8},
+            {"h/eq.csv", std::string(4400, 'e'), 9, 9},
             {"h/new\nline.log", std::string(5500, 'n'), 9, 9},
-            {"h/nl.log", std::string(5500, 'n'), 9, 9},
+            {"h/nl.log", std::string(5500, 'n'), 10, 10},
             {"bad\xff\xfe/x.bin", std::string(900, 'o'), 10, 10},
-            {"bad\xff\xfe/y.bin", std::string(900, 'o'), 10, 10}};
+            {"bad\xff\xfe/y.bin", std::string(900, 'o'), 11, 11}};
 }
 
 // The names of the hostile tree a document must show, two per set (the
@@ -370,7 +371,9 @@ private slots:
         }
         QVERIFY2(!text.startsWith("<parse failed>"), qPrintable(file));
         if (type == "Statistics Summary Report") {
-            QVERIFY(!text.contains("eq.csv"));
+            // A summary names each set by its original only: of two equal
+            // files one is named, whichever the set holds as its original.
+            QVERIFY2(text.contains("eq.csv") != text.contains("=SUM(A1).csv"), qPrintable(text));
             return;
         }
         // A compact report names one file per set. Text, sheets and PDF
@@ -842,6 +845,8 @@ private slots:
             if (!d)
                 return false;
             d->GetDirEdit()->setText(dir);
+            // Reports that list every file of their sets.
+            d->GetTypeCombo()->setCurrentIndex(d->GetTypeCombo()->findText("Detailed Duplicate Files Report"));
             d->accept();
             return true;
         });
