@@ -21,7 +21,9 @@
 #include "SCA_DupReportInfo.h"
 #include "SCA_Time.h"
 #include "ReportsTestSupport.h"
+#include "SCA_CatReport.h"
 #include "SCA_ChartDlg.h"
+#include "SCA_CustomChartDlg.h"
 #include "TestSandbox.h"
 
 #include <QClipboard>
@@ -977,6 +979,36 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     seen = answers.Run([&] { fiveYears->trigger(); }, {reports_test::Answers::Ok()});
     QCOMPARE(seen.size(), size_t{1});
     QCOMPARE(seen[0].text, QString("There are no files matching the selected condition."));
+
+    // The custom chart: the chosen mode, with the chosen filter kind's rules
+    // or, for all duplicate files, the list's own.
+    auto custom = [](SCA_ULONG mode, SCA_ULONG kind) {
+        return [mode, kind](QWidget* w) {
+            if (auto* c = dynamic_cast<SCA_CustomChartDlg*>(w)) {
+                c->GetModeBox()->setCurrentIndex(c->GetModeBox()->findData(QVariant::fromValue<unsigned long>(mode)));
+                c->GetFilterBox()->setCurrentIndex(
+                    c->GetFilterBox()->findData(QVariant::fromValue<unsigned long>(kind)));
+            }
+            static_cast<QDialog*>(w)->accept();
+        };
+    };
+    chartTitle.clear();
+    counted = 0;
+    seen = answers.Run([&] { reports->ViewCustomChart(); }, {custom(103, 0), [&](QWidget* w) {
+                                                                  if (auto* chart = qobject_cast<SCA_ChartDlg*>(w)) {
+                                                                      chartTitle = chart->windowTitle();
+                                                                      counted = chart->GetChartList()
+                                                                                    ->GetTail()
+                                                                                    ->element->GetTotalValue();
+                                                                  }
+                                                                  static_cast<QDialog*>(w)->accept();
+                                                              }});
+    QCOMPARE(seen.size(), size_t{2});
+    QCOMPARE(chartTitle, QString("Disk Space Usage Per ") + SPP_GetClsModeDescription(103));
+    QCOMPARE(counted, SCA_UINT64{2});
+    seen = answers.Run([&] { reports->ViewCustomChart(); }, {custom(103, 15), reports_test::Answers::Ok()});
+    QCOMPARE(seen.size(), size_t{2});
+    QCOMPARE(seen[1].text, QString("There are no files matching the selected condition."));
 
     // A report file gone from the server: the users analysis fails there,
     // and the view made for it is deleted all the same.
