@@ -39,6 +39,7 @@
 
 #include "../AnalysisFixture.h"
 #include "SCA_ChartOptionsDlg.h"
+#include "SCA_CustomChartDlg.h"
 #include "SCA_DupAnalysisDlg.h"
 #include "SCA_DupChartOptionsDlg.h"
 #include "SCA_DupHistoryDlg.h"
@@ -240,6 +241,11 @@ void SaveAnalysisWindows(QWidget* parent)
     chartOptions.FillDialog(usersPie.GetChartData());
     Save(&chartOptions, "SCA_ChartOptionsDlg");
     chartOptions.hide();
+    SCA_CustomChartDlg customChart(parent, nullptr, nullptr, nullptr, nullptr);
+    customChart.FillDialog();
+    customChart.GetFilterBox()->setCurrentIndex(2);
+    Save(&customChart, "SCA_CustomChartDlg");
+    customChart.hide();
 }
 
 }  // namespace
@@ -372,7 +378,7 @@ int main(int argc, char** argv)
 
         // The command progress window in each state, fed a task's labels and
         // values as the server sends them.
-        SCA_ConfigObj labels("StatusLabels"), values("StatusList");
+        SCA_ConfigObj labels("StatusLabels"), statusValues("StatusList");
         const struct {
             const char* label;
             const char* icon;
@@ -387,7 +393,7 @@ int main(int argc, char** argv)
                     {"131072 Errors", "file_action_16px.png", "2"}};
         for (const auto& r : rows) {
             labels.AddField(r.label, r.icon, 0);
-            values.AddField(std::to_string(std::strtoul(r.label, nullptr, 10)).c_str(), r.value, 0);
+            statusValues.AddField(std::to_string(std::strtoul(r.label, nullptr, 10)).c_str(), r.value, 0);
         }
         const struct {
             const char* id;
@@ -395,14 +401,14 @@ int main(int argc, char** argv)
         } counters[] = {{"2", "2731"},  {"4", "24018"}, {"8", "48.7 GB"},
                         {"128", "412"}, {"256", "1284"}, {"512", "8.96 GB"}};
         for (const auto& c : counters)
-            values.AddField(c.id, c.value, 0);
+            statusValues.AddField(c.id, c.value, 0);
         for (SCA_ULONG status : {10u, 11u, 12u, 14u, 1u, 0u, 17u, 22u, 24u, 99u}) {
             SCA_DupProcessDlg progress(&window, window.GetClientConfig(), window.GetClientUserConfig(),
                                        window.GetParams(), nullptr, 1, 0, "Photos");
             if (status != 10 && status != 14)
                 progress.AddStatusRows(&labels);
             progress.ApplyStatus(status, 1284, status == 22 || status == 0 ? 2 : 0, status == 12 ? 2 : 0,
-                                 status == 10 || status == 14 ? nullptr : &values);
+                                 status == 10 || status == 14 ? nullptr : &statusValues);
             Save(&progress, QString("SCA_DupProcessDlg_status%1").arg(status));
             progress.hide();
         }
@@ -522,8 +528,8 @@ int main(int argc, char** argv)
         QTemporaryDir dbDir;
         std::string dsn = "Driver=SQLite3;Database=" + dbDir.path().toStdString() + "/reports.db";
         SCA_SqlManager sql(window.GetClientConfig(), window.GetClientUserConfig(), nullptr);
-        char error[1024] = {};
-        if (sql.Connect(dsn.c_str(), "", "", error, sizeof(error))) {
+        char sqlError[1024] = {};
+        if (sql.Connect(dsn.c_str(), "", "", sqlError, sizeof(sqlError))) {
             const char* titles[] = {"Daily Search of the File Server", "Images on the Shared Drives",
                                     "Home Directories"};
             for (int i = 0; i < 3; ++i) {
@@ -542,7 +548,7 @@ int main(int argc, char** argv)
             Save(&reports, "SCA_SqlReportsDlg");
             reports.hide();
         } else {
-            std::fprintf(stderr, "pelmrc_gallery: no SQLite data source: %s\n", error);
+            std::fprintf(stderr, "pelmrc_gallery: no SQLite data source: %s\n", sqlError);
             ++g_failures;
         }
         SaveServerDialogs(&window, [](QWidget* w, const QString& name) {
