@@ -961,11 +961,16 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     QAction* fiveYears = entry(15);
     QVERIFY(thisWeek && fiveYears);
     QCOMPARE(thisWeek->text(), QString("Analyze Duplicate Files Modified During This Week ..."));
+    reports_test::Answers answers;
+    // No row chosen: nothing is classified.
+    reports->GetReportsView()->clearSelection();
+    auto seen = answers.Run([&] { thisWeek->trigger(); }, {reports_test::Answers::Ok()});
+    QCOMPARE(seen.size(), size_t{1});
+    QCOMPARE(seen[0].text, QString("Select one or more disk space analysis reports."));
     reports->GetReportsView()->setCurrentItem(reports->GetReportsView()->topLevelItem(0));
     QString chartTitle;
     SCA_UINT64 counted = 0;
-    reports_test::Answers answers;
-    auto seen = answers.Run([&] { thisWeek->trigger(); }, {[&](QWidget* w) {
+    seen = answers.Run([&] { thisWeek->trigger(); }, {[&](QWidget* w) {
                                 auto* chart = qobject_cast<SCA_ChartDlg*>(w);
                                 if (chart) {
                                     chartTitle = chart->windowTitle();
