@@ -41,7 +41,12 @@ SCA_DupAnalysis::SCA_DupAnalysis(SCA_ClientCall* call, SCA_PelimorInterface* ser
 {
 }
 
-int SCA_DupAnalysis::Call(const std::function<int()>& call) { return m_call ? m_call->Run(call) : call(); }
+int SCA_DupAnalysis::Call(const std::function<int()>& call)
+{
+    if (m_runner)
+        return m_runner(call);
+    return m_call ? m_call->Run(call) : call();
+}
 
 int SCA_DupAnalysis::Request(SCA_ULONG mode, const SCA_DupAnalysisFilter& filter, SCA_DupReportView* view)
 {

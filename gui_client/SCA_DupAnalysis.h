@@ -43,6 +43,9 @@ public:
     // destroyed with the view. 1 when the dialog ran.
     int Show(QWidget* parent, SCA_ULONG mode, const SCA_DupAnalysisFilter& filter);
 
+    // Requests go through runner instead of the call helper.
+    void SetCallRunner(std::function<int(const std::function<int()>&)> runner) { m_runner = std::move(runner); }
+
     int AnalyzeHosts(QWidget* parent, const SCA_DupAnalysisFilter& filter) { return Show(parent, 0, filter); }
     int AnalyzeUsers(QWidget* parent, const SCA_DupAnalysisFilter& filter) { return Show(parent, 1, filter); }
     int AnalyzeHistory(QWidget* parent, const SCA_DupAnalysisFilter& filter) { return Show(parent, 2, filter); }
@@ -62,4 +65,5 @@ private:
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
     SCA_ConfigObj* m_params;
+    std::function<int(const std::function<int()>&)> m_runner;
 };

@@ -29,10 +29,12 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class SCA_ConfigObj;
+class SCA_DupAnalysis;
 class SCA_DupConfigUser;
 class SCA_DupReport;
 class SCA_DupReportLoader;
 class SCA_DupReportsDlg;
+class SCA_SearchRuleList;
 class SCA_PelimorInterface;
 class SPP_Config;
 
@@ -168,6 +170,15 @@ private:
     int CollectReports(SCA_List<SCA_DupReportInfo*>* list, bool allShown, const char* context);
     void DefaultFolder(char* buffer, SCA_ULONG size) const;
     int ScreenCount() const;
+    // The analyses' requests go through this dialog's call runner.
+    SCA_DupAnalysis MakeAnalysis();
+    // Mode 0 hosts, 1 users, 2 history over the reports the filter bar
+    // names; 1 when the analysis dialog ran.
+    int RunAnalysis(SCA_ULONG mode);
+    // The disk-usage chart of the selected reports; 1 when it was shown.
+    int ViewDiskUsageChart(SCA_ULONG mode, SCA_SearchRuleList* rules, const char* description);
+    // The per-host or per-share chart of the action's filter kind.
+    int ViewSpaceByFilter(QAction* action, SCA_ULONG mode);
 
     QWidget* m_parentWindow;
     SPP_Config* m_config;

@@ -20,12 +20,18 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_Time.h"
+#include "ReportsTestSupport.h"
+#include "SCA_CatReport.h"
+#include "SCA_ChartDlg.h"
+#include "SCA_CustomChartDlg.h"
 #include "TestSandbox.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -859,6 +865,7 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     }
     for (int i = 0; i < 3; ++i)
         QVERIFY(RunSearch(client, command) != SCA_NONE);
+    QString expectedUsers;
 
     {
         SCA_DupReportView view(nullptr, 0);
@@ -877,7 +884,8 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
         QStringList parts;
         for (const auto& [name, bytes] : expected)
             parts << QString("%1=%2").arg(QString::fromStdString(name)).arg(bytes);
-        QCOMPARE(Values(users.GetChartData()), parts.join(","));
+        expectedUsers = parts.join(",");
+        QCOMPARE(Values(users.GetChartData()), expectedUsers);
     }
     {
         SCA_DupReportView view(nullptr, 0);
@@ -911,6 +919,101 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     QVERIFY(analysis.AnalyzeUsers(nullptr, {}));
     QCOMPARE(title, QString("Duplicate Disk Space Per User"));
     QVERIFY(NoViewLeft(client));
+
+    // The user's path: the reports dialog's Analyze menu opens the users
+    // analysis over the stored reports, with the same totals, and leaves no
+    // view on the server.
+    reports_test::DialogSet set(client);
+    SCA_DupReportsDlg* reports = set.dialog.get();
+    QVERIFY(reports->FillDialog());
+    QAction* usersEntry = nullptr;
+    for (QAction* a : reports->GetButton("Analyze")->menu()->actions())
+        if (a->text() == "Duplicate Files Per User ...")
+            usersEntry = a;
+    QVERIFY(usersEntry);
+    QString shown;
+    {
+        gui_test::ModalAnswer menuAnswer([&](QWidget* w) {
+            if (auto* users = dynamic_cast<SCA_DupUsersDlg*>(w))
+                shown = Values(users->GetChartData());
+            static_cast<QDialog*>(w)->accept();
+        }, 30000);
+        usersEntry->trigger();
+    }
+    QCOMPARE(shown, expectedUsers);
+    QVERIFY(NoViewLeft(client));
+
+    // The per-host filter entries build their kind's rules: files modified
+    // this week are the pair, files last accessed 5 years ago are none.
+    std::unique_ptr<QMenu> context(reports->BuildContextMenu());
+    QMenu* perHost = nullptr;
+    for (QAction* a : context->actions())
+        if (a->menu() && a->text() == "View Disk Space Per Host")
+            perHost = a->menu();
+    QVERIFY(perHost);
+    auto entry = [&](SCA_ULONG kind) -> QAction* {
+        for (QAction* a : perHost->actions())
+            if (!a->isSeparator() && a->data().toUInt() == kind)
+                return a;
+        return nullptr;
+    };
+    QAction* thisWeek = entry(10);
+    QAction* fiveYears = entry(15);
+    QVERIFY(thisWeek && fiveYears);
+    QCOMPARE(thisWeek->text(), QString("Analyze Duplicate Files Modified During This Week ..."));
+    reports_test::Answers answers;
+    // No row chosen: nothing is classified.
+    reports->GetReportsView()->clearSelection();
+    auto seen = answers.Run([&] { thisWeek->trigger(); }, {reports_test::Answers::Ok()});
+    QCOMPARE(seen.size(), size_t{1});
+    QCOMPARE(seen[0].text, QString("Select one or more disk space analysis reports."));
+    reports->GetReportsView()->setCurrentItem(reports->GetReportsView()->topLevelItem(0));
+    QString chartTitle;
+    SCA_UINT64 counted = 0;
+    seen = answers.Run([&] { thisWeek->trigger(); }, {[&](QWidget* w) {
+                                auto* chart = qobject_cast<SCA_ChartDlg*>(w);
+                                if (chart) {
+                                    chartTitle = chart->windowTitle();
+                                    counted = chart->GetChartList()->GetTail()->element->GetTotalValue();
+                                }
+                                static_cast<QDialog*>(w)->accept();
+                            }});
+    QCOMPARE(seen.size(), size_t{1});
+    QCOMPARE(chartTitle, QString("Disk Space Usage Per Host"));
+    QCOMPARE(counted, SCA_UINT64{2});
+    seen = answers.Run([&] { fiveYears->trigger(); }, {reports_test::Answers::Ok()});
+    QCOMPARE(seen.size(), size_t{1});
+    QCOMPARE(seen[0].text, QString("There are no files matching the selected condition."));
+
+    // The custom chart: the chosen mode, with the chosen filter kind's rules
+    // or, for all duplicate files, the list's own.
+    auto custom = [](SCA_ULONG mode, SCA_ULONG kind) {
+        return [mode, kind](QWidget* w) {
+            if (auto* c = dynamic_cast<SCA_CustomChartDlg*>(w)) {
+                c->GetModeBox()->setCurrentIndex(c->GetModeBox()->findData(QVariant::fromValue<unsigned long>(mode)));
+                c->GetFilterBox()->setCurrentIndex(
+                    c->GetFilterBox()->findData(QVariant::fromValue<unsigned long>(kind)));
+            }
+            static_cast<QDialog*>(w)->accept();
+        };
+    };
+    chartTitle.clear();
+    counted = 0;
+    seen = answers.Run([&] { reports->ViewCustomChart(); }, {custom(103, 0), [&](QWidget* w) {
+                                                                  if (auto* chart = qobject_cast<SCA_ChartDlg*>(w)) {
+                                                                      chartTitle = chart->windowTitle();
+                                                                      counted = chart->GetChartList()
+                                                                                    ->GetTail()
+                                                                                    ->element->GetTotalValue();
+                                                                  }
+                                                                  static_cast<QDialog*>(w)->accept();
+                                                              }});
+    QCOMPARE(seen.size(), size_t{2});
+    QCOMPARE(chartTitle, QString("Disk Space Usage Per ") + SPP_GetClsModeDescription(103));
+    QCOMPARE(counted, SCA_UINT64{2});
+    seen = answers.Run([&] { reports->ViewCustomChart(); }, {custom(103, 15), reports_test::Answers::Ok()});
+    QCOMPARE(seen.size(), size_t{2});
+    QCOMPARE(seen[1].text, QString("There are no files matching the selected condition."));
 
     // A report file gone from the server: the users analysis fails there,
     // and the view made for it is deleted all the same.

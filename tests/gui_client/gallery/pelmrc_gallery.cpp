@@ -39,6 +39,7 @@
 
 #include "../AnalysisFixture.h"
 #include "SCA_ChartOptionsDlg.h"
+#include "SCA_CustomChartDlg.h"
 #include "SCA_DupAnalysisDlg.h"
 #include "SCA_DupChartOptionsDlg.h"
 #include "SCA_DupHistoryDlg.h"
@@ -240,6 +241,11 @@ void SaveAnalysisWindows(QWidget* parent)
     chartOptions.FillDialog(usersPie.GetChartData());
     Save(&chartOptions, "SCA_ChartOptionsDlg");
     chartOptions.hide();
+    SCA_CustomChartDlg customChart(parent, nullptr, nullptr, nullptr, nullptr);
+    customChart.FillDialog();
+    customChart.GetFilterBox()->setCurrentIndex(2);
+    Save(&customChart, "SCA_CustomChartDlg");
+    customChart.hide();
 }
 
 }  // namespace
