@@ -355,10 +355,10 @@ int main(int argc, char** argv)
             menu->hide();
         }
         reports.hide();
-        SCA_ConfigObj values("FilterValues");
-        index->FillFilterValues(0, SCA_DUP_COLUMN_LABEL, &values, 0);
+        SCA_ConfigObj filterValues("FilterValues");
+        index->FillFilterValues(0, SCA_DUP_COLUMN_LABEL, &filterValues, 0);
         SCA_ListDlg picker(&window, "Select Command Name", ":/images/profile_16px.png");
-        picker.UpdateDialog(&values);
+        picker.UpdateDialog(&filterValues);
         Save(&picker, "SCA_ListDlg");
         picker.hide();
         SCA_SummaryReportDlg summary(&window);
@@ -489,10 +489,10 @@ int main(int argc, char** argv)
             file.write(QByteArray(1536, 'n'));
         file.close();
         SCA_Directory listing(nullptr);
-        SCA_ULONG error = 0;
+        SCA_ULONG listError = 0;
         SCA_DupServerDlg browser(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr);
         browser.InitHeader(1);
-        if (listing.Parse(tree.path().toUtf8().constData(), "*", 4, 0, 1, &error))
+        if (listing.Parse(tree.path().toUtf8().constData(), "*", 4, 0, 1, &listError))
             browser.UpdateDirView(&listing);
         browser.GetLocation()->setText(tree.path());
         Save(&browser, "SCA_DupServerDlg");
