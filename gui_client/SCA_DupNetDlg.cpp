@@ -13,6 +13,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_SysDirs.h"
 #include "SCA_TimeFormat.h"
@@ -62,36 +63,18 @@ QToolButton* AddButton(QHBoxLayout* row, QWidget* parent, const char* text, int 
     return b;
 }
 
-// The picker used until the product's command selector is given: the
-// server's commands with check boxes and the report mode.
+// The server's commands with check boxes and the report mode, in the
+// platform's command selector.
 int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked, SCA_ULONG* mode)
 {
-    QDialog dlg(parent);
-    dlg.setWindowTitle("Select Duplicate Files Search Commands");
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* list = new QListWidget(&dlg);
-    for (auto* it = commands->GetHead(); it; it = it->next) {
-        auto* row = new QListWidgetItem(QIcon(":/images/pelmr_16px.png"), QString::fromUtf8(it->name), list);
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        row->setCheckState(Qt::Unchecked);
-        row->setData(Qt::UserRole, static_cast<unsigned>(it->element));
-    }
-    layout->addWidget(list);
-    auto* combo = new QComboBox(&dlg);
-    combo->addItem("Save Individual Report For Each Network Server");
-    combo->addItem("Save Individual Report For Each Network Share");
-    layout->addWidget(combo);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    buttons->button(QDialogButtonBox::Ok)->setText("Start");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted)
+    SCA_SelectCommandDlg dlg(parent, commands, "Select Duplicate Files Search Commands", "Start");
+    dlg.setWindowIcon(QIcon(":/images/play_16px.png"));
+    dlg.AddOption("Save Individual Report For Each Network Server");
+    dlg.AddOption("Save Individual Report For Each Network Share");
+    if (!dlg.FillDialog(nullptr) || dlg.exec() != QDialog::Accepted)
         return 0;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            picked->AddItemToTail(list->item(i)->data(Qt::UserRole).toUInt(), list->item(i)->text().toUtf8().constData());
-    *mode = static_cast<SCA_ULONG>(combo->currentIndex());
+    dlg.GetSelected(picked);
+    *mode = static_cast<SCA_ULONG>(dlg.GetOptionCombo()->currentIndex());
     return 1;
 }
 
@@ -403,7 +386,7 @@ void SCA_DupNetDlg::BatchSearch()
     if (m_follower)
         m_follower(this, name.c_str());
     else
-        SCA_Prompt::Information(this, "Message", QString::fromUtf8(name) + " - batch duplicate files search started.");
+        m_window->ShowBatchProgress(this, name.c_str());
 }
 
 std::string SCA_DupNetDlg::BuildDefaultFileName(const char* reportName, const char* extension) const

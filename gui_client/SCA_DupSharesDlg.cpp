@@ -8,6 +8,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_SelectCommandDlg.h"
 #include "SCA_TimeFormat.h"
 
 #include <QComboBox>
@@ -23,33 +24,16 @@
 
 namespace {
 
-// The picker used until the product's command selector is given.
+// The server's commands with check boxes and the report mode, in the
+// platform's command selector.
 int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked, SCA_ULONG* mode)
 {
-    QDialog dlg(parent);
-    dlg.setWindowTitle("Select One or More Search Commands");
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* list = new QListWidget(&dlg);
-    for (auto* it = commands->GetHead(); it; it = it->next) {
-        auto* row = new QListWidgetItem(QIcon(":/images/pelmr_16px.png"), QString::fromUtf8(it->name), list);
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        row->setCheckState(Qt::Unchecked);
-        row->setData(Qt::UserRole, static_cast<unsigned>(it->element));
-    }
-    layout->addWidget(list);
-    auto* combo = new QComboBox(&dlg);
-    combo->addItem("Save Individual Report For Each Network Share");
-    layout->addWidget(combo);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    buttons->button(QDialogButtonBox::Ok)->setText("Start");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted)
+    SCA_SelectCommandDlg dlg(parent, commands, "Select One or More Search Commands", "Start");
+    dlg.setWindowIcon(QIcon(":/images/play_16px.png"));
+    dlg.AddOption("Save Individual Report For Each Network Share");
+    if (!dlg.FillDialog(nullptr) || dlg.exec() != QDialog::Accepted)
         return 0;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            picked->AddItemToTail(list->item(i)->data(Qt::UserRole).toUInt(), list->item(i)->text().toUtf8().constData());
+    dlg.GetSelected(picked);
     *mode = 1;
     return 1;
 }
@@ -164,7 +148,7 @@ void SCA_DupSharesDlg::CustomBatch()
     if (m_follower)
         m_follower(this, name.c_str());
     else
-        SCA_Prompt::Information(this, "Message", QString::fromUtf8(name) + " - batch search started.");
+        m_window->ShowBatchProgress(this, name.c_str());
 }
 
 void SCA_DupSharesDlg::ShowContextMenu(QContextMenuEvent* event)

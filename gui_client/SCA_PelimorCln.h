@@ -118,6 +118,8 @@ public:
     // Connects a network drive on the server after asking for it; 1 when
     // the server connected it.
     int DoConnectNetworkDrive();
+    // Follows a started batch search in its progress dialog over parent.
+    void ShowBatchProgress(QWidget* parent, const char* name);
 
     // --- Members the Parts share.
     SCA_PelimorInterface* GetInterface() const { return m_interface; }

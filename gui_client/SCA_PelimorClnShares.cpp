@@ -1,5 +1,6 @@
 // The network: scanning it for servers and shares, the server's network
 // drives, and the browser of the server's file system.
+#include "SCA_BatchProcessDlg.h"
 #include "SCA_ClientUpdateLock.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
@@ -108,15 +109,26 @@ void SCA_PelimorCln::SearchNetwork()
         SCA_ClientUpdateLock lock(this);
         if (view) {
             SCA_DupNetDlg dlg(this, this, &m_serverConfig, &m_serverUser, m_interface, &manager);
+            dlg.SetSearchHandler([this](SCA_List<SCA_ULONG>* inputs) { DoSearchDuplicates(inputs); });
             dlg.FillDialog();
             dlg.exec();
         } else {
             SCA_DupSharesDlg dlg(this, this, &m_serverConfig, &m_serverUser, m_interface, &manager);
+            dlg.SetSearchHandler([this](SCA_List<SCA_ULONG>* inputs) { DoSearchDuplicates(inputs); });
+            dlg.SetAddCommandHandler([this](SCA_List<SCA_ULONG>* inputs) { DoAddCommand(inputs); });
+            dlg.SetBatchHandler([this](SCA_List<SCA_ULONG>* inputs) { BatchSearchShares(inputs); });
             dlg.FillDialog();
             dlg.exec();
         }
     }
     ReloadCommandList();
+}
+
+void SCA_PelimorCln::ShowBatchProgress(QWidget* parent, const char* name)
+{
+    SCA_BatchProcessDlg dlg(parent, &m_serverConfig, &m_serverUser, m_interface, name, &m_call);
+    if (dlg.FillDialog())
+        dlg.exec();
 }
 
 void SCA_PelimorCln::ViewServer()
@@ -126,6 +138,7 @@ void SCA_PelimorCln::ViewServer()
     {
         SCA_ClientUpdateLock lock(this);
         SCA_DupServerDlg dlg(this, this, &m_serverConfig, &m_serverUser, m_interface);
+        dlg.SetSearchHandler([this](SCA_List<SCA_ULONG>* inputs) { DoSearchDuplicates(inputs); });
         dlg.FillDialog();
         dlg.exec();
     }

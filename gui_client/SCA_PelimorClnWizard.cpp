@@ -16,13 +16,9 @@
 #include "SCA_SearchRuleTime.h"
 #include "SCA_SearchRuleUser.h"
 #include "SPP_Command.h"
-#include "SCA_StatusLabel.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -225,35 +221,6 @@ int SCA_PelimorCln::WizardSetupCommand(SCA_ULONG preset, SCA_DupCommand* command
     return 1;
 }
 
-// Follows the wizard's command until it leaves its active states: a status
-// line polled every 200 ms through the call helper; Close stops following,
-// never the search.
-static int FollowWizardCommand(SCA_PelimorCln* window, SCA_ULONG commandId, const char* name)
-{
-    SCA_ClientUpdateLock lock(window);
-    QDialog dialog(window);
-    dialog.setWindowTitle(QString::fromUtf8(name));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* status = new SCA_StatusLabel(&dialog);
-    status->setFixedHeight(48);
-    status->SetStatusString(4, "Searching for duplicate files ...");
-    layout->addWidget(status);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.resize(420, 110);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-        SCA_PelimorInterface* client = window->GetInterface();
-        SCA_ULONG state = 0, taskId = 0;
-        if (!client || !window->Call([&] { return client->GetCommandStatus(commandId, &state, &taskId); }) ||
-            !IsActive(state))
-            dialog.accept();
-    });
-    poll.start(200);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 void SCA_PelimorCln::WizardActionTriggered(QAction* action)
 {
     if (!CheckConnected(1) || !action)
@@ -309,7 +276,7 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start duplicate files search command - %s", name);
         return;
     }
-    FollowWizardCommand(this, id, name);
+    ShowCommandProgress(id, name);
     client = m_interface;
     SCA_ULONG lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
     if (!client ||

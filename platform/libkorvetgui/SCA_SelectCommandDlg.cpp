@@ -4,12 +4,14 @@
 #include "SCA_GuiText.h"
 #include "SCA_ThemeIcon.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-SCA_SelectCommandDlg::SCA_SelectCommandDlg(QWidget* parent, SCA_List<SCA_ULONG>* commands, const char* title)
+SCA_SelectCommandDlg::SCA_SelectCommandDlg(QWidget* parent, SCA_List<SCA_ULONG>* commands, const char* title,
+                                           const char* acceptText)
     : QDialog(parent), m_commands(commands)
 {
     setWindowTitle(SCA_ToQString(title));
@@ -26,7 +28,10 @@ SCA_SelectCommandDlg::SCA_SelectCommandDlg(QWidget* parent, SCA_List<SCA_ULONG>*
     m_list->setIconSize(QSize(16, 16));
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_SelectCommandDlg::ItemClicked);
     layout->addWidget(m_list, 1);
-    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    m_options = new QComboBox(this);
+    m_options->setVisible(false);
+    layout->addWidget(m_options);
+    SCA_DialogButtons::Add(this, layout, acceptText ? acceptText : "Ok", "Cancel");
     resize(360, 300);
 }
 
@@ -47,6 +52,12 @@ int SCA_SelectCommandDlg::FillDialog(SCA_List<SCA_ULONG>* chosen)
         row->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
     return 1;
+}
+
+void SCA_SelectCommandDlg::AddOption(const char* text)
+{
+    m_options->addItem(SCA_ToQString(text));
+    m_options->setVisible(true);
 }
 
 void SCA_SelectCommandDlg::ItemClicked(QTreeWidgetItem* item, int)

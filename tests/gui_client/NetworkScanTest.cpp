@@ -3,14 +3,18 @@
 // why, where they cannot be made), with a real pelmrs on 127.0.0.1 for the
 // batch search.
 #include "ClientTestSupport.h"
+#include "ModalScript.h"
+#include "SCA_BatchProcessDlg.h"
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
 #include "SCA_DupNetDlg.h"
 #include "SCA_DupSharesDlg.h"
 #include "SCA_NetEnumManager.h"
+#include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SmbSandbox.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QRegularExpression>
 
@@ -172,13 +176,21 @@ private slots:
         SCA_NetEnumServer* server = nullptr;
         QVERIFY(m_manager.GetServer("127.0.0.1", &server));
         server->GetShareList()->GetTail()->element->SetSelected(0);
-        dlg->SetCommandPicker([](QWidget*, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked, SCA_ULONG* mode) {
-            picked->AddItemToTail(commands->GetHead()->element, commands->GetHead()->name);
-            *mode = 1;
-            return 1;
-        });
+        // Through the command selector (the report mode per share, not the
+        // first entry) and the batch progress dialog the search opens.
         std::string started;
-        dlg->SetBatchFollower([&](QWidget*, const char* name) { started = name; });
+        ModalScript script([&](QWidget* w) {
+            if (auto* select = qobject_cast<SCA_SelectCommandDlg*>(w)) {
+                select->GetCommandList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+                select->GetOptionCombo()->setCurrentIndex(1);
+                select->accept();
+            } else if (qobject_cast<SCA_BatchProcessDlg*>(w)) {
+                started = w->windowTitle().toStdString();
+                QTimer::singleShot(0, w, [w] { Reject(w); });
+            } else if (qobject_cast<QMessageBox*>(w)) {
+                Press(w, QMessageBox::Ok);
+            }
+        });
         dlg->BatchSearch();
         QVERIFY2(QString::fromStdString(started).startsWith("Batch Duplicate Files Search ("), started.c_str());
         SPP_Config config;

@@ -1,6 +1,10 @@
 // The server's file-system browser and the network drive request, offscreen
 // against a real pelmrs on 127.0.0.1 that lists a temporary tree.
 #include "ClientTestSupport.h"
+#include "ModalScript.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupDlg.h"
+#include "SCA_DupResultsDlg.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_DupServerDlg.h"
 #include "SCA_StatusLabel.h"
@@ -52,6 +56,10 @@ private slots:
         WriteFile(m_tree / "three/a.txt", "a");
         WriteFile(m_tree / "three/b.txt", "b");
         WriteFile(m_tree / "three/c.txt", "c");
+        // Two equal files and one other: a search over them finds one pair.
+        WriteFile(m_tree / "pair/p.txt", "same");
+        WriteFile(m_tree / "pair/q.txt", "same");
+        WriteFile(m_tree / "pair/r.txt", "other");
     }
 
     void cleanupTestCase()
@@ -178,6 +186,76 @@ private slots:
         dlg->SearchDuplicates();
         QCOMPARE(hint.Text(), QString("Select one or more disks or directories."));
         QVERIFY(got.empty());
+    }
+
+    // The user's path: View Server, three files chosen, Search: the one-off
+    // search the server runs has exactly those files as its inputs.
+    void searchFromTheBrowserRunsOverTheChosenFiles()
+    {
+        SCA_PelimorInterface* check = m_server->Client();
+        QVERIFY(check);
+        SCA_List<SCA_ULONG> before;
+        QVERIFY(check->GetCommandInfoList(&before));
+
+        const fs::path dir = m_tree / "pair";
+        bool searched = false, resultsShown = false;
+        ModalScript script([&](QWidget* w) {
+            if (auto* browser = qobject_cast<SCA_DupServerDlg*>(w)) {
+                QTimer::singleShot(0, browser, [&, browser] {
+                    if (browser->OpenDirectory(dir.c_str()) == 1) {
+                        QTreeWidget* view = browser->GetView();
+                        for (int i = 0; i < view->topLevelItemCount(); ++i)
+                            view->topLevelItem(i)->setSelected(true);
+                        view->setCurrentItem(view->topLevelItem(0), 0, QItemSelectionModel::Select);
+                        browser->SearchDuplicates();
+                        searched = true;
+                    }
+                    browser->reject();
+                });
+            } else if (auto* command = qobject_cast<SCA_DupDlg*>(w)) {
+                command->Accept();
+            } else if (qobject_cast<SCA_DupResultsDlg*>(w)) {
+                resultsShown = true;
+                QTimer::singleShot(0, w, [w] { Reject(w); });
+            } else if (qobject_cast<QMessageBox*>(w)) {
+                Press(w, QMessageBox::Ok);
+            }
+        });
+        m_window->ViewServer();
+        QVERIFY2(searched, qPrintable(script.Seen().join(" | ")));
+        // The progress dialog closed itself on the pair and the results opened.
+        QVERIFY2(resultsShown, qPrintable(script.Seen().join(" | ")));
+        QCOMPARE(script.LeftOpen(), 0);
+
+        SCA_List<SCA_ULONG> after;
+        QVERIFY(check->GetCommandInfoList(&after));
+        QCOMPARE(int(after.Count()), int(before.Count()) + 1);
+        SCA_ULONG id = SCA_NONE;
+        for (auto* it = after.GetHead(); it; it = it->next) {
+            bool known = false;
+            for (auto* b = before.GetHead(); b && !known; b = b->next)
+                known = b->element == it->element;
+            if (!known)
+                id = it->element;
+        }
+        QVERIFY(id != SCA_NONE);
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand command(&user);
+        QVERIFY(check->GetCommand(id, &command));
+        QStringList inputs;
+        for (auto* it = command.GetInputs()->GetHead(); it; it = it->next) {
+            QCOMPARE(it->element, SCA_ULONG(1));
+            inputs << QString::fromUtf8(it->name);
+        }
+        QStringList expected;
+        for (const char* name : {"p.txt", "q.txt", "r.txt"})
+            expected << QString::fromStdString((dir / name).string());
+        QCOMPARE(inputs, expected);
+        SCA_ULONG status = 0, lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
+        QVERIFY(check->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors));
+        // The pair: one file and its one duplicate.
+        QCOMPARE(dupFiles, SCA_ULONG(1));
     }
 
     void disconnectNeedsANetworkDriveRow()

@@ -147,6 +147,12 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
         SCA_SelectCommandDlg select(parent, &commands, "Select Duplicate Files Search Commands");
         select.FillDialog(batch.GetCommandList());
         save(&select, "SCA_SelectCommandDlg");
+        // As the network dialogs open it: Start, and the report mode.
+        SCA_SelectCommandDlg modes(parent, &commands, "Select Duplicate Files Search Commands", "Start");
+        modes.AddOption("Save Individual Report For Each Network Server");
+        modes.AddOption("Save Individual Report For Each Network Share");
+        modes.FillDialog(nullptr);
+        save(&modes, "SCA_SelectCommandDlg_modes");
     }
 
     SPP_Config config;

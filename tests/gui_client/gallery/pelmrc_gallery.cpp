@@ -361,10 +361,10 @@ int main(int argc, char** argv)
             menu->hide();
         }
         reports.hide();
-        SCA_ConfigObj values("FilterValues");
-        index->FillFilterValues(0, SCA_DUP_COLUMN_LABEL, &values, 0);
+        SCA_ConfigObj filterValues("FilterValues");
+        index->FillFilterValues(0, SCA_DUP_COLUMN_LABEL, &filterValues, 0);
         SCA_ListDlg picker(&window, "Select Command Name", ":/images/profile_16px.png");
-        picker.UpdateDialog(&values);
+        picker.UpdateDialog(&filterValues);
         Save(&picker, "SCA_ListDlg");
         picker.hide();
         SCA_SummaryReportDlg summary(&window);
