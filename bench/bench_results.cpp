@@ -6,7 +6,10 @@
 // a filtered feed under the window against the feeder alone; and a
 // classification under the window against the classifier alone.
 //
-// Usage: bench_results
+// Usage: bench_results [stream] [filter] [mode] [categories]
+// With no argument every figure is measured; filter and mode need the
+// drained tree of stream, which runs for them too; categories alone lists
+// them without the million-file window open.
 // The core's headers come before Qt's: they use "slots" as a name.
 #include "BenchMemory.h"
 #include "BenchReportShape.h"
@@ -30,7 +33,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -102,17 +107,63 @@ void Phase(const char* name, Probe& probe, TimedResults& window, double ms)
                 window.longestTickMs);
 }
 
+// The feeder alone, draining its queue on this thread: at once, or at the
+// window's pace (at most MAX_ROWS_PER_TICK sets every TICK_MS), which is the
+// least time a window can take for the same sets. Returns the time in ms and
+// the sets taken in *taken.
+double DrainAlone(SCA_DupReport* report, SCA_SearchRuleList* rules, bool paced, SCA_ULONG* taken)
+{
+    SCA_DupDisplay display(nullptr, nullptr, nullptr);
+    display.GetFilter()->SetContent(rules);
+    display.GetFilter()->Init(nullptr, nullptr, nullptr);
+    Clock::time_point start = Clock::now();
+    Clock::time_point nextTick = start + std::chrono::milliseconds(SCA_DupResultsDlg::TICK_MS);
+    display.StartProcess(report, 1, 100, report->GetMaxDisplaySet());
+    *taken = 0;
+    SCA_ULONG inTick = 0;
+    SCA_DupSet* set = nullptr;
+    for (;;) {
+        if (paced && inTick == SCA_DupResultsDlg::MAX_ROWS_PER_TICK) {
+            std::this_thread::sleep_until(nextTick);
+            nextTick += std::chrono::milliseconds(SCA_DupResultsDlg::TICK_MS);
+            inTick = 0;
+        }
+        if (display.GetDisplayQueue()->Get(&set, paced ? 0 : 100)) {
+            ++*taken;
+            ++inTick;
+            continue;
+        }
+        if (display.GetProcessStatus() != SCA_STATUS_RUNNING && !display.GetDisplayQueue()->Count())
+            break;
+        if (paced) {
+            std::this_thread::sleep_until(nextTick);
+            nextTick += std::chrono::milliseconds(SCA_DupResultsDlg::TICK_MS);
+            inTick = 0;
+        }
+    }
+    double ms = Ms(Clock::now() - start);
+    display.StopProcess(1);
+    return ms;
+}
+
+bool Wanted(int argc, char** argv, const char* phase)
+{
+    if (argc < 2)
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], phase) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("PELMR_HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    if (!SCA_InitSystem(SCA_NONE))
-        return 1;
+// The million-file report's phases: the stream, then on its drained tree a
+// filter applied and cleared and a mode change.
+int RunCategoryPhase(Probe& probe);
 
+int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
+{
     std::size_t nameBytes = 0;
     std::unique_ptr<SCA_DupReport> report(BuildBenchReport(1000000, &nameBytes));
     if (!report)
@@ -128,7 +179,6 @@ int main(int argc, char** argv)
     report->SetMaxDisplaySet(100000);
     std::printf("report: %u sets, %u files\n", report->GetDupSetCount(), report->GetDupFiles());
 
-    Probe probe;
     long rssBefore = BenchStatusKb("VmRSS");
     TimedResults window(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, report.get());
     window.show();
@@ -146,59 +196,50 @@ int main(int argc, char** argv)
                 (rssAfter - rssBefore) * 1024.0 / std::max<SCA_ULONG>(1, window.GetShownSets()));
     RunUntil([&] { return Settled(window); });
 
-    // 2. A PNG filter (1 % of the sets) applied to the full tree, drained.
-    QTreeWidget* list = window.GetClsView();
-    QTreeWidgetItem* png = nullptr;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(1) == "PNG Files")
-            png = list->topLevelItem(i);
-    if (!png)
-        return 1;
-    png->setSelected(true);
-    probe.Start(window);
-    Clock::time_point applied = Clock::now();
-    window.ClsSetFilters();
-    double filtered = RunUntil([&] { return !window.IsDisplayRunning(); });
-    Phase("apply a filter (1 % of sets)", probe, window, filtered);
-    std::printf("  %u sets shown\n", window.GetShownSets());
-    (void)applied;
+    if (filter) {
+        // 2. A PNG filter (1 % of the sets) applied to the full tree, drained.
+        QTreeWidget* list = window.GetClsView();
+        QTreeWidgetItem* png = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(1) == "PNG Files")
+                png = list->topLevelItem(i);
+        if (!png)
+            return 1;
+        png->setSelected(true);
+        probe.Start(window);
+        window.ClsSetFilters();
+        double filtered = RunUntil([&] { return !window.IsDisplayRunning(); });
+        Phase("apply a filter (1 % of sets)", probe, window, filtered);
+        SCA_ULONG shown = window.GetShownSets();
+        std::printf("  %u sets shown\n", shown);
 
-    // The feeder alone, draining the same rules on this thread.
-    {
-        SCA_DupDisplay display(nullptr, nullptr, nullptr);
-        display.GetFilter()->SetContent(window.GetFilterRules());
-        display.GetFilter()->Init(nullptr, nullptr, nullptr);
-        Clock::time_point start = Clock::now();
-        display.StartProcess(report.get(), 1, 100, report->GetMaxDisplaySet());
+        // The same rules through the feeder alone. Drained at once it shows
+        // the feeder's own speed; drained at the window's pace (at most 500
+        // sets a tick, with the feeder's pause while 1000 sets wait) it is
+        // the least any window can take, and the figure the window is held to.
         SCA_ULONG taken = 0;
-        SCA_DupSet* set = nullptr;
-        for (;;) {
-            if (display.GetDisplayQueue()->Get(&set, 100)) {
-                ++taken;
-                continue;
-            }
-            if (display.GetProcessStatus() != SCA_STATUS_RUNNING && !display.GetDisplayQueue()->Count())
-                break;
-        }
-        double alone = Ms(Clock::now() - start);
-        display.StopProcess(1);
-        std::printf("  feeder alone: %.0f ms for %u sets; window %.0f ms: %.2fx (<= 1.2x + 200 ms: %s)\n", alone,
-                    taken, filtered, filtered / alone, filtered <= alone * 1.2 + 200 ? "yes" : "no");
+        double alone = DrainAlone(report.get(), window.GetFilterRules(), false, &taken);
+        std::printf("  feeder alone, drained at once: %.0f ms for %u sets\n", alone, taken);
+        double paced = DrainAlone(report.get(), window.GetFilterRules(), true, &taken);
+        std::printf("  feeder alone, drained at 500 sets a tick: %.0f ms for %u sets\n", paced, taken);
+        std::printf("  window %.0f ms: %.2fx the paced feeder (<= 1.2x + 200 ms: %s); %.2fx the feeder at once\n",
+                    filtered, filtered / paced, filtered <= paced * 1.2 + 200 ? "yes" : "no", filtered / alone);
+
+        // 3. The filter cleared: the full tree streams again.
+        probe.Start(window);
+        window.ClsClearFilters();
+        double cleared = RunUntil([&] { return !window.IsDisplayRunning(); });
+        Phase("clear the filter (refill)", probe, window, cleared);
     }
 
-    // 3. The filter cleared: the full tree streams again.
-    probe.Start(window);
-    window.ClsClearFilters();
-    double cleared = RunUntil([&] { return !window.IsDisplayRunning(); });
-    Phase("clear the filter (refill)", probe, window, cleared);
-
-    // 4. A mode change: the size run over a million files, under the window
-    // and alone.
-    probe.Start(window);
-    window.GetModeCombo()->setCurrentIndex(window.GetModeCombo()->findData(QVariant::fromValue<quint32>(102)));
-    double classified = RunUntil([&] { return Settled(window); });
-    Phase("mode change (size run)", probe, window, classified);
-    {
+    if (mode) {
+        // 4. A mode change: the size run over a million files, under the
+        // window and alone.
+        RunUntil([&] { return Settled(window); });
+        probe.Start(window);
+        window.GetModeCombo()->setCurrentIndex(window.GetModeCombo()->findData(QVariant::fromValue<quint32>(102)));
+        double classified = RunUntil([&] { return Settled(window); });
+        Phase("mode change (size run)", probe, window, classified);
         SCA_DupClassifier alone(nullptr, nullptr, nullptr, nullptr);
         alone.Init();
         Clock::time_point start = Clock::now();
@@ -207,35 +248,56 @@ int main(int argc, char** argv)
         std::printf("  classifier alone: %.0f ms; window %.0f ms (<= 1.1x + %d ms: %s)\n", ms, classified,
                     SCA_DupResultsDlg::TICK_MS, classified <= ms * 1.1 + SCA_DupResultsDlg::TICK_MS ? "yes" : "no");
     }
+    // The categories are listed while this window stays open, as a user
+    // with two reports would see them.
+    return categories ? RunCategoryPhase(probe) : 0;
+}
 
-    // 5. 10,000 categories listed at once.
-    {
-        std::unique_ptr<SCA_DupReport> many(new SCA_DupReport(nullptr, nullptr, nullptr));
-        char name[64];
-        SCA_ULONG dir = many->GetPathHash()->GetPathId("/data/kinds");
-        for (SCA_ULONG i = 0; i < 10000; ++i) {
-            SCA_DupSet* set = nullptr;
-            many->AddSet(&set);
-            set->SetFileSize(1000 + i);
-            set->SetDiskSpace(1000 + i);
-            for (int k = 0; k < 2; ++k) {
-                SCA_DupFile* f = nullptr;
-                set->AddFile(SCA_NONE, &f);
-                std::snprintf(name, sizeof(name), "file%d.x%05u", k, i);
-                f->SetName(name);
-                f->SetPathId(dir);
-                f->SetFileSize(1000 + i);
-                many->AddDupFiles();
-            }
-            many->AddDiskSpace(1000 + i);
-            many->AddDupSets();
+// 5. 10,000 categories listed at once.
+int RunCategoryPhase(Probe& probe)
+{
+    std::unique_ptr<SCA_DupReport> many(new SCA_DupReport(nullptr, nullptr, nullptr));
+    char name[64];
+    SCA_ULONG dir = many->GetPathHash()->GetPathId("/data/kinds");
+    for (SCA_ULONG i = 0; i < 10000; ++i) {
+        SCA_DupSet* set = nullptr;
+        many->AddSet(&set);
+        set->SetFileSize(1000 + i);
+        set->SetDiskSpace(1000 + i);
+        for (int k = 0; k < 2; ++k) {
+            SCA_DupFile* f = nullptr;
+            set->AddFile(SCA_NONE, &f);
+            std::snprintf(name, sizeof(name), "file%d.x%05u", k, i);
+            f->SetName(name);
+            f->SetPathId(dir);
+            f->SetFileSize(1000 + i);
+            many->AddDupFiles();
         }
-        TimedResults small(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, many.get());
-        small.show();
-        probe.Start(small);
-        small.UpdateDialog();
-        double listed = RunUntil([&] { return Settled(small) && small.GetClsView()->topLevelItemCount() == 10000; });
-        Phase("list 10,000 categories", probe, small, listed);
+        many->AddDiskSpace(1000 + i);
+        many->AddDupSets();
     }
+    TimedResults small(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, many.get());
+    small.show();
+    probe.Start(small);
+    small.UpdateDialog();
+    double listed = RunUntil([&] { return Settled(small) && small.GetClsView()->topLevelItemCount() == 10000; });
+    Phase("list 10,000 categories", probe, small, listed);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("PELMR_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    if (!SCA_InitSystem(SCA_NONE))
+        return 1;
+    Probe probe;
+    bool filter = Wanted(argc, argv, "filter");
+    bool mode = Wanted(argc, argv, "mode");
+    bool categories = Wanted(argc, argv, "categories");
+    if (Wanted(argc, argv, "stream") || filter || mode)
+        return RunReportPhases(probe, filter, mode, categories);
+    return categories ? RunCategoryPhase(probe) : 0;
 }

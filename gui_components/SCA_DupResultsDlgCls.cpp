@@ -9,6 +9,7 @@
 #include "SCA_Report.h"
 
 #include "SCA_DupBarDelegate.h"
+#include "SCA_DupCategoryItem.h"
 #include "SCA_DupClsView.h"
 #include "SCA_DupIconDelegate.h"
 #include "SCA_GuiText.h"
@@ -319,21 +320,11 @@ int SCA_DupResultsDlg::ClsUpdateView()
                 records[filled++] = it->element;
     std::qsort(records, filled, sizeof(tagSCA_CLS_CATEGORY*), &CompareBySpace);
 
-    char text[260];
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(filled));
-    for (SCA_ULONG i = 0; i < filled; ++i) {
-        tagSCA_CLS_CATEGORY* cat = records[i];
-        auto* row = new QTreeWidgetItem(1000);
-        // The first rows' file-type icons replace this one when painted.
-        row->setIcon(0, modeIcon);
-        row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(cat)));
-        row->setText(1, SCA_ToQString(cat->name));
-        row->setText(2, QString::number(static_cast<long>(cat->fileCount)));
-        SCA_FormatSize(cat->diskSpace, text, sizeof(text));
-        row->setText(3, SCA_ToQString(text));
-        rows.append(row);
-    }
+    // The first rows' file-type icons replace the mode's one when painted.
+    for (SCA_ULONG i = 0; i < filled; ++i)
+        rows.append(new SCA_DupCategoryItem(records[i], modeIcon));
     std::free(records);
     m_clsView->addTopLevelItems(rows);
     return 1;

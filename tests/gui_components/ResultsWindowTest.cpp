@@ -8,6 +8,7 @@
 #include "SCA_DupCategoryRule.h"
 #include "SCA_DupFileTask.h"
 #include "SCA_FileTask.h"
+#include "SCA_Format.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 
@@ -150,6 +151,10 @@ private slots:
             QVERIFY(cat->diskSpace <= previous);
             previous = cat->diskSpace;
             QCOMPARE(row->text(2), QString::number(cat->fileCount));
+            char size[260];
+            SCA_FormatSize(cat->diskSpace, size, sizeof(size));
+            QCOMPARE(row->text(3), QString::fromUtf8(size));
+            QVERIFY(!row->icon(0).isNull());
         }
         QTreeWidgetItem* jpg = gui_test::CategoryRow(*window, "JPG Files");
         QVERIFY(jpg);
