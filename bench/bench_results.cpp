@@ -240,13 +240,26 @@ int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
         window.GetModeCombo()->setCurrentIndex(window.GetModeCombo()->findData(QVariant::fromValue<quint32>(102)));
         double classified = RunUntil([&] { return Settled(window); });
         Phase("mode change (size run)", probe, window, classified);
+        // The classifier alone, on this thread, and on its own thread as
+        // the window runs it (polled every millisecond): the window is held
+        // to the second, which pays the same thread start and fresh memory.
         SCA_DupClassifier alone(nullptr, nullptr, nullptr, nullptr);
         alone.Init();
         Clock::time_point start = Clock::now();
         alone.DoClassify(report.get(), 102, 1, nullptr);
         double ms = Ms(Clock::now() - start);
-        std::printf("  classifier alone: %.0f ms; window %.0f ms (<= 1.1x + %d ms: %s)\n", ms, classified,
-                    SCA_DupResultsDlg::TICK_MS, classified <= ms * 1.1 + SCA_DupResultsDlg::TICK_MS ? "yes" : "no");
+        SCA_DupClassifier threaded(nullptr, nullptr, nullptr, nullptr);
+        threaded.Init();
+        start = Clock::now();
+        threaded.Classify(report.get(), 102, 0, nullptr);
+        while (threaded.GetProcessStatus() == SCA_STATUS_RUNNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        double threadedMs = Ms(Clock::now() - start);
+        threaded.StopProcess();
+        std::printf("  classifier alone: %.0f ms on this thread, %.0f ms on its own; window %.0f ms (<= 1.1x + %d ms "
+                    "of the threaded run: %s)\n",
+                    ms, threadedMs, classified, SCA_DupResultsDlg::TICK_MS,
+                    classified <= threadedMs * 1.1 + SCA_DupResultsDlg::TICK_MS ? "yes" : "no");
     }
     // The categories are listed while this window stays open, as a user
     // with two reports would see them.
