@@ -266,9 +266,14 @@ int DeleteRun(const std::string& base)
         return !window.IsDisplayRunning() && window.GetShownSets() == windowReport->GetDupSetCount() &&
                window.GetClassifier()->GetProcessStatus() == SCA_STATUS_IDLE;
     });
+    // Each step acts on the shown rows: the tree refills between them.
+    auto refilled = [&] {
+        return !window.IsDisplayRunning() && window.GetShownSets() == windowReport->GetDupSetCount();
+    };
     window.SelectNewestDuplicates();
+    RunUntil(refilled);
     window.DeleteDuplicates();
-    RunUntil([&] { return !window.IsDisplayRunning(); });
+    RunUntil(refilled);
 
     // Probe ticks while the run goes: from Yes to the dialog's end.
     double longestGap = 0;
@@ -326,10 +331,14 @@ int DeleteRun(const std::string& base)
     window.PreviewActions();
     const Clock::time_point returned = Clock::now();
     RunUntil([&] { return !window.IsDisplayRunning(); });
-    const Clock::time_point refilled = Clock::now();
+    const Clock::time_point refilledAt = Clock::now();
     const SCA_ULONG clsStatus = window.GetClassifier()->GetProcessStatus();
     probe.stop();
     closer.stop();
+    if (ended == Clock::time_point{} || yes == Clock::time_point{}) {
+        std::fprintf(stderr, "bench_results_actions: the run did not go through the process dialog\n");
+        return 0;
+    }
     const double inWindow = Ms(ended - yes);
     SCA_ULONG left = 0;
     for (SCA_ULONG s = 0; s < kRunSets; ++s)
@@ -348,7 +357,7 @@ int DeleteRun(const std::string& base)
     std::printf("  run's end to the window's return (classification %s) %.1f ms, to a refilled tree %.1f ms (%u "
                 "rows)\n",
                 clsStatus == SCA_STATUS_RUNNING || clsStatus == SCA_STATUS_IDLE ? "started again" : "not started",
-                Ms(returned - ended), Ms(refilled - ended), window.GetShownSets());
+                Ms(returned - ended), Ms(refilledAt - ended), window.GetShownSets());
     return 1;
 }
 
