@@ -463,6 +463,9 @@ int main(int argc, char** argv)
     std::unique_ptr<SCA_DupReport> report(BuildBenchReport(1000000, &nameBytes));
     if (!report)
         return 1;
+    // The window acts on a report with files only.
+    for (SCA_ULONG i = 0; i < 1000000; ++i)
+        report->AddTotalFiles();
     // 25 extensions, one per set in turn: 20 categories for the batch.
     char name[64];
     SCA_ULONG index = 0;
@@ -474,7 +477,7 @@ int main(int argc, char** argv)
         }
     // A tree of 5,000 sets: enough for the table export's rows.
     report->SetMaxDisplaySet(5000);
-    std::printf("report: %u sets, %u files (load %s)\n", report->GetDupSetCount(), report->GetDupFiles(),
+    std::printf("report: %u sets, 1,000,000 files, %u duplicates (load %s)\n", report->GetDupSetCount(), report->GetDupFiles(),
                 [] {
                     static char text[64] = "";
                     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
