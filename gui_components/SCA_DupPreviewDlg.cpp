@@ -181,17 +181,33 @@ int SCA_DupPreviewDlg::UpdateDialog()
 
 int SCA_DupPreviewDlg::UpdateDupView()
 {
+    // Rows are made whole (every text at once) and handed to the list in
+    // one insertion with painting off: the list then does its bookkeeping
+    // once, not per row.
+    const bool updates = m_actionView->updatesEnabled();
+    m_actionView->setUpdatesEnabled(false);
     m_actionView->clear();
     m_selectedFiles = 0;
     m_selectedSpace = 0;
     m_totalFiles = 0;
     m_totalSpace = 0;
-    std::vector<QTreeWidgetItem*> rows;
+    QList<QTreeWidgetItem*> rows;
     if (m_actions)
-        rows.reserve(m_actions->count);
+        rows.reserve(static_cast<qsizetype>(m_actions->count));
+    // The texts of the operations without a path, shared by their rows.
+    QString fixedTexts[8];
     for (tagSCA_DUP_ACTION* action = m_actions ? m_actions->head : nullptr; action; action = action->next) {
-        auto* row = new QTreeWidgetItem();
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        SCA_ULONG type = action->actionType >= 1 && action->actionType <= 6 ? action->actionType : 0;
+        QString operation;
+        if (type == 2 || type == 4) {
+            if (fixedTexts[type].isEmpty())
+                fixedTexts[type] = OperationText(m_paths, action);
+            operation = fixedTexts[type];
+        } else {
+            operation = OperationText(m_paths, action);
+        }
+        auto* row = new QTreeWidgetItem(
+            QStringList{QString(), SCA_ToQString(DuplicatePath(action).c_str()), QString(), operation});
         if (action->state == 1) {
             row->setCheckState(0, Qt::Checked);
             ++m_selectedFiles;
@@ -201,16 +217,14 @@ int SCA_DupPreviewDlg::UpdateDupView()
         }
         ++m_totalFiles;
         m_totalSpace += action->fileSize;
-        row->setText(1, SCA_ToQString(DuplicatePath(action).c_str()));
-        SCA_ULONG icon = action->actionType >= 1 && action->actionType <= 6 ? action->actionType : 0;
-        if (m_icons[icon].isNull())
-            m_icons[icon] = QIcon(kOperationIcons[icon]);
-        row->setIcon(2, m_icons[icon]);
-        row->setText(3, OperationText(m_paths, action));
+        if (m_icons[type].isNull())
+            m_icons[type] = QIcon(kOperationIcons[type]);
+        row->setIcon(2, m_icons[type]);
         row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(action)));
         rows.push_back(row);
     }
-    m_actionView->addTopLevelItems(QList<QTreeWidgetItem*>(rows.begin(), rows.end()));
+    m_actionView->addTopLevelItems(rows);
+    m_actionView->setUpdatesEnabled(updates);
     UpdateStatus(1);
     return 1;
 }
@@ -260,12 +274,19 @@ void SCA_DupPreviewDlg::TickRows(int tick, bool highlightedOnly, SCA_ULONG onlyT
 {
     QTreeWidgetItemIterator::IteratorFlags flags =
         highlightedOnly ? QTreeWidgetItemIterator::Selected : QTreeWidgetItemIterator::All;
+    // The list would look up each changed row's position to announce it, a
+    // search of the whole list per row: the changes go unannounced and the
+    // list is repainted once after.
+    QAbstractItemModel* model = m_actionView->model();
+    const bool blocked = model->blockSignals(true);
     for (QTreeWidgetItemIterator it(m_actionView, flags); *it; ++it) {
         tagSCA_DUP_ACTION* action = ActionOf(*it);
         if (!action || (onlyType != SCA_NONE && action->actionType != onlyType))
             continue;
         SetRowTicked(*it, action, tick);
     }
+    model->blockSignals(blocked);
+    m_actionView->viewport()->update();
     UpdateStatus(1);
 }
 

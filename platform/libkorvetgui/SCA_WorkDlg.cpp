@@ -3,7 +3,7 @@
 SCA_WorkDlg::SCA_WorkDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     setModal(true);
-    m_timer.setInterval(POLL_MS);
+    m_timer.setInterval(END_CHECK_MS);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SCA_WorkDlg::Poll);
 }
@@ -26,6 +26,7 @@ void SCA_WorkDlg::StartPolling()
     if (m_timer.isActive())
         return;
     m_ended = false;
+    m_lastViewMs = -1;
     m_elapsed.start();
     m_timer.start();
 }
@@ -43,9 +44,14 @@ void SCA_WorkDlg::Poll()
 {
     if (m_ended || !isVisible())
         return;
+    const bool working = IsWorking();
+    const qint64 now = m_elapsed.elapsed();
+    if (working && m_lastViewMs >= 0 && now - m_lastViewMs < POLL_MS)
+        return;
+    m_lastViewMs = now;
     ++m_polls;
     UpdateView();
-    if (!IsWorking()) {
+    if (!working) {
         m_ended = true;
         m_timer.stop();
         WorkerEnded();

@@ -1,6 +1,7 @@
 // Base of the dialogs that follow a worker of the core: a QTimer polls the
 // worker every POLL_MS milliseconds on the GUI thread, the view follows, and
-// the dialog closes with 1 as soon as the worker has left its working state.
+// the dialog closes with 1 as soon as the worker has left its working state
+// (looked for every END_CHECK_MS).
 // Cancel (the button, Esc or the close box) returns 0 at once; the worker is
 // left as it is and the caller decides (it reads status 11 and stops it).
 // Nothing here sleeps, spins the event loop or reads a file.
@@ -16,6 +17,10 @@ class SCA_WorkDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int POLL_MS = 150;
+    // How often the worker's end is looked for: a status read, so a run's
+    // end closes the dialog within this, while the view still refreshes
+    // every POLL_MS.
+    static constexpr int END_CHECK_MS = 20;
 
     SCA_WorkDlg(QWidget* parent, Qt::WindowFlags flags = {});
 
@@ -55,6 +60,7 @@ private:
     void StartPolling();
     QTimer m_timer;
     SCA_ULONG m_polls = 0;
+    qint64 m_lastViewMs = -1;
     int m_canceled = 0;
     bool m_ended = false;
 };

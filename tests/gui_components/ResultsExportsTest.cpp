@@ -19,6 +19,7 @@
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_FindDialog.h"
+#include "SCA_LoaderProgressDlg.h"
 #include "SCA_SearchResultsDlg.h"
 #include "SCA_SearchRules.h"
 #include "SCA_ChartData.h"
@@ -97,6 +98,31 @@ private:
     QTimer m_timer;
     QPointer<QWidget> m_last;
 };
+
+// Calls the hook for every widget as it is shown, before the widget's own
+// show handling runs.
+class ShowHook : public QObject {
+public:
+    explicit ShowHook(std::function<void(QWidget*)> hook) : m_hook(std::move(hook)) { qApp->installEventFilter(this); }
+    ~ShowHook() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType())
+            m_hook(static_cast<QWidget*>(object));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_hook;
+};
+
+// The threads of this process.
+int ThreadCount()
+{
+    return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 // Picks a file in a file chooser.
 bool AnswerFile(QWidget* w, const QString& path)
@@ -477,6 +503,42 @@ private slots:
         QCOMPARE(router.messages, QStringList{"No slides to display."});
     }
 
+    // Cancel pressed while the slides are built: the build is stopped, the
+    // user is told, no slide view opens and the builder's thread is gone.
+    // The cancel is queued when the progress dialog shows, ahead of its
+    // first look at the build, which takes at least a tenth of a second per
+    // chosen mode (it waits that long on its stop event after each).
+    void CancelledSlides()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const int threadsBefore = ThreadCount();
+        int progressShown = 0;
+        ShowHook cancel([&](QWidget* w) {
+            if (!qobject_cast<SCA_LoaderProgressDlg*>(w))
+                return;
+            ++progressShown;
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        Router router([](QWidget* w) {
+            auto* select = qobject_cast<SCA_SlidesSelectDlg*>(w);
+            if (!select)
+                return false;
+            // Every mode stays ticked: the longest build.
+            select->accept();
+            return true;
+        });
+        window->ViewSlides();
+        QCOMPARE(progressShown, 1);
+        QCOMPARE(router.messages, QStringList{"Operation Canceled"});
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(ThreadCount(), threadsBefore);
+    }
+
     // The Charts menu holds 21 modes in its groups; an extension chart opens
     // a pie of two charts, a year chart a bar chart whose years span at most
     // the current year and the 15 before.
@@ -815,12 +877,28 @@ private slots:
                  first + "\t2\t600\t75.0000\n" + second + "\t2\t200\t25.0000\n");
     }
 
+    // A summary names each set by its original, a detailed report every
+    // file: both must name the song and nothing of the pictures.
+    void BatchExport_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("summary") << "Statistics Summary Report";
+        QTest::newRow("detailed") << "Detailed Duplicate Files Report";
+    }
+
     // One report per highlighted category: files named after the
     // categories inside the chosen directory, each with only its sets, the
     // filters cleared after; a category named "../x" stays inside too.
     void BatchExport()
     {
+        QFETCH(QString, type);
         QVERIFY(m_fx.WriteStandardTree());
+        // The song's copy is a day younger, so the song is its set's original
+        // whatever order the search found the two in (a summary names the
+        // original only).
+        const std::string copy = m_fx.Root() + "/music/c.txt";
+        const struct timespec younger[2] = {{std::time(nullptr) - 86400, 0}, {std::time(nullptr) - 19 * 86400, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, copy.c_str(), younger, 0), 0);
         SCA_DupReport* report = m_fx.Search(false);
         QVERIFY(report);
         SCA_SearchRuleSet custom(m_fx.User());
@@ -845,8 +923,7 @@ private slots:
             if (!d)
                 return false;
             d->GetDirEdit()->setText(dir);
-            // Reports that list every file of their sets.
-            d->GetTypeCombo()->setCurrentIndex(d->GetTypeCombo()->findText("Detailed Duplicate Files Report"));
+            d->GetTypeCombo()->setCurrentIndex(d->GetTypeCombo()->findText(type));
             d->accept();
             return true;
         });

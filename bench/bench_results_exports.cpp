@@ -1,0 +1,513 @@
+// Taking the report out of the results window, offscreen, over the
+// 1,000,000-file report of bench_results: each figure against the worker
+// the window drives, measured alone in the same run.
+//   saves      HTML and xlsx saved from the window against SCA_DupReporter
+//              alone (<= 1.05x), with the longest gap between 20 ms GUI
+//              probe ticks (< 100 ms);
+//   chart      an extension chart against the classifier alone (<= 1.1x);
+//   batch      one report per category for 20 categories against the batch
+//              reporter alone (<= 1.1x);
+//   sql        10,000 file rows of highlighted sets into SQLite and, when
+//              PELMR_PG_DSN names a server, PostgreSQL, against the same bound
+//              inserts through SCA_SqlInterface alone (>= 0.8x the rate);
+//   documents  a document of 10,000 categories in each format (< 1 s).
+//
+// Usage: bench_results_exports [saves] [chart] [batch] [sql] [documents]
+// (all when none is named)
+// The core's headers come before Qt's: they use "slots" as a name.
+#include "BenchReportShape.h"
+#include "SCA_CatExporter.h"
+#include "SCA_DupBatchReporter.h"
+#include "SCA_DupCategoryRule.h"
+#include "SCA_DupClassifier.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReporter.h"
+#include "SCA_DupSet.h"
+#include "SCA_Report.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SqlInterface.h"
+#include "SCA_UserList.h"
+#include "SPP_Config.h"
+#include "SPP_PathHash.h"
+#include "SPP_Product.h"
+
+#include "SCA_ChartDlg.h"
+#include "SCA_DupClsView.h"
+#include "SCA_DupResultsDlg.h"
+#include "SCA_DupView.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_SaveReportBatchDlg.h"
+#include "SCA_StatusLabel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The window with its saving steps reachable.
+class ExportWindow : public SCA_DupResultsDlg {
+public:
+    using SCA_DupResultsDlg::SCA_DupResultsDlg;
+    using SCA_DupResultsDlg::DoSaveReport;
+};
+
+// A 20 ms timer on the GUI thread; the longest gap between two of its calls
+// is how long the thread was not serving events.
+class Probe {
+public:
+    Probe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            Clock::time_point now = Clock::now();
+            m_longest = std::max(m_longest, Ms(now - m_last));
+            m_last = now;
+        });
+    }
+    void Start()
+    {
+        m_longest = 0;
+        m_last = Clock::now();
+        m_timer.start(20);
+    }
+    double Stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, Ms(Clock::now() - m_last));
+    }
+
+private:
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_longest = 0;
+};
+
+// Answers each window as it shows, from the event loop right after: message
+// boxes are confirmed, anything else goes to the handler.
+class Answers : public QObject {
+public:
+    explicit Answers(std::function<void(QWidget*)> handler) : m_handler(std::move(handler))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Answers() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> messages;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !object->isWidgetType())
+            return false;
+        QWidget* w = static_cast<QWidget*>(object);
+        if (!w->isWindow())
+            return false;
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, this, [this, guard] {
+            if (!guard)
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(guard.data())) {
+                messages.push_back(box->text().toStdString());
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                (ok ? ok : box->buttons().value(0))->click();
+                return;
+            }
+            m_handler(guard.data());
+        });
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_handler;
+};
+
+template <typename Condition>
+void RunUntil(Condition condition)
+{
+    while (!condition())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+bool Settled(SCA_DupResultsDlg& w)
+{
+    return !w.IsDisplayRunning() && w.GetClassifier()->GetProcessStatus() == SCA_STATUS_IDLE &&
+           w.GetClsStatus()->GetStatusText() == "File Categories";
+}
+
+template <typename Worker>
+void WaitWorker(Worker& worker)
+{
+    while (worker.GetProcessStatus() == SCA_STATUS_RUNNING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+const char* Verdict(bool ok) { return ok ? "yes" : "NO"; }
+
+// --- Saves. ----------------------------------------------------------------
+
+void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user,
+           const std::string& dir)
+{
+    std::printf("Saving the report (all files of every set):\n");
+    const struct {
+        SCA_ULONG format;
+        const char* name;
+    } formats[] = {{SPP_REPORT_HTML, "html"}, {SPP_REPORT_XLS, "xlsx"}};
+    for (const auto& f : formats) {
+        const std::string alonePath = dir + "/alone." + f.name;
+        const std::string windowPath = dir + "/window." + f.name;
+        SCA_DupReporter reporter(product, user, nullptr);
+        reporter.SetMaxSet(1000000);
+        // The categories the window hands its writer, so both write the same.
+        SCA_DupClassifier* cls = window.GetClassifier();
+        reporter.SetCategories(cls->GetCatHash());
+        reporter.SetCatSpace(cls->GetTotalSpace());
+        reporter.SetCatFiles(cls->GetTotalFiles());
+        reporter.SetCatMode(cls->GetClsMode());
+        Clock::time_point start = Clock::now();
+        if (!reporter.StartExport(report, f.format, SCA_REPORT_MODE_ALL_FILES, alonePath.c_str()))
+            return;
+        WaitWorker(reporter);
+        const double alone = Ms(Clock::now() - start);
+
+        Probe probe;
+        probe.Start();
+        start = Clock::now();
+        const int saved = window.DoSaveReport(windowPath.c_str(), f.format, SCA_REPORT_MODE_ALL_FILES, 1000000, 0);
+        const double inWindow = Ms(Clock::now() - start);
+        const double gap = probe.Stop();
+        std::printf("  %-5s reporter alone %7.0f ms, window %7.0f ms (%s): %.3fx (<= 1.05x: %s); longest probe gap "
+                    "%.1f ms (< 100: %s); %lld / %lld bytes\n",
+                    f.name, alone, inWindow, saved ? "saved" : "FAILED", inWindow / alone,
+                    Verdict(inWindow <= alone * 1.05), gap, Verdict(gap < 100),
+                    static_cast<long long>(QFileInfo(QString::fromStdString(alonePath)).size()),
+                    static_cast<long long>(QFileInfo(QString::fromStdString(windowPath)).size()));
+    }
+}
+
+// --- Chart. ----------------------------------------------------------------
+
+void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user)
+{
+    Clock::time_point shown{};
+    Answers answers([&](QWidget* w) {
+        if (qobject_cast<SCA_ChartDlg*>(w)) {
+            shown = Clock::now();
+            static_cast<QDialog*>(w)->reject();
+        }
+    });
+    QAction action("Extension");
+    action.setData(QVariant::fromValue<qulonglong>(100));
+    Clock::time_point start = Clock::now();
+    window.ChartsMenuTriggered(&action);
+    const double inWindow = Ms(shown - start);
+
+    SCA_DupClassifier alone(product, user, nullptr, nullptr);
+    alone.Init();
+    start = Clock::now();
+    alone.DoClassify(report, 100, 0, nullptr);
+    const double ms = Ms(Clock::now() - start);
+    std::printf("Extension chart: classifier alone %.0f ms, window to the shown chart %.0f ms: %.3fx (<= 1.1x: %s)\n",
+                ms, inWindow, inWindow / ms, Verdict(inWindow <= ms * 1.1));
+}
+
+// --- Batch. ----------------------------------------------------------------
+
+void Batch(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user,
+           const std::string& dir)
+{
+    QTreeWidget* cats = window.GetClsView();
+    if (cats->topLevelItemCount() < 20) {
+        std::printf("Batch export: only %d categories\n", cats->topLevelItemCount());
+        return;
+    }
+    cats->clearSelection();
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        cats->topLevelItem(i)->setSelected(true);
+        names.push_back(SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(i))->name);
+    }
+    cats->setCurrentItem(cats->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    const std::string windowDir = dir + "/batch-window";
+    const std::string aloneDir = dir + "/batch-alone";
+    QDir().mkpath(QString::fromStdString(windowDir));
+    QDir().mkpath(QString::fromStdString(aloneDir));
+    // Compact HTML reports: the filter pass over the million files is the
+    // work, not the writing.
+    const char* type = "Compact Duplicate Files Report";
+    Answers answers([&](QWidget* w) {
+        if (auto* d = qobject_cast<SCA_SaveReportBatchDlg*>(w)) {
+            d->GetDirEdit()->setText(QString::fromStdString(windowDir));
+            d->GetTypeCombo()->setCurrentIndex(d->GetTypeCombo()->findText(type));
+            d->accept();
+        }
+    });
+    Clock::time_point start = Clock::now();
+    window.BatchExportReports();
+    const double inWindow = Ms(Clock::now() - start);
+    const int made = static_cast<int>(QDir(QString::fromStdString(windowDir)).entryList(QDir::Files).size());
+
+    SCA_SearchRuleSet rules(user);
+    SCA_SearchRuleFactory factory(user, 1);
+    SCA_SearchRuleList scratch(user);
+    for (const std::string& name : names)
+        SCA_DupBuildCategoryRule(100, name.c_str(), &scratch, &factory, nullptr, &rules);
+    SCA_DupBatchReporter batch(product, user, nullptr);
+    start = Clock::now();
+    if (!batch.SaveReports(report, SPP_REPORT_HTML, 1, &rules, aloneDir.c_str()))
+        return;
+    WaitWorker(batch);
+    const double alone = Ms(Clock::now() - start);
+    std::printf("Batch export of 20 categories: batch reporter alone %.0f ms, window %.0f ms (%d files): %.3fx (<= "
+                "1.1x: %s)\n",
+                alone, inWindow, made, inWindow / alone, Verdict(inWindow <= alone * 1.1));
+    RunUntil([&] { return Settled(window); });
+}
+
+// --- SQL. ------------------------------------------------------------------
+
+void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, const char* kind,
+         const std::string& connection)
+{
+    user->SetEnableOdbc(1);
+    user->SetOdbcDataSource(connection.c_str());
+    // Highlighted set rows whose files make 10,000 rows.
+    QTreeWidget* tree = window.GetDupView();
+    tree->clearSelection();
+    std::vector<SCA_DupSet*> sets;
+    SCA_ULONG files = 0;
+    for (int i = 0; i < tree->topLevelItemCount() && files < 10000; ++i) {
+        QTreeWidgetItem* row = tree->topLevelItem(i);
+        SCA_DupSet* set = SCA_DupResultsDlg::SetOf(row);
+        if (!set)
+            continue;
+        row->setSelected(true);
+        sets.push_back(set);
+        files += set->GetFileCount();
+    }
+    if (sets.empty())
+        return;
+    tree->setCurrentItem(tree->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    const std::string table = "bench_rows_" + std::to_string(getpid());
+    Answers answers([&](QWidget* w) {
+        if (auto* d = qobject_cast<SCA_EntryDlg*>(w)) {
+            if (QLineEdit* edit = d->GetEdit(0))
+                edit->setText(QString::fromStdString(table));
+            d->accept();
+        }
+    });
+    Clock::time_point start = Clock::now();
+    window.ExportToDatabase();
+    const double inWindow = Ms(Clock::now() - start);
+    const std::string told = answers.messages.empty() ? "no message" : answers.messages.back();
+
+    // The same statement and values through the interface alone, into the
+    // table the window made.
+    SCA_SqlInterface db;
+    char error[1024] = "";
+    if (!db.Connect(connection.c_str(), nullptr, nullptr, error, sizeof(error))) {
+        std::printf("  %s: cannot connect: %s\n", kind, error);
+        return;
+    }
+    SCA_ULONG st = 0;
+    db.CreateSqlStatement(&st);
+    const std::string text =
+        "INSERT INTO " + table + " ( setid, cdt, mdt, adt, size, owner, name ) VALUES ( ?, ?, ?, ?, ?, ?, ? );";
+    if (!db.PrepareSqlStatement(st, text.c_str())) {
+        std::printf("  %s: cannot prepare the insert\n", kind);
+        return;
+    }
+    SPP_PathHash* paths = report->GetPathHash();
+    SCA_UserList* users = report->GetUserList();
+    const int showUsers = report->GetShowUsers();
+    std::vector<char> path(SCA_CatExporter::MAX_PATH_BYTES + 1);
+    SCA_ULONG rows = 0;
+    start = Clock::now();
+    for (SCA_DupSet* set : sets)
+        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
+            SCA_DupFile* file = it->element;
+            tagSCA_SQL_TIMESTAMP cdt = {}, mdt = {}, adt = {};
+            SCA_AbsTimeToSqlTimestamp(file->GetCreationDate(), &cdt);
+            SCA_AbsTimeToSqlTimestamp(file->GetModificationDate(), &mdt);
+            SCA_AbsTimeToSqlTimestamp(file->GetAccessDate(), &adt);
+            const char* owner = showUsers ? users->GetUserName(file->GetUserId()) : nullptr;
+            path[0] = 0;
+            paths->BuildFullName(file->GetPathId(), file->GetName(), path.data(), static_cast<SCA_ULONG>(path.size()));
+            if (!(db.BindParameter(st, 1, static_cast<SCA_ULONG>(set->GetSetId())) && db.BindParameter(st, 2, &cdt) &&
+                  db.BindParameter(st, 3, &mdt) && db.BindParameter(st, 4, &adt) &&
+                  db.BindParameter(st, 5, static_cast<SCA_UINT64>(set->GetFileSize())) &&
+                  db.BindParameter(st, 6, owner ? owner : "---") && db.BindParameter(st, 7, path.data()) &&
+                  db.ExecutePreparedStatement(st))) {
+                std::printf("  %s: insert failed\n", kind);
+                return;
+            }
+            ++rows;
+        }
+    const double alone = Ms(Clock::now() - start);
+    db.ExecuteSqlStatement(st, ("DROP TABLE " + table + ";").c_str());
+    db.DeleteSqlStatement(st);
+    const double windowRate = files / (inWindow / 1000.0);
+    const double aloneRate = rows / (alone / 1000.0);
+    std::printf("  %-10s %u rows: interface alone %.0f rows/s, window %.0f rows/s (\"%s\"): %.3fx the rate (>= 0.8x: "
+                "%s)\n",
+                kind, rows, aloneRate, windowRate, told.c_str(), windowRate / aloneRate,
+                Verdict(windowRate >= aloneRate * 0.8));
+    tree->clearSelection();
+}
+
+// --- Category documents. ---------------------------------------------------
+
+void Documents(SPP_Config* product, SCA_DupConfigUser* user, const std::string& dir)
+{
+    // 10,000 extensions, one set each.
+    std::unique_ptr<SCA_DupReport> many(new SCA_DupReport(nullptr, nullptr, nullptr));
+    char name[64];
+    SCA_ULONG folder = many->GetPathHash()->GetPathId("/data/kinds");
+    for (SCA_ULONG i = 0; i < 10000; ++i) {
+        SCA_DupSet* set = nullptr;
+        many->AddSet(&set);
+        set->SetFileSize(1000 + i);
+        set->SetDiskSpace(2 * (1000 + i));
+        for (int k = 0; k < 2; ++k) {
+            SCA_DupFile* f = nullptr;
+            set->AddFile(SCA_NONE, &f);
+            std::snprintf(name, sizeof(name), "file%d.x%05u", k, i);
+            f->SetName(name);
+            f->SetPathId(folder);
+            f->SetFileSize(1000 + i);
+            many->AddDupFiles();
+        }
+        many->AddDiskSpace(1000 + i);
+        many->AddDupSets();
+    }
+    SCA_DupClassifier classifier(product, user, nullptr, nullptr);
+    classifier.Init();
+    classifier.DoClassify(many.get(), 100, 0, nullptr);
+    std::printf("A document of %u categories:\n", classifier.GetCatReport()->GetCatCount());
+    const struct {
+        SCA_ULONG format;
+        const char* ext;
+    } formats[] = {{0, "html"}, {1, "txt"}, {2, "csv"}, {5, "xml"}, {6, "pdf"}, {9, "xlsx"}, {14, "json"}};
+    for (const auto& f : formats) {
+        SCA_CatExporter exporter(product, user, 0, 0, classifier.GetTotalFiles(), classifier.GetTotalSpace());
+        exporter.SetClsModeDescr(SPP_GetClsModeDescription(100));
+        const std::string path = dir + "/categories." + f.ext;
+        Clock::time_point start = Clock::now();
+        const int ok = exporter.ExportCategories(classifier.GetCatHash(), "Duplicate Files Categories", f.format,
+                                                 path.c_str());
+        const double ms = Ms(Clock::now() - start);
+        std::printf("  %-5s %7.1f ms (< 1000: %s)%s, %lld bytes\n", f.ext, ms, Verdict(ms < 1000),
+                    ok ? "" : " FAILED", static_cast<long long>(QFileInfo(QString::fromStdString(path)).size()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::set<std::string> parts;
+    for (int i = 1; i < argc; ++i)
+        parts.insert(argv[i]);
+    auto wanted = [&](const char* part) { return parts.empty() || parts.count(part) != 0; };
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("PELMR_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    if (!SCA_InitSystem(SCA_NONE))
+        return 1;
+    SPP_Config product(SPP_PRODUCT_SERVER);
+    SCA_ULONG err = 0;
+    if (!product.Init("pelmr", &err))
+        return 1;
+    SCA_DupConfigUser user(&product, nullptr);
+    if (!user.Init(&product, nullptr))
+        return 1;
+    const std::string out = home.path().toStdString() + "/out";
+    QDir().mkpath(QString::fromStdString(out));
+
+    if (wanted("documents"))
+        Documents(&product, &user, out);
+    if (!wanted("saves") && !wanted("chart") && !wanted("batch") && !wanted("sql"))
+        return 0;
+
+    std::size_t nameBytes = 0;
+    std::unique_ptr<SCA_DupReport> report(BuildBenchReport(1000000, &nameBytes));
+    if (!report)
+        return 1;
+    // The window acts on a report with files only.
+    for (SCA_ULONG i = 0; i < 1000000; ++i)
+        report->AddTotalFiles();
+    // 25 extensions, one per set in turn: 20 categories for the batch.
+    char name[64];
+    SCA_ULONG index = 0;
+    for (auto* it = report->GetSetList()->GetHead(); it; it = it->next, ++index)
+        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+            std::snprintf(name, sizeof(name), "%.*s.e%02u", static_cast<int>(std::strlen(f->element->GetName()) - 4),
+                          f->element->GetName(), index % 25);
+            f->element->SetName(name);
+        }
+    // A tree of 5,000 sets: enough for the table export's rows.
+    report->SetMaxDisplaySet(5000);
+    std::printf("report: %u sets, 1,000,000 files, %u duplicates (load %s)\n", report->GetDupSetCount(), report->GetDupFiles(),
+                [] {
+                    static char text[64] = "";
+                    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+                        if (!std::fgets(text, sizeof(text), f))
+                            text[0] = 0;
+                        std::fclose(f);
+                    }
+                    text[std::strcspn(text, "\n")] = 0;
+                    return text;
+                }());
+
+    ExportWindow window(nullptr, nullptr, &product, &user, nullptr, nullptr, report.get());
+    window.show();
+    window.UpdateDialog();
+    RunUntil([&] { return Settled(window) && window.GetClsView()->topLevelItemCount() > 0; });
+
+    if (wanted("saves"))
+        Saves(window, report.get(), &product, &user, out);
+    if (wanted("chart"))
+        Chart(window, report.get(), &product, &user);
+    if (wanted("batch"))
+        Batch(window, report.get(), &product, &user, out);
+    if (wanted("sql")) {
+        std::printf("Set rows into a table:\n");
+        Sql(window, report.get(), &user, "SQLite", "Driver=SQLite3;Database=" + out + "/rows.db;Timeout=30000");
+        const char* dsn = std::getenv("PELMR_PG_DSN");
+        if (dsn && *dsn)
+            Sql(window, report.get(), &user, "PostgreSQL", dsn);
+        else
+            std::printf("  PostgreSQL: PELMR_PG_DSN not set, skipped\n");
+    }
+    return 0;
+}
