@@ -5,12 +5,40 @@
 // its debug log, the start-up times, and the GUI thread's CPU while the
 // command progress window follows a running search.
 //
+// The network and server windows: a scan of 50 hosts of which 45 never
+// answer (in private namespaces, root only) with the largest stall of the
+// GUI thread, the servers window's sorted refill over 1,000 servers, the
+// server browser on a directory of 100,000 entries beside a bare
+// "GetDirectory", and the GUI thread's CPU while each polling dialog (disk
+// space monitors, periodic jobs, batch progress) is open.
+//
 // Usage: bench_client [idle seconds, default 60]
+//        bench_client [seconds] ServersView BrowserDirectory PollingDialogs NetworkScan
+//        (any of these names runs only those figures)
 #include "ClientTestSupport.h"
 #include "SCA_ClientUpdateLock.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupProcessDlg.h"
 #include "SCA_ToolButton.h"
+#include "SCA_BatchCommand.h"
+#include "SCA_BatchHost.h"
+#include "SCA_BatchProcessDlg.h"
+#include "SCA_BatchTaskList.h"
+#include "SCA_ClientCall.h"
+#include "SCA_Directory.h"
+#include "SCA_DupNetDlg.h"
+#include "SCA_DupServerDlg.h"
+#include "SCA_NetEnumDlg.h"
+#include "SCA_NetEnumManager.h"
+#include "SCA_NetEnumServer.h"
+#include "SCA_NetEnumShare.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobsDlg.h"
+#include "SCA_ShellExecute.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonitorsDlg.h"
+#include "SCA_StatusLabel.h"
+#include "SmbSandbox.h"
 
 #include <QElapsedTimer>
 #include <QPaintEvent>
@@ -19,7 +47,10 @@
 #include <signal.h>
 #include <time.h>
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -147,6 +178,10 @@ public:
 
 private slots:
     void Run();
+    void ServersView();
+    void BrowserDirectory();
+    void PollingDialogs();
+    void NetworkScan();
 };
 
 void BenchClient::Run()
@@ -278,6 +313,253 @@ void BenchClient::Run()
     }
 }
 
+namespace {
+
+// A connected main window over a server of the bench's own.
+std::unique_ptr<SCA_PelimorCln> ConnectedWindow(Server& server, const char* conf)
+{
+    auto window = StartWindow(conf, server.Port());
+    if (!window || !WaitConnected(window.get()) || !window->LoadServerConfig())
+        return nullptr;
+    return window;
+}
+
+// GUI-thread CPU in percent of a core while the event loop runs for ms.
+double GuiCpuPercent(int ms)
+{
+    pthread_t gui = pthread_self();
+    double cpu0 = ThreadCpuSeconds(gui);
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(ms);
+    return (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
+}
+
+}  // namespace
+
+void BenchClient::ServersView()
+{
+    Server server("bench_servers");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = ConnectedWindow(server, "bench_servers_conf");
+    QVERIFY(window);
+    SCA_NetEnumManager manager;
+    for (int i = 0; i < 1000; ++i) {
+        auto* host = new SCA_NetEnumServer;
+        host->SetHostName(("nas-" + std::to_string((i * 7919) % 1000)).c_str());
+        host->SetComment(("rack " + std::to_string(i % 37)).c_str());
+        host->SetStatus(SCA_NETENUM_SERVER_OK);
+        for (int k = 0; k < 3; ++k) {
+            auto* share = new SCA_NetEnumShare;
+            share->SetName(("//nas-" + std::to_string(i) + "/share" + std::to_string(k)).c_str());
+            share->SetDiskSpace(SCA_UINT64(1000 + (i * 13 + k) % 997) << 30, SCA_UINT64((i * 31 + k) % 500) << 30);
+            share->SetSelected(1);
+            host->GetShareList()->AddShare(share);
+        }
+        host->SetSelected(1);
+        QVERIFY(manager.AddServer(host));
+    }
+    SCA_DupNetDlg dlg(window.get(), window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
+                      window->GetInterface(), &manager);
+    dlg.FillDialog();
+    dlg.show();
+    QTest::qWait(100);
+    // Every sortable column, ascending then descending: each click sorts the
+    // servers and refills the view.
+    double worst = 0, sum = 0;
+    int clicks = 0;
+    for (int section = 1; section <= 9; ++section)
+        for (int twice = 0; twice < 2; ++twice) {
+            QElapsedTimer clock;
+            clock.start();
+            dlg.ViewSectionClicked(section);
+            QCoreApplication::processEvents();
+            double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            worst = std::max(worst, ms);
+            sum += ms;
+            ++clicks;
+        }
+    QElapsedTimer clock;
+    clock.start();
+    dlg.UpdateView();
+    double plain = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    std::printf("servers view: UpdateView with sorting over 1,000 servers (3 shares each): worst %.1f ms, mean %.1f "
+                "ms over %d header clicks (limit 100); refill without a new order %.1f ms; rows %d\n",
+                worst, sum / clicks, clicks, plain, dlg.GetView()->topLevelItemCount());
+}
+
+void BenchClient::BrowserDirectory()
+{
+    Server server("bench_browser");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    fs::path dir = TestDirs().sandbox() / "bench_100k";
+    fs::create_directories(dir);
+    for (int i = 0; i < 100000; ++i) {
+        std::string name = (dir / ("entry-" + std::to_string(i) + ".dat")).string();
+        int fd = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        if (i % 10 == 0)
+            (void)!write(fd, "x", 1);
+        close(fd);
+    }
+    auto window = ConnectedWindow(server, "bench_browser_conf");
+    QVERIFY(window);
+    SCA_PelimorInterface* client = server.Client();
+    QVERIFY(client);
+    const std::string path = dir.string();
+    double bestBare = 1e9, bestBrowser = 1e9;
+    int rows = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCA_Directory bare(nullptr);
+        SCA_ULONG status = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(client->GetDirectory(path.c_str(), "*", 4, 0, 1, &status, &bare));
+        bestBare = std::min(bestBare, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+
+        SCA_DupServerDlg dlg(window.get(), window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
+                             window->GetInterface());
+        dlg.FillDialog();
+        dlg.show();
+        QCoreApplication::processEvents();
+        clock.restart();
+        QVERIFY(dlg.OpenDirectory(path.c_str()));
+        QCoreApplication::processEvents();
+        bestBrowser = std::min(bestBrowser, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        rows = dlg.GetView()->topLevelItemCount();
+    }
+    std::printf("browser: directory of 100,000 entries opened and shown in %.0f ms; bare GetDirectory %.0f ms "
+                "(%.2fx, limit 2x); rows %d (best of 3 each)\n",
+                bestBrowser, bestBare, bestBrowser / bestBare, rows);
+}
+
+void BenchClient::PollingDialogs()
+{
+    Server server("bench_polling");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = ConnectedWindow(server, "bench_polling_conf");
+    QVERIFY(window);
+    SCA_PelimorInterface* client = server.Client();
+    QVERIFY(client);
+    const int ms = idleSeconds * 1000;
+    for (int i = 0; i < 10; ++i) {
+        fs::path watched = TestDirs().sandbox() / ("watched" + std::to_string(i));
+        fs::create_directories(watched);
+        SCA_SpaceMon mon(watched.string().c_str());
+        mon.SetFrequency(1);
+        QVERIFY(client->AddSpaceMonitor(&mon));
+    }
+    int jobs = 0;
+    for (int i = 0; i < 10; ++i) {
+        SCA_PeriodicJob job;
+        jobs += client->AddPeriodicJob(("Nightly " + std::to_string(i)).c_str(), &job) ? 1 : 0;
+    }
+    SCA_ClientCall call;
+    // The main window's own poll stays quiet meanwhile, as it does while a
+    // dialog of the window is open.
+    SCA_ClientUpdateLock lock(window.get());
+    double monitorsCpu = 0, jobsCpu = 0, batchCpu = 0;
+    {
+        SCA_SpaceMonitorsDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(), nullptr,
+                                 "pelmr", window->GetInterface(), "127.0.0.1", &call);
+        QVERIFY(dlg.FillDialog());
+        dlg.show();
+        monitorsCpu = GuiCpuPercent(ms);
+    }
+    {
+        SCA_PeriodicJobsDlg dlg(window.get(), window->GetServerUserConfig(), window->GetInterface(), &call);
+        QVERIFY(dlg.FillDialog());
+        dlg.show();
+        jobsCpu = GuiCpuPercent(ms);
+    }
+    {
+        // A batch of a slow search over one local tree, running while the
+        // progress dialog follows it.
+        fs::path tree = TestDirs().sandbox() / "bench_batch";
+        for (int i = 0; i < 3000; ++i)
+            WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
+        SCA_ULONG id = server.AddCommand("Bench Batch", {});
+        SPP_Config config;
+        SCA_DupConfigUser serverUser(&config, nullptr);
+        SCA_DupCommand command(&serverUser);
+        QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
+        command.SetPerfMode(2);
+        QVERIFY(client->SetCommand(id, &command));
+        SCA_BatchCommand batch;
+        batch.SetCommandName("Bench Batch Search");
+        QVERIFY(batch.AddCommand(id, "Bench Batch"));
+        SCA_BatchHost* host = nullptr;
+        QVERIFY(batch.AddHost("127.0.0.1", &host));
+        QVERIFY(host->AddShare(tree.string().c_str()));
+        QVERIFY(client->AddBatchCommand("Bench Batch Search", &batch));
+        SCA_BatchTaskList tasks;
+        QVERIFY(client->StartBatchCommand("Bench Batch Search", &tasks));
+        SCA_BatchProcessDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
+                                window->GetInterface(), "Bench Batch Search", &call);
+        QVERIFY(dlg.FillDialog());
+        dlg.show();
+        batchCpu = GuiCpuPercent(ms);
+        std::printf("polling dialogs: batch progress banner at the end \"%s\", task fetches %lu\n",
+                    dlg.GetBanner()->GetStatusText().toUtf8().constData(),
+                    static_cast<unsigned long>(dlg.GetTaskFetches()));
+    }
+    std::printf("polling dialogs: GUI thread CPU over %d s each (limit 1 %% of a core): disk space monitors (10) "
+                "%.2f %%, periodic jobs (%d) %.2f %%, batch progress (a running batch) %.2f %%\n",
+                idleSeconds, monitorsCpu, jobs, jobsCpu, batchCpu);
+}
+
+void BenchClient::NetworkScan()
+{
+    // 127.0.0.1 runs smbd; 127.0.0.2-5 answer at once with nothing
+    // listening; 10.99.0.1-45 are routed to the private loopback, where
+    // nothing takes them: their connects never get an answer.
+    pelmr_test::PrivateNamespaces namespaces;
+    std::string why = namespaces.Enter();
+    if (!why.empty())
+        QSKIP(why.c_str());
+    QCOMPARE(SCA_RunProgram({"ip", "route", "add", "10.99.0.0/24", "dev", "lo", "src", "127.0.0.1"}), 0);
+    fs::path root = TestDirs().sandbox() / "bench_smb";
+    fs::create_directories(root / "docs");
+    pelmr_test::SmbSandbox smbd;
+    why = smbd.Start((root / "samba").string(), {{"docs", (root / "docs").string(), true}});
+    if (!why.empty())
+        QSKIP(why.c_str());
+    std::string hosts;
+    for (int i = 1; i <= 5; ++i)
+        hosts += "127.0.0." + std::to_string(i) + ";";
+    for (int i = 1; i <= 45; ++i)
+        hosts += "10.99.0." + std::to_string(i) + ";";
+    const SCA_ULONG timeoutMs = 1000;
+    SCA_NetEnumManager manager;
+    manager.SetBrowseNetwork(0);
+    manager.SetTimeout(timeoutMs);
+    manager.SetHostNames(hosts.c_str());
+    QVERIFY(manager.EnumNetwork());
+    QCOMPARE(manager.GetServerCount(), SCA_ULONG(50));
+    Probe probe;
+    probe.Start();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(manager.StartProcess(SCA_NETENUM_MODE_SHARES, 4, "Searching Servers and NAS Storage Devices ..."));
+    SCA_NetEnumDlg progress(nullptr, &manager, 0, 1);
+    QVERIFY(progress.StartProcess());
+    progress.show();
+    QVERIFY(QTest::qWaitFor([&] { return !manager.IsRunning(); }, 600000));
+    double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    qint64 gap = probe.Stop();
+    manager.StopAll();
+    SCA_ULONG ok = 0;
+    for (auto* it = manager.GetServerList()->GetHead(); it; it = it->next)
+        ok += it->element->GetStatus() == SCA_NETENUM_SERVER_OK ? 1 : 0;
+    const double limit = timeoutMs / 1000.0 * std::ceil(45.0 / 4.0) + 1.0;
+    std::printf("network scan: 50 hosts, 45 silent, connect time-out %lu ms, 4 workers: %.1f s (limit %.1f s); "
+                "servers with shares %lu; largest GUI probe gap %lld ms (limit 100)\n",
+                static_cast<unsigned long>(timeoutMs), seconds, limit, static_cast<unsigned long>(ok),
+                static_cast<long long>(gap));
+    smbd.Stop();
+    namespaces.Leave();
+}
+
 int main(int argc, char** argv)
 {
     // The run takes minutes: Qt Test's watchdog must not end it.
@@ -286,7 +568,10 @@ int main(int argc, char** argv)
     bench.execToAppSeconds = SecondsSinceExec();
     if (argc > 1 && std::atoi(argv[1]) > 0) {
         bench.idleSeconds = std::atoi(argv[1]);
-        argc = 1;
+        // The figures' names that may follow select what runs.
+        for (int i = 1; i + 1 < argc; ++i)
+            argv[i] = argv[i + 1];
+        --argc;
     }
     return client_test::RunClientTest(argc, argv, &bench);
 }

@@ -53,32 +53,15 @@ SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, 
         std::unique_ptr<QMenu> menu(BuildContextMenu());
         menu->exec(pos);
     });
-    SetupList(m_list, QAbstractItemView::ExtendedSelection);
-    m_list->setColumnCount(6);
-    m_list->setHeaderLabels(QStringList() << "" << "Batch Search Command" << "Servers" << "Shares" << "Commands"
-                                          << "Status");
-    const int widths[] = {22, 200, 60, 60, 68, 60};
-    for (int c = 0; c < 6; ++c)
-        m_list->setColumnWidth(c, widths[c]);
+    SetupColumns(m_list, QStringList() << "" << "Batch Search Command" << "Servers" << "Shares" << "Commands" << "Status",
+                 {22, 200, 60, 60, 68, 60});
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_BatchCommandsDlg::ItemClicked);
     layout->addWidget(m_list, 1);
-    layout->addWidget(MakeLine(this));
-    auto* row = new QHBoxLayout;
-    SCA_ToolButton* add = MakeButton(this, "Add", ":/images/add_blue_16px.png", 60);
-    SCA_ToolButton* edit = MakeButton(this, "Edit", ":/images/options_16px.png", 60);
-    SCA_ToolButton* del = MakeButton(this, "Delete", ":/images/close_16px.png", 68);
-    SCA_ToolButton* close = MakeButton(this, "Close", nullptr, 60);
-    row->addWidget(add);
-    row->addWidget(edit);
-    row->addWidget(del);
-    row->addStretch(1);
-    row->addWidget(close);
-    layout->addLayout(row);
-    connect(add, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::AddCommand);
-    connect(edit, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::EditCommand);
-    connect(del, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::DeleteCommand);
-    connect(close, &QToolButton::clicked, this, &QDialog::accept);
-    close->setFocus();
+    ListButtons buttons = AddListButtons(layout, this, "Close");
+    connect(buttons.add, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::AddCommand);
+    connect(buttons.edit, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::EditCommand);
+    connect(buttons.del, &QToolButton::clicked, this, &SCA_BatchCommandsDlg::DeleteCommand);
+    connect(buttons.close, &QToolButton::clicked, this, &QDialog::accept);
     setMinimumSize(560, 280);
     resize(560, 280);
 }

@@ -13,6 +13,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_ServerDlgParts.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_SysDirs.h"
@@ -35,32 +36,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+using sca_server_dlg::AddRowButton;
+using sca_server_dlg::kListStyle;
 
-const char kListStyle[] =
-    "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
-    "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
+namespace {
 
 QString Size(SCA_UINT64 bytes)
 {
     char text[64];
     SCA_FormatSize(bytes, text, sizeof(text));
     return QString::fromUtf8(text);
-}
-
-QToolButton* AddButton(QHBoxLayout* row, QWidget* parent, const char* text, int minWidth, const char* icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setFixedHeight(24);
-    b->setMinimumWidth(minWidth);
-    if (icon) {
-        b->setIcon(QIcon(icon));
-        b->setIconSize(QSize(16, 16));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    row->addWidget(b);
-    return b;
 }
 
 // The server's commands with check boxes and the report mode, in the
@@ -123,11 +108,11 @@ SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config
     line->setFixedHeight(10);
     layout->addWidget(line);
     auto* row = new QHBoxLayout;
-    connect(AddButton(row, this, "Duplicates ...", 60, ":/images/pelmr_16px.png"), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Duplicates ...", 60, ":/images/pelmr_16px.png"), &QToolButton::clicked, this,
             &SCA_DupNetDlg::SearchDuplicates);
-    connect(AddButton(row, this, "Batch ...", 60, ":/images/play_16px.png"), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Batch ...", 60, ":/images/play_16px.png"), &QToolButton::clicked, this,
             &SCA_DupNetDlg::BatchSearch);
-    QToolButton* save = AddButton(row, this, "Save", 60, ":/images/save_16px.png");
+    QToolButton* save = AddRowButton(row, this, "Save", 60, ":/images/save_16px.png");
     auto* menu = new QMenu(save);
     struct Entry {
         const char* text;
@@ -154,14 +139,14 @@ SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config
     save->setMenu(menu);
     save->setPopupMode(QToolButton::InstantPopup);
     row->addStretch();
-    connect(AddButton(row, this, "Select All", 80, ":/images/select_16px.png"), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Select All", 80, ":/images/select_16px.png"), &QToolButton::clicked, this,
             &SCA_DupNetDlg::SelectAllShares);
-    connect(AddButton(row, this, "Unselect All", 80, nullptr), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Unselect All", 80, nullptr), &QToolButton::clicked, this,
             &SCA_DupNetDlg::UnselectAllShares);
-    connect(AddButton(row, this, "View Log", 68, nullptr), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "View Log", 68, nullptr), &QToolButton::clicked, this,
             &SCA_DupNetDlg::ViewNetworkSearchLog);
     row->addStretch();
-    QToolButton* close = AddButton(row, this, "Close", 60, nullptr);
+    QToolButton* close = AddRowButton(row, this, "Close", 60, nullptr);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
     layout->addLayout(row);
     close->setFocus();
@@ -313,9 +298,7 @@ int SCA_DupNetDlg::GetSelectedServers(SCA_List<SCA_NetEnumServer*>* list)
 
 void SCA_DupNetDlg::SearchDuplicates()
 {
-    SCA_List<SCA_ULONG> inputs;
-    if (GetSelectedServersShares(&inputs) && m_searchHandler)
-        m_searchHandler(&inputs);
+    SCA_HandInputs([this](SCA_List<SCA_ULONG>* inputs) { return GetSelectedServersShares(inputs); }, m_searchHandler);
 }
 
 int SCA_DupNetDlg::BuildBatchCommand(SCA_List<SCA_NetEnumServer*>* servers, SCA_List<SCA_ULONG>* commands,

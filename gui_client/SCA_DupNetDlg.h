@@ -5,6 +5,7 @@
 // The scan objects are the caller's; the scan has been stopped.
 #pragma once
 
+#include "SCA_InputsHandOff.h"
 #include "SCA_List.h"
 #include "SCA_Object.h"
 
@@ -40,7 +41,7 @@ class SCA_DupNetDlg : public QDialog, public SCA_Object {
     Q_OBJECT
 public:
     // Search inputs (item name the path, element 0 a directory).
-    using SearchHandler = std::function<void(SCA_List<SCA_ULONG>* inputs)>;
+    using SearchHandler = SCA_InputsHandler;
     // Picks commands of the server's list (element id, name name) into
     // picked and the process mode (0 a report per server, 1 per share); 1
     // when the user confirmed.

@@ -7,6 +7,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_ServerDlgParts.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_System.h"
 #include "SCA_Text.h"
@@ -23,26 +24,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using sca_server_dlg::AddRowButton;
+using sca_server_dlg::kListStyle;
+
 namespace {
-
-const char kListStyle[] =
-    "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
-    "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
-
-QToolButton* AddButton(QHBoxLayout* row, QWidget* parent, const char* text, int minWidth, const char* icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setFixedHeight(24);
-    b->setMinimumWidth(minWidth);
-    if (icon) {
-        b->setIcon(QIcon(icon));
-        b->setIconSize(QSize(16, 16));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    row->addWidget(b);
-    return b;
-}
 
 QString FormatSize(SCA_UINT64 bytes)
 {
@@ -95,23 +80,23 @@ SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_PelimorCln* window, SPP_
     line->setFixedHeight(10);
     layout->addWidget(line);
     auto* row = new QHBoxLayout;
-    connect(AddButton(row, this, "Search ...", 60, ":/images/pelmr_16px.png"), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Search ...", 60, ":/images/pelmr_16px.png"), &QToolButton::clicked, this,
             &SCA_DupServerDlg::SearchDuplicates);
-    connect(AddButton(row, this, "Refresh", 74, ":/images/sync_16px.png"), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Refresh", 74, ":/images/sync_16px.png"), &QToolButton::clicked, this,
             &SCA_DupServerDlg::Refresh);
-    m_home = AddButton(row, this, "Home", 60, ":/images/home_16px.png");
+    m_home = AddRowButton(row, this, "Home", 60, ":/images/home_16px.png");
     connect(m_home, &QToolButton::clicked, this, &SCA_DupServerDlg::GoHome);
-    m_up = AddButton(row, this, "Up", 52, ":/images/gau_16px.png");
+    m_up = AddRowButton(row, this, "Up", 52, ":/images/gau_16px.png");
     connect(m_up, &QToolButton::clicked, this, &SCA_DupServerDlg::GoUp);
     m_home->setEnabled(false);
     m_up->setEnabled(false);
     row->addStretch();
-    connect(AddButton(row, this, "Connect", 76, ":/images/network_drive_16px.png"), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Connect", 76, ":/images/network_drive_16px.png"), &QToolButton::clicked, this,
             &SCA_DupServerDlg::ConnectNetworkShare);
-    connect(AddButton(row, this, "Disconnect", 74, nullptr), &QToolButton::clicked, this,
+    connect(AddRowButton(row, this, "Disconnect", 74, nullptr), &QToolButton::clicked, this,
             &SCA_DupServerDlg::DisconnectNetworkShare);
     row->addStretch();
-    QToolButton* close = AddButton(row, this, "Close", 60, nullptr);
+    QToolButton* close = AddRowButton(row, this, "Close", 60, nullptr);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
     layout->addLayout(row);
     close->setFocus();
@@ -425,22 +410,24 @@ void SCA_DupServerDlg::SearchDuplicates()
         SCA_Prompt::Information(this, "Message", "Select one or more disks or directories.");
         return;
     }
-    SCA_List<SCA_ULONG> inputs;
-    for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = m_view->topLevelItem(i);
-        if (!row->isSelected())
-            continue;
-        if (m_currentPath.empty()) {
-            inputs.AddItemToTail(0, row->text(1).toUtf8().constData());
-            continue;
-        }
-        std::string path = JoinPath(m_currentPath, row->text(1));
-        if (path.empty())
-            return;
-        inputs.AddItemToTail(row->data(0, Qt::UserRole).toUInt(), path.c_str());
-    }
-    if (inputs.Count() && m_searchHandler)
-        m_searchHandler(&inputs);
+    SCA_HandInputs(
+        [this](SCA_List<SCA_ULONG>* inputs) {
+            for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = m_view->topLevelItem(i);
+                if (!row->isSelected())
+                    continue;
+                if (m_currentPath.empty()) {
+                    inputs->AddItemToTail(0, row->text(1).toUtf8().constData());
+                    continue;
+                }
+                std::string path = JoinPath(m_currentPath, row->text(1));
+                if (path.empty())
+                    return 0;
+                inputs->AddItemToTail(row->data(0, Qt::UserRole).toUInt(), path.c_str());
+            }
+            return inputs->Count() ? 1 : 0;
+        },
+        m_searchHandler);
 }
 
 void SCA_DupServerDlg::ConnectNetworkShare()

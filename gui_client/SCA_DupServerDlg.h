@@ -9,6 +9,7 @@
 #pragma once
 
 #include "SCA_DiskVolumeList.h"
+#include "SCA_InputsHandOff.h"
 #include "SCA_List.h"
 #include "SCA_Object.h"
 
@@ -43,7 +44,7 @@ class SCA_DupServerDlg : public QDialog, public SCA_Object {
     Q_OBJECT
 public:
     // Search inputs: element 0 directory, 1 file; item name the path.
-    using SearchHandler = std::function<void(SCA_List<SCA_ULONG>* inputs)>;
+    using SearchHandler = SCA_InputsHandler;
 
     SCA_DupServerDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
                      SCA_PelimorInterface* client);

@@ -58,9 +58,7 @@ int SCA_DupSharesDlg::SharesAction()
 
 void SCA_DupSharesDlg::HandInputs(const InputsHandler& handler)
 {
-    SCA_List<SCA_ULONG> inputs;
-    if (GetSelectedShares(&inputs) && handler)
-        handler(&inputs);
+    SCA_HandInputs([this](SCA_List<SCA_ULONG>* inputs) { return GetSelectedShares(inputs) ? 1 : 0; }, handler);
 }
 
 void SCA_DupSharesDlg::SearchDuplicates() { HandInputs(m_search); }

@@ -12,7 +12,7 @@ class SCA_DupSharesDlg : public SCA_SharesDlg {
     Q_OBJECT
 public:
     // Inputs for the search, the per-share batch and the saved command.
-    using InputsHandler = std::function<void(SCA_List<SCA_ULONG>* inputs)>;
+    using InputsHandler = SCA_InputsHandler;
 
     SCA_DupSharesDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
                      SCA_PelimorInterface* client, SCA_NetEnumManager* manager);

@@ -7,6 +7,9 @@
 #include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonChartDlg.h"
+#include "SCA_SpaceMonDlg.h"
 
 #include <QHeaderView>
 
@@ -140,28 +143,55 @@ int SCA_MultiViewMonitors::MonitorCall(const char* operation, SCA_ULONG id)
     });
 }
 
-// Editing and charting a monitor take the monitor dialogs of the disk space
-// monitors; here they check the connection.
+// None of the editing slots refreshes the list: the next poll brings the
+// change, as it does for every other client.
 void SCA_MultiViewMonitors::AddMonitor()
 {
-    if (SCA_PelimorCln* window = GetMainWindow())
-        window->CheckConnected(1);
+    SCA_PelimorCln* window = GetMainWindow();
+    if (!window || !window->CheckConnected(1))
+        return;
+    SCA_SpaceMon monitor;
+    SCA_SpaceMonDlg dlg(this, window->GetClientConfig());
+    dlg.FillDialog(&monitor);
+    if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
+        return;
+    SCA_PelimorInterface* client = window->GetInterface();
+    window->Call([&] { return client->AddSpaceMonitor(&monitor); });
 }
 
 void SCA_MultiViewMonitors::ViewMonitor()
 {
-    if (!m_list->currentItem())
+    QTreeWidgetItem* row = m_list->currentItem();
+    SCA_PelimorCln* window = GetMainWindow();
+    if (!row || !window || !window->GetInterface())
         return;
-    if (SCA_PelimorCln* window = GetMainWindow())
-        window->CheckConnected(1);
+    SCA_ULONG id = row->data(0, Qt::UserRole).toUInt();
+    SCA_SpaceMon monitor;
+    SCA_PelimorInterface* client = window->GetInterface();
+    if (!window->Call([&] { return client->GetSpaceMonitor(id, 1, &monitor); }))
+        return;
+    SCA_SpaceMonChartDlg dlg(this, window->GetClientConfig(), &monitor);
+    if (dlg.FillDialog())
+        dlg.exec();
 }
 
 void SCA_MultiViewMonitors::EditMonitor()
 {
-    if (SelectedMonitor() == SCA_NONE)
+    SCA_ULONG id = SelectedMonitor();
+    if (id == SCA_NONE)
         return;
-    if (SCA_PelimorCln* window = GetMainWindow())
-        window->CheckConnected(1);
+    SCA_PelimorCln* window = GetMainWindow();
+    if (!window || !window->CheckConnected(1))
+        return;
+    SCA_SpaceMon monitor;
+    SCA_PelimorInterface* client = window->GetInterface();
+    if (!window->Call([&] { return client->GetSpaceMonitor(id, 0, &monitor); }))
+        return;
+    SCA_SpaceMonDlg dlg(this, window->GetClientConfig());
+    dlg.FillDialog(&monitor);
+    if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
+        return;
+    window->Call([&] { return client->SetSpaceMonitor(id, &monitor); });
 }
 
 void SCA_MultiViewMonitors::MoveMonitorUp()

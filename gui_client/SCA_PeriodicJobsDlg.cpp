@@ -43,32 +43,15 @@ SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* use
         std::unique_ptr<QMenu> menu(BuildContextMenu());
         menu->exec(pos);
     });
-    SetupList(m_list, QAbstractItemView::ExtendedSelection);
-    m_list->setColumnCount(4);
-    m_list->setHeaderLabels(QStringList() << "" << "Periodic Job Name" << "Status" << "Next Start");
     // The next start is the longest text: the name gives it room.
-    const int widths[] = {24, 180, 70, 200};
-    for (int c = 0; c < 4; ++c)
-        m_list->setColumnWidth(c, widths[c]);
+    SetupColumns(m_list, QStringList() << "" << "Periodic Job Name" << "Status" << "Next Start", {24, 180, 70, 200});
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_PeriodicJobsDlg::ItemClicked);
     layout->addWidget(m_list, 1);
-    layout->addWidget(MakeLine(this));
-    auto* row = new QHBoxLayout;
-    SCA_ToolButton* add = MakeButton(this, "Add", ":/images/add_blue_16px.png", 60);
-    SCA_ToolButton* edit = MakeButton(this, "Edit", ":/images/options_16px.png", 60);
-    SCA_ToolButton* del = MakeButton(this, "Delete", ":/images/close_16px.png", 68);
-    SCA_ToolButton* hide = MakeButton(this, "Hide", nullptr, 60);
-    row->addWidget(add);
-    row->addWidget(edit);
-    row->addWidget(del);
-    row->addStretch(1);
-    row->addWidget(hide);
-    layout->addLayout(row);
-    connect(add, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::AddJob);
-    connect(edit, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::EditJob);
-    connect(del, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::DeleteJob);
-    connect(hide, &QToolButton::clicked, this, &QDialog::reject);
-    hide->setFocus();
+    ListButtons buttons = AddListButtons(layout, this, "Hide");
+    connect(buttons.add, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::AddJob);
+    connect(buttons.edit, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::EditJob);
+    connect(buttons.del, &QToolButton::clicked, this, &SCA_PeriodicJobsDlg::DeleteJob);
+    connect(buttons.close, &QToolButton::clicked, this, &QDialog::reject);
     setMinimumSize(500, 260);
     resize(500, 260);
 }
@@ -93,14 +76,7 @@ QMenu* SCA_PeriodicJobsDlg::BuildContextMenu()
     return menu;
 }
 
-int SCA_PeriodicJobsDlg::FillDialog()
-{
-    if (!FillJobList())
-        return 0;
-    if (m_timerId == -1)
-        m_timerId = startTimer(1000);
-    return 1;
-}
+int SCA_PeriodicJobsDlg::FillDialog() { return FillThenPoll(this, &m_timerId, [this] { return FillJobList(); }); }
 
 void SCA_PeriodicJobsDlg::timerEvent(QTimerEvent* event)
 {

@@ -13,11 +13,14 @@
 #include "SCA_StatusLabel.h"
 #include "SCA_ToolButton.h"
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QHeaderView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <functional>
+#include <initializer_list>
 
 namespace sca_server_dlg {
 
@@ -62,6 +65,23 @@ inline SCA_ToolButton* MakeButton(QWidget* parent, const char* text, const char*
     return button;
 }
 
+// A button of the network and server windows' rows: 24 pixels high, the
+// icon beside the text.
+inline QToolButton* AddRowButton(QBoxLayout* row, QWidget* parent, const char* text, int minWidth, const char* icon)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setFixedHeight(24);
+    b->setMinimumWidth(minWidth);
+    if (icon) {
+        b->setIcon(QIcon(icon));
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    row->addWidget(b);
+    return b;
+}
+
 // Runs one server call through the helper, or directly without one.
 inline int Run(SCA_ClientCall* helper, const std::function<int()>& call)
 {
@@ -89,6 +109,67 @@ inline QList<QTreeWidgetItem*> SelectedRows(QTreeWidget* list)
         if (list->topLevelItem(i)->isSelected())
             rows << list->topLevelItem(i);
     return rows;
+}
+
+// The list of a dialog that manages server records: the common look with
+// several rows selectable, its headers and column widths.
+inline void SetupColumns(QTreeWidget* list, const QStringList& headers, std::initializer_list<int> widths)
+{
+    SetupList(list, QAbstractItemView::ExtendedSelection);
+    list->setColumnCount(static_cast<int>(headers.size()));
+    list->setHeaderLabels(headers);
+    int column = 0;
+    for (int width : widths)
+        list->setColumnWidth(column++, width);
+}
+
+// The buttons under such a list, after a separator line: Add, Edit and
+// Delete at the left, the middle buttons (texts without icons) between
+// stretches, the closing button at the right with the focus. Buttons are
+// made in that order, which is their tab order.
+struct ListButtons {
+    SCA_ToolButton* add;
+    SCA_ToolButton* edit;
+    SCA_ToolButton* del;
+    QList<SCA_ToolButton*> middle;
+    SCA_ToolButton* close;
+};
+
+inline ListButtons AddListButtons(QBoxLayout* layout, QWidget* parent, const char* closeText,
+                                  std::initializer_list<const char*> middle = {})
+{
+    layout->addWidget(MakeLine(parent));
+    auto* row = new QHBoxLayout;
+    ListButtons b{MakeButton(parent, "Add", ":/images/add_blue_16px.png", 60),
+                  MakeButton(parent, "Edit", ":/images/options_16px.png", 60),
+                  MakeButton(parent, "Delete", ":/images/close_16px.png", 68), {}, nullptr};
+    row->addWidget(b.add);
+    row->addWidget(b.edit);
+    row->addWidget(b.del);
+    row->addStretch(1);
+    if (middle.size()) {
+        for (const char* text : middle) {
+            b.middle << MakeButton(parent, text, nullptr, 68);
+            row->addWidget(b.middle.last());
+        }
+        row->addStretch(1);
+    }
+    b.close = MakeButton(parent, closeText, nullptr, 60);
+    row->addWidget(b.close);
+    layout->addLayout(row);
+    b.close->setFocus();
+    return b;
+}
+
+// The first fill of a polling dialog; its 1 s poll starts only after that
+// fill succeeded, and once.
+inline int FillThenPoll(QObject* dialog, int* timerId, const std::function<int()>& fill)
+{
+    if (!fill())
+        return 0;
+    if (*timerId == -1)
+        *timerId = dialog->startTimer(1000);
+    return 1;
 }
 
 // "s" for any count but 1.

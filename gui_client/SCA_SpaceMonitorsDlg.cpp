@@ -79,40 +79,19 @@ SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, 
         std::unique_ptr<QMenu> menu(BuildContextMenu());
         menu->exec(pos);
     });
-    SetupList(m_list, QAbstractItemView::ExtendedSelection);
-    m_list->setColumnCount(7);
-    m_list->setHeaderLabels(QStringList() << "" << "Path" << "Status" << "Total" << "Used" << "Free" << "Free (%)");
     // Paths and status texts are the long ones: they take the width the
     // dialog has beyond the size columns.
-    const int widths[] = {24, 160, 160, 90, 90, 90, 90};
-    for (int c = 0; c < 7; ++c)
-        m_list->setColumnWidth(c, widths[c]);
+    SetupColumns(m_list, QStringList() << "" << "Path" << "Status" << "Total" << "Used" << "Free" << "Free (%)",
+                 {24, 160, 160, 90, 90, 90, 90});
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_SpaceMonitorsDlg::ItemDoubleClicked);
     layout->addWidget(m_list, 1);
-    layout->addWidget(MakeLine(this));
-    auto* row = new QHBoxLayout;
-    SCA_ToolButton* add = MakeButton(this, "Add", ":/images/add_blue_16px.png", 60);
-    SCA_ToolButton* edit = MakeButton(this, "Edit", ":/images/options_16px.png", 60);
-    SCA_ToolButton* del = MakeButton(this, "Delete", ":/images/close_16px.png", 68);
-    SCA_ToolButton* enableAll = MakeButton(this, "Enable All", nullptr, 68);
-    SCA_ToolButton* disableAll = MakeButton(this, "Disable All", nullptr, 68);
-    SCA_ToolButton* close = MakeButton(this, "Close", nullptr, 60);
-    row->addWidget(add);
-    row->addWidget(edit);
-    row->addWidget(del);
-    row->addStretch(1);
-    row->addWidget(enableAll);
-    row->addWidget(disableAll);
-    row->addStretch(1);
-    row->addWidget(close);
-    layout->addLayout(row);
-    connect(add, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::AddMonitor);
-    connect(edit, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::EditMonitor);
-    connect(del, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::DeleteMonitor);
-    connect(enableAll, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::EnableAllMonitors);
-    connect(disableAll, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::DisableAllMonitors);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    close->setFocus();
+    ListButtons buttons = AddListButtons(layout, this, "Close", {"Enable All", "Disable All"});
+    connect(buttons.add, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::AddMonitor);
+    connect(buttons.edit, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::EditMonitor);
+    connect(buttons.del, &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::DeleteMonitor);
+    connect(buttons.middle[0], &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::EnableAllMonitors);
+    connect(buttons.middle[1], &QToolButton::clicked, this, &SCA_SpaceMonitorsDlg::DisableAllMonitors);
+    connect(buttons.close, &QToolButton::clicked, this, &QDialog::reject);
     setMinimumSize(720, 380);
     resize(720, 380);
 }
@@ -146,11 +125,7 @@ QMenu* SCA_SpaceMonitorsDlg::BuildContextMenu()
 
 int SCA_SpaceMonitorsDlg::FillDialog()
 {
-    if (!FillMonitorList())
-        return 0;
-    if (m_timerId == -1)
-        m_timerId = startTimer(1000);
-    return 1;
+    return FillThenPoll(this, &m_timerId, [this] { return FillMonitorList(); });
 }
 
 void SCA_SpaceMonitorsDlg::timerEvent(QTimerEvent* event)

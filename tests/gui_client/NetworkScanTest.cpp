@@ -10,12 +10,16 @@
 #include "SCA_DupNetDlg.h"
 #include "SCA_DupSharesDlg.h"
 #include "SCA_NetEnumManager.h"
+#include "SCA_NetEnumModeDlg.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SmbSandbox.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QRegularExpression>
 
 #include <sys/mount.h>
@@ -61,9 +65,12 @@ private slots:
         if (!m_why.empty())
             return;
         fs::path root = TestDirs().sandbox() / "smb";
+        // Each share's directory is also the server's mount of that share:
+        // a mount whose source names the share is where a search reads it.
         for (const char* name : {"docs", "media"}) {
             fs::create_directories(root / name);
-            if (mount("tmpfs", (root / name).c_str(), "tmpfs", 0, "mode=0755,size=4m") != 0) {
+            const std::string source = std::string("//127.0.0.1/") + name;
+            if (mount(source.c_str(), (root / name).c_str(), "tmpfs", 0, "mode=0755,size=4m") != 0) {
                 m_why = "cannot mount a tmpfs for a share";
                 return;
             }
@@ -226,6 +233,101 @@ private slots:
         SCA_List<SCA_ULONG> inputs;
         QCOMPARE(dlg.GetSelectedShares(&inputs), SCA_ULONG(1));
         row->setCheckState(0, Qt::Checked);
+    }
+
+    // The whole path as a user takes it: the toolbar's scan of the Samba
+    // server, both shares chosen, the batch search started from the servers
+    // window with the command selector's mode, and its progress window
+    // followed until the batch has completed. The server runs in the private
+    // namespaces, where the shares are mounted.
+    void mainPathFromTheScanToACompletedBatch()
+    {
+        if (!m_why.empty())
+            QSKIP(m_why.c_str());
+        fs::path root = TestDirs().sandbox() / "smb";
+        WriteFile(root / "docs" / "report.txt", "the same words\n");
+        WriteFile(root / "media" / "report-copy.txt", "the same words\n");
+        Server inner("scan-inner");
+        QVERIFY2(inner.Started(), inner.Output().c_str());
+        QVERIFY(inner.AddCommand("Share Search", {}) != SCA_NONE);
+        auto window = StartWindow("scan_main", inner.Port());
+        QVERIFY(window);
+        QVERIFY(WaitConnected(window.get()));
+
+        enum Stage { kScan, kServers, kFollowing, kFollowed, kDone } stage = kScan;
+        QString title, banner, taskStatus, shownShares;
+        QStringList messages;
+        QTimer follow;
+        ModalScript script([&](QWidget* w) {
+            if (auto* options = qobject_cast<SCA_NetEnumModeDlg*>(w)) {
+                options->GetViewBox()->setCurrentIndex(1);
+                options->GetModeBox()->setCurrentIndex(0);
+                options->GetHostsEdit()->setText("127.0.0.1");
+                options->accept();
+            } else if (auto* servers = qobject_cast<SCA_DupNetDlg*>(w)) {
+                if (stage == kScan) {
+                    stage = kServers;
+                    shownShares = servers->GetStatusText();
+                    QToolButton* batch = nullptr;
+                    for (QToolButton* b : servers->findChildren<QToolButton*>())
+                        if (b->text() == "Batch ...")
+                            batch = b;
+                    if (batch)
+                        QTimer::singleShot(0, batch, [batch] { QTest::mouseClick(batch, Qt::LeftButton); });
+                    else
+                        Reject(w);
+                } else if (stage == kFollowed) {
+                    // Back from the progress window; while the batch is being
+                    // started the servers window shows again between calls.
+                    stage = kDone;
+                    servers->accept();
+                }
+            } else if (auto* select = qobject_cast<SCA_SelectCommandDlg*>(w)) {
+                select->GetCommandList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+                select->GetOptionCombo()->setCurrentIndex(1);
+                select->accept();
+            } else if (auto* progress = qobject_cast<SCA_BatchProcessDlg*>(w)) {
+                stage = kFollowing;
+                title = progress->windowTitle();
+                follow.setInterval(50);
+                QObject::connect(&follow, &QTimer::timeout, progress, [&, progress] {
+                    banner = progress->GetBanner()->GetStatusText();
+                    QTreeWidgetItem* row = progress->GetList()->topLevelItem(0);
+                    taskStatus = row ? row->text(4) : QString();
+                    if (banner != "Batch Command Successfully Completed" && !banner.contains("Error") &&
+                        !banner.contains("Failed"))
+                        return;
+                    follow.stop();
+                    stage = kFollowed;
+                    progress->reject();
+                });
+                follow.start();
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                messages << box->text();
+                Press(w, QMessageBox::Ok);
+            }
+        });
+        QAction* network = nullptr;
+        for (QAction* a : window->GetToolBar()->actions())
+            if (a->text() == "Network")
+                network = a;
+        QVERIFY(network);
+        QTest::mouseClick(window->GetToolBar()->widgetForAction(network), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(stage), static_cast<int>(kDone), 120000);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(" | ")));
+        QCOMPARE(shownShares, QString("1 Network Server or NAS Storage Device, 2 Selected Shares"));
+        QVERIFY2(title.startsWith("Batch Duplicate Files Search ("), qPrintable(title));
+        QCOMPARE(banner, QString("Batch Command Successfully Completed"));
+        QCOMPARE(taskStatus, QString("Completed"));
+
+        SCA_BatchCommand batch;
+        QVERIFY(inner.Client()->GetBatchCommand(title.toUtf8().constData(), &batch));
+        QCOMPARE(batch.GetHostList()->Count(), SCA_ULONG(1));
+        SCA_BatchHost* host = batch.GetHostList()->GetHead()->element;
+        QCOMPARE(QString(host->GetHostName()), QString("127.0.0.1"));
+        QCOMPARE(host->GetShareCount(), SCA_ULONG(2));
+        QCOMPARE(batch.GetProcessMode(), SCA_ULONG(1));
+        window.reset();
     }
 };
 
