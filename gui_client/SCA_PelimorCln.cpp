@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -88,6 +89,25 @@ int SCA_PelimorCln::BuildLayout()
 }
 
 namespace {
+
+// Tool buttons with their text beside the icon, a few pixels narrower than
+// the platform style makes them: at the window's least width all twelve fit
+// in one row, none goes behind the toolbar's overflow arrow.
+class CompactToolButtonStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (type == CT_ToolButton && button && button->toolButtonStyle == Qt::ToolButtonTextBesideIcon)
+            result.rwidth() -= kNarrower;
+        return result;
+    }
+
+private:
+    static constexpr int kNarrower = 10;
+};
 
 QAction* Add(QMenu* menu, const char* text, const char* icon, QObject* target, void (SCA_PelimorCln::*slot)())
 {
@@ -191,6 +211,9 @@ QAction* SCA_PelimorCln::AddWizardAction(QMenu* menu, SCA_ULONG preset)
 void SCA_PelimorCln::BuildToolBar()
 {
     m_toolBar = addToolBar("ToolBar");
+    m_toolButtonStyle = new CompactToolButtonStyle();
+    // A child of the window made after the toolbar: it outlives the buttons.
+    m_toolButtonStyle->setParent(this);
     m_toolBar->setObjectName("ToolBar");
     m_toolBar->setFloatable(false);
     m_toolBar->setMovable(false);
@@ -283,8 +306,11 @@ int SCA_PelimorCln::UpdateToolBarButtons()
             continue;
         const char* name = m_currentLayout == 0 ? large[n] : small[n];
         action->setIcon(QIcon(QString(":/images/") + name));
-        if (QWidget* button = m_toolBar->widgetForAction(action))
+        if (QWidget* button = m_toolBar->widgetForAction(action)) {
             button->setMinimumWidth(m_currentLayout == 0 ? widths[n] : 0);
+            if (button->style() != m_toolButtonStyle)
+                button->setStyle(m_toolButtonStyle);
+        }
         ++n;
     }
     return 1;

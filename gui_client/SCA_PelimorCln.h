@@ -21,6 +21,7 @@ class QKeyEvent;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
+class QStyle;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
@@ -255,6 +256,8 @@ private:
     Qt::WindowStates m_previousState;
 
     QToolBar* m_toolBar = nullptr;
+    // The tool buttons' style (owned by the window).
+    QStyle* m_toolButtonStyle = nullptr;
     QSplitter* m_hSplitter = nullptr;
     QSplitter* m_vSplitter = nullptr;
     SCA_SideBar* m_sideBar = nullptr;

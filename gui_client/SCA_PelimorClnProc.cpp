@@ -15,6 +15,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -125,39 +129,105 @@ int SCA_PelimorCln::PollServerStatus()
 
 void SCA_PelimorCln::FillCommandList(SCA_ConfigObj* statusList)
 {
-    m_commandView->clear();
-    if (!statusList)
+    // A rebuild shows what a cleared and refilled view would show, but it
+    // keeps the row of every command that is still there: a command set that
+    // changes every second (commands added and deleted in a stream) must not
+    // cost a thousand new rows, icons and layouts each time.
+    if (!statusList) {
+        m_commandView->clear();
         return;
-    QList<QTreeWidgetItem*> rows;
+    }
+    std::unordered_map<quint32, QTreeWidgetItem*> kept;
+    kept.reserve(static_cast<std::size_t>(m_commandView->topLevelItemCount()));
+    for (int i = 0; i < m_commandView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_commandView->topLevelItem(i);
+        QVariant id = row->data(0, Qt::UserRole);
+        // A row without an id or a status is never matched; of two rows with
+        // one id the first is kept, the second goes.
+        if (id.isValid() && row->data(1, Qt::UserRole).isValid())
+            kept.emplace(id.toUInt(), row);
+    }
+    std::vector<QTreeWidgetItem*> target;
+    std::unordered_set<QTreeWidgetItem*> reused;
     for (SCA_Field* f = statusList->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
         auto* status = static_cast<SCA_ConfigObj*>(f);
+        SCA_ULONG id = 0, value = 0;
+        bool hasId = status->GetField("Id", &id) != 0;
+        bool hasStatus = status->GetField("Status", &value) != 0;
+        const char* name = status->GetFieldText("Name");
+        auto old = hasId && hasStatus ? kept.find(static_cast<quint32>(id)) : kept.end();
+        if (old != kept.end()) {
+            // The same command: the name may have changed; the status and
+            // icon follow as for a row updated in place.
+            QTreeWidgetItem* row = old->second;
+            kept.erase(old);
+            QString text = name ? SCA_ToQString(name) : QString();
+            if (row->text(1) != text)
+                row->setText(1, text);
+            SetCommandRow(row, status, 0);
+            target.push_back(row);
+            reused.insert(row);
+            continue;
+        }
         auto* row = new QTreeWidgetItem();
-        SCA_ULONG value = 0;
-        if (status->GetField("Id", &value))
-            row->setData(0, Qt::UserRole, static_cast<quint32>(value));
-        if (const char* name = status->GetFieldText("Name"))
+        if (hasId)
+            row->setData(0, Qt::UserRole, static_cast<quint32>(id));
+        if (name)
             row->setText(1, SCA_ToQString(name));
-        if (status->GetField("Status", &value))
+        if (hasStatus)
             row->setData(1, Qt::UserRole, static_cast<quint32>(value));
         SetCommandRow(row, status, 1);
-        rows.append(row);
+        target.push_back(row);
     }
-    m_commandView->addTopLevelItems(rows);
+    m_commandView->clearSelection();
+    m_commandView->selectionModel()->clearCurrentIndex();
+    // Rows of commands that are gone, from the end so the indexes hold.
+    for (int i = m_commandView->topLevelItemCount() - 1; i >= 0; --i)
+        if (!reused.count(m_commandView->topLevelItem(i)))
+            delete m_commandView->takeTopLevelItem(i);
+    // The kept rows are in their old order; new rows go in by runs, a row
+    // that moved is taken out and put in its place.
+    std::size_t at = 0;
+    while (at < target.size()) {
+        int index = static_cast<int>(at);
+        QTreeWidgetItem* row = target[at];
+        if (m_commandView->topLevelItem(index) == row) {
+            ++at;
+            continue;
+        }
+        if (!reused.count(row)) {
+            QList<QTreeWidgetItem*> run;
+            while (at < target.size() && !reused.count(target[at]))
+                run.append(target[at++]);
+            m_commandView->insertTopLevelItems(index, run);
+            continue;
+        }
+        int from = m_commandView->indexOfTopLevelItem(row);
+        m_commandView->insertTopLevelItem(index, m_commandView->takeTopLevelItem(from));
+        ++at;
+    }
 }
 
 void SCA_PelimorCln::UpdateCommandList(SCA_ConfigObj* statusList)
 {
     if (!statusList)
         return;
+    // One pass over the children, then one look-up per row: a poll of a
+    // thousand commands costs ten times one of a hundred. Of two children
+    // with one name the first counts, as a look-up by name finds it.
+    std::unordered_map<std::string_view, SCA_ConfigObj*> byName;
+    for (SCA_Field* f = statusList->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj())
+            byName.emplace(f->GetName(), static_cast<SCA_ConfigObj*>(f));
     for (int i = 0; i < m_commandView->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_commandView->topLevelItem(i);
-        SCA_ConfigObj* status = nullptr;
         char name[16];
         std::snprintf(name, sizeof(name), "%u", row->data(0, Qt::UserRole).toUInt());
-        if (statusList->FindConfigObj(name, &status) && status)
-            SetCommandRow(row, status, 0);
+        auto found = byName.find(name);
+        if (found != byName.end() && found->second)
+            SetCommandRow(row, found->second, 0);
     }
 }
 

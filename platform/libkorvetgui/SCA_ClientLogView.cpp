@@ -69,9 +69,11 @@ int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG*
     if (!rows.isEmpty()) {
         setUpdatesEnabled(false);
         addTopLevelItems(rows);
+        // The oldest rows go in one removal: one by one, each would move
+        // every row after it and tell the view once per row.
         int extra = topLevelItemCount() - kMaxRows;
-        for (int i = 0; i < extra; ++i)
-            delete takeTopLevelItem(0);
+        if (extra > 0)
+            model()->removeRows(0, extra);
         setUpdatesEnabled(true);
         if (atBottom)
             scrollToBottom();

@@ -72,25 +72,37 @@ void SCA_StatusLabelEx::hideEvent(QHideEvent* event)
 
 void SCA_StatusLabelEx::DrawRing()
 {
-    QPixmap ring(kRingSide * devicePixelRatio(), kRingSide * devicePixelRatio());
-    ring.setDevicePixelRatio(devicePixelRatio());
-    ring.fill(Qt::transparent);
-    QPainter painter(&ring);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     QColor color = GetStatusColor(GetStatusCode());
+    qreal ratio = devicePixelRatio();
+    if (m_frames[0].isNull() || m_framesColor != color.rgba() || m_framesRatio != ratio)
+        RenderFrames(color, ratio);
+    m_activity->setPixmap(m_frames[m_phase]);
+}
+
+void SCA_StatusLabelEx::RenderFrames(const QColor& color, qreal ratio)
+{
+    m_framesColor = color.rgba();
+    m_framesRatio = ratio;
     const double center = kRingSide / 2.0;
     const double radius = kRingSide / 2.0 - 3.0;
-    for (int i = 0; i < kDots; ++i) {
-        // The dot of the current step is full, the ones behind it fade.
-        int age = (m_phase - i + kDots) % kDots;
-        QColor dot = color;
-        dot.setAlphaF(1.0 - age * 0.11);
-        painter.setBrush(dot);
-        double angle = 2.0 * M_PI * i / kDots;
-        QPointF at(center + radius * std::sin(angle), center - radius * std::cos(angle));
-        painter.drawEllipse(at, 2.2, 2.2);
+    for (int phase = 0; phase < kDots; ++phase) {
+        QPixmap ring(static_cast<int>(kRingSide * ratio), static_cast<int>(kRingSide * ratio));
+        ring.setDevicePixelRatio(ratio);
+        ring.fill(Qt::transparent);
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < kDots; ++i) {
+            // The dot of the current step is full, the ones behind it fade.
+            int age = (phase - i + kDots) % kDots;
+            QColor dot = color;
+            dot.setAlphaF(1.0 - age * 0.11);
+            painter.setBrush(dot);
+            double angle = 2.0 * M_PI * i / kDots;
+            QPointF at(center + radius * std::sin(angle), center - radius * std::cos(angle));
+            painter.drawEllipse(at, 2.2, 2.2);
+        }
+        painter.end();
+        m_frames[phase] = ring;
     }
-    painter.end();
-    m_activity->setPixmap(ring);
 }

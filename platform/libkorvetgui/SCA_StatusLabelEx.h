@@ -8,6 +8,7 @@
 #include "SCA_StatusLabel.h"
 
 #include <QBasicTimer>
+#include <QPixmap>
 
 class SCA_StatusLabelEx : public SCA_StatusLabel {
     Q_OBJECT
@@ -30,8 +31,14 @@ protected:
 private:
     void UpdateTimer();
     void DrawRing();
+    void RenderFrames(const QColor& color, qreal ratio);
 
     QLabel* m_activity;
+    // The ring's eight steps, drawn once per colour and pixel ratio: a tick
+    // only hands the label the next one.
+    QPixmap m_frames[8];
+    QRgb m_framesColor = 0;
+    qreal m_framesRatio = 0;
     QBasicTimer m_timer;
     bool m_active = false;
     int m_phase = 0;

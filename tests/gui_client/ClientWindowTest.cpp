@@ -21,6 +21,7 @@
 #include "SCA_DiskStatusLabel.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -65,6 +66,7 @@ class ClientWindowTest : public QObject {
 private slots:
     void Layouts_data();
     void Layouts();
+    void ToolBarFitsEachLayoutAtItsSize();
     void Keys();
     void WizardMenuHoldsEveryPreset();
     void SideBarLoad_data();
@@ -76,6 +78,8 @@ private slots:
     void MonitorsPanelUpdatesInPlaceUntilTheListChanges();
     void CommandRows_data();
     void CommandRows();
+    void CommandSetChangeKeepsRowsOfCommandsStillThere_data();
+    void CommandSetChangeKeepsRowsOfCommandsStillThere();
     void LogViewPagesAndSessions();
     void ReportsFromFourThreadsReachTheConsole();
     void ServerTextsShowAsPlainText();
@@ -114,6 +118,29 @@ void ClientWindowTest::Layouts()
     QCOMPARE(window->GetToolBar()->iconSize(), QSize(iconSize, iconSize));
     if (from > 2)
         QTRY_VERIFY(window->GetConsoleText().contains("SCA_PelimorCln::InitLayout: Invalid GUI layout ID - 7"));
+}
+
+void ClientWindowTest::ToolBarFitsEachLayoutAtItsSize()
+{
+    auto window = Window("toolbar_conf");
+    QVERIFY(window);
+    QToolBar* bar = window->GetToolBar();
+    bar->setVisible(true);
+    for (SCA_ULONG layout = 0; layout < 3; ++layout) {
+        QVERIFY(window->InitLayout(layout));
+        window->resize(window->minimumSize());
+        QTRY_COMPARE(window->size(), window->minimumSize());
+        bar->layout()->activate();
+        // No button goes behind the overflow arrow.
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget* button = bar->widgetForAction(action);
+            QVERIFY2(button && button->isVisible(),
+                     qPrintable(QString("layout %1: %2 hidden").arg(layout).arg(action->text())));
+            QVERIFY(button->geometry().right() < bar->width());
+        }
+    }
 }
 
 void ClientWindowTest::Keys()
@@ -429,6 +456,91 @@ void ClientWindowTest::CommandRows()
     QCOMPARE(row->text(3), duplicates);
     QCOMPARE(row->text(4), name);
     QCOMPARE(row->data(1, Qt::UserRole).toUInt(), static_cast<uint>(status));
+}
+
+namespace {
+
+// "id:name:status" rows, comma-separated; "-" for a missing status.
+void FillStatusList(SCA_ConfigObj* list, const QString& rows)
+{
+    for (const QString& row : rows.split(',', Qt::SkipEmptyParts)) {
+        QStringList parts = row.split(':');
+        SCA_ConfigObj* c = list->AddConfigObj(parts[0].toUtf8().constData());
+        c->AddField("Id", static_cast<SCA_ULONG>(parts[0].toUInt()), 0);
+        c->AddField("Name", parts[1].toUtf8().constData(), 0);
+        if (parts[2] != "-")
+            c->AddField("Status", static_cast<SCA_ULONG>(parts[2].toUInt()), 0);
+        c->AddField("LastSearchDate", "", 0);
+        c->AddField("LastSearchTime", "", 0);
+    }
+}
+
+// What a row shows: every column's text, the id and status it keeps and its
+// icon's pixels.
+QStringList ShownRows(QTreeWidget* view)
+{
+    QStringList shown;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = view->topLevelItem(i);
+        QImage icon = row->icon(0).pixmap(16, 16).toImage();
+        QString pixels = icon.isNull() ? QString("no icon")
+                                       : QString::number(qHashBits(icon.constBits(), icon.sizeInBytes()));
+        shown << QStringList{row->data(0, Qt::UserRole).toString(), row->data(1, Qt::UserRole).toString(),
+                             row->text(1), row->text(2), row->text(3), row->text(4), pixels}
+                     .join('|');
+    }
+    return shown;
+}
+
+}  // namespace
+
+void ClientWindowTest::CommandSetChangeKeepsRowsOfCommandsStillThere_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // Ids, in view order, whose rows must be the very same items afterwards.
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("a command added") << "1:A:10,2:B:10" << "1:A:10,2:B:10,3:C:10" << "1,2";
+    QTest::newRow("one deleted in the middle") << "1:A:10,2:B:11,3:C:10" << "1:A:10,3:C:10" << "1,3";
+    QTest::newRow("moved up, renamed, status changed")
+        << "1:A:10,2:B:10,3:C:10" << "1:A:1,3:See:11,2:B:10" << "1,3,2";
+    QTest::newRow("new rows between kept ones")
+        << "1:A:10,4:D:10" << "5:E:10,1:A:10,6:F:12,7:G:10,4:D:10" << "1,4";
+    QTest::newRow("all replaced") << "1:A:10,2:B:10" << "3:C:10,4:D:10" << "";
+    QTest::newRow("emptied") << "1:A:10,2:B:10" << "" << "";
+    QTest::newRow("one id twice") << "1:A:10" << "1:A:10,1:Again:12" << "1";
+    QTest::newRow("status missing before or after") << "1:A:10,2:B:-" << "1:A:-,2:B:0" << "";
+}
+
+void ClientWindowTest::CommandSetChangeKeepsRowsOfCommandsStillThere()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, kept);
+    auto window = Window("rebuild_conf");
+    QVERIFY(window);
+    QTreeWidget* view = window->GetCommandView();
+    SCA_ConfigObj first("StatusListObj"), second("StatusListObj");
+    FillStatusList(&first, before);
+    FillStatusList(&second, after);
+    window->FillCommandList(&first);
+    // A mark only the rows made by the first fill carry.
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        view->topLevelItem(i)->setData(2, Qt::UserRole, QString("first fill"));
+    view->setCurrentItem(view->topLevelItem(view->topLevelItemCount() - 1));
+    window->FillCommandList(&second);
+    QVERIFY(view->selectedItems().isEmpty());
+    QVERIFY(!view->currentItem());
+    QStringList marked;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->data(2, Qt::UserRole).isValid())
+            marked << view->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    QCOMPARE(marked.join(','), kept);
+    // The same rows as a cleared view filled afresh.
+    QStringList shown = ShownRows(view);
+    view->clear();
+    window->FillCommandList(&second);
+    QCOMPARE(shown, ShownRows(view));
 }
 
 void ClientWindowTest::LogViewPagesAndSessions()
