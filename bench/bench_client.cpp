@@ -506,10 +506,18 @@ void BenchClient::OpenResults()
     for (Case c : {Case{below, 99999, false}, Case{at, 100000, true}}) {
         double bare = BestOf(2, [&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); });
         Opening open = TimeOpening(2, [&] { window->ViewReport(c.id); });
+        // The window asks for the report's status first: one more request.
+        double info = BestOf(3, [&] {
+            SCA_ULONG status = 0, files = 0;
+            char date[SCA_DATE_SIZE] = {}, time[SCA_DATE_SIZE] = {};
+            qint64 start = MonotonicNs();
+            server.Client()->GetReportInfo(0, c.id, &status, date, time, &files);
+            return MsSince(start);
+        });
         std::printf("open from the main window: %lu duplicate files, click to results window %.0f ms; %s alone "
-                    "%.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100); top rows %d\n",
+                    "%.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100); status request alone %.1f ms\n",
                     c.files, open.ms, c.loader ? "loader download" : "GetLocalReport", bare, open.ms / bare,
-                    static_cast<long long>(open.gapMs), open.rows);
+                    static_cast<long long>(open.gapMs), info);
     }
 }
 
