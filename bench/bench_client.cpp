@@ -515,7 +515,8 @@ void BenchClient::OpenResults()
             return MsSince(start);
         });
         std::printf("open from the main window: %lu duplicate files, click to results window %.0f ms; %s alone "
-                    "%.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100); status request alone %.1f ms\n",
+                    "%.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100); status request alone "
+                    "%.1f ms\n",
                     c.files, open.ms, c.loader ? "loader download" : "GetLocalReport", bare, open.ms / bare,
                     static_cast<long long>(open.gapMs), info);
     }
