@@ -12,11 +12,27 @@
 // "GetDirectory", and the GUI thread's CPU while each polling dialog (disk
 // space monitors, periodic jobs, batch progress) is open.
 //
-// Usage: bench_client [idle seconds, default 60]
-//        bench_client [seconds] ServersView BrowserDirectory PollingDialogs NetworkScan
-//        (any of these names runs only those figures)
+// The report figures: opening reports of 99,999 and 100,000 duplicate files
+// from the main window and from the reports dialog, beside the bare
+// download of each in the same run, with the longest GUI stall while they
+// open; the reports list over 1,000 and 10,000 entries and its value picker;
+// a detached viewer from the click to its results window.
+//
+// Usage: bench_client [idle seconds, default 60] [NAME...]
+//        NAME: Run, ServersView, BrowserDirectory, PollingDialogs,
+//        NetworkScan, OpenResults, ReportsDialog (the figures of each;
+//        all of them when none is named)
 #include "ClientTestSupport.h"
+#include "DupReportBuilder.h"
+#include "ReportsTestSupport.h"
+#include "SCA_ClientCall.h"
 #include "SCA_ClientUpdateLock.h"
+#include "SCA_ClnMain.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportLoader.h"
+#include "SCA_DupResultsDlg.h"
+#include "SCA_DupView.h"
+#include "SCA_ListDlg.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupProcessDlg.h"
 #include "SCA_ToolButton.h"
@@ -24,7 +40,6 @@
 #include "SCA_BatchHost.h"
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_BatchTaskList.h"
-#include "SCA_ClientCall.h"
 #include "SCA_Directory.h"
 #include "SCA_DupNetDlg.h"
 #include "SCA_DupServerDlg.h"
@@ -40,6 +55,7 @@
 #include "SCA_StatusLabel.h"
 #include "SmbSandbox.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 
@@ -51,6 +67,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -111,6 +130,8 @@ public:
         m_timer.stop();
         return m_maxGap;
     }
+    // The largest gap so far, the one still open included.
+    qint64 GapNow() const { return m_last < 0 ? m_maxGap : std::max(m_maxGap, m_clock.elapsed() - m_last); }
 
 private:
     QTimer m_timer;
@@ -182,6 +203,8 @@ private slots:
     void BrowserDirectory();
     void PollingDialogs();
     void NetworkScan();
+    void OpenResults();
+    void ReportsDialog();
 };
 
 void BenchClient::Run()
@@ -333,6 +356,184 @@ double GuiCpuPercent(int ms)
     wall.start();
     QTest::qWait(ms);
     return (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
+qint64 MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double MsSince(qint64 startNs) { return static_cast<double>(MonotonicNs() - startNs) / 1e6; }
+
+// A report of exactly count duplicate files (pairs, and one set of three
+// when the count is odd) imported into the server's store from a file
+// beside it, as a large report comes; its id, or SCA_NONE.
+SCA_ULONG ImportSynthetic(Server& server, SCA_ULONG count, const char* time)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    report.SetReportTitle("Synthetic");
+    report.SetHostName("bench-host");
+    report.SetDate("2026/01/02");
+    report.SetTime(time);
+    char a[32], b[32], c[32];
+    SCA_ULONG i = 0;
+    for (SCA_ULONG left = count; left > 0; ++i) {
+        std::snprintf(a, sizeof(a), "a%lu.dat", static_cast<unsigned long>(i));
+        std::snprintf(b, sizeof(b), "b%lu.dat", static_cast<unsigned long>(i));
+        std::snprintf(c, sizeof(c), "c%lu.dat", static_cast<unsigned long>(i));
+        if (left == 3) {
+            pelmr_test::AddTestSet(report, 100 + i, {{"/data/s", a}, {"/data/s", b}, {"/data/s", c}});
+            left = 0;
+        } else {
+            pelmr_test::AddTestSet(report, 100 + i, {{"/data/s", a}, {"/data/s", b}});
+            left -= 2;
+        }
+    }
+    SCA_PelimorInterface* client = server.Client();
+    char file[SCA_PATH_SIZE] = {};
+    SCA_ULONG status = 0, id = SCA_NONE;
+    if (!client || !client->GetNextReportFileName(file) || !report.Save(file, nullptr, nullptr) ||
+        !client->ImportReport(0, file, &status, &id) || status != 0)
+        return SCA_NONE;
+    return id;
+}
+
+// The bare download of a report on the bench's own connection, in ms.
+double LocalReportMs(Server& server, SCA_ULONG id)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    qint64 start = MonotonicNs();
+    if (!server.Client()->GetLocalReport(id, &report))
+        return -1;
+    return MsSince(start);
+}
+
+// The report loader's download alone, waited for on this thread, in ms.
+double LoaderMs(Server& server, SCA_ULONG id)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    SCA_DupReportLoader loader(&config, &user, nullptr, server.Client());
+    qint64 start = MonotonicNs();
+    if (!loader.DownloadReport(id, &report))
+        return -1;
+    while (loader.GetProcessStatus() == SCA_STATUS_RUNNING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    double ms = MsSince(start);
+    bool done = loader.GetProcessStatus() == SCA_STATUS_COMPLETED;
+    loader.StopAll();
+    return done ? ms : -1;
+}
+
+// Notes when a window of class T is shown (and the probe's gap until then),
+// and closes it at once.
+template <class T>
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(Probe* probe) : m_probe(probe) { qApp->installEventFilter(this); }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+    void Reset()
+    {
+        shownNs = -1;
+        gapMs = -1;
+        rows = -1;
+    }
+    qint64 shownNs = -1;
+    qint64 gapMs = -1;
+    int rows = -1;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* window = event->type() == QEvent::Show ? qobject_cast<T*>(object) : nullptr;
+        if (window && shownNs < 0) {
+            shownNs = MonotonicNs();
+            gapMs = m_probe ? m_probe->GapNow() : -1;
+            if constexpr (std::is_same_v<T, SCA_DupResultsDlg>)
+                rows = window->GetDupView()->topLevelItemCount();
+            QTimer::singleShot(0, window, [window] { window->reject(); });
+        }
+        return false;
+    }
+
+private:
+    Probe* m_probe;
+};
+
+struct Opening {
+    double ms = 1e18;
+    qint64 gapMs = 0;
+    int rows = -1;
+};
+
+// The best of rounds of click until the results window shows; the largest
+// probe gap over all of them.
+Opening TimeOpening(int rounds, const std::function<void()>& click)
+{
+    Probe probe;
+    ShowWatch<SCA_DupResultsDlg> watch(&probe);
+    Opening best;
+    for (int i = 0; i < rounds; ++i) {
+        watch.Reset();
+        probe.Start();
+        qint64 start = MonotonicNs();
+        click();
+        probe.Stop();
+        if (watch.shownNs < 0)
+            return Opening{-1, watch.gapMs, -1};
+        best.ms = std::min(best.ms, static_cast<double>(watch.shownNs - start) / 1e6);
+        best.gapMs = std::max(best.gapMs, watch.gapMs);
+        best.rows = watch.rows;
+    }
+    return best;
+}
+
+double BestOf(int rounds, const std::function<double()>& measure)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i)
+        best = std::min(best, measure());
+    return best;
+}
+
+// An index of count entries: distinct command names, 50 hosts, ten inputs.
+void FillIndex(SCA_DupReportIndex* index, int count)
+{
+    index->ClearAll();
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    for (int i = 0; i < count; ++i) {
+        SCA_DupReport report(&config, &user, nullptr);
+        std::string label = "Command " + std::to_string(i);
+        report.SetLabel(label.c_str());
+        report.SetHostName(("host-" + std::to_string(i % 50)).c_str());
+        report.SetInputDescription(("/data/input" + std::to_string(i % 10)).c_str());
+        report.SetReportTitle("Duplicate Files");
+        report.SetDate("2026/01/02");
+        report.SetTime("03:04:05");
+        SCA_ULONG id = 0;
+        index->AddReport(nullptr, &report, "/bench/report.dat", &id);
+    }
+}
+
+QTreeWidgetItem* RowOf(SCA_DupReportsDlg* dialog, SCA_ULONG id)
+{
+    QTreeWidget* view = dialog->GetReportsView();
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
+            return view->topLevelItem(i);
+    return nullptr;
+}
+
+void MakeCurrent(SCA_DupReportsDlg* dialog, QTreeWidgetItem* row)
+{
+    dialog->GetReportsView()->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect);
+    row->setSelected(true);
 }
 
 }  // namespace
@@ -559,9 +760,154 @@ void BenchClient::NetworkScan()
     smbd.Stop();
     namespaces.Leave();
 }
+// Reports of 99,999 and 100,000 duplicate files opened from the main window
+// (the call helper below 100,000, the loader from there), each beside its
+// bare download on the bench's own connection.
+void BenchClient::OpenResults()
+{
+    Server server("bench_open");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    const SCA_ULONG below = ImportSynthetic(server, 99999, "03:04:01");
+    const SCA_ULONG at = ImportSynthetic(server, 100000, "03:04:02");
+    QVERIFY(below != SCA_NONE && at != SCA_NONE);
+    auto window = StartWindow("bench_open", server.Port());
+    QVERIFY(window && WaitConnected(window.get()));
+    struct Case {
+        SCA_ULONG id;
+        unsigned long files;
+        bool loader;
+    };
+    for (Case c : {Case{below, 99999, false}, Case{at, 100000, true}}) {
+        double bare = BestOf(2, [&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); });
+        Opening open = TimeOpening(2, [&] { window->ViewReport(c.id); });
+        // The window asks for the report's status first: one more request.
+        double info = BestOf(3, [&] {
+            SCA_ULONG status = 0, files = 0;
+            char date[SCA_DATE_SIZE] = {}, time[SCA_DATE_SIZE] = {};
+            qint64 start = MonotonicNs();
+            server.Client()->GetReportInfo(0, c.id, &status, date, time, &files);
+            return MsSince(start);
+        });
+        std::printf("open from the main window: %lu duplicate files, click to results window %.0f ms; %s alone "
+                    "%.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100); status request alone "
+                    "%.1f ms\n",
+                    c.files, open.ms, c.loader ? "loader download" : "GetLocalReport", bare, open.ms / bare,
+                    static_cast<long long>(open.gapMs), info);
+    }
+}
+
+// The reports dialog: its list over 1,000 and 10,000 entries, the value
+// picker over 10,000, a 99,999-file report opened beside its bare download,
+// and a detached viewer over a 10,000-file report.
+void BenchClient::ReportsDialog()
+{
+    Server server("bench_reports");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    const SCA_ULONG big = ImportSynthetic(server, 99999, "03:04:01");
+    const SCA_ULONG small = ImportSynthetic(server, 10000, "03:04:02");
+    QVERIFY(big != SCA_NONE && small != SCA_NONE);
+    reports_test::DialogSet set(server.Client(), "bench-detached");
+    SCA_DupReportsDlg* dialog = set.dialog.get();
+    // Server calls through a call helper, as the main window hands in.
+    SCA_ClientCall call;
+    dialog->SetCallRunner([&call](const std::function<int()>& f) { return call.Run(f); });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    double viewMs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        FillIndex(dialog->GetReportIndex(), i == 0 ? 1000 : 10000);
+        viewMs[i] = BestOf(3, [&] {
+            qint64 start = MonotonicNs();
+            dialog->UpdateReportsView();
+            return MsSince(start);
+        });
+    }
+    std::printf("reports list: UpdateReportsView %.1f ms over 1,000 entries, %.1f ms over 10,000 (%.1fx for 10x, "
+                "limit 12x; limit 300 ms)\n",
+                viewMs[0], viewMs[1], viewMs[1] / viewMs[0]);
+
+    QComboBox* field = dialog->GetFieldCombo();
+    field->setCurrentIndex(field->findData(QVariant::fromValue<uint>(SCA_DUP_COLUMN_LABEL)));
+    {
+        ShowWatch<SCA_ListDlg> watch(nullptr);
+        double pickerMs = BestOf(3, [&] {
+            watch.Reset();
+            qint64 start = MonotonicNs();
+            dialog->SelectFilter();
+            return watch.shownNs < 0 ? -1 : static_cast<double>(watch.shownNs - start) / 1e6;
+        });
+        std::printf("value picker: 10,000 distinct command names shown in %.0f ms\n", pickerMs);
+    }
+
+    dialog->GetFieldCombo()->setCurrentIndex(0);
+    dialog->RefreshView();
+    QTreeWidgetItem* row = RowOf(dialog, big);
+    QVERIFY(row);
+    double bare = BestOf(2, [&] { return LocalReportMs(server, big); });
+    Opening open = TimeOpening(2, [&] {
+        MakeCurrent(dialog, RowOf(dialog, big));
+        dialog->OpenReport();
+    });
+    std::printf("open from the reports dialog: 99,999 duplicate files, click to results window %.0f ms; "
+                "GetLocalReport alone %.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100)\n",
+                open.ms, bare, open.ms / bare, static_cast<long long>(open.gapMs));
+
+    // The detached viewer: this program again, whose probe writes the
+    // monotonic time its results window shows.
+    set.clientUser.SetConnectHostName("127.0.0.1");
+    set.clientUser.SetConnectControlPort(static_cast<SCA_USHORT>(server.Port()));
+    set.clientUser.SetConnectUserName(SPP_BUILTIN_USER_NAME);
+    set.clientUser.SetConnectPassword(SPP_BUILTIN_PASSWORD);
+    fs::path probeFile = TestDirs().sandbox() / "detached-shown.txt";
+    qputenv("BENCH_CLIENT_PROBE", probeFile.string().c_str());
+    double best = 1e18;
+    for (int i = 0; i < 2; ++i) {
+        fs::remove(probeFile);
+        MakeCurrent(dialog, RowOf(dialog, small));
+        qint64 start = MonotonicNs();
+        QVERIFY(dialog->OpenReportDetached(-1));
+        QVERIFY(QTest::qWaitFor([&] { return fs::exists(probeFile) && fs::file_size(probeFile) > 0; }, 60000));
+        std::ifstream in(probeFile);
+        long long shown = 0, rows = 0;
+        in >> shown >> rows;
+        QVERIFY(rows > 0);
+        best = std::min(best, static_cast<double>(shown - start) / 1e6);
+        // Let the viewer end before the next round.
+        QTest::qWait(500);
+    }
+    qunsetenv("BENCH_CLIENT_PROBE");
+    std::printf("detached viewer: click to its results window over 10,000 duplicate files %.0f ms (limit 2000)\n",
+                best);
+}
+
+// The detached viewer is this program started again: a probe writes the
+// monotonic time its results window first shows rows, and closes it.
+static void ProbeDetachedViewer()
+{
+    if (!QCoreApplication::arguments().contains("-vdr") || qEnvironmentVariableIsEmpty("BENCH_CLIENT_PROBE"))
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* results = qobject_cast<SCA_DupResultsDlg*>(w);
+            if (results && results->isVisible() && results->GetDupView()->topLevelItemCount() > 0) {
+                std::ofstream(qEnvironmentVariable("BENCH_CLIENT_PROBE").toStdString())
+                    << MonotonicNs() << " " << results->GetDupView()->topLevelItemCount() << "\n";
+                results->reject();
+            }
+        }
+    });
+    timer->start();
+}
+Q_COREAPP_STARTUP_FUNCTION(ProbeDetachedViewer)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-vdr") == 0)
+            return SCA_ClnMain(argc, argv);
     // The run takes minutes: Qt Test's watchdog must not end it.
     qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
     BenchClient bench;

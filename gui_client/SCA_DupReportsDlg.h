@@ -99,6 +99,15 @@ public:
     // Runs a started loader behind the progress dialog: 1 done, 0 cancelled
     // (already said), -1 failed; the error code of a failure in *error.
     int RunLoader(SCA_DupReportLoader* loader, SCA_ULONG* error);
+    // Asks "Are you sure you want to <action> <count> <kind> report(s)?"
+    // (no question when action is null), runs the loader operation that
+    // start begins behind the progress dialog, and lists the reports again
+    // after it ends done or cancelled; a failure is reported under
+    // operation as "Cannot start <verb> operation" or "Cannot <verb>
+    // reports (ERR:n)". 1 when it ran to its end or was cancelled.
+    int ConfirmAndRunLoader(const char* action, const char* kind, SCA_ULONG count, const char* status,
+                            const char* operation, const char* verb,
+                            const std::function<int(SCA_DupReportLoader*)>& start);
 
     // The value edit's UTF-8 text when it fits the filter bounds; 0 else.
     int GetFilterValue(char* buffer, SCA_ULONG size) const;

@@ -163,6 +163,34 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
     return outcome == 1 ? 1 : 0;
 }
 
+int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind, SCA_ULONG count, const char* status,
+                                           const char* operation, const char* verb,
+                                           const std::function<int(SCA_DupReportLoader*)>& start)
+{
+    if (action) {
+        char question[128];
+        std::snprintf(question, sizeof(question), "Are you sure you want to %s %ld %s report%s?", action,
+                      static_cast<long>(count), kind, Plural(count));
+        if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
+            return 0;
+    }
+    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
+    loader.SetStatusString("%s", status);
+    if (!start(&loader)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot start %s operation", operation, verb);
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    if (RunLoader(&loader, &error) < 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot %s reports (ERR:" SCA_FMT_UL ")", operation, verb,
+                   error);
+        return 0;
+    }
+    // Done or cancelled, the server's list may have changed.
+    RefreshView();
+    return 1;
+}
+
 void SCA_DupReportsDlg::ImportReports()
 {
     char folder[SCA_PATH_SIZE] = {};
@@ -181,20 +209,8 @@ void SCA_DupReportsDlg::ImportReports()
     }
     if (files.Count() == 0)
         return;
-    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
-    loader.SetStatusString("%s", "Importing File Search Reports ...");
-    if (!loader.ImportReports(&files)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ImportReports: Cannot start import operation");
-        return;
-    }
-    SCA_ULONG error = 0;
-    int outcome = RunLoader(&loader, &error);
-    if (outcome < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ImportReports: Cannot import reports (ERR:" SCA_FMT_UL ")",
-                   error);
-        return;
-    }
-    RefreshView();
+    ConfirmAndRunLoader(nullptr, nullptr, 0, "Importing File Search Reports ...", "ImportReports", "import",
+                        [&files](SCA_DupReportLoader* loader) { return loader->ImportReports(&files); });
 }
 
 void SCA_DupReportsDlg::ArchiveOldReports()
@@ -221,25 +237,10 @@ void SCA_DupReportsDlg::ArchiveOldReports()
         SCA_Prompt::Information(this, "Message", "No old reports to archive.");
         return;
     }
-    char question[128];
-    std::snprintf(question, sizeof(question), "Are you sure you want to archive %ld old report%s?",
-                  static_cast<long>(old.Count()), Plural(old.Count()));
-    if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
-        return;
-    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
-    loader.SetStatusString("%s", "Archiving Duplicate Files Search Reports ...");
-    if (!loader.ArchiveReports(&old, directory.c_str())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ArchiveOldReports: Cannot start archive operation");
-        return;
-    }
-    SCA_ULONG error = 0;
-    int outcome = RunLoader(&loader, &error);
-    if (outcome < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::ArchiveOldReports: Cannot archive reports (ERR:" SCA_FMT_UL ")",
-                   error);
-        return;
-    }
-    RefreshView();
+    ConfirmAndRunLoader("archive", "old", old.Count(), "Archiving Duplicate Files Search Reports ...",
+                        "ArchiveOldReports", "archive", [&old, &directory](SCA_DupReportLoader* loader) {
+                            return loader->ArchiveReports(&old, directory.c_str());
+                        });
 }
 
 void SCA_DupReportsDlg::DeleteOldReports()
@@ -259,25 +260,8 @@ void SCA_DupReportsDlg::DeleteOldReports()
         SCA_Prompt::Information(this, "Message", "No old reports to delete.");
         return;
     }
-    char question[128];
-    std::snprintf(question, sizeof(question), "Are you sure you want to delete %ld selected report%s?",
-                  static_cast<long>(old.Count()), Plural(old.Count()));
-    if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
-        return;
-    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
-    loader.SetStatusString("%s", "Deleting File Search Reports ...");
-    if (!loader.DeleteReports(&old)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteOldReports: Cannot start delete operation");
-        return;
-    }
-    SCA_ULONG error = 0;
-    int outcome = RunLoader(&loader, &error);
-    if (outcome < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteOldReports: Cannot delete reports (ERR:" SCA_FMT_UL ")",
-                   error);
-        return;
-    }
-    RefreshView();
+    ConfirmAndRunLoader("delete", "selected", old.Count(), "Deleting File Search Reports ...", "DeleteOldReports",
+                        "delete", [&old](SCA_DupReportLoader* loader) { return loader->DeleteReports(&old); });
 }
 
 void SCA_DupReportsDlg::DeleteAllReports()
@@ -289,25 +273,9 @@ void SCA_DupReportsDlg::DeleteAllReports()
     SCA_List<SCA_DupReportInfo*> selected;
     if (!CollectReports(&selected, false, "DeleteAllReports"))
         return;
-    char question[128];
-    std::snprintf(question, sizeof(question), "Are you sure you want to delete %ld selected report%s?",
-                  static_cast<long>(selected.Count()), Plural(selected.Count()));
-    if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
-        return;
-    SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
-    loader.SetStatusString("%s", "Deleting File Search Reports ...");
-    if (!loader.DeleteReports(&selected)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteAllReports: Cannot start delete operation");
-        return;
-    }
-    SCA_ULONG error = 0;
-    int outcome = RunLoader(&loader, &error);
-    if (outcome < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::DeleteAllReports: Cannot delete reports (ERR:" SCA_FMT_UL ")",
-                   error);
-        return;
-    }
-    RefreshView();
+    ConfirmAndRunLoader("delete", "selected", selected.Count(), "Deleting File Search Reports ...", "DeleteAllReports",
+                        "delete",
+                        [&selected](SCA_DupReportLoader* loader) { return loader->DeleteReports(&selected); });
 }
 
 void SCA_DupReportsDlg::SearchFiles()

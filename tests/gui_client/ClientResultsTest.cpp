@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace client_test;
@@ -122,6 +123,55 @@ std::unique_ptr<SCA_DupConfigUser> ServerUser(Server& server, SPP_Config* config
     return user;
 }
 
+// Changes the server's user configuration through the protocol, as change
+// says; false when a step fails.
+bool ChangeServerUser(Server& server, const std::function<void(SCA_DupConfigUser*)>& change)
+{
+    SPP_Config config;
+    auto user = ServerUser(server, &config);
+    if (!user)
+        return false;
+    change(user.get());
+    return server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF);
+}
+
+// The secrets the backup and restore tests give the server to keep.
+bool GiveServerSecrets(Server& server)
+{
+    return ChangeServerUser(server, [](SCA_DupConfigUser* user) {
+        user->SetEmailPassword("smtp-secret");
+        user->SetOdbcPassword("db-secret");
+    });
+}
+
+// A main window logged in to the server; null when it cannot connect.
+std::unique_ptr<SCA_PelimorCln> WindowOn(Server& server, const char* conf)
+{
+    auto window = StartWindow(conf, server.Port());
+    if (!window || !WaitConnected(window.get()))
+        return nullptr;
+    return window;
+}
+
+// A file named name in a directory of its own under the sandbox.
+fs::path SandboxFile(const char* dir, const char* name)
+{
+    fs::path file = TestDirs().sandbox() / dir / name;
+    fs::create_directories(file.parent_path());
+    return file;
+}
+
+// Answers the file dialog with file and every other window with Ok.
+ModalScript::Handler ChooseThenOk(const fs::path& file)
+{
+    return [file](QWidget* w) {
+        if (qobject_cast<QFileDialog*>(w))
+            ChooseFile(w, QString::fromStdString(file.string()));
+        else
+            Press(w, QMessageBox::Ok);
+    };
+}
+
 }  // namespace
 
 class ClientResultsTest : public QObject {
@@ -201,10 +251,7 @@ SCA_ULONG ClientResultsTest::AddSyntheticReport(SCA_ULONG dupFiles)
 
 std::unique_ptr<SCA_PelimorCln> ClientResultsTest::ConnectedWindow(const char* conf)
 {
-    auto window = StartWindow(conf, m_server->Port());
-    if (!window || !WaitConnected(window.get()))
-        return nullptr;
-    return window;
+    return WindowOn(*m_server, conf);
 }
 
 // Below 100,000 duplicate files the report comes in the call; from 100,000
@@ -318,18 +365,14 @@ void ClientResultsTest::DatabaseReportOpensOnlyDuplicateReports()
     }
     Server server(duplicateReport ? "db201-server" : "db301-server");
     QVERIFY(server.Started());
-    {
-        SPP_Config serverConfig;
-        auto serverUser = ServerUser(server, &serverConfig);
-        QVERIFY(serverUser);
-        serverUser->SetEnableOdbc(1);
-        serverUser->SetOdbcDataSource(dsn.c_str());
-        serverUser->SetOdbcUser("");
-        serverUser->SetOdbcPassword("kept-by-the-server");
-        QVERIFY(server.Client()->SetUserConfig(serverUser.get(), 0xFFFFFFFF));
-    }
-    auto window = StartWindow(duplicateReport ? "db201" : "db301", server.Port());
-    QVERIFY(window && WaitConnected(window.get()));
+    QVERIFY(ChangeServerUser(server, [&dsn](SCA_DupConfigUser* user) {
+        user->SetEnableOdbc(1);
+        user->SetOdbcDataSource(dsn.c_str());
+        user->SetOdbcUser("");
+        user->SetOdbcPassword("kept-by-the-server");
+    }));
+    auto window = WindowOn(server, duplicateReport ? "db201" : "db301");
+    QVERIFY(window);
     SCA_DupConfigUser* serverUser = window->GetServerUserConfig();
 
     bool masked = false;
@@ -428,18 +471,14 @@ void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped()
     QFETCH(QString, stored);
     Server server(typed.isEmpty() ? "opts-kept" : "opts-typed");
     QVERIFY(server.Started());
-    {
-        SPP_Config config;
-        auto user = ServerUser(server, &config);
-        QVERIFY(user);
+    QVERIFY(ChangeServerUser(server, [](SCA_DupConfigUser* user) {
         user->SetEmailPassword("smtp-secret");
         user->SetEmailServer("mail.example");
-        QVERIFY(server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF));
-    }
+    }));
     QCOMPARE(StoredSecret(server.Home(), "EmailPassword"), std::string("smtp-secret"));
 
-    auto window = StartWindow(typed.isEmpty() ? "opts-kept" : "opts-typed", server.Port());
-    QVERIFY(window && WaitConnected(window.get()));
+    auto window = WindowOn(server, typed.isEmpty() ? "opts-kept" : "opts-typed");
+    QVERIFY(window);
     QString shown;
     ModalScript script([&](QWidget* w) {
         auto* options = qobject_cast<SPP_OptionsDlg*>(w);
@@ -480,8 +519,8 @@ void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
     QFETCH(bool, kept);
     Server server(kept ? "port-cancel" : "port-ok");
     QVERIFY(server.Started());
-    auto window = StartWindow(kept ? "port-cancel" : "port-ok", server.Port());
-    QVERIFY(window && WaitConnected(window.get()));
+    auto window = WindowOn(server, kept ? "port-cancel" : "port-ok");
+    QVERIFY(window);
     SPP_Config config;
     auto before = ServerUser(server, &config);
     QVERIFY(before);
@@ -547,24 +586,11 @@ void ClientResultsTest::BackupHoldsPlaceholdersAtMode0600()
 {
     Server server("backup");
     QVERIFY(server.Started());
-    {
-        SPP_Config config;
-        auto user = ServerUser(server, &config);
-        QVERIFY(user);
-        user->SetOdbcPassword("db-secret");
-        user->SetEmailPassword("smtp-secret");
-        QVERIFY(server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF));
-    }
-    auto window = StartWindow("backup", server.Port());
-    QVERIFY(window && WaitConnected(window.get()));
-    fs::path file = TestDirs().sandbox() / "backup-files" / "server.bkx";
-    fs::create_directories(file.parent_path());
-    ModalScript script([&](QWidget* w) {
-        if (qobject_cast<QFileDialog*>(w))
-            ChooseFile(w, QString::fromStdString(file.string()));
-        else
-            Press(w, QMessageBox::Ok);
-    });
+    QVERIFY(GiveServerSecrets(server));
+    auto window = WindowOn(server, "backup");
+    QVERIFY(window);
+    const fs::path file = SandboxFile("backup-files", "server.bkx");
+    ModalScript script(ChooseThenOk(file));
     window->BackupConfiguration();
     QVERIFY(script.Saw("Product configuration exported."));
     struct stat st {};
@@ -599,10 +625,9 @@ void ClientResultsTest::RestoreRefusesAnotherProductType()
 {
     Server server("restore");
     QVERIFY(server.Started());
-    auto window = StartWindow("restore", server.Port());
-    QVERIFY(window && WaitConnected(window.get()));
-    fs::path file = TestDirs().sandbox() / "restore-files" / "other.bkx";
-    fs::create_directories(file.parent_path());
+    auto window = WindowOn(server, "restore");
+    QVERIFY(window);
+    const fs::path file = SandboxFile("restore-files", "other.bkx");
     {
         SPP_Config config;
         auto user = ServerUser(server, &config);
@@ -622,12 +647,7 @@ void ClientResultsTest::RestoreRefusesAnotherProductType()
         QVERIFY(logBefore != 777);
     }
     pelmr_test::ReportCatcher catcher;
-    ModalScript script([&](QWidget* w) {
-        if (qobject_cast<QFileDialog*>(w))
-            ChooseFile(w, QString::fromStdString(file.string()));
-        else
-            Press(w, QMessageBox::Ok);
-    });
+    ModalScript script(ChooseThenOk(file));
     window->RestoreConfiguration();
     QVERIFY(script.Saw("The current server configuration will be lost.\nAre you sure you want to continue?"));
     QVERIFY(catcher.Has(SCA_LEVEL_ERROR, "The specified configuration file is invalid."));
@@ -646,26 +666,13 @@ void ClientResultsTest::RestoreKeepsTheServersSecretsAndReconnects()
 {
     Server server("restore-ok");
     QVERIFY(server.Started());
-    {
-        SPP_Config config;
-        auto user = ServerUser(server, &config);
-        QVERIFY(user);
-        user->SetEmailPassword("smtp-secret");
-        user->SetOdbcPassword("db-secret");
-        QVERIFY(server.Client()->SetUserConfig(user.get(), 0xFFFFFFFF));
-    }
+    QVERIFY(GiveServerSecrets(server));
     const std::string serverPasswordBefore = StoredSecret(server.Home(), "ServerPassword");
-    auto window = StartWindow("restore-ok", server.Port());
-    QVERIFY(window && WaitConnected(window.get()));
-    fs::path file = TestDirs().sandbox() / "restore-ok-files" / "server.bkx";
-    fs::create_directories(file.parent_path());
+    auto window = WindowOn(server, "restore-ok");
+    QVERIFY(window);
+    const fs::path file = SandboxFile("restore-ok-files", "server.bkx");
     {
-        ModalScript script([&](QWidget* w) {
-            if (qobject_cast<QFileDialog*>(w))
-                ChooseFile(w, QString::fromStdString(file.string()));
-            else
-                Press(w, QMessageBox::Ok);
-        });
+        ModalScript script(ChooseThenOk(file));
         window->BackupConfiguration();
         QVERIFY(script.Saw("Product configuration exported."));
     }
@@ -677,12 +684,7 @@ void ClientResultsTest::RestoreKeepsTheServersSecretsAndReconnects()
         QVERIFY(saved.Save(file.c_str(), 1011, 9, nullptr, 0600));
     }
     server.DropClient();
-    ModalScript script([&](QWidget* w) {
-        if (qobject_cast<QFileDialog*>(w))
-            ChooseFile(w, QString::fromStdString(file.string()));
-        else
-            Press(w, QMessageBox::Ok);
-    });
+    ModalScript script(ChooseThenOk(file));
     window->RestoreConfiguration();
     QVERIFY2(script.Saw("Server configuration imported."), qPrintable(script.Seen().join(" | ")));
     QVERIFY(WaitConnected(window.get(), 60000));
