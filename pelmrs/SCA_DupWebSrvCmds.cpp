@@ -270,9 +270,7 @@ int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
         if (IsSystemAccount() && c->IncludesNetworkLocations()) {
             if (!e.Open("Warning", nullptr, 0))
                 return 0;
-            AddMessage(page, 200, "error_message", "status",
-                       "The server runs under the SYSTEM account, which cannot reach network locations. Run "
-                       "Pelimor under a user account to search network shares.");
+            ShowSystemAccountWarning(page, "Pelimor", "status");
             return 1;
         }
         page->RedirectTo("status");

@@ -113,9 +113,7 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
     if (IsSystemAccount() && command->IncludesNetworkLocations()) {
         if (!e.Open("Warning", nullptr, 0))
             return 0;
-        AddMessage(page, 200, "error_message", "status",
-                   "The server runs under the SYSTEM account, which cannot reach network locations. Run Pelimor "
-                   "under a user account to search network shares.");
+        ShowSystemAccountWarning(page, "Pelimor", "status");
         return 1;
     }
     for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next)

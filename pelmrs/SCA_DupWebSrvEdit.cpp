@@ -200,12 +200,8 @@ int SaveShared(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user)
         g_saves.writing = 1;
         SCA_UINT64 covers = g_saves.asked;
         guard.unlock();
-        int ok = 0;
-        {
-            SCA_MutexLock config(configLock);
-            SCA_ULONG error = 0;
-            ok = user->SaveConfig(&error);
-        }
+        SCA_ULONG error = 0;
+        int ok = user->SaveConfigOutsideLock(configLock, &error);
         guard.lock();
         g_saves.writing = 0;
         g_saves.written = covers;

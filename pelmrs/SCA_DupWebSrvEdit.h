@@ -89,8 +89,8 @@ struct SCA_DupWebEdit {
     // write itself waits until the lock is let go and is shared: requests
     // that changed the configuration while another write ran are all
     // covered by the next one, so twenty clients saving at once wait for
-    // about two writes, not twenty, and readers of the configuration wait
-    // for one write at most.
+    // about two writes, not twenty; the configuration lock is held only
+    // while a write reads the configuration, never over the disk.
     int Save();
     // The state of a listed task; 0 when none has the id.
     int TaskState(SCA_ULONG taskId, SCA_ULONG* state);

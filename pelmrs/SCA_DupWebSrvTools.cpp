@@ -506,24 +506,38 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
 
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        // What the put-back needs, and the server's secrets in clear. The
+        // commands are the bulk of a configuration and a backup carries
+        // their secrets sealed, not as the placeholder: unless the file's
+        // commands hold a kept secret, the server's commands are only held
+        // aside in memory, not written into the tree.
+        SCA_ConfigObj* incomingCommands = nullptr;
+        obj.GetField("CommandList", &incomingCommands);
+        SCA_ULONG parts = SCA_PelimorAgent::HasKeptSecrets(incomingCommands)
+                              ? SCA_DUP_CFG_ALL
+                              : SCA_DUP_CFG_ALL & ~SCA_DUP_CFG_COMMANDS;
         SCA_ConfigObj stored("UserConfig");
-        if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR))
+        if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR, parts))
             return p.Error("Cannot restore product configuration.");
         // The file holds secrets as the placeholder: the server's own stay.
         SCA_PelimorAgent::KeepSecretsOf(&obj, &stored);
+        SCA_DupCommandList previous(m_userConfig);
+        if (!(parts & SCA_DUP_CFG_COMMANDS))
+            previous.SwapCommands(m_userConfig->GetCommandList());
         int applied = m_userConfig->Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL);
+        obj.Clear();
         SCA_ULONG saveError = 0;
         if (!applied || !m_userConfig->SaveConfig(&saveError)) {
             // Back to what was there, in memory and on disk.
-            m_userConfig->Deserialize(m_productConfig, &stored, SCA_DUP_CFG_ALL);
-            m_userConfig->SaveConfig(&saveError);
+            m_userConfig->Deserialize(m_productConfig, &stored, parts);
+            if (!(parts & SCA_DUP_CFG_COMMANDS))
+                m_userConfig->GetCommandList()->SwapCommands(&previous);
             stored.Clear();
-            obj.Clear();
+            m_userConfig->SaveConfig(&saveError);
             return p.Error(applied ? "Cannot save product configuration file."
                                    : "Cannot restore product configuration.");
         }
         stored.Clear();
-        obj.Clear();
     }
     SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file");
     p.Page()->RedirectTo("restart_server");

@@ -216,6 +216,23 @@ void SCA_PelimorAgent::KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* sto
     KeepStoredSecrets(incoming, stored);
 }
 
+int SCA_PelimorAgent::HasKeptSecrets(SCA_ConfigObj* incoming)
+{
+    if (!incoming)
+        return 0;
+    for (SCA_Field* f = incoming->GetHead(); f; f = f->GetNext()) {
+        if (f->GetType() == SCA_FIELD_TYPE_OBJECT) {
+            if (HasKeptSecrets(static_cast<SCA_ConfigObj*>(f)))
+                return 1;
+            continue;
+        }
+        const char* text = IsSecretField(f->GetName()) ? incoming->GetFieldText(f->GetName()) : nullptr;
+        if (text && IsSecretKept(text))
+            return 1;
+    }
+    return 0;
+}
+
 // --- Rights. The protocol server asks CheckPermission with the bits of the
 // operation's row before it calls the operation.
 

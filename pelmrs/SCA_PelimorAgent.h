@@ -114,6 +114,9 @@ public:
     // empty secret: what a client sends back unchanged keeps the server's
     // own.
     static void KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored);
+    // 1 when the tree (or a child, at any depth) holds a secret that
+    // KeepSecretsOf would take from the stored tree.
+    static int HasKeptSecrets(SCA_ConfigObj* incoming);
     // The system monitor's figures, while one runs. 1 or 0.
     int AddSystemStatus(SCA_ConfigObj* obj);
 

@@ -18,6 +18,7 @@
 #include "SCA_Report.h"
 #include "SPP_Product.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -204,6 +205,13 @@ int RunService(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Every save of the user configuration builds and frees a tree of some
+    // hundred thousand small blocks in the thread of its request. With the
+    // default threshold the thread's arena gave that memory back after each
+    // save and faulted it in again at the next, which cost as much as the
+    // save itself; it is kept for reuse instead. Large blocks (uploads,
+    // pages) are still mapped on their own and given back when freed.
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     if (!SCA_InitSystem(0xFFFFFFFF)) {
         std::printf("Unable to initialize SCA platform library.\n");
         return 1;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -42,6 +43,23 @@ int SCA_DupCommandList::ClearAll()
     Clear();
     m_nextCommandId = 0;
     ++m_commandsStatus;
+    return 1;
+}
+
+int SCA_DupCommandList::SwapCommands(SCA_DupCommandList* other)
+{
+    // A command reads its rules through its user configuration: it may only
+    // move between lists of the same one.
+    if (!other || other->m_user != m_user)
+        return 0;
+    std::swap(m_head, other->m_head);
+    std::swap(m_tail, other->m_tail);
+    std::swap(m_nextId, other->m_nextId);
+    std::swap(m_firstId, other->m_firstId);
+    std::swap(m_count, other->m_count);
+    std::swap(m_nextCommandId, other->m_nextCommandId);
+    ++m_commandsStatus;
+    ++other->m_commandsStatus;
     return 1;
 }
 

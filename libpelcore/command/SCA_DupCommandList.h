@@ -17,6 +17,9 @@ public:
     ~SCA_DupCommandList() override;
 
     int ClearAll();
+    // Exchanges the commands with another list of the same user
+    // configuration (a list holding commands aside); both count as changed.
+    int SwapCommands(SCA_DupCommandList* other);
     int Serialize(SCA_ConfigObj* obj);
     // Replaces the list by the stored commands with their ids; the next
     // command id becomes one more than the largest. A command that cannot be

@@ -4,6 +4,7 @@
 #include "SCA_KorvetText.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
+#include "SCA_Sync.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
@@ -134,21 +135,43 @@ int SCA_DupConfigUser::SaveConfig(SCA_ULONG* error)
     SCA_ConfigObj obj("DupConf");
     if (!Serialize(&obj, SPP_SECRET_SEALED))
         return 0;
+    std::lock_guard<std::mutex> order(m_writeOrder);
     return SaveConfigObj(&obj, SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error);
 }
 
-int SCA_DupConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
+int SCA_DupConfigUser::SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_ULONG* error)
+{
+    if (error)
+        *error = 0;
+    if (!GetConfigFileName()[0])
+        return 1;
+    SCA_ConfigObj obj("DupConf");
+    std::unique_lock<std::mutex> order;
+    {
+        SCA_MutexLock read(configLock);
+        if (!Serialize(&obj, SPP_SECRET_SEALED))
+            return 0;
+        // Taken before the configuration lock goes: a save that reads the
+        // configuration after this one writes after it too.
+        order = std::unique_lock<std::mutex>(m_writeOrder);
+    }
+    return SaveConfigObj(&obj, SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error);
+}
+
+int SCA_DupConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm, SCA_ULONG parts)
 {
     if (!obj || !SPP_ConfigUser::Serialize(obj, secretForm))
         return 0;
-    SCA_ConfigObj* commands = obj->AddConfigObj("CommandList");
-    if (!commands) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot add command list config object");
-        return 0;
-    }
-    if (!m_commandList.Serialize(commands)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize command list");
-        return 0;
+    if (parts & SCA_DUP_CFG_COMMANDS) {
+        SCA_ConfigObj* commands = obj->AddConfigObj("CommandList");
+        if (!commands) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot add command list config object");
+            return 0;
+        }
+        if (!m_commandList.Serialize(commands)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize command list");
+            return 0;
+        }
     }
     SCA_ConfigObj* c = nullptr;
     if (m_soundList.Count() > 0 && (!(c = obj->AddConfigObj("SoundList")) || !m_soundList.Serialize(c, secretForm))) {

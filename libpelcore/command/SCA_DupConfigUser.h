@@ -20,6 +20,10 @@
 #include "SPP_CfgFields.h"
 #include "SPP_ConfigUser.h"
 
+#include <mutex>
+
+class SCA_VirtualMutex;
+
 constexpr SCA_ULONG SCA_DUP_CONFIG_FILE_TYPE = 1011;
 constexpr SCA_ULONG SCA_DUP_CONFIG_FILE_VERSION = 9;
 
@@ -43,10 +47,18 @@ public:
     // file that cannot be read for another reason is left alone (0).
     int LoadOrCreateConfig(SPP_Config* config, SCA_ULONG* error = nullptr);
     int SaveConfig(SCA_ULONG* error) override;
+    // SaveConfig for a caller that shares the configuration under
+    // configLock: the lock is held only while the configuration is read into
+    // a tree; the file is written after it is let go, so readers of the
+    // configuration never wait for the disk. Saves reach the file in the
+    // order they read the configuration (here and in SaveConfig), so an
+    // earlier state never replaces a later one.
+    int SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_ULONG* error);
 
     // secretForm as for the base (SPP_SECRET_SEALED for files,
-    // SPP_SECRET_PLACEHOLDER towards clients).
-    int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED);
+    // SPP_SECRET_PLACEHOLDER towards clients). Without SCA_DUP_CFG_COMMANDS
+    // in parts the tree has no "CommandList" (the rest is always written).
+    int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED, SCA_ULONG parts = SCA_DUP_CFG_ALL);
     int Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG flags);
     int SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags);
     SCA_DupConfigUser* Clone(SPP_Config* config);
@@ -86,6 +98,8 @@ private:
 
     // A copy of the file was kept during the load under way.
     bool m_fileKeptAside = false;
+    // Held from the read of a save until its file is written.
+    std::mutex m_writeOrder;
 
     SCA_DupCommandList m_commandList{this};
     SCA_SearchRuleSet m_customRules{this};

@@ -9,6 +9,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_SearchRuleAttr.h"
 #include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleTag.h"
 #include "ServerProcess.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
@@ -17,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <sched.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -69,13 +75,15 @@ protected:
         Sandbox::TearDown();
     }
 
-    void Start()
+    // beforeExec runs in the server's process before it starts.
+    void Start(const std::function<void()>& beforeExec = {})
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             m_port = FreePort();
             m_server = std::make_unique<ServerProcess>(
                 Path("server.out"),
-                std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_port)});
+                std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_port)},
+                -1, beforeExec);
             if (m_server->WaitForText("Pelimor Server Initialization Completed") && WaitForPort(m_port, true))
                 break;
         }
@@ -533,6 +541,47 @@ TEST_F(WebCommandsTest, AttributePickerCombinesTheBitsAndRefusesNone)
     EXPECT_EQ(actionRule->GetAttributes(), 6u);
 }
 
+TEST_F(WebCommandsTest, ExifPickerOffersTheTagTableAndRefusesATagOutsideIt)
+{
+    Start();
+    SCA_ULONG id = AddCommand("Exif");
+    Get("edit_command_rules?" + Cid(id));
+    Answer a = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
+    std::string rid = Match(a.location, "rid=([0-9.]+)$");
+    ASSERT_FALSE(rid.empty()) << a.head;
+    Answer picker = Post(a.location, {{"rule_type", "18"}, {"submit_mode", "SELECT-EXIF"}});
+    ASSERT_NE(picker.body.find("Select JPEG EXIF Tag"), std::string::npos) << picker.body;
+
+    // The choices are the configuration's tag table, each by number and name.
+    std::map<std::string, std::string> offered;
+    static const std::regex option("<option value='([0-9]+)'>([A-Za-z]+) \\(");
+    for (std::sregex_iterator it(picker.body.begin(), picker.body.end(), option), end; it != end; ++it)
+        offered[(*it)[1]] = (*it)[2];
+    std::map<std::string, std::string> table;
+    {
+        auto user = Saved();
+        SCA_ConfigObj* tags = user->GetExifTags();
+        for (SCA_ULONG i = 0; i < tags->GetFieldCount(); ++i) {
+            SCA_Field* f = nullptr;
+            ASSERT_TRUE(tags->GetFieldByIndex(i, &f) && f);
+            table[f->GetValue()] = f->GetName();
+        }
+    }
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(offered, table);
+
+    std::string pick = "rule_select_exif_tag?" + Cid(id) + "&rid=" + rid;
+    for (const std::string refused : {"999", "271x", "", "-271"})
+        EXPECT_EQ(Message(Post(pick, {{"exif_tag", refused}})), "Invalid value of the field exif_tag.") << refused;
+    EXPECT_EQ(Post(pick, {{"exif_tag", "271"}}).location, "edit_command_rule?" + Cid(id) + "&pid=0&rid=" + rid);
+    Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
+    auto user = Saved();
+    SCA_DupCommand* c = SavedCommand(user.get(), "Exif");
+    ASSERT_NE(c, nullptr);
+    auto* rule = static_cast<SCA_SearchRuleTag*>(c->GetSearchRules()->GetRuleList()->GetHead()->element);
+    EXPECT_EQ(rule->GetTagNumber(), 271u);
+}
+
 TEST_F(WebCommandsTest, CategoryPickerTakesTheDeepestLevelGiven)
 {
     Start();
@@ -648,6 +697,64 @@ TEST_F(WebCommandsTest, AdHocSearchNamesItsCommandsAndRefusesMissingDirectories)
               "SCA_DupWebSrv::SearchDuplicates: invalid locations mode - 2");
     EXPECT_EQ(Saved()->GetCommandList()->Count(), 3u);
 }
+
+// The server's account is named "SYSTEM" where its process sees a passwd
+// file of its own (a private mount namespace); network inputs then get the
+// warning instead of a search. Under any other name they do not.
+struct AccountCase {
+    std::string name;
+    bool system;
+};
+
+class WebCommandsAccountTest : public WebCommandsTest, public testing::WithParamInterface<AccountCase> {};
+
+TEST_P(WebCommandsAccountTest, NetworkInputsWarnOnlyUnderTheSystemAccount)
+{
+    std::function<void()> asSystem;
+    if (GetParam().system) {
+        std::string passwd =
+            WriteFile("passwd", "SYSTEM:x:" + std::to_string(geteuid()) + ":" + std::to_string(getegid())
+                                    + ":SYSTEM:/:/bin/sh\n")
+                .string();
+        asSystem = [passwd] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
+                _exit(125);
+        };
+        pid_t probe = fork();
+        if (probe == 0) {
+            asSystem();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(probe, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            GTEST_SKIP() << "needs a mount namespace of its own (root)";
+    }
+    Start(asSystem);
+    constexpr char kWarning[] = "The server runs under the SYSTEM account, which cannot reach network locations. "
+                                "Run Pelimor under a user account to search network shares.";
+
+    SCA_ULONG id = AddCommand("Share");
+    Post("command_add_dir?" + Cid(id), {{"input_dir", "//fileserver/share"}});
+    Answer saved = Post("edit_command?" + Cid(id), {});
+    Answer adHoc =
+        Post("duplicates", {{"duplicates_locations_mode", "1"}, {"duplicates_locations_value", "//fileserver/share"}});
+    if (GetParam().system) {
+        EXPECT_EQ(Message(saved), kWarning) << saved.body;
+        EXPECT_TRUE(std::regex_search(saved.body, std::regex("<title>[^<]*Warning"))) << saved.body;
+        EXPECT_EQ(Message(adHoc), kWarning) << adHoc.body;
+    } else {
+        EXPECT_EQ(saved.location, "status") << saved.body;
+        EXPECT_EQ(Message(adHoc), "One or more of the specified directories does not exist.");
+    }
+    // The ad-hoc search made no command either way.
+    EXPECT_EQ(Saved()->GetCommandList()->Count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, WebCommandsAccountTest,
+                         testing::Values(AccountCase{"SystemAccount", true}, AccountCase{"UserAccount", false}),
+                         [](const testing::TestParamInfo<AccountCase>& info) { return info.param.name; });
 
 // --- The browser's main path (tests/web/commands_run.mjs).
 

@@ -14,7 +14,12 @@
 #include "TestRegex.h"
 #include "WebServerFixture.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -516,6 +521,72 @@ TEST_F(WebToolsTest, RestoreBringsTheCommandBackAndKeepsTheServersSecrets)
     // The upload is not kept among served files.
     for (const std::string& name : Names(Home() / "webfiles"))
         EXPECT_EQ(name.find("restore"), std::string::npos) << name;
+}
+
+// Sets or clears the immutable flag of a directory (no entry can be made or
+// replaced in it, also by root); false when the file system or the
+// process's rights do not allow it.
+bool SetImmutable(const fs::path& dir, bool on)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+TEST_F(WebToolsTest, RestoreWhoseSaveFailsPutsThePreviousConfigurationBack)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_ULONG id = 0;
+        u.GetCommandList()->AddCommand("In Both", &id);
+        u.GetCommandList()->AddCommand("Only In Backup", &id);
+        u.SetMaxReportFiles(33);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    WriteBytes(Path("backup.bkx"), Get(sid, link).body);
+
+    // The server's configuration moves on from the backup.
+    SCA_ULONG id = 0;
+    ReadUser([&](SCA_DupConfigUser& u) {
+        SCA_DupCommand* c = nullptr;
+        ASSERT_TRUE(u.GetCommandList()->GetCommand("Only In Backup", &c));
+        id = c->GetId();
+    });
+    ASSERT_TRUE(Client()->DeleteCommand(id));
+    ASSERT_TRUE(Client()->AddCommand("Only On Server", &id));
+    Post(sid, "server_options", {{"max_report_files", "55"}});
+    const std::vector<std::string> previous{"In Both", "Only On Server"};
+    ASSERT_EQ(SavedCommands(), previous);
+    std::string fileBefore = ReadAll(UserFile());
+
+    // No file can be made in the data root: the restore reads and applies
+    // the backup, and its save fails.
+    if (!SetImmutable(Home(), true))
+        GTEST_SKIP() << "the data root cannot be made immutable here";
+    Answer a = Restore(sid, Path("backup.bkx"));
+    std::string form = Get(sid, "server_options").body;
+    std::string status = Get(sid, "status").body;
+    ASSERT_TRUE(SetImmutable(Home(), false));
+
+    EXPECT_TRUE(a.Has("Cannot save product configuration file.")) << a.head << a.body;
+    EXPECT_EQ(a.Header("Location"), "");
+    EXPECT_EQ(ReadAll(UserFile()), fileBefore);
+    // In memory: the server's commands and limit, not the backup's.
+    EXPECT_NE(status.find("Only On Server"), std::string::npos) << status;
+    EXPECT_EQ(status.find("Only In Backup"), std::string::npos) << status;
+    EXPECT_EQ(Match(form, "name='max_report_files'[^>]*value='([0-9]+)'"), "55") << form;
+    // The next save writes what the server held.
+    ASSERT_TRUE(Client()->AddCommand("After", &id));
+    EXPECT_EQ(SavedCommands(), (std::vector<std::string>{"In Both", "Only On Server", "After"}));
+    ReadUser([](SCA_DupConfigUser& u) { EXPECT_EQ(u.GetMaxReportFiles(), 55u); });
 }
 
 // --- Login.

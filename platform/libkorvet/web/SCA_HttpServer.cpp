@@ -726,3 +726,11 @@ int SCA_HttpServer::AddMessage(SCA_HttpPage* page, SCA_ULONG number, const char*
     va_end(args);
     return ok;
 }
+
+int SCA_HttpServer::ShowSystemAccountWarning(SCA_HttpPage* page, const char* product, const char* continueLink)
+{
+    return AddMessage(page, 200, "error_message", continueLink,
+                      "The server runs under the SYSTEM account, which cannot reach network locations. Run %s under "
+                      "a user account to search network shares.",
+                      product ? product : "");
+}

@@ -169,6 +169,10 @@ public:
     // URL of this server, written escaped).
     int AddMessage(SCA_HttpPage* page, SCA_ULONG number, const char* cssClass, const char* link, const char* format,
                    ...) __attribute__((format(printf, 6, 7)));
+    // The warning that a server running under the SYSTEM account cannot
+    // reach network locations (product: the program's word for itself;
+    // continueLink: where its button goes), written into the open page.
+    int ShowSystemAccountWarning(SCA_HttpPage* page, const char* product, const char* continueLink);
 
     // A message that stands as the page's content (number 200) and has no
     // button of its own ends with a plain link "Login" to this URL of the
