@@ -12,12 +12,6 @@
 // "GetDirectory", and the GUI thread's CPU while each polling dialog (disk
 // space monitors, periodic jobs, batch progress) is open.
 //
-// The report figures: opening reports of 99,999 and 100,000 duplicate files
-// from the main window and from the reports dialog, beside the bare
-// download of each in the same run, with the longest GUI stall while they
-// open; the reports list over 1,000 and 10,000 entries and its value picker;
-// a detached viewer from the click to its results window.
-//
 // Usage: bench_client [idle seconds, default 60] [NAME...]
 //        NAME: Run, ServersView, BrowserDirectory, PollingDialogs,
 //        NetworkScan, OpenResults, ReportsDialog (the figures of each;
@@ -65,9 +59,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -356,184 +350,6 @@ double GuiCpuPercent(int ms)
     wall.start();
     QTest::qWait(ms);
     return (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
-qint64 MonotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double MsSince(qint64 startNs) { return static_cast<double>(MonotonicNs() - startNs) / 1e6; }
-
-// A report of exactly count duplicate files (pairs, and one set of three
-// when the count is odd) imported into the server's store from a file
-// beside it, as a large report comes; its id, or SCA_NONE.
-SCA_ULONG ImportSynthetic(Server& server, SCA_ULONG count, const char* time)
-{
-    SPP_Config config;
-    SCA_DupConfigUser user(&config, nullptr);
-    SCA_DupReport report(&config, &user, nullptr);
-    report.SetReportTitle("Synthetic");
-    report.SetHostName("bench-host");
-    report.SetDate("2026/01/02");
-    report.SetTime(time);
-    char a[32], b[32], c[32];
-    SCA_ULONG i = 0;
-    for (SCA_ULONG left = count; left > 0; ++i) {
-        std::snprintf(a, sizeof(a), "a%lu.dat", static_cast<unsigned long>(i));
-        std::snprintf(b, sizeof(b), "b%lu.dat", static_cast<unsigned long>(i));
-        std::snprintf(c, sizeof(c), "c%lu.dat", static_cast<unsigned long>(i));
-        if (left == 3) {
-            pelmr_test::AddTestSet(report, 100 + i, {{"/data/s", a}, {"/data/s", b}, {"/data/s", c}});
-            left = 0;
-        } else {
-            pelmr_test::AddTestSet(report, 100 + i, {{"/data/s", a}, {"/data/s", b}});
-            left -= 2;
-        }
-    }
-    SCA_PelimorInterface* client = server.Client();
-    char file[SCA_PATH_SIZE] = {};
-    SCA_ULONG status = 0, id = SCA_NONE;
-    if (!client || !client->GetNextReportFileName(file) || !report.Save(file, nullptr, nullptr) ||
-        !client->ImportReport(0, file, &status, &id) || status != 0)
-        return SCA_NONE;
-    return id;
-}
-
-// The bare download of a report on the bench's own connection, in ms.
-double LocalReportMs(Server& server, SCA_ULONG id)
-{
-    SPP_Config config;
-    SCA_DupConfigUser user(&config, nullptr);
-    SCA_DupReport report(&config, &user, nullptr);
-    qint64 start = MonotonicNs();
-    if (!server.Client()->GetLocalReport(id, &report))
-        return -1;
-    return MsSince(start);
-}
-
-// The report loader's download alone, waited for on this thread, in ms.
-double LoaderMs(Server& server, SCA_ULONG id)
-{
-    SPP_Config config;
-    SCA_DupConfigUser user(&config, nullptr);
-    SCA_DupReport report(&config, &user, nullptr);
-    SCA_DupReportLoader loader(&config, &user, nullptr, server.Client());
-    qint64 start = MonotonicNs();
-    if (!loader.DownloadReport(id, &report))
-        return -1;
-    while (loader.GetProcessStatus() == SCA_STATUS_RUNNING)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    double ms = MsSince(start);
-    bool done = loader.GetProcessStatus() == SCA_STATUS_COMPLETED;
-    loader.StopAll();
-    return done ? ms : -1;
-}
-
-// Notes when a window of class T is shown (and the probe's gap until then),
-// and closes it at once.
-template <class T>
-class ShowWatch : public QObject {
-public:
-    explicit ShowWatch(Probe* probe) : m_probe(probe) { qApp->installEventFilter(this); }
-    ~ShowWatch() override { qApp->removeEventFilter(this); }
-    void Reset()
-    {
-        shownNs = -1;
-        gapMs = -1;
-        rows = -1;
-    }
-    qint64 shownNs = -1;
-    qint64 gapMs = -1;
-    int rows = -1;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* window = event->type() == QEvent::Show ? qobject_cast<T*>(object) : nullptr;
-        if (window && shownNs < 0) {
-            shownNs = MonotonicNs();
-            gapMs = m_probe ? m_probe->GapNow() : -1;
-            if constexpr (std::is_same_v<T, SCA_DupResultsDlg>)
-                rows = window->GetDupView()->topLevelItemCount();
-            QTimer::singleShot(0, window, [window] { window->reject(); });
-        }
-        return false;
-    }
-
-private:
-    Probe* m_probe;
-};
-
-struct Opening {
-    double ms = 1e18;
-    qint64 gapMs = 0;
-    int rows = -1;
-};
-
-// The best of rounds of click until the results window shows; the largest
-// probe gap over all of them.
-Opening TimeOpening(int rounds, const std::function<void()>& click)
-{
-    Probe probe;
-    ShowWatch<SCA_DupResultsDlg> watch(&probe);
-    Opening best;
-    for (int i = 0; i < rounds; ++i) {
-        watch.Reset();
-        probe.Start();
-        qint64 start = MonotonicNs();
-        click();
-        probe.Stop();
-        if (watch.shownNs < 0)
-            return Opening{-1, watch.gapMs, -1};
-        best.ms = std::min(best.ms, static_cast<double>(watch.shownNs - start) / 1e6);
-        best.gapMs = std::max(best.gapMs, watch.gapMs);
-        best.rows = watch.rows;
-    }
-    return best;
-}
-
-double BestOf(int rounds, const std::function<double()>& measure)
-{
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i)
-        best = std::min(best, measure());
-    return best;
-}
-
-// An index of count entries: distinct command names, 50 hosts, ten inputs.
-void FillIndex(SCA_DupReportIndex* index, int count)
-{
-    index->ClearAll();
-    SPP_Config config;
-    SCA_DupConfigUser user(&config, nullptr);
-    for (int i = 0; i < count; ++i) {
-        SCA_DupReport report(&config, &user, nullptr);
-        std::string label = "Command " + std::to_string(i);
-        report.SetLabel(label.c_str());
-        report.SetHostName(("host-" + std::to_string(i % 50)).c_str());
-        report.SetInputDescription(("/data/input" + std::to_string(i % 10)).c_str());
-        report.SetReportTitle("Duplicate Files");
-        report.SetDate("2026/01/02");
-        report.SetTime("03:04:05");
-        SCA_ULONG id = 0;
-        index->AddReport(nullptr, &report, "/bench/report.dat", &id);
-    }
-}
-
-QTreeWidgetItem* RowOf(SCA_DupReportsDlg* dialog, SCA_ULONG id)
-{
-    QTreeWidget* view = dialog->GetReportsView();
-    for (int i = 0; i < view->topLevelItemCount(); ++i)
-        if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
-            return view->topLevelItem(i);
-    return nullptr;
-}
-
-void MakeCurrent(SCA_DupReportsDlg* dialog, QTreeWidgetItem* row)
-{
-    dialog->GetReportsView()->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect);
-    row->setSelected(true);
 }
 
 }  // namespace
@@ -760,6 +576,191 @@ void BenchClient::NetworkScan()
     smbd.Stop();
     namespaces.Leave();
 }
+
+namespace {
+
+qint64 MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double MsSince(qint64 startNs) { return static_cast<double>(MonotonicNs() - startNs) / 1e6; }
+
+// A report of exactly count duplicate files (pairs, and one set of three
+// when the count is odd) imported into the server's store from a file
+// beside it, as a large report comes; its id, or SCA_NONE.
+SCA_ULONG ImportSynthetic(Server& server, SCA_ULONG count, const char* time)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    report.SetReportTitle("Synthetic");
+    report.SetHostName("bench-host");
+    report.SetDate("2026/01/02");
+    report.SetTime(time);
+    char a[32], b[32], c[32];
+    SCA_ULONG i = 0;
+    for (SCA_ULONG left = count; left > 0; ++i) {
+        std::snprintf(a, sizeof(a), "a%lu.dat", static_cast<unsigned long>(i));
+        std::snprintf(b, sizeof(b), "b%lu.dat", static_cast<unsigned long>(i));
+        std::snprintf(c, sizeof(c), "c%lu.dat", static_cast<unsigned long>(i));
+        if (left == 3) {
+            pelmr_test::AddTestSet(report, 100 + i, {{"/data/s", a}, {"/data/s", b}, {"/data/s", c}});
+            left = 0;
+        } else {
+            pelmr_test::AddTestSet(report, 100 + i, {{"/data/s", a}, {"/data/s", b}});
+            left -= 2;
+        }
+    }
+    SCA_PelimorInterface* client = server.Client();
+    char file[SCA_PATH_SIZE] = {};
+    SCA_ULONG status = 0, id = SCA_NONE;
+    if (!client || !client->GetNextReportFileName(file) || !report.Save(file, nullptr, nullptr) ||
+        !client->ImportReport(0, file, &status, &id) || status != 0)
+        return SCA_NONE;
+    return id;
+}
+
+// The bare download of a report on the bench's own connection, in ms.
+double LocalReportMs(Server& server, SCA_ULONG id)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    qint64 start = MonotonicNs();
+    if (!server.Client()->GetLocalReport(id, &report))
+        return -1;
+    return MsSince(start);
+}
+
+// The report loader's download alone, waited for on this thread, in ms.
+double LoaderMs(Server& server, SCA_ULONG id)
+{
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    SCA_DupReportLoader loader(&config, &user, nullptr, server.Client());
+    qint64 start = MonotonicNs();
+    if (!loader.DownloadReport(id, &report))
+        return -1;
+    while (loader.GetProcessStatus() == SCA_STATUS_RUNNING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    double ms = MsSince(start);
+    bool done = loader.GetProcessStatus() == SCA_STATUS_COMPLETED;
+    loader.StopAll();
+    return done ? ms : -1;
+}
+
+// Notes when a window of class T is shown (and the probe's gap until then),
+// and closes it at once.
+template <class T>
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(Probe* probe) : m_probe(probe) { qApp->installEventFilter(this); }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+    void Reset()
+    {
+        shownNs = -1;
+        gapMs = -1;
+        rows = -1;
+    }
+    qint64 shownNs = -1;
+    qint64 gapMs = -1;
+    int rows = -1;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* window = event->type() == QEvent::Show ? qobject_cast<T*>(object) : nullptr;
+        if (window && shownNs < 0) {
+            shownNs = MonotonicNs();
+            gapMs = m_probe ? m_probe->GapNow() : -1;
+            if constexpr (std::is_same_v<T, SCA_DupResultsDlg>)
+                rows = window->GetDupView()->topLevelItemCount();
+            QTimer::singleShot(0, window, [window] { window->reject(); });
+        }
+        return false;
+    }
+
+private:
+    Probe* m_probe;
+};
+
+struct Opening {
+    double ms = 1e18;
+    qint64 gapMs = 0;
+    int rows = -1;
+};
+
+// The best of rounds of click until the results window shows; the largest
+// probe gap over all of them.
+Opening TimeOpening(int rounds, const std::function<void()>& click)
+{
+    Probe probe;
+    ShowWatch<SCA_DupResultsDlg> watch(&probe);
+    Opening best;
+    for (int i = 0; i < rounds; ++i) {
+        watch.Reset();
+        probe.Start();
+        qint64 start = MonotonicNs();
+        click();
+        probe.Stop();
+        if (watch.shownNs < 0)
+            return Opening{-1, watch.gapMs, -1};
+        best.ms = std::min(best.ms, static_cast<double>(watch.shownNs - start) / 1e6);
+        best.gapMs = std::max(best.gapMs, watch.gapMs);
+        best.rows = watch.rows;
+    }
+    return best;
+}
+
+double BestOf(int rounds, const std::function<double()>& measure)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i)
+        best = std::min(best, measure());
+    return best;
+}
+
+// An index of count entries: distinct command names, 50 hosts, ten inputs.
+void FillIndex(SCA_DupReportIndex* index, int count)
+{
+    index->ClearAll();
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    for (int i = 0; i < count; ++i) {
+        SCA_DupReport report(&config, &user, nullptr);
+        std::string label = "Command " + std::to_string(i);
+        report.SetLabel(label.c_str());
+        report.SetHostName(("host-" + std::to_string(i % 50)).c_str());
+        report.SetInputDescription(("/data/input" + std::to_string(i % 10)).c_str());
+        report.SetReportTitle("Duplicate Files");
+        report.SetDate("2026/01/02");
+        report.SetTime("03:04:05");
+        SCA_ULONG id = 0;
+        index->AddReport(nullptr, &report, "/bench/report.dat", &id);
+    }
+}
+
+QTreeWidgetItem* RowOf(SCA_DupReportsDlg* dialog, SCA_ULONG id)
+{
+    QTreeWidget* view = dialog->GetReportsView();
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->data(0, Qt::UserRole).toUInt() == id)
+            return view->topLevelItem(i);
+    return nullptr;
+}
+
+void MakeCurrent(SCA_DupReportsDlg* dialog, QTreeWidgetItem* row)
+{
+    dialog->GetReportsView()->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect);
+    row->setSelected(true);
+}
+
+}  // namespace
+
 // Reports of 99,999 and 100,000 duplicate files opened from the main window
 // (the call helper below 100,000, the loader from there), each beside its
 // bare download on the bench's own connection.

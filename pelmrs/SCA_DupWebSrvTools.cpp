@@ -524,11 +524,13 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         SCA_DupCommandList previous(m_userConfig);
         if (!(parts & SCA_DUP_CFG_COMMANDS))
             previous.SwapCommands(m_userConfig->GetCommandList());
+        m_userConfig->ClearListsAbsentFrom(&obj, SCA_DUP_CFG_ALL);
         int applied = m_userConfig->Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL);
         obj.Clear();
         SCA_ULONG saveError = 0;
         if (!applied || !m_userConfig->SaveConfig(&saveError)) {
             // Back to what was there, in memory and on disk.
+            m_userConfig->ClearListsAbsentFrom(&stored, parts);
             m_userConfig->Deserialize(m_productConfig, &stored, parts);
             if (!(parts & SCA_DUP_CFG_COMMANDS))
                 m_userConfig->GetCommandList()->SwapCommands(&previous);

@@ -291,6 +291,19 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
     return 1;
 }
 
+void SCA_DupConfigUser::ClearListsAbsentFrom(SCA_ConfigObj* obj, SCA_ULONG flags)
+{
+    SCA_ConfigObj* c = nullptr;
+    if (!obj->GetField("PeriodicJobs", &c))
+        m_periodicJobs.ClearAll();
+    if (!obj->GetField("NetShares", &c))
+        m_netShares.ClearAll();
+    if (!obj->GetField("CustomRules", &c))
+        m_customRules.ClearAll();
+    if ((flags & SCA_DUP_CFG_SPACE_MONITORS) && !obj->GetField("SpaceMonitors", &c))
+        m_spaceMonitors.ClearAll();
+}
+
 int SCA_DupConfigUser::KeepConfigFileAside(const char* why)
 {
     const char* path = GetConfigFileName();

@@ -60,6 +60,12 @@ public:
     // in parts the tree has no "CommandList" (the rest is always written).
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED, SCA_ULONG parts = SCA_DUP_CFG_ALL);
     int Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG flags);
+    // Deserialize leaves a list the tree does not name as it is, and a saved
+    // tree leaves its empty lists out: before a tree replaces the whole
+    // configuration (a restore), the lists it lacks are emptied here, so
+    // none of this configuration's jobs, shares, rules or monitors outlives
+    // it. flags as for Deserialize.
+    void ClearListsAbsentFrom(SCA_ConfigObj* obj, SCA_ULONG flags);
     int SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags);
     SCA_DupConfigUser* Clone(SPP_Config* config);
 

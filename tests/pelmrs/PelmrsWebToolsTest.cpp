@@ -7,6 +7,10 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonList.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "ServerProcess.h"
@@ -509,6 +513,15 @@ TEST_F(WebToolsTest, RestoreBringsTheCommandBackAndKeepsTheServersSecrets)
     ASSERT_TRUE(Client()->DeleteCommand(id));
     Post(sid, "server_options", {{"max_report_files", "55"}});
     ASSERT_TRUE(SavedCommands().empty());
+    // A job and a monitor made after the backup: the backup has none, so
+    // its file leaves both lists out, and a restore must still drop them.
+    SCA_PeriodicJob job;
+    job.SetEnabled(1);
+    job.SetTimeValue(3);
+    ASSERT_TRUE(Client()->AddPeriodicJob("After Backup", &job));
+    SCA_SpaceMon monitor;
+    monitor.SetPath(Home().c_str());
+    ASSERT_TRUE(Client()->AddSpaceMonitor(&monitor));
 
     Answer restored = Restore(sid, Path("backup.bkx"));
     EXPECT_EQ(restored.status, 303) << restored.body;
@@ -517,7 +530,12 @@ TEST_F(WebToolsTest, RestoreBringsTheCommandBackAndKeepsTheServersSecrets)
     ReadUser([](SCA_DupConfigUser& u) {
         EXPECT_EQ(u.GetMaxReportFiles(), 44u);
         EXPECT_STREQ(u.GetEmailPassword(), kSmtpSecret);
+        EXPECT_EQ(u.GetPeriodicJobs()->Count(), 0u);
+        EXPECT_EQ(u.GetSpaceMonitors()->Count(), 0u);
     });
+    SCA_ULONG exists = 1;
+    ASSERT_TRUE(Client()->IsPeriodicJobExists("After Backup", &exists));
+    EXPECT_EQ(exists, 0u);
     // The upload is not kept among served files.
     for (const std::string& name : Names(Home() / "webfiles"))
         EXPECT_EQ(name.find("restore"), std::string::npos) << name;
