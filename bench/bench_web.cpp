@@ -27,11 +27,14 @@
 //     again; the message console holding 500 messages.
 //
 // Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1] [--settings-only 1]
+//                  [--analysis-only 1] [--save-formats L]
 //   --seconds  how long the clients poll, per command count (default 60)
 //   --clients  how many clients poll (default 20)
 //   --reports-only 1   only the report pages' figures
 //   --command-pages 1  only the command pages' figures
 //   --settings-only 1  only the settings pages' figures
+//   --analysis-only 1  only the hosts analysis over 10,000 index entries
+//   --save-formats L   with the report pages, save_report only in the formats of L (e.g. 6,0)
 // Run it under `taskset -c 2-7` on a shared machine. It makes its own data
 // root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
 // removes the root at the end.
@@ -45,6 +48,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupFilter.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_DupReportView.h"
 #include "SCA_DupReporter.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_PeriodicJob.h"
@@ -77,6 +81,8 @@
 #include <iterator>
 #include <mutex>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -327,6 +333,8 @@ private:
 };
 
 constexpr char kStyleSheet[] = "bench.css";
+// The save_report formats to measure, comma-separated ("" for all).
+std::string g_saveFormats;
 
 // A data root for one server run: the configuration names the shipped
 // files' directory (a 1 KiB style sheet) and the user configuration holds
@@ -845,7 +853,14 @@ void RunReportPages(const fs::path& root)
         std::printf("report pages: cannot store the reports\n");
         return;
     }
-    const std::vector<SCA_ULONG> formats{6, 0, 14, 9, 1, 2, 5, 3};
+    std::vector<SCA_ULONG> formats{6, 0, 14, 9, 1, 2, 5, 3};
+    if (!g_saveFormats.empty()) {
+        std::set<SCA_ULONG> chosen;
+        std::stringstream list(g_saveFormats);
+        for (std::string one; std::getline(list, one, ',');)
+            chosen.insert(static_cast<SCA_ULONG>(std::strtoul(one.c_str(), nullptr, 10)));
+        std::erase_if(formats, [&](SCA_ULONG f) { return !chosen.count(f); });
+    }
     Baselines base = MeasureBaselines(home, bigId, formats);
     std::printf("baselines: filter pass %.3f s;", base.filter);
     for (const auto& [format, alone] : base.writers)
@@ -961,7 +976,91 @@ void RunReportPages(const fs::path& root)
                     idleP99, busyP99 <= 2 * idleP99 ? "within 2x" : "OVER 2x");
         std::fflush(stdout);
     }
-    std::printf("hosts analysis over 10,000 index entries: not measured\n");
+    daemon.Stop();
+}
+
+// The hosts analysis page over an index of 10,000 entries (100 hosts x 10
+// inputs, ten reports each), against the copy AddReportView alone makes
+// of the same index in this process.
+void RunHostsAnalysis(const fs::path& root)
+{
+    fs::path home;
+    if (!PrepareHome(root, 1, &home)) {
+        std::printf("hosts analysis: cannot write the configuration\n");
+        return;
+    }
+    double alone = 0;
+    {
+        setenv("PELMR_HOME", home.c_str(), 1);
+        SPP_Config config;
+        SCA_ULONG error = 0;
+        config.Init("pelmr", &error);
+        config.LoadConfig(&error);
+        SCA_DupConfigUser user(&config, nullptr);
+        user.Init(&config, nullptr);
+        user.LoadOrCreateConfig(&config);
+        SCA_DupReportManager store(&config, &user, nullptr);
+        store.Init();
+        char text[64];
+        for (SCA_ULONG i = 0; i < 10000; ++i) {
+            auto* info = new SCA_DupReportInfo();
+            const SCA_ULONG key = i % 1000;
+            info->SetReportId(i + 1);
+            std::snprintf(text, sizeof(text), "host-%03u", key / 10);
+            info->SetHostName(text);
+            std::snprintf(text, sizeof(text), "%016X", key % 10);
+            info->SetInputSignature(text);
+            info->SetInputDescription("/srv/data, /home");
+            info->SetLabel("nightly");
+            info->SetReportTitle("Nightly Scan");
+            info->SetCommandName("scan");
+            info->SetDate("2025/01/01");
+            info->SetTime("10:00:00");
+            info->SetDupFiles(1000 + i);
+            info->SetDiskSpace(1048576ull * (i % 97 + 1));
+            store.GetReportIndex()->AddItemToTail(info, i + 1);
+        }
+        if (!store.GetReportIndex()->Save()) {
+            std::printf("hosts analysis: cannot save the index\n");
+            return;
+        }
+        alone = Best(5, [&] {
+            SCA_DupReportView* view = nullptr;
+            auto t0 = Clock::now();
+            store.AddReportView(0, 0, 0, 0, "", &view);
+            double ms = Ms(Clock::now() - t0);
+            if (view)
+                store.DeleteReportView(view->GetViewId());
+            return ms;
+        });
+    }
+    Daemon daemon;
+    if (!daemon.Start(home, root / "server-analysis.out"))
+        return;
+    Client client(daemon.webPort, "127.0.0.203");
+    client.SetTimeout(600);
+    if (!client.Login()) {
+        std::printf("hosts analysis: login refused\n");
+        daemon.Stop();
+        return;
+    }
+    std::string token = FormToken(&client, "view_reports?rm=0");
+    std::string body;
+    std::size_t hosts = 0;
+    double page = Best(5, [&] {
+        body.clear();
+        auto t0 = Clock::now();
+        client.Post("analyze_reports", "token=" + token + "&reports_mode=0&filter_active=0&reports_analysis_type=0",
+                    &body);
+        return Ms(Clock::now() - t0);
+    });
+    for (std::size_t at = body.find("name='selected_hosts'"); at != std::string::npos;
+         at = body.find("name='selected_hosts'", at + 1))
+        ++hosts;
+    const double limit = 3 * alone + 100;
+    std::printf("hosts analysis over 10,000 index entries: the page %.1f ms (%zu host rows, %zu bytes), "
+                "AddReportView alone %.1f ms: limit 3 x + 100 ms = %.1f ms: %s\n",
+                page, hosts, body.size(), alone, limit, page <= limit ? "within" : "OVER");
     daemon.Stop();
 }
 
@@ -1164,6 +1263,7 @@ int main(int argc, char** argv)
     int reportsOnly = 0;
     int commandPagesOnly = 0;
     int settingsOnly = 0;
+    int analysisOnly = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--command-pages") == 0)
             commandPagesOnly = std::atoi(argv[i + 1]);
@@ -1171,6 +1271,10 @@ int main(int argc, char** argv)
             settingsOnly = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--reports-only") == 0)
             reportsOnly = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--analysis-only") == 0)
+            analysisOnly = reportsOnly = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--save-formats") == 0)
+            g_saveFormats = argv[i + 1];
         else if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--clients") == 0)
@@ -1216,8 +1320,10 @@ int main(int argc, char** argv)
         }
         daemon.Stop();
     }
-    if (rc == 0 && !commandPagesOnly && !settingsOnly)
+    if (rc == 0 && !commandPagesOnly && !settingsOnly && !analysisOnly)
         RunReportPages(root);
+    if (rc == 0 && !commandPagesOnly && !settingsOnly)
+        RunHostsAnalysis(root);
     if (rc == 0 && !reportsOnly && !settingsOnly) {
         RunEdits(root, clients, seconds);
         RunJobsAndRules(root);

@@ -10,11 +10,8 @@
 #include "SCA_Path.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_Config.h"
-#include "SPP_Product.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -24,41 +21,22 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
-const char* const kListStyle =
-    "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
-    "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
 const char* const kChooserStyle =
     "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, y1: 0, "
     "x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
     "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; border: "
     "1px solid #a0a0a0; }";
-
-SCA_ULONG RowId(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).value<unsigned long>(); }
-
-QToolButton* ToolButton(QWidget* parent, const char* text, const char* icon)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(QString::fromUtf8(text));
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(16, 16));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // At least 140 pixels, and never so narrow that the text is cut.
-    button->setMinimumWidth(std::max(140, button->sizeHint().width()));
-    button->setFixedHeight(24);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return button;
-}
 
 QToolButton* ChooserButton(QWidget* parent, const char* tip)
 {
@@ -71,47 +49,22 @@ QToolButton* ChooserButton(QWidget* parent, const char* tip)
     return button;
 }
 
-void AddRow(QTreeWidget* list, SCA_ULONG id, int selected, const char* name)
-{
-    auto* item = new QTreeWidgetItem(list);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, selected ? Qt::Checked : Qt::Unchecked);
-    item->setText(1, QString::fromUtf8(name));
-    item->setData(0, Qt::UserRole, QVariant::fromValue<unsigned long>(id));
-}
-
 }  // namespace
 
 void SCA_DupAnalysisList::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowListMenu(m_kind, event->globalPos()); }
 
 SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
                                        SCA_DupReportView* view, int kind)
-    : QDialog(parent, Qt::Dialog | Qt::WindowMaximizeButtonHint),
-      m_config(config),
+    : SCA_DupChartBaseDlg(parent, config, view,
+                          kind == 1 ? QStringLiteral("Duplicate Files Per User")
+                                    : QStringLiteral("Duplicate Files Per Host")),
       m_user(user),
-      m_view(view),
       m_kind(kind),
       m_painter(&m_data, kind == 1 ? "SCA_DupUsersDlg" : "SCA_DupHostsDlg")
 {
-    setWindowTitle(kind == 1 ? QStringLiteral("Duplicate Files Per User") : QStringLiteral("Duplicate Files Per Host"));
-    setModal(true);
-    setSizeGripEnabled(true);
-    resize(800, 453);
-    setMinimumSize(800, 453);
-
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout();
-    m_chart = new QLabel(this);
-    m_chart->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    m_chart->setAlignment(Qt::AlignCenter);
-    m_chart->setAutoFillBackground(true);
-    QPalette palette = m_chart->palette();
-    palette.setColor(QPalette::All, QPalette::Window, QColor("#FFFFFF"));
-    m_chart->setPalette(palette);
-    // The label's picture follows the label's size, never the other way.
-    m_chart->setMinimumSize(1, 1);
-    m_chart->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    top->addWidget(m_chart, 1);
+    top->addWidget(MakeChartLabel(), 1);
 
     m_right = new QVBoxLayout();
     m_hosts = MakeList(0, "Hosts");
@@ -130,12 +83,7 @@ SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_
     QToolButton* copy = ToolButton(this, "Copy To Clipboard ...", ":/images/image_16px.png");
     QToolButton* print = ToolButton(this, "Print Chart Image ...", ":/images/print_16px.png");
     QToolButton* save = ToolButton(this, "Save PDF Report ...", ":/images/file_pdf_16px.png");
-    // The four buttons share one width, that of the widest text.
-    int width = 0;
-    for (QToolButton* b : {options, copy, print, save})
-        width = std::max(width, b->minimumWidth());
-    for (QToolButton* b : {options, copy, print, save})
-        b->setMinimumWidth(width);
+    SameWidth({options, copy, print, save});
     m_right->addWidget(options);
     m_right->addWidget(copy);
     m_right->addWidget(print);
@@ -168,13 +116,13 @@ SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_
     bottom->addWidget(m_close);
     layout->addLayout(bottom);
 
-    connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupAnalysisDlg::HostClicked);
-    connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupAnalysisDlg::HostSelected);
+    connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupChartBaseDlg::HostClicked);
+    connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupChartBaseDlg::HostSelected);
     connect(m_type, &QComboBox::currentIndexChanged, this, &SCA_DupAnalysisDlg::ChartTypeChanged);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &SCA_DupAnalysisDlg::ChartModeChanged);
     connect(options, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::ChartOptions);
-    connect(copy, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::CopyToClipboard);
-    connect(print, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::PrintChart);
+    connect(copy, &QToolButton::clicked, this, &SCA_DupChartBaseDlg::CopyToClipboard);
+    connect(print, &QToolButton::clicked, this, &SCA_DupChartBaseDlg::PrintChart);
     connect(save, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::SaveReport);
     connect(inputs, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::SelectInputs);
     connect(labels, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::SelectLabels);
@@ -186,18 +134,7 @@ SCA_DupAnalysisDlg::~SCA_DupAnalysisDlg() { m_data.ClearAll(); }
 SCA_DupAnalysisList* SCA_DupAnalysisDlg::MakeList(int kind, const char* header)
 {
     auto* list = new SCA_DupAnalysisList(this, kind);
-    list->setFixedWidth(140);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSortingEnabled(false);
-    list->setItemsExpandable(false);
-    list->setAllColumnsShowFocus(true);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setColumnCount(2);
-    list->setHeaderLabels({QString(), QString::fromUtf8(header)});
-    list->setColumnWidth(0, 24);
-    list->setColumnWidth(1, 80);
-    list->setStyleSheet(QString::fromLatin1(kListStyle));
+    CheckListSettings(list, header);
     return list;
 }
 
@@ -213,20 +150,11 @@ void SCA_DupAnalysisDlg::FillViews() { FillHostsView(); }
 
 int SCA_DupAnalysisDlg::UpdateChart(int refill)
 {
-    const SCA_ULONG width = static_cast<SCA_ULONG>(m_chart->width() - 20);
-    const SCA_ULONG height = static_cast<SCA_ULONG>(m_chart->height() - 20);
     if (refill) {
         FillViews();
         FillChartData();
     }
-    if (width < 500 || height < 300)
-        return 0;
-    QPixmap picture(static_cast<int>(width), static_cast<int>(height));
-    QPainter painter(&picture);
-    PaintChart(&painter, width, height, QColor("#f4f4f4"));
-    painter.end();
-    m_chart->setPixmap(picture);
-    return 1;
+    return PaintLabel(500, 300);
 }
 
 int SCA_DupAnalysisDlg::PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background)
@@ -246,7 +174,7 @@ int SCA_DupAnalysisDlg::FillHostsView()
 {
     m_hosts->clear();
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        AddRow(m_hosts, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+        AddCheckRow(m_hosts, it->id, it->element->IsSelected(), it->element->GetDisplayName());
     return 1;
 }
 
@@ -278,45 +206,6 @@ int SCA_DupAnalysisDlg::IsLabelSelected(const char* label) const
 {
     tagSCA_DUP_LABEL_INFO* entry = nullptr;
     return m_view->GetLabels()->GetItem(label, &entry) && entry && entry->Selected ? 1 : 0;
-}
-
-void SCA_DupAnalysisDlg::HostClicked(QTreeWidgetItem*, int)
-{
-    QTreeWidgetItem* item = m_hosts->currentItem();
-    if (!item || !item->isSelected())
-        return;
-    SCA_DupReportHost* host = nullptr;
-    if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host)
-        return;
-    host->SetSelected(host->IsSelected() ? 0 : 1);
-    item->setCheckState(0, host->IsSelected() ? Qt::Checked : Qt::Unchecked);
-    UpdateChart(1);
-}
-
-void SCA_DupAnalysisDlg::HostSelected(QTreeWidgetItem* item, int column)
-{
-    if (!item || column != 0 || !item->isSelected())
-        return;
-    SCA_DupReportHost* host = nullptr;
-    if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host)
-        return;
-    host->SetSelected(host->IsSelected() ? 0 : 1);
-    item->setCheckState(0, host->IsSelected() ? Qt::Checked : Qt::Unchecked);
-    UpdateChart(1);
-}
-
-void SCA_DupAnalysisDlg::SetHostsSelected(int value, int all)
-{
-    QTreeWidgetItemIterator it(m_hosts, all ? QTreeWidgetItemIterator::All : QTreeWidgetItemIterator::Selected);
-    for (; *it; ++it) {
-        SCA_DupReportHost* host = nullptr;
-        if (!m_view->GetHosts()->GetItem(RowId(*it), &host) || !host)
-            return;
-        host->SetSelected(value);
-        (*it)->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
-    }
-    m_hosts->clearSelection();
-    UpdateChart(1);
 }
 
 int SCA_DupAnalysisDlg::AskDisplayName(const char* title, const char* caption, const char* current,
@@ -398,42 +287,7 @@ void SCA_DupAnalysisDlg::ChartOptions()
     }
 }
 
-void SCA_DupAnalysisDlg::CopyToClipboard()
-{
-    QApplication::clipboard()->setPixmap(m_chart->pixmap(), QClipboard::Clipboard);
-    QMessageBox::information(this, QStringLiteral("Message"), QStringLiteral("Chart image copied to the clipboard."),
-                             QMessageBox::Ok);
-}
-
-QSize SCA_DupAnalysisDlg::PrintSize(const QSize& page, bool landscape)
-{
-    if (landscape)
-        return page;
-    return QSize(page.width(), static_cast<int>(page.width() * 0.6));
-}
-
-void SCA_DupAnalysisDlg::PrintOn(QPrinter* printer)
-{
-    printer->setDocName(QString::fromUtf8(m_data.GetName()));
-    printer->setCreator(QString::fromUtf8(SPP_GetProductName(m_config ? m_config->GetProductType() : 0)));
-    QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    QSize size = PrintSize(page.size(), printer->pageLayout().orientation() == QPageLayout::Landscape);
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    PaintChart(&painter, static_cast<SCA_ULONG>(size.width()), static_cast<SCA_ULONG>(size.height()), Qt::white);
-    painter.end();
-}
-
-void SCA_DupAnalysisDlg::PrintChart()
-{
-    QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print Chart"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    PrintOn(&printer);
-}
+QString SCA_DupAnalysisDlg::PrintName() const { return QString::fromUtf8(m_data.GetName()); }
 
 void SCA_DupAnalysisDlg::SaveReport()
 {
@@ -562,7 +416,7 @@ int SCA_DupUsersDlg::FillUsersView()
 {
     m_users->clear();
     for (auto* it = m_view->GetUsers()->GetHead(); it; it = it->next)
-        AddRow(m_users, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+        AddCheckRow(m_users, it->id, it->element->IsSelected(), it->element->GetDisplayName());
     return 1;
 }
 
@@ -571,8 +425,15 @@ int SCA_DupUsersDlg::FillChartData()
     const int files = m_mode->currentIndex() != 0;
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
     StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
-    for (auto* it = users->GetHead(); it; it = it->next)
+    // Every owner entry of every counted report names a user: found by
+    // name in a table, so a view of many users stays linear.
+    std::unordered_map<std::string_view, SCA_DupReportUser*> byName;
+    byName.reserve(users->Count());
+    for (auto* it = users->GetHead(); it; it = it->next) {
         it->element->ClearSelected();
+        if (it->name)
+            byName.emplace(it->name, it->element);
+    }
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
         SCA_DupReportHost* host = it->element;
         if (!host->IsSelected())
@@ -592,8 +453,11 @@ int SCA_DupUsersDlg::FillChartData()
                 continue;
             for (auto* o = owners->GetHead(); o; o = o->next) {
                 SCA_UserInfo* info = o->element;
-                SCA_DupReportUser* user = nullptr;
-                if (!info || !users->GetItem(info->GetUserName(), &user) || !user || !user->IsSelected())
+                if (!info)
+                    continue;
+                auto found = byName.find(info->GetUserName());
+                SCA_DupReportUser* user = found == byName.end() ? nullptr : found->second;
+                if (!user || !user->IsSelected())
                     continue;
                 user->AddSelected(info->GetTotalFiles(), info->GetTotalSpace());
             }

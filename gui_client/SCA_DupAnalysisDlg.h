@@ -6,20 +6,16 @@
 #pragma once
 
 #include "SCA_ChartData.h"
+#include "SCA_DupChartBaseDlg.h"
 #include "SCA_DupChartPainter.h"
 
-#include <QDialog>
 #include <QTreeWidget>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPainter;
 class QToolButton;
 class QVBoxLayout;
 class SCA_DupAnalysisDlg;
-class SCA_DupReportView;
-class SPP_Config;
 class SPP_ConfigUser;
 
 // A checkable list of the dialog's whose right-click opens the dialog's
@@ -37,7 +33,7 @@ private:
     int m_kind;
 };
 
-class SCA_DupAnalysisDlg : public QDialog {
+class SCA_DupAnalysisDlg : public SCA_DupChartBaseDlg {
     Q_OBJECT
 public:
     ~SCA_DupAnalysisDlg() override;
@@ -47,36 +43,22 @@ public:
     // and the chart data with refill); 0 when the label is too small.
     int UpdateChart(int refill);
     // Paints the current chart type at that size.
-    int PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background);
-    // The size of a printed chart on a page of that size.
-    static QSize PrintSize(const QSize& page, bool landscape);
+    int PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background) override;
 
     SCA_ChartData* GetChartData() { return &m_data; }
     SCA_DupChartPainter* GetPainter() { return &m_painter; }
-    QLabel* GetChartLabel() const { return m_chart; }
-    QTreeWidget* GetHostsList() const { return m_hosts; }
     QComboBox* GetChartTypeBox() const { return m_type; }
     QComboBox* GetChartModeBox() const { return m_mode; }
     QLineEdit* GetInputsEdit() const { return m_inputsEdit; }
     QLineEdit* GetLabelsEdit() const { return m_labelsEdit; }
     QToolButton* GetCloseButton() const { return m_close; }
     virtual void ShowListMenu(int kind, const QPoint& at);
-    // Paints the chart on the printer's page, white, at its printed size.
-    void PrintOn(class QPrinter* printer);
 
     virtual int FillChartData() = 0;
 
 public slots:
-    void HostClicked(QTreeWidgetItem* item, int column);
-    void HostSelected(QTreeWidgetItem* item, int column);
-    void SelectHosts() { SetHostsSelected(1, 0); }
-    void UnselectHosts() { SetHostsSelected(0, 0); }
-    void SelectAllHosts() { SetHostsSelected(1, 1); }
-    void UnselectAllHosts() { SetHostsSelected(0, 1); }
     void SetHostDisplayName();
     void ChartOptions();
-    void CopyToClipboard();
-    void PrintChart();
     void SaveReport();
     void ChartModeChanged(int index);
     void ChartTypeChanged(int index);
@@ -88,13 +70,14 @@ protected:
     SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view,
                        int kind);
     void resizeEvent(QResizeEvent* event) override;
+    void HostsChanged() override { UpdateChart(1); }
+    QString PrintName() const override;
 
     // The right column's top (the users list goes there).
     QVBoxLayout* RightColumn() const { return m_right; }
     SCA_DupAnalysisList* MakeList(int kind, const char* header);
     virtual void FillViews();
     int FillHostsView();
-    void SetHostsSelected(int value, int all);
     // Title, footer and mode of the chart data for this title.
     void StartChartData(const char* title);
     int IsInputCounted(const char* signature) const;
@@ -103,15 +86,11 @@ protected:
     int AskDisplayName(const char* title, const char* caption, const char* current, SCA_ULONG maxLength,
                        const char* refusal, char* name, SCA_ULONG size);
 
-    SPP_Config* m_config;
     SPP_ConfigUser* m_user;
-    SCA_DupReportView* m_view;
     int m_kind;
     int m_ready = 0;
     SCA_ChartData m_data;
     SCA_DupChartPainter m_painter;
-    QLabel* m_chart = nullptr;
-    SCA_DupAnalysisList* m_hosts = nullptr;
     QComboBox* m_type = nullptr;
     QComboBox* m_mode = nullptr;
     QLineEdit* m_inputsEdit = nullptr;

@@ -4,59 +4,21 @@
 #include "SCA_DupHistoryChart.h"
 #include "SCA_DupHistoryPainter.h"
 #include "SCA_DupReportView.h"
-#include "SPP_Config.h"
-#include "SPP_Product.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QToolButton>
-#include <QTreeWidgetItemIterator>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-const char* const kListStyle =
-    "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
-    "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
 const SCA_ULONG kAll = 0xFFFFFFFFu;
-
-SCA_ULONG RowId(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).value<unsigned long>(); }
-
-void ListSettings(QTreeWidget* list)
-{
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSortingEnabled(false);
-    list->setItemsExpandable(false);
-    list->setAllColumnsShowFocus(true);
-    list->setStyleSheet(QString::fromLatin1(kListStyle));
-}
-
-QToolButton* ToolButton(QWidget* parent, const char* text, const char* icon)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(QString::fromUtf8(text));
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
-    button->setIconSize(QSize(16, 16));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // At least 140 pixels, and never so narrow that the text is cut.
-    button->setMinimumWidth(std::max(140, button->sizeHint().width()));
-    button->setFixedHeight(24);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return button;
-}
 
 }  // namespace
 
@@ -65,26 +27,11 @@ void SCA_DupHistoryCharts::contextMenuEvent(QContextMenuEvent* event) { event->i
 void SCA_DupHistoryHosts::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowHostsMenu(event->globalPos()); }
 
 SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser*, SCA_DupReportView* view)
-    : QDialog(parent), m_config(config), m_view(view)
+    : SCA_DupChartBaseDlg(parent, config, view, QStringLiteral("Duplicate Files History"))
 {
-    setWindowTitle(QStringLiteral("Duplicate Files History"));
-    setModal(true);
-    setSizeGripEnabled(true);
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    resize(800, 453);
-    setMinimumSize(800, 453);
-
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout();
-    m_chart = new QLabel(this);
-    m_chart->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    m_chart->setAlignment(Qt::AlignCenter);
-    m_chart->setAutoFillBackground(true);
-    QPalette palette = m_chart->palette();
-    palette.setColor(QPalette::All, QPalette::Window, QColor("#FFFFFF"));
-    m_chart->setPalette(palette);
-    m_chart->setMinimumSize(1, 1);
-    m_chart->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    MakeChartLabel();
     left->addWidget(m_chart, 1);
     m_charts = new SCA_DupHistoryCharts(this);
     ListSettings(m_charts);
@@ -101,13 +48,7 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
 
     auto* right = new QVBoxLayout();
     m_hosts = new SCA_DupHistoryHosts(this);
-    ListSettings(m_hosts);
-    m_hosts->setFixedWidth(140);
-    m_hosts->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_hosts->setColumnCount(2);
-    m_hosts->setHeaderLabels({QString(), QStringLiteral("Hosts")});
-    m_hosts->setColumnWidth(0, 24);
-    m_hosts->setColumnWidth(1, 80);
+    CheckListSettings(m_hosts, "Hosts");
     right->addWidget(m_hosts);
     m_inputs = new QComboBox(this);
     m_labels = new QComboBox(this);
@@ -126,12 +67,7 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     QToolButton* copy = ToolButton(this, "Copy To Clipboard ...", ":/images/image_16px.png");
     QToolButton* print = ToolButton(this, "Print Chart Image ...", ":/images/print_16px.png");
     QToolButton* close = ToolButton(this, "Close History Charts", ":/images/close_16px.png");
-    // The four buttons share one width, that of the widest text.
-    int width = 0;
-    for (QToolButton* b : {options, copy, print, close})
-        width = std::max(width, b->minimumWidth());
-    for (QToolButton* b : {options, copy, print, close})
-        b->setMinimumWidth(width);
+    SameWidth({options, copy, print, close});
     right->addWidget(options);
     right->addWidget(copy);
     right->addWidget(print);
@@ -140,11 +76,11 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
 
     connect(m_charts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupHistoryDlg::ChartClicked);
     connect(m_charts, &QTreeWidget::itemClicked, this, &SCA_DupHistoryDlg::ChartSelected);
-    connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupHistoryDlg::HostClicked);
-    connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupHistoryDlg::HostSelected);
+    connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupChartBaseDlg::HostClicked);
+    connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupChartBaseDlg::HostSelected);
     connect(options, &QToolButton::clicked, this, &SCA_DupHistoryDlg::ChartOptions);
-    connect(copy, &QToolButton::clicked, this, &SCA_DupHistoryDlg::CopyToClipboard);
-    connect(print, &QToolButton::clicked, this, &SCA_DupHistoryDlg::PrintChart);
+    connect(copy, &QToolButton::clicked, this, &SCA_DupChartBaseDlg::CopyToClipboard);
+    connect(print, &QToolButton::clicked, this, &SCA_DupChartBaseDlg::PrintChart);
     connect(m_inputs, &QComboBox::currentIndexChanged, this, &SCA_DupHistoryDlg::InputChanged);
     connect(m_labels, &QComboBox::currentIndexChanged, this, &SCA_DupHistoryDlg::ReportLabelChanged);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &SCA_DupHistoryDlg::ChartModeChanged);
@@ -164,13 +100,8 @@ int SCA_DupHistoryDlg::FillDialog()
 void SCA_DupHistoryDlg::FillHostsView()
 {
     m_hosts->clear();
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
-        auto* item = new QTreeWidgetItem(m_hosts);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, it->element->IsSelected() ? Qt::Checked : Qt::Unchecked);
-        item->setText(1, QString::fromUtf8(it->element->GetHostName()));
-        item->setData(0, Qt::UserRole, QVariant::fromValue<unsigned long>(it->element->GetHostId()));
-    }
+    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
+        AddCheckRow(m_hosts, it->element->GetHostId(), it->element->IsSelected(), it->element->GetHostName());
 }
 
 void SCA_DupHistoryDlg::FillLabels()
@@ -281,18 +212,7 @@ int SCA_DupHistoryDlg::PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG 
                                             width, height, background);
 }
 
-void SCA_DupHistoryDlg::UpdateChart()
-{
-    const int width = m_chart->width() - 20;
-    const int height = m_chart->height() - 20;
-    if (width < 400 || height < 200)
-        return;
-    QPixmap picture(width, height);
-    QPainter painter(&picture);
-    PaintChart(&painter, static_cast<SCA_ULONG>(width), static_cast<SCA_ULONG>(height), QColor("#f4f4f4"));
-    painter.end();
-    m_chart->setPixmap(picture);
-}
+void SCA_DupHistoryDlg::UpdateChart() { PaintLabel(400, 200); }
 
 void SCA_DupHistoryDlg::resizeEvent(QResizeEvent* event)
 {
@@ -309,49 +229,15 @@ void SCA_DupHistoryDlg::ChartClicked(QTreeWidgetItem*, int)
 
 void SCA_DupHistoryDlg::ChartSelected(QTreeWidgetItem* item, int column) { ChartClicked(item, column); }
 
-void SCA_DupHistoryDlg::FlipHost(QTreeWidgetItem* item)
-{
-    if (!item || !item->isSelected())
-        return;
-    SCA_DupReportHost* host = nullptr;
-    if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host)
-        return;
-    host->SetSelected(host->IsSelected() ? 0 : 1);
-    item->setCheckState(0, host->IsSelected() ? Qt::Checked : Qt::Unchecked);
-    RefreshCharts();
-}
-
-void SCA_DupHistoryDlg::HostClicked(QTreeWidgetItem*, int) { FlipHost(m_hosts->currentItem()); }
-
-void SCA_DupHistoryDlg::HostSelected(QTreeWidgetItem* item, int column)
-{
-    if (column == 0)
-        FlipHost(item);
-}
-
-void SCA_DupHistoryDlg::SetHostsSelected(int value, int all)
-{
-    QTreeWidgetItemIterator it(m_hosts, all ? QTreeWidgetItemIterator::All : QTreeWidgetItemIterator::Selected);
-    for (; *it; ++it) {
-        SCA_DupReportHost* host = nullptr;
-        if (!m_view->GetHosts()->GetItem(RowId(*it), &host) || !host)
-            return;
-        host->SetSelected(value);
-        (*it)->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
-    }
-    m_hosts->clearSelection();
-    RefreshCharts();
-}
-
 void SCA_DupHistoryDlg::ShowHostsMenu(const QPoint& at)
 {
     QMenu menu(this);
     menu.addAction(QIcon(QStringLiteral(":/images/select_16px.png")), QStringLiteral("Select Hosts"), this,
-                   &SCA_DupHistoryDlg::SelectHosts);
-    menu.addAction(QStringLiteral("Unselect Hosts"), this, &SCA_DupHistoryDlg::UnselectHosts);
+                   &SCA_DupChartBaseDlg::SelectHosts);
+    menu.addAction(QStringLiteral("Unselect Hosts"), this, &SCA_DupChartBaseDlg::UnselectHosts);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Select All Hosts"), this, &SCA_DupHistoryDlg::SelectAllHosts);
-    menu.addAction(QStringLiteral("Unselect All Hosts"), this, &SCA_DupHistoryDlg::UnselectAllHosts);
+    menu.addAction(QStringLiteral("Select All Hosts"), this, &SCA_DupChartBaseDlg::SelectAllHosts);
+    menu.addAction(QStringLiteral("Unselect All Hosts"), this, &SCA_DupChartBaseDlg::UnselectAllHosts);
     menu.exec(at);
 }
 
@@ -366,37 +252,6 @@ void SCA_DupHistoryDlg::ChartOptions()
         options.UpdateChartData(chart);
         UpdateChart();
     }
-}
-
-void SCA_DupHistoryDlg::CopyToClipboard()
-{
-    QApplication::clipboard()->setPixmap(m_chart->pixmap(), QClipboard::Clipboard);
-    QMessageBox::information(this, QStringLiteral("Message"), QStringLiteral("Chart image copied to the clipboard."),
-                             QMessageBox::Ok);
-}
-
-void SCA_DupHistoryDlg::PrintOn(QPrinter* printer)
-{
-    printer->setDocName(QStringLiteral("Disk Space Usage History"));
-    printer->setCreator(QString::fromUtf8(SPP_GetProductName(m_config ? m_config->GetProductType() : 0)));
-    QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    int width = page.width();
-    int height = printer->pageLayout().orientation() == QPageLayout::Landscape ? page.height()
-                                                                                : static_cast<int>(width * 0.6);
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    PaintChart(&painter, static_cast<SCA_ULONG>(width), static_cast<SCA_ULONG>(height), Qt::white);
-    painter.end();
-}
-
-void SCA_DupHistoryDlg::PrintChart()
-{
-    QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print Chart"));
-    if (dialog.exec() == QDialog::Accepted)
-        PrintOn(&printer);
 }
 
 void SCA_DupHistoryDlg::InputChanged(int)

@@ -104,7 +104,9 @@ int SCA_DupReportView::BuildUniqueHostList()
             host = created.release();
             host->SetHostId(id);
         }
-        if (!host->AnalyzeReport(info) || !AddInput(info) || !AddLabel(info))
+        // The hosts go before the reports (ClearState, then the reports):
+        // their inputs list the view's own entries instead of copies.
+        if (!host->AnalyzeReport(info, 1) || !AddInput(info) || !AddLabel(info))
             return 0;
     }
     return 1;

@@ -378,15 +378,27 @@ bool SCA_DupManager::IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* f
     return false;
 }
 
-void SCA_DupManager::CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size)
+namespace {
+
+// The owner's entry in the report's user list ("Unknown" when owners are not
+// recorded or the name is unknown), made on first sight; null when the list
+// cannot take it.
+SCA_UserInfo* OwnerEntry(SCA_UserList* users, int showUsers, const char* ownerName)
 {
-    SCA_UserList* users = m_report.GetUserList();
     SCA_UserInfo* info = nullptr;
-    if (!m_showUsers || !ownerName || !*ownerName || !users->AddUser(ownerName, &info))
+    if (!showUsers || !ownerName || !*ownerName || !users->AddUser(ownerName, &info))
         info = nullptr;
     if (!info && !users->AddUser("Unknown", &info))
         info = nullptr;
-    if (info) {
+    return info;
+}
+
+}  // namespace
+
+void SCA_DupManager::CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size)
+{
+    SCA_UserList* users = m_report.GetUserList();
+    if (SCA_UserInfo* info = OwnerEntry(users, m_showUsers, ownerName)) {
         file->userId = info->GetUserId();
         info->AddFile(size);
     }
@@ -420,7 +432,12 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
     cell->changeTimeNs = stamp.changeTimeNs;
     LinkCell(&group->files, &cell->cell, file);
     SCA_UINT64 size = sizeGroup->size;
-    if (group->files.count == 2) {
+    if (group->files.count == 1) {
+        // No duplicate yet: only the file's own owner is noted, for the
+        // credit the set's second file brings (the two may differ).
+        if (SCA_UserInfo* info = OwnerEntry(m_report.GetUserList(), m_showUsers, ownerName))
+            file->userId = info->GetUserId();
+    } else if (group->files.count == 2) {
         try {
             m_dupGroups.push_back(group);
         } catch (const std::bad_alloc&) {
@@ -429,7 +446,11 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
         m_report.AddDupSets();
         m_report.AddDupFiles();
         m_report.AddDiskSpace(size);
-        CreditOwner(static_cast<tagSCA_DUP_FILE*>(group->files.head->element), ownerName, size);
+        SCA_UserInfo* first = nullptr;
+        if (m_report.GetUserList()->GetItem(static_cast<tagSCA_DUP_FILE*>(group->files.head->element)->userId,
+                                            &first) &&
+            first)
+            first->AddFile(size);
         CreditOwner(file, ownerName, size);
         if (m_updateCallback)
             m_updateCallback(group, file, m_updateUserData);

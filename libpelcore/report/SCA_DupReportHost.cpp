@@ -27,7 +27,7 @@ int SCA_DupReportHost::ClearAll()
     return 1;
 }
 
-int SCA_DupReportHost::AnalyzeReport(SCA_DupReportInfo* info)
+int SCA_DupReportHost::AnalyzeReport(SCA_DupReportInfo* info, int share)
 {
     SCA_ListItem<SCA_DupReportInput*>* item = m_inputs.GetListItem(info->GetInputSignature());
     if (!item) {
@@ -48,7 +48,7 @@ int SCA_DupReportHost::AnalyzeReport(SCA_DupReportInfo* info)
             return 0;
         }
     }
-    return item->element->AnalyzeReport(info);
+    return share ? item->element->ShareReport(info) : item->element->AnalyzeReport(info);
 }
 
 int SCA_DupReportHost::Serialize(SCA_ConfigObj* o)

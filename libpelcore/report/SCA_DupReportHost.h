@@ -23,9 +23,10 @@ public:
     // Inputs, item id = InputId, item name = InputSignature.
     SCA_List<SCA_DupReportInput*>* GetInputs() { return &m_inputs; }
 
-    // Files the report under its input, creating the input on first sight.
+    // Files the report under its input, creating the input on first sight:
+    // a copy, or with share the report itself, which must outlive the host.
     // 1 or 0 (an empty input signature cannot name an input).
-    int AnalyzeReport(SCA_DupReportInfo* info);
+    int AnalyzeReport(SCA_DupReportInfo* info, int share = 0);
     int ClearAll();
 
     // "HostId", "HostName", "DisplayName", "Selected" and child "InputList".

@@ -34,15 +34,35 @@ int SCA_DupReportInput::ClearUsers()
 
 int SCA_DupReportInput::ClearAll()
 {
-    for (auto* it = m_reports.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    if (!m_sharedReports)
+        for (auto* it = m_reports.GetHead(); it; it = it->next)
+            if (it->element)
+                it->element->Destroy();
     m_reports.Clear();
+    m_sharedReports = 0;
     return ClearUsers();
+}
+
+int SCA_DupReportInput::ShareReport(SCA_DupReportInfo* info)
+{
+    if (!info || (!m_sharedReports && m_reports.Count() > 0)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::ShareReport: the input holds copies of its reports");
+        return 0;
+    }
+    if (!m_reports.AddItemToTail(info, info->GetReportId())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::ShareReport: cannot list report info");
+        return 0;
+    }
+    m_sharedReports = 1;
+    return 1;
 }
 
 int SCA_DupReportInput::AnalyzeReport(SCA_DupReportInfo* info)
 {
+    if (m_sharedReports) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::AnalyzeReport: the input lists shared reports");
+        return 0;
+    }
     std::unique_ptr<SCA_DupReportInfo> copy(info->Clone());
     if (!copy || !m_reports.AddItemToTail(copy.get(), info->GetReportId())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::AnalyzeReport: cannot copy report info");

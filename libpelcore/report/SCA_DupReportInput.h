@@ -1,7 +1,9 @@
 // One input (the scanned directories of a command, known by their input
-// signature) of one host of an analysis view: its own copies of the view's
-// reports of that input, oldest first, and the owner lists of those reports
-// once the users analysis has loaded them.
+// signature) of one host of an analysis view: the view's reports of that
+// input, oldest first, and the owner lists of those reports once the users
+// analysis has loaded them. An analysis of the view lists the view's own
+// report entries, which outlive its hosts; an input read from the wire or
+// filled report by report holds copies of its own.
 #pragma once
 
 #include "SCA_ConfigObj.h"
@@ -27,13 +29,17 @@ public:
     SCA_RECORD_TEXT(InputSignature, m_inputSignature)
     SCA_RECORD_TEXT(InputDescription, m_inputDescription)
     SCA_RECORD_TEXT(ReportTitle, m_reportTitle)
-    // Report clones, item id = ReportId.
+    // The input's reports, item id = ReportId.
     SCA_List<SCA_DupReportInfo*>* GetReports() { return &m_reports; }
     // Owner lists, item id = the report id.
     SCA_List<SCA_UserList*>* GetUserLists() { return &m_userLists; }
 
     // Appends a clone of the report. 1 or 0.
     int AnalyzeReport(SCA_DupReportInfo* info);
+    // Appends the report itself, which must outlive the input (a view's
+    // report entry, listed by that view's analysis). An input holds either
+    // copies or shared entries, never both: 0 for the other kind.
+    int ShareReport(SCA_DupReportInfo* info);
     // Replaces the owner lists with those of the input's reports: read from
     // the report files (mode 0, header and owners only) or from the report
     // database (mode 1). 1 or 0.
@@ -64,5 +70,7 @@ private:
     char m_inputDescription[SCA_NAME_SIZE] = {};
     char m_reportTitle[SCA_NAME_SIZE] = {};
     SCA_List<SCA_DupReportInfo*> m_reports;
+    // 1 when m_reports lists entries the input does not own.
+    int m_sharedReports = 0;
     SCA_List<SCA_UserList*> m_userLists;
 };

@@ -209,6 +209,7 @@ private slots:
 
     void AnalysisRequestsLeaveNoViewOnTheServer();
     void YearChartShowsTheLastSixteenYears();
+    void MainPathOverTwoOwners();
 };
 
 void AnalysisChartsTest::FrameWithoutData()
@@ -1085,6 +1086,183 @@ void AnalysisChartsTest::YearChartShowsTheLastSixteenYears()
     // Only the recent pair lies within those years.
     QCOMPARE(files, SCA_UINT64{2});
     QVERIFY2(title.startsWith("Disk Space Usage Per "), qPrintable(title));
+}
+
+// The whole path in one run: two trees given to two system users, searched
+// three times as one command that records owners; the analyses opened from
+// the reports dialog's menu over those reports.
+void AnalysisChartsTest::MainPathOverTwoOwners()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs root: the trees' files are given to the system users daemon and nobody.");
+    uid_t uids[2] = {};
+    QStringList names;
+    {
+        int i = 0;
+        for (const char* login : {"daemon", "nobody"}) {
+            struct passwd* entry = ::getpwnam(login);
+            QVERIFY2(entry, login);
+            uids[i++] = entry->pw_uid;
+        }
+        for (uid_t uid : uids) {
+            struct passwd* entry = ::getpwuid(uid);
+            QVERIFY(entry);
+            names << QString::fromUtf8(entry->pw_name);
+        }
+    }
+    Server server("main-path");
+    QVERIFY2(PelmrsReady(server), server.Output().c_str());
+    SCA_PelimorInterface* client = server.Client();
+
+    // Every file but notes.txt is a duplicate: a pair in each tree, a pair
+    // across them, and a pair last modified 20 years ago.
+    const fs::path trees[2] = {TestDirs().sandbox() / "owners/first", TestDirs().sandbox() / "owners/second"};
+    const std::vector<fs::path> duplicates = {
+        trees[0] / "report.doc",   trees[0] / "sub/report copy.doc", trees[1] / "photo.jpg",
+        trees[1] / "old/photo.jpg", trees[0] / "shared.bin",          trees[1] / "shared.bin",
+        trees[1] / "archive/one.dat", trees[1] / "archive/two.dat"};
+    const std::string contents[4] = {std::string(5000, 'a'), std::string(7000, 'b'), std::string(3000, 'c'),
+                                     std::string(2000, 'd')};
+    for (size_t i = 0; i < duplicates.size(); ++i)
+        WriteFile(duplicates[i], contents[i / 2]);
+    WriteFile(trees[0] / "notes.txt", std::string(4000, 'n'));
+    const time_t twentyYearsAgo = ::time(nullptr) - static_cast<time_t>(20 * 366) * 24 * 3600;
+    for (size_t i = 6; i < 8; ++i) {
+        struct utimbuf times {twentyYearsAgo, twentyYearsAgo};
+        QCOMPARE(::utime(duplicates[i].c_str(), &times), 0);
+    }
+    for (int t = 0; t < 2; ++t) {
+        QCOMPARE(::chown(trees[t].c_str(), uids[t], static_cast<gid_t>(-1)), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(trees[t]))
+            QCOMPARE(::lchown(entry.path().c_str(), uids[t], static_cast<gid_t>(-1)), 0);
+    }
+
+    // The owners' totals as find(1) gives them over the duplicates.
+    QStringList findArgs;
+    for (const fs::path& path : duplicates)
+        findArgs << QString::fromStdString(path.string());
+    findArgs << "-printf" << "%u %s\n";
+    QProcess find;
+    find.start("find", findArgs);
+    QVERIFY(find.waitForFinished(30000));
+    std::map<QString, std::pair<SCA_UINT64, SCA_UINT64>> owned;  // name: files, bytes
+    for (const QString& line : QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(' ');
+        QCOMPARE(fields.size(), 2);
+        owned[fields[0]].first += 1;
+        owned[fields[0]].second += fields[1].toULongLong();
+    }
+    QCOMPARE(owned.size(), size_t{2});
+    QStringList bytesExpected, filesExpected;
+    for (const auto& [name, totals] : owned) {
+        QVERIFY2(names.contains(name), qPrintable(name));
+        filesExpected << QString("%1=%2").arg(name).arg(totals.first);
+        bytesExpected << QString("%1=%2").arg(name).arg(totals.second);
+    }
+
+    // One command over both trees that records owners, searched three times.
+    SCA_ULONG command = server.AddCommand("Two Owners",
+                                          {trees[0].string(), trees[1].string()});
+    QVERIFY(command != SCA_NONE);
+    {
+        SPP_Config config;
+        SCA_DupConfigUser user(&config, nullptr);
+        SCA_DupCommand edited(&user);
+        QVERIFY(client->GetCommand(command, &edited));
+        edited.SetShowUsers(1);
+        QVERIFY(client->SetCommand(command, &edited));
+    }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(RunSearch(client, command) != SCA_NONE);
+
+    reports_test::DialogSet set(client);
+    SCA_DupReportsDlg* reports = set.dialog.get();
+    QVERIFY(reports->FillDialog());
+    auto analyzeEntry = [&](const QString& text) -> QAction* {
+        for (QAction* a : reports->GetButton("Analyze")->menu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    QAction* usersEntry = analyzeEntry("Duplicate Files Per User ...");
+    QAction* historyEntry = analyzeEntry("Duplicate Files History ...");
+    QVERIFY(usersEntry && historyEntry);
+
+    // The users analysis: its totals in both modes, then its PDF report.
+    const QString pdf = QString::fromStdString((TestDirs().sandbox() / "owners").string());
+    QString bytesShown, filesShown;
+    reports_test::Answers answers;
+    auto seen = answers.Run([&] { usersEntry->trigger(); },
+                            {[&](QWidget* w) {
+                                 auto* users = dynamic_cast<SCA_DupUsersDlg*>(w);
+                                 if (!users)
+                                     return;
+                                 bytesShown = Values(users->GetChartData());
+                                 users->GetChartModeBox()->setCurrentIndex(1);
+                                 filesShown = Values(users->GetChartData());
+                                 users->GetChartModeBox()->setCurrentIndex(0);
+                                 QTimer::singleShot(0, users, [users] {
+                                     users->SaveReport();
+                                     users->accept();
+                                 });
+                             },
+                             reports_test::Answers::Choose(pdf, "users.pdf"), reports_test::Answers::Ok()});
+    QCOMPARE(seen.size(), size_t{3});
+    QCOMPARE(seen[0].className, QString("SCA_DupUsersDlg"));
+    QCOMPARE(bytesShown, bytesExpected.join(","));
+    QCOMPARE(filesShown, filesExpected.join(","));
+    QCOMPARE(seen[2].text, QString("Pelimor users report saved."));
+    QProcess text;
+    text.start("pdftotext", {pdf + "/users.pdf", "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString pdfText = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(pdfText.contains("Users Analysis Report"), qPrintable(pdfText));
+    for (const QString& name : names)
+        QVERIFY2(pdfText.contains(name), qPrintable(name + " not in: " + pdfText));
+    QVERIFY(NoViewLeft(client));
+
+    // The history: the three reports of the one input make one chart of 3.
+    int charts = -1;
+    QString reportsColumn;
+    seen = answers.Run([&] { historyEntry->trigger(); }, {[&](QWidget* w) {
+                                                               if (auto* history = dynamic_cast<SCA_DupHistoryDlg*>(w)) {
+                                                                   charts = history->GetChartsList()->topLevelItemCount();
+                                                                   if (charts > 0)
+                                                                       reportsColumn = history->GetChartsList()
+                                                                                           ->topLevelItem(0)
+                                                                                           ->text(3);
+                                                               }
+                                                               static_cast<QDialog*>(w)->accept();
+                                                           }});
+    QCOMPARE(seen.size(), size_t{1});
+    QCOMPARE(charts, 1);
+    QCOMPARE(reportsColumn, QString("3"));
+    QVERIFY(NoViewLeft(client));
+
+    // The modification years of the latest report: the last 16 years, which
+    // leave out the pair of 20 years ago.
+    reports->GetReportsView()->setCurrentItem(reports->GetReportsView()->topLevelItem(0));
+    QStringList years;
+    SCA_UINT64 counted = 0;
+    seen = answers.Run([&] { reports->ViewChartModificationYear(); }, {[&](QWidget* w) {
+                           if (auto* chart = qobject_cast<SCA_BarsChartDlg*>(w)) {
+                               SCA_ChartData* count = chart->GetChartList()->GetTail()->element;
+                               for (auto* it = count->GetValueList()->GetHead(); it; it = it->next) {
+                                   years << QString::fromUtf8(it->element->label);
+                                   counted += it->element->value;
+                               }
+                           }
+                           static_cast<QDialog*>(w)->accept();
+                       }});
+    QCOMPARE(seen.size(), size_t{1});
+    tagSCA_DATE today{};
+    SCA_GetCurrentDate(&today);
+    QStringList sixteen;
+    for (int year = today.Year - 15; year <= today.Year; ++year)
+        sixteen << QString::number(year);
+    years.sort();
+    QCOMPARE(years, sixteen);
+    QCOMPARE(counted, SCA_UINT64{6});
 }
 
 PELMR_CLIENT_TEST_MAIN(AnalysisChartsTest)

@@ -454,3 +454,36 @@ TEST_F(DupReportViewTest, WireFormWithoutChartsOrWithAnUnknownReport)
 }
 
 } // namespace
+
+// The hosts of an analysed view list the view's own report entries; an input
+// holds either such entries or copies of its own, never both, so that it
+// frees exactly what it owns.
+TEST_F(DupReportViewTest, InputsListTheViewsEntriesOrCopiesNeverBoth)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HOSTS);
+    SCA_DupReportInput* shared = view->GetHosts()->GetHead()->element->GetInputs()->GetHead()->element;
+    SCA_DupReportInfo* entry = nullptr;
+    ASSERT_EQ(view->GetReport(shared->GetReports()->GetTail()->id, &entry), 1);
+    EXPECT_EQ(shared->GetReports()->GetTail()->element, entry);
+
+    ReportCatcher catcher;
+    SCA_DupReportInfo outside;
+    outside.SetReportId(99);
+    outside.SetInputSignature("S1");
+    EXPECT_EQ(shared->AnalyzeReport(&outside), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::AnalyzeReport: the input lists shared reports"));
+    SCA_DupReportInput owned("S9", "/nine", "Nine");
+    ASSERT_EQ(owned.AnalyzeReport(&outside), 1);
+    EXPECT_NE(owned.GetReports()->GetHead()->element, &outside);
+    EXPECT_EQ(owned.ShareReport(entry), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::ShareReport: the input holds copies of its reports"));
+    // Cleared, the input takes either kind again.
+    owned.ClearAll();
+    EXPECT_EQ(owned.ShareReport(entry), 1);
+
+    // A second analysis rebuilds the hosts over the same entries.
+    ASSERT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 1);
+    EXPECT_EQ(view->GetHosts()->Count(), 2u);
+    EXPECT_EQ(view->GetHosts()->GetHead()->element->GetInputs()->GetHead()->element->GetReports()->Count(), 2u);
+}
