@@ -185,6 +185,36 @@ TEST(NetEnumManagerTest, WorkersAreAtMostFour)
     }
 }
 
+// Eight hosts with nothing on the SMB ports, scanned by four workers at
+// once: each host is taken by one worker, ends failed and is logged once
+// (the workers share the host list, the log and the SMB library's lock; the
+// thread sanitizer run watches them).
+TEST(NetEnumManagerTest, FourWorkersTakeEachRefusingHostOnce)
+{
+    SCA_NetEnumManager m;
+    m.SetTimeout(2000);
+    m.SetBrowseNetwork(0);
+    std::string names;
+    for (int i = 2; i <= 9; ++i)
+        names += "127.0.0." + std::to_string(i) + " ";
+    m.SetHostNames(names.c_str());
+    ASSERT_TRUE(m.EnumNetwork());
+    ASSERT_TRUE(m.StartProcess(0, 4, "Scan"));
+    while (m.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m.StopAll();
+    for (int i = 2; i <= 9; ++i) {
+        std::string host = "127.0.0." + std::to_string(i);
+        SCA_NetEnumServer* server = nullptr;
+        ASSERT_TRUE(m.GetServer(host.c_str(), &server)) << host;
+        EXPECT_EQ(server->GetStatus(), SCA_NETENUM_SERVER_FAILED) << host;
+        int logged = 0;
+        for (const auto& e : m.GetNetEnumLog()->GetMessages())
+            logged += e.level == 5 && e.text.rfind("Cannot list the network shares of - " + host, 0) == 0;
+        EXPECT_EQ(logged, 1) << host;
+    }
+}
+
 // A Samba server on the private loopback with two shares: "docs", open to
 // guests, and "vault", open only to the test user. Each share is a tmpfs
 // of its own size, so the scan's sizes show which file system it read.
