@@ -29,6 +29,7 @@ void SCA_SpaceMonList::SetChangeHandler(std::function<void()> handler)
 
 int SCA_SpaceMonList::AddMonitor(SCA_SpaceMon* mon)
 {
+    SCA_MutexLock lock(&m_mutex);
     if (!mon)
         return 0;
     SCA_ULONG id = SCA_NONE;
@@ -55,6 +56,7 @@ int SCA_SpaceMonList::AddMonitorA(SCA_ConfigObj* obj, SCA_ULONG* id)
 
 int SCA_SpaceMonList::SetMonitor(SCA_ULONG id, SCA_ConfigObj* obj)
 {
+    SCA_MutexLock lock(&m_mutex);
     SCA_ListItem<SCA_SpaceMon*>* it = GetListItem(id);
     if (!it || !it->element || !obj)
         return 0;
@@ -71,6 +73,7 @@ int SCA_SpaceMonList::SetMonitor(SCA_ULONG id, SCA_ConfigObj* obj)
 
 int SCA_SpaceMonList::DeleteMonitorA(SCA_ULONG id)
 {
+    SCA_MutexLock lock(&m_mutex);
     SCA_SpaceMon* mon = nullptr;
     if (!DeleteItem(id, &mon))
         return 0;
@@ -82,6 +85,7 @@ int SCA_SpaceMonList::DeleteMonitorA(SCA_ULONG id)
 
 int SCA_SpaceMonList::ClearAll()
 {
+    SCA_MutexLock lock(&m_mutex);
     spp_clear_list(*this);
     UpdateMonitorsStatus();
     return 1;
@@ -111,6 +115,7 @@ int SCA_SpaceMonList::BuildStatusList(SCA_ConfigObj* obj)
 
 int SCA_SpaceMonList::Serialize(SCA_ConfigObj* obj, int addRuntimeData)
 {
+    SCA_MutexLock lock(&m_mutex);
     if (!spp_write_list(*this, obj, [addRuntimeData](SCA_SpaceMon* m, SCA_ConfigObj* c) {
             return m->Serialize(c, addRuntimeData);
         }))
@@ -120,6 +125,7 @@ int SCA_SpaceMonList::Serialize(SCA_ConfigObj* obj, int addRuntimeData)
 
 int SCA_SpaceMonList::Deserialize(SCA_ConfigObj* obj, int)
 {
+    SCA_MutexLock lock(&m_mutex);
     if (!spp_read_list(
             *this, obj, [] { return new SCA_SpaceMon(); },
             [](SCA_SpaceMon* m, SCA_ConfigObj* c) { return m->Deserialize(c); },

@@ -29,6 +29,9 @@ public:
     // must not wait. Null removes it.
     void SetChangeHandler(std::function<void()> handler);
     SCA_Event* GetReady() { return &m_ready; }
+    // The monitoring thread walks the list and writes the monitors' readings
+    // under this mutex; every change of the list and every read of it here
+    // (status list, serialization) takes it too. Recursive.
     SCA_Mutex* GetMutex() { return &m_mutex; }
 
     int GetMonitor(SCA_ULONG id, SCA_SpaceMon** mon) const { return GetItem(id, mon); }
