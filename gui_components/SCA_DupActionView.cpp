@@ -2,7 +2,7 @@
 
 #include "SCA_DupPreviewDlg.h"
 
-SCA_DupActionView::SCA_DupActionView(QWidget* parent, SCA_DupPreviewDlg* owner) : QTreeWidget(parent), m_owner(owner)
+SCA_DupActionView::SCA_DupActionView(QWidget* parent, SCA_DupPreviewDlg* owner) : QTreeView(parent), m_owner(owner)
 {
 }
 

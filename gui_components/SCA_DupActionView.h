@@ -1,12 +1,12 @@
-// The list of the removal-actions preview; its context menu is the
-// dialog's.
+// The list of the removal-actions preview, a view over the dialog's action
+// model; its context menu is the dialog's.
 #pragma once
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 class SCA_DupPreviewDlg;
 
-class SCA_DupActionView : public QTreeWidget {
+class SCA_DupActionView : public QTreeView {
 public:
     SCA_DupActionView(QWidget* parent, SCA_DupPreviewDlg* owner);
 

@@ -3,8 +3,8 @@
 #include "SCA_Format.h"
 #include "SCA_Report.h"
 #include "SCA_ShellExecute.h"
-#include "SPP_PathHash.h"
 
+#include "SCA_DupActionModel.h"
 #include "SCA_DupActionView.h"
 #include "SCA_FilePropDlg.h"
 #include "SCA_GuiText.h"
@@ -14,55 +14,21 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
-#include <QTreeWidgetItemIterator>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
-namespace {
+namespace dup_preview_dlg {
 
 const char* const kListStyle =
     "QTreeView { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
     "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
 
-// Icons of the operation column by action type; 0 stands for a type
-// outside 1 to 6.
-const char* const kOperationIcons[7] = {
-    ":/images/errors_16px.png",    ":/images/link_16px.png",      ":/images/file_delete_16px.png",
-    ":/images/file_move_16px.png", ":/images/gzip_file_16px.png", ":/images/gzip_move_16px.png",
-    ":/images/hard_link_16px.png",
-};
-
-// A directory of the table and a name joined whole, however long.
-std::string JoinPath(SPP_PathHash* paths, SCA_ULONG id, const char* name)
-{
-    const char* dir = paths ? paths->GetPath(id) : nullptr;
-    std::string path = dir ? dir : "";
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name ? name : "";
-    return path;
-}
-
-QString OperationText(SPP_PathHash* paths, const tagSCA_DUP_ACTION* action)
-{
-    const char* value = action->actionValue ? action->actionValue : "";
-    switch (action->actionType) {
-    case 1: return "Shortcut To: " + SCA_ToQString(JoinPath(paths, action->orgPathId, action->orgName).c_str());
-    case 2: return "Delete Duplicate";
-    case 3: return "Move To: " + SCA_ToQString(value);
-    case 4: return "Compress Duplicate";
-    case 5: return "Compress and Move To: " + SCA_ToQString(value);
-    case 6: return "Hard Link To: " + SCA_ToQString(JoinPath(paths, action->orgPathId, action->orgName).c_str());
-    default: return QString("Invalid action type - %1").arg(static_cast<long>(static_cast<SCA_LONG>(action->actionType)));
-    }
-}
-
-} // namespace
+} // namespace dup_preview_dlg
 
 SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
                                      SCA_ConfigObj* settings, SPP_PathHash* paths, tagSCA_DUP_ACTION_LIST* actions)
@@ -133,42 +99,41 @@ SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_Co
     setMinimumSize(680, 340);
 }
 
-SCA_DupPreviewDlg::~SCA_DupPreviewDlg()
-{
-    // The rows point into the processor's list: they go before it can.
-    if (m_actionView)
-        m_actionView->clear();
-}
+SCA_DupPreviewDlg::~SCA_DupPreviewDlg() = default;
 
-tagSCA_DUP_ACTION* SCA_DupPreviewDlg::ActionOf(QTreeWidgetItem* item)
+tagSCA_DUP_ACTION* SCA_DupPreviewDlg::ActionOf(const QModelIndex& index)
 {
-    return item ? static_cast<tagSCA_DUP_ACTION*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    return index.isValid() ? static_cast<tagSCA_DUP_ACTION*>(index.siblingAtColumn(0).data(Qt::UserRole).value<void*>())
+                           : nullptr;
 }
 
 std::string SCA_DupPreviewDlg::DuplicatePath(const tagSCA_DUP_ACTION* action) const
 {
-    return action ? JoinPath(m_paths, action->pathId, action->name) : std::string();
+    return m_actionModel->DuplicatePath(action);
 }
 
 int SCA_DupPreviewDlg::CreateDupView()
 {
+    m_actionModel = new SCA_DupActionModel(this, m_paths);
     m_actionView = new SCA_DupActionView(this, this);
-    m_actionView->setStyleSheet(kListStyle);
+    m_actionView->setStyleSheet(dup_preview_dlg::kListStyle);
     m_actionView->setRootIsDecorated(false);
     m_actionView->setUniformRowHeights(true);
     m_actionView->setSortingEnabled(false);
     m_actionView->setItemsExpandable(false);
     m_actionView->setAllColumnsShowFocus(true);
     m_actionView->setIconSize(QSize(16, 16));
-    m_actionView->setColumnCount(4);
     m_actionView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The model gives the four columns and their header labels: an empty
+    // one over the ticks, "Duplicate File", an empty one over the
+    // operation icons, "Operation".
+    m_actionView->setModel(m_actionModel);
     const int widths[4] = {24, 340, 24, 100};
     for (int c = 0; c < 4; ++c)
         m_actionView->setColumnWidth(c, widths[c]);
-    m_actionView->setHeaderLabels({"", "Duplicate File", "", "Operation"});
     m_actionView->header()->setSectionsMovable(false);
-    connect(m_actionView, &QTreeWidget::itemClicked, this, &SCA_DupPreviewDlg::ActionClicked);
-    connect(m_actionView, &QTreeWidget::itemDoubleClicked, this, &SCA_DupPreviewDlg::ActionDoubleClicked);
+    connect(m_actionModel, &SCA_DupActionModel::TickRequested, this, &SCA_DupPreviewDlg::ActionClicked);
+    connect(m_actionView, &QAbstractItemView::doubleClicked, this, &SCA_DupPreviewDlg::ActionDoubleClicked);
     m_mainLayout.addWidget(m_actionView, 1);
     return 1;
 }
@@ -181,50 +146,19 @@ int SCA_DupPreviewDlg::UpdateDialog()
 
 int SCA_DupPreviewDlg::UpdateDupView()
 {
-    // Rows are made whole (every text at once) and handed to the list in
-    // one insertion with painting off: the list then does its bookkeeping
-    // once, not per row.
-    const bool updates = m_actionView->updatesEnabled();
-    m_actionView->setUpdatesEnabled(false);
-    m_actionView->clear();
     m_selectedFiles = 0;
     m_selectedSpace = 0;
     m_totalFiles = 0;
     m_totalSpace = 0;
-    QList<QTreeWidgetItem*> rows;
-    if (m_actions)
-        rows.reserve(static_cast<qsizetype>(m_actions->count));
-    // The texts of the operations without a path, shared by their rows.
-    QString fixedTexts[8];
     for (tagSCA_DUP_ACTION* action = m_actions ? m_actions->head : nullptr; action; action = action->next) {
-        SCA_ULONG type = action->actionType >= 1 && action->actionType <= 6 ? action->actionType : 0;
-        QString operation;
-        if (type == 2 || type == 4) {
-            if (fixedTexts[type].isEmpty())
-                fixedTexts[type] = OperationText(m_paths, action);
-            operation = fixedTexts[type];
-        } else {
-            operation = OperationText(m_paths, action);
-        }
-        auto* row = new QTreeWidgetItem(
-            QStringList{QString(), SCA_ToQString(DuplicatePath(action).c_str()), QString(), operation});
         if (action->state == 1) {
-            row->setCheckState(0, Qt::Checked);
             ++m_selectedFiles;
             m_selectedSpace += action->fileSize;
-        } else {
-            row->setCheckState(0, Qt::Unchecked);
         }
         ++m_totalFiles;
         m_totalSpace += action->fileSize;
-        if (m_icons[type].isNull())
-            m_icons[type] = QIcon(kOperationIcons[type]);
-        row->setIcon(2, m_icons[type]);
-        row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(action)));
-        rows.push_back(row);
     }
-    m_actionView->addTopLevelItems(rows);
-    m_actionView->setUpdatesEnabled(updates);
+    m_actionModel->Reset(m_actions);
     UpdateStatus(1);
     return 1;
 }
@@ -244,49 +178,60 @@ int SCA_DupPreviewDlg::UpdateStatus(int updateButtons)
     return 1;
 }
 
-void SCA_DupPreviewDlg::SetRowTicked(QTreeWidgetItem* row, tagSCA_DUP_ACTION* action, int tick)
+int SCA_DupPreviewDlg::SetActionTicked(tagSCA_DUP_ACTION* action, int tick)
 {
     if (tick && action->state == 0) {
         action->state = 1;
         ++m_selectedFiles;
         m_selectedSpace += action->fileSize;
-    } else if (!tick && action->state == 1) {
+        return 1;
+    }
+    if (!tick && action->state == 1) {
         action->state = 0;
         --m_selectedFiles;
         m_selectedSpace -= action->fileSize;
+        return 1;
     }
-    Qt::CheckState wanted = tick ? Qt::Checked : Qt::Unchecked;
-    if (row->checkState(0) != wanted)
-        row->setCheckState(0, wanted);
+    return 0;
 }
 
-void SCA_DupPreviewDlg::ActionClicked(QTreeWidgetItem* item, int column)
+void SCA_DupPreviewDlg::ActionClicked(const QModelIndex& index, int tick)
 {
-    // The list has toggled the box already: the action follows it.
-    tagSCA_DUP_ACTION* action = ActionOf(item);
-    if (!action || column != 0)
+    tagSCA_DUP_ACTION* action = ActionOf(index);
+    if (!action || index.column() != 0)
         return;
-    SetRowTicked(item, action, item->checkState(0) == Qt::Checked ? 1 : 0);
+    if (SetActionTicked(action, tick))
+        m_actionModel->TicksChanged(index.row(), index.row());
     UpdateStatus(1);
 }
 
 void SCA_DupPreviewDlg::TickRows(int tick, bool highlightedOnly, SCA_ULONG onlyType)
 {
-    QTreeWidgetItemIterator::IteratorFlags flags =
-        highlightedOnly ? QTreeWidgetItemIterator::Selected : QTreeWidgetItemIterator::All;
-    // The list would look up each changed row's position to announce it, a
-    // search of the whole list per row: the changes go unannounced and the
-    // list is repainted once after.
-    QAbstractItemModel* model = m_actionView->model();
-    const bool blocked = model->blockSignals(true);
-    for (QTreeWidgetItemIterator it(m_actionView, flags); *it; ++it) {
-        tagSCA_DUP_ACTION* action = ActionOf(*it);
+    // The changed rows are told to the list once, as one span.
+    int first = -1;
+    int last = -1;
+    auto apply = [&](int row) {
+        tagSCA_DUP_ACTION* action = m_actionModel->ActionAt(row);
         if (!action || (onlyType != SCA_NONE && action->actionType != onlyType))
-            continue;
-        SetRowTicked(*it, action, tick);
+            return;
+        if (SetActionTicked(action, tick)) {
+            first = first < 0 ? row : std::min(first, row);
+            last = std::max(last, row);
+        }
+    };
+    if (highlightedOnly) {
+        // A row is highlighted when any of its cells is; a row in two ranges
+        // is ticked once, the second tick finding it in line.
+        const QItemSelection highlighted = m_actionView->selectionModel()->selection();
+        for (const QItemSelectionRange& range : highlighted)
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                apply(row);
+    } else {
+        const int rows = m_actionModel->rowCount();
+        for (int row = 0; row < rows; ++row)
+            apply(row);
     }
-    model->blockSignals(blocked);
-    m_actionView->viewport()->update();
+    m_actionModel->TicksChanged(first, last);
     UpdateStatus(1);
 }
 
@@ -297,15 +242,17 @@ void SCA_DupPreviewDlg::UnselectAllDeleteActions() { TickRows(0, false, 2); }
 void SCA_DupPreviewDlg::SelectActions() { TickRows(1, true, SCA_NONE); }
 void SCA_DupPreviewDlg::UnselectActions() { TickRows(0, true, SCA_NONE); }
 
-QTreeWidgetItem* SCA_DupPreviewDlg::CurrentHighlighted() const
+QModelIndex SCA_DupPreviewDlg::CurrentHighlighted() const
 {
-    QTreeWidgetItem* current = m_actionView->currentItem();
-    return current && current->isSelected() ? current : nullptr;
+    const QModelIndex current = m_actionView->currentIndex();
+    if (!current.isValid() || !m_actionView->selectionModel()->rowIntersectsSelection(current.row(), QModelIndex()))
+        return QModelIndex();
+    return current.siblingAtColumn(0);
 }
 
 int SCA_DupPreviewDlg::ContextMenuEvent(QContextMenuEvent* event)
 {
-    if (!CurrentHighlighted())
+    if (!CurrentHighlighted().isValid())
         return 0;
     QMenu menu(this);
     connect(menu.addAction("Open With ..."), &QAction::triggered, this, &SCA_DupPreviewDlg::OpenFileWith);
@@ -353,7 +300,7 @@ void SCA_DupPreviewDlg::FileProperties()
         dialog.exec();
 }
 
-void SCA_DupPreviewDlg::ActionDoubleClicked(QTreeWidgetItem*, int)
+void SCA_DupPreviewDlg::ActionDoubleClicked(const QModelIndex&)
 {
     FileProperties();
 }

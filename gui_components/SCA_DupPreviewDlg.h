@@ -3,7 +3,9 @@
 // on the action processor's list in place: a tick sets an action's state to
 // 1, an untick to 0, and the processor performs only the actions of state
 // 1. It performs nothing itself; "Execute" asks for confirmation and
-// accepts, and the caller reads the ticked count and bytes.
+// accepts, and the caller reads the ticked count and bytes. The list is a
+// view over a model of the actions (SCA_DupActionModel): the rows are the
+// actions themselves, with no copy per row.
 #pragma once
 
 // The core's headers come before Qt's: they use "slots" as a name.
@@ -12,15 +14,15 @@
 
 #include <QBoxLayout>
 #include <QDialog>
-#include <QIcon>
+#include <QModelIndex>
 
 #include <string>
 
 class QContextMenuEvent;
 class QFrame;
 class QToolButton;
-class QTreeWidgetItem;
 class SCA_ConfigObj;
+class SCA_DupActionModel;
 class SCA_DupActionView;
 class SCA_StatusLabel;
 class SPP_Config;
@@ -49,11 +51,13 @@ public:
 
     // What tests and the gallery read.
     SCA_DupActionView* GetActionView() const { return m_actionView; }
+    SCA_DupActionModel* GetActionModel() const { return m_actionModel; }
     SCA_StatusLabel* GetStatusLabel() const { return m_status; }
     QToolButton* GetSelectButton() const { return m_selectButton; }
     QToolButton* GetExecuteButton() const { return m_executeButton; }
     QToolButton* GetCloseButton() const { return m_closeButton; }
-    static tagSCA_DUP_ACTION* ActionOf(QTreeWidgetItem* item);
+    // The action of a row, from any of its cells; null for no row.
+    static tagSCA_DUP_ACTION* ActionOf(const QModelIndex& index);
     // The full path of the action's duplicate, by its real bytes.
     std::string DuplicatePath(const tagSCA_DUP_ACTION* action) const;
     // Opens a file or directory with the desktop's handler; a handler that
@@ -62,8 +66,10 @@ public:
 
 public slots:
     void ExecuteActions();
-    void ActionClicked(QTreeWidgetItem* item, int column);
-    void ActionDoubleClicked(QTreeWidgetItem* item, int column);
+    // The list toggled a row's box (a click on it, the space key): the
+    // action and the counters follow. Only column 0 has a box.
+    void ActionClicked(const QModelIndex& index, int tick);
+    void ActionDoubleClicked(const QModelIndex& index);
     void OpenFileWith();
     void FileProperties();
     void SelectActions();
@@ -82,10 +88,11 @@ private:
     // Ticks (tick 1) or unticks the rows that pass: all rows, or the
     // highlighted ones, of any type or of one.
     void TickRows(int tick, bool highlightedOnly, SCA_ULONG onlyType);
-    // Brings one row's action and the counters in line with a tick.
-    void SetRowTicked(QTreeWidgetItem* row, tagSCA_DUP_ACTION* action, int tick);
-    // The current row, when it is highlighted.
-    QTreeWidgetItem* CurrentHighlighted() const;
+    // Brings one action and the counters in line with a tick; 1 when the
+    // action changed. The caller tells the model.
+    int SetActionTicked(tagSCA_DUP_ACTION* action, int tick);
+    // The current row (its column 0), when it is highlighted; else invalid.
+    QModelIndex CurrentHighlighted() const;
 
     SCA_ULONG m_selectedFiles = 0;
     SCA_UINT64 m_selectedSpace = 0;
@@ -100,10 +107,9 @@ private:
     tagSCA_DUP_ACTION_LIST* m_actions;
     SCA_StatusLabel* m_status = nullptr;
     SCA_DupActionView* m_actionView = nullptr;
+    SCA_DupActionModel* m_actionModel = nullptr;
     QFrame* m_separator = nullptr;
     QToolButton* m_selectButton = nullptr;
     QToolButton* m_executeButton = nullptr;
     QToolButton* m_closeButton = nullptr;
-    // One icon per operation, shared by every row.
-    QIcon m_icons[8];
 };

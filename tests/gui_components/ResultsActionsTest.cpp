@@ -17,6 +17,7 @@
 #include "SCA_HashResultsDlg.h"
 #include "SCA_ProcessDlg.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -211,6 +213,12 @@ std::map<SCA_DupSet*, std::pair<SCA_ULONG, SCA_ULONG>> Marks(SCA_DupReport* repo
     return out;
 }
 
+// A cell's text in the preview's list.
+QString PreviewText(SCA_DupActionView* list, int row, int column)
+{
+    return list->model()->index(row, column).data().toString();
+}
+
 // The set holding a file of that name, or null.
 SCA_DupSet* SetWith(SCA_DupReport* report, const char* name)
 {
@@ -365,7 +373,7 @@ private slots:
 
         QString operation;
         ModalScript script({Preview([&](SCA_DupPreviewDlg* p) {
-                                operation = p->GetActionView()->topLevelItem(0)->text(3);
+                                operation = PreviewText(p->GetActionView(), 0, 3);
                             }, true),
                             Press(QMessageBox::Yes), ProcessToEnd()},
                            2);
@@ -555,11 +563,13 @@ private slots:
         b->SetActionType(2);
         // c keeps its marks without an action.
         ModalScript script({Preview([&](SCA_DupPreviewDlg* p) {
-                                QTreeWidget* list = p->GetActionView();
-                                QCOMPARE(list->topLevelItemCount(), 3);
-                                for (int i = 0; i < list->topLevelItemCount(); ++i)
-                                    if (list->topLevelItem(i)->text(1).endsWith("new.bin"))
-                                        list->topLevelItem(i)->setSelected(true);
+                                SCA_DupActionView* list = p->GetActionView();
+                                QCOMPARE(list->model()->rowCount(), 3);
+                                for (int i = 0; i < list->model()->rowCount(); ++i)
+                                    if (PreviewText(list, i, 1).endsWith("new.bin"))
+                                        list->selectionModel()->select(list->model()->index(i, 0),
+                                                                       QItemSelectionModel::Select |
+                                                                           QItemSelectionModel::Rows);
                                 p->UnselectActions();
                                 QCOMPARE(p->GetSelectedFiles(), 2ul);
                             }, true),
@@ -777,47 +787,91 @@ private slots:
                                   proc.GetActionList());
         preview.UpdateDialog();
         preview.show();
-        QTreeWidget* list = preview.GetActionView();
-        QCOMPARE(list->topLevelItemCount(), 4);
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        SCA_DupActionView* list = preview.GetActionView();
+        QAbstractItemModel* rows = list->model();
+        // Any inconsistency of the model (rows, indexes, announced changes)
+        // fails the test.
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(rows->rowCount(), 4);
+        QCOMPARE(rows->columnCount(), 4);
+        const QStringList labels{"", "Duplicate File", "", "Operation"};
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(rows->headerData(c, Qt::Horizontal).toString(), labels[c]);
         QCOMPARE(preview.GetSelectedFiles(), 4ul);
         QCOMPARE(preview.GetSelectedSpace(), SCA_UINT64(2 * 5000 + 7000 + 9000));
         QVERIFY(preview.GetStatusLabel()->GetStatusText().startsWith("4 Duplicates, "));
         QVERIFY(preview.GetStatusLabel()->GetStatusText().endsWith(" - Selected For Removal"));
         QVERIFY(preview.GetExecuteButton()->isEnabled());
-        QTreeWidgetItem* shortcut = nullptr;
+        auto action = [&](int row) { return SCA_DupPreviewDlg::ActionOf(rows->index(row, 2)); };
+        int shortcut = -1;
         int invalid = 0;
         for (int i = 0; i < 4; ++i) {
-            QTreeWidgetItem* r = list->topLevelItem(i);
-            if (SCA_DupPreviewDlg::ActionOf(r)->actionType == 1)
-                shortcut = r;
-            invalid += r->text(3) == "Invalid action type - 9" ? 1 : 0;
+            if (action(i)->actionType == 1)
+                shortcut = i;
+            invalid += PreviewText(list, i, 3) == "Invalid action type - 9" ? 1 : 0;
+            QVERIFY(!rows->index(i, 2).data(Qt::DecorationRole).value<QIcon>().isNull());
+            QCOMPARE(rows->index(i, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
         }
         QCOMPARE(invalid, 1);
-        QVERIFY(shortcut);
-        QVERIFY(shortcut->text(3).startsWith("Shortcut To: " + QString::fromStdString(Path("b/old"))));
-        QCOMPARE(shortcut->text(1), QString::fromStdString(Path("b/new.bin")));
+        QVERIFY(shortcut >= 0);
+        QVERIFY(PreviewText(list, shortcut, 3).startsWith("Shortcut To: " + QString::fromStdString(Path("b/old"))));
+        QCOMPARE(PreviewText(list, shortcut, 1), QString::fromStdString(Path("b/new.bin")));
 
+        // Bulk ticks change the actions and tell the list which rows to
+        // repaint.
+        QSignalSpy announced(rows, &QAbstractItemModel::dataChanged);
+        auto wasAnnounced = [&](int row) {
+            for (const QList<QVariant>& change : announced)
+                if (change[0].toModelIndex().row() <= row && row <= change[1].toModelIndex().row() &&
+                    change[0].toModelIndex().column() == 0)
+                    return true;
+            return false;
+        };
         preview.UnselectAllActions();
         QCOMPARE(preview.GetSelectedFiles(), 0ul);
         QCOMPARE(preview.GetSelectedSpace(), SCA_UINT64(0));
         QVERIFY(!preview.GetExecuteButton()->isEnabled());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(wasAnnounced(i));
+        announced.clear();
         preview.SelectAllDeleteActions();
         QCOMPARE(preview.GetSelectedFiles(), 2ul);
         for (int i = 0; i < 4; ++i) {
-            auto* action = SCA_DupPreviewDlg::ActionOf(list->topLevelItem(i));
-            QCOMPARE(action->state, action->actionType == 2 ? 1u : 0u);
-            QCOMPARE(list->topLevelItem(i)->checkState(0), action->state ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(action(i)->state, action(i)->actionType == 2 ? 1u : 0u);
+            QCOMPARE(rows->index(i, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(),
+                     action(i)->state ? Qt::Checked : Qt::Unchecked);
+            if (action(i)->actionType == 2)
+                QVERIFY(wasAnnounced(i));
         }
         preview.UnselectAllDeleteActions();
+        QCOMPARE(preview.GetSelectedFiles(), 0ul);
+
         // A click on the box of column 0: the list toggles it, the action
-        // and the counters follow at once; a click elsewhere changes
-        // nothing.
-        QTreeWidgetItem* row = shortcut;
-        row->setCheckState(0, Qt::Checked);
-        preview.ActionClicked(row, 0);
+        // and the counters follow at once; a click elsewhere on the row
+        // changes nothing.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(rows->index(shortcut, 0)).center());
+        QCOMPARE(action(shortcut)->state, 1u);
+        QCOMPARE(rows->index(shortcut, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
         QCOMPARE(preview.GetSelectedFiles(), 1ul);
+        QCOMPARE(preview.GetSelectedSpace(), SCA_UINT64(7000));
         QCOMPARE(preview.GetStatusLabel()->GetStatusText().section(',', 0, 0), QString("1 Duplicate"));
-        preview.ActionClicked(row, 1);
+        QVERIFY(preview.GetExecuteButton()->isEnabled());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(rows->index(shortcut, 1)).center());
+        QCOMPARE(action(shortcut)->state, 1u);
+        QCOMPARE(preview.GetSelectedFiles(), 1ul);
+        // The space key toggles the current row's box: the action follows
+        // it as for a click, so an action unticked from the keyboard is not
+        // performed.
+        list->setCurrentIndex(rows->index(shortcut, 0));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(action(shortcut)->state, 0u);
+        QCOMPARE(preview.GetSelectedFiles(), 0ul);
+        QVERIFY(!preview.GetExecuteButton()->isEnabled());
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(action(shortcut)->state, 1u);
         QCOMPARE(preview.GetSelectedFiles(), 1ul);
 
         // No to the warning keeps the dialog open with its ticks.
@@ -827,6 +881,95 @@ private slots:
         QVERIFY(preview.isVisible());
         QCOMPARE(preview.result(), 0);
         QCOMPARE(preview.GetSelectedFiles(), 1ul);
+    }
+
+    // The row menu works on the highlighted rows: a current row that is
+    // not highlighted gets no menu, "Select Actions" ticks each highlighted
+    // row and no other; a double click on a row opens that duplicate's
+    // properties.
+    void PreviewRowMenu()
+    {
+        QVERIFY(WriteTimedTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        for (auto* s = report->GetSetList()->GetHead(); s; s = s->next) {
+            s->element->SelectNewestDuplicates();
+            s->element->SetActionType(2);
+        }
+        report->UpdateSelectedCounters();
+        SCA_DupActionProc proc(m_fx.Product(), m_fx.User());
+        QVERIFY(proc.Init(report, nullptr, 1));
+        SCA_DupPreviewDlg preview(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), proc.GetPathHash(),
+                                  proc.GetActionList());
+        preview.UpdateDialog();
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.UnselectAllActions();
+        SCA_DupActionView* list = preview.GetActionView();
+        QAbstractItemModel* rows = list->model();
+        QItemSelectionModel* highlight = list->selectionModel();
+        QCOMPARE(rows->rowCount(), 4);
+        auto state = [&](int row) { return SCA_DupPreviewDlg::ActionOf(rows->index(row, 0))->state; };
+
+
+        {
+            // A menu shown where none may be is closed, so that the check
+            // fails instead of waiting on it.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+            });
+            closer.start(20);
+            QContextMenuEvent direct(QContextMenuEvent::Mouse, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
+            QCOMPARE(preview.ContextMenuEvent(&direct), 0);
+            highlight->setCurrentIndex(rows->index(1, 1), QItemSelectionModel::NoUpdate);
+            QCOMPARE(preview.ContextMenuEvent(&direct), 0);
+        }
+
+        highlight->select(rows->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        highlight->setCurrentIndex(rows->index(2, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QStringList entries;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* select = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (!a->isSeparator())
+                    entries << a->text();
+                if (a->text() == "Select Actions")
+                    select = a;
+            }
+            if (select)
+                select->trigger();
+            menu->close();
+        });
+        // A mouse's menu request reaches the list through its viewport.
+        const QPoint at = list->visualRect(rows->index(2, 1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QCOMPARE(entries, (QStringList{"Open With ...", "Select Actions", "Unselect Actions", "File Properties ..."}));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(state(i), i == 0 || i == 2 ? 1u : 0u);
+        QCOMPARE(preview.GetSelectedFiles(), 2ul);
+        QCOMPARE(rows->index(2, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+
+        QString title;
+        ModalScript script({[&](QWidget* w) {
+            title = w->windowTitle();
+            qobject_cast<QDialog*>(w)->reject();
+            return 1;
+        }});
+        const std::string name = SCA_DupPreviewDlg::ActionOf(rows->index(3, 0))->name;
+        // A double click reaches the list as a click, then a press and the
+        // double click.
+        const QPoint name3 = list->visualRect(rows->index(3, 1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name3);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, name3);
+        QVERIFY(script.AllDone());
+        QCOMPARE(title, "File Properties - " + QString::fromUtf8(name.c_str()));
+        QCOMPARE(state(3), 0u);
     }
 
     // "Open With ..." and "Open File Location in Explorer ..." start the
@@ -887,7 +1030,7 @@ private slots:
                                   proc.GetActionList());
         preview.UpdateDialog();
         preview.show();
-        preview.GetActionView()->setCurrentItem(preview.GetActionView()->topLevelItem(0));
+        preview.GetActionView()->setCurrentIndex(preview.GetActionView()->model()->index(0, 0));
         preview.OpenFileWith();
         expect(Path("o/$(touch y).txt"));
 

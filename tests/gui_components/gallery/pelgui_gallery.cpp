@@ -267,8 +267,8 @@ void SaveActionWindows(gui_test::DupDialogFixture& fixture)
         Save(&preview, "SCA_DupPreviewDlg_Delete");
         Save(preview.GetSelectButton()->menu(), "SCA_DupPreviewDlg_MenuSelect");
         preview.show();
-        QTreeWidget* list = preview.GetActionView();
-        list->setCurrentItem(list->topLevelItem(0));
+        SCA_DupActionView* list = preview.GetActionView();
+        list->setCurrentIndex(list->model()->index(0, 0));
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 10), list->mapToGlobal(QPoint(40, 10)));
         SaveContextMenu([&] { preview.ContextMenuEvent(&event); }, "SCA_DupPreviewDlg_MenuRow");
         preview.hide();
