@@ -794,7 +794,9 @@ void ClientResultsTest::RestoreLeavesTheServerTheBackupsLists()
     QVERIFY(server.Started());
     QVERIFY(GiveServerSecrets(server));
     const fs::path watched = SandboxFile(name, "x").parent_path();
-    auto addLists = [&] { return ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched); }); };
+    auto addLists = [&] {
+        return ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched); });
+    };
     if (backupHasThem)
         QVERIFY(addLists());
     auto window = WindowOn(server, name);
