@@ -45,6 +45,34 @@ int CopyShortcuts(SPP_ConfigUser* from, SPP_ConfigUser* to)
     return from->SerializeShortcuts(&shortcuts) && to->DeserializeShortcuts(&shortcuts);
 }
 
+// "SetUserConfig" with every part, for a configuration that takes the place
+// of the server's whole: the typed send leaves an empty list out and the
+// server keeps a list it is not sent, so here the tree names each of the
+// jobs, shares, rules and monitors, an empty one too, and none of the
+// server's own outlives the restore. 1 or 0 (reported).
+int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_DupConfigUser* user)
+{
+    SCA_ConfigObj tree("UserConfig");
+    if (!user->Serialize(&tree, SPP_SECRET_CLEAR)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
+        return 0;
+    }
+    // The names SCA_DupConfigUser::ClearListsAbsentFrom reads: an empty list
+    // read back empties the reader's own.
+    for (const char* list : {"PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"}) {
+        SCA_ConfigObj* present = nullptr;
+        if (!tree.GetField(list, &present) && !tree.AddConfigObj(list)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
+            return 0;
+        }
+    }
+    if (!client->SetUserConfig(&tree, 0xFFFFFFFF)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Error saving configuration.");
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int SCA_PelimorCln::SaveGuiState()
@@ -199,11 +227,14 @@ void SCA_PelimorCln::RestoreConfiguration()
     m_serverUser.SetConnectPassword("");
     m_serverUser.SetEmailPassword("");
     m_serverUser.SetOdbcPassword("");
+    // The backup takes the place of the server's configuration whole: a
+    // list it leaves out (an empty one) must not keep what this copy held.
+    m_serverUser.ClearListsAbsentFrom(&obj, 0xFFFFFFFF);
     if (!m_serverUser.Deserialize(&m_clientConfig, &obj, 0xFFFFFFFF))
         return;
     SCA_PelimorInterface* client = m_interface;
     if (!Call([&] { return client->StopAllTasks(); }) ||
-        !Call([&] { return client->SetUserConfig(&m_serverUser, 0xFFFFFFFF); }) ||
+        !Call([&] { return SendWholeUserConfig(client, &m_serverUser); }) ||
         !Call([&] { return client->RestartServer(); }))
         return;
     // The restarted server drops this connection: the window's timer

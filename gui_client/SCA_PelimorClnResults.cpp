@@ -43,7 +43,16 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
         return 0;
     SCA_ULONG status = 0, dupFiles = 0;
     char date[SCA_DATE_SIZE] = {}, time[SCA_DATE_SIZE] = {};
-    if (!Call([&] { return client->GetReportInfo(0, reportId, &status, date, time, &dupFiles); })) {
+    // A short report comes in the same trip to the call helper's thread as
+    // its status: the same requests, without a second hand-over and wait.
+    int downloaded = 0;
+    if (!Call([&] {
+            if (!client->GetReportInfo(0, reportId, &status, date, time, &dupFiles))
+                return 0;
+            if (status == 1 && dupFiles != 0 && dupFiles < kLoaderThreshold)
+                downloaded = client->GetLocalReport(reportId, report);
+            return 1;
+        })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot get report status for - %lu",
                    static_cast<unsigned long>(reportId));
         return 0;
@@ -53,7 +62,7 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
         return 0;
     }
     if (dupFiles < kLoaderThreshold) {
-        if (!Call([&] { return client->GetLocalReport(reportId, report); })) {
+        if (!downloaded) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu",
                        static_cast<unsigned long>(reportId));
             return 0;

@@ -214,7 +214,14 @@ int SCA_PelimorInterface::GetProductConfig(SPP_Config* config)
 int SCA_PelimorInterface::GetUserConfig(SPP_Config* config, SCA_DupConfigUser* userConfig)
 {
     return GetProduct([&](SCA_ConfigObj** o) { return userConfig && GetUserConfig(o); },
-                      [&](SCA_ConfigObj* o) { return userConfig->Deserialize(config, o, SCA_DUP_CFG_ALL); },
+                      [&](SCA_ConfigObj* o) {
+                          // The server's whole configuration: a list it leaves
+                          // out is empty there, and must not keep what an
+                          // earlier answer put here (sent back, it would
+                          // bring back what the server has since deleted).
+                          userConfig->ClearListsAbsentFrom(o, SCA_DUP_CFG_ALL);
+                          return userConfig->Deserialize(config, o, SCA_DUP_CFG_ALL);
+                      },
                       SCA_ERR("SCA_PelimorInterface::GetUserConfig: Error receiving config object."),
                       SCA_ERR("SCA_PelimorInterface::GetUserConfig: Error deserializing config object."));
 }

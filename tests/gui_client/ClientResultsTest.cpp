@@ -12,6 +12,15 @@
 #include "SCA_DupResultsDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_LoaderProgressDlg.h"
+#include "SCA_NetShareInfo.h"
+#include "SCA_NetShareList.h"
+#include "SCA_PeriodicJob.h"
+#include "SCA_PeriodicJobs.h"
+#include "SCA_SearchRuleExt.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleSet.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonList.h"
 #include "SCA_SearchRuleCategory.h"
 #include "SCA_SearchRuleLength.h"
 #include "SCA_SearchRuleList.h"
@@ -172,6 +181,33 @@ ModalScript::Handler ChooseThenOk(const fs::path& file)
     };
 }
 
+// The jobs, shares, rules and monitors a configuration holds besides its
+// commands, by the names its tree gives them.
+const char* const kOtherLists[] = {"PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"};
+
+// One job, share, rule list and disk-space monitor added to user, none of
+// them acting by itself (disabled, not connected).
+void AddOneOfEachList(SCA_DupConfigUser* user, const fs::path& watched)
+{
+    SCA_PeriodicJob* job = nullptr;
+    if (user->GetPeriodicJobs()->AddJobA("Nightly", &job) && job)
+        job->SetTimeValue(3);
+    SCA_NetShareInfo* share = nullptr;
+    if (user->GetNetShares()->AddShare("//fileserver/archive", &share) && share)
+        share->SetUserName("archivist");
+    SCA_SearchRuleFactory factory(user, 1);
+    SCA_SearchRuleList pictures(user);
+    SCA_SearchRule* rule = nullptr;
+    if (pictures.AddRule(&factory, SCA_RULE_EXTENSIONS, &rule, SCA_NONE, SCA_NONE) && rule)
+        static_cast<SCA_SearchRuleExt*>(rule)->SetExtData("jpg png");
+    user->GetCustomRules()->AddRuleList("Pictures", &pictures);
+    auto* monitor = new SCA_SpaceMon();
+    monitor->SetPath(watched.c_str());
+    monitor->SetEnabled(0);
+    if (!user->GetSpaceMonitors()->AddMonitor(monitor))
+        delete monitor;
+}
+
 }  // namespace
 
 class ClientResultsTest : public QObject {
@@ -192,6 +228,7 @@ private slots:
 
     void OptionsKeepTheServersSecretsUnlessTyped_data();
     void OptionsKeepTheServersSecretsUnlessTyped();
+    void OptionsBringBackNothingTheServerDeleted();
     void ControlPortChangeAsksOkOrCancel_data();
     void ControlPortChangeAsksOkOrCancel();
     void UsersPageFollowsTheMask_data();
@@ -200,6 +237,8 @@ private slots:
     void BackupHoldsPlaceholdersAtMode0600();
     void RestoreRefusesAnotherProductType();
     void RestoreKeepsTheServersSecretsAndReconnects();
+    void RestoreLeavesTheServerTheBackupsLists_data();
+    void RestoreLeavesTheServerTheBackupsLists();
 
     void PresetRules_data();
     void PresetRules();
@@ -695,6 +734,122 @@ void ClientResultsTest::RestoreKeepsTheServersSecretsAndReconnects()
     auto after = ServerUser(server, &config);
     QVERIFY(after);
     QCOMPARE(after->GetMaxLogMessage(), SCA_ULONG(555));
+}
+
+// The options go back with the window's copy of the server's configuration,
+// lists and all: what the server deleted since an earlier copy must not
+// come back with them.
+void ClientResultsTest::OptionsBringBackNothingTheServerDeleted()
+{
+    Server server("opts-lists");
+    QVERIFY(server.Started());
+    const fs::path watched = SandboxFile("opts-lists-watched", "x").parent_path();
+    QVERIFY(ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched); }));
+    auto window = WindowOn(server, "opts-lists");
+    QVERIFY(window);
+    QCOMPARE(window->LoadServerConfig(), 1);
+    SCA_PelimorInterface* client = server.Client();
+    SCA_SearchRuleSet noRules(nullptr);
+    SCA_NetShareList noShares;
+    QVERIFY(client->DeleteAllPeriodicJobs() && client->DeleteAllSpaceMonitors());
+    QVERIFY(client->SetCustomRules(&noRules) && client->SetNetShareList(&noShares));
+
+    ModalScript script([&](QWidget* w) {
+        auto* options = qobject_cast<SPP_OptionsDlg*>(w);
+        if (!options)
+            return Press(w, QMessageBox::Ok);
+        options->Field<QSpinBox>("MaxLogMessage")->setValue(4321);
+        options->accept();
+    });
+    window->AdvancedOptions();
+    SPP_Config config;
+    auto after = ServerUser(server, &config);
+    QVERIFY(after);
+    QCOMPARE(after->GetMaxLogMessage(), SCA_ULONG(4321));
+    QCOMPARE(after->GetPeriodicJobs()->Count(), SCA_ULONG(0));
+    QCOMPARE(after->GetNetShares()->Count(), SCA_ULONG(0));
+    QCOMPARE(after->GetCustomRules()->Count(), SCA_ULONG(0));
+    QCOMPARE(after->GetSpaceMonitors()->Count(), SCA_ULONG(0));
+}
+
+void ClientResultsTest::RestoreLeavesTheServerTheBackupsLists_data()
+{
+    QTest::addColumn<bool>("backupHasThem");
+    // The server gains them after the backup: a file that leaves its empty
+    // lists out must still take them away.
+    QTest::newRow("backup without them") << false;
+    // The server loses them after the backup: the restore brings them back.
+    QTest::newRow("backup with them") << true;
+}
+
+// A restore leaves the server exactly the backup's jobs, shares, rules and
+// monitors, whichever the window's copy of the server's configuration held
+// before, and the server's own secrets.
+void ClientResultsTest::RestoreLeavesTheServerTheBackupsLists()
+{
+    QFETCH(bool, backupHasThem);
+    // A server and data root of its own for each row.
+    const char* name = backupHasThem ? "restore-lists-with" : "restore-lists-without";
+    Server server(name);
+    QVERIFY(server.Started());
+    QVERIFY(GiveServerSecrets(server));
+    const fs::path watched = SandboxFile(name, "x").parent_path();
+    auto addLists = [&] {
+        return ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched); });
+    };
+    if (backupHasThem)
+        QVERIFY(addLists());
+    auto window = WindowOn(server, name);
+    QVERIFY(window);
+    const fs::path file = SandboxFile(name, "server.bkx");
+    {
+        ModalScript script(ChooseThenOk(file));
+        window->BackupConfiguration();
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    SCA_ConfigObj backup("ServerConfig");
+    SCA_ULONG fileType = 0;
+    QVERIFY(SCA_ReadUserConfigFile(file.c_str(), &backup, &fileType));
+    for (const char* list : kOtherLists) {
+        SCA_ConfigObj* inFile = nullptr;
+        QVERIFY2(backup.GetField(list, &inFile) == backupHasThem, list);
+    }
+
+    SCA_PelimorInterface* client = server.Client();
+    if (backupHasThem) {
+        SCA_SearchRuleSet noRules(nullptr);
+        SCA_NetShareList noShares;
+        QVERIFY(client->DeleteAllPeriodicJobs() && client->DeleteAllSpaceMonitors());
+        QVERIFY(client->SetCustomRules(&noRules) && client->SetNetShareList(&noShares));
+    } else {
+        QVERIFY(addLists());
+    }
+    // The window's copy of the server's configuration holds the server's
+    // lists as they are now, not the backup's.
+    QCOMPARE(window->LoadServerConfig(), 1);
+    server.DropClient();
+
+    ModalScript script(ChooseThenOk(file));
+    window->RestoreConfiguration();
+    QVERIFY2(script.Saw("Server configuration imported."), qPrintable(script.Seen().join(" | ")));
+    QVERIFY(WaitConnected(window.get(), 60000));
+    SPP_Config config;
+    auto after = ServerUser(server, &config);
+    QVERIFY(after);
+    SCA_ConfigObj now("UserConfig");
+    QVERIFY(after->Serialize(&now, SPP_SECRET_PLACEHOLDER));
+    for (const char* list : kOtherLists) {
+        SCA_ConfigObj* inFile = nullptr;
+        SCA_ConfigObj* onServer = nullptr;
+        const bool fileHas = backup.GetField(list, &inFile), serverHas = now.GetField(list, &onServer);
+        QVERIFY2(fileHas == serverHas, list);
+        if (fileHas)
+            QVERIFY2(inFile->IsEqualTree(onServer), list);
+    }
+    QCOMPARE(after->GetPeriodicJobs()->Count(), SCA_ULONG(backupHasThem ? 1 : 0));
+    QCOMPARE(after->GetSpaceMonitors()->Count(), SCA_ULONG(backupHasThem ? 1 : 0));
+    QCOMPARE(StoredSecret(server.Home(), "EmailPassword"), std::string("smtp-secret"));
+    QCOMPARE(StoredSecret(server.Home(), "OdbcPassword"), std::string("db-secret"));
 }
 
 // Each preset's report title and rules, as the table of presets gives them.
