@@ -173,8 +173,10 @@ void SCA_DupAnalysisDlg::resizeEvent(QResizeEvent* event)
 int SCA_DupAnalysisDlg::FillHostsView()
 {
     m_hosts->clear();
+    QList<QTreeWidgetItem*> rows;
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        AddCheckRow(m_hosts, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    m_hosts->addTopLevelItems(rows);
     return 1;
 }
 
@@ -415,8 +417,10 @@ void SCA_DupUsersDlg::FillViews()
 int SCA_DupUsersDlg::FillUsersView()
 {
     m_users->clear();
+    QList<QTreeWidgetItem*> rows;
     for (auto* it = m_view->GetUsers()->GetHead(); it; it = it->next)
-        AddCheckRow(m_users, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    m_users->addTopLevelItems(rows);
     return 1;
 }
 
