@@ -424,28 +424,35 @@ int SCA_DupUsersDlg::FillUsersView()
     return 1;
 }
 
-int SCA_DupUsersDlg::FillChartData()
+void SCA_DupUsersDlg::BuildOwnerShares()
 {
-    const int files = m_mode->currentIndex() != 0;
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
-    StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
-    // Every owner entry of every counted report names a user: found by
-    // name in a table, so a view of many users stays linear.
+    // Every owner entry of every report that can count names a user: found
+    // by name in a table, so a view of many users stays linear.
     std::unordered_map<std::string_view, SCA_DupReportUser*> byName;
     byName.reserve(users->Count());
-    for (auto* it = users->GetHead(); it; it = it->next) {
-        it->element->ClearSelected();
+    for (auto* it = users->GetHead(); it; it = it->next)
         if (it->name)
             byName.emplace(it->name, it->element);
-    }
+    // Sized once: growing by doubling would touch twice the fresh pages.
+    std::size_t shares = 0, inputs = 0;
+    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
+        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next) {
+            auto* lastList = in->element->GetUserLists()->GetTail();
+            if (lastList && lastList->element) {
+                shares += lastList->element->Count();
+                ++inputs;
+            }
+        }
+    m_shares.clear();
+    m_counted.clear();
+    m_shares.reserve(shares);
+    m_counted.reserve(inputs);
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
         SCA_DupReportHost* host = it->element;
-        if (!host->IsSelected())
-            continue;
         for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
             SCA_DupReportInput* input = in->element;
-            if (!IsInputCounted(input->GetInputSignature()))
-                continue;
+            // Only the owners of the report the analysis added last count.
             auto* lastList = input->GetUserLists()->GetTail();
             if (!lastList || !lastList->element)
                 continue;
@@ -453,18 +460,44 @@ int SCA_DupUsersDlg::FillChartData()
             SCA_DupReportInfo* report = nullptr;
             if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
                 continue;
-            if (!IsLabelSelected(report->GetLabel()))
-                continue;
+            CountedOwners counted{host, nullptr, nullptr, m_shares.size(), 0};
+            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
+            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
             for (auto* o = owners->GetHead(); o; o = o->next) {
                 SCA_UserInfo* info = o->element;
                 if (!info)
                     continue;
                 auto found = byName.find(info->GetUserName());
-                SCA_DupReportUser* user = found == byName.end() ? nullptr : found->second;
-                if (!user || !user->IsSelected())
-                    continue;
-                user->AddSelected(info->GetTotalFiles(), info->GetTotalSpace());
+                if (found != byName.end())
+                    m_shares.push_back({found->second, info->GetTotalFiles(), info->GetTotalSpace()});
             }
+            counted.end = m_shares.size();
+            m_counted.push_back(counted);
+        }
+    }
+    m_sharesBuilt = true;
+}
+
+int SCA_DupUsersDlg::FillChartData()
+{
+    const int files = m_mode->currentIndex() != 0;
+    SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
+    StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
+    if (!m_sharesBuilt)
+        BuildOwnerShares();
+    for (auto* it = users->GetHead(); it; it = it->next)
+        it->element->ClearSelected();
+    for (const CountedOwners& counted : m_counted) {
+        if (!counted.host->IsSelected())
+            continue;
+        if (counted.input && !counted.input->Selected)
+            continue;
+        if (!counted.label || !counted.label->Selected)
+            continue;
+        for (std::size_t k = counted.begin; k < counted.end; ++k) {
+            const OwnerShare& share = m_shares[k];
+            if (share.user->IsSelected())
+                share.user->AddSelected(share.files, share.space);
         }
     }
     for (auto* it = users->GetHead(); it; it = it->next) {
