@@ -370,29 +370,51 @@ SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_Config
 {
 }
 
-int SCA_DupHostsDlg::FillChartData()
+void SCA_DupHostsDlg::BuildHostReports()
 {
-    const int files = m_mode->currentIndex() != 0;
-    StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
+    m_reports.clear();
+    m_hostReports.clear();
+    m_hostReports.reserve(m_view->GetHosts()->Count());
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
         SCA_DupReportHost* host = it->element;
-        if (!host->IsSelected())
-            continue;
-        SCA_UINT64 sum = 0;
+        HostReports entry{host, m_reports.size(), 0};
         for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
             SCA_DupReportInput* input = in->element;
-            if (!IsInputCounted(input->GetInputSignature()))
-                continue;
             // Only the report the analysis added last to the input counts.
             auto* last = input->GetReports()->GetTail();
             if (!last || !last->element)
                 continue;
             SCA_DupReportInfo* report = last->element;
-            if (!IsLabelSelected(report->GetLabel()))
-                continue;
-            sum += files ? static_cast<SCA_UINT64>(report->GetDupFiles()) : report->GetDiskSpace();
+            CountedReport counted{nullptr, nullptr, report->GetDupFiles(), report->GetDiskSpace()};
+            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
+            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
+            m_reports.push_back(counted);
         }
-        if (!m_data.AddValue(host->GetDisplayName(), sum, 0.0))
+        entry.end = m_reports.size();
+        m_hostReports.push_back(entry);
+    }
+    m_reportsBuilt = true;
+}
+
+int SCA_DupHostsDlg::FillChartData()
+{
+    const int files = m_mode->currentIndex() != 0;
+    StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
+    if (!m_reportsBuilt)
+        BuildHostReports();
+    for (const HostReports& entry : m_hostReports) {
+        if (!entry.host->IsSelected())
+            continue;
+        SCA_UINT64 sum = 0;
+        for (std::size_t k = entry.begin; k < entry.end; ++k) {
+            const CountedReport& report = m_reports[k];
+            if (report.input && !report.input->Selected)
+                continue;
+            if (!report.label || !report.label->Selected)
+                continue;
+            sum += files ? static_cast<SCA_UINT64>(report.files) : report.space;
+        }
+        if (!m_data.AddValue(entry.host->GetDisplayName(), sum, 0.0))
             return 0;
     }
     m_data.CalcChartData(0xFFFFFFFFu, 1);

@@ -114,6 +114,26 @@ public:
     // One value per ticked host, 0 included: the sum over its counted
     // inputs of the last report's duplicates.
     int FillChartData() override;
+
+private:
+    // What each host's inputs can count, read once from the view: each
+    // refill after a tick walks these small records instead of every
+    // input's last report. The dialog never changes the view's lists.
+    struct CountedReport {
+        tagSCA_DUP_INPUT_INFO* input;  // null: the view does not list it (it counts)
+        tagSCA_DUP_LABEL_INFO* label;  // null: the view does not list it (it does not count)
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    struct HostReports {
+        SCA_DupReportHost* host;
+        std::size_t begin, end;
+    };
+    void BuildHostReports();
+
+    bool m_reportsBuilt = false;
+    std::vector<CountedReport> m_reports;
+    std::vector<HostReports> m_hostReports;
 };
 
 // "Duplicate Files Per User".
