@@ -174,13 +174,17 @@ void BenchCharts::FillChartData()
     SPP_Config config;
     struct Size {
         int hosts, users;
-        double usersMs = 0, hostsMs = 0;
+        double usersMs = 0, hostsMs = 0, usersFirstMs = 0, hostsFirstMs = 0;
     } sizes[2] = {{100, 100}, {1000, 1000}};
     for (Size& s : sizes) {
         auto view = UsersView(s.hosts, 10, s.users, 10);
         SCA_DupUsersDlg users(nullptr, &config, nullptr, view.get());
         SCA_DupHostsDlg hosts(nullptr, &config, nullptr, view.get());
+        // Each dialog reads what can count from the view at its first fill;
+        // the later fills (one a tick) walk what it read.
+        s.usersFirstMs = Best(1, [&] { users.FillChartData(); });
         s.usersMs = Best(5, [&] { users.FillChartData(); });
+        s.hostsFirstMs = Best(1, [&] { hosts.FillChartData(); });
         s.hostsMs = Best(5, [&] { hosts.FillChartData(); });
         std::printf("FillChartData, %4d hosts x 10 inputs, %4d users (10 owners a report): users %8.3f ms (%u "
                     "values), hosts %8.3f ms (%u values)\n",
@@ -191,6 +195,9 @@ void BenchCharts::FillChartData()
     const double hostsRatio = sizes[1].hostsMs / sizes[0].hostsMs;
     std::printf("  10x the size: users %.1fx the time, hosts %.1fx the time (limit 12x): %s, %s\n", usersRatio,
                 hostsRatio, usersRatio <= 12 ? "within" : "OVER", hostsRatio <= 12 ? "within" : "OVER");
+    std::printf("  first fills: users %.3f ms and %.3f ms (%.1fx the time), hosts %.3f ms and %.3f ms (%.1fx)\n",
+                sizes[0].usersFirstMs, sizes[1].usersFirstMs, sizes[1].usersFirstMs / sizes[0].usersFirstMs,
+                sizes[0].hostsFirstMs, sizes[1].hostsFirstMs, sizes[1].hostsFirstMs / sizes[0].hostsFirstMs);
     std::fflush(stdout);
 }
 

@@ -173,8 +173,10 @@ void SCA_DupAnalysisDlg::resizeEvent(QResizeEvent* event)
 int SCA_DupAnalysisDlg::FillHostsView()
 {
     m_hosts->clear();
+    QList<QTreeWidgetItem*> rows;
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        AddCheckRow(m_hosts, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    m_hosts->addTopLevelItems(rows);
     return 1;
 }
 
@@ -368,29 +370,51 @@ SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_Config
 {
 }
 
-int SCA_DupHostsDlg::FillChartData()
+void SCA_DupHostsDlg::BuildHostReports()
 {
-    const int files = m_mode->currentIndex() != 0;
-    StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
+    m_reports.clear();
+    m_hostReports.clear();
+    m_hostReports.reserve(m_view->GetHosts()->Count());
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
         SCA_DupReportHost* host = it->element;
-        if (!host->IsSelected())
-            continue;
-        SCA_UINT64 sum = 0;
+        HostReports entry{host, m_reports.size(), 0};
         for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
             SCA_DupReportInput* input = in->element;
-            if (!IsInputCounted(input->GetInputSignature()))
-                continue;
             // Only the report the analysis added last to the input counts.
             auto* last = input->GetReports()->GetTail();
             if (!last || !last->element)
                 continue;
             SCA_DupReportInfo* report = last->element;
-            if (!IsLabelSelected(report->GetLabel()))
-                continue;
-            sum += files ? static_cast<SCA_UINT64>(report->GetDupFiles()) : report->GetDiskSpace();
+            CountedReport counted{nullptr, nullptr, report->GetDupFiles(), report->GetDiskSpace()};
+            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
+            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
+            m_reports.push_back(counted);
         }
-        if (!m_data.AddValue(host->GetDisplayName(), sum, 0.0))
+        entry.end = m_reports.size();
+        m_hostReports.push_back(entry);
+    }
+    m_reportsBuilt = true;
+}
+
+int SCA_DupHostsDlg::FillChartData()
+{
+    const int files = m_mode->currentIndex() != 0;
+    StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
+    if (!m_reportsBuilt)
+        BuildHostReports();
+    for (const HostReports& entry : m_hostReports) {
+        if (!entry.host->IsSelected())
+            continue;
+        SCA_UINT64 sum = 0;
+        for (std::size_t k = entry.begin; k < entry.end; ++k) {
+            const CountedReport& report = m_reports[k];
+            if (report.input && !report.input->Selected)
+                continue;
+            if (!report.label || !report.label->Selected)
+                continue;
+            sum += files ? static_cast<SCA_UINT64>(report.files) : report.space;
+        }
+        if (!m_data.AddValue(entry.host->GetDisplayName(), sum, 0.0))
             return 0;
     }
     m_data.CalcChartData(0xFFFFFFFFu, 1);
@@ -415,33 +439,42 @@ void SCA_DupUsersDlg::FillViews()
 int SCA_DupUsersDlg::FillUsersView()
 {
     m_users->clear();
+    QList<QTreeWidgetItem*> rows;
     for (auto* it = m_view->GetUsers()->GetHead(); it; it = it->next)
-        AddCheckRow(m_users, it->id, it->element->IsSelected(), it->element->GetDisplayName());
+        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    m_users->addTopLevelItems(rows);
     return 1;
 }
 
-int SCA_DupUsersDlg::FillChartData()
+void SCA_DupUsersDlg::BuildOwnerShares()
 {
-    const int files = m_mode->currentIndex() != 0;
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
-    StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
-    // Every owner entry of every counted report names a user: found by
-    // name in a table, so a view of many users stays linear.
+    // Every owner entry of every report that can count names a user: found
+    // by name in a table, so a view of many users stays linear.
     std::unordered_map<std::string_view, SCA_DupReportUser*> byName;
     byName.reserve(users->Count());
-    for (auto* it = users->GetHead(); it; it = it->next) {
-        it->element->ClearSelected();
+    for (auto* it = users->GetHead(); it; it = it->next)
         if (it->name)
             byName.emplace(it->name, it->element);
-    }
+    // Sized once: growing by doubling would touch twice the fresh pages.
+    std::size_t shares = 0, inputs = 0;
+    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
+        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next) {
+            auto* lastList = in->element->GetUserLists()->GetTail();
+            if (lastList && lastList->element) {
+                shares += lastList->element->Count();
+                ++inputs;
+            }
+        }
+    m_shares.clear();
+    m_counted.clear();
+    m_shares.reserve(shares);
+    m_counted.reserve(inputs);
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
         SCA_DupReportHost* host = it->element;
-        if (!host->IsSelected())
-            continue;
         for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
             SCA_DupReportInput* input = in->element;
-            if (!IsInputCounted(input->GetInputSignature()))
-                continue;
+            // Only the owners of the report the analysis added last count.
             auto* lastList = input->GetUserLists()->GetTail();
             if (!lastList || !lastList->element)
                 continue;
@@ -449,18 +482,44 @@ int SCA_DupUsersDlg::FillChartData()
             SCA_DupReportInfo* report = nullptr;
             if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
                 continue;
-            if (!IsLabelSelected(report->GetLabel()))
-                continue;
+            CountedOwners counted{host, nullptr, nullptr, m_shares.size(), 0};
+            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
+            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
             for (auto* o = owners->GetHead(); o; o = o->next) {
                 SCA_UserInfo* info = o->element;
                 if (!info)
                     continue;
                 auto found = byName.find(info->GetUserName());
-                SCA_DupReportUser* user = found == byName.end() ? nullptr : found->second;
-                if (!user || !user->IsSelected())
-                    continue;
-                user->AddSelected(info->GetTotalFiles(), info->GetTotalSpace());
+                if (found != byName.end())
+                    m_shares.push_back({found->second, info->GetTotalFiles(), info->GetTotalSpace()});
             }
+            counted.end = m_shares.size();
+            m_counted.push_back(counted);
+        }
+    }
+    m_sharesBuilt = true;
+}
+
+int SCA_DupUsersDlg::FillChartData()
+{
+    const int files = m_mode->currentIndex() != 0;
+    SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
+    StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
+    if (!m_sharesBuilt)
+        BuildOwnerShares();
+    for (auto* it = users->GetHead(); it; it = it->next)
+        it->element->ClearSelected();
+    for (const CountedOwners& counted : m_counted) {
+        if (!counted.host->IsSelected())
+            continue;
+        if (counted.input && !counted.input->Selected)
+            continue;
+        if (!counted.label || !counted.label->Selected)
+            continue;
+        for (std::size_t k = counted.begin; k < counted.end; ++k) {
+            const OwnerShare& share = m_shares[k];
+            if (share.user->IsSelected())
+                share.user->AddSelected(share.files, share.space);
         }
     }
     for (auto* it = users->GetHead(); it; it = it->next) {

@@ -11,12 +11,19 @@
 
 #include <QTreeWidget>
 
+#include <cstddef>
+#include <vector>
+
 class QComboBox;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class SCA_DupAnalysisDlg;
 class SPP_ConfigUser;
+class SCA_DupReportHost;
+class SCA_DupReportUser;
+struct tagSCA_DUP_INPUT_INFO;
+struct tagSCA_DUP_LABEL_INFO;
 
 // A checkable list of the dialog's whose right-click opens the dialog's
 // menu for it (0 hosts, 1 users).
@@ -107,6 +114,26 @@ public:
     // One value per ticked host, 0 included: the sum over its counted
     // inputs of the last report's duplicates.
     int FillChartData() override;
+
+private:
+    // What each host's inputs can count, read once from the view: each
+    // refill after a tick walks these small records instead of every
+    // input's last report. The dialog never changes the view's lists.
+    struct CountedReport {
+        tagSCA_DUP_INPUT_INFO* input;  // null: the view does not list it (it counts)
+        tagSCA_DUP_LABEL_INFO* label;  // null: the view does not list it (it does not count)
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    struct HostReports {
+        SCA_DupReportHost* host;
+        std::size_t begin, end;
+    };
+    void BuildHostReports();
+
+    bool m_reportsBuilt = false;
+    std::vector<CountedReport> m_reports;
+    std::vector<HostReports> m_hostReports;
 };
 
 // "Duplicate Files Per User".
@@ -133,5 +160,28 @@ protected:
     void SetUsersSelected(int value, int all);
 
 private:
+    // The owner entries that can count, read once from the view: each fill
+    // after a tick walks these small records instead of every report's
+    // owner list (a view of 100,000 owner entries outgrows the caches).
+    // The dialog changes only flags and display names, never the view's
+    // lists, so the pointers stay valid while it is open.
+    struct OwnerShare {
+        SCA_DupReportUser* user;
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    struct CountedOwners {
+        SCA_DupReportHost* host;
+        // Null when the view does not list the input (it then counts) or the
+        // label (it then does not).
+        tagSCA_DUP_INPUT_INFO* input;
+        tagSCA_DUP_LABEL_INFO* label;
+        std::size_t begin, end;
+    };
+    void BuildOwnerShares();
+
     SCA_DupAnalysisList* m_users = nullptr;
+    bool m_sharesBuilt = false;
+    std::vector<OwnerShare> m_shares;
+    std::vector<CountedOwners> m_counted;
 };

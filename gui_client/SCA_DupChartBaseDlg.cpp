@@ -75,11 +75,17 @@ void SCA_DupChartBaseDlg::CheckListSettings(QTreeWidget* list, const char* heade
 
 void SCA_DupChartBaseDlg::AddCheckRow(QTreeWidget* list, SCA_ULONG id, int selected, const char* name)
 {
-    auto* item = new QTreeWidgetItem(list);
+    list->addTopLevelItem(MakeCheckRow(id, selected, name));
+}
+
+QTreeWidgetItem* SCA_DupChartBaseDlg::MakeCheckRow(SCA_ULONG id, int selected, const char* name)
+{
+    auto* item = new QTreeWidgetItem();
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, selected ? Qt::Checked : Qt::Unchecked);
     item->setText(1, QString::fromUtf8(name));
     item->setData(0, Qt::UserRole, QVariant::fromValue<unsigned long>(id));
+    return item;
 }
 
 SCA_ULONG SCA_DupChartBaseDlg::RowId(QTreeWidgetItem* item)

@@ -62,6 +62,9 @@ protected:
     static void ListSettings(QTreeWidget* list);
     static void CheckListSettings(QTreeWidget* list, const char* header);
     static void AddCheckRow(QTreeWidget* list, SCA_ULONG id, int selected, const char* name);
+    // The same row, not yet in a list: a whole list goes in with one
+    // addTopLevelItems, which a list of thousands of rows needs.
+    static QTreeWidgetItem* MakeCheckRow(SCA_ULONG id, int selected, const char* name);
     static SCA_ULONG RowId(QTreeWidgetItem* item);
     static QToolButton* ToolButton(QWidget* parent, const char* text, const char* icon);
     // The buttons share one width, that of the widest text.

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -100,8 +102,10 @@ int SCA_DupHistoryDlg::FillDialog()
 void SCA_DupHistoryDlg::FillHostsView()
 {
     m_hosts->clear();
+    QList<QTreeWidgetItem*> rows;
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        AddCheckRow(m_hosts, it->element->GetHostId(), it->element->IsSelected(), it->element->GetHostName());
+        rows.append(MakeCheckRow(it->element->GetHostId(), it->element->IsSelected(), it->element->GetHostName()));
+    m_hosts->addTopLevelItems(rows);
 }
 
 void SCA_DupHistoryDlg::FillLabels()
@@ -155,6 +159,16 @@ void SCA_DupHistoryDlg::FillChartsView()
                 label = it->element;
                 break;
             }
+    // Each chart names its host: found in a table built once (the first host
+    // of a name, as a walk of the list would find it), so a view of many
+    // charts and hosts stays linear. The rows share one icon and go into the
+    // list in one insertion.
+    std::unordered_map<std::string_view, SCA_DupReportHost*> hosts;
+    hosts.reserve(m_view->GetHosts()->Count());
+    for (auto* h = m_view->GetHosts()->GetHead(); h; h = h->next)
+        hosts.emplace(h->element->GetHostName(), h->element);
+    const QIcon icon(QStringLiteral(":/images/history_16px.png"));
+    QList<QTreeWidgetItem*> rows;
     m_charts->clear();
     for (auto* it = m_view->GetHistoryCharts()->GetHead(); it; it = it->next) {
         SCA_DupHistoryChart* chart = it->element;
@@ -162,23 +176,20 @@ void SCA_DupHistoryDlg::FillChartsView()
             continue;
         if (labelId != kAll && (!label || std::strcmp(chart->GetReportLabel(), label->Value) != 0))
             continue;
-        SCA_DupReportHost* host = nullptr;
-        for (auto* h = m_view->GetHosts()->GetHead(); h; h = h->next)
-            if (std::strcmp(h->element->GetHostName(), chart->GetHostName()) == 0) {
-                host = h->element;
-                break;
-            }
-        if (!host || !host->IsSelected())
+        auto host = hosts.find(chart->GetHostName());
+        if (host == hosts.end() || !host->second->IsSelected())
             continue;
-        auto* item = new QTreeWidgetItem(m_charts);
-        item->setIcon(0, QIcon(QStringLiteral(":/images/history_16px.png")));
+        auto* item = new QTreeWidgetItem();
+        item->setIcon(0, icon);
         item->setText(1, QString::fromUtf8(chart->GetName()));
         item->setText(2, QString::fromUtf8(chart->GetHostName()));
         item->setText(3, QString::number(static_cast<long>(chart->GetReports()->Count())));
         item->setText(4, DatesText(chart));
         item->setText(5, QString::fromUtf8(chart->GetInputDescription()));
         item->setData(0, Qt::UserRole, QVariant::fromValue<unsigned long>(chart->GetChartId()));
+        rows.append(item);
     }
+    m_charts->addTopLevelItems(rows);
 }
 
 SCA_DupHistoryChart* SCA_DupHistoryDlg::CurrentChart() const

@@ -190,6 +190,8 @@ private slots:
 
     void ChartValues_data();
     void ChartValues();
+    void ChartValuesRefilled_data() { ChartValues_data(); }
+    void ChartValuesRefilled();
     void HostSumsAre64Bit();
     void UsersDialogTitlesAndEmptyChart();
     void DisplayNamesRefusedWhenTooLong();
@@ -438,6 +440,46 @@ void AnalysisChartsTest::ChartValues()
             dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, nullptr, nullptr, view.get());
         else
             dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, nullptr, nullptr, view.get());
+        dialog->GetChartModeBox()->setCurrentIndex(mode);
+        QVERIFY(dialog->FillChartData());
+        QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
+    }
+}
+
+// The same changes made while the dialog is open, after a first fill: each
+// refill follows the flags as a fresh dialog would.
+void AnalysisChartsTest::ChartValuesRefilled()
+{
+    QFETCH(QString, change);
+    QFETCH(int, mode);
+    QFETCH(QString, hosts);
+    QFETCH(QString, users);
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+        // The dialog never renames the view's inputs: that one comes first.
+        if (change == "unlisted /b") {
+            tagSCA_DUP_INPUT_INFO* b = Find(view->GetInputs(), "/b");
+            SCA_StrnCpy(b->Signature, "/elsewhere", sizeof(b->Signature));
+            view->GetInputs()->GetListItem("/b")->name[1] = 'X';
+        }
+        std::unique_ptr<SCA_DupAnalysisDlg> dialog;
+        if (kind == 0)
+            dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, nullptr, nullptr, view.get());
+        else
+            dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, nullptr, nullptr, view.get());
+        QVERIFY(dialog->FillChartData());
+        QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? QString("H1=450,H2=1000") : QString("alice=1100,bob=350"));
+        if (change == "input /a")
+            Find(view->GetInputs(), "/a")->Selected = 0;
+        if (change == "label L2")
+            Find(view->GetLabels(), "L2")->Selected = 0;
+        if (change == "labels")
+            for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
+                it->element->Selected = 0;
+        if (change == "host H2")
+            Find(view->GetHosts(), "H2")->SetSelected(0);
+        if (change == "user bob")
+            Find(view->GetUsers(), "bob")->SetSelected(0);
         dialog->GetChartModeBox()->setCurrentIndex(mode);
         QVERIFY(dialog->FillChartData());
         QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
