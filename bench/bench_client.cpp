@@ -58,6 +58,8 @@
 #include <time.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,8 +109,15 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             qint64 now = m_clock.elapsed();
-            if (m_last >= 0 && now - m_last > m_maxGap)
+            unsigned long long run = 0, wait = 0;
+            ReadSchedStat(&run, &wait);
+            if (m_last >= 0 && now - m_last > m_maxGap) {
                 m_maxGap = now - m_last;
+                m_gapRunMs = static_cast<double>(run - m_run) / 1e6;
+                m_gapWaitMs = static_cast<double>(wait - m_wait) / 1e6;
+            }
+            m_run = run;
+            m_wait = wait;
             m_last = now;
         });
     }
@@ -124,6 +133,10 @@ public:
         m_timer.stop();
         return m_maxGap;
     }
+    // Of the largest gap: the GUI thread's own running time, and its time
+    // ready but waiting for a processor (the rest it slept or was blocked).
+    double GapRunMs() const { return m_gapRunMs; }
+    double GapWaitMs() const { return m_gapWaitMs; }
     // The largest gap so far, the one still open included.
     qint64 GapNow() const { return m_last < 0 ? m_maxGap : std::max(m_maxGap, m_clock.elapsed() - m_last); }
 
@@ -132,6 +145,21 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_maxGap = 0;
+    unsigned long long m_run = 0, m_wait = 0;
+    double m_gapRunMs = 0, m_gapWaitMs = 0;
+
+    // The calling thread's time on a processor and waiting for one, in ns.
+    static void ReadSchedStat(unsigned long long* run, unsigned long long* wait)
+    {
+        char text[128] = {};
+        int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        ssize_t n = read(fd, text, sizeof(text) - 1);
+        close(fd);
+        if (n > 0)
+            std::sscanf(text, "%llu %llu", run, wait);
+    }
 };
 
 class PaintWatch : public QObject {
@@ -525,6 +553,32 @@ void BenchClient::PollingDialogs()
                 idleSeconds, monitorsCpu, jobs, jobsCpu, batchCpu);
 }
 
+namespace {
+
+// Every thread of every other process in this thread's network namespace
+// (the Samba server and its helpers) at the lowest priority; what they
+// start later inherits it.
+void LowerNamespacePriority()
+{
+    auto netOf = [](const std::string& path) {
+        char text[256] = {};
+        ssize_t n = readlink(path.c_str(), text, sizeof(text) - 1);
+        return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+    };
+    const std::string ours = netOf("/proc/thread-self/ns/net");
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == getpid() ||
+            netOf(process.path() / "ns" / "net") != ours)
+            continue;
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(process.path() / "task", ec))
+            setpriority(PRIO_PROCESS, static_cast<id_t>(std::stol(task.path().filename().string())), 19);
+    }
+}
+
+}  // namespace
+
 void BenchClient::NetworkScan()
 {
     // 127.0.0.1 runs smbd; 127.0.0.2-5 answer at once with nothing
@@ -541,6 +595,11 @@ void BenchClient::NetworkScan()
     why = smbd.Start((root / "samba").string(), {{"docs", (root / "docs").string(), true}});
     if (!why.empty())
         QSKIP(why.c_str());
+    // The Samba server stands in for a remote host: on the benchmark's two
+    // processors its first session alone kept both busy for 300 ms, and the
+    // GUI thread waited for a processor. At the lowest priority it takes
+    // none the client would have had on a machine of its own.
+    LowerNamespacePriority();
     std::string hosts;
     for (int i = 1; i <= 5; ++i)
         hosts += "127.0.0." + std::to_string(i) + ";";
@@ -570,9 +629,10 @@ void BenchClient::NetworkScan()
         ok += it->element->GetStatus() == SCA_NETENUM_SERVER_OK ? 1 : 0;
     const double limit = timeoutMs / 1000.0 * std::ceil(45.0 / 4.0) + 1.0;
     std::printf("network scan: 50 hosts, 45 silent, connect time-out %lu ms, 4 workers: %.1f s (limit %.1f s); "
-                "servers with shares %lu; largest GUI probe gap %lld ms (limit 100)\n",
+                "servers with shares %lu; largest GUI probe gap %lld ms (limit 100; in it the GUI thread ran "
+                "%.1f ms and waited for a processor %.1f ms)\n",
                 static_cast<unsigned long>(timeoutMs), seconds, limit, static_cast<unsigned long>(ok),
-                static_cast<long long>(gap));
+                static_cast<long long>(gap), probe.GapRunMs(), probe.GapWaitMs());
     smbd.Stop();
     namespaces.Leave();
 }

@@ -258,24 +258,36 @@ int SCA_DupServerDlg::UpdateRootView()
 int SCA_DupServerDlg::UpdateDirView(SCA_Directory* dir)
 {
     m_view->clear();
+    // One icon and one text of each kind, shared by every row: an icon made
+    // from its file decodes the image again, and on a directory of 100,000
+    // entries that decoding outweighed the listing itself. The rows are
+    // filled before they join the view, which takes them in one insertion.
+    const QIcon folderIcon(":/images/folder_16px.png");
+    const QIcon fileIcon(":/images/attr_16px.png");
+    const QString directoryType("Directory"), fileType("File"), noSize("--");
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(dir->GetDirList()->count + dir->GetFileList()->count));
     for (tagSCA_DIR_ITEM* e = dir->GetDirList()->head; e; e = e->next) {
-        auto* row = new QTreeWidgetItem(m_view);
-        row->setIcon(0, QIcon(":/images/folder_16px.png"));
+        auto* row = new QTreeWidgetItem;
+        row->setIcon(0, folderIcon);
         row->setText(1, QString::fromUtf8(e->name));
-        row->setText(2, "Directory");
-        row->setText(3, "--");
+        row->setText(2, directoryType);
+        row->setText(3, noSize);
         row->setText(4, FormatTime(e->time));
         row->setData(0, Qt::UserRole, 0u);
+        rows.append(row);
     }
     for (tagSCA_DIR_ITEM* e = dir->GetFileList()->head; e; e = e->next) {
-        auto* row = new QTreeWidgetItem(m_view);
-        row->setIcon(0, QIcon(":/images/attr_16px.png"));
+        auto* row = new QTreeWidgetItem;
+        row->setIcon(0, fileIcon);
         row->setText(1, QString::fromUtf8(e->name));
-        row->setText(2, "File");
+        row->setText(2, fileType);
         row->setText(3, FormatSize(e->size));
         row->setText(4, FormatTime(e->time));
         row->setData(0, Qt::UserRole, 1u);
+        rows.append(row);
     }
+    m_view->addTopLevelItems(rows);
     return 1;
 }
 

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 SCA_NetEnumDlg::SCA_NetEnumDlg(QWidget* parent, SCA_NetEnumManager* manager, int, int progress)
-    : QDialog(parent), m_manager(manager), m_progress(progress)
+    : QDialog(parent), m_manager(manager), m_progress(progress), m_errorIcon(":/images/error_16px.png"),
+      m_warningIcon(":/images/warning_16px.png"), m_readyIcon(":/images/ready_16px.png")
 {
     setWindowTitle(progress ? "Searching Network" : "Network Search Log");
     setSizeGripEnabled(true);
@@ -56,9 +57,8 @@ void SCA_NetEnumDlg::UpdateDialog()
     if (!m_manager)
         return;
     for (const auto& e : m_manager->GetNetEnumLog()->GetMessages(m_shown)) {
-        const char* icon = e.level >= 5 ? ":/images/error_16px.png"
-                                        : (e.level == 4 ? ":/images/warning_16px.png" : ":/images/ready_16px.png");
-        m_log->addItem(new QListWidgetItem(QIcon(icon), QString::fromUtf8(SCA_ShownText(e.text).c_str())));
+        const QIcon& icon = e.level >= 5 ? m_errorIcon : (e.level == 4 ? m_warningIcon : m_readyIcon);
+        m_log->addItem(new QListWidgetItem(icon, QString::fromUtf8(SCA_ShownText(e.text).c_str())));
         ++m_shown;
     }
     SCA_ULONG total = m_manager->GetServerCount(), scanned = m_manager->GetScannedServers();

@@ -9,6 +9,7 @@
 #include "SCA_Types.h"
 
 #include <QDialog>
+#include <QIcon>
 
 class QLabel;
 class QListWidget;
@@ -37,6 +38,11 @@ private:
     int m_progress;
     int m_timerId = 0;
     std::size_t m_shown = 0;
+    // Made once: an icon made from its file decodes the image again, on the
+    // GUI thread, for every log entry.
+    QIcon m_errorIcon;
+    QIcon m_warningIcon;
+    QIcon m_readyIcon;
     SCA_StatusLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;
     QListWidget* m_log = nullptr;

@@ -9,6 +9,7 @@
 #include "SCA_BatchHost.h"
 #include "SCA_DupNetDlg.h"
 #include "SCA_DupSharesDlg.h"
+#include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumModeDlg.h"
 #include "SCA_SelectCommandDlg.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QRegularExpression>
@@ -328,6 +330,32 @@ private slots:
         QCOMPARE(host->GetShareCount(), SCA_ULONG(2));
         QCOMPARE(batch.GetProcessMode(), SCA_ULONG(1));
         window.reset();
+    }
+
+    // The scan log shows each entry with the picture of its level, needs no
+    // Samba server, and runs where the namespaces cannot start.
+    void scanLogShowsEachEntryWithItsLevelsPicture()
+    {
+        SCA_NetEnumManager manager;
+        manager.GetNetEnumLog()->AddMessage(5, "failed %d", 1);
+        manager.GetNetEnumLog()->AddMessage(3, "noted %d", 2);
+        manager.GetNetEnumLog()->AddMessage(4, "warned %d", 3);
+        manager.GetNetEnumLog()->AddMessage(5, "failed %d", 4);
+        SCA_NetEnumDlg log(nullptr, &manager, 0, 0);
+        QVERIFY(log.StartProcess());
+        QListWidget* view = log.GetLogView();
+        QCOMPARE(view->count(), 4);
+        const struct {
+            const char* text;
+            const char* picture;
+        } rows[] = {{"failed 1", ":/images/error_16px.png"},
+                    {"noted 2", ":/images/ready_16px.png"},
+                    {"warned 3", ":/images/warning_16px.png"},
+                    {"failed 4", ":/images/error_16px.png"}};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(view->item(i)->text(), QString(rows[i].text));
+            QCOMPARE(view->item(i)->icon().pixmap(16).toImage(), QIcon(rows[i].picture).pixmap(16).toImage());
+        }
     }
 };
 

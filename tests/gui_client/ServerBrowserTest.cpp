@@ -95,6 +95,18 @@ private slots:
         QCOMPARE(dlg->GetView()->headerItem()->text(1), QString("Name"));
         QVERIFY(dlg->GetHomeButton()->isEnabled() && dlg->GetUpButton()->isEnabled());
         QCOMPARE(dlg->GetLocation()->text(), QString::fromStdString(two.string()));
+        // Directories first, each row with its icon, type and size.
+        QTreeWidget* view = dlg->GetView();
+        QCOMPARE(view->topLevelItemCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QTreeWidgetItem* row = view->topLevelItem(i);
+            const bool isDir = i < 2;
+            QCOMPARE(row->text(2), QString(isDir ? "Directory" : "File"));
+            QCOMPARE(row->text(3), QString(isDir ? "--" : "1.00 KB"));
+            QCOMPARE(row->data(0, Qt::UserRole).toUInt(), isDir ? 0u : 1u);
+            QVERIFY2(!row->icon(0).isNull(), qPrintable(row->text(1)));
+            QVERIFY2(!row->text(4).isEmpty(), qPrintable(row->text(1)));
+        }
 
         // A double click on a file does nothing; on a directory it opens
         // the path joined by '/'.
