@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 int SCA_DupWebEdit::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value)
 {
@@ -173,43 +175,69 @@ int SCA_DupWebEdit::HasUrlId(const char* name)
 
 namespace {
 
-// The shared writes of the user configuration (one web server per process).
-struct SaveQueue {
+// The shared writes of the user configuration (one web server per process),
+// all made by one thread of their own. A write builds and frees a tree of
+// some hundred thousand blocks (7.4 MB for 1,000 commands) under the
+// configuration lock; in the request threads each thread's heap arena
+// faulted that memory in at its first write, ten times slower, with the
+// lock held. One thread keeps one arena warm.
+struct WebSaveQueue {
     std::mutex lock;
-    std::condition_variable done;
-    SCA_UINT64 asked = 0;    // tickets given out
-    SCA_UINT64 written = 0;  // tickets covered by a finished write
-    int writing = 0;
+    std::condition_variable asked;  // a ticket waits
+    std::condition_variable done;   // a write finished
+    SCA_UINT64 tickets = 0;         // tickets given out
+    SCA_UINT64 written = 0;         // tickets covered by a finished write
     int lastResult = 1;
+    SCA_VirtualMutex* configLock = nullptr;
+    SCA_DupConfigUser* user = nullptr;
+    bool started = false;
+
+    // Each write covers every ticket given out before it read the
+    // configuration, so a request waits for about one write whatever the
+    // number of requests.
+    void Run()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            asked.wait(guard, [this] { return tickets > written; });
+            SCA_UINT64 covers = tickets;
+            SCA_VirtualMutex* readLock = configLock;
+            SCA_DupConfigUser* target = user;
+            guard.unlock();
+            SCA_ULONG error = 0;
+            int ok = target->SaveConfigOutsideLock(readLock, &error);
+            guard.lock();
+            written = covers;
+            lastResult = ok;
+            done.notify_all();
+        }
+    }
 };
 
-SaveQueue g_saves;
-
 // Waits until a write that began after this call has finished: 1 when it
-// succeeded.
+// succeeded. The queue and its thread live as long as the process: the
+// thread waits for tickets and touches the configuration only for one.
 int SaveShared(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user)
 {
-    std::unique_lock<std::mutex> guard(g_saves.lock);
-    SCA_UINT64 ticket = ++g_saves.asked;
-    int result = 1;
-    while (g_saves.written < ticket) {
-        if (g_saves.writing) {
-            g_saves.done.wait(guard);
-            continue;
+    static WebSaveQueue* const queue = new WebSaveQueue;
+    std::unique_lock<std::mutex> guard(queue->lock);
+    if (!queue->started) {
+        try {
+            std::thread(&WebSaveQueue::Run, queue).detach();
+            queue->started = true;
+        } catch (const std::system_error&) {
+            // Without the thread the request writes itself, in read order.
+            guard.unlock();
+            SCA_ULONG error = 0;
+            return user->SaveConfigOutsideLock(configLock, &error);
         }
-        g_saves.writing = 1;
-        SCA_UINT64 covers = g_saves.asked;
-        guard.unlock();
-        SCA_ULONG error = 0;
-        int ok = user->SaveConfigOutsideLock(configLock, &error);
-        guard.lock();
-        g_saves.writing = 0;
-        g_saves.written = covers;
-        g_saves.lastResult = ok;
-        g_saves.done.notify_all();
     }
-    result = g_saves.lastResult;
-    return result;
+    queue->configLock = configLock;
+    queue->user = user;
+    SCA_UINT64 ticket = ++queue->tickets;
+    queue->asked.notify_one();
+    queue->done.wait(guard, [&] { return queue->written >= ticket; });
+    return queue->lastResult;
 }
 
 } // namespace

@@ -205,17 +205,20 @@ int RunService(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Every save of the user configuration builds and frees a tree of some
-    // hundred thousand small blocks in the thread of its request. With the
-    // default threshold the thread's arena gave that memory back after each
-    // save and faulted it in again at the next, which cost as much as the
-    // save itself; it is kept for reuse instead. Large blocks (uploads,
-    // pages) are still mapped on their own and given back when freed.
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     if (!SCA_InitSystem(0xFFFFFFFF)) {
         std::printf("Unable to initialize SCA platform library.\n");
         return 1;
     }
+    // Every save of the user configuration builds and frees a tree of some
+    // hundred thousand small blocks (7.4 MB for 1,000 commands) in the
+    // thread of its request. Under the platform's 8 MiB trim threshold the
+    // thread's arena often gave that memory back after a save and faulted
+    // it in again at the next, which made that save and the configuration
+    // lock it holds ten times slower; the server keeps it for reuse instead.
+    // Set after the platform's start, which sets its own heap policy. Large
+    // blocks (uploads, pages) are still mapped on their own and given back
+    // when freed.
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     // A client that goes away mid-reply must not end the server.
     signal(SIGPIPE, SIG_IGN);
     // The stop, pause and continue signals are taken by sigwait only: blocked

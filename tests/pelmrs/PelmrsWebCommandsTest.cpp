@@ -955,5 +955,146 @@ TEST_F(WebCommandsThreadTest, TenClientsEditDeleteAndStartCommandsAtOnce)
     m_server.reset();
 }
 
+// Web pages and control-port clients save the same configuration at once,
+// each client renaming or re-pointing a command of its own to numbered
+// values: a file once written never goes back to an older value of any
+// command, each answer finds its own value on disk, and the file after the
+// last answer holds every client's last value.
+TEST_F(WebCommandsThreadTest, ConcurrentSavesNeverPutAnOlderStateOnDisk)
+{
+    constexpr int kWebClients = 4;
+    constexpr int kControlClients = 2;
+    constexpr int kRounds = 30;
+    std::string file;
+    EditUser([&](SCA_DupConfigUser& user) {
+        file = user.GetConfigFileName();
+        for (int n = 0; n < kWebClients + kControlClients; ++n) {
+            SCA_DupCommand command(&user);
+            std::string key = (n < kWebClients ? "W" : "P") + std::to_string(n) + "-0";
+            command.SetName(n < kWebClients ? ("Web " + std::to_string(n)).c_str() : key.c_str());
+            command.AddInputDir(n < kWebClients ? ("/seq/" + key).c_str() : "/seq");
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        }
+    });
+    Start();
+    // Each client's key ("W0", "P4") with the number of its value in the
+    // file as it is on disk now; a key found with two numbers maps to -1.
+    auto onDisk = [&file]() {
+        std::map<std::string, int> found;
+        SCA_ConfigObj obj;
+        if (!obj.Load(file.c_str(), nullptr))
+            return found;
+        static const std::regex value("^(?:/seq/)?([WP][0-9]+)-([0-9]+)$");
+        std::function<void(SCA_ConfigObj*)> walk = [&](SCA_ConfigObj* o) {
+            for (SCA_Field* f = o->GetHead(); f; f = f->GetNext()) {
+                if (f->IsConfigObj()) {
+                    walk(static_cast<SCA_ConfigObj*>(f));
+                    continue;
+                }
+                std::smatch m;
+                std::string v = f->GetValue() ? f->GetValue() : "";
+                if (!std::regex_match(v, m, value))
+                    continue;
+                int number = std::stoi(m[2]);
+                auto [at, added] = found.emplace(m[1], number);
+                if (!added && at->second != number)
+                    at->second = -1;
+            }
+        };
+        walk(&obj);
+        return found;
+    };
+    std::map<std::string, int> first = onDisk();
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kWebClients + kControlClients));
+    std::map<std::string, SCA_ULONG> ids;
+    auto saved = Saved();
+    for (auto& [key, number] : first) {
+        SCA_DupCommand* c = nullptr;
+        std::string name = key[0] == 'W' ? "Web " + key.substr(1) : key + "-0";
+        ASSERT_TRUE(saved->GetCommand(name.c_str(), &c)) << name;
+        ids[key] = c->GetId();
+    }
+    // The control clients connect one by one: the connection reads the
+    // client's data root from the environment.
+    std::vector<std::unique_ptr<SCA_PelimorInterface>> controls;
+    int controlPort = std::stoi(Match(m_server->Output(), "Started on - [^:\\n]+:([0-9]+)"));
+    fs::create_directories(Path("client"));
+    setenv("PELMR_HOME", Path("client").c_str(), 1);
+    for (int n = 0; n < kControlClients; ++n) {
+        controls.push_back(std::make_unique<SCA_PelimorInterface>());
+        SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+        EXPECT_TRUE(controls.back()->Connect("127.0.0.1", static_cast<SCA_USHORT>(controlPort), 30000, &error)
+                    && controls.back()->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId,
+                                              &permissions))
+            << error;
+    }
+    setenv("PELMR_HOME", Path("home").c_str(), 1);
+
+    std::mutex lock;
+    std::vector<std::string> faults;
+    auto fault = [&](const std::string& text) {
+        std::lock_guard<std::mutex> g(lock);
+        faults.push_back(text);
+    };
+    // After its answer a client's value is on disk: nobody else changes
+    // that command, so any later write holds the same value.
+    auto checkAnswered = [&](const std::string& key, int round) {
+        int seen = onDisk()[key];
+        if (seen != round)
+            fault(key + " answered round " + std::to_string(round) + ", the file holds " + std::to_string(seen));
+    };
+    std::atomic<int> running{kWebClients + kControlClients};
+    std::vector<std::thread> clients;
+    for (int n = 0; n < kWebClients; ++n)
+        clients.emplace_back([&, n] {
+            std::string key = "W" + std::to_string(n);
+            for (int round = 1; round <= kRounds; ++round) {
+                Answer a = Post("command_edit_dir?" + Cid(ids.at(key)) + "&did=0",
+                                {{"input_dir", "/seq/" + key + "-" + std::to_string(round)}});
+                if (a.status != 303)
+                    fault(key + " round " + std::to_string(round) + ": HTTP " + std::to_string(a.status));
+                else
+                    checkAnswered(key, round);
+            }
+            --running;
+        });
+    for (int n = 0; n < kControlClients; ++n)
+        clients.emplace_back([&, n] {
+            std::string key = "P" + std::to_string(kWebClients + n);
+            SCA_PelimorInterface* control = controls[static_cast<std::size_t>(n)].get();
+            SPP_Config config;
+            SCA_DupConfigUser user(&config, nullptr);
+            SCA_DupCommand command(&user);
+            if (!control->GetCommand(ids.at(key), &command))
+                fault(key + ": GetCommand refused");
+            for (int round = 1; round <= kRounds * 3; ++round) {
+                command.SetName((key + "-" + std::to_string(round)).c_str());
+                if (!control->SetCommand(ids.at(key), &command))
+                    fault(key + " round " + std::to_string(round) + ": SetCommand refused");
+                else
+                    checkAnswered(key, round);
+            }
+            --running;
+        });
+    // Reads the file while the clients save: no value ever goes back.
+    std::thread watcher([&] {
+        std::map<std::string, int> last = first;
+        while (running.load() > 0)
+            for (auto& [key, number] : onDisk()) {
+                if (number < last[key])
+                    fault(key + " went back from " + std::to_string(last[key]) + " to " + std::to_string(number));
+                last[key] = std::max(last[key], number);
+            }
+    });
+    for (std::thread& t : clients)
+        t.join();
+    watcher.join();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+    std::map<std::string, int> last = onDisk();
+    for (auto& [key, number] : last)
+        EXPECT_EQ(number, key[0] == 'W' ? kRounds : kRounds * 3) << key;
+}
+
 } // namespace
 } // namespace pelmr_test
