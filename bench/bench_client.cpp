@@ -51,6 +51,8 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPaintEvent>
 
 #include <pthread.h>
@@ -97,6 +99,16 @@ double SecondsSinceExec()
     clock_gettime(CLOCK_BOOTTIME, &now);
     double boot = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
     return boot - static_cast<double>(start) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the GUI thread's event loop for ms, as the client's own loop runs:
+// blocked until an event comes. QTest::qWait wakes every 10 ms to poll,
+// which alone costs more of the GUI thread than the dialogs measured.
+void RunEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // The longest gap between ticks of a 20 ms timer on the GUI thread while
@@ -244,7 +256,7 @@ void BenchClient::Run()
     double cpu0 = ThreadCpuSeconds(gui);
     QElapsedTimer idle;
     idle.start();
-    QTest::qWait(idleSeconds * 1000);
+    RunEventLoopFor(idleSeconds * 1000);
     double cpu = ThreadCpuSeconds(gui) - cpu0;
     double wall = static_cast<double>(idle.elapsed()) / 1000.0;
     std::printf("idle: GUI thread CPU %.3f s over %.0f s with 1,000 commands = %.2f %% of a core (limit 2 %%)\n", cpu,
@@ -318,7 +330,7 @@ void BenchClient::Run()
         double progress0 = ThreadCpuSeconds(gui);
         QElapsedTimer running;
         running.start();
-        QTest::qWait(idleSeconds * 1000);
+        RunEventLoopFor(idleSeconds * 1000);
         double progressCpu = ThreadCpuSeconds(gui) - progress0;
         double progressWall = static_cast<double>(running.elapsed()) / 1000.0;
         std::printf("progress window: GUI thread CPU %.3f s over %.0f s while a search runs = %.2f %% of a core "
@@ -348,7 +360,7 @@ double GuiCpuPercent(int ms)
     double cpu0 = ThreadCpuSeconds(gui);
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(ms);
+    RunEventLoopFor(ms);
     return (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
 }
 
@@ -476,6 +488,20 @@ void BenchClient::PollingDialogs()
     // dialog of the window is open.
     SCA_ClientUpdateLock lock(window.get());
     double monitorsCpu = 0, jobsCpu = 0, batchCpu = 0;
+    // The floor under the dialogs' figures: the window alone, and the same
+    // wait through QTest::qWait's 10 ms polling.
+    double windowCpu = GuiCpuPercent(ms);
+    double qWaitCpu = 0;
+    {
+        pthread_t gui = pthread_self();
+        double cpu0 = ThreadCpuSeconds(gui);
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(ms);
+        qWaitCpu = (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
+    }
+    std::printf("polling dialogs: no dialog open, GUI thread CPU over %d s: event loop %.2f %%, QTest::qWait %.2f %%\n",
+                idleSeconds, windowCpu, qWaitCpu);
     {
         SCA_SpaceMonitorsDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(), nullptr,
                                  "pelmr", window->GetInterface(), "127.0.0.1", &call);
