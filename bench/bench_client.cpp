@@ -14,8 +14,9 @@
 //
 // Usage: bench_client [idle seconds, default 60] [NAME...]
 //        NAME: Run, ServersView, BrowserDirectory, PollingDialogs,
-//        NetworkScan, OpenResults, ReportsDialog (the figures of each;
-//        all of them when none is named)
+//        NetworkScan, OpenResults, ReportsDialog, ProgressWindow (the
+//        figures of each; all of them when none is named; Run includes
+//        ProgressWindow's)
 #include "ClientTestSupport.h"
 #include "DupReportBuilder.h"
 #include "ReportsTestSupport.h"
@@ -211,6 +212,10 @@ private slots:
     void NetworkScan();
     void OpenResults();
     void ReportsDialog();
+    void ProgressWindow();
+
+private:
+    void ProgressWindowFigure(Server& server, SCA_PelimorCln* window);
 };
 
 void BenchClient::Run()
@@ -308,38 +313,7 @@ void BenchClient::Run()
     std::printf("stall: 5,000 debug messages arriving, largest probe gap %lld ms (limit 100); log view rows %d\n",
                 static_cast<long long>(probe.Stop()), window->GetLogView()->topLevelItemCount());
 
-    // The command progress window over a low-speed search that outlasts the
-    // measure, under the update lock as the window runs it.
-    {
-        fs::path tree = TestDirs().sandbox() / "bench_progress";
-        for (int i = 0; i < 3000; ++i)
-            WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
-        SCA_ULONG id = server.AddCommand("Bench Progress", {tree.string()});
-        SPP_Config config;
-        SCA_DupConfigUser serverUser(&config, nullptr);
-        SCA_DupCommand command(&serverUser);
-        QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
-        command.SetPerfMode(2);
-        QVERIFY(client->SetCommand(id, &command));
-        SCA_ClientUpdateLock lock(window.get());
-        SCA_DupProcessDlg dialog(window.get(), window->GetClientConfig(), window->GetClientUserConfig(),
-                                 window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
-        QVERIFY(dialog.FillDialog());
-        dialog.show();
-        dialog.GetStartButton()->click();
-        double progress0 = ThreadCpuSeconds(gui);
-        QElapsedTimer running;
-        running.start();
-        RunEventLoopFor(idleSeconds * 1000);
-        double progressCpu = ThreadCpuSeconds(gui) - progress0;
-        double progressWall = static_cast<double>(running.elapsed()) / 1000.0;
-        std::printf("progress window: GUI thread CPU %.3f s over %.0f s while a search runs = %.2f %% of a core "
-                    "(limit 1 %%); status at the end %lu\n",
-                    progressCpu, progressWall, progressCpu / progressWall * 100,
-                    static_cast<unsigned long>(dialog.GetLastStatus()));
-        dialog.StopProcess();
-        dialog.CloseDialog();
-    }
+    ProgressWindowFigure(server, window.get());
 }
 
 namespace {
@@ -549,6 +523,52 @@ void BenchClient::PollingDialogs()
     std::printf("polling dialogs: GUI thread CPU over %d s each (limit 1 %% of a core): disk space monitors (10) "
                 "%.2f %%, periodic jobs (%d) %.2f %%, batch progress (a running batch) %.2f %%\n",
                 idleSeconds, monitorsCpu, jobs, jobsCpu, batchCpu);
+}
+
+// The command progress window over a low-speed search that outlasts the
+// measure, under the update lock as the window runs it.
+void BenchClient::ProgressWindowFigure(Server& server, SCA_PelimorCln* window)
+{
+    SCA_PelimorInterface* client = server.Client();
+    QVERIFY(client);
+    pthread_t gui = pthread_self();
+    fs::path tree = TestDirs().sandbox() / "bench_progress";
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
+    SCA_ULONG id = server.AddCommand("Bench Progress", {tree.string()});
+    SPP_Config config;
+    SCA_DupConfigUser serverUser(&config, nullptr);
+    SCA_DupCommand command(&serverUser);
+    QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
+    command.SetPerfMode(2);
+    QVERIFY(client->SetCommand(id, &command));
+    SCA_ClientUpdateLock lock(window);
+    SCA_DupProcessDlg dialog(window, window->GetClientConfig(), window->GetClientUserConfig(),
+                             window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
+    QVERIFY(dialog.FillDialog());
+    dialog.show();
+    dialog.GetStartButton()->click();
+    double progress0 = ThreadCpuSeconds(gui);
+    QElapsedTimer running;
+    running.start();
+    RunEventLoopFor(idleSeconds * 1000);
+    double progressCpu = ThreadCpuSeconds(gui) - progress0;
+    double progressWall = static_cast<double>(running.elapsed()) / 1000.0;
+    std::printf("progress window: GUI thread CPU %.3f s over %.0f s while a search runs = %.2f %% of a core "
+                "(limit 1 %%); status at the end %lu\n",
+                progressCpu, progressWall, progressCpu / progressWall * 100,
+                static_cast<unsigned long>(dialog.GetLastStatus()));
+    dialog.StopProcess();
+    dialog.CloseDialog();
+}
+
+void BenchClient::ProgressWindow()
+{
+    Server server("bench_progress");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = ConnectedWindow(server, "bench_progress_conf");
+    QVERIFY(window);
+    ProgressWindowFigure(server, window.get());
 }
 
 void BenchClient::NetworkScan()
