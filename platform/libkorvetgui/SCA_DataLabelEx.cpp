@@ -4,8 +4,10 @@
 #include "SCA_GuiText.h"
 #include "SCA_StatusLabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <cstdarg>
@@ -29,9 +31,11 @@ SCA_DataLabelEx::SCA_DataLabelEx(QWidget* parent, const char* title, SCA_ULONG c
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_valueSlot = new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stats = new SCA_DataLabelStats(this);
     layout->addWidget(m_title);
-    layout->addWidget(m_value, 1);
+    layout->addItem(m_valueSlot);
+    layout->setStretch(1, 1);
     layout->addWidget(m_stats);
     m_stats->setVisible((lines & 2) != 0);
     ShowValue(code, QString());
@@ -54,6 +58,11 @@ void SCA_DataLabelEx::SetMaxValueFontSize(double size)
 
 void SCA_DataLabelEx::ShowValue(SCA_ULONG code, const QString& text)
 {
+    // Polls set the same value again and again: nothing to redo.
+    if (m_shown && code == m_code && text == m_shownText)
+        return;
+    m_shown = true;
+    m_shownText = text;
     m_code = code;
     QString shown = text;
     if (m_maxChars != SCA_NONE && static_cast<SCA_ULONG>(text.size()) > m_maxChars && m_maxChars > 0)
@@ -77,11 +86,32 @@ void SCA_DataLabelEx::FitValueFont()
         size -= 0.5;
         font.setPointSizeF(size);
     }
+    if (font == m_value->font() && m_valueSlot->sizeHint().height() > 0)
+        return;
     m_value->setFont(font);
+    // Only a new font size changes the room the tile asks for.
+    m_valueSlot->changeSize(0, m_value->sizeHint().height(), QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout()->invalidate();
 }
 
-void SCA_DataLabelEx::resizeEvent(QResizeEvent* event)
+void SCA_DataLabelEx::PlaceValue()
 {
-    QFrame::resizeEvent(event);
-    FitValueFont();
+    QRect slot = m_valueSlot->geometry();
+    if (!slot.isValid())
+        return;
+    m_value->setFixedSize(slot.size());
+    m_value->move(slot.topLeft());
+}
+
+bool SCA_DataLabelEx::event(QEvent* event)
+{
+    // The layout has placed its items before the tile sees these events.
+    bool done = QFrame::event(event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+        QSize before = m_value->size();
+        PlaceValue();
+        if (m_value->size() != before)
+            FitValueFont();
+    }
+    return done;
 }
