@@ -12,12 +12,22 @@
 
 #include <cstdarg>
 
+namespace data_label_ex {
+
+const char* const kTileBackground = "#f8fbfe";
+
+}  // namespace data_label_ex
+
+using data_label_ex::kTileBackground;
+
 SCA_DataLabelEx::SCA_DataLabelEx(QWidget* parent, const char* title, SCA_ULONG code, SCA_ULONG lines,
                                  SCA_ULONG maxChars)
     : QFrame(parent), m_code(code), m_maxChars(maxChars)
 {
     setObjectName("SCA_DataLabelEx");
-    setStyleSheet("QFrame#SCA_DataLabelEx { border: 1px solid #b8c8d8; border-radius: 3px; background-color: #f8fbfe; }");
+    setStyleSheet(QString("QFrame#SCA_DataLabelEx { border: 1px solid #b8c8d8; border-radius: 3px; "
+                          "background-color: %1; }")
+                      .arg(kTileBackground));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(1);
@@ -31,6 +41,12 @@ SCA_DataLabelEx::SCA_DataLabelEx(QWidget* parent, const char* title, SCA_ULONG c
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The value fills its own square with the tile's colour: a new value
+    // repaints the label alone, not the tile's rounded frame behind it.
+    m_value->setAutoFillBackground(true);
+    QPalette valuePalette = m_value->palette();
+    valuePalette.setColor(QPalette::Window, QColor(kTileBackground));
+    m_value->setPalette(valuePalette);
     m_valueSlot = new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stats = new SCA_DataLabelStats(this);
     layout->addWidget(m_title);

@@ -53,6 +53,8 @@ void PollRepaintTest::CounterValueNeverLaysOutTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
     EventCounter relayouts(&window, QEvent::LayoutRequest);
+    EventCounter tilePaints(tile, QEvent::Paint);
+    EventCounter valuePaints(tile->GetValueLabel(), QEvent::Paint);
     const char* values[] = {"1", "12", "12", "1,234", "98,765", "98,765"};
     for (const char* value : values) {
         tile->SetValueString(0, "%s", value);
@@ -60,6 +62,8 @@ void PollRepaintTest::CounterValueNeverLaysOutTheWindow()
         QCOMPARE(tile->GetValueLabel()->text(), QString(value));
     }
     QCOMPARE(relayouts.count, 0);
+    QVERIFY(valuePaints.count > 0);
+    QCOMPARE(tilePaints.count, 0);
     QCOMPARE(tile->GetStatusCode(), 0u);
 
     // The value keeps the room between the title and the tile's bottom, and
