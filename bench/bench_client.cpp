@@ -14,8 +14,9 @@
 //
 // Usage: bench_client [idle seconds, default 60] [NAME...]
 //        NAME: Run, ServersView, BrowserDirectory, PollingDialogs,
-//        NetworkScan, OpenResults, ReportsDialog (the figures of each;
-//        all of them when none is named)
+//        NetworkScan, OpenResults, ReportsDialog, ProgressWindow (the
+//        figures of each; all of them when none is named; Run includes
+//        ProgressWindow's)
 #include "ClientTestSupport.h"
 #include "DupReportBuilder.h"
 #include "ReportsTestSupport.h"
@@ -51,6 +52,8 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPaintEvent>
 
 #include <pthread.h>
@@ -99,6 +102,16 @@ double SecondsSinceExec()
     clock_gettime(CLOCK_BOOTTIME, &now);
     double boot = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
     return boot - static_cast<double>(start) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the GUI thread's event loop for ms, as the client's own loop runs:
+// blocked until an event comes. QTest::qWait wakes every 10 ms to poll,
+// which alone costs more of the GUI thread than the dialogs measured.
+void RunEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // The longest gap between ticks of a 20 ms timer on the GUI thread while
@@ -227,6 +240,10 @@ private slots:
     void NetworkScan();
     void OpenResults();
     void ReportsDialog();
+    void ProgressWindow();
+
+private:
+    void ProgressWindowFigure(Server& server, SCA_PelimorCln* window);
 };
 
 void BenchClient::Run()
@@ -272,7 +289,7 @@ void BenchClient::Run()
     double cpu0 = ThreadCpuSeconds(gui);
     QElapsedTimer idle;
     idle.start();
-    QTest::qWait(idleSeconds * 1000);
+    RunEventLoopFor(idleSeconds * 1000);
     double cpu = ThreadCpuSeconds(gui) - cpu0;
     double wall = static_cast<double>(idle.elapsed()) / 1000.0;
     std::printf("idle: GUI thread CPU %.3f s over %.0f s with 1,000 commands = %.2f %% of a core (limit 2 %%)\n", cpu,
@@ -324,38 +341,7 @@ void BenchClient::Run()
     std::printf("stall: 5,000 debug messages arriving, largest probe gap %lld ms (limit 100); log view rows %d\n",
                 static_cast<long long>(probe.Stop()), window->GetLogView()->topLevelItemCount());
 
-    // The command progress window over a low-speed search that outlasts the
-    // measure, under the update lock as the window runs it.
-    {
-        fs::path tree = TestDirs().sandbox() / "bench_progress";
-        for (int i = 0; i < 3000; ++i)
-            WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
-        SCA_ULONG id = server.AddCommand("Bench Progress", {tree.string()});
-        SPP_Config config;
-        SCA_DupConfigUser serverUser(&config, nullptr);
-        SCA_DupCommand command(&serverUser);
-        QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
-        command.SetPerfMode(2);
-        QVERIFY(client->SetCommand(id, &command));
-        SCA_ClientUpdateLock lock(window.get());
-        SCA_DupProcessDlg dialog(window.get(), window->GetClientConfig(), window->GetClientUserConfig(),
-                                 window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
-        QVERIFY(dialog.FillDialog());
-        dialog.show();
-        dialog.GetStartButton()->click();
-        double progress0 = ThreadCpuSeconds(gui);
-        QElapsedTimer running;
-        running.start();
-        QTest::qWait(idleSeconds * 1000);
-        double progressCpu = ThreadCpuSeconds(gui) - progress0;
-        double progressWall = static_cast<double>(running.elapsed()) / 1000.0;
-        std::printf("progress window: GUI thread CPU %.3f s over %.0f s while a search runs = %.2f %% of a core "
-                    "(limit 1 %%); status at the end %lu\n",
-                    progressCpu, progressWall, progressCpu / progressWall * 100,
-                    static_cast<unsigned long>(dialog.GetLastStatus()));
-        dialog.StopProcess();
-        dialog.CloseDialog();
-    }
+    ProgressWindowFigure(server, window.get());
 }
 
 namespace {
@@ -376,7 +362,7 @@ double GuiCpuPercent(int ms)
     double cpu0 = ThreadCpuSeconds(gui);
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(ms);
+    RunEventLoopFor(ms);
     return (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
 }
 
@@ -504,6 +490,20 @@ void BenchClient::PollingDialogs()
     // dialog of the window is open.
     SCA_ClientUpdateLock lock(window.get());
     double monitorsCpu = 0, jobsCpu = 0, batchCpu = 0;
+    // The floor under the dialogs' figures: the window alone, and the same
+    // wait through QTest::qWait's 10 ms polling.
+    double windowCpu = GuiCpuPercent(ms);
+    double qWaitCpu = 0;
+    {
+        pthread_t gui = pthread_self();
+        double cpu0 = ThreadCpuSeconds(gui);
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(ms);
+        qWaitCpu = (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
+    }
+    std::printf("polling dialogs: no dialog open, GUI thread CPU over %d s: event loop %.2f %%, QTest::qWait %.2f %%\n",
+                idleSeconds, windowCpu, qWaitCpu);
     {
         SCA_SpaceMonitorsDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(), nullptr,
                                  "pelmr", window->GetInterface(), "127.0.0.1", &call);
@@ -578,6 +578,52 @@ void LowerNamespacePriority()
 }
 
 }  // namespace
+
+// The command progress window over a low-speed search that outlasts the
+// measure, under the update lock as the window runs it.
+void BenchClient::ProgressWindowFigure(Server& server, SCA_PelimorCln* window)
+{
+    SCA_PelimorInterface* client = server.Client();
+    QVERIFY(client);
+    pthread_t gui = pthread_self();
+    fs::path tree = TestDirs().sandbox() / "bench_progress";
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
+    SCA_ULONG id = server.AddCommand("Bench Progress", {tree.string()});
+    SPP_Config config;
+    SCA_DupConfigUser serverUser(&config, nullptr);
+    SCA_DupCommand command(&serverUser);
+    QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
+    command.SetPerfMode(2);
+    QVERIFY(client->SetCommand(id, &command));
+    SCA_ClientUpdateLock lock(window);
+    SCA_DupProcessDlg dialog(window, window->GetClientConfig(), window->GetClientUserConfig(),
+                             window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
+    QVERIFY(dialog.FillDialog());
+    dialog.show();
+    dialog.GetStartButton()->click();
+    double progress0 = ThreadCpuSeconds(gui);
+    QElapsedTimer running;
+    running.start();
+    RunEventLoopFor(idleSeconds * 1000);
+    double progressCpu = ThreadCpuSeconds(gui) - progress0;
+    double progressWall = static_cast<double>(running.elapsed()) / 1000.0;
+    std::printf("progress window: GUI thread CPU %.3f s over %.0f s while a search runs = %.2f %% of a core "
+                "(limit 1 %%); status at the end %lu\n",
+                progressCpu, progressWall, progressCpu / progressWall * 100,
+                static_cast<unsigned long>(dialog.GetLastStatus()));
+    dialog.StopProcess();
+    dialog.CloseDialog();
+}
+
+void BenchClient::ProgressWindow()
+{
+    Server server("bench_progress");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = ConnectedWindow(server, "bench_progress_conf");
+    QVERIFY(window);
+    ProgressWindowFigure(server, window.get());
+}
 
 void BenchClient::NetworkScan()
 {

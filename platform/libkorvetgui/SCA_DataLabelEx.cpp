@@ -4,18 +4,30 @@
 #include "SCA_GuiText.h"
 #include "SCA_StatusLabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <cstdarg>
+
+namespace data_label_ex {
+
+const char* const kTileBackground = "#f8fbfe";
+
+}  // namespace data_label_ex
+
+using data_label_ex::kTileBackground;
 
 SCA_DataLabelEx::SCA_DataLabelEx(QWidget* parent, const char* title, SCA_ULONG code, SCA_ULONG lines,
                                  SCA_ULONG maxChars)
     : QFrame(parent), m_code(code), m_maxChars(maxChars)
 {
     setObjectName("SCA_DataLabelEx");
-    setStyleSheet("QFrame#SCA_DataLabelEx { border: 1px solid #b8c8d8; border-radius: 3px; background-color: #f8fbfe; }");
+    setStyleSheet(QString("QFrame#SCA_DataLabelEx { border: 1px solid #b8c8d8; border-radius: 3px; "
+                          "background-color: %1; }")
+                      .arg(kTileBackground));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(1);
@@ -29,9 +41,17 @@ SCA_DataLabelEx::SCA_DataLabelEx(QWidget* parent, const char* title, SCA_ULONG c
     m_value->setAlignment(Qt::AlignCenter);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The value fills its own square with the tile's colour: a new value
+    // repaints the label alone, not the tile's rounded frame behind it.
+    m_value->setAutoFillBackground(true);
+    QPalette valuePalette = m_value->palette();
+    valuePalette.setColor(QPalette::Window, QColor(kTileBackground));
+    m_value->setPalette(valuePalette);
+    m_valueSlot = new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stats = new SCA_DataLabelStats(this);
     layout->addWidget(m_title);
-    layout->addWidget(m_value, 1);
+    layout->addItem(m_valueSlot);
+    layout->setStretch(1, 1);
     layout->addWidget(m_stats);
     m_stats->setVisible((lines & 2) != 0);
     ShowValue(code, QString());
@@ -54,6 +74,11 @@ void SCA_DataLabelEx::SetMaxValueFontSize(double size)
 
 void SCA_DataLabelEx::ShowValue(SCA_ULONG code, const QString& text)
 {
+    // Polls set the same value again and again: nothing to redo.
+    if (m_shown && code == m_code && text == m_shownText)
+        return;
+    m_shown = true;
+    m_shownText = text;
     m_code = code;
     QString shown = text;
     if (m_maxChars != SCA_NONE && static_cast<SCA_ULONG>(text.size()) > m_maxChars && m_maxChars > 0)
@@ -77,11 +102,32 @@ void SCA_DataLabelEx::FitValueFont()
         size -= 0.5;
         font.setPointSizeF(size);
     }
+    if (font == m_value->font() && m_valueSlot->sizeHint().height() > 0)
+        return;
     m_value->setFont(font);
+    // Only a new font size changes the room the tile asks for.
+    m_valueSlot->changeSize(0, m_value->sizeHint().height(), QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout()->invalidate();
 }
 
-void SCA_DataLabelEx::resizeEvent(QResizeEvent* event)
+void SCA_DataLabelEx::PlaceValue()
 {
-    QFrame::resizeEvent(event);
-    FitValueFont();
+    QRect slot = m_valueSlot->geometry();
+    if (!slot.isValid())
+        return;
+    m_value->setFixedSize(slot.size());
+    m_value->move(slot.topLeft());
+}
+
+bool SCA_DataLabelEx::event(QEvent* event)
+{
+    // The layout has placed its items before the tile sees these events.
+    bool done = QFrame::event(event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+        QSize before = m_value->size();
+        PlaceValue();
+        if (m_value->size() != before)
+            FitValueFont();
+    }
+    return done;
 }

@@ -6,6 +6,10 @@
 // characters (SCA_NONE for no limit). A longer value ends in an ellipsis and
 // shows whole in the tooltip. The value's font shrinks to fit the width,
 // never above the maximum value font size.
+//
+// The value is a label of a fixed size placed over a slot of the layout:
+// a new value repaints the tile only, it never lays out the window again
+// (a progress window sets its counters several times a second).
 #pragma once
 
 #include "SCA_Types.h"
@@ -13,6 +17,7 @@
 #include <QFrame>
 
 class QLabel;
+class QSpacerItem;
 class SCA_DataLabelStats;
 
 class SCA_DataLabelEx : public QFrame {
@@ -30,16 +35,21 @@ public:
     SCA_ULONG GetStatusCode() const { return m_code; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void ShowValue(SCA_ULONG code, const QString& text);
     void FitValueFont();
+    void PlaceValue();
 
     QLabel* m_title;
     QLabel* m_value;
+    // The room the layout gives the value, as tall as its font needs.
+    QSpacerItem* m_valueSlot;
     SCA_DataLabelStats* m_stats;
     SCA_ULONG m_code;
+    QString m_shownText;
+    bool m_shown = false;
     SCA_ULONG m_maxChars;
     double m_maxValueFontSize = 18.0;
 };

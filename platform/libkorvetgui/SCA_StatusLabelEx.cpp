@@ -21,6 +21,7 @@ SCA_StatusLabelEx::SCA_StatusLabelEx(QWidget* parent) : SCA_StatusLabel(parent)
 {
     m_activity = new QLabel(this);
     m_activity->setFixedSize(kRingSide, kRingSide);
+    m_activity->setAttribute(Qt::WA_OpaquePaintEvent);
     m_activity->hide();
     if (auto* row = qobject_cast<QHBoxLayout*>(layout()))
         row->addWidget(m_activity, 0, Qt::AlignVCenter);
@@ -74,7 +75,8 @@ void SCA_StatusLabelEx::DrawRing()
 {
     QColor color = GetStatusColor(GetStatusCode());
     qreal ratio = devicePixelRatio();
-    if (m_frames[0].isNull() || m_framesColor != color.rgba() || m_framesRatio != ratio)
+    if (m_frames[0].isNull() || m_framesColor != color.rgba() || m_framesRatio != ratio ||
+        m_framesAt != m_activity->geometry() || m_framesBanner != size())
         RenderFrames(color, ratio);
     m_activity->setPixmap(m_frames[m_phase]);
 }
@@ -83,12 +85,18 @@ void SCA_StatusLabelEx::RenderFrames(const QColor& color, qreal ratio)
 {
     m_framesColor = color.rgba();
     m_framesRatio = ratio;
+    m_framesAt = m_activity->geometry();
+    m_framesBanner = size();
+    // The banner alone (its styled background, no child) under the ring.
+    QPixmap background(static_cast<int>(kRingSide * ratio), static_cast<int>(kRingSide * ratio));
+    background.setDevicePixelRatio(ratio);
+    background.fill(palette().color(QPalette::Window));
+    render(&background, QPoint(), QRegion(m_framesAt), QWidget::DrawWindowBackground);
     const double center = kRingSide / 2.0;
     const double radius = kRingSide / 2.0 - 3.0;
     for (int phase = 0; phase < kDots; ++phase) {
-        QPixmap ring(static_cast<int>(kRingSide * ratio), static_cast<int>(kRingSide * ratio));
+        QPixmap ring = background.copy();
         ring.setDevicePixelRatio(ratio);
-        ring.fill(Qt::transparent);
         QPainter painter(&ring);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

@@ -2,7 +2,9 @@
 // small ring of dots turns beside the text.
 //
 // The ring turns on a timer of its own that runs only while the banner is
-// active and visible, so an idle banner costs nothing.
+// active and visible, so an idle banner costs nothing. Each step carries
+// the banner's background under the ring: a tick repaints the ring's small
+// square alone, never the banner's styled frame behind it.
 #pragma once
 
 #include "SCA_StatusLabel.h"
@@ -39,6 +41,10 @@ private:
     QPixmap m_frames[8];
     QRgb m_framesColor = 0;
     qreal m_framesRatio = 0;
+    // Where the frames' background was taken from: the ring's place and the
+    // banner's size.
+    QRect m_framesAt;
+    QSize m_framesBanner;
     QBasicTimer m_timer;
     bool m_active = false;
     int m_phase = 0;
