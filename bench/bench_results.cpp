@@ -237,9 +237,18 @@ int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
         // window and alone.
         RunUntil([&] { return Settled(window); });
         probe.Start(window);
+        Clock::time_point changed = Clock::now();
         window.GetModeCombo()->setCurrentIndex(window.GetModeCombo()->findData(QVariant::fromValue<quint32>(102)));
-        double classified = RunUntil([&] { return Settled(window); });
+        // When the run itself ended, to tell its own time from the window's
+        // taking of it.
+        double runEnded = -1;
+        double classified = RunUntil([&] {
+            if (runEnded < 0 && window.GetClassifier()->GetProcessStatus() != SCA_STATUS_RUNNING)
+                runEnded = Ms(Clock::now() - changed);
+            return Settled(window);
+        });
         Phase("mode change (size run)", probe, window, classified);
+        std::printf("  the run under the window ended after %.0f ms\n", runEnded);
         // The classifier alone, on this thread, and on its own thread as
         // the window runs it (polled every millisecond): the window is held
         // to the second, which pays the same thread start and fresh memory.

@@ -9,6 +9,15 @@ SCA_DupCmdView::SCA_DupCmdView(QWidget* parent, SCA_PelimorCln* window) : QTreeW
     setObjectName("CommandView");
 }
 
+const QIcon& SCA_DupCmdView::StatusIcon(const char* imageName)
+{
+    QString name = QString::fromLatin1(imageName);
+    auto found = m_statusIcons.find(name);
+    if (found == m_statusIcons.end())
+        found = m_statusIcons.insert(name, QIcon(QStringLiteral(":/images/") + name));
+    return *found;
+}
+
 void SCA_DupCmdView::keyPressEvent(QKeyEvent* event)
 {
     if (m_window && m_window->HandleShortcut(event))

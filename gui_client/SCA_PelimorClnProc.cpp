@@ -259,7 +259,7 @@ void SCA_PelimorCln::SetCommandRow(QTreeWidgetItem* row, SCA_ConfigObj* status, 
     setText(4, GetCommandStatusString(value));
     if (value != shown || newRow) {
         row->setData(1, Qt::UserRole, static_cast<quint32>(value));
-        row->setIcon(0, QIcon(QString(":/images/") + GetCommandStatusIcon(value)));
+        row->setIcon(0, m_commandView->StatusIcon(GetCommandStatusIcon(value)));
     }
 }
 

@@ -86,6 +86,11 @@ SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow
     , m_pixmapFactory(config)
 {
     setSizeGripEnabled(true);
+    // The destructor stops the classifier before this object goes, so a
+    // notice is never posted to a destroyed window; one still queued then
+    // goes with it.
+    m_classifier.SetEndNotice(
+        [this] { QMetaObject::invokeMethod(this, [this] { FollowClassifier(); }, Qt::QueuedConnection); });
     m_reportIsLocalAndCurrent = report && report->IsLocal() && report->IsCurrent() ? 1 : 0;
     m_setIcon = QIcon(":/images/dupset_16px.png");
     m_setSelectedIcon = QIcon(":/images/dupset_sel_16px.png");

@@ -7,8 +7,9 @@
 // Everything runs on the GUI thread but two workers the window owns: the
 // display feeder, which puts the sets to show into a queue, and the
 // classifier. A 100 ms timer takes at most 500 sets per tick off the queue
-// and collects the classifier's results. Neither worker ever reads the
-// report while the window changes it: both are stopped first.
+// and follows the classifier, whose end of a run is also posted to the
+// window so its categories show without waiting for a tick. Neither worker
+// ever reads the report while the window changes it: both are stopped first.
 #pragma once
 
 // The core's headers come before Qt's: they use "slots" as a name.
@@ -216,6 +217,11 @@ private:
     int BuildCategoryRules(SCA_ULONG mode, SCA_SearchRuleSet* target);
     // The feed's waiting sets, read under the queue's lock.
     SCA_ULONG WaitingSets();
+    // The classifier's progress while it runs, its categories once it has
+    // ended: on every tick, and at once when its thread posts the end of a
+    // run. A notice of a run since stopped or replaced finds the status
+    // idle or running and does no more than a tick would.
+    void FollowClassifier();
     void SetProgressStyle(int busy);
     // The selection colours of the set tree and the category list.
     static const char* TreeStyle();

@@ -160,6 +160,11 @@ void SCA_DupResultsDlg::timerEvent(QTimerEvent* event)
             m_displayRunning = 0;
         }
     }
+    FollowClassifier();
+}
+
+void SCA_DupResultsDlg::FollowClassifier()
+{
     SCA_ULONG clsStatus = m_classifier.GetProcessStatus();
     if (clsStatus == SCA_STATUS_RUNNING)
         ClsUpdateProgress();

@@ -206,6 +206,8 @@ SCA_ULONG SCA_DupClassifier::ThreadFunc()
         m_progress.store(0);
         m_processStatus.store(SCA_STATUS_FAILED);
     }
+    if (m_endNotice)
+        m_endNotice();
     return 1;
 }
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 class SCA_ConfigObj;
 class SCA_DupFile;
@@ -66,6 +67,12 @@ public:
     int DoClassify(SCA_DupReport* report, SCA_ULONG mode, int clear, SCA_SearchRuleList* ruleFilter);
     // Stops the thread and sets the status to 10; always 1.
     int StopProcess();
+    // Called on the classifier's thread when a Classify run has ended, after
+    // its status (1 or 0) and progress are set, so an owner that polls can
+    // take the result at once instead of on its next poll. It must only hand
+    // the news on (post an event), never call back into the classifier. Set
+    // while no run is going; DoClassify never calls it.
+    void SetEndNotice(std::function<void()> notice) { m_endNotice = std::move(notice); }
     // Classifies one file record of a running search (the signature record
     // gives its size) under the mode: 100-109, 113, 115-119 and 121-126.
     // Owners come from the report's user list, directories and sample paths
@@ -272,6 +279,7 @@ private:
     SCA_UserList* m_userList = nullptr;
     SPP_PathHash* m_pathHash = nullptr;
     std::atomic<SCA_ULONG> m_progress{0};
+    std::function<void()> m_endNotice;
     SCA_ClsModule m_module;
     SCA_ClsCommand m_clsCommand;
     SCA_CatReport m_catReport;

@@ -11,14 +11,11 @@
 
 namespace {
 
-const char* LevelIcon(SCA_ULONG level)
-{
-    if (level >= 5)
-        return ":/images/error_16px.png";
-    if (level == 4)
-        return ":/images/warning_16px.png";
-    return ":/images/info_16px.png";
-}
+// The icons of the information, warning and error levels, in that order.
+const char* const kLogViewLevelIcons[3] = {":/images/info_16px.png", ":/images/warning_16px.png",
+                                           ":/images/error_16px.png"};
+
+int LogViewLevelIndex(SCA_ULONG level) { return level >= 5 ? 2 : (level == 4 ? 1 : 0); }
 
 }  // namespace
 
@@ -38,6 +35,8 @@ SCA_ClientLogView::SCA_ClientLogView(QWidget* parent) : QTreeWidget(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setIconSize(QSize(16, 16));
     header()->setStretchLastSection(true);
+    for (int i = 0; i < 3; ++i)
+        m_levelIcons[i] = QIcon(QString::fromLatin1(kLogViewLevelIcons[i]));
 }
 
 int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG* lastMessageId)
@@ -58,7 +57,7 @@ int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG*
         if (!m)
             continue;
         auto* row = new QTreeWidgetItem();
-        row->setIcon(0, QIcon(QString::fromLatin1(LevelIcon(m->level))));
+        row->setIcon(0, m_levelIcons[LogViewLevelIndex(m->level)]);
         row->setText(1, SCA_ToQString(m->date));
         row->setText(2, SCA_ToQString(m->time));
         row->setText(3, SCA_ToQString(m->text));

@@ -7,6 +7,7 @@
 
 #include "SCA_Types.h"
 
+#include <QIcon>
 #include <QTreeWidget>
 
 class SCA_DebugLog;
@@ -34,4 +35,8 @@ protected:
 
 private:
     SCA_ULONG m_sessionId = SCA_NONE;
+    // The level icons, read once and shared by every row: a QIcon made from
+    // a file decodes the image at once, which over a page of 500 messages
+    // kept the GUI thread from its events for tens of milliseconds.
+    QIcon m_levelIcons[3];
 };

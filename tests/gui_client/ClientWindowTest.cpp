@@ -83,6 +83,7 @@ private slots:
     void LogViewPagesAndSessions();
     void ReportsFromFourThreadsReachTheConsole();
     void ServerTextsShowAsPlainText();
+    void RowsShareTheIconOfTheirStatusOrLevel();
 };
 
 void ClientWindowTest::Layouts_data()
@@ -620,6 +621,48 @@ void ClientWindowTest::ServerTextsShowAsPlainText()
             found = body->GetList()->topLevelItem(0)->text(1) == "<b>/srv</b>";
     QVERIFY(found);
     QCOMPARE(window->GetConnectionText()->textFormat(), Qt::PlainText);
+}
+
+// A thousand command rows or a page of log rows each decoding its own icon
+// kept the GUI thread from its events on every refill: rows of one status
+// or level share one icon, and another status or level has its own.
+void ClientWindowTest::RowsShareTheIconOfTheirStatusOrLevel()
+{
+    auto window = Window("icons_conf");
+    QVERIFY(window);
+    SCA_ConfigObj list("StatusListObj");
+    FillStatusList(&list, "1:A:10,2:B:10,3:C:1");
+    window->FillCommandList(&list);
+    QTreeWidget* view = window->GetCommandView();
+    QCOMPARE(view->topLevelItemCount(), 3);
+    QVERIFY(!view->topLevelItem(0)->icon(0).isNull());
+    QCOMPARE(view->topLevelItem(0)->icon(0).cacheKey(), view->topLevelItem(1)->icon(0).cacheKey());
+    QVERIFY(view->topLevelItem(0)->icon(0).cacheKey() != view->topLevelItem(2)->icon(0).cacheKey());
+    // A status change in place takes the shared icon of the new status.
+    SCA_ConfigObj changed("StatusListObj");
+    FillStatusList(&changed, "1:A:1,2:B:10,3:C:1");
+    window->UpdateCommandList(&changed);
+    QCOMPARE(view->topLevelItem(0)->icon(0).cacheKey(), view->topLevelItem(2)->icon(0).cacheKey());
+
+    SCA_ClientLogView log(nullptr);
+    SCA_DebugLog page;
+    std::string texts[3] = {"first", "second", "third"};
+    const SCA_ULONG levels[3] = {3, 3, 5};
+    for (int i = 0; i < 3; ++i) {
+        tagSCA_ERROR_DESCR d{};
+        d.level = levels[i];
+        std::strcpy(d.date, "2026-12-14");
+        std::strcpy(d.time, "05:00:00");
+        d.source = "fixture";
+        d.text = texts[i].c_str();
+        page.AppendCopy(&d, static_cast<SCA_ULONG>(i + 1));
+    }
+    SCA_ULONG last = SCA_NONE;
+    log.Update(&page, 1, &last);
+    QCOMPARE(log.topLevelItemCount(), 3);
+    QVERIFY(!log.topLevelItem(0)->icon(0).isNull());
+    QCOMPARE(log.topLevelItem(0)->icon(0).cacheKey(), log.topLevelItem(1)->icon(0).cacheKey());
+    QVERIFY(log.topLevelItem(0)->icon(0).cacheKey() != log.topLevelItem(2)->icon(0).cacheKey());
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientWindowTest)

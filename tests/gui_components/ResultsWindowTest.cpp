@@ -665,6 +665,28 @@ private slots:
         QTRY_VERIFY(nothing.TimedOut());
         QVERIFY(!nothing.Answered());
     }
+    // A classification that ends shows at once: the classifier's thread
+    // posts its end, so the size bands, the status and the full bar are
+    // there with no tick of the window's timer (posted events only).
+    void ClassificationShowsWithoutWaitingForATick()
+    {
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(ChooseMode(*window, 102));
+        QCOMPARE(window->GetClsStatus()->GetStatusText(), QString("Updating File Categories ..."));
+        QCOMPARE(window->GetClassifier()->Wait(kWaitMs), 1u);
+        QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
+        QVERIFY(Settled(*window));
+        QCOMPARE(window->GetProgressBar()->value(), 100);
+        QTreeWidget* list = window->GetClsView();
+        QVERIFY(list->topLevelItemCount() > 0);
+        QCOMPARE(list->topLevelItemCount(), static_cast<int>(window->GetClassifier()->GetCatCount()));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            QVERIFY2(list->topLevelItem(i)->text(1).contains(" Files"), qPrintable(list->topLevelItem(i)->text(1)));
+    }
 };
 
 PELMR_GUI_TEST_MAIN(ResultsWindowTest)

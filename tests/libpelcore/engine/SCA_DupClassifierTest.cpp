@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -454,6 +456,39 @@ TEST(SCA_DupClassifier, DestroyingARunningClassifierStopsItsThread)
     auto* c = new SCA_DupClassifier(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c->Classify(&report, 100, 0, nullptr), 1);
     c->Destroy();
+}
+
+// The end notice of a thread run comes once per run, on the classifier's
+// thread, after the status and progress a poller reads are set; a walk on
+// the caller's thread never sends it.
+TEST(SCA_DupClassifier, EndNoticeFollowsTheStatusOfEachThreadRun)
+{
+    ClassifierReport data;
+    SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
+    std::atomic<int> notices{0};
+    std::atomic<SCA_ULONG> statusSeen{SCA_STATUS_IDLE};
+    std::atomic<SCA_ULONG> progressSeen{0};
+    std::atomic<bool> onWorker{false};
+    std::thread::id caller = std::this_thread::get_id();
+    c.SetEndNotice([&] {
+        statusSeen = c.GetProcessStatus();
+        progressSeen = c.GetProgress();
+        onWorker = std::this_thread::get_id() != caller;
+        ++notices;
+    });
+    ASSERT_EQ(c.DoClassify(&data.report, 102, 1, nullptr), 1);
+    EXPECT_EQ(notices.load(), 0);
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_EQ(c.Classify(&data.report, 100, 0, nullptr), 1);
+        ASSERT_EQ(c.Wait(20000), 1u);
+        EXPECT_EQ(notices.load(), run);
+        EXPECT_EQ(statusSeen.load(), SCA_STATUS_COMPLETED);
+        EXPECT_EQ(progressSeen.load(), 100u);
+        EXPECT_TRUE(onWorker.load());
+        EXPECT_EQ(c.GetCatCount(), 5u);
+    }
+    EXPECT_EQ(c.StopProcess(), 1);
+    EXPECT_EQ(notices.load(), 2);
 }
 
 TEST(SCA_DupClassifier, CustomRulesWithoutARuleSetPutEveryFileUnderUnknown)
