@@ -18,8 +18,9 @@
 //   documents  a document of 10,000 categories in each format (< 1 s).
 //
 // Usage: bench_results_exports [saves] [chart] [batch] [sql|sqlite|pg]
-//        [documents] [rounds=N]
-// (all parts when none is named; 3 measured rounds unless N is given)
+//        [documents] [rounds=N] [out=DIR]
+// (all parts when none is named; 3 measured rounds unless N is given; the
+// category documents are kept in DIR when it is given)
 // The core's headers come before Qt's: they use "slots" as a name.
 #include "BenchReportShape.h"
 #include "SCA_CatExporter.h"
@@ -595,9 +596,12 @@ int main(int argc, char** argv)
 {
     std::set<std::string> parts;
     int rounds = 3;
+    std::string keep;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "rounds=", 7) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strncmp(argv[i], "out=", 4) == 0)
+            keep = argv[i] + 4;
         else
             parts.insert(argv[i]);
     }
@@ -620,7 +624,7 @@ int main(int argc, char** argv)
     QDir().mkpath(QString::fromStdString(out));
 
     if (wanted("documents"))
-        Documents(&product, &user, out);
+        Documents(&product, &user, keep.empty() ? out : keep);
     if (!wanted("saves") && !wanted("chart") && !wanted("batch") && !wanted("sql") && !parts.count("sqlite") &&
         !parts.count("pg"))
         return 0;
