@@ -252,10 +252,12 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
         const std::string windowPath = dir + "/window." + f.name;
         long long aloneBytes = 0, windowBytes = 0;
         double gap = 0;
-        // Each run writes a new file: the one before is removed outside the
-        // clock, so neither side replaces a file the other did not.
+        // Each run writes a new file: the one before is removed and the
+        // dirty pages written out outside the clock, so no run waits for the
+        // write-back of another's 300 MB.
         auto alone = [&]() -> double {
             std::remove(alonePath.c_str());
+            ::sync();
             SCA_DupReporter reporter(product, user, nullptr);
             reporter.SetMaxSet(1000000);
             // The categories the window hands its writer, so both write the same.
@@ -274,6 +276,7 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
         };
         auto inWindow = [&]() -> double {
             std::remove(windowPath.c_str());
+            ::sync();
             Probe probe;
             probe.Start();
             Clock::time_point start = Clock::now();
