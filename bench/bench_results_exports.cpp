@@ -1,6 +1,9 @@
 // Taking the report out of the results window, offscreen, over the
 // 1,000,000-file report of bench_results: each figure against the worker
-// the window drives, measured alone in the same run.
+// the window drives, measured alone in the same run. Each pair is measured
+// over rounds in alternating order (window, alone, alone, window ...) after a
+// discarded warm-up round, and the medians are compared: the first of two
+// runs pays for what the other left behind (dirty pages, a cold cache).
 //   saves      HTML and xlsx saved from the window against SCA_DupReporter
 //              alone (<= 1.05x), with the longest gap between 20 ms GUI
 //              probe ticks (< 100 ms);
@@ -10,10 +13,14 @@
 //   sql        10,000 file rows of highlighted sets into SQLite and, when
 //              PELMR_PG_DSN names a server, PostgreSQL, against the same bound
 //              inserts through SCA_SqlInterface alone (>= 0.8x the rate);
+//              both sides connect, check for their new table and make it
+//              inside the clock;
 //   documents  a document of 10,000 categories in each format (< 1 s).
 //
-// Usage: bench_results_exports [saves] [chart] [batch] [sql] [documents]
-// (all when none is named)
+// Usage: bench_results_exports [saves] [chart] [batch] [sql|sqlite|pg]
+//        [documents] [rounds=N] [out=DIR]
+// (all parts when none is named; 3 measured rounds unless N is given; the
+// category documents are kept in DIR when it is given)
 // The core's headers come before Qt's: they use "slots" as a name.
 #include "BenchReportShape.h"
 #include "SCA_CatExporter.h"
@@ -171,12 +178,71 @@ void WaitWorker(Worker& worker)
 
 const char* Verdict(bool ok) { return ok ? "yes" : "NO"; }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The figures of one side over the measured rounds.
+struct Side {
+    std::vector<double> values;
+    double Med() const { return Median(values); }
+    // "lowest-highest", to judge how far the median can be trusted.
+    std::string Spread() const
+    {
+        if (values.empty())
+            return "-";
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.0f-%.0f", *std::min_element(values.begin(), values.end()),
+                      *std::max_element(values.begin(), values.end()));
+        return text;
+    }
+};
+
+// A warm-up round (window then alone, not kept), then rounds in alternating
+// order: window, alone | alone, window | ... Each run gives its figure, or a
+// negative one when it failed (then the rest is not run). 1 when all ran.
+int Alternate(int rounds, const std::function<double()>& window, const std::function<double()>& alone,
+              Side* inWindow, Side* byItself)
+{
+    if (window() < 0 || alone() < 0)
+        return 0;
+    for (int r = 0; r < rounds; ++r) {
+        const bool windowFirst = r % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool isWindow = (k == 0) == windowFirst;
+            const double v = isWindow ? window() : alone();
+            if (v < 0)
+                return 0;
+            (isWindow ? inWindow : byItself)->values.push_back(v);
+        }
+    }
+    return 1;
+}
+
+std::string LoadAverage()
+{
+    char text[64] = "";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof(text), f))
+            text[0] = 0;
+        std::fclose(f);
+    }
+    text[std::strcspn(text, "\n")] = 0;
+    return text;
+}
+
 // --- Saves. ----------------------------------------------------------------
 
 void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user,
-           const std::string& dir)
+           const std::string& dir, int rounds)
 {
-    std::printf("Saving the report (all files of every set):\n");
+    std::printf("Saving the report (all files of every set), medians of %d rounds (load %s):\n", rounds,
+                LoadAverage().c_str());
     const struct {
         SCA_ULONG format;
         const char* name;
@@ -184,32 +250,56 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
     for (const auto& f : formats) {
         const std::string alonePath = dir + "/alone." + f.name;
         const std::string windowPath = dir + "/window." + f.name;
-        SCA_DupReporter reporter(product, user, nullptr);
-        reporter.SetMaxSet(1000000);
-        // The categories the window hands its writer, so both write the same.
-        SCA_DupClassifier* cls = window.GetClassifier();
-        reporter.SetCategories(cls->GetCatHash());
-        reporter.SetCatSpace(cls->GetTotalSpace());
-        reporter.SetCatFiles(cls->GetTotalFiles());
-        reporter.SetCatMode(cls->GetClsMode());
-        Clock::time_point start = Clock::now();
-        if (!reporter.StartExport(report, f.format, SCA_REPORT_MODE_ALL_FILES, alonePath.c_str()))
-            return;
-        WaitWorker(reporter);
-        const double alone = Ms(Clock::now() - start);
-
-        Probe probe;
-        probe.Start();
-        start = Clock::now();
-        const int saved = window.DoSaveReport(windowPath.c_str(), f.format, SCA_REPORT_MODE_ALL_FILES, 1000000, 0);
-        const double inWindow = Ms(Clock::now() - start);
-        const double gap = probe.Stop();
-        std::printf("  %-5s reporter alone %7.0f ms, window %7.0f ms (%s): %.3fx (<= 1.05x: %s); longest probe gap "
-                    "%.1f ms (< 100: %s); %lld / %lld bytes\n",
-                    f.name, alone, inWindow, saved ? "saved" : "FAILED", inWindow / alone,
-                    Verdict(inWindow <= alone * 1.05), gap, Verdict(gap < 100),
-                    static_cast<long long>(QFileInfo(QString::fromStdString(alonePath)).size()),
-                    static_cast<long long>(QFileInfo(QString::fromStdString(windowPath)).size()));
+        long long aloneBytes = 0, windowBytes = 0;
+        double gap = 0;
+        // Each run writes a new file: the one before is removed and the
+        // dirty pages written out outside the clock, so no run waits for the
+        // write-back of another's 300 MB.
+        auto alone = [&]() -> double {
+            std::remove(alonePath.c_str());
+            ::sync();
+            SCA_DupReporter reporter(product, user, nullptr);
+            reporter.SetMaxSet(1000000);
+            // The categories the window hands its writer, so both write the same.
+            SCA_DupClassifier* cls = window.GetClassifier();
+            reporter.SetCategories(cls->GetCatHash());
+            reporter.SetCatSpace(cls->GetTotalSpace());
+            reporter.SetCatFiles(cls->GetTotalFiles());
+            reporter.SetCatMode(cls->GetClsMode());
+            Clock::time_point start = Clock::now();
+            if (!reporter.StartExport(report, f.format, SCA_REPORT_MODE_ALL_FILES, alonePath.c_str()))
+                return -1;
+            WaitWorker(reporter);
+            const double ms = Ms(Clock::now() - start);
+            aloneBytes = static_cast<long long>(QFileInfo(QString::fromStdString(alonePath)).size());
+            return ms;
+        };
+        auto inWindow = [&]() -> double {
+            std::remove(windowPath.c_str());
+            ::sync();
+            Probe probe;
+            probe.Start();
+            Clock::time_point start = Clock::now();
+            const int saved =
+                window.DoSaveReport(windowPath.c_str(), f.format, SCA_REPORT_MODE_ALL_FILES, 1000000, 0);
+            const double ms = Ms(Clock::now() - start);
+            gap = std::max(gap, probe.Stop());
+            windowBytes = static_cast<long long>(QFileInfo(QString::fromStdString(windowPath)).size());
+            return saved ? ms : -1;
+        };
+        Side w, a;
+        const int ok = Alternate(rounds, inWindow, alone, &w, &a);
+        std::remove(alonePath.c_str());
+        std::remove(windowPath.c_str());
+        if (!ok) {
+            std::printf("  %-5s FAILED\n", f.name);
+            continue;
+        }
+        std::printf("  %-5s reporter alone %7.0f ms (%s), window %7.0f ms (%s): %.3fx (<= 1.05x: %s); longest probe "
+                    "gap %.1f ms (< 100: %s); %lld / %lld bytes\n",
+                    f.name, a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(), w.Med() / a.Med(),
+                    Verdict(w.Med() <= a.Med() * 1.05), gap,
+                    Verdict(gap < 100), aloneBytes, windowBytes);
     }
 }
 
@@ -242,60 +332,90 @@ void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
 // --- Batch. ----------------------------------------------------------------
 
 void Batch(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user,
-           const std::string& dir)
+           const std::string& dir, int rounds)
 {
     QTreeWidget* cats = window.GetClsView();
     if (cats->topLevelItemCount() < 20) {
         std::printf("Batch export: only %d categories\n", cats->topLevelItemCount());
         return;
     }
-    cats->clearSelection();
     std::vector<std::string> names;
-    for (int i = 0; i < 20; ++i) {
-        cats->topLevelItem(i)->setSelected(true);
+    for (int i = 0; i < 20; ++i)
         names.push_back(SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(i))->name);
-    }
-    cats->setCurrentItem(cats->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-    const std::string windowDir = dir + "/batch-window";
-    const std::string aloneDir = dir + "/batch-alone";
-    QDir().mkpath(QString::fromStdString(windowDir));
-    QDir().mkpath(QString::fromStdString(aloneDir));
+    const QString windowDir = QString::fromStdString(dir + "/batch-window");
+    const QString aloneDir = QString::fromStdString(dir + "/batch-alone");
+    // Each run writes into an empty directory.
+    auto fresh = [](const QString& path) {
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+    };
     // Compact HTML reports: the filter pass over the million files is the
     // work, not the writing.
     const char* type = "Compact Duplicate Files Report";
     Answers answers([&](QWidget* w) {
         if (auto* d = qobject_cast<SCA_SaveReportBatchDlg*>(w)) {
-            d->GetDirEdit()->setText(QString::fromStdString(windowDir));
+            d->GetDirEdit()->setText(windowDir);
             d->GetTypeCombo()->setCurrentIndex(d->GetTypeCombo()->findText(type));
             d->accept();
         }
     });
-    Clock::time_point start = Clock::now();
-    window.BatchExportReports();
-    const double inWindow = Ms(Clock::now() - start);
-    const int made = static_cast<int>(QDir(QString::fromStdString(windowDir)).entryList(QDir::Files).size());
+    int made = 0;
+    auto inWindow = [&]() -> double {
+        fresh(windowDir);
+        // The window clears its category selection after each export.
+        cats->clearSelection();
+        for (int i = 0; i < 20; ++i)
+            cats->topLevelItem(i)->setSelected(true);
+        cats->setCurrentItem(cats->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        Clock::time_point start = Clock::now();
+        window.BatchExportReports();
+        const double ms = Ms(Clock::now() - start);
+        made = static_cast<int>(QDir(windowDir).entryList(QDir::Files).size());
+        // The tree it feeds again afterwards is not part of either figure.
+        RunUntil([&] { return Settled(window); });
+        return made == 20 ? ms : -1;
+    };
 
     SCA_SearchRuleSet rules(user);
     SCA_SearchRuleFactory factory(user, 1);
     SCA_SearchRuleList scratch(user);
     for (const std::string& name : names)
         SCA_DupBuildCategoryRule(100, name.c_str(), &scratch, &factory, nullptr, &rules);
-    SCA_DupBatchReporter batch(product, user, nullptr);
-    start = Clock::now();
-    if (!batch.SaveReports(report, SPP_REPORT_HTML, 1, &rules, aloneDir.c_str()))
+    const std::string aloneTarget = aloneDir.toStdString();
+    auto alone = [&]() -> double {
+        fresh(aloneDir);
+        SCA_DupBatchReporter batch(product, user, nullptr);
+        Clock::time_point start = Clock::now();
+        if (!batch.SaveReports(report, SPP_REPORT_HTML, 1, &rules, aloneTarget.c_str()))
+            return -1;
+        WaitWorker(batch);
+        return Ms(Clock::now() - start);
+    };
+    Side w, a;
+    if (!Alternate(rounds, inWindow, alone, &w, &a)) {
+        std::printf("Batch export of 20 categories: FAILED (%d files from the window)\n", made);
         return;
-    WaitWorker(batch);
-    const double alone = Ms(Clock::now() - start);
-    std::printf("Batch export of 20 categories: batch reporter alone %.0f ms, window %.0f ms (%d files): %.3fx (<= "
-                "1.1x: %s)\n",
-                alone, inWindow, made, inWindow / alone, Verdict(inWindow <= alone * 1.1));
-    RunUntil([&] { return Settled(window); });
+    }
+    std::printf("Batch export of 20 categories, medians of %d rounds (load %s): batch reporter alone %.0f ms (%s), "
+                "window %.0f ms (%s) (%d files): %.3fx (<= 1.1x: %s)\n",
+                rounds, LoadAverage().c_str(), a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(), made,
+                w.Med() / a.Med(),
+                Verdict(w.Med() <= a.Med() * 1.1));
 }
 
 // --- SQL. ------------------------------------------------------------------
 
+// The window's column list for a table of file rows, on the two kinds run here.
+std::string FileRowColumns(SCA_ULONG kind)
+{
+    const bool lite = kind == SCA_SQL_SERVER_SQLITE;
+    const std::string num = lite ? "INTEGER" : "BIGINT";
+    return std::string(lite ? "id INTEGER PRIMARY KEY AUTOINCREMENT" : "id BIGSERIAL PRIMARY KEY") + ", setid " + num +
+           ", cdt TIMESTAMP, mdt TIMESTAMP, adt TIMESTAMP, size " + num + ", owner TEXT, name TEXT";
+}
+
 void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, const char* kind,
-         const std::string& connection)
+         const std::string& connection, int rounds)
 {
     user->SetEnableOdbc(1);
     user->SetOdbcDataSource(connection.c_str());
@@ -316,7 +436,15 @@ void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, c
     if (sets.empty())
         return;
     tree->setCurrentItem(tree->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-    const std::string table = "bench_rows_" + std::to_string(getpid());
+
+    // Every run fills a table of its own, dropped afterwards outside the clock.
+    std::vector<std::string> made;
+    int runs = 0;
+    auto nextTable = [&](const char* side) {
+        made.push_back(std::string("bench_") + side + "_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
+        return made.back();
+    };
+    std::string table;
     Answers answers([&](QWidget* w) {
         if (auto* d = qobject_cast<SCA_EntryDlg*>(w)) {
             if (QLineEdit* edit = d->GetEdit(0))
@@ -324,63 +452,99 @@ void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, c
             d->accept();
         }
     });
-    Clock::time_point start = Clock::now();
-    window.ExportToDatabase();
-    const double inWindow = Ms(Clock::now() - start);
-    const std::string told = answers.messages.empty() ? "no message" : answers.messages.back();
+    const std::string expected = std::to_string(files) + " Duplicate Files Exported to SQL Database";
+    std::string told = "no message";
+    auto inWindow = [&]() -> double {
+        table = nextTable("w");
+        answers.messages.clear();
+        Clock::time_point start = Clock::now();
+        window.ExportToDatabase();
+        const double ms = Ms(Clock::now() - start);
+        told = answers.messages.empty() ? "no message" : answers.messages.back();
+        return told == expected ? files / (ms / 1000.0) : -1;
+    };
 
-    // The same statement and values through the interface alone, into the
-    // table the window made.
-    SCA_SqlInterface db;
-    char error[1024] = "";
-    if (!db.Connect(connection.c_str(), nullptr, nullptr, error, sizeof(error))) {
-        std::printf("  %s: cannot connect: %s\n", kind, error);
-        return;
-    }
-    SCA_ULONG st = 0;
-    db.CreateSqlStatement(&st);
-    const std::string text =
-        "INSERT INTO " + table + " ( setid, cdt, mdt, adt, size, owner, name ) VALUES ( ?, ?, ?, ?, ?, ?, ? );";
-    if (!db.PrepareSqlStatement(st, text.c_str())) {
-        std::printf("  %s: cannot prepare the insert\n", kind);
-        return;
-    }
+    // The same statement and values through the interface alone: connected,
+    // its new table checked for and made, all inside the clock as in the
+    // window.
     SPP_PathHash* paths = report->GetPathHash();
     SCA_UserList* users = report->GetUserList();
     const int showUsers = report->GetShowUsers();
     std::vector<char> path(SCA_CatExporter::MAX_PATH_BYTES + 1);
     SCA_ULONG rows = 0;
-    start = Clock::now();
-    for (SCA_DupSet* set : sets)
-        for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
-            SCA_DupFile* file = it->element;
-            tagSCA_SQL_TIMESTAMP cdt = {}, mdt = {}, adt = {};
-            SCA_AbsTimeToSqlTimestamp(file->GetCreationDate(), &cdt);
-            SCA_AbsTimeToSqlTimestamp(file->GetModificationDate(), &mdt);
-            SCA_AbsTimeToSqlTimestamp(file->GetAccessDate(), &adt);
-            const char* owner = showUsers ? users->GetUserName(file->GetUserId()) : nullptr;
-            path[0] = 0;
-            paths->BuildFullName(file->GetPathId(), file->GetName(), path.data(), static_cast<SCA_ULONG>(path.size()));
-            if (!(db.BindParameter(st, 1, static_cast<SCA_ULONG>(set->GetSetId())) && db.BindParameter(st, 2, &cdt) &&
-                  db.BindParameter(st, 3, &mdt) && db.BindParameter(st, 4, &adt) &&
-                  db.BindParameter(st, 5, static_cast<SCA_UINT64>(set->GetFileSize())) &&
-                  db.BindParameter(st, 6, owner ? owner : "---") && db.BindParameter(st, 7, path.data()) &&
-                  db.ExecutePreparedStatement(st))) {
-                std::printf("  %s: insert failed\n", kind);
-                return;
-            }
-            ++rows;
+    std::string failure;
+    auto alone = [&]() -> double {
+        const std::string own = nextTable("a");
+        Clock::time_point start = Clock::now();
+        SCA_SqlInterface db;
+        char error[1024] = "";
+        SCA_ULONG st = 0;
+        if (!db.Connect(connection.c_str(), nullptr, nullptr, error, sizeof(error)) || !db.CreateSqlStatement(&st)) {
+            failure = std::string("cannot connect: ") + error;
+            return -1;
         }
-    const double alone = Ms(Clock::now() - start);
-    db.ExecuteSqlStatement(st, ("DROP TABLE " + table + ";").c_str());
-    db.DeleteSqlStatement(st);
-    const double windowRate = files / (inWindow / 1000.0);
-    const double aloneRate = rows / (alone / 1000.0);
-    std::printf("  %-10s %u rows: interface alone %.0f rows/s, window %.0f rows/s (\"%s\"): %.3fx the rate (>= 0.8x: "
-                "%s)\n",
-                kind, rows, aloneRate, windowRate, told.c_str(), windowRate / aloneRate,
-                Verdict(windowRate >= aloneRate * 0.8));
+        if (!db.IsTableExists(own.c_str()) &&
+            !db.ExecuteSqlStatement(
+                st, ("CREATE TABLE " + own + " ( " + FileRowColumns(db.GetServerType()) + " );").c_str())) {
+            failure = "cannot create the table";
+            return -1;
+        }
+        const std::string text =
+            "INSERT INTO " + own + " ( setid, cdt, mdt, adt, size, owner, name ) VALUES ( ?, ?, ?, ?, ?, ?, ? );";
+        if (!db.PrepareSqlStatement(st, text.c_str())) {
+            failure = "cannot prepare the insert";
+            return -1;
+        }
+        rows = 0;
+        for (SCA_DupSet* set : sets)
+            for (SCA_DupFileItem* it = set->GetFileList()->GetHead(); it; it = it->next) {
+                SCA_DupFile* file = it->element;
+                tagSCA_SQL_TIMESTAMP cdt = {}, mdt = {}, adt = {};
+                SCA_AbsTimeToSqlTimestamp(file->GetCreationDate(), &cdt);
+                SCA_AbsTimeToSqlTimestamp(file->GetModificationDate(), &mdt);
+                SCA_AbsTimeToSqlTimestamp(file->GetAccessDate(), &adt);
+                const char* owner = showUsers ? users->GetUserName(file->GetUserId()) : nullptr;
+                path[0] = 0;
+                paths->BuildFullName(file->GetPathId(), file->GetName(), path.data(),
+                                     static_cast<SCA_ULONG>(path.size()));
+                if (!(db.BindParameter(st, 1, static_cast<SCA_ULONG>(set->GetSetId())) &&
+                      db.BindParameter(st, 2, &cdt) && db.BindParameter(st, 3, &mdt) &&
+                      db.BindParameter(st, 4, &adt) &&
+                      db.BindParameter(st, 5, static_cast<SCA_UINT64>(set->GetFileSize())) &&
+                      db.BindParameter(st, 6, owner ? owner : "---") && db.BindParameter(st, 7, path.data()) &&
+                      db.ExecutePreparedStatement(st))) {
+                    failure = "insert failed";
+                    return -1;
+                }
+                ++rows;
+            }
+        db.DeleteSqlStatement(st);
+        db.Disconnect();
+        return rows / (Ms(Clock::now() - start) / 1000.0);
+    };
+    Side w, a;
+    const int ok = Alternate(rounds, inWindow, alone, &w, &a);
+    {
+        SCA_SqlInterface db;
+        char error[1024] = "";
+        SCA_ULONG st = 0;
+        if (db.Connect(connection.c_str(), nullptr, nullptr, error, sizeof(error)) && db.CreateSqlStatement(&st)) {
+            for (const std::string& name : made)
+                db.ExecuteSqlStatement(st, ("DROP TABLE IF EXISTS " + name + ";").c_str());
+            db.DeleteSqlStatement(st);
+        }
+    }
     tree->clearSelection();
+    if (!ok) {
+        std::printf("  %-10s FAILED: window \"%s\"; alone %s\n", kind, told.c_str(),
+                    failure.empty() ? "ran" : failure.c_str());
+        return;
+    }
+    std::printf("  %-10s %u rows, medians of %d rounds (load %s): interface alone %.0f rows/s (%s), window %.0f "
+                "rows/s (%s) (\"%s\"): %.3fx the rate (>= 0.8x: %s)\n",
+                kind, rows, rounds, LoadAverage().c_str(), a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(),
+                told.c_str(), w.Med() / a.Med(),
+                Verdict(w.Med() >= a.Med() * 0.8));
 }
 
 // --- Category documents. ---------------------------------------------------
@@ -434,8 +598,16 @@ void Documents(SPP_Config* product, SCA_DupConfigUser* user, const std::string& 
 int main(int argc, char** argv)
 {
     std::set<std::string> parts;
-    for (int i = 1; i < argc; ++i)
-        parts.insert(argv[i]);
+    int rounds = 3;
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "rounds=", 7) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strncmp(argv[i], "out=", 4) == 0)
+            keep = argv[i] + 4;
+        else
+            parts.insert(argv[i]);
+    }
     auto wanted = [&](const char* part) { return parts.empty() || parts.count(part) != 0; };
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -455,8 +627,9 @@ int main(int argc, char** argv)
     QDir().mkpath(QString::fromStdString(out));
 
     if (wanted("documents"))
-        Documents(&product, &user, out);
-    if (!wanted("saves") && !wanted("chart") && !wanted("batch") && !wanted("sql"))
+        Documents(&product, &user, keep.empty() ? out : keep);
+    if (!wanted("saves") && !wanted("chart") && !wanted("batch") && !wanted("sql") && !parts.count("sqlite") &&
+        !parts.count("pg"))
         return 0;
 
     std::size_t nameBytes = 0;
@@ -477,17 +650,8 @@ int main(int argc, char** argv)
         }
     // A tree of 5,000 sets: enough for the table export's rows.
     report->SetMaxDisplaySet(5000);
-    std::printf("report: %u sets, 1,000,000 files, %u duplicates (load %s)\n", report->GetDupSetCount(), report->GetDupFiles(),
-                [] {
-                    static char text[64] = "";
-                    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-                        if (!std::fgets(text, sizeof(text), f))
-                            text[0] = 0;
-                        std::fclose(f);
-                    }
-                    text[std::strcspn(text, "\n")] = 0;
-                    return text;
-                }());
+    std::printf("report: %u sets, 1,000,000 files, %u duplicates (load %s)\n", report->GetDupSetCount(),
+                report->GetDupFiles(), LoadAverage().c_str());
 
     ExportWindow window(nullptr, nullptr, &product, &user, nullptr, nullptr, report.get());
     window.show();
@@ -495,17 +659,22 @@ int main(int argc, char** argv)
     RunUntil([&] { return Settled(window) && window.GetClsView()->topLevelItemCount() > 0; });
 
     if (wanted("saves"))
-        Saves(window, report.get(), &product, &user, out);
+        Saves(window, report.get(), &product, &user, out, rounds);
     if (wanted("chart"))
         Chart(window, report.get(), &product, &user);
     if (wanted("batch"))
-        Batch(window, report.get(), &product, &user, out);
-    if (wanted("sql")) {
+        Batch(window, report.get(), &product, &user, out, rounds);
+    // "sql" runs both databases, "sqlite" or "pg" one.
+    const bool lite = wanted("sql") || parts.count("sqlite");
+    const bool pg = wanted("sql") || parts.count("pg");
+    if (lite || pg)
         std::printf("Set rows into a table:\n");
-        Sql(window, report.get(), &user, "SQLite", "Driver=SQLite3;Database=" + out + "/rows.db;Timeout=30000");
+    if (lite)
+        Sql(window, report.get(), &user, "SQLite", "Driver=SQLite3;Database=" + out + "/rows.db;Timeout=30000", rounds);
+    if (pg) {
         const char* dsn = std::getenv("PELMR_PG_DSN");
         if (dsn && *dsn)
-            Sql(window, report.get(), &user, "PostgreSQL", dsn);
+            Sql(window, report.get(), &user, "PostgreSQL", dsn, rounds);
         else
             std::printf("  PostgreSQL: PELMR_PG_DSN not set, skipped\n");
     }

@@ -172,21 +172,42 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
 {
     if (text.empty() || width <= 0)
         return;
-    SCA_Pdf().cairo_save(m_cr);
-    SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
-    SCA_Pdf().cairo_clip(m_cr);
-    SetRgb(m_cr, rgb);
-    const double full = TextWidth(font, text);
+    // The layout that measured the text draws it when it fits: laying it out
+    // again costs as much as the measuring.
+    PangoLayout* measured = LayoutFor(font, text);
+    int w = 0, h = 0;
+    SCA_Pdf().pango_layout_get_size(measured, &w, &h);
+    const double full = w / double(PANGO_SCALE);
     if (full <= width) {
         double left = x;
         if (align == CENTER)
             left = x + (width - full) / 2;
         else if (align == RIGHT)
             left = x + width - full;
-        ShowLayout(LayoutFor(font, text), left, y, height);
+        const double top = y + (height - h / double(PANGO_SCALE)) / 2;
+        // Ink wholly inside the box needs no clip: the page looks the same and
+        // the document does without a clip path per cell.
+        PangoRectangle ink = {};
+        SCA_Pdf().pango_layout_get_extents(measured, &ink, nullptr);
+        const double inkLeft = left + ink.x / double(PANGO_SCALE);
+        const double inkTop = top + ink.y / double(PANGO_SCALE);
+        const bool inside = inkLeft >= x && inkTop >= y && inkLeft + ink.width / double(PANGO_SCALE) <= x + width &&
+                            inkTop + ink.height / double(PANGO_SCALE) <= y + height;
+        SCA_Pdf().cairo_save(m_cr);
+        if (!inside) {
+            SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
+            SCA_Pdf().cairo_clip(m_cr);
+        }
+        SetRgb(m_cr, rgb);
+        SCA_Pdf().cairo_move_to(m_cr, left, top);
+        SCA_Pdf().pango_cairo_show_layout(m_cr, measured);
         SCA_Pdf().cairo_restore(m_cr);
         return;
     }
+    SCA_Pdf().cairo_save(m_cr);
+    SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
+    SCA_Pdf().cairo_clip(m_cr);
+    SetRgb(m_cr, rgb);
     // Too wide: shorten in the middle. For a path the directory part gives
     // way first, so the file name stays readable whole.
     const std::size_t slash = text.find_last_of('/');

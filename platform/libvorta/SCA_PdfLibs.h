@@ -67,6 +67,7 @@
     X(pango_font_metrics_get_ascent) \
     X(pango_font_metrics_get_descent) \
     X(pango_font_metrics_unref) \
+    X(pango_layout_get_extents) \
     X(pango_layout_get_font_description) \
     X(pango_layout_get_size) \
     X(pango_layout_new) \

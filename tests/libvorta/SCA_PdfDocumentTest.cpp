@@ -433,4 +433,61 @@ TEST_F(PdfDocumentTest, FailedOrStoppedSaveKeepsTheOldFile)
     EXPECT_NE(ReadFile(m_pdf).rfind("%PDF", 0), std::string::npos);
 }
 
+// Page 1 of a PDF as 72 dpi grey pixels, one byte each, rows top down.
+std::vector<std::string> PdfPageRows(const std::string& pdf)
+{
+    std::string pgm;
+    if (RunTool({"pdftoppm", "-gray", "-r", "72", "-f", "1", "-l", "1", pdf}, &pgm) != 0)
+        return {};
+    int width = 0, height = 0, depth = 0, used = 0;
+    if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &used) != 3 || width <= 0 || height <= 0)
+        return {};
+    const std::size_t start = static_cast<std::size_t>(used) + 1;
+    if (pgm.size() < start + static_cast<std::size_t>(width) * height)
+        return {};
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y)
+        rows.push_back(pgm.substr(start + static_cast<std::size_t>(y) * width, width));
+    return rows;
+}
+
+// A cell text whose marks stack far above its line is cut at its cell: the
+// header row and all above it look as with a plain text.
+TEST_F(PdfDocumentTest, TallCellTextStaysInsideItsCell)
+{
+    std::string tall = "x";
+    for (int i = 0; i < 30; ++i)
+        tall += "\xCC\x81";  // a combining acute accent on the one before
+    auto write = [&](const std::string& cell, const std::string& path) {
+        SCA_PdfDocument doc;
+        InitDocument(doc);
+        SCA_PdfTable table(&doc, "T", 1);
+        ASSERT_EQ(table.OpenHeader(18), 1);
+        ASSERT_EQ(table.AddColumn(0, "Category"), 1);
+        ASSERT_EQ(table.AddColumn(80, "Files"), 1);
+        ASSERT_EQ(table.CloseHeader(), 1);
+        ASSERT_EQ(table.OpenRow(), 1);
+        ASSERT_EQ(table.AddDataText(cell.c_str()), 1);
+        ASSERT_EQ(table.AddDataText("2"), 1);
+        ASSERT_EQ(table.CloseRow(), 1);
+        ASSERT_EQ(table.Close(), 1);
+        ASSERT_EQ(doc.Save(path.c_str()), 1);
+    };
+    const std::string plain = Path("plain.pdf").string();
+    write(tall, m_pdf);
+    write("x", plain);
+    const std::vector<PdfWord> words = PdfWords(plain);
+    const PdfWord* caption = FindWord(words, "Category");
+    ASSERT_NE(caption, nullptr);
+    const std::vector<std::string> withMarks = PdfPageRows(m_pdf);
+    const std::vector<std::string> without = PdfPageRows(plain);
+    ASSERT_FALSE(withMarks.empty());
+    ASSERT_EQ(withMarks.size(), without.size());
+    int firstChanged = -1;
+    for (int y = 0; y <= static_cast<int>(caption->yMax) && firstChanged < 0; ++y)
+        if (withMarks[y] != without[y])
+            firstChanged = y;
+    EXPECT_EQ(firstChanged, -1) << "marks drawn above their row, header caption ends at " << caption->yMax;
+}
+
 } // namespace
