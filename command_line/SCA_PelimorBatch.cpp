@@ -67,7 +67,7 @@ std::string BatchDateTime()
 
 // SCA_KbHit answers 0 when standard input is no terminal, so a run from a
 // script or a pipe waits for the end of the batch.
-int EscPressed()
+int BatchEscPressed()
 {
     return SCA_KbHit() && SCA_GetChar() == 27;
 }
@@ -286,7 +286,7 @@ int SCA_Pelimor::BatchSearch(SCA_PelimorInterface* client, int* canceled)
         if (processStatus != SCA_STATUS_RUNNING)
             break;
         SCA_Sleep(200);
-        if (EscPressed()) {
+        if (BatchEscPressed()) {
             pressedEsc = 1;
             break;
         }

@@ -19,7 +19,7 @@ namespace {
 
 const SCA_ULONG kNoId = SCA_NONE;
 
-SCA_ULONG RowId(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).value<unsigned long>(); }
+SCA_ULONG SelectorRowId(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).value<unsigned long>(); }
 
 // Access to a view list whose records carry Id, Selected and Reports.
 template <class T>
@@ -173,7 +173,7 @@ void SCA_DupSelectorDlg::FlipRow(QTreeWidgetItem* item)
 {
     if (!item || !item->isSelected())
         return;
-    SCA_ULONG id = RowId(item);
+    SCA_ULONG id = SelectorRowId(item);
     int now = m_access.get(id);
     if (now < 0)
         return;
@@ -186,7 +186,7 @@ void SCA_DupSelectorDlg::SetRows(int value, int all)
 {
     QTreeWidgetItemIterator it(m_list, all ? QTreeWidgetItemIterator::All : QTreeWidgetItemIterator::Selected);
     for (; *it; ++it) {
-        if (!m_access.set(RowId(*it), value))
+        if (!m_access.set(SelectorRowId(*it), value))
             return;
         (*it)->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
     }

@@ -30,7 +30,7 @@ constexpr SCA_ULONG kUsersRight = 64;
 // The parts SetUserConfig replaces after the options dialog.
 constexpr SCA_ULONG kOptionsParts = 0x8421;
 
-QString StartDirectory()
+QString BackupStartDirectory()
 {
     char dir[SCA_PATH_SIZE] = {};
     if (!SCA_GetUserDir(dir, sizeof(dir)) || !dir[0])
@@ -175,7 +175,7 @@ void SCA_PelimorCln::BackupConfiguration()
 {
     if (!CheckConnected(1) || !LoadServerConfigSecrets())
         return;
-    QString suggested = StartDirectory() + "/" + QString::fromUtf8(m_serverProductName) + " Config.bkx";
+    QString suggested = BackupStartDirectory() + "/" + QString::fromUtf8(m_serverProductName) + " Config.bkx";
     QString file = SCA_Prompt::SaveFileName(this, "Backup Server Configuration", suggested, "(*.bkx)");
     if (file.isEmpty())
         return;
@@ -204,7 +204,7 @@ void SCA_PelimorCln::RestoreConfiguration()
     warning.setTextFormat(Qt::PlainText);
     if (warning.exec() != QMessageBox::Ok)
         return;
-    QString file = SCA_Prompt::OpenFileName(this, "Restore Server Configuration", StartDirectory(), "(*.bkx)");
+    QString file = SCA_Prompt::OpenFileName(this, "Restore Server Configuration", BackupStartDirectory(), "(*.bkx)");
     if (file.isEmpty())
         return;
     char path[SCA_PATH_SIZE] = {};

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kListStyle =
+const char* const kInfoListStyle =
     "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
     "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
 
@@ -122,7 +122,7 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
 int SCA_DupReportInfoDlg::CreatePropList()
 {
     m_propList = new QTreeWidget(this);
-    m_propList->setStyleSheet(kListStyle);
+    m_propList->setStyleSheet(kInfoListStyle);
     m_propList->setRootIsDecorated(false);
     m_propList->setUniformRowHeights(true);
     m_propList->setSortingEnabled(false);

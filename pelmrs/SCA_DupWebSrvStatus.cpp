@@ -29,6 +29,7 @@
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
+#include "SCA_WebPageText.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
@@ -76,13 +77,6 @@ std::string ShortName(const std::string& text, SCA_ULONG limit)
     return buffer;
 }
 
-std::string SizeText(SCA_UINT64 bytes)
-{
-    char buffer[SCA_HTTP_TEXT_SIZE] = {};
-    SCA_FormatSize(bytes, buffer, sizeof(buffer));
-    return buffer;
-}
-
 std::string TimeText()
 {
     char buffer[SCA_HTTP_TEXT_SIZE] = {};
@@ -91,20 +85,9 @@ std::string TimeText()
     return buffer;
 }
 
-const char* RowClass(std::size_t pos, std::size_t count, const char* middle)
-{
-    if (count == 1)
-        return "bkr";
-    if (pos == 0)
-        return "fr";
-    return pos + 1 == count ? "lr" : middle;
-}
-
-// Only the first row's cells carry their widths.
-const char* Width(std::size_t pos, const char* attribute)
-{
-    return pos == 0 ? attribute : "";
-}
+using sca_web::RowClass;
+using sca_web::SizeText;
+using sca_web::Width;
 
 void SetStateLook(SCA_ULONG state, SCA_DupWebSrv::StatusRecord* s)
 {

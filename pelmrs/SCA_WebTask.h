@@ -28,7 +28,7 @@ public:
     ~SCA_WebTask() override = default;
 
     using SCA_Object::GetStatus;
-    virtual void Destroy() { delete this; }
+    void Destroy() override { delete this; }
     virtual int StartProcess() = 0;
     virtual int StopProcess() = 0;
     virtual bool IsReportTask() const = 0;

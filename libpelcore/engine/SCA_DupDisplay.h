@@ -74,9 +74,9 @@ private:
     // Sets waiting in the queue, read under the queue's lock.
     SCA_ULONG QueuedSets();
 
-    SPP_Config* m_config;
-    SPP_ConfigUser* m_user;
-    SCA_ConfigObj* m_params;
+    [[maybe_unused]] SPP_Config* m_config;
+    [[maybe_unused]] SPP_ConfigUser* m_user;
+    [[maybe_unused]] SCA_ConfigObj* m_params;
     std::atomic<SCA_ULONG> m_processStatus{SCA_STATUS_IDLE};
     SCA_DupReport* m_report = nullptr;
     SPP_PathHash* m_pathHash = nullptr;

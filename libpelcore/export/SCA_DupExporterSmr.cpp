@@ -48,7 +48,7 @@ std::string Html(const char* text)
     return Html(std::string_view(text ? text : ""));
 }
 
-std::string Xml(std::string_view text)
+std::string SmrXml(std::string_view text)
 {
     std::string out;
     SCA_AppendXmlString(out, text);
@@ -550,7 +550,7 @@ int SCA_DupExporterSmr::ExportText(SCA_DupReport* report)
 
 int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
 {
-    std::string generator = Xml(SCA_SummaryPrintf("%s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION, GetProductUrl()));
+    std::string generator = SmrXml(SCA_SummaryPrintf("%s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION, GetProductUrl()));
     for (std::size_t at = generator.find("--"); at != std::string::npos; at = generator.find("--", at))
         generator.replace(at, 2, "- -");
     WriteLine("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -558,11 +558,11 @@ int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
     WriteLine("");
     WriteLine("<report>");
     WriteLine("");
-    if (!WriteLine("<summary>") || !WriteLine("\t<title>" + Xml(report->GetReportTitle()) + "</title>"))
+    if (!WriteLine("<summary>") || !WriteLine("\t<title>" + SmrXml(report->GetReportTitle()) + "</title>"))
         return 0;
     for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {
         const std::string name = SCA_SummaryXmlName(f->GetName());
-        if (!WriteLine("\t<" + name + ">" + Xml(f->GetValue() ? f->GetValue() : "") + "</" + name + ">"))
+        if (!WriteLine("\t<" + name + ">" + SmrXml(f->GetValue() ? f->GetValue() : "") + "</" + name + ">"))
             return 0;
     }
     if (!WriteLine("</summary>") || !WriteLine(""))
@@ -570,21 +570,21 @@ int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
     std::string caption;
     const std::vector<SetRow> rows = TopSets(report, 20, &caption);
     if (!rows.empty()) {
-        if (!WriteLine("<sets description='" + Xml(caption) + "'>"))
+        if (!WriteLine("<sets description='" + SmrXml(caption) + "'>"))
             return 0;
         for (const SetRow& s : rows)
             if (!WriteFormat("\t<set duplicate-files='%lu' disk-space='%" PRIu64 "'>%s</set>",
-                             static_cast<unsigned long>(s.files), s.space, Xml(s.path).c_str()))
+                             static_cast<unsigned long>(s.files), s.space, SmrXml(s.path).c_str()))
                 return 0;
         if (!WriteLine("</sets>") || !WriteLine(""))
             return 0;
     }
     if (!ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const std::vector<ChartEntry>& entries) {
-            if (!WriteLine("<categories description='" + Xml(title) + "'>"))
+            if (!WriteLine("<categories description='" + SmrXml(title) + "'>"))
                 return 0;
             for (const ChartEntry& e : entries)
                 if (!WriteFormat("\t<category %s='%" PRIu64 "' percent='%.2f'>%s</category>",
-                                 kind == 3 ? "disk-space" : "file-count", e.value, e.share, Xml(e.name).c_str()))
+                                 kind == 3 ? "disk-space" : "file-count", e.value, e.share, SmrXml(e.name).c_str()))
                     return 0;
             return WriteLine("</categories>") && WriteLine("") ? 1 : 0;
         }))

@@ -17,7 +17,7 @@ std::string Csv(const char* text)
     return SCA_SummaryCsv(text ? text : "");
 }
 
-std::string Short34(const char* text)
+std::string CsvShort34(const char* text)
 {
     char buffer[SCA_NAME_SIZE];
     SCA_BuildShortName(text ? text : "", 34, buffer, sizeof(buffer));
@@ -89,7 +89,7 @@ int SCA_DupReportSummaryCsv::AddReports(const char* title, SCA_ReportInfoList* l
     for (auto* it = list->GetHead(); it; it = it->next) {
         SCA_DupReportInfo* e = it->element;
         if (!WriteStringEx("%s, %s, %s, %s, %lu, %" PRIu64, Csv(e->GetDate()).c_str(), Csv(e->GetTime()).c_str(),
-                           Short34(e->GetCommandName()).c_str(), Csv(e->GetHostName()).c_str(),
+                           CsvShort34(e->GetCommandName()).c_str(), Csv(e->GetHostName()).c_str(),
                            static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace()))
             return 0;
     }

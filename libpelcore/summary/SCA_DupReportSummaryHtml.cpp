@@ -46,7 +46,7 @@ const char* RowClass(SCA_ULONG row)
     return row % 2 == 0 ? " class='er'" : "";
 }
 
-std::string Short34(const char* text)
+std::string HtmlShort34(const char* text)
 {
     char buffer[SCA_NAME_SIZE];
     SCA_BuildShortName(text ? text : "", 34, buffer, sizeof(buffer));
@@ -208,7 +208,7 @@ int SCA_DupReportSummaryHtml::AddReports(const char* title, SCA_ReportInfoList* 
         SCA_DupReportInfo* e = it->element;
         if (!WriteStringEx("<tr%s><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td></tr>",
                            RowClass(row), Html(e->GetDate()).c_str(), Html(e->GetTime()).c_str(),
-                           Html(Short34(e->GetCommandName())).c_str(), Html(e->GetHostName()).c_str(),
+                           Html(HtmlShort34(e->GetCommandName())).c_str(), Html(e->GetHostName()).c_str(),
                            SCA_SummaryCount(e->GetDupFiles()).c_str(), SCA_SummarySize(e->GetDiskSpace()).c_str()))
             return 0;
     }

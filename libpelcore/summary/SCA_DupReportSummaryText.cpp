@@ -16,7 +16,7 @@ std::string Plain(const char* text)
     return SCA_SummaryPlain(text ? text : "");
 }
 
-std::string Short34(const char* text)
+std::string PlainShort34(const char* text)
 {
     char buffer[SCA_NAME_SIZE];
     SCA_BuildShortName(text ? text : "", 34, buffer, sizeof(buffer));
@@ -91,7 +91,7 @@ int SCA_DupReportSummaryText::AddReports(const char* title, SCA_ReportInfoList* 
     for (auto* it = list->GetHead(); it; it = it->next) {
         SCA_DupReportInfo* e = it->element;
         if (!WriteStringEx("%-10s %-8s %-20s %-16s %-10s %s", Plain(e->GetDate()).c_str(), Plain(e->GetTime()).c_str(),
-                           Short34(e->GetCommandName()).c_str(), Plain(e->GetHostName()).c_str(),
+                           PlainShort34(e->GetCommandName()).c_str(), Plain(e->GetHostName()).c_str(),
                            SCA_SummaryCount(e->GetDupFiles()).c_str(), SCA_SummarySize(e->GetDiskSpace()).c_str()))
             return 0;
     }

@@ -43,13 +43,13 @@ std::vector<int> Elements(const IntList& list)
 }
 
 // Counts its destructions: containers must never delete their elements.
-struct Tracked {
+struct ListTracked {
     static int destroyed;
     int value = 0;
-    explicit Tracked(int v) : value(v) {}
-    ~Tracked() { ++destroyed; }
+    explicit ListTracked(int v) : value(v) {}
+    ~ListTracked() { ++destroyed; }
 };
-int Tracked::destroyed = 0;
+int ListTracked::destroyed = 0;
 
 // --- ids -------------------------------------------------------------------
 
@@ -433,15 +433,15 @@ TEST(SCA_List, DeletesUnlinkEveryWhere)
 
 TEST(SCA_List, ElementsOutliveTheirItems)
 {
-    Tracked::destroyed = 0;
-    std::vector<Tracked*> objects;
+    ListTracked::destroyed = 0;
+    std::vector<ListTracked*> objects;
     for (int i = 0; i < 4; ++i)
-        objects.push_back(new Tracked(i));
+        objects.push_back(new ListTracked(i));
     {
-        SCA_List<Tracked*> list;
-        for (Tracked* t : objects)
+        SCA_List<ListTracked*> list;
+        for (ListTracked* t : objects)
             list.AddItemToTail(t, SCA_ULONG(t->value));
-        Tracked* out = nullptr;
+        ListTracked* out = nullptr;
         ASSERT_EQ(list.DeleteItem(SCA_ULONG(2), &out), 1);
         EXPECT_EQ(out, objects[2]) << "the element is handed out";
         EXPECT_EQ(list.Count(), 3u);
@@ -451,10 +451,10 @@ TEST(SCA_List, ElementsOutliveTheirItems)
         list.Clear();
         list.AddItemToTail(objects[3]);
     }  // destructor with an item left
-    EXPECT_EQ(Tracked::destroyed, 0);
-    for (Tracked* t : objects)
+    EXPECT_EQ(ListTracked::destroyed, 0);
+    for (ListTracked* t : objects)
         delete t;
-    EXPECT_EQ(Tracked::destroyed, 4);
+    EXPECT_EQ(ListTracked::destroyed, 4);
 }
 
 TEST(SCA_List, RemovedItemMovesToAnotherList)

@@ -88,9 +88,9 @@ private:
     SCA_ClsClassGroup* AddGroup(const char* name);
     SCA_ClsClass* AddClass(SCA_ClsClassGroup* group, const char* name, const char* extensions);
 
-    SPP_Config* m_config;
+    [[maybe_unused]] SPP_Config* m_config;
     SPP_ConfigUser* m_user;
-    SCA_ConfigObj* m_params;
+    [[maybe_unused]] SCA_ConfigObj* m_params;
     SCA_SearchRuleFactory m_ruleFactory;
     SCA_List<SCA_ClsClassGroup*> m_groupList;
     SCA_List<SCA_ClsClass*> m_classList;

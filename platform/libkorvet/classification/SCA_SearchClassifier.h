@@ -55,8 +55,8 @@ private:
     int m_preBuildCategories = 0;
     SCA_ULONG m_minYear = SCA_NONE;
     SCA_ULONG m_maxYear = SCA_NONE;
-    SCA_ULONG m_readyResultCount = 0;
-    SCA_ULONG m_updateId = 0;
+    [[maybe_unused]] SCA_ULONG m_readyResultCount = 0;
+    [[maybe_unused]] SCA_ULONG m_updateId = 0;
     SCA_ULONG m_totalCategories = 0;
     SCA_ULONG m_totalFiles = 0;
     SCA_UINT64 m_totalSpace = 0;

@@ -33,6 +33,16 @@ public:
     // The normal form of an absolute path; 0 for a relative or empty one.
     static int NormalizePath(const char* path, std::string* out);
 
+    // Directories a walk never enters from above: kernel and runtime views,
+    // not user data, and reading some of their entries can block or change
+    // state.
+    static constexpr const char* kSystemDirs[] = {"/proc", "/sys", "/dev", "/run"};
+    // The "." and ".." entries of a directory listing, which a walk skips.
+    static bool IsDotName(const char* name)
+    {
+        return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+    }
+
 private:
     std::vector<std::string> m_dirs;
 };

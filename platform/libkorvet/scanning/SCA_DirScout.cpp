@@ -19,9 +19,6 @@
 
 namespace {
 
-// Directories a walk never enters from above, as the search's scanner.
-const char* const kSystemDirs[] = {"/proc", "/sys", "/dev", "/run"};
-
 typedef std::pair<SCA_UINT64, SCA_UINT64> Identity;
 
 std::string JoinName(const std::string& dir, const char* name)
@@ -33,11 +30,6 @@ std::string JoinName(const std::string& dir, const char* name)
         path += '/';
     path += name;
     return path;
-}
-
-bool IsDotName(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 } // namespace
@@ -89,7 +81,7 @@ void SCA_DirScout::Walk(SPP_ConfigUser* user, SCA_ULONG flags)
     if (user)
         excludes.AddExcludeDirs(user->GetExcludeDirs());
     auto skipped = [&excludes](const std::string& path) {
-        for (const char* dir : kSystemDirs)
+        for (const char* dir : SCA_ExcludeDirs::kSystemDirs)
             if (path == dir)
                 return true;
         return excludes.GetCount() && excludes.IsExcluded(path.c_str());
@@ -184,7 +176,7 @@ void SCA_DirScout::Walk(SPP_ConfigUser* user, SCA_ULONG flags)
         // on every run.
         std::vector<std::pair<std::string, unsigned char>> entries;
         while (struct dirent* e = readdir(d)) {
-            if (!IsDotName(e->d_name))
+            if (!SCA_ExcludeDirs::IsDotName(e->d_name))
                 entries.emplace_back(e->d_name, e->d_type);
         }
         std::sort(entries.begin(), entries.end());

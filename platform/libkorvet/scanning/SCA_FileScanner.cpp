@@ -26,10 +26,6 @@
 
 namespace {
 
-// Directories a walk never enters from above: kernel and runtime views, not
-// user data, and reading some of their entries can block or change state.
-const char* const kSystemDirs[] = {"/proc", "/sys", "/dev", "/run"};
-
 // Directory entries are read in blocks of this size; one block holds a few
 // hundred names.
 constexpr std::size_t kDirBufferSize = 64 * 1024;
@@ -49,11 +45,6 @@ struct LinuxDirent64 {
 SCA_UINT64 UnixToAbs(const struct statx_timestamp& ts)
 {
     return SCA_UnixTimeToAbs(ts.tv_sec, ts.tv_nsec);
-}
-
-bool IsDotName(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 std::string JoinPath(const std::string& dir, const char* name)
@@ -387,7 +378,7 @@ void SCA_FileScanner::PushWork(std::vector<WorkItem>* items)
 
 bool SCA_FileScanner::IsSkippedDir(const std::string& path) const
 {
-    for (const char* dir : kSystemDirs)
+    for (const char* dir : SCA_ExcludeDirs::kSystemDirs)
         if (path == dir)
             return true;
     return m_excludeDirs.GetCount() && m_excludeDirs.IsExcluded(path.c_str());
@@ -597,7 +588,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
             const LinuxDirent64* entry = reinterpret_cast<const LinuxDirent64*>(buffer.get() + pos);
             pos += entry->d_reclen;
             const char* name = entry->d_name;
-            if (IsDotName(name))
+            if (SCA_ExcludeDirs::IsDotName(name))
                 continue;
             unsigned char type = entry->d_type;
             if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN)

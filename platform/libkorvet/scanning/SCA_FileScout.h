@@ -80,7 +80,7 @@ protected:
     SCA_ULONG ThreadFunc() override;
 
 private:
-    SPP_Config* m_config;
+    [[maybe_unused]] SPP_Config* m_config;
     SPP_ConfigUser* m_userConfig;
     SCA_FileScanner m_scanner;
     SCA_ProcessLog m_processLog;

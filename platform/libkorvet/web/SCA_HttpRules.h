@@ -113,5 +113,5 @@ private:
     SPP_ConfigUser* m_user;
     SCA_ConfigObj* m_params;
     SCA_HttpServer* m_server;
-    SCA_ULONG m_flags;
+    [[maybe_unused]] SCA_ULONG m_flags;
 };

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr SCA_INT64 kEpochDelta = 11644473600LL;
+constexpr SCA_INT64 kKindsEpochDelta = 11644473600LL;
 
 // Noon (local time) of the day that lies daysAgo days before today.
-SCA_UINT64 NoonDaysAgo(int daysAgo)
+SCA_UINT64 KindsNoonDaysAgo(int daysAgo)
 {
     time_t now = time(nullptr);
     struct tm tmv {};
@@ -26,12 +26,12 @@ SCA_UINT64 NoonDaysAgo(int daysAgo)
     tmv.tm_min = 0;
     tmv.tm_sec = 0;
     tmv.tm_isdst = -1;
-    return static_cast<SCA_UINT64>(static_cast<SCA_INT64>(mktime(&tmv)) + kEpochDelta) * 10000000ull;
+    return static_cast<SCA_UINT64>(static_cast<SCA_INT64>(mktime(&tmv)) + kKindsEpochDelta) * 10000000ull;
 }
 
-SCA_UINT64 Now() { return static_cast<SCA_UINT64>(static_cast<SCA_INT64>(time(nullptr)) + kEpochDelta) * 10000000ull; }
+SCA_UINT64 Now() { return static_cast<SCA_UINT64>(static_cast<SCA_INT64>(time(nullptr)) + kKindsEpochDelta) * 10000000ull; }
 
-struct FileCase {
+struct KindFileCase {
     const char* label;
     SCA_ULONG kind;
     std::string name;
@@ -42,9 +42,9 @@ struct FileCase {
     int expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.label; }
+std::ostream& operator<<(std::ostream& os, const KindFileCase& c) { return os << c.label; }
 
-const FileCase kCases[] = {
+const KindFileCase kKindCases[] = {
     {"all files take any file", 1, "notes.xyz", 10, 900, 900, 900, 1},
     {"images take a JPG", 2, "photo.JPG", 10, 1, 1, 1, 1},
     {"images take a second-rule PSD", 2, "layers.psd", 10, 1, 1, 1, 1},
@@ -71,11 +71,11 @@ const FileCase kCases[] = {
     {"large and accessed long ago takes both", 22, "big.iso", 200ull << 20, 0, 0, 800, 1},
 };
 
-class FilterKindTest : public testing::TestWithParam<FileCase> {};
+class FilterKindTest : public testing::TestWithParam<KindFileCase> {};
 
 TEST_P(FilterKindTest, JudgesTheFile)
 {
-    const FileCase& c = GetParam();
+    const KindFileCase& c = GetParam();
     SCA_SearchRuleList list(nullptr);
     char description[SCA_NAME_SIZE] = {};
     ASSERT_EQ(list.InitEx(nullptr, nullptr, nullptr, c.kind, description, sizeof(description)), 1);
@@ -88,15 +88,15 @@ TEST_P(FilterKindTest, JudgesTheFile)
     task.SetFileName(c.name.c_str());
     task.ExtractFileExtension();
     task.SetSize(c.size);
-    auto when = [](int days) { return days == 0 ? Now() : NoonDaysAgo(days); };
+    auto when = [](int days) { return days == 0 ? Now() : KindsNoonDaysAgo(days); };
     task.SetFileDate(when(c.createdDaysAgo), when(c.modifiedDaysAgo), when(c.accessedDaysAgo));
     SCA_ULONG error = 99;
     EXPECT_EQ(list.Evaluate(&task, nullptr, 0, &error), c.expected);
     EXPECT_EQ(error, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FilterKindTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FileCase>& i) {
+INSTANTIATE_TEST_SUITE_P(Kinds, FilterKindTest, testing::ValuesIn(kKindCases),
+                         [](const testing::TestParamInfo<KindFileCase>& i) {
                              std::string name;
                              for (const char* p = i.param.label; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

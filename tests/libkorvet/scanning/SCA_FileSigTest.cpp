@@ -32,7 +32,7 @@ SCA_ULONG RefCrc(const std::string& data)
     return crc ^ 0xFFFFFFFFu;
 }
 
-std::string Pattern(std::size_t size, unsigned seed = 1)
+std::string SigPattern(std::size_t size, unsigned seed = 1)
 {
     std::string s(size, '\0');
     unsigned v = seed * 2654435761u + 12345u;
@@ -147,7 +147,7 @@ TEST_F(FileSigTest, CrcCoversFirstAndLastLengthBytes)
 {
     const SCA_ULONG l = 16;
     const std::size_t size = 100;
-    const std::string base = Pattern(size);
+    const std::string base = SigPattern(size);
     auto variant = [&](std::size_t pos) {
         std::string s = base;
         s[pos] = static_cast<char>(s[pos] ^ 0x5A);
@@ -187,7 +187,7 @@ TEST_F(FileSigTest, OnePassEqualsTwoSteps)
     for (SCA_ULONG l : {16u, 1024u}) {
         SCA_FileSig sig(nullptr, l, 0, 100, 0, 0);
         for (std::size_t size : sizes) {
-            const std::string data = Pattern(size, static_cast<unsigned>(size));
+            const std::string data = SigPattern(size, static_cast<unsigned>(size));
             auto p = WriteFile("f" + std::to_string(size), data);
             for (const KnownDigest& k : kKnown) {
                 SCA_FileSigResult crc, s, both;
@@ -264,7 +264,7 @@ TEST_F(FileSigTest, FifoIsRefusedWithoutBlocking)
 
 TEST_F(FileSigTest, StopEventSetBeforeTheCallAborts)
 {
-    auto path = WriteFile("f", Pattern(5000));
+    auto path = WriteFile("f", SigPattern(5000));
     SCA_Event stop(1, 1);
     SCA_FileSig sig(&stop, 1024, 0, 100, 0, 0);
     SCA_FileSigResult r;
@@ -307,7 +307,7 @@ int LogProgress(SCA_UINT64 total, SCA_UINT64 done, SCA_UINT64 delta, void* user)
 TEST_F(FileSigTest, ProgressReportsEveryBlockOfTheSignatureStage)
 {
     const std::size_t size = 3 * 1024 * 1024 + 123;
-    auto path = WriteFile("big", Pattern(size));
+    auto path = WriteFile("big", SigPattern(size));
     SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
     ProgressLog log;
     sig.SetProgressCallback(&LogProgress, &log);
@@ -331,7 +331,7 @@ TEST_F(FileSigTest, ProgressReportsEveryBlockOfTheSignatureStage)
 TEST_F(FileSigTest, StopEventBetweenBlocksAborts)
 {
     const std::size_t size = 3 * 1024 * 1024;
-    auto path = WriteFile("big", Pattern(size));
+    auto path = WriteFile("big", SigPattern(size));
     SCA_Event stop(1, 0);
     SCA_FileSig sig(&stop, 1024, 0, 100, 0, 0);
     ProgressLog log;
@@ -348,7 +348,7 @@ TEST_F(FileSigTest, StopEventBetweenBlocksAborts)
 TEST_F(FileSigTest, BlockDelayPausesBeforeEveryReadAndChangesNoResult)
 {
     const std::size_t size = 3 * 1024 * 1024 + 123;
-    auto path = WriteFile("big", Pattern(size));
+    auto path = WriteFile("big", SigPattern(size));
     SCA_Event stop(1, 0);
     SCA_FileSigResult plainSig, plainCrc, r;
     SCA_ULONG err = 0;
@@ -379,7 +379,7 @@ TEST_F(FileSigTest, BlockDelayPausesBeforeEveryReadAndChangesNoResult)
 TEST_F(FileSigTest, StopEndsABlockPauseAtOnce)
 {
     const std::size_t size = 2 * 1024 * 1024;
-    auto path = WriteFile("big", Pattern(size));
+    auto path = WriteFile("big", SigPattern(size));
     for (bool crcStage : {false, true}) {
         SCA_Event stop(1, 0);
         SCA_FileSig sig(&stop, 1024, 0, 100, 0, 0);
@@ -404,7 +404,7 @@ TEST_F(FileSigTest, StopEndsABlockPauseAtOnce)
 TEST_F(FileSigTest, FileOfAnotherSizeOrChangingWhileReadIsRefused)
 {
     const std::size_t size = 3 * 1024 * 1024;
-    auto path = WriteFile("big", Pattern(size));
+    auto path = WriteFile("big", SigPattern(size));
     SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
     SCA_FileSigResult r;
     SCA_ULONG err = 0;
@@ -414,7 +414,7 @@ TEST_F(FileSigTest, FileOfAnotherSizeOrChangingWhileReadIsRefused)
     EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
 
     for (off_t newSize : {static_cast<off_t>(size / 2), static_cast<off_t>(size + 4096)}) {
-        WriteFile("big", Pattern(size));
+        WriteFile("big", SigPattern(size));
         ProgressLog log;
         log.resizePath = path.string();
         log.resizeTo = newSize;
@@ -459,7 +459,7 @@ TEST_F(FileSigTest, ParallelWorkersAgreeWithSequentialResults)
 {
     std::vector<fs::path> files;
     for (int i = 0; i < 8; ++i)
-        files.push_back(WriteFile("p" + std::to_string(i), Pattern(1024 * 1024 + 1000 * i, i + 7)));
+        files.push_back(WriteFile("p" + std::to_string(i), SigPattern(1024 * 1024 + 1000 * i, i + 7)));
     std::vector<std::string> expected;
     {
         SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
@@ -492,7 +492,7 @@ TEST_F(FileSigTest, ParallelWorkersAgreeWithSequentialResults)
 
 TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
 {
-    const std::string data = Pattern(5000);
+    const std::string data = SigPattern(5000);
     auto path = WriteFile("task", data);
     ASSERT_EQ(link(path.c_str(), Path("task2").c_str()), 0);
     SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
@@ -541,7 +541,7 @@ TEST_F(FileSigTest, TaskFormsRefuseWhatIsNoLongerARegularFile)
     auto dir = Path("now-a-dir");
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     auto link = Path("now-a-link");
-    ASSERT_EQ(symlink(WriteFile("target", Pattern(3000)).c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink(WriteFile("target", SigPattern(3000)).c_str(), link.c_str()), 0);
     auto fifo = Path("now-a-fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -638,7 +638,7 @@ class FileSigColdCrc : public Sandbox, public testing::WithParamInterface<ColdCa
 TEST_P(FileSigColdCrc, EqualsTheCrcOfTheCachedFile)
 {
     const ColdCase& c = GetParam();
-    const std::string data = Pattern(c.size, static_cast<unsigned>(c.size));
+    const std::string data = SigPattern(c.size, static_cast<unsigned>(c.size));
     auto path = WriteFile("cold", data);
     const std::string covered =
         c.size <= 2 * c.length ? data : data.substr(0, c.length) + data.substr(c.size - c.length);
@@ -697,8 +697,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
 {
     const std::size_t size = 4 << 20;
-    auto control = WriteFile("control", Pattern(size, 3));
-    auto path = WriteFile("cold", Pattern(size, 4));
+    auto control = WriteFile("control", SigPattern(size, 3));
+    auto path = WriteFile("cold", SigPattern(size, 4));
     ASSERT_TRUE(Evict(control));
     ASSERT_TRUE(Evict(path));
 
@@ -774,7 +774,7 @@ TEST_F(FileSigTest, HeldDirectoriesReadTheNamedFilesAndAreLetGo)
         ASSERT_EQ(mkdir(Path(dir).c_str(), 0700), 0);
         for (int f = 0; f < 3; ++f) {
             const std::string name = dir + "/f" + std::to_string(f);
-            const std::string data = Pattern(3000 + 10 * d + f, static_cast<unsigned>(10 * d + f));
+            const std::string data = SigPattern(3000 + 10 * d + f, static_cast<unsigned>(10 * d + f));
             files.push_back({WriteFile(name, data).string(), data});
         }
     }

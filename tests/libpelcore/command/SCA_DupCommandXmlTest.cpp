@@ -266,17 +266,17 @@ TEST_F(DupXmlTest, OriginalModeTextIsCaseSensitive)
     EXPECT_STREQ(a->GetActionValue(), "/m");
 }
 
-struct RefusalCase {
+struct XmlRefusalCase {
     const char* name;
     const char* profile;
     const char* message;  // "" when the import fails without a message of its own
 };
 
-class DupXmlRefusalTest : public DupXmlTest, public testing::WithParamInterface<RefusalCase> {};
+class DupXmlRefusalTest : public DupXmlTest, public testing::WithParamInterface<XmlRefusalCase> {};
 
 TEST_P(DupXmlRefusalTest, BadProfilesAreRefused)
 {
-    const RefusalCase& p = GetParam();
+    const XmlRefusalCase& p = GetParam();
     SCA_DupCommand c(m_user.get());
     ReportCatcher reports;
     EXPECT_FALSE(ImportText(&c, p.profile));
@@ -291,38 +291,38 @@ TEST_P(DupXmlRefusalTest, BadProfilesAreRefused)
 INSTANTIATE_TEST_SUITE_P(
     Profiles, DupXmlRefusalTest,
     testing::Values(
-        RefusalCase{"WrongRoot", "<duplicate name='x'><directories/></duplicate>", "Invalid profile XML file."},
-        RefusalCase{"NoDirectories", "<duplicates name='x'></duplicates>", "Invalid profile XML file."},
-        RefusalCase{"NoName", "<duplicates><directories/></duplicates>", ""},
-        RefusalCase{"EmptyDirectory", "<duplicates name='x'><directories><directory/></directories></duplicates>",
+        XmlRefusalCase{"WrongRoot", "<duplicate name='x'><directories/></duplicate>", "Invalid profile XML file."},
+        XmlRefusalCase{"NoDirectories", "<duplicates name='x'></duplicates>", "Invalid profile XML file."},
+        XmlRefusalCase{"NoName", "<duplicates><directories/></duplicates>", ""},
+        XmlRefusalCase{"EmptyDirectory", "<duplicates name='x'><directories><directory/></directories></duplicates>",
                     ""},
-        RefusalCase{"NotWellFormed", "<duplicates name='x'><directories></duplicates>",
+        XmlRefusalCase{"NotWellFormed", "<duplicates name='x'><directories></duplicates>",
                     "Error loading XML command file - "},
-        RefusalCase{"BadActionChild",
+        XmlRefusalCase{"BadActionChild",
                     "<duplicates name='x'><directories/><actions mode='SELECT'><item/></actions></duplicates>",
                     "Invalid element 'ITEM' in dup actions list"},
-        RefusalCase{"NoActionsMode", "<duplicates name='x'><directories/><actions/></duplicates>", ""},
-        RefusalCase{"NoOriginal",
+        XmlRefusalCase{"NoActionsMode", "<duplicates name='x'><directories/><actions/></duplicates>", ""},
+        XmlRefusalCase{"NoOriginal",
                     "<duplicates name='x'><directories/><actions mode='SELECT'><action><do>DELETE</do></action>"
                     "</actions></duplicates>",
                     "Duplicates action ORIGINAL section is missing"},
-        RefusalCase{"NoOriginalMode",
+        XmlRefusalCase{"NoOriginalMode",
                     "<duplicates name='x'><directories/><actions mode='SELECT'><action><original>OLDEST</original>"
                     "<do>DELETE</do></action></actions></duplicates>",
                     "Duplicates action ORIGINAL mode is missing"},
-        RefusalCase{"NoOriginalValue",
+        XmlRefusalCase{"NoOriginalValue",
                     "<duplicates name='x'><directories/><actions mode='SELECT'><action><original mode='MTIME'/>"
                     "<do>DELETE</do></action></actions></duplicates>",
                     "Duplicates action ORIGINAL value is missing"},
-        RefusalCase{"NoDo",
+        XmlRefusalCase{"NoDo",
                     "<duplicates name='x'><directories/><actions mode='SELECT'><action>"
                     "<original mode='MTIME'>OLDEST</original></action></actions></duplicates>",
                     "Duplicates action DO section is missing"},
-        RefusalCase{"CompressTypeIsInvalid",
+        XmlRefusalCase{"CompressTypeIsInvalid",
                     "<duplicates name='x'><directories/><actions mode='SELECT'><action>"
                     "<original mode='MTIME'>OLDEST</original><do>INV</do></action></actions></duplicates>",
                     ""}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<XmlRefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DupXmlTest, EntitiesOfADocumentTypeAreNeverExpanded)
 {

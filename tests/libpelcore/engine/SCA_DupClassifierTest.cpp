@@ -31,11 +31,11 @@ using pelmr_test::ReportCatcher;
 using pelmr_test::TestFile;
 
 // name -> (files, bytes)
-typedef std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> Categories;
+typedef std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> ClsCategories;
 
-Categories CategoriesOf(SCA_DupClassifier& c)
+ClsCategories ClsCategoriesOf(SCA_DupClassifier& c)
 {
-    Categories out;
+    ClsCategories out;
     SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash = c.GetCatHash();
     for (SCA_ULONG b = 0; b < SCA_NameHashTable<tagSCA_CLS_CATEGORY*>::BUCKETS; ++b) {
         SCA_List<tagSCA_CLS_CATEGORY*>* bucket = hash->GetBucket(b);
@@ -83,7 +83,7 @@ struct ModeCase {
     const char* label;
     SCA_ULONG mode;
     std::function<void(SCA_DupClassifier&)> setup;
-    Categories expected;
+    ClsCategories expected;
     SCA_ULONG files;
     SCA_UINT64 space;
 };
@@ -110,7 +110,7 @@ TEST_P(ClassifierModes, CategoriesAndTotals)
     ASSERT_EQ(c.Init(), 1);
     tc.setup(c);
     ASSERT_EQ(c.DoClassify(&data.report, tc.mode, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), tc.expected);
+    EXPECT_EQ(ClsCategoriesOf(c), tc.expected);
     EXPECT_EQ(c.GetTotalFiles(), tc.files);
     EXPECT_EQ(c.GetTotalSpace(), tc.space);
     EXPECT_EQ(c.GetCatReport()->GetTotalFiles(), tc.files);
@@ -219,7 +219,7 @@ TEST(SCA_DupClassifier, HourPreBuildsAllTwentyFourShortNames)
     c.SetBuildShortNames(1);
     c.SetPreBuildCategories(1);
     ASSERT_EQ(c.DoClassify(&data.report, 122, 1, nullptr), 1);
-    Categories cats = CategoriesOf(c);
+    ClsCategories cats = ClsCategoriesOf(c);
     ASSERT_EQ(cats.size(), 24u);
     EXPECT_EQ(cats["10"], std::make_pair(SCA_ULONG{2}, SCA_UINT64{6024}));
     EXPECT_EQ(cats["23"], std::make_pair(SCA_ULONG{2}, SCA_UINT64{1024}));
@@ -249,8 +249,8 @@ TEST_P(SizeBands, EdgeFallsInItsBand)
     AddTestSet(report, std::get<0>(GetParam()), {{"/d", "f.bin"}});
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&report, 102, 1, nullptr), 1);
-    Categories expected{{std::get<1>(GetParam()), {1, std::get<0>(GetParam())}}};
-    EXPECT_EQ(CategoriesOf(c), expected);
+    ClsCategories expected{{std::get<1>(GetParam()), {1, std::get<0>(GetParam())}}};
+    EXPECT_EQ(ClsCategoriesOf(c), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,8 +279,8 @@ TEST_P(TimeBands, AgeFallsInItsBand)
     AddTestSet(report, 10, {f});
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&report, 104, 1, nullptr), 1);
-    Categories expected{{std::string("Created ") + std::get<1>(GetParam()), {1, 10}}};
-    EXPECT_EQ(CategoriesOf(c), expected);
+    ClsCategories expected{{std::string("Created ") + std::get<1>(GetParam()), {1, 10}}};
+    EXPECT_EQ(ClsCategoriesOf(c), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +303,7 @@ TEST(SCA_DupClassifier, EmptyReportStillPreBuildsAgeCategories)
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     c.SetHistoryDays(0);
     ASSERT_EQ(c.DoClassify(&report, 111, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{"0", {0, 0}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{"0", {0, 0}}}));
     ASSERT_EQ(c.Classify(&report, 110, 0, nullptr), 1);
     while (c.GetProcessStatus() == SCA_STATUS_RUNNING)
         SCA_Sleep(1);
@@ -329,7 +329,7 @@ TEST(SCA_DupClassifier, MarkedOnlyCountsEveryFileButClassifiesOnlyMarked)
     ASSERT_EQ(c.Classify(&data.report, 102, 1, nullptr), 1);
     while (c.GetProcessStatus() == SCA_STATUS_RUNNING)
         SCA_Sleep(1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{"Small Files (1 KB ... 100 KB)", {1, 1024}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{"Small Files (1 KB ... 100 KB)", {1, 1024}}}));
     EXPECT_EQ(c.StopProcess(), 1);
     EXPECT_EQ(c.GetProcessStatus(), SCA_STATUS_IDLE);
 }
@@ -345,7 +345,7 @@ TEST(SCA_DupClassifier, RuleFilterLimitsCategoriesNotTotals)
     ASSERT_EQ(filter.Init(nullptr, nullptr, nullptr), 1);
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&data.report, 100, 1, &filter), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{"MP3 Files", {1, 1024}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{"MP3 Files", {1, 1024}}}));
     EXPECT_EQ(c.GetTotalFiles(), 6u);
 }
 
@@ -355,12 +355,12 @@ TEST(SCA_DupClassifier, WithoutClearCategoriesSumOverReports)
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&first.report, 102, 1, nullptr), 1);
     ASSERT_EQ(c.DoClassify(&second.report, 102, 0, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c),
-              (Categories{{"Small Files (1 KB ... 100 KB)", {8, 24096}}, {"Zero-Length Files", {4, 0}}}));
+    EXPECT_EQ(ClsCategoriesOf(c),
+              (ClsCategories{{"Small Files (1 KB ... 100 KB)", {8, 24096}}, {"Zero-Length Files", {4, 0}}}));
     EXPECT_EQ(c.GetCatReport()->GetTotalFiles(), 12u);
     // The clear flag starts over.
     ASSERT_EQ(c.DoClassify(&second.report, 102, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c)["Zero-Length Files"].first, 2u);
+    EXPECT_EQ(ClsCategoriesOf(c)["Zero-Length Files"].first, 2u);
 }
 
 class ClassifierOnDisk : public pelmr_test::Sandbox {};
@@ -378,16 +378,16 @@ TEST_F(ClassifierOnDisk, OwnerGroupAndDomainFromTheFileSystem)
 
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&report, 103, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{"Unknown", {2, 6}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{"Unknown", {2, 6}}}));
     c.SetFetchUserNames(1);
     ASSERT_EQ(c.DoClassify(&report, 103, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{me, {1, 3}}, {"Unknown", {1, 3}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{me, {1, 3}}, {"Unknown", {1, 3}}}));
     ASSERT_EQ(c.DoClassify(&report, 124, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{group, {1, 3}}, {"Unknown", {1, 3}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{group, {1, 3}}, {"Unknown", {1, 3}}}));
     ASSERT_EQ(c.DoClassify(&report, 125, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{host, {1, 3}}, {"Unknown", {1, 3}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{host, {1, 3}}, {"Unknown", {1, 3}}}));
     ASSERT_EQ(c.DoClassify(&report, 126, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{host, {1, 3}}, {"Unknown", {1, 3}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{host, {1, 3}}, {"Unknown", {1, 3}}}));
 }
 
 TEST(SCA_DupClassifier, HostAndShareOfLocalAndNetworkDirectories)
@@ -407,12 +407,12 @@ TEST(SCA_DupClassifier, HostAndShareOfLocalAndNetworkDirectories)
     AddTestSet(report, 10, {{"/data/x", "a"}, {"//srv/docs/sub", "b"}, {"relative/dir", "c"}});
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&report, 133, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{localHost, {1, 10}}, {"SRV", {1, 10}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{localHost, {1, 10}}, {"SRV", {1, 10}}}));
     // The file in a directory that names no location counts nowhere.
     EXPECT_EQ(c.GetTotalFiles(), 2u);
     EXPECT_EQ(c.GetTotalSpace(), 20u);
     ASSERT_EQ(c.DoClassify(&report, 134, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{localShare, {1, 10}}, {"//srv/docs", {1, 10}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{localShare, {1, 10}}, {"//srv/docs", {1, 10}}}));
     EXPECT_EQ(c.GetTotalFiles(), 2u);
 }
 
@@ -496,7 +496,7 @@ TEST(SCA_DupClassifier, CustomRulesWithoutARuleSetPutEveryFileUnderUnknown)
     ClassifierReport data;
     SCA_DupClassifier c(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(c.DoClassify(&data.report, 113, 1, nullptr), 1);
-    EXPECT_EQ(CategoriesOf(c), (Categories{{"Unknown Files", {6, 12048}}}));
+    EXPECT_EQ(ClsCategoriesOf(c), (ClsCategories{{"Unknown Files", {6, 12048}}}));
 }
 
 } // namespace

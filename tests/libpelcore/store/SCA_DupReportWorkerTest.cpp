@@ -29,18 +29,18 @@ protected:
 
 // --- Refused starts ---------------------------------------------------------
 
-struct RefusedCase {
+struct WorkerRefusedCase {
     const char* what;
     std::function<int(SCA_DupReportWorker&, const std::string& missingDir)> start;
     const char* message;
 };
 
-class DupReportWorkerRefused : public DupReportWorkerTest, public testing::WithParamInterface<RefusedCase> {
+class DupReportWorkerRefused : public DupReportWorkerTest, public testing::WithParamInterface<WorkerRefusedCase> {
 };
 
 TEST_P(DupReportWorkerRefused, LeavesTheWorkerIdle)
 {
-    const RefusedCase& c = GetParam();
+    const WorkerRefusedCase& c = GetParam();
     auto worker = NewWorker();
     ReportCatcher catcher;
     EXPECT_EQ(c.start(*worker, (Root() / "missing").string()), 0);
@@ -54,9 +54,9 @@ SCA_List<SCA_ULONG> g_emptyFiles;
 INSTANTIATE_TEST_SUITE_P(
     Table, DupReportWorkerRefused,
     testing::Values(
-        RefusedCase{"ExportNullList", [](auto& w, auto&) { return w.ExportReports(nullptr, 0, "/tmp"); },
+        WorkerRefusedCase{"ExportNullList", [](auto& w, auto&) { return w.ExportReports(nullptr, 0, "/tmp"); },
                     "SCA_DupReportWorker::ExportReports: report list is invalid"},
-        RefusedCase{"ExportMissingDirectory",
+        WorkerRefusedCase{"ExportMissingDirectory",
                     [](auto& w, auto& dir) {
                         static SCA_DupReportInfo info;
                         static SCA_List<SCA_DupReportInfo*> one;
@@ -65,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return w.ExportReports(&one, 0, dir.c_str());
                     },
                     "SCA_DupReportWorker::ExportReports: reports directory is invalid"},
-        RefusedCase{"ImportEmptyList", [](auto& w, auto&) { return w.ImportReports(&g_emptyFiles); },
+        WorkerRefusedCase{"ImportEmptyList", [](auto& w, auto&) { return w.ImportReports(&g_emptyFiles); },
                     "SCA_DupReportWorker::ImportReports: report file list is invalid"},
-        RefusedCase{"DeleteEmptyList", [](auto& w, auto&) { return w.DeleteReports(&g_emptyList); },
+        WorkerRefusedCase{"DeleteEmptyList", [](auto& w, auto&) { return w.DeleteReports(&g_emptyList); },
                     "SCA_DupReportWorker::DeleteReports: report list is invalid"},
-        RefusedCase{"ClassifyNullList", [](auto& w, auto&) { return w.ClassifyReports(nullptr, nullptr, 100); },
+        WorkerRefusedCase{"ClassifyNullList", [](auto& w, auto&) { return w.ClassifyReports(nullptr, nullptr, 100); },
                     "SCA_DupReportWorker::ClassifyReports: report list is invalid"},
-        RefusedCase{"SearchEmptyList", [](auto& w, auto&) { return w.SearchFiles(&g_emptyList, nullptr, nullptr); },
+        WorkerRefusedCase{"SearchEmptyList", [](auto& w, auto&) { return w.SearchFiles(&g_emptyList, nullptr, nullptr); },
                     "SCA_DupReportWorker::SearchFiles: report list is invalid"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
