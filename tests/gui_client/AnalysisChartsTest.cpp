@@ -170,6 +170,40 @@ SCA_ULONG RunSearch(SCA_PelimorInterface* client, SCA_ULONG commandId)
     return report != before ? report : SCA_NONE;
 }
 
+// The flag change a ChartValues row names ("input /a", "label L2",
+// "labels", "host H2", "user bob"); any other row changes no flag.
+void UnselectAsTheRowSays(SCA_DupReportView* view, const QString& change)
+{
+    if (change == "input /a")
+        Find(view->GetInputs(), "/a")->Selected = 0;
+    if (change == "label L2")
+        Find(view->GetLabels(), "L2")->Selected = 0;
+    if (change == "labels")
+        for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
+            it->element->Selected = 0;
+    if (change == "host H2")
+        Find(view->GetHosts(), "H2")->SetSelected(0);
+    if (change == "user bob")
+        Find(view->GetUsers(), "bob")->SetSelected(0);
+}
+
+// Input /b of the view's reports no longer named by the view's input list:
+// it counts.
+void UnlistInputB(SCA_DupReportView* view)
+{
+    tagSCA_DUP_INPUT_INFO* b = Find(view->GetInputs(), "/b");
+    SCA_StrnCpy(b->Signature, "/elsewhere", sizeof(b->Signature));
+    view->GetInputs()->GetListItem("/b")->name[1] = 'X';
+}
+
+// Kind 0 the hosts analysis, 1 the users analysis.
+std::unique_ptr<SCA_DupAnalysisDlg> AnalysisDialog(int kind, SCA_DupReportView* view)
+{
+    if (kind == 0)
+        return std::make_unique<SCA_DupHostsDlg>(nullptr, nullptr, nullptr, view);
+    return std::make_unique<SCA_DupUsersDlg>(nullptr, nullptr, nullptr, view);
+}
+
 }  // namespace
 
 class AnalysisChartsTest : public QObject {
@@ -418,28 +452,10 @@ void AnalysisChartsTest::ChartValues()
     QFETCH(QString, users);
     for (int kind = 0; kind < 2; ++kind) {
         std::unique_ptr<SCA_DupReportView> view = TwoHosts();
-        if (change == "input /a")
-            Find(view->GetInputs(), "/a")->Selected = 0;
-        if (change == "label L2")
-            Find(view->GetLabels(), "L2")->Selected = 0;
-        if (change == "labels")
-            for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
-                it->element->Selected = 0;
-        if (change == "host H2")
-            Find(view->GetHosts(), "H2")->SetSelected(0);
-        if (change == "user bob")
-            Find(view->GetUsers(), "bob")->SetSelected(0);
-        if (change == "unlisted /b") {
-            // The view's list does not name /b: it counts.
-            tagSCA_DUP_INPUT_INFO* b = Find(view->GetInputs(), "/b");
-            SCA_StrnCpy(b->Signature, "/elsewhere", sizeof(b->Signature));
-            view->GetInputs()->GetListItem("/b")->name[1] = 'X';
-        }
-        std::unique_ptr<SCA_DupAnalysisDlg> dialog;
-        if (kind == 0)
-            dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, nullptr, nullptr, view.get());
-        else
-            dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, nullptr, nullptr, view.get());
+        UnselectAsTheRowSays(view.get(), change);
+        if (change == "unlisted /b")
+            UnlistInputB(view.get());
+        std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view.get());
         dialog->GetChartModeBox()->setCurrentIndex(mode);
         QVERIFY(dialog->FillChartData());
         QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
@@ -457,29 +473,12 @@ void AnalysisChartsTest::ChartValuesRefilled()
     for (int kind = 0; kind < 2; ++kind) {
         std::unique_ptr<SCA_DupReportView> view = TwoHosts();
         // The dialog never renames the view's inputs: that one comes first.
-        if (change == "unlisted /b") {
-            tagSCA_DUP_INPUT_INFO* b = Find(view->GetInputs(), "/b");
-            SCA_StrnCpy(b->Signature, "/elsewhere", sizeof(b->Signature));
-            view->GetInputs()->GetListItem("/b")->name[1] = 'X';
-        }
-        std::unique_ptr<SCA_DupAnalysisDlg> dialog;
-        if (kind == 0)
-            dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, nullptr, nullptr, view.get());
-        else
-            dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, nullptr, nullptr, view.get());
+        if (change == "unlisted /b")
+            UnlistInputB(view.get());
+        std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view.get());
         QVERIFY(dialog->FillChartData());
         QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? QString("H1=450,H2=1000") : QString("alice=1100,bob=350"));
-        if (change == "input /a")
-            Find(view->GetInputs(), "/a")->Selected = 0;
-        if (change == "label L2")
-            Find(view->GetLabels(), "L2")->Selected = 0;
-        if (change == "labels")
-            for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
-                it->element->Selected = 0;
-        if (change == "host H2")
-            Find(view->GetHosts(), "H2")->SetSelected(0);
-        if (change == "user bob")
-            Find(view->GetUsers(), "bob")->SetSelected(0);
+        UnselectAsTheRowSays(view.get(), change);
         dialog->GetChartModeBox()->setCurrentIndex(mode);
         QVERIFY(dialog->FillChartData());
         QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
