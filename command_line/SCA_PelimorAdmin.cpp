@@ -273,7 +273,9 @@ int SCA_Pelimor::ServerImportConfig()
         std::printf("Cannot stop active commands.\n");
         return 0;
     }
-    if (!client->SetUserConfig(&user, SCA_DUP_CFG_ALL)) {
+    // The file takes the place of the server's whole configuration: a list
+    // it leaves out (an empty one) leaves the server none either.
+    if (!client->SetWholeUserConfig(&user)) {
         std::printf("Cannot import server configuration.\n");
         return 0;
     }

@@ -46,25 +46,15 @@ int CopyShortcuts(SPP_ConfigUser* from, SPP_ConfigUser* to)
 }
 
 // "SetUserConfig" with every part, for a configuration that takes the place
-// of the server's whole: the typed send leaves an empty list out and the
-// server keeps a list it is not sent, so here the tree names each of the
-// jobs, shares, rules and monitors, an empty one too, and none of the
-// server's own outlives the restore. 1 or 0 (reported).
+// of the server's whole: the server keeps a list it is not sent, so the tree
+// names each list, an empty one too, and none of the server's own outlives
+// the restore. 1 or 0 (reported).
 int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_DupConfigUser* user)
 {
     SCA_ConfigObj tree("UserConfig");
-    if (!user->Serialize(&tree, SPP_SECRET_CLEAR)) {
+    if (!user->SerializeWhole(&tree, SPP_SECRET_CLEAR)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
         return 0;
-    }
-    // The names SCA_DupConfigUser::ClearListsAbsentFrom reads: an empty list
-    // read back empties the reader's own.
-    for (const char* list : {"PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"}) {
-        SCA_ConfigObj* present = nullptr;
-        if (!tree.GetField(list, &present) && !tree.AddConfigObj(list)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
-            return 0;
-        }
     }
     if (!client->SetUserConfig(&tree, 0xFFFFFFFF)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Error saving configuration.");

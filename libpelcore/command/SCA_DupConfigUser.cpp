@@ -82,6 +82,22 @@ const OptionRow kOptions[] = {
 
 constexpr const char kDefaultProfile[] = "Default Profile";
 
+// The lists a saved tree leaves out when they are empty, each with the flag
+// of Deserialize that lets it be read (0: always read) and the way to empty
+// it.
+struct OptionalList {
+    const char* name;
+    SCA_ULONG flag;
+    void (*clear)(SCA_DupConfigUser& user);
+};
+
+const OptionalList kOptionalLists[] = {
+    {"PeriodicJobs", 0, [](SCA_DupConfigUser& u) { u.GetPeriodicJobs()->ClearAll(); }},
+    {"NetShares", 0, [](SCA_DupConfigUser& u) { u.GetNetShares()->ClearAll(); }},
+    {"CustomRules", 0, [](SCA_DupConfigUser& u) { u.GetCustomRules()->ClearAll(); }},
+    {"SpaceMonitors", SCA_DUP_CFG_SPACE_MONITORS, [](SCA_DupConfigUser& u) { u.GetSpaceMonitors()->ClearAll(); }},
+};
+
 const KeyRow* FindKey(SCA_ULONG id)
 {
     for (const KeyRow& row : kKeys)
@@ -291,17 +307,27 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
     return 1;
 }
 
+int SCA_DupConfigUser::SerializeWhole(SCA_ConfigObj* obj, SCA_ULONG secretForm)
+{
+    if (!Serialize(obj, secretForm))
+        return 0;
+    for (const OptionalList& list : kOptionalLists) {
+        SCA_ConfigObj* present = nullptr;
+        if (!obj->GetField(list.name, &present) && !obj->AddConfigObj(list.name)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::SerializeWhole: Cannot add list %s", list.name);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 void SCA_DupConfigUser::ClearListsAbsentFrom(SCA_ConfigObj* obj, SCA_ULONG flags)
 {
-    SCA_ConfigObj* c = nullptr;
-    if (!obj->GetField("PeriodicJobs", &c))
-        m_periodicJobs.ClearAll();
-    if (!obj->GetField("NetShares", &c))
-        m_netShares.ClearAll();
-    if (!obj->GetField("CustomRules", &c))
-        m_customRules.ClearAll();
-    if ((flags & SCA_DUP_CFG_SPACE_MONITORS) && !obj->GetField("SpaceMonitors", &c))
-        m_spaceMonitors.ClearAll();
+    for (const OptionalList& list : kOptionalLists) {
+        SCA_ConfigObj* present = nullptr;
+        if ((list.flag == 0 || (flags & list.flag)) && !obj->GetField(list.name, &present))
+            list.clear(*this);
+    }
 }
 
 int SCA_DupConfigUser::KeepConfigFileAside(const char* why)

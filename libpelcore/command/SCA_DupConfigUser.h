@@ -59,6 +59,11 @@ public:
     // SPP_SECRET_PLACEHOLDER towards clients). Without SCA_DUP_CFG_COMMANDS
     // in parts the tree has no "CommandList" (the rest is always written).
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED, SCA_ULONG parts = SCA_DUP_CFG_ALL);
+    // Serialize with every part, for a tree that takes the place of a whole
+    // configuration (a restore): each list ClearListsAbsentFrom knows is
+    // named, an empty one too, so a reader that keeps a list it is not sent
+    // ("SetUserConfig") still ends with this configuration's.
+    int SerializeWhole(SCA_ConfigObj* obj, SCA_ULONG secretForm);
     int Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG flags);
     // Deserialize leaves a list the tree does not name as it is, and a saved
     // tree leaves its empty lists out: before a tree replaces the whole

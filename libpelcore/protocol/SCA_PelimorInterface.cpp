@@ -419,6 +419,14 @@ int SCA_PelimorInterface::SetUserConfig(SCA_DupConfigUser* userConfig, SCA_ULONG
                        SCA_ERR("SCA_PelimorInterface::SetUserConfig: Error saving configuration."));
 }
 
+int SCA_PelimorInterface::SetWholeUserConfig(SCA_DupConfigUser* userConfig)
+{
+    return SendProduct([&](SCA_ConfigObj* o) { return userConfig && userConfig->SerializeWhole(o, SPP_SECRET_CLEAR); },
+                       [&](SCA_ConfigObj* o) { return SetUserConfig(o, SCA_DUP_CFG_ALL); },
+                       SCA_ERR("SCA_PelimorInterface::SetUserConfig: Unable to serialize configuration."),
+                       SCA_ERR("SCA_PelimorInterface::SetUserConfig: Error saving configuration."));
+}
+
 int SCA_PelimorInterface::SetCustomRules(SCA_SearchRuleSet* rules)
 {
     return SendProduct([&](SCA_ConfigObj* o) { return rules && rules->Serialize(o); },

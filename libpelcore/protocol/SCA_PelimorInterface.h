@@ -96,6 +96,11 @@ public:
     // --- Sending product objects.
     int SetProductConfig(SPP_Config* config);
     int SetUserConfig(SCA_DupConfigUser* userConfig, SCA_ULONG flags);
+    // SetUserConfig with every part for a configuration that takes the
+    // place of the server's whole (see SCA_DupConfigUser::SerializeWhole):
+    // the server's jobs, shares, rules and monitors become userConfig's,
+    // none if it has none.
+    int SetWholeUserConfig(SCA_DupConfigUser* userConfig);
     int SetCustomRules(SCA_SearchRuleSet* rules);
     int SetCommand(SCA_ULONG commandId, SCA_DupCommand* command);
     int AddReport(SCA_ULONG reportsMode, SCA_DupReport* report, SCA_ULONG* status, SCA_ULONG* reportId);

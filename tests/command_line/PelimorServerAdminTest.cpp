@@ -13,6 +13,7 @@
 #include "SPP_Config.h"
 #include "TestCaseName.h"
 #include "TestPrivileges.h"
+#include "UserConfigLists.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,80 @@ TEST_F(PelimorServerAdminTest, RefusedImportLeavesServerAndRunningCommand)
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(CommandStatus(client.get(), id), kStatusActive);
 }
+
+// An import leaves the server exactly the file's jobs, shares, rules and
+// monitors, whatever the server holds by then, and the server's own secrets.
+// The row says whether the file has them.
+class PelimorImportListsTest : public PelimorServerAdminTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(PelimorImportListsTest, ImportLeavesTheServerTheFilesLists)
+{
+    const bool fileHasThem = GetParam();
+    const std::string watched = Path("watched").string();
+    fs::create_directories(watched);
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEmailPassword(kSmtpSecret);
+        user.SetOdbcPassword(kOdbcSecret);
+        if (fileHasThem)
+            pelmr_test::AddOneOfEachList(&user, watched.c_str());
+    });
+    StartServer();
+    fs::create_directories(Path("work"));
+    const std::string file = Path("work/server.cfg").string();
+    RunResult r = Server({"-server_export_config", file});
+    ASSERT_EQ(r.code, 0) << r.out;
+    SCA_ConfigObj exported;
+    ASSERT_TRUE(exported.Load(file.c_str()));
+    for (const char* list : pelmr_test::kOtherLists) {
+        SCA_ConfigObj* inFile = nullptr;
+        ASSERT_EQ(exported.GetField(list, &inFile) != 0, fileHasThem) << list;
+    }
+
+    // After the export the server loses the file's lists, or gains some.
+    {
+        auto client = Client();
+        ASSERT_TRUE(client);
+        if (fileHasThem) {
+            SCA_SearchRuleSet noRules(nullptr);
+            SCA_NetShareList noShares;
+            ASSERT_TRUE(client->DeleteAllPeriodicJobs() && client->DeleteAllSpaceMonitors());
+            ASSERT_TRUE(client->SetCustomRules(&noRules) && client->SetNetShareList(&noShares));
+        } else {
+            SPP_Config config;
+            SCA_DupConfigUser user(&config, nullptr);
+            ASSERT_TRUE(client->GetUserConfig(&config, &user));
+            pelmr_test::AddOneOfEachList(&user, watched.c_str());
+            ASSERT_TRUE(client->SetUserConfig(&user, SCA_DUP_CFG_ALL));
+        }
+    }
+
+    r = Server({"-server_import_config", file});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Pelimor configuration imported from - " + file + "\n")) << r.out;
+    StopServer();
+    ReadServerUserConfig([&](SCA_DupConfigUser& user) {
+        SCA_ConfigObj now("UserConfig");
+        ASSERT_TRUE(user.Serialize(&now, SPP_SECRET_PLACEHOLDER));
+        for (const char* list : pelmr_test::kOtherLists) {
+            SCA_ConfigObj* inFile = nullptr;
+            SCA_ConfigObj* onServer = nullptr;
+            const bool fileHas = exported.GetField(list, &inFile), serverHas = now.GetField(list, &onServer);
+            EXPECT_EQ(serverHas, fileHas) << list;
+            if (fileHas && serverHas) {
+                EXPECT_TRUE(inFile->IsEqualTree(onServer)) << list;
+            }
+        }
+        EXPECT_EQ(user.GetPeriodicJobs()->Count(), fileHasThem ? 1u : 0u);
+        EXPECT_EQ(user.GetSpaceMonitors()->Count(), fileHasThem ? 1u : 0u);
+        EXPECT_STREQ(user.GetEmailPassword(), kSmtpSecret);
+        EXPECT_STREQ(user.GetOdbcPassword(), kOdbcSecret);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Admin, PelimorImportListsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FileWithLists" : "FileWithoutLists");
+                         });
 
 TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)
 {

@@ -35,6 +35,7 @@
 #include "SPP_CfgFields.h"
 #include "SPP_OptionsDlg.h"
 #include "TestSandbox.h"
+#include "UserConfigLists.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -52,6 +53,8 @@
 #include <sstream>
 
 using namespace client_test;
+using pelmr_test::AddOneOfEachList;
+using pelmr_test::kOtherLists;
 
 namespace {
 
@@ -179,33 +182,6 @@ ModalScript::Handler ChooseThenOk(const fs::path& file)
         else
             Press(w, QMessageBox::Ok);
     };
-}
-
-// The jobs, shares, rules and monitors a configuration holds besides its
-// commands, by the names its tree gives them.
-const char* const kOtherLists[] = {"PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"};
-
-// One job, share, rule list and disk-space monitor added to user, none of
-// them acting by itself (disabled, not connected).
-void AddOneOfEachList(SCA_DupConfigUser* user, const fs::path& watched)
-{
-    SCA_PeriodicJob* job = nullptr;
-    if (user->GetPeriodicJobs()->AddJobA("Nightly", &job) && job)
-        job->SetTimeValue(3);
-    SCA_NetShareInfo* share = nullptr;
-    if (user->GetNetShares()->AddShare("//fileserver/archive", &share) && share)
-        share->SetUserName("archivist");
-    SCA_SearchRuleFactory factory(user, 1);
-    SCA_SearchRuleList pictures(user);
-    SCA_SearchRule* rule = nullptr;
-    if (pictures.AddRule(&factory, SCA_RULE_EXTENSIONS, &rule, SCA_NONE, SCA_NONE) && rule)
-        static_cast<SCA_SearchRuleExt*>(rule)->SetExtData("jpg png");
-    user->GetCustomRules()->AddRuleList("Pictures", &pictures);
-    auto* monitor = new SCA_SpaceMon();
-    monitor->SetPath(watched.c_str());
-    monitor->SetEnabled(0);
-    if (!user->GetSpaceMonitors()->AddMonitor(monitor))
-        delete monitor;
 }
 
 }  // namespace
@@ -744,7 +720,7 @@ void ClientResultsTest::OptionsBringBackNothingTheServerDeleted()
     Server server("opts-lists");
     QVERIFY(server.Started());
     const fs::path watched = SandboxFile("opts-lists-watched", "x").parent_path();
-    QVERIFY(ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched); }));
+    QVERIFY(ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched.c_str()); }));
     auto window = WindowOn(server, "opts-lists");
     QVERIFY(window);
     QCOMPARE(window->LoadServerConfig(), 1);
@@ -795,7 +771,7 @@ void ClientResultsTest::RestoreLeavesTheServerTheBackupsLists()
     QVERIFY(GiveServerSecrets(server));
     const fs::path watched = SandboxFile(name, "x").parent_path();
     auto addLists = [&] {
-        return ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched); });
+        return ChangeServerUser(server, [&](SCA_DupConfigUser* u) { AddOneOfEachList(u, watched.c_str()); });
     };
     if (backupHasThem)
         QVERIFY(addLists());
