@@ -16,6 +16,7 @@
 #include "SCA_SearchReport.h"
 #include "SCA_SearchResultsDlg.h"
 #include "SCA_SearchRuleSet.h"
+#include "SCA_ServerDlgParts.h"
 #include "SCA_ShellExecute.h"
 #include "SCA_SummaryReportDlg.h"
 #include "SCA_TimeFormat.h"
@@ -45,39 +46,17 @@
 #include <cstring>
 #include <memory>
 
+using sca_server_dlg::AddRowButton;
+using sca_server_dlg::MakeLine;
+using sca_server_dlg::SetupList;
+
 namespace {
 
-const char kSelectionStyle[] =
-    "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
-    "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
 const char kChooserStyle[] =
     "QToolButton { border: 1px solid #88A4B8; border-radius: 2px; background-color: qlineargradient(x1: 0, y1: 0, "
     "x2: 0, y2: 1, stop: 0.0 #f8fdff, stop: 0.5 #d8dddf, stop: 0.7 #d8dddf, stop: 1.0 #f8fdff); } "
     "QToolButton:hover { background-color: #f4f8fd; } QToolButton:disabled { background-color: #d0d0d0; border: "
     "1px solid #a0a0a0; }";
-
-QFrame* Separator(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setFixedHeight(10);
-    return line;
-}
-
-QToolButton* BarButton(QWidget* parent, const char* text, int minWidth, const char* icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setFixedHeight(24);
-    b->setMinimumWidth(minWidth);
-    if (icon) {
-        b->setIcon(QIcon(icon));
-        b->setIconSize(QSize(16, 16));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    return b;
-}
 
 QLabel* CountLabel(QWidget* parent, const char* text)
 {
@@ -199,15 +178,15 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     filterBar->addWidget(m_selectButton);
     filterBar->addWidget(m_resetButton);
     m_mainLayout->addLayout(filterBar);
-    m_mainLayout->addWidget(Separator(this), 1);
+    m_mainLayout->addWidget(MakeLine(this), 1);
     CreateReportsView();
-    m_mainLayout->addWidget(Separator(this));
+    m_mainLayout->addWidget(MakeLine(this));
 
     auto* buttonBar = new QHBoxLayout();
-    m_searchButton = BarButton(this, "Search", 68, ":/images/search_16px.png");
+    m_searchButton = AddRowButton(buttonBar, this, "Search", 68, ":/images/search_16px.png");
     connect(m_searchButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::SearchFiles);
 
-    m_analyzeButton = BarButton(this, "Analyze", 74, ":/images/chart_16px.png");
+    m_analyzeButton = AddRowButton(buttonBar, this, "Analyze", 74, ":/images/chart_16px.png");
     auto* analyzeMenu = new QMenu(m_analyzeButton);
     connect(analyzeMenu->addAction(QIcon(":/images/system_16px.png"), "Duplicate Files Per Host ..."),
             &QAction::triggered, this, &SCA_DupReportsDlg::AnalyzeHosts);
@@ -219,21 +198,21 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     FillChartsMenu(analyzeMenu->addMenu(QIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
     m_analyzeButton->setMenu(analyzeMenu);
 
-    m_summaryButton = BarButton(this, "Save Summary", 106, ":/images/reports_16px.png");
+    m_summaryButton = AddRowButton(buttonBar, this, "Save Summary", 106, ":/images/reports_16px.png");
     auto* summaryMenu = new QMenu(m_summaryButton);
     AddSummaryEntries(summaryMenu, this, "To ");
     m_summaryButton->setMenu(summaryMenu);
 
-    m_exportButton = BarButton(this, "Export", 68, ":/images/save_16px.png");
+    m_exportButton = AddRowButton(buttonBar, this, "Export", 68, ":/images/save_16px.png");
     auto* exportMenu = new QMenu(m_exportButton);
     FillExportMenu(exportMenu);
     connect(exportMenu, &QMenu::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::ExportReports));
     m_exportButton->setMenu(exportMenu);
 
-    m_importButton = BarButton(this, "Import", 68, ":/images/add_blue_16px.png");
+    m_importButton = AddRowButton(buttonBar, this, "Import", 68, ":/images/add_blue_16px.png");
     connect(m_importButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::ImportReports);
 
-    m_deleteButton = BarButton(this, "Delete", 60, nullptr);
+    m_deleteButton = AddRowButton(buttonBar, this, "Delete", 60, nullptr);
     auto* deleteMenu = new QMenu(m_deleteButton);
     connect(deleteMenu->addAction(QIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered,
             this, &SCA_DupReportsDlg::ArchiveOldReports);
@@ -247,19 +226,14 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
         b->setPopupMode(QToolButton::InstantPopup);
 
     m_reportsLabel = CountLabel(this, "Reports:");
+    buttonBar->addWidget(m_reportsLabel, 1);
     m_displayedLabel = CountLabel(this, "Displayed:");
-    m_refreshButton = BarButton(this, "Refresh", 60, nullptr);
+    buttonBar->addWidget(m_displayedLabel, 1);
+    m_refreshButton = AddRowButton(buttonBar, this, "Refresh", 60, nullptr);
     connect(m_refreshButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::RefreshView);
-    m_closeButton = BarButton(this, "Close", 60, nullptr);
+    m_closeButton = AddRowButton(buttonBar, this, "Close", 60, nullptr);
     connect(m_closeButton, &QToolButton::clicked, this, &SCA_DupReportsDlg::reject);
 
-    for (QToolButton* b : {m_searchButton, m_analyzeButton, m_summaryButton, m_exportButton, m_importButton,
-                           m_deleteButton})
-        buttonBar->addWidget(b);
-    buttonBar->addWidget(m_reportsLabel, 1);
-    buttonBar->addWidget(m_displayedLabel, 1);
-    buttonBar->addWidget(m_refreshButton);
-    buttonBar->addWidget(m_closeButton);
     m_mainLayout->addLayout(buttonBar);
 
     connect(m_fieldCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -280,14 +254,7 @@ SCA_DupReportsDlg::~SCA_DupReportsDlg() = default;
 void SCA_DupReportsDlg::CreateReportsView()
 {
     m_view = new SCA_DupReportsView(this, this);
-    m_view->setStyleSheet(kSelectionStyle);
-    m_view->setRootIsDecorated(false);
-    m_view->setUniformRowHeights(true);
-    m_view->setSortingEnabled(false);
-    m_view->setItemsExpandable(false);
-    m_view->setAllColumnsShowFocus(true);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->header()->setSectionsMovable(false);
+    SetupList(m_view, QAbstractItemView::ExtendedSelection);
     m_view->setColumnCount(8);
     m_view->setHeaderLabels({"", "Date", "Time", "Command", "Host", "Inputs", "Results", "Title"});
     const int widths[] = {22, 72, 60, 140, 80, 80, 140, 80};

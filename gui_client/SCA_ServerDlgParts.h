@@ -1,5 +1,6 @@
-// Pieces the client's server management dialogs share: their list look,
-// banner, separator line and buttons, and the way they reach the server.
+// Pieces the client's server management and reports dialogs share: their
+// list look, banner, separator line and buttons, and the way they reach the
+// server.
 //
 // Every server call of these dialogs goes through the main window's call
 // helper when one is given (see SCA_ClientCall.h), so the window repaints
@@ -65,8 +66,8 @@ inline SCA_ToolButton* MakeButton(QWidget* parent, const char* text, const char*
     return button;
 }
 
-// A button of the network and server windows' rows: 24 pixels high, the
-// icon beside the text.
+// A button of the network, server and reports windows' rows: 24 pixels
+// high, the icon beside the text.
 inline QToolButton* AddRowButton(QBoxLayout* row, QWidget* parent, const char* text, int minWidth, const char* icon)
 {
     auto* b = new QToolButton(parent);
