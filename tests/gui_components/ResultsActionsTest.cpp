@@ -266,6 +266,38 @@ private:
                            {"c/y.dat", c, 2, 1}});
     }
 
+    // The preview of a search over the timed tree, shown, and the action
+    // processor whose actions it lists.
+    struct ShownPreview {
+        std::unique_ptr<SCA_DupActionProc> proc;
+        std::unique_ptr<SCA_DupPreviewDlg> dialog;
+    };
+
+    // Searches the timed tree, selects each set's newest copies, lets act
+    // give the sets their actions and shows the preview of them; no dialog
+    // when a step fails.
+    ShownPreview ShowPreview(const std::function<void(SCA_DupReport*)>& act)
+    {
+        ShownPreview shown;
+        SCA_DupReport* report = WriteTimedTree() ? m_fx.Search(false) : nullptr;
+        if (!report)
+            return shown;
+        for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
+            s->element->SelectNewestDuplicates();
+        act(report);
+        report->UpdateSelectedCounters();
+        shown.proc = std::make_unique<SCA_DupActionProc>(m_fx.Product(), m_fx.User());
+        if (!shown.proc->Init(report, nullptr, 1))
+            return shown;
+        shown.dialog = std::make_unique<SCA_DupPreviewDlg>(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(),
+                                                           shown.proc->GetPathHash(), shown.proc->GetActionList());
+        shown.dialog->UpdateDialog();
+        shown.dialog->show();
+        if (!QTest::qWaitForWindowExposed(shown.dialog.get()))
+            shown.dialog.reset();
+        return shown;
+    }
+
     const std::vector<std::string> kOldest{"a/keep;1.txt", "b/old\xff\xfe.bin", "c/x.dat"};
     const std::vector<std::string> kNewer{"a/new'2.txt", "a/newer\n3.txt", "b/new.bin", "c/y.dat"};
 
@@ -772,22 +804,13 @@ private slots:
     // The preview's ticks: all, none, the delete actions only, one.
     void PreviewTicks()
     {
-        QVERIFY(WriteTimedTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-            s->element->SelectNewestDuplicates();
-        SetWith(report, "keep;1.txt")->SetActionType(2);
-        SetWith(report, "new.bin")->SetActionType(1);
-        SetWith(report, "x.dat")->SetActionType(9);
-        report->UpdateSelectedCounters();
-        SCA_DupActionProc proc(m_fx.Product(), m_fx.User());
-        QVERIFY(proc.Init(report, nullptr, 1));
-        SCA_DupPreviewDlg preview(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), proc.GetPathHash(),
-                                  proc.GetActionList());
-        preview.UpdateDialog();
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        ShownPreview shown = ShowPreview([](SCA_DupReport* report) {
+            SetWith(report, "keep;1.txt")->SetActionType(2);
+            SetWith(report, "new.bin")->SetActionType(1);
+            SetWith(report, "x.dat")->SetActionType(9);
+        });
+        QVERIFY(shown.dialog);
+        SCA_DupPreviewDlg& preview = *shown.dialog;
         SCA_DupActionView* list = preview.GetActionView();
         QAbstractItemModel* rows = list->model();
         // Any inconsistency of the model (rows, indexes, announced changes)
@@ -889,21 +912,12 @@ private slots:
     // properties.
     void PreviewRowMenu()
     {
-        QVERIFY(WriteTimedTree());
-        SCA_DupReport* report = m_fx.Search(false);
-        QVERIFY(report);
-        for (auto* s = report->GetSetList()->GetHead(); s; s = s->next) {
-            s->element->SelectNewestDuplicates();
-            s->element->SetActionType(2);
-        }
-        report->UpdateSelectedCounters();
-        SCA_DupActionProc proc(m_fx.Product(), m_fx.User());
-        QVERIFY(proc.Init(report, nullptr, 1));
-        SCA_DupPreviewDlg preview(nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), proc.GetPathHash(),
-                                  proc.GetActionList());
-        preview.UpdateDialog();
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        ShownPreview shown = ShowPreview([](SCA_DupReport* report) {
+            for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
+                s->element->SetActionType(2);
+        });
+        QVERIFY(shown.dialog);
+        SCA_DupPreviewDlg& preview = *shown.dialog;
         preview.UnselectAllActions();
         SCA_DupActionView* list = preview.GetActionView();
         QAbstractItemModel* rows = list->model();
