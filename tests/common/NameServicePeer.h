@@ -161,20 +161,27 @@ private:
     static std::vector<unsigned char> Answer(const std::vector<unsigned char>& query, unsigned char flags,
                                              unsigned char type, unsigned ttl, std::size_t dataLength)
     {
-        std::vector<unsigned char> r = {query[0], query[1], flags, 0, 0, 0, 0, 1, 0, 0, 0, 0};
-        r.insert(r.end(), query.begin() + 12, query.begin() + 46);
-        const unsigned char tail[] = {0,
-                                      type,
-                                      0,
-                                      1,
-                                      static_cast<unsigned char>(ttl >> 24),
-                                      static_cast<unsigned char>(ttl >> 16),
-                                      static_cast<unsigned char>(ttl >> 8),
-                                      static_cast<unsigned char>(ttl),
-                                      static_cast<unsigned char>(dataLength >> 8),
-                                      static_cast<unsigned char>(dataLength)};
-        r.insert(r.end(), tail, tail + sizeof(tail));
+        std::vector<unsigned char> r(12 + 34 + 10, 0);
+        r[0] = query[0];
+        r[1] = query[1];
+        r[2] = flags;
+        r[7] = 1;  // one answer
+        std::memcpy(&r[12], &query[12], 34);
+        unsigned char* tail = &r[46];
+        tail[1] = type;
+        tail[3] = 1;
+        for (int i = 0; i < 4; ++i)
+            tail[4 + i] = static_cast<unsigned char>(ttl >> (24 - 8 * i));
+        tail[8] = static_cast<unsigned char>(dataLength >> 8);
+        tail[9] = static_cast<unsigned char>(dataLength);
         return r;
+    }
+
+    static void Append(std::vector<unsigned char>* r, const unsigned char* data, std::size_t size)
+    {
+        const std::size_t at = r->size();
+        r->resize(at + size);
+        std::memcpy(r->data() + at, data, size);
     }
 
     void AnswerName(const std::vector<unsigned char>& query, const sockaddr_in& to)
@@ -187,7 +194,7 @@ private:
         }
         std::vector<unsigned char> r = Answer(query, 0x85, 0x20, 0, 6);
         const unsigned char data[] = {0, 0, 127, 0, 0, 1};
-        r.insert(r.end(), data, data + sizeof(data));
+        Append(&r, data, sizeof(data));
         Send(r, to);
     }
 
@@ -202,7 +209,7 @@ private:
         data.push_back(0x00);
         data.resize(data.size() + 46);
         std::vector<unsigned char> r = Answer(query, 0x84, 0x21, 0, data.size());
-        r.insert(r.end(), data.begin(), data.end());
+        Append(&r, data.data(), data.size());
         Send(r, to);
     }
 
