@@ -48,6 +48,7 @@
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonitorsDlg.h"
 #include "SCA_StatusLabel.h"
+#include "NameServicePeer.h"
 #include "SmbSandbox.h"
 
 #include <QComboBox>
@@ -150,6 +151,9 @@ public:
     // ready but waiting for a processor (the rest it slept or was blocked).
     double GapRunMs() const { return m_gapRunMs; }
     double GapWaitMs() const { return m_gapWaitMs; }
+    // Whether a tick has been taken: a block before the first one is not
+    // seen.
+    bool Ticked() const { return m_last >= 0; }
     // The largest gap so far, the one still open included.
     qint64 GapNow() const { return m_last < 0 ? m_maxGap : std::max(m_maxGap, m_clock.elapsed() - m_last); }
 
@@ -637,6 +641,16 @@ void BenchClient::NetworkScan()
     QCOMPARE(SCA_RunProgram({"ip", "route", "add", "10.99.0.0/24", "dev", "lo", "src", "127.0.0.1"}), 0);
     fs::path root = TestDirs().sandbox() / "bench_smb";
     fs::create_directories(root / "docs");
+    // The network's browse list comes from a master browser on 127.0.0.1
+    // that answers each status query after 500 ms: the read takes about a
+    // second, as the scan's first worker makes it. The client's Samba
+    // settings are read at the library's first use, the server's start.
+    pelmr_test::ClientSmbConf smbConf(TestDirs().clientHome(), root / "client");
+    pelmr_test::NameServicePeer nameService;
+    why = nameService.Start();
+    if (!why.empty())
+        QSKIP(why.c_str());
+    nameService.AnswerStatusQueries(500);
     pelmr_test::SmbSandbox smbd;
     why = smbd.Start((root / "samba").string(), {{"docs", (root / "docs").string(), true}});
     if (!why.empty())
@@ -653,33 +667,39 @@ void BenchClient::NetworkScan()
         hosts += "10.99.0." + std::to_string(i) + ";";
     const SCA_ULONG timeoutMs = 1000;
     SCA_NetEnumManager manager;
-    manager.SetBrowseNetwork(0);
     manager.SetTimeout(timeoutMs);
     manager.SetHostNames(hosts.c_str());
-    QVERIFY(manager.EnumNetwork());
-    QCOMPARE(manager.GetServerCount(), SCA_ULONG(50));
     Probe probe;
     probe.Start();
+    QVERIFY(QTest::qWaitFor([&] { return probe.Ticked(); }));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(manager.StartProcess(SCA_NETENUM_MODE_SHARES, 4, "Searching Servers and NAS Storage Devices ..."));
+    // As the client's Network search starts it: the list, browse list
+    // included, is built on the scan's side while the dialog runs.
+    QVERIFY(manager.StartNetworkScan(SCA_NETENUM_MODE_SHARES, 4, "Searching Servers and NAS Storage Devices ..."));
     SCA_NetEnumDlg progress(nullptr, &manager, 0, 1);
     QVERIFY(progress.StartProcess());
     progress.show();
+    QVERIFY(QTest::qWaitFor([&] { return !manager.IsListing(); }, 600000));
+    double listSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
     QVERIFY(QTest::qWaitFor([&] { return !manager.IsRunning(); }, 600000));
     double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     qint64 gap = probe.Stop();
     manager.StopAll();
+    QVERIFY(!manager.IsListFailed());
+    QCOMPARE(manager.GetServerCount(), SCA_ULONG(50));
     SCA_ULONG ok = 0;
     for (auto* it = manager.GetServerList()->GetHead(); it; it = it->next)
         ok += it->element->GetStatus() == SCA_NETENUM_SERVER_OK ? 1 : 0;
     const double limit = timeoutMs / 1000.0 * std::ceil(45.0 / 4.0) + 1.0;
-    std::printf("network scan: 50 hosts, 45 silent, connect time-out %lu ms, 4 workers: %.1f s (limit %.1f s); "
-                "servers with shares %lu; largest GUI probe gap %lld ms (limit 100; in it the GUI thread ran "
-                "%.1f ms and waited for a processor %.1f ms)\n",
-                static_cast<unsigned long>(timeoutMs), seconds, limit, static_cast<unsigned long>(ok),
-                static_cast<long long>(gap), probe.GapRunMs(), probe.GapWaitMs());
+    std::printf("network scan: 50 hosts, 45 silent, connect time-out %lu ms, 4 workers: %.1f s, of which the "
+                "browse-list read (a master browser answering in 500 ms) %.1f s and the scan %.1f s (limit %.1f s); "
+                "servers with shares %lu; largest GUI probe gap %lld ms over both (limit 100; in it the GUI thread "
+                "ran %.1f ms and waited for a processor %.1f ms)\n",
+                static_cast<unsigned long>(timeoutMs), seconds, listSeconds, seconds - listSeconds, limit,
+                static_cast<unsigned long>(ok), static_cast<long long>(gap), probe.GapRunMs(), probe.GapWaitMs());
     smbd.Stop();
+    nameService.Stop();
     namespaces.Leave();
 }
 

@@ -84,12 +84,11 @@ void SCA_PelimorCln::SearchNetwork()
     }
     manager.SetLogin(m_clientUser.GetNetScanUserName(), m_clientUser.GetNetScanPassword());
     manager.SetHostNames(m_clientUser.GetNetScanHosts());
-    if (!manager.EnumNetwork()) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::SearchNetwork: cannot enumerate network servers.");
-        return;
-    }
+    // The server list, with the network's browse list that may wait for a
+    // silent master browser, is built on the scan's first worker while the
+    // progress dialog runs: the window keeps painting and Cancel works.
     SCA_ULONG workers = std::min<SCA_ULONG>(SCA_GetCpuCount(), SCA_NetEnumManager::MAX_WORKERS);
-    if (!manager.StartProcess(mode, workers, "Searching Servers and NAS Storage Devices ...")) {
+    if (!manager.StartNetworkScan(mode, workers, "Searching Servers and NAS Storage Devices ...")) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::SearchNetwork: cannot init net enum manager.");
         return;
     }
@@ -101,6 +100,10 @@ void SCA_PelimorCln::SearchNetwork()
         }
         if (progress.exec() != QDialog::Accepted)
             return;
+    }
+    if (manager.IsListFailed()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::SearchNetwork: cannot enumerate network servers.");
+        return;
     }
     manager.StopAll();
     manager.SelectAllServers(1);

@@ -30,9 +30,10 @@ SCA_NetEnumDlg::SCA_NetEnumDlg(QWidget* parent, SCA_NetEnumManager* manager, int
     m_log->setUniformItemSizes(true);
     layout->addWidget(m_log);
     auto* buttons = new QDialogButtonBox(this);
+    m_buttons = buttons;
     if (progress) {
         m_stop = buttons->addButton("Stop and Show Results", QDialogButtonBox::AcceptRole);
-        buttons->addButton(QDialogButtonBox::Cancel);
+        m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
     } else {
         buttons->addButton(QDialogButtonBox::Close);
     }
@@ -61,6 +62,12 @@ void SCA_NetEnumDlg::UpdateDialog()
         m_log->addItem(new QListWidgetItem(icon, QString::fromUtf8(SCA_ShownText(e.text).c_str())));
         ++m_shown;
     }
+    // While the list is being built it is the worker's: the text the scan
+    // started with stays.
+    if (m_progress && m_manager->IsListing()) {
+        m_status->SetStatusString(11, m_manager->GetProcessText());
+        return;
+    }
     SCA_ULONG total = m_manager->GetServerCount(), scanned = m_manager->GetScannedServers();
     SCA_ULONG shares = m_manager->GetTotalShares();
     m_bar->setRange(0, total ? static_cast<int>(total) : 1);
@@ -79,9 +86,20 @@ void SCA_NetEnumDlg::timerEvent(QTimerEvent* event)
     if (event->timerId() != m_timerId)
         return QDialog::timerEvent(event);
     UpdateDialog();
-    if (!m_manager->IsRunning()) {
+    if (m_pending >= 0 ? !m_manager->IsBusy() : !m_manager->IsRunning()) {
         killTimer(m_timerId);
         m_timerId = 0;
-        accept();
+        QDialog::done(m_pending >= 0 ? m_pending : static_cast<int>(Accepted));
     }
+}
+
+void SCA_NetEnumDlg::done(int result)
+{
+    if (!m_progress || !m_manager || !m_manager->IsBusy() || !m_timerId) {
+        QDialog::done(result);
+        return;
+    }
+    m_pending = result;
+    m_manager->RequestStop();
+    m_buttons->setEnabled(false);
 }

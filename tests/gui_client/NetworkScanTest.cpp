@@ -12,23 +12,58 @@
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumModeDlg.h"
+#include "SCA_Report.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
+#include "NameServicePeer.h"
 #include "SmbSandbox.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <sys/mount.h>
 
+#include <mutex>
 #include <thread>
 
 using namespace client_test;
+
+namespace {
+
+const QString kEnumFailed = "SCA_PelimorCln::SearchNetwork: cannot enumerate network servers.";
+
+// The reports made while it lives, whatever thread makes them (the window
+// that would show them may be gone).
+class ReportCapture {
+public:
+    ReportCapture() { SCA_SetErrorCallback(&ReportCapture::Receive, this); }
+    ~ReportCapture() { SCA_SetErrorCallback(nullptr, nullptr); }
+    int Count(const QString& text) const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return static_cast<int>(m_texts.count(text));
+    }
+
+private:
+    static int Receive(tagSCA_ERROR_DESCR* descr, void* context)
+    {
+        auto* self = static_cast<ReportCapture*>(context);
+        std::lock_guard<std::mutex> guard(self->m_mutex);
+        self->m_texts << QString::fromUtf8(descr->text ? descr->text : "");
+        return 1;
+    }
+    mutable std::mutex m_mutex;
+    QStringList m_texts;
+};
+
+}  // namespace
 
 class NetworkScanTest : public QObject {
     Q_OBJECT
@@ -37,8 +72,48 @@ class NetworkScanTest : public QObject {
     std::unique_ptr<SCA_PelimorCln> m_window;
     pelmr_test::PrivateNamespaces m_namespaces;
     pelmr_test::SmbSandbox m_smbd;
+    std::unique_ptr<pelmr_test::ClientSmbConf> m_smbConf;
+    // The network's name service: no master browser, unless a test makes
+    // 127.0.0.1 one.
+    pelmr_test::NameServicePeer m_nameService;
+    std::string m_nameServiceWhy;
     std::string m_why;
     SCA_NetEnumManager m_manager;
+
+    // What a scan started from the toolbar's "Network" showed: the options
+    // are taken with no kept host, so the network's browse list alone makes
+    // the server list.
+    struct ScanRun {
+        bool progressShown = false;
+        bool listingWhenShown = false;
+        bool resultsShown = false;
+        QStringList messages;
+    };
+
+    // Runs SearchNetwork to its end; onProgress gets the progress dialog
+    // when it opens.
+    ScanRun RunNetworkSearch(const std::function<void(SCA_NetEnumDlg*)>& onProgress)
+    {
+        ScanRun run;
+        ModalScript script([&](QWidget* w) {
+            if (auto* options = qobject_cast<SCA_NetEnumModeDlg*>(w)) {
+                options->GetHostsEdit()->setText("");
+                options->accept();
+            } else if (auto* progress = qobject_cast<SCA_NetEnumDlg*>(w)) {
+                run.progressShown = true;
+                run.listingWhenShown = progress->GetManager()->IsListing();
+                onProgress(progress);
+            } else if (qobject_cast<SCA_DupNetDlg*>(w) || qobject_cast<SCA_DupSharesDlg*>(w)) {
+                run.resultsShown = true;
+                Reject(w);
+            } else if (qobject_cast<QMessageBox*>(w)) {
+                run.messages << static_cast<QMessageBox*>(w)->text();
+                Press(w, QMessageBox::Ok);
+            }
+        });
+        m_window->SearchNetwork();
+        return run;
+    }
 
     std::unique_ptr<SCA_DupNetDlg> ServersDialog()
     {
@@ -67,6 +142,9 @@ private slots:
         if (!m_why.empty())
             return;
         fs::path root = TestDirs().sandbox() / "smb";
+        // Before the first use of libsmbclient, which reads it then only.
+        m_smbConf = std::make_unique<pelmr_test::ClientSmbConf>(TestDirs().clientHome(), root / "client");
+        m_nameServiceWhy = m_nameService.Start();
         // Each share's directory is also the server's mount of that share:
         // a mount whose source names the share is where a search reads it.
         for (const char* name : {"docs", "media"}) {
@@ -93,6 +171,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_nameService.Stop();
         m_smbd.Stop();
         m_namespaces.Leave();
         m_window.reset();
@@ -330,6 +409,107 @@ private slots:
         QCOMPARE(host->GetShareCount(), SCA_ULONG(2));
         QCOMPARE(batch.GetProcessMode(), SCA_ULONG(1));
         window.reset();
+    }
+
+    // The browse-list read waits on a name server that holds its answer:
+    // the progress dialog is up and the GUI thread delivers a queued event
+    // while the read is still going on; once answered, the (empty) list is
+    // scanned and the results open.
+    void browseListReadLeavesTheGuiThreadFree()
+    {
+        if (!m_namespaces.Entered())
+            QSKIP(m_why.c_str());
+        if (!m_nameServiceWhy.empty())
+            QSKIP(m_nameServiceWhy.c_str());
+        pelmr_test::NameServicePeer& peer = m_nameService;
+        const int namesBefore = peer.NameQueries();
+        peer.AnswerStatusQueries(-1);
+        auto refuse = qScopeGuard([&] { peer.RefuseNames(); });
+        ReportCapture reports;
+        bool queuedWhileListing = false;
+        QString statusWhileListing;
+        QTimer waitHeld;
+        ScanRun run = RunNetworkSearch([&](SCA_NetEnumDlg* progress) {
+            waitHeld.setInterval(20);
+            QObject::connect(&waitHeld, &QTimer::timeout, progress, [&, progress] {
+                if (!peer.HeldQueries())
+                    return;
+                waitHeld.stop();
+                QTimer::singleShot(0, progress, [&, progress] {
+                    queuedWhileListing = progress->GetManager()->IsListing();
+                    statusWhileListing = progress->GetStatusLabel()->GetStatusText();
+                    peer.Release();
+                });
+            });
+            waitHeld.start();
+        });
+        QVERIFY(peer.NameQueries() > namesBefore);
+        QVERIFY(run.progressShown);
+        QVERIFY(run.listingWhenShown);
+        QVERIFY(queuedWhileListing);
+        QCOMPARE(statusWhileListing, QString("Searching Servers and NAS Storage Devices ..."));
+        QVERIFY(run.resultsShown);
+        QVERIFY2(run.messages.isEmpty(), qPrintable(run.messages.join(" | ")));
+        QCOMPARE(reports.Count(kEnumFailed), 0);
+    }
+
+    // Cancel while the read waits: the dialog stays, the GUI thread still
+    // runs, until the read has ended; then the scan is dropped without a
+    // message, and the manager outlives its workers.
+    void cancelDuringTheBrowseListReadWaitsForItWithoutBlocking()
+    {
+        if (!m_namespaces.Entered())
+            QSKIP(m_why.c_str());
+        if (!m_nameServiceWhy.empty())
+            QSKIP(m_nameServiceWhy.c_str());
+        pelmr_test::NameServicePeer& peer = m_nameService;
+        const int namesBefore = peer.NameQueries();
+        peer.AnswerStatusQueries(-1);
+        auto refuse = qScopeGuard([&] { peer.RefuseNames(); });
+        ReportCapture reports;
+        bool openAfterCancel = false, buttonsDisabled = false, listingAfterCancel = false;
+        QTimer waitHeld;
+        ScanRun run = RunNetworkSearch([&](SCA_NetEnumDlg* progress) {
+            waitHeld.setInterval(20);
+            QObject::connect(&waitHeld, &QTimer::timeout, progress, [&, progress] {
+                if (!peer.HeldQueries())
+                    return;
+                waitHeld.stop();
+                QTest::mouseClick(progress->GetCancelButton(), Qt::LeftButton);
+                QTimer::singleShot(0, progress, [&, progress] {
+                    openAfterCancel = progress->isVisible();
+                    buttonsDisabled = !progress->GetCancelButton()->isEnabled();
+                    listingAfterCancel = progress->GetManager()->IsListing();
+                    peer.Release();
+                });
+            });
+            waitHeld.start();
+        });
+        QVERIFY(peer.NameQueries() > namesBefore);
+        QVERIFY(run.progressShown);
+        QVERIFY(openAfterCancel);
+        QVERIFY(buttonsDisabled);
+        QVERIFY(listingAfterCancel);
+        QVERIFY(!run.resultsShown);
+        QVERIFY2(run.messages.isEmpty(), qPrintable(run.messages.join(" | ")));
+        QCOMPARE(reports.Count(kEnumFailed), 0);
+    }
+
+    // The network has no master browser and no host is kept: the dialog
+    // closes by itself and the failure is reported.
+    void aBrowseListThatCannotBeReadIsReported()
+    {
+        if (!m_namespaces.Entered())
+            QSKIP(m_why.c_str());
+        if (!m_nameServiceWhy.empty())
+            QSKIP(m_nameServiceWhy.c_str());
+        const int namesBefore = m_nameService.NameQueries();
+        ReportCapture reports;
+        ScanRun run = RunNetworkSearch([](SCA_NetEnumDlg*) {});
+        QVERIFY(run.progressShown);
+        QVERIFY(!run.resultsShown);
+        QCOMPARE(reports.Count(kEnumFailed), 1);
+        QVERIFY(m_nameService.NameQueries() > namesBefore);
     }
 
     // The scan log shows each entry with the picture of its level, needs no

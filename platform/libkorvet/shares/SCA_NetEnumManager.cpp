@@ -93,10 +93,20 @@ int SCA_NetEnumManager::EnumNetwork()
 {
     if (IsRunning())
         return 0;
+    ResetServerList();
+    return ReadServerList();
+}
+
+void SCA_NetEnumManager::ResetServerList()
+{
     ClearServers();
     m_log.Clear();
     m_totalNetworks = 0;
     m_totalShares = 0;
+}
+
+int SCA_NetEnumManager::ReadServerList()
+{
     int browsed = 0;
     if (m_browse) {
         SCA_SmbLogin login;
@@ -136,11 +146,31 @@ int SCA_NetEnumManager::StartProcess(SCA_ULONG mode, SCA_ULONG workers, const ch
 {
     if (IsRunning() || !m_workers.empty())
         return 0;
-    m_mode = mode;
-    m_text = text ? text : "";
     m_queue.clear();
     for (auto* it = m_servers.GetHead(); it; it = it->next)
         m_queue.push_back(it->element);
+    m_listing = false;
+    m_listFailed = false;
+    return StartWorkers(mode, workers, text);
+}
+
+int SCA_NetEnumManager::StartNetworkScan(SCA_ULONG mode, SCA_ULONG workers, const char* text)
+{
+    if (IsRunning() || !m_workers.empty())
+        return 0;
+    ResetServerList();
+    m_listFailed = false;
+    m_listing = true;
+    if (StartWorkers(mode, workers, text))
+        return 1;
+    m_listing = false;
+    return 0;
+}
+
+int SCA_NetEnumManager::StartWorkers(SCA_ULONG mode, SCA_ULONG workers, const char* text)
+{
+    m_mode = mode;
+    m_text = text ? text : "";
     m_next = 0;
     m_scanned = 0;
     m_stop = false;
@@ -149,7 +179,7 @@ int SCA_NetEnumManager::StartProcess(SCA_ULONG mode, SCA_ULONG workers, const ch
     m_running = count;
     for (SCA_ULONG i = 0; i < count; ++i) {
         try {
-            m_workers.emplace_back(&SCA_NetEnumManager::Worker, this);
+            m_workers.emplace_back(&SCA_NetEnumManager::Worker, this, i == 0 && m_listing.load());
         } catch (...) {
             m_running -= count - i;
             break;
@@ -159,13 +189,26 @@ int SCA_NetEnumManager::StartProcess(SCA_ULONG mode, SCA_ULONG workers, const ch
         m_status = 0;
         return 0;
     }
-    if (m_queue.empty() && m_running.load() == 0)
-        m_status = 1;
     return 1;
 }
 
-void SCA_NetEnumManager::Worker()
+void SCA_NetEnumManager::Worker(bool lister)
 {
+    if (lister) {
+        // The list is the GUI thread's again only once m_listing is false.
+        int listed = ReadServerList();
+        for (auto* it = m_servers.GetHead(); it; it = it->next)
+            m_queue.push_back(it->element);
+        {
+            std::lock_guard<std::mutex> guard(m_listMutex);
+            m_listFailed = !listed;
+            m_listing = false;
+        }
+        m_listed.notify_all();
+    } else {
+        std::unique_lock<std::mutex> guard(m_listMutex);
+        m_listed.wait(guard, [this] { return !m_listing.load() || m_stop.load(); });
+    }
     for (;;) {
         if (m_stop.load())
             break;
@@ -235,9 +278,18 @@ void SCA_NetEnumManager::ScanServer(SCA_NetEnumServer* server)
                      found == 1 ? "" : "s", shown.c_str());
 }
 
+void SCA_NetEnumManager::RequestStop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_listMutex);
+        m_stop = true;
+    }
+    m_listed.notify_all();
+}
+
 void SCA_NetEnumManager::StopAll()
 {
-    m_stop = true;
+    RequestStop();
     for (std::thread& t : m_workers)
         if (t.joinable())
             t.join();

@@ -4,8 +4,11 @@
 //
 // EnumNetwork builds the server list, StartProcess starts the workers,
 // StopAll ends them (a worker finishes the host it is on, bounded by the
-// connect time-out). While the scan runs the GUI thread reads only the
-// counters, the status and the log; after StopAll it owns the servers.
+// connect time-out). StartNetworkScan does both with the list built on the
+// first worker, so that the browse-list read never holds up the caller.
+// While the scan runs the GUI thread reads only the counters, the status
+// and the log (the server count only once IsListing is 0); after StopAll it
+// owns the servers.
 // The password goes to libsmbclient only: no log entry, report or file
 // holds it.
 #pragma once
@@ -16,6 +19,7 @@
 #include "SCA_Object.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,13 +61,28 @@ public:
     // Starts min(workers, 4) workers (at least 1) over the servers. 1, or 0
     // when a scan runs already or no worker could start.
     int StartProcess(SCA_ULONG mode, SCA_ULONG workers, const char* text);
+    // Builds the server list as EnumNetwork does, on the first of
+    // min(workers, 4) workers (at least 1), then scans it as StartProcess
+    // does. 1, or 0 when a scan runs already or no worker could start; a list
+    // that cannot be built ends the scan with IsListFailed 1.
+    int StartNetworkScan(SCA_ULONG mode, SCA_ULONG workers, const char* text);
     // Ends the scan and waits for the workers.
     void StopAll();
+    // Asks the workers to end without waiting for them: each finishes the
+    // request it is in (the browse-list read included). StopAll waits.
+    void RequestStop();
 
     // 11 while running, 1 when every server was scanned, 17 when stopped
     // before, 10 before the first start.
     SCA_ULONG GetProcessStatus() const { return m_status.load(); }
     int IsRunning() const { return m_status.load() == 11; }
+    // Whether a worker has not ended yet (after RequestStop too).
+    int IsBusy() const { return m_running.load() != 0; }
+    // Whether StartNetworkScan's worker is still building the server list.
+    int IsListing() const { return m_listing.load() ? 1 : 0; }
+    // Whether StartNetworkScan's server list could not be built (EnumNetwork
+    // would have answered 0).
+    int IsListFailed() const { return m_listFailed.load() ? 1 : 0; }
     const char* GetProcessText() const { return m_text.c_str(); }
     SCA_ULONG GetWorkerCount() const { return static_cast<SCA_ULONG>(m_workers.size()); }
     SCA_ULONG GetScannedServers() const { return m_scanned.load(); }
@@ -105,7 +124,13 @@ public:
     void ClearServers();
 
 private:
-    void Worker();
+    // The first worker of StartNetworkScan builds the list; the others wait
+    // for it.
+    void Worker(bool lister);
+    // EnumNetwork's reads into the emptied list.
+    int ReadServerList();
+    void ResetServerList();
+    int StartWorkers(SCA_ULONG mode, SCA_ULONG workers, const char* text);
     void ScanServer(SCA_NetEnumServer* server);
 
     SCA_List<SCA_NetEnumServer*> m_servers;
@@ -117,6 +142,10 @@ private:
     std::atomic<SCA_ULONG> m_totalShares{0};
     std::atomic<SCA_ULONG> m_running{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_listing{false};
+    std::atomic<bool> m_listFailed{false};
+    std::mutex m_listMutex;
+    std::condition_variable m_listed;
     SCA_ULONG m_totalNetworks = 0;
     SCA_ULONG m_mode = SCA_NETENUM_MODE_SIZES;
     SCA_ULONG m_timeoutMs = DEFAULT_TIMEOUT_MS;

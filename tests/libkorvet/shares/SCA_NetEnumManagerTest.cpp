@@ -343,3 +343,35 @@ TEST_F(NetEnumSambaTest, AHostWithoutServerIsLoggedAsFailed)
 }
 
 }  // namespace
+
+// The list built on the first worker while the other three wait for it:
+// every kept host is then scanned once; with nothing to list the scan ends
+// by itself, marked as a list that could not be built.
+TEST(NetEnumManagerTest, NetworkScanListsOnItsWorkerThenScansEachHostOnce)
+{
+    SCA_NetEnumManager m;
+    m.SetTimeout(2000);
+    m.SetBrowseNetwork(0);
+    m.SetHostNames("127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5 127.0.0.6");
+    ASSERT_TRUE(m.StartNetworkScan(0, 4, "Scan"));
+    while (m.IsBusy())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m.StopAll();
+    EXPECT_FALSE(m.IsListing());
+    EXPECT_FALSE(m.IsListFailed());
+    EXPECT_EQ(m.GetProcessStatus(), 1u);
+    EXPECT_EQ(m.GetServerCount(), 5u);
+    EXPECT_EQ(m.GetScannedServers(), 5u);
+    for (auto* it = m.GetServerList()->GetHead(); it; it = it->next)
+        EXPECT_EQ(it->element->GetStatus(), SCA_NETENUM_SERVER_FAILED) << it->name;
+
+    SCA_NetEnumManager none;
+    none.SetBrowseNetwork(0);
+    ASSERT_TRUE(none.StartNetworkScan(0, 4, "Scan"));
+    while (none.IsBusy())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(none.IsListFailed());
+    EXPECT_FALSE(none.IsRunning());
+    EXPECT_EQ(none.GetServerCount(), 0u);
+    none.StopAll();
+}
