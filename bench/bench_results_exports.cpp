@@ -22,6 +22,7 @@
 // (all parts when none is named; 3 measured rounds unless N is given; the
 // category documents are kept in DIR when it is given)
 // The core's headers come before Qt's: they use "slots" as a name.
+#include "BenchCategoryReport.h"
 #include "BenchReportShape.h"
 #include "SCA_CatExporter.h"
 #include "SCA_DupBatchReporter.h"
@@ -47,6 +48,7 @@
 #include "SCA_EntryDlg.h"
 #include "SCA_SaveReportBatchDlg.h"
 #include "SCA_StatusLabel.h"
+#include "GuiProbe.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -85,37 +87,6 @@ class ExportWindow : public SCA_DupResultsDlg {
 public:
     using SCA_DupResultsDlg::SCA_DupResultsDlg;
     using SCA_DupResultsDlg::DoSaveReport;
-};
-
-// A 20 ms timer on the GUI thread; the longest gap between two of its calls
-// is how long the thread was not serving events.
-class Probe {
-public:
-    Probe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            Clock::time_point now = Clock::now();
-            m_longest = std::max(m_longest, Ms(now - m_last));
-            m_last = now;
-        });
-    }
-    void Start()
-    {
-        m_longest = 0;
-        m_last = Clock::now();
-        m_timer.start(20);
-    }
-    double Stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, Ms(Clock::now() - m_last));
-    }
-
-private:
-    QTimer m_timer;
-    Clock::time_point m_last;
-    double m_longest = 0;
 };
 
 // Answers each window as it shows, from the event loop right after: message
@@ -277,7 +248,7 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
         auto inWindow = [&]() -> double {
             std::remove(windowPath.c_str());
             ::sync();
-            Probe probe;
+            GuiProbe probe;
             probe.Start();
             Clock::time_point start = Clock::now();
             const int saved =
@@ -299,7 +270,7 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
                     "gap %.1f ms (< 100: %s); %lld / %lld bytes\n",
                     f.name, a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(), w.Med() / a.Med(),
                     Verdict(w.Med() <= a.Med() * 1.05), gap,
-                    Verdict(gap < 100), aloneBytes, windowBytes);
+                    GuiProbe::Verdict(gap), aloneBytes, windowBytes);
     }
 }
 
@@ -552,26 +523,7 @@ void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, c
 void Documents(SPP_Config* product, SCA_DupConfigUser* user, const std::string& dir)
 {
     // 10,000 extensions, one set each.
-    std::unique_ptr<SCA_DupReport> many(new SCA_DupReport(nullptr, nullptr, nullptr));
-    char name[64];
-    SCA_ULONG folder = many->GetPathHash()->GetPathId("/data/kinds");
-    for (SCA_ULONG i = 0; i < 10000; ++i) {
-        SCA_DupSet* set = nullptr;
-        many->AddSet(&set);
-        set->SetFileSize(1000 + i);
-        set->SetDiskSpace(2 * (1000 + i));
-        for (int k = 0; k < 2; ++k) {
-            SCA_DupFile* f = nullptr;
-            set->AddFile(SCA_NONE, &f);
-            std::snprintf(name, sizeof(name), "file%d.x%05u", k, i);
-            f->SetName(name);
-            f->SetPathId(folder);
-            f->SetFileSize(1000 + i);
-            many->AddDupFiles();
-        }
-        many->AddDiskSpace(1000 + i);
-        many->AddDupSets();
-    }
+    std::unique_ptr<SCA_DupReport> many(BuildCategoryReport(10000));
     SCA_DupClassifier classifier(product, user, nullptr, nullptr);
     classifier.Init();
     classifier.DoClassify(many.get(), 100, 0, nullptr);
