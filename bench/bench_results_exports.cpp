@@ -7,7 +7,8 @@
 //   saves      HTML and xlsx saved from the window against SCA_DupReporter
 //              alone (<= 1.05x), with the longest gap between 20 ms GUI
 //              probe ticks (< 100 ms);
-//   chart      an extension chart against the classifier alone (<= 1.1x);
+//   chart      an extension chart, from the menu's action to the chart shown,
+//              against the classifier alone (<= 1.1x);
 //   batch      one report per category for 20 categories against the batch
 //              reporter alone (<= 1.1x);
 //   sql        10,000 file rows of highlighted sets into SQLite and, when
@@ -276,7 +277,7 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
 
 // --- Chart. ----------------------------------------------------------------
 
-void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user)
+void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user, int rounds)
 {
     Clock::time_point shown{};
     Answers answers([&](QWidget* w) {
@@ -287,17 +288,31 @@ void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
     });
     QAction action("Extension");
     action.setData(QVariant::fromValue<qulonglong>(100));
-    Clock::time_point start = Clock::now();
-    window.ChartsMenuTriggered(&action);
-    const double inWindow = Ms(shown - start);
-
-    SCA_DupClassifier alone(product, user, nullptr, nullptr);
-    alone.Init();
-    start = Clock::now();
-    alone.DoClassify(report, 100, 0, nullptr);
-    const double ms = Ms(Clock::now() - start);
-    std::printf("Extension chart: classifier alone %.0f ms, window to the shown chart %.0f ms: %.3fx (<= 1.1x: %s)\n",
-                ms, inWindow, inWindow / ms, Verdict(inWindow <= ms * 1.1));
+    // From the menu's action to the chart on screen; a run that shows no
+    // chart failed.
+    auto inWindow = [&]() -> double {
+        shown = Clock::time_point{};
+        const Clock::time_point start = Clock::now();
+        window.ChartsMenuTriggered(&action);
+        return shown == Clock::time_point{} ? -1 : Ms(shown - start);
+    };
+    auto alone = [&]() -> double {
+        SCA_DupClassifier classifier(product, user, nullptr, nullptr);
+        if (!classifier.Init())
+            return -1;
+        const Clock::time_point start = Clock::now();
+        classifier.DoClassify(report, 100, 0, nullptr);
+        return Ms(Clock::now() - start);
+    };
+    Side w, a;
+    if (!Alternate(rounds, inWindow, alone, &w, &a)) {
+        std::printf("Extension chart: FAILED (no chart shown)\n");
+        return;
+    }
+    std::printf("Extension chart, medians of %d rounds (load %s): classifier alone %.0f ms (%s), window to the shown "
+                "chart %.0f ms (%s): %.3fx (<= 1.1x: %s)\n",
+                rounds, LoadAverage().c_str(), a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(),
+                w.Med() / a.Med(), Verdict(w.Med() <= a.Med() * 1.1));
 }
 
 // --- Batch. ----------------------------------------------------------------
@@ -613,7 +628,7 @@ int main(int argc, char** argv)
     if (wanted("saves"))
         Saves(window, report.get(), &product, &user, out, rounds);
     if (wanted("chart"))
-        Chart(window, report.get(), &product, &user);
+        Chart(window, report.get(), &product, &user, rounds);
     if (wanted("batch"))
         Batch(window, report.get(), &product, &user, out, rounds);
     // "sql" runs both databases, "sqlite" or "pg" one.
