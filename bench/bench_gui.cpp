@@ -83,7 +83,7 @@ double RunHashWithDialog(SCA_HashManager& manager, qint64* maxGap, bool stopMidF
     auto start = Clock::now();
     if (!dialog.StartProcess())
         return 0;
-    // Ticks start once exec() runs the event loop.
+    // Gaps count from here: the dialog's start inside exec() is the user's wait too.
     GuiProbe probe;
     probe.Start();
     if (stopMidFile)
