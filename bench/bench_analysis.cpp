@@ -6,6 +6,7 @@
 // printed with them.
 //
 //     bench_analysis [files per report] [reports] [work directory]
+#include "BenchReportIndex.h"
 #include "BenchReportShape.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
@@ -142,26 +143,7 @@ void ViewAnalyses(SPP_Config* config, SCA_DupConfigUser* user)
     manager.Init();
     // 10,000 entries, 100 hosts x 10 inputs x 1 label = 1,000 keys, ten
     // reports each, saved in turn.
-    const SCA_ULONG entries = 10000;
-    char text[64];
-    for (SCA_ULONG i = 0; i < entries; ++i) {
-        auto* info = new SCA_DupReportInfo();
-        SCA_ULONG key = i % 1000;
-        info->SetReportId(i);
-        std::snprintf(text, sizeof(text), "host-%03u", key / 10);
-        info->SetHostName(text);
-        std::snprintf(text, sizeof(text), "%016X", key % 10);
-        info->SetInputSignature(text);
-        info->SetInputDescription("/srv/data, /home");
-        info->SetLabel("nightly");
-        info->SetReportTitle("Nightly Scan");
-        info->SetCommandName("scan");
-        info->SetDate("2025/01/01");
-        info->SetTime("10:00:00");
-        info->SetDupFiles(1000 + i);
-        info->SetDiskSpace(1048576ull * (i % 97 + 1));
-        manager.GetReportIndex()->AddItemToTail(info, i);
-    }
+    FillBenchReportIndex(manager.GetReportIndex(), 10000);
     SCA_DupReportView* view = nullptr;
     double copy = Best(3, [&] {
         if (view)

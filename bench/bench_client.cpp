@@ -50,6 +50,7 @@
 #include "SCA_StatusLabel.h"
 #include "NameServicePeer.h"
 #include "SmbSandbox.h"
+#include "GuiProbe.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -114,70 +115,6 @@ void RunEventLoopFor(int ms)
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-// The longest gap between ticks of a 20 ms timer on the GUI thread while
-// body runs the event loop.
-class Probe : public QObject {
-public:
-    Probe()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            qint64 now = m_clock.elapsed();
-            unsigned long long run = 0, wait = 0;
-            ReadSchedStat(&run, &wait);
-            if (m_last >= 0 && now - m_last > m_maxGap) {
-                m_maxGap = now - m_last;
-                m_gapRunMs = static_cast<double>(run - m_run) / 1e6;
-                m_gapWaitMs = static_cast<double>(wait - m_wait) / 1e6;
-            }
-            m_run = run;
-            m_wait = wait;
-            m_last = now;
-        });
-    }
-    void Start()
-    {
-        m_maxGap = 0;
-        m_last = -1;
-        m_clock.start();
-        m_timer.start(20);
-    }
-    qint64 Stop()
-    {
-        m_timer.stop();
-        return m_maxGap;
-    }
-    // Of the largest gap: the GUI thread's own running time, and its time
-    // ready but waiting for a processor (the rest it slept or was blocked).
-    double GapRunMs() const { return m_gapRunMs; }
-    double GapWaitMs() const { return m_gapWaitMs; }
-    // Whether a tick has been taken: a block before the first one is not
-    // seen.
-    bool Ticked() const { return m_last >= 0; }
-    // The largest gap so far, the one still open included.
-    qint64 GapNow() const { return m_last < 0 ? m_maxGap : std::max(m_maxGap, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_maxGap = 0;
-    unsigned long long m_run = 0, m_wait = 0;
-    double m_gapRunMs = 0, m_gapWaitMs = 0;
-
-    // The calling thread's time on a processor and waiting for one, in ns.
-    static void ReadSchedStat(unsigned long long* run, unsigned long long* wait)
-    {
-        char text[128] = {};
-        int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        ssize_t n = read(fd, text, sizeof(text) - 1);
-        close(fd);
-        if (n > 0)
-            std::sscanf(text, "%llu %llu", run, wait);
-    }
-};
 
 class PaintWatch : public QObject {
 public:
@@ -299,7 +236,7 @@ void BenchClient::Run()
     std::printf("idle: GUI thread CPU %.3f s over %.0f s with 1,000 commands = %.2f %% of a core (limit 2 %%)\n", cpu,
                 wall, cpu / wall * 100);
 
-    Probe probe;
+    GuiProbe probe;
     // Stopped mid-poll: the poll times out after 10 s.
     probe.Start();
     kill(server.Pid(), SIGSTOP);
@@ -315,11 +252,11 @@ void BenchClient::Run()
     (void)QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000);
     // The bench's own wait for the server to start blocks this thread: the
     // probe pauses over it.
-    qint64 beforeRestart = probe.Stop();
+    const auto beforeRestart = static_cast<qint64>(probe.Stop());
     server.Start();
     probe.Start();
     QVERIFY(WaitConnected(window.get(), 30000));
-    qint64 afterRestart = probe.Stop();
+    const auto afterRestart = static_cast<qint64>(probe.Stop());
     probe.Start();
     probe.Stop();
     std::printf("stall: server killed and restarted, largest probe gap %lld ms (limit 100)\n",
@@ -669,9 +606,8 @@ void BenchClient::NetworkScan()
     SCA_NetEnumManager manager;
     manager.SetTimeout(timeoutMs);
     manager.SetHostNames(hosts.c_str());
-    Probe probe;
+    GuiProbe probe(GuiProbe::WithSchedStat);
     probe.Start();
-    QVERIFY(QTest::qWaitFor([&] { return probe.Ticked(); }));
     QElapsedTimer clock;
     clock.start();
     // As the client's Network search starts it: the list, browse list
@@ -684,7 +620,7 @@ void BenchClient::NetworkScan()
     double listSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
     QVERIFY(QTest::qWaitFor([&] { return !manager.IsRunning(); }, 600000));
     double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    qint64 gap = probe.Stop();
+    const auto gap = static_cast<qint64>(probe.Stop());
     manager.StopAll();
     QVERIFY(!manager.IsListFailed());
     QCOMPARE(manager.GetServerCount(), SCA_ULONG(50));
@@ -784,7 +720,7 @@ double LoaderMs(Server& server, SCA_ULONG id)
 template <class T>
 class ShowWatch : public QObject {
 public:
-    explicit ShowWatch(Probe* probe) : m_probe(probe) { qApp->installEventFilter(this); }
+    explicit ShowWatch(GuiProbe* probe) : m_probe(probe) { qApp->installEventFilter(this); }
     ~ShowWatch() override { qApp->removeEventFilter(this); }
     void Reset()
     {
@@ -802,7 +738,7 @@ protected:
         auto* window = event->type() == QEvent::Show ? qobject_cast<T*>(object) : nullptr;
         if (window && shownNs < 0) {
             shownNs = MonotonicNs();
-            gapMs = m_probe ? m_probe->GapNow() : -1;
+            gapMs = m_probe ? static_cast<qint64>(m_probe->GapNow()) : -1;
             if constexpr (std::is_same_v<T, SCA_DupResultsDlg>)
                 rows = window->GetDupView()->topLevelItemCount();
             QTimer::singleShot(0, window, [window] { window->reject(); });
@@ -811,7 +747,7 @@ protected:
     }
 
 private:
-    Probe* m_probe;
+    GuiProbe* m_probe;
 };
 
 struct Opening {
@@ -824,7 +760,7 @@ struct Opening {
 // probe gap over all of them.
 Opening TimeOpening(int rounds, const std::function<void()>& click)
 {
-    Probe probe;
+    GuiProbe probe;
     ShowWatch<SCA_DupResultsDlg> watch(&probe);
     Opening best;
     for (int i = 0; i < rounds; ++i) {

@@ -25,10 +25,10 @@
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRules.h"
 #include "SCA_ToolButton.h"
+#include "GuiProbe.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,31 +51,6 @@ double ThreadCpuSeconds()
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-// Ticks every 20 ms on the GUI thread and keeps the largest gap.
-class Probe {
-public:
-    Probe()
-    {
-        m_timer.setInterval(20);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            qint64 now = m_clock.elapsed();
-            if (m_last >= 0)
-                m_maxGap = qMax(m_maxGap, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 MaxGap() const { return m_maxGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_maxGap = 0;
-};
 
 bool WriteBigFile(const QString& path, qint64 mib, char seed)
 {
@@ -108,13 +83,14 @@ double RunHashWithDialog(SCA_HashManager& manager, qint64* maxGap, bool stopMidF
     auto start = Clock::now();
     if (!dialog.StartProcess())
         return 0;
-    // Ticks start once exec() runs the event loop.
-    Probe probe;
+    // Gaps count from here: the dialog's start inside exec() is the user's wait too.
+    GuiProbe probe;
+    probe.Start();
     if (stopMidFile)
         QTimer::singleShot(400, &dialog, [&dialog] { dialog.GetStopButton()->click(); });
     dialog.exec();
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    *maxGap = probe.MaxGap();
+    *maxGap = static_cast<qint64>(probe.Stop());
     return seconds;
 }
 
@@ -224,7 +200,8 @@ int main(int argc, char** argv)
 
     // 3: comparing two large files.
     {
-        Probe probe;
+        GuiProbe probe;
+        probe.Start();
         SCA_FileCompareDlg dialog(nullptr);
         SCA_List<SCA_ULONG> pair;
         pair.AddItemToTail(SCA_ULONG(SCA_NONE), big1.toUtf8().constData());
@@ -236,7 +213,7 @@ int main(int argc, char** argv)
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf("compare dialog, two %lld MiB files: %.2f s, largest probe gap %lld ms\n",
-                    static_cast<long long>(fileMib), seconds, static_cast<long long>(probe.MaxGap()));
+                    static_cast<long long>(fileMib), seconds, static_cast<long long>(probe.Stop()));
     }
 
     // 5: filling the editors.

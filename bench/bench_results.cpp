@@ -11,6 +11,7 @@
 // drained tree of stream, which runs for them too; categories alone lists
 // them without the million-file window open.
 // The core's headers come before Qt's: they use "slots" as a name.
+#include "BenchCategoryReport.h"
 #include "BenchMemory.h"
 #include "BenchReportShape.h"
 #include "SCA_DupClassifier.h"
@@ -22,12 +23,12 @@
 #include "SCA_DupResultsDlg.h"
 #include "SCA_DupView.h"
 #include "SCA_StatusLabel.h"
+#include "GuiProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -58,33 +59,12 @@ protected:
     }
 };
 
-// A 20 ms timer on the GUI thread; the longest gap between two of its
-// calls is how long the thread was not serving events.
-class Probe {
-public:
-    Probe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            Clock::time_point now = Clock::now();
-            m_longest = std::max(m_longest, Ms(now - m_last));
-            m_last = now;
-        });
-    }
-    void Start(TimedResults& window)
-    {
-        window.longestTickMs = 0;
-        m_longest = 0;
-        m_last = Clock::now();
-        m_timer.start(20);
-    }
-    double Longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    Clock::time_point m_last;
-    double m_longest = 0;
-};
+// The probe started afresh for a phase, with the window's longest tick.
+void StartPhase(GuiProbe& probe, TimedResults& window)
+{
+    window.longestTickMs = 0;
+    probe.Start();
+}
 
 template <typename Condition>
 double RunUntil(Condition condition)
@@ -101,7 +81,7 @@ bool Settled(SCA_DupResultsDlg& w)
            w.GetClsStatus()->GetStatusText() == "File Categories";
 }
 
-void Phase(const char* name, Probe& probe, TimedResults& window, double ms)
+void Phase(const char* name, GuiProbe& probe, TimedResults& window, double ms)
 {
     std::printf("%-34s %9.0f ms   longest probe gap %6.1f ms   longest tick %6.1f ms\n", name, ms, probe.Longest(),
                 window.longestTickMs);
@@ -160,9 +140,9 @@ bool Wanted(int argc, char** argv, const char* phase)
 
 // The million-file report's phases: the stream, then on its drained tree a
 // filter applied and cleared and a mode change.
-int RunCategoryPhase(Probe& probe);
+int RunCategoryPhase(GuiProbe& probe);
 
-int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
+int RunReportPhases(GuiProbe& probe, bool filter, bool mode, bool categories)
 {
     std::size_t nameBytes = 0;
     std::unique_ptr<SCA_DupReport> report(BuildBenchReport(1000000, &nameBytes));
@@ -185,7 +165,7 @@ int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
     QApplication::processEvents();
 
     // 1. 100,000 rows stream in (the extension run goes meanwhile).
-    probe.Start(window);
+    StartPhase(probe, window);
     window.UpdateDialog();
     double drain = RunUntil([&] { return !window.IsDisplayRunning(); });
     Phase("stream 100,000 rows", probe, window, drain);
@@ -206,7 +186,7 @@ int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
         if (!png)
             return 1;
         png->setSelected(true);
-        probe.Start(window);
+        StartPhase(probe, window);
         window.ClsSetFilters();
         double filtered = RunUntil([&] { return !window.IsDisplayRunning(); });
         Phase("apply a filter (1 % of sets)", probe, window, filtered);
@@ -226,7 +206,7 @@ int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
                     filtered, filtered / paced, filtered <= paced * 1.2 + 200 ? "yes" : "no", filtered / alone);
 
         // 3. The filter cleared: the full tree streams again.
-        probe.Start(window);
+        StartPhase(probe, window);
         window.ClsClearFilters();
         double cleared = RunUntil([&] { return !window.IsDisplayRunning(); });
         Phase("clear the filter (refill)", probe, window, cleared);
@@ -236,7 +216,7 @@ int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
         // 4. A mode change: the size run over a million files, under the
         // window and alone.
         RunUntil([&] { return Settled(window); });
-        probe.Start(window);
+        StartPhase(probe, window);
         Clock::time_point changed = Clock::now();
         window.GetModeCombo()->setCurrentIndex(window.GetModeCombo()->findData(QVariant::fromValue<quint32>(102)));
         // When the run itself ended, to tell its own time from the window's
@@ -276,31 +256,12 @@ int RunReportPhases(Probe& probe, bool filter, bool mode, bool categories)
 }
 
 // 5. 10,000 categories listed at once.
-int RunCategoryPhase(Probe& probe)
+int RunCategoryPhase(GuiProbe& probe)
 {
-    std::unique_ptr<SCA_DupReport> many(new SCA_DupReport(nullptr, nullptr, nullptr));
-    char name[64];
-    SCA_ULONG dir = many->GetPathHash()->GetPathId("/data/kinds");
-    for (SCA_ULONG i = 0; i < 10000; ++i) {
-        SCA_DupSet* set = nullptr;
-        many->AddSet(&set);
-        set->SetFileSize(1000 + i);
-        set->SetDiskSpace(1000 + i);
-        for (int k = 0; k < 2; ++k) {
-            SCA_DupFile* f = nullptr;
-            set->AddFile(SCA_NONE, &f);
-            std::snprintf(name, sizeof(name), "file%d.x%05u", k, i);
-            f->SetName(name);
-            f->SetPathId(dir);
-            f->SetFileSize(1000 + i);
-            many->AddDupFiles();
-        }
-        many->AddDiskSpace(1000 + i);
-        many->AddDupSets();
-    }
+    std::unique_ptr<SCA_DupReport> many(BuildCategoryReport(10000));
     TimedResults small(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, many.get());
     small.show();
-    probe.Start(small);
+    StartPhase(probe, small);
     small.UpdateDialog();
     double listed = RunUntil([&] { return Settled(small) && small.GetClsView()->topLevelItemCount() == 10000; });
     Phase("list 10,000 categories", probe, small, listed);
@@ -315,7 +276,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (!SCA_InitSystem(SCA_NONE))
         return 1;
-    Probe probe;
+    GuiProbe probe;
     bool filter = Wanted(argc, argv, "filter");
     bool mode = Wanted(argc, argv, "mode");
     bool categories = Wanted(argc, argv, "categories");

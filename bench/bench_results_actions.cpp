@@ -27,6 +27,7 @@
 #include "SCA_DupView.h"
 #include "SCA_ProcessDlg.h"
 #include "SCA_WorkDlg.h"
+#include "GuiProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -275,20 +276,17 @@ int DeleteRun(const std::string& base)
     window.DeleteDuplicates();
     RunUntil(refilled);
 
-    // Probe ticks while the run goes: from Yes to the dialog's end.
-    double longestGap = 0;
-    Clock::time_point lastTick{};
-    bool running = false;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        Clock::time_point now = Clock::now();
-        if (running)
-            longestGap = std::max(longestGap, Ms(now - lastTick));
-        lastTick = now;
-    });
-    probe.start(20);
     Clock::time_point yes{}, ended{};
+    // The probe ticks while the run goes: from Yes to the dialog's end.
+    double longestGap = 0;
+    GuiProbe probe;
+    auto runEnded = [&] {
+        if (ended == Clock::time_point{}) {
+            ended = Clock::now();
+            longestGap = probe.Longest();
+            probe.Stop();
+        }
+    };
     int errorsShown = 0;
     Answers answers(
         [&](QWidget* w) {
@@ -299,19 +297,13 @@ int DeleteRun(const std::string& base)
                 if (!button)
                     button = box->button(QMessageBox::Ok);
                 yes = Clock::now();
-                lastTick = yes;
-                running = true;
+                probe.Start();
                 (button ? button : box->buttons().value(0))->click();
             }
         },
         [&](QWidget* w) {
-            if (auto* dialog = qobject_cast<SCA_ProcessDlg*>(w)) {
-                if (ended == Clock::time_point{}) {
-                    ended = Clock::now();
-                    running = false;
-                }
-                (void)dialog;
-            }
+            if (qobject_cast<SCA_ProcessDlg*>(w))
+                runEnded();
         });
     // A process dialog that stays open (it shows a log after errors) is
     // closed once its run has ended.
@@ -320,10 +312,7 @@ int DeleteRun(const std::string& base)
         if (auto* dialog = qobject_cast<SCA_ProcessDlg*>(QApplication::activeModalWidget()))
             if (dialog->GetLogView()->isVisible()) {
                 ++errorsShown;
-                if (ended == Clock::time_point{}) {
-                    ended = Clock::now();
-                    running = false;
-                }
+                runEnded();
                 dialog->reject();
             }
     });
@@ -333,7 +322,6 @@ int DeleteRun(const std::string& base)
     RunUntil([&] { return !window.IsDisplayRunning(); });
     const Clock::time_point refilledAt = Clock::now();
     const SCA_ULONG clsStatus = window.GetClassifier()->GetProcessStatus();
-    probe.stop();
     closer.stop();
     if (ended == Clock::time_point{} || yes == Clock::time_point{}) {
         std::fprintf(stderr, "bench_results_actions: the run did not go through the process dialog\n");
@@ -353,7 +341,7 @@ int DeleteRun(const std::string& base)
                 errorsShown ? " (the dialog showed a log)" : "");
     std::printf("  longest probe gap during the run %.1f ms (< 100: %s); %u files left on disk, %u sets in the "
                 "report\n",
-                longestGap, longestGap < 100 ? "yes" : "NO", left, windowReport->GetDupSetCount());
+                longestGap, GuiProbe::Verdict(longestGap), left, windowReport->GetDupSetCount());
     std::printf("  run's end to the window's return (classification %s) %.1f ms, to a refilled tree %.1f ms (%u "
                 "rows)\n",
                 clsStatus == SCA_STATUS_RUNNING || clsStatus == SCA_STATUS_IDLE ? "started again" : "not started",

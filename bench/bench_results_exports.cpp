@@ -7,7 +7,8 @@
 //   saves      HTML and xlsx saved from the window against SCA_DupReporter
 //              alone (<= 1.05x), with the longest gap between 20 ms GUI
 //              probe ticks (< 100 ms);
-//   chart      an extension chart against the classifier alone (<= 1.1x);
+//   chart      an extension chart, from the menu's action to the chart shown,
+//              against the classifier alone (<= 1.1x);
 //   batch      one report per category for 20 categories against the batch
 //              reporter alone (<= 1.1x);
 //   sql        10,000 file rows of highlighted sets into SQLite and, when
@@ -22,6 +23,7 @@
 // (all parts when none is named; 3 measured rounds unless N is given; the
 // category documents are kept in DIR when it is given)
 // The core's headers come before Qt's: they use "slots" as a name.
+#include "BenchCategoryReport.h"
 #include "BenchReportShape.h"
 #include "SCA_CatExporter.h"
 #include "SCA_DupBatchReporter.h"
@@ -47,6 +49,7 @@
 #include "SCA_EntryDlg.h"
 #include "SCA_SaveReportBatchDlg.h"
 #include "SCA_StatusLabel.h"
+#include "GuiProbe.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -85,37 +88,6 @@ class ExportWindow : public SCA_DupResultsDlg {
 public:
     using SCA_DupResultsDlg::SCA_DupResultsDlg;
     using SCA_DupResultsDlg::DoSaveReport;
-};
-
-// A 20 ms timer on the GUI thread; the longest gap between two of its calls
-// is how long the thread was not serving events.
-class Probe {
-public:
-    Probe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            Clock::time_point now = Clock::now();
-            m_longest = std::max(m_longest, Ms(now - m_last));
-            m_last = now;
-        });
-    }
-    void Start()
-    {
-        m_longest = 0;
-        m_last = Clock::now();
-        m_timer.start(20);
-    }
-    double Stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, Ms(Clock::now() - m_last));
-    }
-
-private:
-    QTimer m_timer;
-    Clock::time_point m_last;
-    double m_longest = 0;
 };
 
 // Answers each window as it shows, from the event loop right after: message
@@ -277,7 +249,7 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
         auto inWindow = [&]() -> double {
             std::remove(windowPath.c_str());
             ::sync();
-            Probe probe;
+            GuiProbe probe;
             probe.Start();
             Clock::time_point start = Clock::now();
             const int saved =
@@ -299,13 +271,13 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
                     "gap %.1f ms (< 100: %s); %lld / %lld bytes\n",
                     f.name, a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(), w.Med() / a.Med(),
                     Verdict(w.Med() <= a.Med() * 1.05), gap,
-                    Verdict(gap < 100), aloneBytes, windowBytes);
+                    GuiProbe::Verdict(gap), aloneBytes, windowBytes);
     }
 }
 
 // --- Chart. ----------------------------------------------------------------
 
-void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user)
+void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA_DupConfigUser* user, int rounds)
 {
     Clock::time_point shown{};
     Answers answers([&](QWidget* w) {
@@ -316,17 +288,31 @@ void Chart(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
     });
     QAction action("Extension");
     action.setData(QVariant::fromValue<qulonglong>(100));
-    Clock::time_point start = Clock::now();
-    window.ChartsMenuTriggered(&action);
-    const double inWindow = Ms(shown - start);
-
-    SCA_DupClassifier alone(product, user, nullptr, nullptr);
-    alone.Init();
-    start = Clock::now();
-    alone.DoClassify(report, 100, 0, nullptr);
-    const double ms = Ms(Clock::now() - start);
-    std::printf("Extension chart: classifier alone %.0f ms, window to the shown chart %.0f ms: %.3fx (<= 1.1x: %s)\n",
-                ms, inWindow, inWindow / ms, Verdict(inWindow <= ms * 1.1));
+    // From the menu's action to the chart on screen; a run that shows no
+    // chart failed.
+    auto inWindow = [&]() -> double {
+        shown = Clock::time_point{};
+        const Clock::time_point start = Clock::now();
+        window.ChartsMenuTriggered(&action);
+        return shown == Clock::time_point{} ? -1 : Ms(shown - start);
+    };
+    auto alone = [&]() -> double {
+        SCA_DupClassifier classifier(product, user, nullptr, nullptr);
+        if (!classifier.Init())
+            return -1;
+        const Clock::time_point start = Clock::now();
+        classifier.DoClassify(report, 100, 0, nullptr);
+        return Ms(Clock::now() - start);
+    };
+    Side w, a;
+    if (!Alternate(rounds, inWindow, alone, &w, &a)) {
+        std::printf("Extension chart: FAILED (no chart shown)\n");
+        return;
+    }
+    std::printf("Extension chart, medians of %d rounds (load %s): classifier alone %.0f ms (%s), window to the shown "
+                "chart %.0f ms (%s): %.3fx (<= 1.1x: %s)\n",
+                rounds, LoadAverage().c_str(), a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(),
+                w.Med() / a.Med(), Verdict(w.Med() <= a.Med() * 1.1));
 }
 
 // --- Batch. ----------------------------------------------------------------
@@ -552,26 +538,7 @@ void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, c
 void Documents(SPP_Config* product, SCA_DupConfigUser* user, const std::string& dir)
 {
     // 10,000 extensions, one set each.
-    std::unique_ptr<SCA_DupReport> many(new SCA_DupReport(nullptr, nullptr, nullptr));
-    char name[64];
-    SCA_ULONG folder = many->GetPathHash()->GetPathId("/data/kinds");
-    for (SCA_ULONG i = 0; i < 10000; ++i) {
-        SCA_DupSet* set = nullptr;
-        many->AddSet(&set);
-        set->SetFileSize(1000 + i);
-        set->SetDiskSpace(2 * (1000 + i));
-        for (int k = 0; k < 2; ++k) {
-            SCA_DupFile* f = nullptr;
-            set->AddFile(SCA_NONE, &f);
-            std::snprintf(name, sizeof(name), "file%d.x%05u", k, i);
-            f->SetName(name);
-            f->SetPathId(folder);
-            f->SetFileSize(1000 + i);
-            many->AddDupFiles();
-        }
-        many->AddDiskSpace(1000 + i);
-        many->AddDupSets();
-    }
+    std::unique_ptr<SCA_DupReport> many(BuildCategoryReport(10000));
     SCA_DupClassifier classifier(product, user, nullptr, nullptr);
     classifier.Init();
     classifier.DoClassify(many.get(), 100, 0, nullptr);
@@ -661,7 +628,7 @@ int main(int argc, char** argv)
     if (wanted("saves"))
         Saves(window, report.get(), &product, &user, out, rounds);
     if (wanted("chart"))
-        Chart(window, report.get(), &product, &user);
+        Chart(window, report.get(), &product, &user, rounds);
     if (wanted("batch"))
         Batch(window, report.get(), &product, &user, out, rounds);
     // "sql" runs both databases, "sqlite" or "pg" one.

@@ -42,6 +42,7 @@
 // Each client keeps its own connection (as a browser does) from its own
 // loopback source address (127.0.0.x), since the server takes a limited
 // number of connections per peer address.
+#include "BenchReportIndex.h"
 #include "BenchReportShape.h"
 #include "SCA_DupCommand.h"
 #include "SCA_ConfigObj.h"
@@ -1001,25 +1002,7 @@ void RunHostsAnalysis(const fs::path& root)
         user.LoadOrCreateConfig(&config);
         SCA_DupReportManager store(&config, &user, nullptr);
         store.Init();
-        char text[64];
-        for (SCA_ULONG i = 0; i < 10000; ++i) {
-            auto* info = new SCA_DupReportInfo();
-            const SCA_ULONG key = i % 1000;
-            info->SetReportId(i + 1);
-            std::snprintf(text, sizeof(text), "host-%03u", key / 10);
-            info->SetHostName(text);
-            std::snprintf(text, sizeof(text), "%016X", key % 10);
-            info->SetInputSignature(text);
-            info->SetInputDescription("/srv/data, /home");
-            info->SetLabel("nightly");
-            info->SetReportTitle("Nightly Scan");
-            info->SetCommandName("scan");
-            info->SetDate("2025/01/01");
-            info->SetTime("10:00:00");
-            info->SetDupFiles(1000 + i);
-            info->SetDiskSpace(1048576ull * (i % 97 + 1));
-            store.GetReportIndex()->AddItemToTail(info, i + 1);
-        }
+        FillBenchReportIndex(store.GetReportIndex(), 10000);
         if (!store.GetReportIndex()->Save()) {
             std::printf("hosts analysis: cannot save the index\n");
             return;
