@@ -840,11 +840,13 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
 //
 // A warm search is bound by the calls each file costs (open, status, one or
 // two reads, close: some two microseconds each), not by reading. Through the
-// thread's ring the files of a batch cost three submissions in all: the
-// opens, then the status of every open file, then the reads and closes. The
-// type is checked on the open descriptor before a byte is read, as the plain
-// path does; the opens use the same flags, relative to the same held
-// directories. Only files whose pages are all cached are read through the
+// thread's ring the files of a batch cost two submissions in all: the opens,
+// then the reads and closes; between them the status of every open file is
+// asked with a plain fstat on its descriptor. (io_uring runs a status
+// request on one of its worker threads, never inline: a hand-off and two
+// wake-ups per file, dearer than the call.) The type is checked on the open
+// descriptor before a byte is read, as the plain path does; the opens use
+// the same flags, relative to the same held directories. Only files whose pages are all cached are read through the
 // ring; a file that is not goes on through the plain reader on the
 // descriptor already open (direct reads from a cold disk), and a file whose
 // open, status or reads come out in any way but the expected one is done
@@ -896,7 +898,7 @@ struct RingFile {
     const char* name = nullptr;
     int fd = -1;
     int flags = 0;
-    struct statx stx;
+    struct stat st;
     enum { OPEN, CHECKED, READ, COLD, AGAIN, DONE } state = OPEN;
     Cached known = Cached::Unknown;
     unsigned char* slot = nullptr;
@@ -906,18 +908,6 @@ struct RingFile {
     std::size_t want[2] = {0, 0};
     long long got[2] = {-1, -1};
 };
-
-void StatFromStatx(const struct statx& x, struct stat* st)
-{
-    std::memset(st, 0, sizeof(*st));
-    st->st_mode = x.stx_mode;
-    st->st_size = static_cast<off_t>(x.stx_size);
-    st->st_nlink = x.stx_nlink;
-    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-    st->st_ino = static_cast<ino_t>(x.stx_ino);
-    st->st_ctim.tv_sec = x.stx_ctime.tv_sec;
-    st->st_ctim.tv_nsec = x.stx_ctime.tv_nsec;
-}
 
 } // namespace
 
@@ -1054,43 +1044,25 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
     }
 
     // The status of every open file, on its descriptor.
-    unsigned asked = 0;
     for (SCA_ULONG i = 0; i < n; ++i) {
-        if (files[i].fd < 0)
+        RingFile& f = files[i];
+        if (f.fd < 0)
             continue;
-        io_uring_sqe* sqe = ring->Next(i);
-        sqe->opcode = IORING_OP_STATX;
-        sqe->fd = files[i].fd;
-        sqe->addr = reinterpret_cast<std::uintptr_t>("");
-        sqe->statx_flags = AT_EMPTY_PATH;
-        sqe->len = STATX_BASIC_STATS;
-        sqe->off = reinterpret_cast<std::uintptr_t>(&files[i].stx);
-        ++asked;
-    }
-    if (asked && ring->Submit(asked) != 0) {
-        dropRing();
-        for (SCA_ULONG i = 0; i < n; ++i)
-            if (files[i].fd >= 0)
-                close(files[i].fd);
-        return 0;
-    }
-    for (unsigned k = 0; k < asked && ring->Reap(&cqe); ++k) {
-        RingFile& f = files[cqe.user_data];
-        const bool regular = cqe.res == 0 && (f.stx.stx_mask & STATX_BASIC_STATS) == STATX_BASIC_STATS &&
-                             S_ISREG(f.stx.stx_mode);
-        f.state = regular && f.stx.stx_size == f.task->GetSize() ? RingFile::CHECKED : RingFile::AGAIN;
+        const bool regular = fstat(f.fd, &f.st) == 0 && S_ISREG(f.st.st_mode);
+        f.state = regular && static_cast<SCA_UINT64>(f.st.st_size) == f.task->GetSize() ? RingFile::CHECKED
+                                                                                          : RingFile::AGAIN;
     }
 
     // The reads of the cached files, each chain ending with the close; the
     // closes of the files that go back to the plain path.
     const SCA_UINT64 l = m_length;
-    asked = 0;
+    unsigned asked = 0;
     for (SCA_ULONG i = 0; i < n; ++i) {
         RingFile& f = files[i];
         if (f.fd < 0)
             continue;
         if (f.state == RingFile::CHECKED) {
-            const SCA_UINT64 size = f.stx.stx_size;
+            const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
             // Whole (with one byte more, which shows growth), or for a CRC
             // the first "l" bytes and the last "l" bytes with one more.
             if (f.step != STEP_CRC || size <= 2 * l || size < kOneReadSize) {
@@ -1161,7 +1133,7 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         RingFile& f = files[i];
         if (f.state != RingFile::READ)
             continue;
-        const SCA_UINT64 size = f.stx.stx_size;
+        const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
         uLong crc = crc32(0L, Z_NULL, 0);
         if (f.reads == 1 && f.got[0] == static_cast<long long>(size)) {
             if (size <= 2 * l) {
@@ -1177,10 +1149,8 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
             f.state = RingFile::AGAIN;
             continue;
         }
-        struct stat st;
-        StatFromStatx(f.stx, &st);
         SCA_FileSigResult r;
-        CrcDone(st, crc, &r, &errors[i]);
+        CrcDone(f.st, crc, &r, &errors[i]);
         if (f.step != STEP_CRC) {
             unsigned int sigLen = 0;
             if (EVP_DigestInit_ex2(ts.ctx, md, nullptr) != 1 ||
@@ -1210,10 +1180,8 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         FileHandle file;
         file.fd = f.fd;
         file.flags = f.flags;
-        struct stat st;
-        StatFromStatx(f.stx, &st);
         SCA_FileSigResult r;
-        done[i] = CrcOpened(f.task->GetFullName(), file, st, f.known, &r, &errors[i]);
+        done[i] = CrcOpened(f.task->GetFullName(), file, f.st, f.known, &r, &errors[i]);
         if (done[i]) {
             f.task->SetCrc(r.crc);
             f.task->SetHardLinks(r.hardLinks);
