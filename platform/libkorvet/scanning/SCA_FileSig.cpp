@@ -149,6 +149,10 @@ struct ThreadState {
     };
     HeldDir dirs[kHeldDirs];
     unsigned dirHolds = 0;
+    // The directory of the last file whose directory was not held: a
+    // directory is opened and held at its second file in a row of misses
+    // (see HeldDirectory).
+    std::string lastMissed;
     // The thread's io_uring ring, set up on its first batch of CRCs; null
     // when the kernel lacks or refuses io_uring (asked once per thread).
     std::unique_ptr<SCA_IoRing> ring;
@@ -165,6 +169,7 @@ struct ThreadState {
             d.fd = -1;
             d.path.clear();
         }
+        lastMissed.clear();
     }
     ~ThreadState()
     {
@@ -188,9 +193,15 @@ unsigned char* Buffer()
 }
 
 // Where a DirHold lives on the thread: the directory of path, held open
-// (opened now unless it is one of those held), and the name in it.
-// Left as they are (the whole path from the working directory) where the
-// directory cannot be opened, so that the open of the file reports why.
+// when it is one of those held or was the directory of the last file missed
+// too (then opened now), and the name in it. Left as they are (the whole
+// path from the working directory) otherwise, and where the directory cannot
+// be opened, so that the open of the file reports why.
+// A directory is held from its second file on: most files whose directory is
+// not held are the lone first file of a size or CRC group met long before,
+// whose directory comes back rarely; opening it would walk its path as the
+// file's own open does, and cost a call, a descriptor and the eviction of a
+// directory a run still uses.
 void HeldDirectory(const char* path, int* dirFd, const char** name)
 {
     ThreadState& ts = State();
@@ -205,6 +216,15 @@ void HeldDirectory(const char* path, int* dirFd, const char** name)
                               std::memcmp(ts.dirs[i].path.data(), path, length) == 0))
         ++i;
     if (i == kHeldDirs) {
+        if (ts.lastMissed.size() != length || std::memcmp(ts.lastMissed.data(), path, length) != 0) {
+            try {
+                ts.lastMissed.assign(path, length);
+            } catch (const std::bad_alloc&) {
+                ts.lastMissed.clear();
+            }
+            return;
+        }
+        ts.lastMissed.clear();
         // The least recent one makes room.
         i = kHeldDirs - 1;
         ThreadState::HeldDir& d = ts.dirs[i];
@@ -877,18 +897,19 @@ SCA_IoRing* ThreadRing()
     return ts.ring.get();
 }
 
-// Whether path's directory is one of those the thread holds open.
-bool IsHeldDirectory(const char* path)
+// Whether HeldDirectory would open path's directory now, holding it in
+// place of one held.
+bool WouldOpenDirectory(const char* path)
 {
     ThreadState& ts = State();
     const char* slash = std::strrchr(path, '/');
     if (!slash || slash[1] == 0)
-        return true;
+        return false;
     const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
     for (const ThreadState::HeldDir& d : ts.dirs)
         if (d.fd >= 0 && d.path.size() == length && std::memcmp(d.path.data(), path, length) == 0)
-            return true;
-    return false;
+            return false;
+    return ts.lastMissed.size() == length && std::memcmp(ts.lastMissed.data(), path, length) == 0;
 }
 
 struct RingFile {
@@ -1010,7 +1031,7 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         f.slot = buf + n * kRingSlot;
         if (ts.dirHolds == 0)
             continue;
-        if (dirCount == kHeldDirs && !IsHeldDirectory(path))
+        if (dirCount == kHeldDirs && WouldOpenDirectory(path))
             break;
         HeldDirectory(path, &f.dirFd, &f.name);
         if (f.dirFd != AT_FDCWD && std::find(dirFds, dirFds + dirCount, f.dirFd) == dirFds + dirCount)
