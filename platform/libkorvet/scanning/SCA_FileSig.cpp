@@ -1,5 +1,6 @@
 #include "SCA_FileSig.h"
 
+#include "SCA_Crc32.h"
 #include "SCA_FileInformation.h"
 #include "SCA_IoRing.h"
 #include "SCA_Report.h"
@@ -590,7 +591,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
         return Fail(op, path, ENOMEM, result, error);
 
     const SCA_UINT64 l = m_length;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint32_t crc = 0;
     if (size <= 2 * l) {
         // Whole file; one byte more than expected shows that it grew.
         PartialReader reader(file, st, buf, size + 1, known);
@@ -604,7 +605,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
             ssize_t n = reader.Read(done, want, &data);
             if (n < 0)
                 return Fail(op, path, errno, result, error);
-            crc = crc32(crc, data, static_cast<uInt>(n));
+            crc = SCA_Crc32(crc, data, static_cast<std::size_t>(n));
             done += static_cast<SCA_UINT64>(n);
             if (static_cast<std::size_t>(n) < want)
                 break;
@@ -625,8 +626,8 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
                 return Fail(op, path, errno, result, error);
             if (static_cast<SCA_UINT64>(n) != size)
                 return Fail(op, path, EBUSY, result, error);
-            crc = crc32(crc, data, static_cast<uInt>(l));
-            crc = crc32(crc, data + (size - l), static_cast<uInt>(l));
+            crc = SCA_Crc32(crc, data, static_cast<std::size_t>(l));
+            crc = SCA_Crc32(crc, data + (size - l), static_cast<std::size_t>(l));
             return CrcDone(st, crc, result, error);
         }
         // The last range asks for one byte more: a file that grew since it
@@ -647,7 +648,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
                     return Fail(op, path, errno, result, error);
                 if (static_cast<std::size_t>(n) != chunk)
                     return Fail(op, path, EBUSY, result, error);
-                crc = crc32(crc, data, static_cast<uInt>(n));
+                crc = SCA_Crc32(crc, data, static_cast<std::size_t>(n));
                 pos += chunk;
                 left -= chunk;
             }
@@ -715,7 +716,7 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     const SCA_UINT64 l = m_length;
     const int wholeCrc = size <= 2 * l;
     const SCA_UINT64 tailStart = wholeCrc ? 0 : size - l;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint32_t crc = 0;
 
     // A file that one read takes whole is read as the CRC stage reads
     // (directly from the device when the cache holds none of it), asking
@@ -749,15 +750,15 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
             return Fail(op, path, EIO, result, error);
         if (withCrc) {
             if (wholeCrc) {
-                crc = crc32(crc, data, static_cast<uInt>(n));
+                crc = SCA_Crc32(crc, data, static_cast<std::size_t>(n));
             } else {
                 if (start < l) {
                     SCA_UINT64 stop = end < l ? end : l;
-                    crc = crc32(crc, data, static_cast<uInt>(stop - start));
+                    crc = SCA_Crc32(crc, data, static_cast<std::size_t>(stop - start));
                 }
                 if (end > tailStart) {
                     SCA_UINT64 from = start > tailStart ? start : tailStart;
-                    crc = crc32(crc, data + (from - start), static_cast<uInt>(end - from));
+                    crc = SCA_Crc32(crc, data + (from - start), static_cast<std::size_t>(end - from));
                 }
             }
         }
@@ -1155,17 +1156,17 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         if (f.state != RingFile::READ)
             continue;
         const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
-        uLong crc = crc32(0L, Z_NULL, 0);
+        std::uint32_t crc = 0;
         if (f.reads == 1 && f.got[0] == static_cast<long long>(size)) {
             if (size <= 2 * l) {
-                crc = crc32(crc, f.slot, static_cast<uInt>(size));
+                crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(size));
             } else {
-                crc = crc32(crc, f.slot, static_cast<uInt>(l));
-                crc = crc32(crc, f.slot + (size - l), static_cast<uInt>(l));
+                crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
+                crc = SCA_Crc32(crc, f.slot + (size - l), static_cast<std::size_t>(l));
             }
         } else if (f.reads == 2 && f.got[0] == static_cast<long long>(l) && f.got[1] == static_cast<long long>(l)) {
-            crc = crc32(crc, f.slot, static_cast<uInt>(l));
-            crc = crc32(crc, f.slot + f.want[0], static_cast<uInt>(l));
+            crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
+            crc = SCA_Crc32(crc, f.slot + f.want[0], static_cast<std::size_t>(l));
         } else {
             f.state = RingFile::AGAIN;
             continue;
