@@ -21,7 +21,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -867,12 +866,12 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
 // request on one of its worker threads, never inline: a hand-off and two
 // wake-ups per file, dearer than the call.) The type is checked on the open
 // descriptor before a byte is read, as the plain path does; the opens use
-// the same flags, relative to the same held directories. Only files whose pages are all cached are read through the
-// ring; a file that is not goes on through the plain reader on the
-// descriptor already open (direct reads from a cold disk), and a file whose
-// open, status or reads come out in any way but the expected one is done
-// again from the start on the plain path, which then gives the error the
-// plain path gives.
+// the same flags, relative to the same held directories. Only files whose
+// pages are all cached are read through the ring; a file that is not goes
+// on through the plain reader on the descriptor already open (direct reads
+// from a cold disk), and a file whose open, status or reads come out in any
+// way but the expected one is done again from the start on the plain path,
+// which then gives the error the plain path gives.
 
 namespace {
 
