@@ -59,7 +59,9 @@ if [ -n "$other" ] && [ "$(id -u)" != 0 ]; then
 fi
 [ -d "$bench_dir/tree" ] || python3 "$shared/bench/gen_tree.py" "$bench_dir" --files 200000
 
-# pelimor keeps its configuration in a throwaway data root.
+# pelimor keeps its configuration in a throwaway data root. Its report file
+# carries the format's extension: pelimor replaces only such a file, so every
+# run saves (a refused save would list every set on the console instead).
 PELMR_HOME=${PELMR_HOME:-$(mktemp -d)}
 export PELMR_HOME
 
@@ -80,8 +82,8 @@ run() {
     shift 2
     python3 "$shared/bench/bench.py" "$dir" --mode physical --runs "$runs" "$@" \
         --ours "pelmr=$prog -w $w -s $s {tree}" \
-        --ours "pelimor=$cli -search {tree} -max_set 1000000 -streams $w -scanners $s -save_report {out}" \
-        --ours-groups "pelimor=$groups {out}"
+        --ours "pelimor=$cli -search {tree} -max_set 1000000 -streams $w -scanners $s -save_report {out}.bkr" \
+        --ours-groups "pelimor=$groups {out}.bkr"
 }
 
 tables="$bench_dir/out/results-warm.json $bench_dir/out/results-warm-2cpu.json"

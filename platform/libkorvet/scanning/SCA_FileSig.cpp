@@ -1,5 +1,6 @@
 #include "SCA_FileSig.h"
 
+#include "SCA_Crc32.h"
 #include "SCA_FileInformation.h"
 #include "SCA_IoRing.h"
 #include "SCA_Report.h"
@@ -20,7 +21,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -149,6 +149,10 @@ struct ThreadState {
     };
     HeldDir dirs[kHeldDirs];
     unsigned dirHolds = 0;
+    // The directory of the last file whose directory was not held: a
+    // directory is opened and held at its second file in a row of misses
+    // (see HeldDirectory).
+    std::string lastMissed;
     // The thread's io_uring ring, set up on its first batch of CRCs; null
     // when the kernel lacks or refuses io_uring (asked once per thread).
     std::unique_ptr<SCA_IoRing> ring;
@@ -165,6 +169,7 @@ struct ThreadState {
             d.fd = -1;
             d.path.clear();
         }
+        lastMissed.clear();
     }
     ~ThreadState()
     {
@@ -188,9 +193,15 @@ unsigned char* Buffer()
 }
 
 // Where a DirHold lives on the thread: the directory of path, held open
-// (opened now unless it is one of those held), and the name in it.
-// Left as they are (the whole path from the working directory) where the
-// directory cannot be opened, so that the open of the file reports why.
+// when it is one of those held or was the directory of the last file missed
+// too (then opened now), and the name in it. Left as they are (the whole
+// path from the working directory) otherwise, and where the directory cannot
+// be opened, so that the open of the file reports why.
+// A directory is held from its second file on: most files whose directory is
+// not held are the lone first file of a size or CRC group met long before,
+// whose directory comes back rarely; opening it would walk its path as the
+// file's own open does, and cost a call, a descriptor and the eviction of a
+// directory a run still uses.
 void HeldDirectory(const char* path, int* dirFd, const char** name)
 {
     ThreadState& ts = State();
@@ -205,6 +216,15 @@ void HeldDirectory(const char* path, int* dirFd, const char** name)
                               std::memcmp(ts.dirs[i].path.data(), path, length) == 0))
         ++i;
     if (i == kHeldDirs) {
+        if (ts.lastMissed.size() != length || std::memcmp(ts.lastMissed.data(), path, length) != 0) {
+            try {
+                ts.lastMissed.assign(path, length);
+            } catch (const std::bad_alloc&) {
+                ts.lastMissed.clear();
+            }
+            return;
+        }
+        ts.lastMissed.clear();
         // The least recent one makes room.
         i = kHeldDirs - 1;
         ThreadState::HeldDir& d = ts.dirs[i];
@@ -570,7 +590,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
         return Fail(op, path, ENOMEM, result, error);
 
     const SCA_UINT64 l = m_length;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint32_t crc = 0;
     if (size <= 2 * l) {
         // Whole file; one byte more than expected shows that it grew.
         PartialReader reader(file, st, buf, size + 1, known);
@@ -584,7 +604,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
             ssize_t n = reader.Read(done, want, &data);
             if (n < 0)
                 return Fail(op, path, errno, result, error);
-            crc = crc32(crc, data, static_cast<uInt>(n));
+            crc = SCA_Crc32(crc, data, static_cast<std::size_t>(n));
             done += static_cast<SCA_UINT64>(n);
             if (static_cast<std::size_t>(n) < want)
                 break;
@@ -605,8 +625,8 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
                 return Fail(op, path, errno, result, error);
             if (static_cast<SCA_UINT64>(n) != size)
                 return Fail(op, path, EBUSY, result, error);
-            crc = crc32(crc, data, static_cast<uInt>(l));
-            crc = crc32(crc, data + (size - l), static_cast<uInt>(l));
+            crc = SCA_Crc32(crc, data, static_cast<std::size_t>(l));
+            crc = SCA_Crc32(crc, data + (size - l), static_cast<std::size_t>(l));
             return CrcDone(st, crc, result, error);
         }
         // The last range asks for one byte more: a file that grew since it
@@ -627,7 +647,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
                     return Fail(op, path, errno, result, error);
                 if (static_cast<std::size_t>(n) != chunk)
                     return Fail(op, path, EBUSY, result, error);
-                crc = crc32(crc, data, static_cast<uInt>(n));
+                crc = SCA_Crc32(crc, data, static_cast<std::size_t>(n));
                 pos += chunk;
                 left -= chunk;
             }
@@ -695,7 +715,7 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     const SCA_UINT64 l = m_length;
     const int wholeCrc = size <= 2 * l;
     const SCA_UINT64 tailStart = wholeCrc ? 0 : size - l;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint32_t crc = 0;
 
     // A file that one read takes whole is read as the CRC stage reads
     // (directly from the device when the cache holds none of it), asking
@@ -729,15 +749,15 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
             return Fail(op, path, EIO, result, error);
         if (withCrc) {
             if (wholeCrc) {
-                crc = crc32(crc, data, static_cast<uInt>(n));
+                crc = SCA_Crc32(crc, data, static_cast<std::size_t>(n));
             } else {
                 if (start < l) {
                     SCA_UINT64 stop = end < l ? end : l;
-                    crc = crc32(crc, data, static_cast<uInt>(stop - start));
+                    crc = SCA_Crc32(crc, data, static_cast<std::size_t>(stop - start));
                 }
                 if (end > tailStart) {
                     SCA_UINT64 from = start > tailStart ? start : tailStart;
-                    crc = crc32(crc, data + (from - start), static_cast<uInt>(end - from));
+                    crc = SCA_Crc32(crc, data + (from - start), static_cast<std::size_t>(end - from));
                 }
             }
         }
@@ -840,16 +860,18 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
 //
 // A warm search is bound by the calls each file costs (open, status, one or
 // two reads, close: some two microseconds each), not by reading. Through the
-// thread's ring the files of a batch cost three submissions in all: the
-// opens, then the status of every open file, then the reads and closes. The
-// type is checked on the open descriptor before a byte is read, as the plain
-// path does; the opens use the same flags, relative to the same held
-// directories. Only files whose pages are all cached are read through the
-// ring; a file that is not goes on through the plain reader on the
-// descriptor already open (direct reads from a cold disk), and a file whose
-// open, status or reads come out in any way but the expected one is done
-// again from the start on the plain path, which then gives the error the
-// plain path gives.
+// thread's ring the files of a batch cost two submissions in all: the opens,
+// then the reads and closes; between them the status of every open file is
+// asked with a plain fstat on its descriptor. (io_uring runs a status
+// request on one of its worker threads, never inline: a hand-off and two
+// wake-ups per file, dearer than the call.) The type is checked on the open
+// descriptor before a byte is read, as the plain path does; the opens use
+// the same flags, relative to the same held directories. Only files whose
+// pages are all cached are read through the ring; a file that is not goes
+// on through the plain reader on the descriptor already open (direct reads
+// from a cold disk), and a file whose open, status or reads come out in any
+// way but the expected one is done again from the start on the plain path,
+// which then gives the error the plain path gives.
 
 namespace {
 
@@ -875,18 +897,19 @@ SCA_IoRing* ThreadRing()
     return ts.ring.get();
 }
 
-// Whether path's directory is one of those the thread holds open.
-bool IsHeldDirectory(const char* path)
+// Whether HeldDirectory would open path's directory now, holding it in
+// place of one held.
+bool WouldOpenDirectory(const char* path)
 {
     ThreadState& ts = State();
     const char* slash = std::strrchr(path, '/');
     if (!slash || slash[1] == 0)
-        return true;
+        return false;
     const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
     for (const ThreadState::HeldDir& d : ts.dirs)
         if (d.fd >= 0 && d.path.size() == length && std::memcmp(d.path.data(), path, length) == 0)
-            return true;
-    return false;
+            return false;
+    return ts.lastMissed.size() == length && std::memcmp(ts.lastMissed.data(), path, length) == 0;
 }
 
 struct RingFile {
@@ -896,7 +919,7 @@ struct RingFile {
     const char* name = nullptr;
     int fd = -1;
     int flags = 0;
-    struct statx stx;
+    struct stat st;
     enum { OPEN, CHECKED, READ, COLD, AGAIN, DONE } state = OPEN;
     Cached known = Cached::Unknown;
     unsigned char* slot = nullptr;
@@ -906,18 +929,6 @@ struct RingFile {
     std::size_t want[2] = {0, 0};
     long long got[2] = {-1, -1};
 };
-
-void StatFromStatx(const struct statx& x, struct stat* st)
-{
-    std::memset(st, 0, sizeof(*st));
-    st->st_mode = x.stx_mode;
-    st->st_size = static_cast<off_t>(x.stx_size);
-    st->st_nlink = x.stx_nlink;
-    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-    st->st_ino = static_cast<ino_t>(x.stx_ino);
-    st->st_ctim.tv_sec = x.stx_ctime.tv_sec;
-    st->st_ctim.tv_nsec = x.stx_ctime.tv_nsec;
-}
 
 } // namespace
 
@@ -1020,7 +1031,7 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         f.slot = buf + n * kRingSlot;
         if (ts.dirHolds == 0)
             continue;
-        if (dirCount == kHeldDirs && !IsHeldDirectory(path))
+        if (dirCount == kHeldDirs && WouldOpenDirectory(path))
             break;
         HeldDirectory(path, &f.dirFd, &f.name);
         if (f.dirFd != AT_FDCWD && std::find(dirFds, dirFds + dirCount, f.dirFd) == dirFds + dirCount)
@@ -1054,43 +1065,25 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
     }
 
     // The status of every open file, on its descriptor.
-    unsigned asked = 0;
     for (SCA_ULONG i = 0; i < n; ++i) {
-        if (files[i].fd < 0)
+        RingFile& f = files[i];
+        if (f.fd < 0)
             continue;
-        io_uring_sqe* sqe = ring->Next(i);
-        sqe->opcode = IORING_OP_STATX;
-        sqe->fd = files[i].fd;
-        sqe->addr = reinterpret_cast<std::uintptr_t>("");
-        sqe->statx_flags = AT_EMPTY_PATH;
-        sqe->len = STATX_BASIC_STATS;
-        sqe->off = reinterpret_cast<std::uintptr_t>(&files[i].stx);
-        ++asked;
-    }
-    if (asked && ring->Submit(asked) != 0) {
-        dropRing();
-        for (SCA_ULONG i = 0; i < n; ++i)
-            if (files[i].fd >= 0)
-                close(files[i].fd);
-        return 0;
-    }
-    for (unsigned k = 0; k < asked && ring->Reap(&cqe); ++k) {
-        RingFile& f = files[cqe.user_data];
-        const bool regular = cqe.res == 0 && (f.stx.stx_mask & STATX_BASIC_STATS) == STATX_BASIC_STATS &&
-                             S_ISREG(f.stx.stx_mode);
-        f.state = regular && f.stx.stx_size == f.task->GetSize() ? RingFile::CHECKED : RingFile::AGAIN;
+        const bool regular = fstat(f.fd, &f.st) == 0 && S_ISREG(f.st.st_mode);
+        f.state = regular && static_cast<SCA_UINT64>(f.st.st_size) == f.task->GetSize() ? RingFile::CHECKED
+                                                                                          : RingFile::AGAIN;
     }
 
     // The reads of the cached files, each chain ending with the close; the
     // closes of the files that go back to the plain path.
     const SCA_UINT64 l = m_length;
-    asked = 0;
+    unsigned asked = 0;
     for (SCA_ULONG i = 0; i < n; ++i) {
         RingFile& f = files[i];
         if (f.fd < 0)
             continue;
         if (f.state == RingFile::CHECKED) {
-            const SCA_UINT64 size = f.stx.stx_size;
+            const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
             // Whole (with one byte more, which shows growth), or for a CRC
             // the first "l" bytes and the last "l" bytes with one more.
             if (f.step != STEP_CRC || size <= 2 * l || size < kOneReadSize) {
@@ -1161,26 +1154,24 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         RingFile& f = files[i];
         if (f.state != RingFile::READ)
             continue;
-        const SCA_UINT64 size = f.stx.stx_size;
-        uLong crc = crc32(0L, Z_NULL, 0);
+        const SCA_UINT64 size = static_cast<SCA_UINT64>(f.st.st_size);
+        std::uint32_t crc = 0;
         if (f.reads == 1 && f.got[0] == static_cast<long long>(size)) {
             if (size <= 2 * l) {
-                crc = crc32(crc, f.slot, static_cast<uInt>(size));
+                crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(size));
             } else {
-                crc = crc32(crc, f.slot, static_cast<uInt>(l));
-                crc = crc32(crc, f.slot + (size - l), static_cast<uInt>(l));
+                crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
+                crc = SCA_Crc32(crc, f.slot + (size - l), static_cast<std::size_t>(l));
             }
         } else if (f.reads == 2 && f.got[0] == static_cast<long long>(l) && f.got[1] == static_cast<long long>(l)) {
-            crc = crc32(crc, f.slot, static_cast<uInt>(l));
-            crc = crc32(crc, f.slot + f.want[0], static_cast<uInt>(l));
+            crc = SCA_Crc32(crc, f.slot, static_cast<std::size_t>(l));
+            crc = SCA_Crc32(crc, f.slot + f.want[0], static_cast<std::size_t>(l));
         } else {
             f.state = RingFile::AGAIN;
             continue;
         }
-        struct stat st;
-        StatFromStatx(f.stx, &st);
         SCA_FileSigResult r;
-        CrcDone(st, crc, &r, &errors[i]);
+        CrcDone(f.st, crc, &r, &errors[i]);
         if (f.step != STEP_CRC) {
             unsigned int sigLen = 0;
             if (EVP_DigestInit_ex2(ts.ctx, md, nullptr) != 1 ||
@@ -1210,10 +1201,8 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         FileHandle file;
         file.fd = f.fd;
         file.flags = f.flags;
-        struct stat st;
-        StatFromStatx(f.stx, &st);
         SCA_FileSigResult r;
-        done[i] = CrcOpened(f.task->GetFullName(), file, st, f.known, &r, &errors[i]);
+        done[i] = CrcOpened(f.task->GetFullName(), file, f.st, f.known, &r, &errors[i]);
         if (done[i]) {
             f.task->SetCrc(r.crc);
             f.task->SetHardLinks(r.hardLinks);

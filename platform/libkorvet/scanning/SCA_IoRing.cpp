@@ -18,8 +18,17 @@ void SCA_IoRing::Close()
 int SCA_IoRing::Open(unsigned entries)
 {
     Close();
+    // The ring's completions are run on its own thread when it waits for
+    // them, never signalled to it while it runs: the submitting thread is
+    // the only one, and it collects each submission's completions at once.
+    // Kernels before 6.1 refuse these flags; the ring then works as before.
     std::memset(&m_ring, 0, sizeof(m_ring));
-    const int r = io_uring_queue_init(entries, &m_ring, 0);
+    int r = io_uring_queue_init(entries, &m_ring,
+                                IORING_SETUP_SUBMIT_ALL | IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN);
+    if (r == -EINVAL) {
+        std::memset(&m_ring, 0, sizeof(m_ring));
+        r = io_uring_queue_init(entries, &m_ring, 0);
+    }
     if (r < 0)
         return -r;
     m_open = true;

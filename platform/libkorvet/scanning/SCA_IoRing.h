@@ -4,8 +4,8 @@
 //
 // The kernel may lack io_uring or refuse it (a seccomp filter, the
 // kernel.io_uring_disabled setting, a container's policy): Open then fails
-// with the errno value and the caller keeps to plain system calls. One ring
-// is used by one thread at a time.
+// with the errno value and the caller keeps to plain system calls. A ring is
+// used only by the thread that opened it.
 #pragma once
 
 #include <liburing.h>

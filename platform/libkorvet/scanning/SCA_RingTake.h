@@ -12,7 +12,9 @@
 // from spending its processors on polling: an idle consumer costs a few
 // microseconds per hand-off, not a thousand yields. With few processors the
 // pausing is left out: it would only take time from the thread that hands
-// the record on.
+// the record on; and a few yields do there (each that finds another thread
+// to run is a switch both ways, and after three the producer has mostly had
+// its turn).
 #pragma once
 
 #include "SCA_FastDataQueue.h"
@@ -50,13 +52,14 @@ SCA_ULONG SCA_RingTakeMany(SCA_FastDataQueue<T>* ring, T* out, SCA_ULONG max, SC
     constexpr int kPausesPerTry = 16;
     constexpr int kYieldTries = 8;
     const int pauseTries = SCA_RingSpinAllowed() ? kPauseTries : 1;
+    const int yieldTries = SCA_RingSpinAllowed() ? kYieldTries : 3;
     for (int i = 0; i < pauseTries; ++i) {
         if (SCA_ULONG n = ring->GetMany(out, max, 0))
             return n;
         for (int k = 0; k < kPausesPerTry; ++k)
             SCA_CpuRelax();
     }
-    for (int i = 0; i < kYieldTries; ++i) {
+    for (int i = 0; i < yieldTries; ++i) {
         if (SCA_ULONG n = ring->GetMany(out, max, 0))
             return n;
         sched_yield();

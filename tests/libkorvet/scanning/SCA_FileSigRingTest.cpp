@@ -229,6 +229,48 @@ TEST_F(FileSigRingTest, BatchesGiveWhatEachFileGivesAlone)
     EXPECT_EQ(alone[regular + 4].error, static_cast<SCA_ULONG>(EBUSY));
 }
 
+TEST_F(FileSigRingTest, RunsOfMoreDirectoriesThanAreHeldReadTheirOwnFiles)
+{
+    // One batch of runs of two files in each of six directories, more than
+    // a worker holds open at once: each run's directory is held from its
+    // second file, so later runs would close directories that earlier files
+    // of the batch are still to be opened in, and a descriptor number
+    // reused for another directory would open a file of the same name and
+    // size there. The files differ only by content.
+    std::vector<Item> items;
+    for (unsigned d = 0; d < 6; ++d)
+        for (const char* name : {"same-a", "same-b"})
+            items.push_back({WriteFile("run" + std::to_string(d) + "/" + name, Pattern(3000, 50 + d)).string(),
+                             3000, items.size() % 3 == 0 ? SCA_FileSig::STEP_CRC_SIGNATURE : SCA_FileSig::STEP_CRC});
+    const auto alone = OneByOne(items, SCA_SIGNATURE_SHA256);
+    const auto together = OnThread([&] { return Batched(items, SCA_SIGNATURE_SHA256, true); });
+    ASSERT_EQ(together.size(), alone.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(together[i], alone[i]) << items[i].path;
+}
+
+TEST_F(FileSigRingTest, FifoOfTheSizeSeenIsNeverRead)
+{
+    // A FIFO with no writer reads as empty: of the size 0 expected, its
+    // read would pass for a whole empty file. The descriptor's type refuses
+    // it before any read, as on the plain path.
+    ASSERT_EQ(mkdir(Path("q").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(Path("q/empty-fifo").c_str(), 0600), 0);
+    std::vector<Item> items;
+    items.push_back({WriteFile("q/before", Pattern(3000, 7)).string(), 3000, SCA_FileSig::STEP_CRC});
+    items.push_back({Path("q/empty-fifo").string(), 0, SCA_FileSig::STEP_CRC});
+    items.push_back({WriteFile("q/after", Pattern(3000, 8)).string(), 3000, SCA_FileSig::STEP_CRC});
+    const auto alone = OneByOne(items, SCA_SIGNATURE_SHA256);
+    EXPECT_EQ(alone[1].done, 0);
+    EXPECT_EQ(alone[1].error, static_cast<SCA_ULONG>(EINVAL));
+    for (bool held : {false, true}) {
+        const auto together = OnThread([&] { return Batched(items, SCA_SIGNATURE_SHA256, held); });
+        ASSERT_EQ(together.size(), alone.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(together[i], alone[i]) << items[i].path << (held ? " (held)" : "");
+    }
+}
+
 TEST_F(FileSigRingTest, ColdFilesGiveWhatEachFileGivesAlone)
 {
     // Files whose pages left the cache: the first batch finds them so and

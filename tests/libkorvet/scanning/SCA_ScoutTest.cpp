@@ -43,14 +43,14 @@ protected:
     SCA_List<SCA_ULONG> m_inputs;
 };
 
-struct Seen {
+struct ScoutSeen {
     std::vector<std::string> files;
     int stopAfter = -1;
 };
 
 int Collect(SCA_ULONG flag, const char* path, void* data)
 {
-    Seen* seen = static_cast<Seen*>(data);
+    ScoutSeen* seen = static_cast<ScoutSeen*>(data);
     if (flag == 0)
         seen->files.push_back(path);
     return seen->stopAfter < 0 || static_cast<int>(seen->files.size()) < seen->stopAfter;
@@ -59,7 +59,7 @@ int Collect(SCA_ULONG flag, const char* path, void* data)
 TEST_F(ScoutTest, DirScoutCountsEveryRegularNameAndFollowsNoLink)
 {
     SCA_DirScout scout;
-    Seen seen;
+    ScoutSeen seen;
     scout.SetProcessCallback(Collect, &seen);
     ASSERT_EQ(scout.Explore(&m_inputs, nullptr, SCA_DIRSCOUT_FILES | SCA_DIRSCOUT_RECURSE), 1);
     while (scout.GetProcessStatus() == SCA_STATUS_RUNNING)
@@ -87,7 +87,7 @@ TEST_F(ScoutTest, DirScoutCountsEveryRegularNameAndFollowsNoLink)
 TEST_F(ScoutTest, CallbackRefusalEndsTheWalkAsFailed)
 {
     SCA_DirScout scout;
-    Seen seen;
+    ScoutSeen seen;
     seen.stopAfter = 2;
     scout.SetProcessCallback(Collect, &seen);
     ASSERT_EQ(scout.Explore(&m_inputs, nullptr, SCA_DIRSCOUT_FILES | SCA_DIRSCOUT_RECURSE), 1);
