@@ -72,6 +72,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 using namespace client_test;
 
@@ -865,11 +866,41 @@ void MakeCurrent(SCA_DupReportsDlg* dialog, QTreeWidgetItem* row)
     row->setSelected(true);
 }
 
+// Median, least and largest of values.
+struct Spread {
+    double median = 0, least = 0, largest = 0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.least = values.front();
+    s.largest = values.back();
+    return s;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 }  // namespace
 
 // Reports of 99,999 and 100,000 duplicate files opened from the main window
 // (the call helper below 100,000, the loader from there), each beside its
-// bare download on the bench's own connection.
+// bare download on the bench's own connection. The first round of each
+// side, which finds its thread's heap empty, is printed on its own; the
+// timed rounds alternate which side goes first, so that neither always
+// finds the other's memory freed just before, and give medians and spread.
+// The page faults of a round (the whole process) show whether a side had to
+// take its memory from the system again.
 void BenchClient::OpenResults()
 {
     Server server("bench_open");
@@ -884,22 +915,52 @@ void BenchClient::OpenResults()
         unsigned long files;
         bool loader;
     };
+    const int rounds = 9;
     for (Case c : {Case{below, 99999, false}, Case{at, 100000, true}}) {
-        double bare = BestOf(2, [&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); });
-        Opening open = TimeOpening(2, [&] { window->ViewReport(c.id); });
-        // The window asks for the report's status first: one more request.
-        double info = BestOf(3, [&] {
-            SCA_ULONG status = 0, files = 0;
-            char date[SCA_DATE_SIZE] = {}, time[SCA_DATE_SIZE] = {};
-            qint64 start = MonotonicNs();
-            server.Client()->GetReportInfo(0, c.id, &status, date, time, &files);
-            return MsSince(start);
-        });
-        std::printf("open from the main window: %lu duplicate files, click to results window %.0f ms; %s alone "
-                    "%.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100); status request alone "
-                    "%.1f ms\n",
-                    c.files, open.ms, c.loader ? "loader download" : "GetLocalReport", bare, open.ms / bare,
-                    static_cast<long long>(open.gapMs), info);
+        std::vector<double> bareMs, openMs, bareFaults, openFaults;
+        double firstBare = 0, firstOpen = 0;
+        long firstBareFaults = 0, firstOpenFaults = 0;
+        qint64 gap = 0;
+        for (int i = 0; i <= rounds; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                long faults = MinorFaults();
+                if ((side == 0) == (i % 2 == 0)) {
+                    double ms = c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id);
+                    QVERIFY(ms >= 0);
+                    faults = MinorFaults() - faults;
+                    if (i == 0) {
+                        firstBare = ms;
+                        firstBareFaults = faults;
+                    } else {
+                        bareMs.push_back(ms);
+                        bareFaults.push_back(static_cast<double>(faults));
+                    }
+                } else {
+                    Opening open = TimeOpening(1, [&] { window->ViewReport(c.id); });
+                    QVERIFY(open.ms >= 0);
+                    faults = MinorFaults() - faults;
+                    gap = std::max(gap, open.gapMs);
+                    if (i == 0) {
+                        firstOpen = open.ms;
+                        firstOpenFaults = faults;
+                    } else {
+                        openMs.push_back(open.ms);
+                        openFaults.push_back(static_cast<double>(faults));
+                    }
+                }
+            }
+        }
+        const char* bareName = c.loader ? "loader download" : "GetLocalReport";
+        Spread open = SpreadOf(openMs), bare = SpreadOf(bareMs);
+        std::printf("open from the main window: %lu duplicate files, click to results window median %.0f ms "
+                    "(%.0f-%.0f); %s alone median %.0f ms (%.0f-%.0f); %.2fx (limit 1.2x) over %d alternating "
+                    "rounds; largest probe gap %lld ms (limit 100)\n",
+                    c.files, open.median, open.least, open.largest, bareName, bare.median, bare.least,
+                    bare.largest, open.median / bare.median, rounds, static_cast<long long>(gap));
+        std::printf("  first round: open %.0f ms, %s %.0f ms; page faults per round: open median %.0f (first "
+                    "%ld), %s median %.0f (first %ld)\n",
+                    firstOpen, bareName, firstBare, SpreadOf(openFaults).median, firstOpenFaults, bareName,
+                    SpreadOf(bareFaults).median, firstBareFaults);
     }
 }
 
@@ -1017,6 +1078,8 @@ int main(int argc, char** argv)
             return SCA_ClnMain(argc, argv);
     // The run takes minutes: Qt Test's watchdog must not end it.
     qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
+    // The client's heap policy, as its start-up sets it.
+    SCA_ClnSetHeapPolicy();
     BenchClient bench;
     bench.execToAppSeconds = SecondsSinceExec();
     if (argc > 1 && std::atoi(argv[1]) > 0) {
