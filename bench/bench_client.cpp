@@ -915,7 +915,7 @@ void BenchClient::OpenResults()
         unsigned long files;
         bool loader;
     };
-    const int rounds = 9;
+    const int rounds = 15;
     for (Case c : {Case{below, 99999, false}, Case{at, 100000, true}}) {
         std::vector<double> bareMs, openMs, bareFaults, openFaults;
         double firstBare = 0, firstOpen = 0;

@@ -19,13 +19,13 @@ void SCA_ClnSetHeapPolicy()
 {
     // A report below the loader's threshold is loaded in the call helper's
     // thread, so into that thread's heap, and freed when its results window
-    // closes. That heap then held little else and gave it all back to the
-    // system (at 100,000 files some 16 of its 21 MB), and the next open
-    // faulted every page in again, zeroed: 4,000 pages and more, a fifth of
-    // the download's time and more under load. A pad, not a higher trim
-    // threshold: a heap keeps up to this much whatever the report's size,
-    // where a threshold keeps all of a small report and none of a large one.
-    // It is below what glibc's own adaptive policy may keep (64 MiB).
+    // closes. That heap then held little else and often gave it back to the
+    // system (of a 99,999-file report's 21 MB, 16), and the next open faulted
+    // those pages in again, zeroed: some 4,200 page faults, a fifth of the
+    // download's time. A pad, not a higher trim threshold: a heap keeps up to
+    // this much whatever the report's size, where a threshold keeps all of a
+    // small report and none of a large one. It is below what glibc's own
+    // adaptive policy may keep (64 MiB).
 #ifdef __GLIBC__
     mallopt(M_TOP_PAD, 32 * 1024 * 1024);
 #endif
