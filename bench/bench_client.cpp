@@ -891,16 +891,80 @@ long MinorFaults()
     return usage.ru_minflt;
 }
 
+// Rounds of a click that opens a results window beside the bare download
+// it waits for. The first round of each side, which finds its thread's heap
+// empty, is kept apart; the timed rounds alternate which side goes first,
+// so that neither always finds the other's memory freed just before. The
+// page faults of a round (the whole process) show whether a side had to
+// take its memory from the system again.
+struct Alternated {
+    bool ok = true;
+    Spread open, bare;
+    double firstOpen = 0, firstBare = 0, openFaults = 0, bareFaults = 0;
+    long firstOpenFaults = 0, firstBareFaults = 0;
+    qint64 gapMs = 0;
+};
+
+constexpr int kAlternatedRounds = 15;
+
+Alternated AlternateRounds(const std::function<double()>& bare, const std::function<void()>& click)
+{
+    Alternated a;
+    std::vector<double> bareMs, openMs, bareFaults, openFaults;
+    for (int i = 0; i <= kAlternatedRounds && a.ok; ++i) {
+        for (int side = 0; side < 2 && a.ok; ++side) {
+            long faults = MinorFaults();
+            if ((side == 0) == (i % 2 == 0)) {
+                double ms = bare();
+                faults = MinorFaults() - faults;
+                a.ok = ms >= 0;
+                if (i == 0) {
+                    a.firstBare = ms;
+                    a.firstBareFaults = faults;
+                } else {
+                    bareMs.push_back(ms);
+                    bareFaults.push_back(static_cast<double>(faults));
+                }
+            } else {
+                Opening open = TimeOpening(1, click);
+                faults = MinorFaults() - faults;
+                a.ok = open.ms >= 0;
+                a.gapMs = std::max(a.gapMs, open.gapMs);
+                if (i == 0) {
+                    a.firstOpen = open.ms;
+                    a.firstOpenFaults = faults;
+                } else {
+                    openMs.push_back(open.ms);
+                    openFaults.push_back(static_cast<double>(faults));
+                }
+            }
+        }
+    }
+    a.open = SpreadOf(openMs);
+    a.bare = SpreadOf(bareMs);
+    a.openFaults = SpreadOf(openFaults).median;
+    a.bareFaults = SpreadOf(bareFaults).median;
+    return a;
+}
+
+void PrintAlternated(const char* figure, const char* what, const char* bareName, const Alternated& a)
+{
+    std::printf("%s: %s, click to results window median %.0f ms (%.0f-%.0f); %s alone median %.0f ms "
+                "(%.0f-%.0f); %.2fx (limit 1.2x) over %d alternating rounds; largest probe gap %lld ms (limit "
+                "100)\n",
+                figure, what, a.open.median, a.open.least, a.open.largest, bareName, a.bare.median, a.bare.least,
+                a.bare.largest, a.open.median / a.bare.median, kAlternatedRounds, static_cast<long long>(a.gapMs));
+    std::printf("  first round: open %.0f ms, %s %.0f ms; page faults per round: open median %.0f (first %ld), %s "
+                "median %.0f (first %ld)\n",
+                a.firstOpen, bareName, a.firstBare, a.openFaults, a.firstOpenFaults, bareName, a.bareFaults,
+                a.firstBareFaults);
+}
+
 }  // namespace
 
 // Reports of 99,999 and 100,000 duplicate files opened from the main window
 // (the call helper below 100,000, the loader from there), each beside its
-// bare download on the bench's own connection. The first round of each
-// side, which finds its thread's heap empty, is printed on its own; the
-// timed rounds alternate which side goes first, so that neither always
-// finds the other's memory freed just before, and give medians and spread.
-// The page faults of a round (the whole process) show whether a side had to
-// take its memory from the system again.
+// bare download on the bench's own connection, in alternating rounds.
 void BenchClient::OpenResults()
 {
     Server server("bench_open");
@@ -915,52 +979,14 @@ void BenchClient::OpenResults()
         unsigned long files;
         bool loader;
     };
-    const int rounds = 15;
     for (Case c : {Case{below, 99999, false}, Case{at, 100000, true}}) {
-        std::vector<double> bareMs, openMs, bareFaults, openFaults;
-        double firstBare = 0, firstOpen = 0;
-        long firstBareFaults = 0, firstOpenFaults = 0;
-        qint64 gap = 0;
-        for (int i = 0; i <= rounds; ++i) {
-            for (int side = 0; side < 2; ++side) {
-                long faults = MinorFaults();
-                if ((side == 0) == (i % 2 == 0)) {
-                    double ms = c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id);
-                    QVERIFY(ms >= 0);
-                    faults = MinorFaults() - faults;
-                    if (i == 0) {
-                        firstBare = ms;
-                        firstBareFaults = faults;
-                    } else {
-                        bareMs.push_back(ms);
-                        bareFaults.push_back(static_cast<double>(faults));
-                    }
-                } else {
-                    Opening open = TimeOpening(1, [&] { window->ViewReport(c.id); });
-                    QVERIFY(open.ms >= 0);
-                    faults = MinorFaults() - faults;
-                    gap = std::max(gap, open.gapMs);
-                    if (i == 0) {
-                        firstOpen = open.ms;
-                        firstOpenFaults = faults;
-                    } else {
-                        openMs.push_back(open.ms);
-                        openFaults.push_back(static_cast<double>(faults));
-                    }
-                }
-            }
-        }
-        const char* bareName = c.loader ? "loader download" : "GetLocalReport";
-        Spread open = SpreadOf(openMs), bare = SpreadOf(bareMs);
-        std::printf("open from the main window: %lu duplicate files, click to results window median %.0f ms "
-                    "(%.0f-%.0f); %s alone median %.0f ms (%.0f-%.0f); %.2fx (limit 1.2x) over %d alternating "
-                    "rounds; largest probe gap %lld ms (limit 100)\n",
-                    c.files, open.median, open.least, open.largest, bareName, bare.median, bare.least,
-                    bare.largest, open.median / bare.median, rounds, static_cast<long long>(gap));
-        std::printf("  first round: open %.0f ms, %s %.0f ms; page faults per round: open median %.0f (first "
-                    "%ld), %s median %.0f (first %ld)\n",
-                    firstOpen, bareName, firstBare, SpreadOf(openFaults).median, firstOpenFaults, bareName,
-                    SpreadOf(bareFaults).median, firstBareFaults);
+        Alternated a = AlternateRounds(
+            [&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); },
+            [&] { window->ViewReport(c.id); });
+        QVERIFY(a.ok);
+        char what[64];
+        std::snprintf(what, sizeof(what), "%lu duplicate files", c.files);
+        PrintAlternated("open from the main window", what, c.loader ? "loader download" : "GetLocalReport", a);
     }
 }
 
@@ -1012,14 +1038,13 @@ void BenchClient::ReportsDialog()
     dialog->RefreshView();
     QTreeWidgetItem* row = RowOf(dialog, big);
     QVERIFY(row);
-    double bare = BestOf(2, [&] { return LocalReportMs(server, big); });
-    Opening open = TimeOpening(2, [&] {
-        MakeCurrent(dialog, RowOf(dialog, big));
-        dialog->OpenReport();
-    });
-    std::printf("open from the reports dialog: 99,999 duplicate files, click to results window %.0f ms; "
-                "GetLocalReport alone %.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100)\n",
-                open.ms, bare, open.ms / bare, static_cast<long long>(open.gapMs));
+    Alternated opened = AlternateRounds([&] { return LocalReportMs(server, big); },
+                                        [&] {
+                                            MakeCurrent(dialog, RowOf(dialog, big));
+                                            dialog->OpenReport();
+                                        });
+    QVERIFY(opened.ok);
+    PrintAlternated("open from the reports dialog", "99,999 duplicate files", "GetLocalReport", opened);
 
     // The detached viewer: this program again, whose probe writes the
     // monotonic time its results window shows.
