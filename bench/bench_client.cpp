@@ -74,6 +74,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 using namespace client_test;
 
@@ -821,11 +822,105 @@ void MakeCurrent(SCA_DupReportsDlg* dialog, QTreeWidgetItem* row)
     row->setSelected(true);
 }
 
+// Median, least and largest of values.
+struct Spread {
+    double median = 0, least = 0, largest = 0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.least = values.front();
+    s.largest = values.back();
+    return s;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Rounds of a click that opens a results window beside the bare download
+// it waits for. The first round of each side, which finds its thread's heap
+// empty, is kept apart; the timed rounds alternate which side goes first,
+// so that neither always finds the other's memory freed just before. The
+// page faults of a round (the whole process) show whether a side had to
+// take its memory from the system again.
+struct Alternated {
+    bool ok = true;
+    Spread open, bare;
+    double firstOpen = 0, firstBare = 0, openFaults = 0, bareFaults = 0;
+    long firstOpenFaults = 0, firstBareFaults = 0;
+    qint64 gapMs = 0;
+};
+
+constexpr int kAlternatedRounds = 15;
+
+Alternated AlternateRounds(const std::function<double()>& bare, const std::function<void()>& click)
+{
+    Alternated a;
+    std::vector<double> bareMs, openMs, bareFaults, openFaults;
+    for (int i = 0; i <= kAlternatedRounds && a.ok; ++i) {
+        for (int side = 0; side < 2 && a.ok; ++side) {
+            long faults = MinorFaults();
+            if ((side == 0) == (i % 2 == 0)) {
+                double ms = bare();
+                faults = MinorFaults() - faults;
+                a.ok = ms >= 0;
+                if (i == 0) {
+                    a.firstBare = ms;
+                    a.firstBareFaults = faults;
+                } else {
+                    bareMs.push_back(ms);
+                    bareFaults.push_back(static_cast<double>(faults));
+                }
+            } else {
+                Opening open = TimeOpening(1, click);
+                faults = MinorFaults() - faults;
+                a.ok = open.ms >= 0;
+                a.gapMs = std::max(a.gapMs, open.gapMs);
+                if (i == 0) {
+                    a.firstOpen = open.ms;
+                    a.firstOpenFaults = faults;
+                } else {
+                    openMs.push_back(open.ms);
+                    openFaults.push_back(static_cast<double>(faults));
+                }
+            }
+        }
+    }
+    a.open = SpreadOf(openMs);
+    a.bare = SpreadOf(bareMs);
+    a.openFaults = SpreadOf(openFaults).median;
+    a.bareFaults = SpreadOf(bareFaults).median;
+    return a;
+}
+
+void PrintAlternated(const char* figure, const char* what, const char* bareName, const Alternated& a)
+{
+    std::printf("%s: %s, click to results window median %.0f ms (%.0f-%.0f); %s alone median %.0f ms "
+                "(%.0f-%.0f); %.2fx (limit 1.2x) over %d alternating rounds; largest probe gap %lld ms (limit "
+                "100)\n",
+                figure, what, a.open.median, a.open.least, a.open.largest, bareName, a.bare.median, a.bare.least,
+                a.bare.largest, a.open.median / a.bare.median, kAlternatedRounds, static_cast<long long>(a.gapMs));
+    std::printf("  first round: open %.0f ms, %s %.0f ms; page faults per round: open median %.0f (first %ld), %s "
+                "median %.0f (first %ld)\n",
+                a.firstOpen, bareName, a.firstBare, a.openFaults, a.firstOpenFaults, bareName, a.bareFaults,
+                a.firstBareFaults);
+}
+
 }  // namespace
 
 // Reports of 99,999 and 100,000 duplicate files opened from the main window
 // (the call helper below 100,000, the loader from there), each beside its
-// bare download on the bench's own connection.
+// bare download on the bench's own connection, in alternating rounds.
 void BenchClient::OpenResults()
 {
     Server server("bench_open");
@@ -841,21 +936,13 @@ void BenchClient::OpenResults()
         bool loader;
     };
     for (Case c : {Case{below, 99999, false}, Case{at, 100000, true}}) {
-        double bare = BestOf(2, [&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); });
-        Opening open = TimeOpening(2, [&] { window->ViewReport(c.id); });
-        // The window asks for the report's status first: one more request.
-        double info = BestOf(3, [&] {
-            SCA_ULONG status = 0, files = 0;
-            char date[SCA_DATE_SIZE] = {}, time[SCA_DATE_SIZE] = {};
-            qint64 start = MonotonicNs();
-            server.Client()->GetReportInfo(0, c.id, &status, date, time, &files);
-            return MsSince(start);
-        });
-        std::printf("open from the main window: %lu duplicate files, click to results window %.0f ms; %s alone "
-                    "%.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100); status request alone "
-                    "%.1f ms\n",
-                    c.files, open.ms, c.loader ? "loader download" : "GetLocalReport", bare, open.ms / bare,
-                    static_cast<long long>(open.gapMs), info);
+        Alternated a = AlternateRounds(
+            [&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); },
+            [&] { window->ViewReport(c.id); });
+        QVERIFY(a.ok);
+        char what[64];
+        std::snprintf(what, sizeof(what), "%lu duplicate files", c.files);
+        PrintAlternated("open from the main window", what, c.loader ? "loader download" : "GetLocalReport", a);
     }
 }
 
@@ -905,16 +992,20 @@ void BenchClient::ReportsDialog()
 
     dialog->GetFieldCombo()->setCurrentIndex(0);
     dialog->RefreshView();
-    QTreeWidgetItem* row = RowOf(dialog, big);
-    QVERIFY(row);
-    double bare = BestOf(2, [&] { return LocalReportMs(server, big); });
-    Opening open = TimeOpening(2, [&] {
-        MakeCurrent(dialog, RowOf(dialog, big));
-        dialog->OpenReport();
-    });
-    std::printf("open from the reports dialog: 99,999 duplicate files, click to results window %.0f ms; "
-                "GetLocalReport alone %.0f ms (%.2fx, limit 1.2x); largest probe gap %lld ms (limit 100)\n",
-                open.ms, bare, open.ms / bare, static_cast<long long>(open.gapMs));
+    QVERIFY(RowOf(dialog, big));
+    // The row is chosen before the click, as a user chooses it: finding it
+    // among the list's rows is the bench's work, not the open's.
+    MakeCurrent(dialog, RowOf(dialog, big));
+    Alternated opened = AlternateRounds([&] { return LocalReportMs(server, big); },
+                                        [&] {
+                                            QTreeWidgetItem* row = dialog->GetReportsView()->currentItem();
+                                            if (!row || !row->isSelected() ||
+                                                row->data(0, Qt::UserRole).toUInt() != big)
+                                                MakeCurrent(dialog, RowOf(dialog, big));
+                                            dialog->OpenReport();
+                                        });
+    QVERIFY(opened.ok);
+    PrintAlternated("open from the reports dialog", "99,999 duplicate files", "GetLocalReport", opened);
 
     // The detached viewer: this program again, whose probe writes the
     // monotonic time its results window shows.
@@ -973,6 +1064,8 @@ int main(int argc, char** argv)
             return SCA_ClnMain(argc, argv);
     // The run takes minutes: Qt Test's watchdog must not end it.
     qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
+    // The client's heap policy, as its start-up sets it.
+    SCA_ClnSetHeapPolicy();
     BenchClient bench;
     bench.execToAppSeconds = SecondsSinceExec();
     if (argc > 1 && std::atoi(argv[1]) > 0) {

@@ -11,6 +11,26 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+void SCA_ClnSetHeapPolicy()
+{
+    // A report below the loader's threshold is loaded in the call helper's
+    // thread, so into that thread's heap, and freed when its results window
+    // closes. That heap then held little else and often gave it back to the
+    // system (of a 99,999-file report's 21 MB, 16), and the next open faulted
+    // those pages in again, zeroed: some 4,200 page faults, a fifth of the
+    // download's time. A pad, not a higher trim threshold: a heap keeps up to
+    // this much whatever the report's size, where a threshold keeps all of a
+    // small report and none of a large one. It is below what glibc's own
+    // adaptive policy may keep (64 MiB).
+#ifdef __GLIBC__
+    mallopt(M_TOP_PAD, 32 * 1024 * 1024);
+#endif
+}
+
 int SCA_ClnMain(int argc, char** argv)
 {
     auto params = std::make_unique<SCA_ConfigObj>("Params");
@@ -18,6 +38,7 @@ int SCA_ClnMain(int argc, char** argv)
         std::printf("Unable to initialize SCA platform library.\n");
         return 1;
     }
+    SCA_ClnSetHeapPolicy();
     SCA_DupClnApplication app(argc, argv);
     if (ParseCommandLine(params.get(), argc, argv, "pelmrc") < 0)
         return 1;

@@ -16,6 +16,7 @@
 #include "SCA_StatusLabel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -60,12 +61,34 @@ QFrame* HorizontalLine(QWidget* parent, int height)
 template <typename Slot>
 QAction* AddEntry(QMenu* menu, const char* icon, const char* text, SCA_DupResultsDlg* window, Slot slot)
 {
-    QAction* action = icon ? menu->addAction(QIcon(icon), text) : menu->addAction(text);
+    QAction* action = icon ? menu->addAction(SCA_DupResultsDlg::ResourceIcon(icon), text) : menu->addAction(text);
     QObject::connect(action, &QAction::triggered, window, slot);
     return action;
 }
 
 } // namespace
+
+// A QIcon made from a file decodes the whole picture at once: the thirty
+// of a results window took a third of its construction. The cache goes
+// with the application, before the pictures' platform does.
+QIcon SCA_DupResultsDlg::ResourceIcon(const char* path)
+{
+    static QHash<QString, QIcon>* cache = nullptr;
+    if (!cache) {
+        cache = new QHash<QString, QIcon>;
+        qAddPostRoutine([] {
+            delete cache;
+            cache = nullptr;
+        });
+    }
+    QString key = QString::fromUtf8(path);
+    auto found = cache->constFind(key);
+    if (found != cache->constEnd())
+        return *found;
+    QIcon icon(key);
+    cache->insert(key, icon);
+    return icon;
+}
 
 SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow, SPP_Config* config,
                                      SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_SearchRuleSet* customRules,
@@ -92,8 +115,8 @@ SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow
     m_classifier.SetEndNotice(
         [this] { QMetaObject::invokeMethod(this, [this] { FollowClassifier(); }, Qt::QueuedConnection); });
     m_reportIsLocalAndCurrent = report && report->IsLocal() && report->IsCurrent() ? 1 : 0;
-    m_setIcon = QIcon(":/images/dupset_16px.png");
-    m_setSelectedIcon = QIcon(":/images/dupset_sel_16px.png");
+    m_setIcon = ResourceIcon(":/images/dupset_16px.png");
+    m_setSelectedIcon = ResourceIcon(":/images/dupset_sel_16px.png");
     setWindowTitle("Duplicate Files");
 
     setLayout(&m_mainLayout);
@@ -256,7 +279,7 @@ QToolButton* SCA_DupResultsDlg::AddToolBarButton(const char* caption, const char
     button->setAutoRaise(true);
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIcon(QIcon(icon));
+    button->setIcon(ResourceIcon(icon));
     button->setMinimumWidth(static_cast<int>(minWidth));
     m_toolBar.addWidget(button, 0);
     return button;

@@ -157,6 +157,9 @@ public:
     static SCA_DupSet* SetOf(QTreeWidgetItem* item);
     // The bar picture a tree or list row shows in its last column.
     QPixmap GetBarPixmap(QTreeWidgetItem* item) const;
+    // The icon of a picture file, read once in the process and shared by
+    // every results window and its menus (GUI thread only).
+    static QIcon ResourceIcon(const char* path);
 
 public slots:
     void ClsModeChanged(int index);

@@ -119,7 +119,7 @@ int SCA_DupResultsDlg::CreateClsPanel()
     m_modeCombo->setFixedWidth(200);
     m_modeCombo->setMaxVisibleItems(20);
     for (const ModeEntry& m : kModes)
-        m_modeCombo->addItem(QIcon(m.icon), m.text, QVariant::fromValue<quint32>(m.code));
+        m_modeCombo->addItem(ResourceIcon(m.icon), m.text, QVariant::fromValue<quint32>(m.code));
     row->addWidget(m_modeCombo, 0);
     row->addSpacing(10);
     row->addWidget(BarLine(m_clsBar), 1);
@@ -151,7 +151,7 @@ int SCA_DupResultsDlg::CreateClsPanel()
     m_clearFilterButton->setAutoRaise(true);
     m_clearFilterButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_clearFilterButton->setIconSize(QSize(16, 16));
-    m_clearFilterButton->setIcon(QIcon(":/images/clear_16px.png"));
+    m_clearFilterButton->setIcon(ResourceIcon(":/images/clear_16px.png"));
     m_clearFilterButton->setToolTip("Clear File Filter");
     m_clearFilterButton->setEnabled(false);
     connect(m_clearFilterButton, &QToolButton::clicked, this, &SCA_DupResultsDlg::ClsClearFilters);

@@ -131,7 +131,7 @@ SCA_ULONG CategoryCount(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* hash)
 
 int SCA_DupResultsDlg::AddChartsAction(QMenu* menu, const char* icon, const char* text, unsigned long code)
 {
-    QAction* action = menu->addAction(QIcon(icon), QString::fromUtf8(text));
+    QAction* action = menu->addAction(ResourceIcon(icon), QString::fromUtf8(text));
     action->setData(QVariant::fromValue<qulonglong>(code));
     return 1;
 }

@@ -60,7 +60,7 @@ const QIcon& SCA_DupResultsDlg::ActionIcon(SCA_ULONG actionType)
 {
     SCA_ULONG index = actionType >= 1 && actionType <= 6 ? actionType : 0;
     if (m_actionIcons[index].isNull())
-        m_actionIcons[index] = QIcon(kActionIconNames[index]);
+        m_actionIcons[index] = ResourceIcon(kActionIconNames[index]);
     return m_actionIcons[index];
 }
 

@@ -5,6 +5,7 @@
 #include "ClientTestSupport.h"
 #include "DupReportBuilder.h"
 #include "ModalScript.h"
+#include "SCA_ClnMain.h"
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupReport.h"
@@ -46,6 +47,7 @@
 #include <QTreeWidget>
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -195,6 +197,7 @@ private slots:
     void ReportOpensThroughTheRightPath_data();
     void ReportOpensThroughTheRightPath();
     void CancelledDownloadOpensNothing();
+    void ReopenedReportFindsItsMemoryKept();
     void CommandWithoutDuplicatesShowsTheMessage();
 
     void DatabaseReportOpensOnlyDuplicateReports_data();
@@ -301,6 +304,39 @@ void ClientResultsTest::ReportOpensThroughTheRightPath()
     QCOMPARE(shownFiles, SCA_ULONG(dupFiles));
     QCOMPARE(script.LeftOpen(), 0);
     QCOMPARE(window->GetUpdateLock(), 0);
+}
+
+// Below 100,000 duplicate files a report is loaded in the window's call
+// helper's thread, so into that thread's heap, and freed when its results
+// window closes. Under the client's heap policy the next open finds that
+// memory kept; a heap that gave the report's pages (some 5,000) back to the
+// system faults them in again.
+void ClientResultsTest::ReopenedReportFindsItsMemoryKept()
+{
+    SCA_ClnSetHeapPolicy();
+    SCA_ULONG id = AddSyntheticReport(99999);
+    QVERIFY(id != SCA_NONE);
+    auto window = ConnectedWindow("reopen");
+    QVERIFY(window);
+    ModalScript script([](QWidget* w) {
+        if (qobject_cast<SCA_DupResultsDlg*>(w))
+            QTimer::singleShot(0, w, [w] { Reject(w); });
+    });
+    auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    QCOMPARE(window->ViewReport(id), 1);
+    // Whether a heap without the policy gave its memory back depends on what
+    // else it holds: of three reopens at least one found it gone.
+    for (int reopen = 1; reopen <= 3; ++reopen) {
+        long before = minorFaults();
+        QCOMPARE(window->ViewReport(id), 1);
+        long faults = minorFaults() - before;
+        QVERIFY2(faults < 1000, qPrintable(QString("reopen %1 faulted in %2 pages").arg(reopen).arg(faults)));
+    }
+    QCOMPARE(script.Seen().count("SCA_DupResultsDlg"), 4);
 }
 
 void ClientResultsTest::CancelledDownloadOpensNothing()

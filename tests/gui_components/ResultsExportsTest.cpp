@@ -124,13 +124,17 @@ int ThreadCount()
     return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-// Picks a file in a file chooser.
+// Picks a file in a file chooser. The name is typed, as a user types it:
+// once the chooser is active its name field has the focus, and selectFile
+// then leaves the proposed name in place.
 bool AnswerFile(QWidget* w, const QString& path)
 {
     auto* d = qobject_cast<QFileDialog*>(w);
     if (!d)
         return false;
     d->selectFile(path);
+    if (auto* name = d->findChild<QLineEdit*>("fileNameEdit"))
+        name->setText(path);
     static_cast<QDialog*>(d)->accept();
     return true;
 }

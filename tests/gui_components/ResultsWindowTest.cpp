@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <set>
+#include <utility>
 
 using gui_test::ChooseMode;
 using gui_test::ModalAnswer;
@@ -216,6 +217,24 @@ private slots:
         QVERIFY(alone.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(alone.windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(alone.windowTitle(), QString("Duplicate Files"));
+    }
+
+    // Each window's buttons show their own pictures, read once for all the
+    // windows of the process: a second window shares the first one's icons.
+    void IconsReadOnceShowEachButtonsPicture()
+    {
+        SCA_DupReport report(m_fx.Product(), m_fx.User(), nullptr);
+        SCA_DupResultsDlg first(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), nullptr, &report);
+        SCA_DupResultsDlg second(nullptr, nullptr, m_fx.Product(), m_fx.User(), m_fx.Gui(), nullptr, &report);
+        const std::pair<const char*, const char*> buttons[] = {{"Select", ":/images/select_32px.png"},
+                                                               {"Actions", ":/images/action_32px.png"},
+                                                               {"Save", ":/images/save_32px.png"},
+                                                               {"Close", ":/images/close_32px.png"}};
+        for (const auto& [caption, picture] : buttons) {
+            QIcon shown = second.GetButton(caption)->icon();
+            QCOMPARE(shown.cacheKey(), first.GetButton(caption)->icon().cacheKey());
+            QCOMPARE(shown.pixmap(32, 32).toImage(), QIcon(picture).pixmap(32, 32).toImage());
+        }
     }
 
     // More sets than the report shows: the tree stops at the limit and the
