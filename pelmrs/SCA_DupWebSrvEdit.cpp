@@ -209,7 +209,9 @@ struct WebSaveQueue {
             int ok = 0;
             {
                 SCA_MutexLock hold(readLock);
+                SCA_DupWebKeepStatusCopy(target);
                 ok = target->ReadForSave(&reading);
+                SCA_DupWebDropStatusCopy();
             }
             SCA_ULONG error = 0;
             if (ok)
