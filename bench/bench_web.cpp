@@ -15,9 +15,12 @@
 //     99th percentile meanwhile against idle.
 //   - the command pages: 20 clients posting edits that save (an input added
 //     and deleted again) to a configuration of 1,000 commands, each answer
-//     against a bare SaveConfig of that configuration (bound 1.5x + 5 ms),
-//     and the status page's 99th percentile meanwhile against its idle one
-//     (bound 2x); "get_jobs_status" with 100 jobs (median bound 5 ms); a
+//     against a bare SaveConfig of that configuration (bound 1.5x + 5 ms;
+//     also its reading and writing halves apart), and the status page's
+//     99th percentile meanwhile against its idle one (bound 2x), both asked
+//     by one client on one kept connection every 50 ms, with the part until
+//     the answer's first byte; "get_jobs_status" with 100 jobs (median
+//     bound 5 ms); a
 //     rule tree of 500 rules nested 8 deep: its list page and the top-level
 //     Save (bound 20 ms each).
 //   - the settings pages with 1,000 commands: a backup against a bare save
