@@ -15,9 +15,12 @@
 //     99th percentile meanwhile against idle.
 //   - the command pages: 20 clients posting edits that save (an input added
 //     and deleted again) to a configuration of 1,000 commands, each answer
-//     against a bare SaveConfig of that configuration (bound 1.5x + 5 ms),
-//     and the status page's 99th percentile meanwhile against its idle one
-//     (bound 2x); "get_jobs_status" with 100 jobs (median bound 5 ms); a
+//     against a bare SaveConfig of that configuration (bound 1.5x + 5 ms;
+//     also its reading and writing halves apart), and the status page's
+//     99th percentile meanwhile against its idle one (bound 2x), both asked
+//     by one client on one kept connection every 50 ms, with the part until
+//     the answer's first byte; "get_jobs_status" with 100 jobs (median
+//     bound 5 ms); a
 //     rule tree of 500 rules nested 8 deep: its list page and the top-level
 //     Save (bound 20 ms each).
 //   - the settings pages with 1,000 commands: a backup against a bare save
@@ -324,6 +327,13 @@ private:
 public:
     // The connections this client opened (one for a browser kept alive).
     long Connects() const { return m_connects; }
+    // The last request's time until the answer's first byte came, in ms.
+    double FirstByteMs() const
+    {
+        curl_off_t us = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_STARTTRANSFER_TIME_T, &us);
+        return double(us) / 1000.0;
+    }
 
 private:
 
@@ -1062,8 +1072,11 @@ std::string FormToken(Client& client, const std::string& page)
                                                                                        : std::string();
 }
 
-// The median time of a bare SaveConfig of the data root's user configuration.
-double BareSaveMs(const fs::path& home)
+// The median time of a bare SaveConfig of the data root's user configuration,
+// and the medians of its two halves taken apart: reading the configuration
+// into a tree (what a save holds the configuration lock for) and writing
+// that tree to the file.
+double BareSaveMs(const fs::path& home, double* readMs = nullptr, double* writeMs = nullptr)
 {
     setenv("PELMR_HOME", home.c_str(), 1);
     SPP_Config config;
@@ -1072,27 +1085,63 @@ double BareSaveMs(const fs::path& home)
     SCA_DupConfigUser user(&config, nullptr);
     if (!user.Init(&config, nullptr) || !user.LoadConfig(&config))
         return -1;
-    std::vector<double> ms;
+    std::vector<double> ms, read, write;
     for (int i = 0; i < 30; ++i) {
         auto t0 = Clock::now();
         user.SaveConfig(nullptr);
         ms.push_back(Ms(Clock::now() - t0));
     }
+    for (int i = 0; i < 10; ++i) {
+        auto t0 = Clock::now();
+        SCA_ConfigObj obj("DupConf");
+        user.Serialize(&obj, SPP_SECRET_SEALED);
+        auto t1 = Clock::now();
+        obj.Save(user.GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600);
+        auto t2 = Clock::now();
+        read.push_back(Ms(t1 - t0));
+        write.push_back(Ms(t2 - t1));
+    }
+    if (readMs)
+        *readMs = Percentile(read, 0.5);
+    if (writeMs)
+        *writeMs = Percentile(write, 0.5);
     return Percentile(ms, 0.5);
 }
 
-// The status page's times, asked n times in a row by one client.
-std::vector<double> StatusTimes(Client& client, int n, const std::atomic<bool>* stop = nullptr)
+// The status page's times, asked n times (or until stop) by one client, a
+// request every 50 ms, the same pace idle and under load: the whole answer
+// and the part until its first byte came (the request sent, the server's
+// thread woken, the page built); the rest is the page's transfer.
+struct PageTimes {
+    std::vector<double> total;
+    std::vector<double> firstByte;
+};
+
+PageTimes StatusTimes(Client& client, int n, const std::atomic<bool>* stop = nullptr)
 {
-    std::vector<double> ms;
+    PageTimes t;
     for (int i = 0; (n < 0 || i < n) && !(stop && stop->load()); ++i) {
         auto t0 = Clock::now();
         client.Get("status");
-        ms.push_back(Ms(Clock::now() - t0));
-        if (stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        t.total.push_back(Ms(Clock::now() - t0));
+        t.firstByte.push_back(client.FirstByteMs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return ms;
+    return t;
+}
+
+// The mean first-byte time of the slowest hundredth of the answers.
+double SlowestFirstByte(const PageTimes& t)
+{
+    std::vector<size_t> order(t.total.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return t.total[a] > t.total[b]; });
+    size_t n = std::max<size_t>(1, order.size() / 100);
+    double sum = 0;
+    for (size_t i = 0; i < n && i < order.size(); ++i)
+        sum += t.firstByte[order[i]];
+    return order.empty() ? 0 : sum / double(std::min(n, order.size()));
 }
 
 void RunEdits(const fs::path& root, int clients, int seconds)
@@ -1102,16 +1151,18 @@ void RunEdits(const fs::path& root, int clients, int seconds)
         std::fprintf(stderr, "cannot write the configuration for the edits\n");
         return;
     }
-    double bare = BareSaveMs(home);
+    double bareRead = 0, bareWrite = 0;
+    double bare = BareSaveMs(home, &bareRead, &bareWrite);
     Daemon daemon;
     if (!daemon.Start(home, root / "server-edits.out"))
         return;
     Client watcher(daemon.webPort, "127.0.0.9");
     watcher.Login();
     StatusTimes(watcher, 20);
-    double idle99 = Percentile(StatusTimes(watcher, 200), 0.99);
+    PageTimes idle = StatusTimes(watcher, 200);
+    double idle99 = Percentile(idle.total, 0.99);
     std::atomic<bool> stop{false};
-    std::vector<double> loaded;
+    PageTimes loaded;
     std::thread watch([&] { loaded = StatusTimes(watcher, -1, &stop); });
     std::mutex lock;
     std::vector<double> edits;
@@ -1157,10 +1208,18 @@ void RunEdits(const fs::path& root, int clients, int seconds)
                 "ms; bare SaveConfig median %.2f ms, bound 1.5x + 5 ms = %.2f ms (%s at the 99th); %ld failed\n",
                 clients, seconds, edits.size(), Percentile(edits, 0.5), Percentile(edits, 0.99), worst, bare, bound,
                 Percentile(edits, 0.99) <= bound ? "within" : "over", failures);
-    double loaded99 = Percentile(loaded, 0.99);
+    double loaded99 = Percentile(loaded.total, 0.99);
+    std::printf("bare SaveConfig apart: reading into a tree %.2f ms, writing the file %.2f ms (medians)\n", bareRead,
+                bareWrite);
     std::printf("status page meanwhile: 99th %.2f ms against %.2f ms idle (%.1fx; bound 2x, %s); load average %.1f\n",
                 loaded99, idle99, idle99 > 0 ? loaded99 / idle99 : 0.0, loaded99 <= 2 * idle99 ? "within" : "over",
                 LoadAverage());
+    std::printf("status page until its first byte: idle median %.2f / 99th %.2f ms, loaded median %.2f / 99th %.2f "
+                "ms; the slowest hundredth loaded: %.2f ms of it until the first byte (%zu idle, %zu loaded "
+                "answers, one every 50 ms)\n",
+                Percentile(idle.firstByte, 0.5), Percentile(idle.firstByte, 0.99), Percentile(loaded.firstByte, 0.5),
+                Percentile(loaded.firstByte, 0.99), SlowestFirstByte(loaded), idle.total.size(),
+                loaded.total.size());
     std::fflush(stdout);
     daemon.Stop();
 }

@@ -337,3 +337,13 @@ private:
     SCA_List<SCA_WebTask*> m_webTasks;
     std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
 };
+
+// A save of the user configuration holds the configuration lock while it
+// reads the configuration (some milliseconds for a thousand commands) and
+// changes nothing meanwhile. Called under the lock just after the save has
+// taken it and just before it lets go, these keep a copy of what the status
+// pages show of the command list; a page that finds the lock held by such a
+// reading shows the copy, which is the list as it is until the lock is let
+// go, instead of waiting behind the reading.
+void SCA_DupWebKeepStatusCopy(SCA_DupConfigUser* user);
+void SCA_DupWebDropStatusCopy();

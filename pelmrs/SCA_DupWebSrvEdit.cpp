@@ -175,12 +175,13 @@ int SCA_DupWebEdit::HasUrlId(const char* name)
 
 namespace {
 
-// The shared writes of the user configuration (one web server per process),
-// all made by one thread of their own. A write builds and frees a tree of
-// some hundred thousand blocks (7.4 MB for 1,000 commands) under the
-// configuration lock; in the request threads each thread's heap arena
-// faulted that memory in at its first write, ten times slower, with the
-// lock held. One thread keeps one arena warm.
+// The shared saves of the user configuration (one web server per process),
+// all made by one thread of their own. A save builds a tree of some hundred
+// thousand blocks (7.4 MB for 1,000 commands) under the configuration lock;
+// in the request threads each thread's heap arena faulted that memory in at
+// its first save, ten times slower, with the lock held. One thread keeps one
+// arena warm. The requests a write covers are answered before its tree is
+// freed (a quarter of a save).
 struct WebSaveQueue {
     std::mutex lock;
     std::condition_variable asked;  // a ticket waits
@@ -193,7 +194,7 @@ struct WebSaveQueue {
     bool started = false;
 
     // Each write covers every ticket given out before it read the
-    // configuration, so a request waits for about one write whatever the
+    // configuration, so a request waits for about one save whatever the
     // number of requests.
     void Run()
     {
@@ -204,19 +205,31 @@ struct WebSaveQueue {
             SCA_VirtualMutex* readLock = configLock;
             SCA_DupConfigUser* target = user;
             guard.unlock();
+            SCA_DupConfigReading reading;
+            int ok = 0;
+            {
+                SCA_MutexLock hold(readLock);
+                SCA_DupWebKeepStatusCopy(target);
+                ok = target->ReadForSave(&reading);
+                SCA_DupWebDropStatusCopy();
+            }
             SCA_ULONG error = 0;
-            int ok = target->SaveConfigOutsideLock(readLock, &error);
+            if (ok)
+                ok = target->WriteReading(reading, &error);
             guard.lock();
             written = covers;
             lastResult = ok;
             done.notify_all();
+            guard.unlock();
+            reading.tree.reset();
+            guard.lock();
         }
     }
 };
 
-// Waits until a write that began after this call has finished: 1 when it
-// succeeded. The queue and its thread live as long as the process: the
-// thread waits for tickets and touches the configuration only for one.
+// Waits until a save whose reading began after this call has finished: 1
+// when it succeeded. The queue and its thread live as long as the process:
+// the thread waits for tickets and touches the configuration only for one.
 int SaveShared(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user)
 {
     static WebSaveQueue* const queue = new WebSaveQueue;
@@ -226,7 +239,7 @@ int SaveShared(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user)
             std::thread(&WebSaveQueue::Run, queue).detach();
             queue->started = true;
         } catch (const std::system_error&) {
-            // Without the thread the request writes itself, in read order.
+            // Without the thread the request saves itself, in read order.
             guard.unlock();
             SCA_ULONG error = 0;
             return user->SaveConfigOutsideLock(configLock, &error);

@@ -3,8 +3,9 @@
 //
 // Shared objects are read briefly and never held across a wait:
 //   - the command list is copied (id, name, last task and report, inputs)
-//     under the configuration lock, and a command is found again by its id
-//     after every wait;
+//     under the configuration lock, or, while a save's reading holds that
+//     lock, taken from the copy the save keeps (SCA_DupWebKeepStatusCopy),
+//     and a command is found again by its id after every wait;
 //   - tasks are read only inside the task manager's VisitTask(s);
 //   - work is asked of the task manager with a request record of this
 //     request's own (GetAgentTaskData), waited for through the server's
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +70,49 @@ void Copy(SCA_DupCommand* c, CommandCopy* out)
             out->inputs += ", ";
         out->inputs += it->name ? it->name : "";
     }
+}
+
+// The command list's pages' copy of it; call under the configuration lock.
+void CopyCommands(SCA_DupConfigUser* user, std::vector<CommandCopy>* out, SCA_ULONG* listStatus)
+{
+    SCA_DupCommandList* list = user->GetCommandList();
+    *listStatus = list->GetCommandsStatus();
+    for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next) {
+        if (!it->element)
+            continue;
+        out->emplace_back();
+        Copy(it->element, &out->back());
+    }
+}
+
+// The copy kept while a save reads the configuration under its lock.
+struct ReadingCopy {
+    std::mutex lock;
+    bool kept = false;
+    SCA_ULONG listStatus = 0;
+    std::shared_ptr<const std::vector<CommandCopy>> commands;
+};
+
+ReadingCopy& TheReadingCopy()
+{
+    static ReadingCopy* const copy = new ReadingCopy;
+    return *copy;
+}
+
+// The kept copy, when a reading holds the lock now: 1.
+int ReadKeptCopy(std::vector<CommandCopy>* out, SCA_ULONG* listStatus)
+{
+    std::shared_ptr<const std::vector<CommandCopy>> commands;
+    {
+        ReadingCopy& c = TheReadingCopy();
+        std::lock_guard<std::mutex> guard(c.lock);
+        if (!c.kept)
+            return 0;
+        commands = c.commands;
+        *listStatus = c.listStatus;
+    }
+    *out = *commands;
+    return 1;
 }
 
 std::string ShortName(const std::string& text, SCA_ULONG limit)
@@ -269,15 +314,18 @@ struct StatusPages {
 
     void Commands(std::vector<CommandCopy>* out, SCA_ULONG* listStatus)
     {
-        SCA_MutexLock lock(srv->GetController()->GetConfigLock());
-        SCA_DupCommandList* list = srv->GetUserConfig()->GetCommandList();
-        *listStatus = list->GetCommandsStatus();
-        for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next) {
-            if (!it->element)
-                continue;
-            out->emplace_back();
-            Copy(it->element, &out->back());
+        SCA_VirtualMutex* configLock = srv->GetController()->GetConfigLock();
+        if (configLock->Lock(0) == SCA_WAIT_OK) {
+            CopyCommands(srv->GetUserConfig(), out, listStatus);
+            configLock->Unlock();
+            return;
         }
+        // Held: by a save's reading, whose copy is the list as it is, or by
+        // a change, which is waited for.
+        if (ReadKeptCopy(out, listStatus))
+            return;
+        SCA_MutexLock lock(configLock);
+        CopyCommands(srv->GetUserConfig(), out, listStatus);
     }
 
     // The state of a listed task, or 0 when none has the id.
@@ -1004,4 +1052,25 @@ int SCA_DupWebSrv::SaveTaskErrors(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     return p.SaveErrors(log.get(), close);
+}
+
+void SCA_DupWebKeepStatusCopy(SCA_DupConfigUser* user)
+{
+    auto commands = std::make_shared<std::vector<CommandCopy>>();
+    SCA_ULONG listStatus = 0;
+    CopyCommands(user, commands.get(), &listStatus);
+    ReadingCopy& c = TheReadingCopy();
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.commands = std::move(commands);
+    c.listStatus = listStatus;
+    c.kept = true;
+}
+
+void SCA_DupWebDropStatusCopy()
+{
+    std::shared_ptr<const std::vector<CommandCopy>> old;
+    ReadingCopy& c = TheReadingCopy();
+    std::lock_guard<std::mutex> guard(c.lock);
+    c.kept = false;
+    old = std::move(c.commands);
 }

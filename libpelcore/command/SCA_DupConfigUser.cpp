@@ -148,11 +148,8 @@ int SCA_DupConfigUser::SaveConfig(SCA_ULONG* error)
         *error = 0;
     if (!GetConfigFileName()[0])
         return 1;
-    SCA_ConfigObj obj("DupConf");
-    if (!Serialize(&obj, SPP_SECRET_SEALED))
-        return 0;
-    std::lock_guard<std::mutex> order(m_writeOrder);
-    return SaveConfigObj(&obj, SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error);
+    SCA_DupConfigReading reading;
+    return ReadForSave(&reading) && WriteReading(reading, error);
 }
 
 int SCA_DupConfigUser::SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_ULONG* error)
@@ -161,17 +158,46 @@ int SCA_DupConfigUser::SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_U
         *error = 0;
     if (!GetConfigFileName()[0])
         return 1;
-    SCA_ConfigObj obj("DupConf");
-    std::unique_lock<std::mutex> order;
+    SCA_DupConfigReading reading;
     {
         SCA_MutexLock read(configLock);
-        if (!Serialize(&obj, SPP_SECRET_SEALED))
+        if (!ReadForSave(&reading))
             return 0;
-        // Taken before the configuration lock goes: a save that reads the
-        // configuration after this one writes after it too.
-        order = std::unique_lock<std::mutex>(m_writeOrder);
     }
-    return SaveConfigObj(&obj, SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error);
+    return WriteReading(reading, error);
+}
+
+int SCA_DupConfigUser::ReadForSave(SCA_DupConfigReading* reading)
+{
+    reading->tree.reset(new (std::nothrow) SCA_ConfigObj("DupConf"));
+    if (!reading->tree || !Serialize(reading->tree.get(), SPP_SECRET_SEALED)) {
+        reading->tree.reset();
+        return 0;
+    }
+    std::lock_guard<std::mutex> order(m_saveOrder);
+    reading->number = ++m_lastReading;
+    return 1;
+}
+
+int SCA_DupConfigUser::WriteReading(const SCA_DupConfigReading& reading, SCA_ULONG* error)
+{
+    if (error)
+        *error = 0;
+    if (!reading.tree)
+        return 0;
+    std::unique_lock<std::mutex> order(m_saveOrder);
+    m_writeEnded.wait(order, [this] { return !m_writing; });
+    if (reading.number <= m_lastWritten)
+        return 1;
+    m_writing = true;
+    order.unlock();
+    int ok = SaveConfigObj(reading.tree.get(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error);
+    order.lock();
+    m_writing = false;
+    if (ok)
+        m_lastWritten = reading.number;
+    m_writeEnded.notify_all();
+    return ok;
 }
 
 int SCA_DupConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm, SCA_ULONG parts)

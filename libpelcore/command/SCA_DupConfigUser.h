@@ -20,6 +20,8 @@
 #include "SPP_CfgFields.h"
 #include "SPP_ConfigUser.h"
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 class SCA_VirtualMutex;
@@ -32,6 +34,13 @@ constexpr SCA_ULONG SCA_DUP_CFG_COMMANDS = 0x4;
 constexpr SCA_ULONG SCA_DUP_CFG_CUSTOM_CONFIGS = 0x40;
 constexpr SCA_ULONG SCA_DUP_CFG_SPACE_MONITORS = 0x2000;
 constexpr SCA_ULONG SCA_DUP_CFG_ALL = 0xFFFFFFFF;
+
+// A state of the user configuration read for a write, with its number in
+// the order of such readings.
+struct SCA_DupConfigReading {
+    std::unique_ptr<SCA_ConfigObj> tree;
+    SCA_UINT64 number = 0;
+};
 
 class SCA_DupConfigUser : public SPP_ConfigUser {
 public:
@@ -54,6 +63,17 @@ public:
     // order they read the configuration (here and in SaveConfig), so an
     // earlier state never replaces a later one.
     int SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_ULONG* error);
+    // The two halves of a save, for a caller that reads the next state
+    // while the previous one is being written. ReadForSave reads the
+    // configuration into reading->tree and numbers the reading (call as
+    // the configuration's readers do, under its lock: the numbers then
+    // follow the order of the states read); 1 when read. WriteReading
+    // writes it, never under the lock: one write at a time, and a reading
+    // numbered below one already on disk is not written, since the file
+    // already holds a later state (1). Every save goes through both, so
+    // an earlier state never replaces a later one.
+    int ReadForSave(SCA_DupConfigReading* reading);
+    int WriteReading(const SCA_DupConfigReading& reading, SCA_ULONG* error);
 
     // secretForm as for the base (SPP_SECRET_SEALED for files,
     // SPP_SECRET_PLACEHOLDER towards clients). Without SCA_DUP_CFG_COMMANDS
@@ -109,8 +129,13 @@ private:
 
     // A copy of the file was kept during the load under way.
     bool m_fileKeptAside = false;
-    // Held from the read of a save until its file is written.
-    std::mutex m_writeOrder;
+    // The order of the saves: the numbers of the last reading and of the
+    // last reading written, and whether a write is under way.
+    std::mutex m_saveOrder;
+    std::condition_variable m_writeEnded;
+    SCA_UINT64 m_lastReading = 0;
+    SCA_UINT64 m_lastWritten = 0;
+    bool m_writing = false;
 
     SCA_DupCommandList m_commandList{this};
     SCA_SearchRuleSet m_customRules{this};

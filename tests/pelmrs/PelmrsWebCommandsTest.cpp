@@ -1096,5 +1096,63 @@ TEST_F(WebCommandsThreadTest, ConcurrentSavesNeverPutAnOlderStateOnDisk)
         EXPECT_EQ(number, key[0] == 'W' ? kRounds : kRounds * 3) << key;
 }
 
+// A page that finds the configuration lock held shows the command list as
+// it is: a control-port client renames a command round by round, each round
+// after a web edit has made the server save, while a second control-port
+// client keeps the lock busy saving changes of its own; after each rename
+// is answered the status page and the commands feed show the new name.
+TEST_F(WebCommandsThreadTest, StatusPagesShowEveryAnsweredRenameWhileTheLockIsBusy)
+{
+    // Enough commands that each save holds the lock a while.
+    EditUser([](SCA_DupConfigUser& user) {
+        for (int n = 0; n < 500; ++n) {
+            SCA_DupCommand command(&user);
+            command.SetName(("Filler " + std::to_string(n)).c_str());
+            command.AddInputDir("/filler");
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand(&command, &id));
+        }
+    });
+    Start();
+    SCA_ULONG edited = AddCommand("Edited");
+    SCA_ULONG renamed = AddCommand("Renamed-0");
+    SCA_ULONG kept = AddCommand("Kept-0");
+    SCA_PelimorInterface* control = Client();
+    // The second client's changes hold the lock for their saves.
+    int controlPort = std::stoi(Match(m_server->Output(), "Started on - [^:\\n]+:([0-9]+)"));
+    setenv("PELMR_HOME", Path("client").c_str(), 1);
+    SCA_PelimorInterface busy;
+    SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
+    ASSERT_TRUE(busy.Connect("127.0.0.1", static_cast<SCA_USHORT>(controlPort), 30000, &error)
+                && busy.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions));
+    setenv("PELMR_HOME", Path("home").c_str(), 1);
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupCommand command(&user), filler(&user);
+    ASSERT_TRUE(control->GetCommand(renamed, &command));
+    ASSERT_TRUE(busy.GetCommand(kept, &filler));
+    std::atomic<bool> stop{false};
+    std::thread keeper([&] {
+        for (int n = 0; !stop.load(); ++n) {
+            filler.SetName(("Kept-" + std::to_string(n)).c_str());
+            busy.SetCommand(kept, &filler);
+        }
+    });
+    std::vector<std::string> faults;
+    for (int round = 1; round <= 30; ++round) {
+        Post("command_add_dir?" + Cid(edited), {{"input_dir", Path("edit").string()}});
+        std::string name = "Renamed-" + std::to_string(round);
+        command.SetName(name.c_str());
+        ASSERT_TRUE(control->SetCommand(renamed, &command));
+        std::string feed = Match(Get("commands").body, "<command id='" + std::to_string(renamed) + "' name='([^']*)'");
+        std::string page = Match(Get("status").body, "href='command\\?cid=" + std::to_string(renamed) + "'>([^<]*)<");
+        if (feed != name || page != name)
+            faults.push_back(name + ": the feed shows " + feed + ", the page " + page);
+    }
+    stop = true;
+    keeper.join();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+}
+
 } // namespace
 } // namespace pelmr_test
