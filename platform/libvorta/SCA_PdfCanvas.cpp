@@ -14,6 +14,8 @@ constexpr double kHeaderTop = 22.0;
 constexpr double kHeaderHeight = 18.0;
 constexpr double kFooterHeight = 16.0;
 constexpr double kFooterGap = 22.0;
+// Laid-out texts kept at most; then all are dropped and kept afresh.
+constexpr std::size_t kMeasuredLimit = 4096;
 
 void SetRgb(cairo_t* cr, SCA_ULONG rgb)
 {
@@ -52,6 +54,7 @@ SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument
 
 SCA_PdfCanvas::~SCA_PdfCanvas()
 {
+    DropMeasured();
     for (PangoLayout* layout : m_layouts)
         if (layout)
             SCA_Pdf().g_object_unref(layout);
@@ -145,12 +148,44 @@ PangoLayout* SCA_PdfCanvas::LayoutFor(Font font, const std::string& text)
     return layout;
 }
 
+PangoLayout* SCA_PdfCanvas::Measured(Font font, const std::string& text)
+{
+    auto found = m_measured[font].find(text);
+    if (found != m_measured[font].end())
+        return found->second;
+    if (m_measuredCount >= kMeasuredLimit)
+        DropMeasured();
+    PangoLayout* layout = SCA_Pdf().pango_layout_new(m_context);
+    SCA_Pdf().pango_layout_set_font_description(layout, SCA_Pdf().pango_layout_get_font_description(m_layouts[font]));
+    SCA_Pdf().pango_layout_set_single_paragraph_mode(layout, TRUE);
+    SCA_Pdf().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    try {
+        m_measured[font].emplace(text, layout);
+    } catch (const std::bad_alloc&) {
+        // Unkept, it still draws this once: the next on the shared layout.
+        SCA_Pdf().g_object_unref(layout);
+        return LayoutFor(font, text);
+    }
+    ++m_measuredCount;
+    return layout;
+}
+
+void SCA_PdfCanvas::DropMeasured()
+{
+    for (auto& measured : m_measured) {
+        for (auto& kept : measured)
+            SCA_Pdf().g_object_unref(kept.second);
+        measured.clear();
+    }
+    m_measuredCount = 0;
+}
+
 double SCA_PdfCanvas::TextWidth(Font font, const std::string& text)
 {
     if (text.empty())
         return 0;
     int w = 0, h = 0;
-    SCA_Pdf().pango_layout_get_size(LayoutFor(font, text), &w, &h);
+    SCA_Pdf().pango_layout_get_size(Measured(font, text), &w, &h);
     return w / double(PANGO_SCALE);
 }
 
@@ -174,7 +209,7 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         return;
     // The layout that measured the text draws it when it fits: laying it out
     // again costs as much as the measuring.
-    PangoLayout* measured = LayoutFor(font, text);
+    PangoLayout* measured = Measured(font, text);
     int w = 0, h = 0;
     SCA_Pdf().pango_layout_get_size(measured, &w, &h);
     const double full = w / double(PANGO_SCALE);
@@ -234,6 +269,24 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
     SCA_Pdf().cairo_restore(m_cr);
 }
 
+int SCA_PdfCanvas::IsTextClearOfEdges(Font font, const std::string& text, double y, double width, double height,
+                                      double margin)
+{
+    if (text.empty() || width <= 0)
+        return 1;
+    PangoLayout* measured = Measured(font, text);
+    int w = 0, h = 0;
+    SCA_Pdf().pango_layout_get_size(measured, &w, &h);
+    if (w / double(PANGO_SCALE) > width)
+        return 0;
+    // Placed as DrawText places it: centred in the box's height.
+    const double top = y + (height - h / double(PANGO_SCALE)) / 2;
+    PangoRectangle ink = {};
+    SCA_Pdf().pango_layout_get_extents(measured, &ink, nullptr);
+    const double inkTop = top + ink.y / double(PANGO_SCALE);
+    return inkTop >= y + margin && inkTop + ink.height / double(PANGO_SCALE) <= y + height - margin;
+}
+
 void SCA_PdfCanvas::SetColor(SCA_ULONG rgb)
 {
     SetRgb(m_cr, rgb);
@@ -262,5 +315,18 @@ void SCA_PdfCanvas::Line(double x1, double y1, double x2, double y2, SCA_ULONG r
     SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
     SCA_Pdf().cairo_move_to(m_cr, x1, y1);
     SCA_Pdf().cairo_line_to(m_cr, x2, y2);
+    SCA_Pdf().cairo_stroke(m_cr);
+}
+
+void SCA_PdfCanvas::Lines(const std::vector<Segment>& segments, SCA_ULONG rgb, double lineWidth)
+{
+    if (segments.empty())
+        return;
+    SetRgb(m_cr, rgb);
+    SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
+    for (const Segment& s : segments) {
+        SCA_Pdf().cairo_move_to(m_cr, s.x1, s.y1);
+        SCA_Pdf().cairo_line_to(m_cr, s.x2, s.y2);
+    }
     SCA_Pdf().cairo_stroke(m_cr);
 }
