@@ -55,6 +55,9 @@ SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument
 SCA_PdfCanvas::~SCA_PdfCanvas()
 {
     DropMeasured();
+    for (auto& spare : m_spare)
+        for (PangoLayout* layout : spare)
+            SCA_Pdf().g_object_unref(layout);
     for (PangoLayout* layout : m_layouts)
         if (layout)
             SCA_Pdf().g_object_unref(layout);
@@ -155,9 +158,16 @@ PangoLayout* SCA_PdfCanvas::Measured(Font font, const std::string& text)
         return found->second;
     if (m_measuredCount >= kMeasuredLimit)
         DropMeasured();
-    PangoLayout* layout = SCA_Pdf().pango_layout_new(m_context);
-    SCA_Pdf().pango_layout_set_font_description(layout, SCA_Pdf().pango_layout_get_font_description(m_layouts[font]));
-    SCA_Pdf().pango_layout_set_single_paragraph_mode(layout, TRUE);
+    PangoLayout* layout = nullptr;
+    if (!m_spare[font].empty()) {
+        layout = m_spare[font].back();
+        m_spare[font].pop_back();
+    } else {
+        layout = SCA_Pdf().pango_layout_new(m_context);
+        SCA_Pdf().pango_layout_set_font_description(layout,
+                                                    SCA_Pdf().pango_layout_get_font_description(m_layouts[font]));
+        SCA_Pdf().pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
     SCA_Pdf().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     try {
         m_measured[font].emplace(text, layout);
@@ -172,10 +182,15 @@ PangoLayout* SCA_PdfCanvas::Measured(Font font, const std::string& text)
 
 void SCA_PdfCanvas::DropMeasured()
 {
-    for (auto& measured : m_measured) {
-        for (auto& kept : measured)
-            SCA_Pdf().g_object_unref(kept.second);
-        measured.clear();
+    for (int font = 0; font < FONT_COUNT; ++font) {
+        for (auto& kept : m_measured[font]) {
+            try {
+                m_spare[font].push_back(kept.second);
+            } catch (const std::bad_alloc&) {
+                SCA_Pdf().g_object_unref(kept.second);
+            }
+        }
+        m_measured[font].clear();
     }
     m_measuredCount = 0;
 }

@@ -111,6 +111,9 @@ private:
     // a text out costs more than drawing it, so each is laid out once.
     std::unordered_map<std::string, PangoLayout*> m_measured[FONT_COUNT];
     std::size_t m_measuredCount = 0;
+    // Layouts of dropped texts, reused for the next texts rather than made
+    // and freed for each.
+    std::vector<PangoLayout*> m_spare[FONT_COUNT];
     double m_top = 0;
     double m_bottom = 0;
     double m_y = 0;
