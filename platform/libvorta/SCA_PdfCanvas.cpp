@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <new>
 #include <pango/pangocairo.h>
 
 namespace {
@@ -54,6 +55,7 @@ SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument
 
 SCA_PdfCanvas::~SCA_PdfCanvas()
 {
+    FlushTexts();
     DropMeasured();
     for (auto& spare : m_spare)
         for (PangoLayout* layout : spare)
@@ -75,6 +77,7 @@ int SCA_PdfCanvas::NewPage()
 {
     if (!CheckStop())
         return 0;
+    FlushTexts();
     SCA_Pdf().cairo_show_page(m_cr);
     ++m_pages;
     m_y = m_top;
@@ -243,6 +246,9 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         const double inkTop = top + ink.y / double(PANGO_SCALE);
         const bool inside = inkLeft >= x && inkTop >= y && inkLeft + ink.width / double(PANGO_SCALE) <= x + width &&
                             inkTop + ink.height / double(PANGO_SCALE) <= y + height;
+        if (inside && QueueText(measured, left, top, rgb))
+            return;
+        FlushTexts();
         SCA_Pdf().cairo_save(m_cr);
         if (!inside) {
             SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
@@ -254,6 +260,7 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         SCA_Pdf().cairo_restore(m_cr);
         return;
     }
+    FlushTexts();
     SCA_Pdf().cairo_save(m_cr);
     SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
     SCA_Pdf().cairo_clip(m_cr);
@@ -284,6 +291,95 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
     SCA_Pdf().cairo_restore(m_cr);
 }
 
+int SCA_PdfCanvas::QueueText(PangoLayout* layout, double x, double y, SCA_ULONG rgb)
+{
+    // Only the plain case: one line of one left-to-right run on the
+    // baseline, every glyph a glyph of its font. Its glyphs then go where
+    // Pango's renderer puts them, from the same numbers in the same order.
+    if (SCA_Pdf().pango_layout_get_line_count(layout) != 1)
+        return 0;
+    PangoLayoutLine* line = SCA_Pdf().pango_layout_get_line_readonly(layout, 0);
+    if (!line || !line->runs || line->runs->next)
+        return 0;
+    PangoGlyphItem* run = static_cast<PangoGlyphItem*>(line->runs->data);
+    if (!run || !run->item || !run->glyphs || run->y_offset != 0 || run->start_x_offset != 0 ||
+        run->end_x_offset != 0 || (run->item->analysis.level & 1) || !run->item->analysis.font)
+        return 0;
+    const PangoGlyphString* glyphs = run->glyphs;
+    if (glyphs->num_glyphs <= 0)
+        return 0;
+    for (int i = 0; i < glyphs->num_glyphs; ++i)
+        if (glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY || (glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+            return 0;
+    cairo_scaled_font_t* font = SCA_Pdf().pango_cairo_font_get_scaled_font(
+        reinterpret_cast<PangoCairoFont*>(run->item->analysis.font));
+    if (!font)
+        return 0;
+    if (!m_queuedGlyphs.empty() && (font != m_queuedFont || rgb != m_queuedRgb))
+        FlushTexts();
+    const bool first = m_queuedGlyphs.empty();
+    // The renderer starts from the current point, which cairo keeps in
+    // fixed point: the same rounding here.
+    SCA_Pdf().cairo_move_to(m_cr, x, y);
+    double baseX = 0, baseY = 0;
+    SCA_Pdf().cairo_get_current_point(m_cr, &baseX, &baseY);
+    baseY += static_cast<double>(SCA_Pdf().pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    const char* text = SCA_Pdf().pango_layout_get_text(layout);
+    const std::size_t glyphsBefore = m_queuedGlyphs.size();
+    const std::size_t clustersBefore = m_queuedClusters.size();
+    const std::size_t textBefore = m_queuedText.size();
+    try {
+        int position = 0;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = glyphs->glyphs[i];
+            const double gx = baseX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+            const double gy = g.geometry.y_offset == 0
+                                  ? baseY
+                                  : baseY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+            m_queuedGlyphs.push_back(cairo_glyph_t{g.glyph, gx, gy});
+            position += g.geometry.width;
+        }
+        PangoGlyphItemIter iter;
+        if (SCA_Pdf().pango_glyph_item_iter_init_start(&iter, run, text)) {
+            do {
+                m_queuedClusters.push_back(
+                    cairo_text_cluster_t{iter.end_index - iter.start_index, iter.end_glyph - iter.start_glyph});
+            } while (SCA_Pdf().pango_glyph_item_iter_next_cluster(&iter));
+        }
+        m_queuedText.append(text + run->item->offset, static_cast<std::size_t>(run->item->length));
+    } catch (const std::bad_alloc&) {
+        m_queuedGlyphs.resize(glyphsBefore);
+        m_queuedClusters.resize(clustersBefore);
+        m_queuedText.resize(textBefore);
+        return 0;
+    }
+    if (first) {
+        // Held until drawn: the layouts that gave it may be dropped first.
+        m_queuedFont = SCA_Pdf().cairo_scaled_font_reference(font);
+        m_queuedRgb = rgb;
+    }
+    return 1;
+}
+
+void SCA_PdfCanvas::FlushTexts()
+{
+    if (m_queuedGlyphs.empty())
+        return;
+    SCA_Pdf().cairo_save(m_cr);
+    SetRgb(m_cr, m_queuedRgb);
+    SCA_Pdf().cairo_set_scaled_font(m_cr, m_queuedFont);
+    SCA_Pdf().cairo_show_text_glyphs(m_cr, m_queuedText.data(), static_cast<int>(m_queuedText.size()),
+                                     m_queuedGlyphs.data(), static_cast<int>(m_queuedGlyphs.size()),
+                                     m_queuedClusters.data(), static_cast<int>(m_queuedClusters.size()),
+                                     static_cast<cairo_text_cluster_flags_t>(0));
+    SCA_Pdf().cairo_restore(m_cr);
+    SCA_Pdf().cairo_scaled_font_destroy(m_queuedFont);
+    m_queuedFont = nullptr;
+    m_queuedGlyphs.clear();
+    m_queuedClusters.clear();
+    m_queuedText.clear();
+}
+
 int SCA_PdfCanvas::IsTextClearOfEdges(Font font, const std::string& text, double y, double width, double height,
                                       double margin)
 {
@@ -304,11 +400,13 @@ int SCA_PdfCanvas::IsTextClearOfEdges(Font font, const std::string& text, double
 
 void SCA_PdfCanvas::SetColor(SCA_ULONG rgb)
 {
+    FlushTexts();
     SetRgb(m_cr, rgb);
 }
 
 void SCA_PdfCanvas::FillRect(double x, double y, double width, double height, SCA_ULONG rgb)
 {
+    FlushTexts();
     if (width <= 0 || height <= 0)
         return;
     SetRgb(m_cr, rgb);
@@ -318,6 +416,7 @@ void SCA_PdfCanvas::FillRect(double x, double y, double width, double height, SC
 
 void SCA_PdfCanvas::StrokeRect(double x, double y, double width, double height, SCA_ULONG rgb, double lineWidth)
 {
+    FlushTexts();
     SetRgb(m_cr, rgb);
     SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
     SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
@@ -326,6 +425,7 @@ void SCA_PdfCanvas::StrokeRect(double x, double y, double width, double height, 
 
 void SCA_PdfCanvas::Line(double x1, double y1, double x2, double y2, SCA_ULONG rgb, double lineWidth)
 {
+    FlushTexts();
     SetRgb(m_cr, rgb);
     SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
     SCA_Pdf().cairo_move_to(m_cr, x1, y1);
@@ -337,6 +437,7 @@ void SCA_PdfCanvas::Lines(const std::vector<Segment>& segments, SCA_ULONG rgb, d
 {
     if (segments.empty())
         return;
+    FlushTexts();
     SetRgb(m_cr, rgb);
     SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
     for (const Segment& s : segments) {

@@ -5,11 +5,11 @@
 
 #include "SCA_Types.h"
 
+#include <cairo.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoFontDescription PangoFontDescription;
@@ -33,7 +33,12 @@ public:
     SCA_PdfCanvas(const SCA_PdfCanvas&) = delete;
     SCA_PdfCanvas& operator=(const SCA_PdfCanvas&) = delete;
 
-    cairo_t* Cairo() const { return m_cr; }
+    // The context for drawing of one's own, after the texts drawn so far.
+    cairo_t* Cairo()
+    {
+        FlushTexts();
+        return m_cr;
+    }
 
     double Left() const { return MARGIN; }
     double Right() const { return PAGE_WIDTH - MARGIN; }
@@ -101,6 +106,12 @@ private:
     PangoLayout* Measured(Font font, const std::string& text);
     void DropMeasured();
     void ShowLayout(PangoLayout* layout, double x, double y, double height);
+    // Adds a laid-out text at (x, y), its top left, to the texts drawn
+    // together; 0 (nothing added) for a text the plain glyph run does not
+    // draw as Pango's renderer would.
+    int QueueText(PangoLayout* layout, double x, double y, SCA_ULONG rgb);
+    // Draws the queued texts as one drawing.
+    void FlushTexts();
 
     cairo_t* m_cr;
     PangoContext* m_context;
@@ -114,6 +125,13 @@ private:
     // Layouts of dropped texts, reused for the next texts rather than made
     // and freed for each.
     std::vector<PangoLayout*> m_spare[FONT_COUNT];
+    // Texts in one font and colour drawn one after another, queued to be
+    // drawn as one: a drawing each costs more than its glyphs.
+    std::vector<cairo_glyph_t> m_queuedGlyphs;
+    std::vector<cairo_text_cluster_t> m_queuedClusters;
+    std::string m_queuedText;
+    cairo_scaled_font_t* m_queuedFont = nullptr;
+    SCA_ULONG m_queuedRgb = 0;
     double m_top = 0;
     double m_bottom = 0;
     double m_y = 0;

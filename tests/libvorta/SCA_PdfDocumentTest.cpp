@@ -523,6 +523,48 @@ TEST_F(PdfDocumentTest, EveryOtherRowHasItsBandOnEveryPage)
     EXPECT_GT(checked, 40);
 }
 
+// Texts drawn together still land on their own page, top down in order:
+// a pie's legend ends its page, a long table's rows follow on the next.
+TEST_F(PdfDocumentTest, TextsStayOnTheirPageInOrder)
+{
+    SCA_PdfDocument doc;
+    InitDocument(doc);
+    {
+        SCA_PdfPieChart pie(&doc, "Pie Title", 3, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(pie.AddValue(("cat" + std::to_string(i)).c_str(), 10.0 + i, 0), 1);
+        ASSERT_EQ(pie.Close(), 1);
+    }
+    ASSERT_EQ(doc.AddPage(), 1);
+    AddTable(doc, "Long Table", 120);
+    ASSERT_EQ(doc.Save(m_pdf.c_str()), 1);
+    std::vector<const PdfWord*> rows(120, nullptr);
+    int legend = 0;
+    const std::vector<PdfWord> words = PdfWords(m_pdf);
+    for (const PdfWord& w : words) {
+        if (w.text.rfind("cat", 0) == 0) {
+            EXPECT_EQ(w.page, 1) << w.text;
+            ++legend;
+        } else if (w.text.rfind("row", 0) == 0) {
+            const int row = std::stoi(w.text.substr(3));
+            ASSERT_TRUE(row >= 0 && row < 120) << w.text;
+            EXPECT_EQ(rows[row], nullptr) << w.text << " twice";
+            rows[row] = &w;
+        }
+    }
+    EXPECT_EQ(legend, 3);
+    ASSERT_NE(rows[0], nullptr);
+    EXPECT_EQ(rows[0]->page, 2);
+    for (int r = 1; r < 120; ++r) {
+        ASSERT_NE(rows[r], nullptr) << r;
+        if (rows[r]->page == rows[r - 1]->page)
+            EXPECT_GT(rows[r]->yMin, rows[r - 1]->yMax) << "row" << r << " on page " << rows[r]->page;
+        else
+            EXPECT_EQ(rows[r]->page, rows[r - 1]->page + 1) << "row" << r;
+    }
+    EXPECT_GE(rows[119]->page, 3);
+}
+
 // A cell text whose marks reach below its row is cut at its cell and lies
 // under the line of the row below, as when every row is drawn after the one
 // above: that line looks as with plain texts.
