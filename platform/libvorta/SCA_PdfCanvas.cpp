@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <new>
 #include <pango/pangocairo.h>
 
 namespace {
@@ -14,6 +15,8 @@ constexpr double kHeaderTop = 22.0;
 constexpr double kHeaderHeight = 18.0;
 constexpr double kFooterHeight = 16.0;
 constexpr double kFooterGap = 22.0;
+// Laid-out texts kept at most; then all are dropped and kept afresh.
+constexpr std::size_t kMeasuredLimit = 4096;
 
 void SetRgb(cairo_t* cr, SCA_ULONG rgb)
 {
@@ -52,6 +55,11 @@ SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument
 
 SCA_PdfCanvas::~SCA_PdfCanvas()
 {
+    FlushTexts();
+    DropMeasured();
+    for (auto& spare : m_spare)
+        for (PangoLayout* layout : spare)
+            SCA_Pdf().g_object_unref(layout);
     for (PangoLayout* layout : m_layouts)
         if (layout)
             SCA_Pdf().g_object_unref(layout);
@@ -69,6 +77,7 @@ int SCA_PdfCanvas::NewPage()
 {
     if (!CheckStop())
         return 0;
+    FlushTexts();
     SCA_Pdf().cairo_show_page(m_cr);
     ++m_pages;
     m_y = m_top;
@@ -145,12 +154,56 @@ PangoLayout* SCA_PdfCanvas::LayoutFor(Font font, const std::string& text)
     return layout;
 }
 
+PangoLayout* SCA_PdfCanvas::Measured(Font font, const std::string& text)
+{
+    auto found = m_measured[font].find(text);
+    if (found != m_measured[font].end())
+        return found->second;
+    if (m_measuredCount >= kMeasuredLimit)
+        DropMeasured();
+    PangoLayout* layout = nullptr;
+    if (!m_spare[font].empty()) {
+        layout = m_spare[font].back();
+        m_spare[font].pop_back();
+    } else {
+        layout = SCA_Pdf().pango_layout_new(m_context);
+        SCA_Pdf().pango_layout_set_font_description(layout,
+                                                    SCA_Pdf().pango_layout_get_font_description(m_layouts[font]));
+        SCA_Pdf().pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
+    SCA_Pdf().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    try {
+        m_measured[font].emplace(text, layout);
+    } catch (const std::bad_alloc&) {
+        // Unkept, it still draws this once: the next on the shared layout.
+        SCA_Pdf().g_object_unref(layout);
+        return LayoutFor(font, text);
+    }
+    ++m_measuredCount;
+    return layout;
+}
+
+void SCA_PdfCanvas::DropMeasured()
+{
+    for (int font = 0; font < FONT_COUNT; ++font) {
+        for (auto& kept : m_measured[font]) {
+            try {
+                m_spare[font].push_back(kept.second);
+            } catch (const std::bad_alloc&) {
+                SCA_Pdf().g_object_unref(kept.second);
+            }
+        }
+        m_measured[font].clear();
+    }
+    m_measuredCount = 0;
+}
+
 double SCA_PdfCanvas::TextWidth(Font font, const std::string& text)
 {
     if (text.empty())
         return 0;
     int w = 0, h = 0;
-    SCA_Pdf().pango_layout_get_size(LayoutFor(font, text), &w, &h);
+    SCA_Pdf().pango_layout_get_size(Measured(font, text), &w, &h);
     return w / double(PANGO_SCALE);
 }
 
@@ -174,7 +227,7 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         return;
     // The layout that measured the text draws it when it fits: laying it out
     // again costs as much as the measuring.
-    PangoLayout* measured = LayoutFor(font, text);
+    PangoLayout* measured = Measured(font, text);
     int w = 0, h = 0;
     SCA_Pdf().pango_layout_get_size(measured, &w, &h);
     const double full = w / double(PANGO_SCALE);
@@ -193,6 +246,9 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         const double inkTop = top + ink.y / double(PANGO_SCALE);
         const bool inside = inkLeft >= x && inkTop >= y && inkLeft + ink.width / double(PANGO_SCALE) <= x + width &&
                             inkTop + ink.height / double(PANGO_SCALE) <= y + height;
+        if (inside && QueueText(measured, left, top, rgb))
+            return;
+        FlushTexts();
         SCA_Pdf().cairo_save(m_cr);
         if (!inside) {
             SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
@@ -204,6 +260,7 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
         SCA_Pdf().cairo_restore(m_cr);
         return;
     }
+    FlushTexts();
     SCA_Pdf().cairo_save(m_cr);
     SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
     SCA_Pdf().cairo_clip(m_cr);
@@ -234,13 +291,122 @@ void SCA_PdfCanvas::DrawText(Font font, const std::string& text, double x, doubl
     SCA_Pdf().cairo_restore(m_cr);
 }
 
+int SCA_PdfCanvas::QueueText(PangoLayout* layout, double x, double y, SCA_ULONG rgb)
+{
+    // Only the plain case: one line of one left-to-right run on the
+    // baseline, every glyph a glyph of its font. Its glyphs then go where
+    // Pango's renderer puts them, from the same numbers in the same order.
+    if (SCA_Pdf().pango_layout_get_line_count(layout) != 1)
+        return 0;
+    PangoLayoutLine* line = SCA_Pdf().pango_layout_get_line_readonly(layout, 0);
+    if (!line || !line->runs || line->runs->next)
+        return 0;
+    PangoGlyphItem* run = static_cast<PangoGlyphItem*>(line->runs->data);
+    if (!run || !run->item || !run->glyphs || run->y_offset != 0 || run->start_x_offset != 0 ||
+        run->end_x_offset != 0 || (run->item->analysis.level & 1) || !run->item->analysis.font)
+        return 0;
+    const PangoGlyphString* glyphs = run->glyphs;
+    if (glyphs->num_glyphs <= 0)
+        return 0;
+    for (int i = 0; i < glyphs->num_glyphs; ++i)
+        if (glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY || (glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+            return 0;
+    cairo_scaled_font_t* font = SCA_Pdf().pango_cairo_font_get_scaled_font(
+        reinterpret_cast<PangoCairoFont*>(run->item->analysis.font));
+    if (!font)
+        return 0;
+    if (!m_queuedGlyphs.empty() && (font != m_queuedFont || rgb != m_queuedRgb))
+        FlushTexts();
+    const bool first = m_queuedGlyphs.empty();
+    // The renderer starts from the current point, which cairo keeps in
+    // fixed point: the same rounding here.
+    SCA_Pdf().cairo_move_to(m_cr, x, y);
+    double baseX = 0, baseY = 0;
+    SCA_Pdf().cairo_get_current_point(m_cr, &baseX, &baseY);
+    baseY += static_cast<double>(SCA_Pdf().pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    const char* text = SCA_Pdf().pango_layout_get_text(layout);
+    const std::size_t glyphsBefore = m_queuedGlyphs.size();
+    const std::size_t clustersBefore = m_queuedClusters.size();
+    const std::size_t textBefore = m_queuedText.size();
+    try {
+        int position = 0;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = glyphs->glyphs[i];
+            const double gx = baseX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
+            const double gy = g.geometry.y_offset == 0
+                                  ? baseY
+                                  : baseY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+            m_queuedGlyphs.push_back(cairo_glyph_t{g.glyph, gx, gy});
+            position += g.geometry.width;
+        }
+        PangoGlyphItemIter iter;
+        if (SCA_Pdf().pango_glyph_item_iter_init_start(&iter, run, text)) {
+            do {
+                m_queuedClusters.push_back(
+                    cairo_text_cluster_t{iter.end_index - iter.start_index, iter.end_glyph - iter.start_glyph});
+            } while (SCA_Pdf().pango_glyph_item_iter_next_cluster(&iter));
+        }
+        m_queuedText.append(text + run->item->offset, static_cast<std::size_t>(run->item->length));
+    } catch (const std::bad_alloc&) {
+        m_queuedGlyphs.resize(glyphsBefore);
+        m_queuedClusters.resize(clustersBefore);
+        m_queuedText.resize(textBefore);
+        return 0;
+    }
+    if (first) {
+        // Held until drawn: the layouts that gave it may be dropped first.
+        m_queuedFont = SCA_Pdf().cairo_scaled_font_reference(font);
+        m_queuedRgb = rgb;
+    }
+    return 1;
+}
+
+void SCA_PdfCanvas::FlushTexts()
+{
+    if (m_queuedGlyphs.empty())
+        return;
+    SCA_Pdf().cairo_save(m_cr);
+    SetRgb(m_cr, m_queuedRgb);
+    SCA_Pdf().cairo_set_scaled_font(m_cr, m_queuedFont);
+    SCA_Pdf().cairo_show_text_glyphs(m_cr, m_queuedText.data(), static_cast<int>(m_queuedText.size()),
+                                     m_queuedGlyphs.data(), static_cast<int>(m_queuedGlyphs.size()),
+                                     m_queuedClusters.data(), static_cast<int>(m_queuedClusters.size()),
+                                     static_cast<cairo_text_cluster_flags_t>(0));
+    SCA_Pdf().cairo_restore(m_cr);
+    SCA_Pdf().cairo_scaled_font_destroy(m_queuedFont);
+    m_queuedFont = nullptr;
+    m_queuedGlyphs.clear();
+    m_queuedClusters.clear();
+    m_queuedText.clear();
+}
+
+int SCA_PdfCanvas::IsTextClearOfEdges(Font font, const std::string& text, double y, double width, double height,
+                                      double margin)
+{
+    if (text.empty() || width <= 0)
+        return 1;
+    PangoLayout* measured = Measured(font, text);
+    int w = 0, h = 0;
+    SCA_Pdf().pango_layout_get_size(measured, &w, &h);
+    if (w / double(PANGO_SCALE) > width)
+        return 0;
+    // Placed as DrawText places it: centred in the box's height.
+    const double top = y + (height - h / double(PANGO_SCALE)) / 2;
+    PangoRectangle ink = {};
+    SCA_Pdf().pango_layout_get_extents(measured, &ink, nullptr);
+    const double inkTop = top + ink.y / double(PANGO_SCALE);
+    return inkTop >= y + margin && inkTop + ink.height / double(PANGO_SCALE) <= y + height - margin;
+}
+
 void SCA_PdfCanvas::SetColor(SCA_ULONG rgb)
 {
+    FlushTexts();
     SetRgb(m_cr, rgb);
 }
 
 void SCA_PdfCanvas::FillRect(double x, double y, double width, double height, SCA_ULONG rgb)
 {
+    FlushTexts();
     if (width <= 0 || height <= 0)
         return;
     SetRgb(m_cr, rgb);
@@ -250,6 +416,7 @@ void SCA_PdfCanvas::FillRect(double x, double y, double width, double height, SC
 
 void SCA_PdfCanvas::StrokeRect(double x, double y, double width, double height, SCA_ULONG rgb, double lineWidth)
 {
+    FlushTexts();
     SetRgb(m_cr, rgb);
     SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
     SCA_Pdf().cairo_rectangle(m_cr, x, y, width, height);
@@ -258,9 +425,24 @@ void SCA_PdfCanvas::StrokeRect(double x, double y, double width, double height, 
 
 void SCA_PdfCanvas::Line(double x1, double y1, double x2, double y2, SCA_ULONG rgb, double lineWidth)
 {
+    FlushTexts();
     SetRgb(m_cr, rgb);
     SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
     SCA_Pdf().cairo_move_to(m_cr, x1, y1);
     SCA_Pdf().cairo_line_to(m_cr, x2, y2);
+    SCA_Pdf().cairo_stroke(m_cr);
+}
+
+void SCA_PdfCanvas::Lines(const std::vector<Segment>& segments, SCA_ULONG rgb, double lineWidth)
+{
+    if (segments.empty())
+        return;
+    FlushTexts();
+    SetRgb(m_cr, rgb);
+    SCA_Pdf().cairo_set_line_width(m_cr, lineWidth);
+    for (const Segment& s : segments) {
+        SCA_Pdf().cairo_move_to(m_cr, s.x1, s.y1);
+        SCA_Pdf().cairo_line_to(m_cr, s.x2, s.y2);
+    }
     SCA_Pdf().cairo_stroke(m_cr);
 }

@@ -31,6 +31,7 @@
     X(cairo_font_options_destroy) \
     X(cairo_font_options_set_hint_metrics) \
     X(cairo_font_options_set_hint_style) \
+    X(cairo_get_current_point) \
     X(cairo_line_to) \
     X(cairo_move_to) \
     X(cairo_pdf_surface_create_for_stream) \
@@ -38,10 +39,14 @@
     X(cairo_rectangle) \
     X(cairo_restore) \
     X(cairo_save) \
+    X(cairo_scaled_font_destroy) \
+    X(cairo_scaled_font_reference) \
     X(cairo_set_line_join) \
     X(cairo_set_line_width) \
+    X(cairo_set_scaled_font) \
     X(cairo_set_source_rgb) \
     X(cairo_show_page) \
+    X(cairo_show_text_glyphs) \
     X(cairo_status_to_string) \
     X(cairo_stroke) \
     X(cairo_surface_destroy) \
@@ -49,6 +54,7 @@
     X(cairo_surface_status) \
     X(g_object_unref) \
     X(pango_cairo_context_set_font_options) \
+    X(pango_cairo_font_get_scaled_font) \
     X(pango_cairo_font_map_new) \
     X(pango_cairo_show_layout) \
     X(pango_cairo_update_context) \
@@ -67,9 +73,15 @@
     X(pango_font_metrics_get_ascent) \
     X(pango_font_metrics_get_descent) \
     X(pango_font_metrics_unref) \
+    X(pango_glyph_item_iter_init_start) \
+    X(pango_glyph_item_iter_next_cluster) \
+    X(pango_layout_get_baseline) \
     X(pango_layout_get_extents) \
     X(pango_layout_get_font_description) \
+    X(pango_layout_get_line_count) \
+    X(pango_layout_get_line_readonly) \
     X(pango_layout_get_size) \
+    X(pango_layout_get_text) \
     X(pango_layout_new) \
     X(pango_layout_set_ellipsize) \
     X(pango_layout_set_font_description) \

@@ -16,6 +16,12 @@ namespace {
 constexpr double kCellPadding = 4.0;
 constexpr double kMinFlexibleWidth = 60.0;
 constexpr double kProgressHeight = 9.0;
+// Room between a cell's text and its row's edges that lets the rows' bands
+// and lines be drawn before the texts: more than a pixel at 36 dpi.
+constexpr double kTextClearance = 2.0;
+constexpr SCA_ULONG kBandColor = 0xF3F6FA;
+constexpr SCA_ULONG kRowLineColor = 0xD8E0E8;
+constexpr double kRowLineWidth = 0.4;
 
 struct Column {
     double width;
@@ -48,6 +54,8 @@ private:
     std::vector<double> Widths(double room) const;
     void DrawHeader(SCA_PdfCanvas& canvas, const std::vector<double>& widths, double height);
     void DrawGrid(SCA_PdfCanvas& canvas, const std::vector<double>& widths, double top, double bottom);
+    void DrawRows(SCA_PdfCanvas& canvas, const std::vector<double>& widths, double rowHeight, std::size_t first,
+                  std::size_t end);
 };
 
 std::vector<double> SCA_PdfTableData::Widths(double room) const
@@ -106,33 +114,47 @@ void SCA_PdfTableData::DrawGrid(SCA_PdfCanvas& canvas, const std::vector<double>
     canvas.StrokeRect(canvas.Left(), top, total, bottom - top, 0x8090A0, 0.75);
 }
 
-int SCA_PdfTableData::Draw(SCA_PdfCanvas& canvas)
+void SCA_PdfTableData::DrawRows(SCA_PdfCanvas& canvas, const std::vector<double>& widths, double rowHeight,
+                                std::size_t first, std::size_t end)
 {
-    const std::vector<double> widths = Widths(canvas.Width());
-    const std::size_t rows = columns.empty() ? 0 : cells.size() / columns.size();
-    const double rowHeight = std::ceil(canvas.LineHeight(SCA_PdfCanvas::BODY) + 6);
-    const double header = std::max(headerHeight, std::ceil(canvas.LineHeight(SCA_PdfCanvas::BOLD) + 4));
+    const double left = canvas.Left();
     double total = 0;
     for (double w : widths)
         total += w;
-
-    if (!canvas.StartBlock(showTitle ? title : std::string(), marginTop, header + (rows ? rowHeight : 0)))
-        return 0;
-    double segmentTop = canvas.Y();
-    DrawHeader(canvas, widths, header);
-    for (std::size_t r = 0; r < rows; ++r) {
-        if (canvas.Y() + rowHeight > canvas.Bottom()) {
-            DrawGrid(canvas, widths, segmentTop, canvas.Y());
-            if (!canvas.NewPage())
-                return 0;
-            segmentTop = canvas.Y();
-            DrawHeader(canvas, widths, header);
+    // When the texts keep clear of their rows' edges, nothing a cell draws
+    // meets the band or line of another row: then the bands and lines of
+    // all the rows go first (the lines as one shape) and the page looks the
+    // same. Drawn row by row between the texts, each row's texts began a
+    // text object of their own and each line was a drawing of its own.
+    bool banded = true;
+    double y = canvas.Y();
+    for (std::size_t r = first; r < end && banded; ++r, y += rowHeight)
+        for (std::size_t c = 0; c < columns.size() && banded; ++c) {
+            const Cell& cell = cells[r * columns.size() + c];
+            if (cell.progress < 0 &&
+                !canvas.IsTextClearOfEdges(SCA_PdfCanvas::BODY, cell.text, y, widths[c] - 2 * kCellPadding, rowHeight,
+                                           kTextClearance))
+                banded = false;
         }
-        const double y = canvas.Y();
-        if (r % 2)
-            canvas.FillRect(canvas.Left(), y, total, rowHeight, 0xF3F6FA);
-        canvas.Line(canvas.Left(), y, canvas.Left() + total, y, 0xD8E0E8, 0.4);
-        double x = canvas.Left();
+    if (banded) {
+        std::vector<SCA_PdfCanvas::Segment> lines;
+        lines.reserve(end - first);
+        y = canvas.Y();
+        for (std::size_t r = first; r < end; ++r, y += rowHeight) {
+            if (r % 2)
+                canvas.FillRect(left, y, total, rowHeight, kBandColor);
+            lines.push_back({left, y, left + total, y});
+        }
+        canvas.Lines(lines, kRowLineColor, kRowLineWidth);
+    }
+    for (std::size_t r = first; r < end; ++r) {
+        y = canvas.Y();
+        if (!banded) {
+            if (r % 2)
+                canvas.FillRect(left, y, total, rowHeight, kBandColor);
+            canvas.Line(left, y, left + total, y, kRowLineColor, kRowLineWidth);
+        }
+        double x = left;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const Cell& cell = cells[r * columns.size() + c];
             const double inner = widths[c] - 2 * kCellPadding;
@@ -148,6 +170,36 @@ int SCA_PdfTableData::Draw(SCA_PdfCanvas& canvas)
             x += widths[c];
         }
         canvas.Advance(rowHeight);
+    }
+}
+
+int SCA_PdfTableData::Draw(SCA_PdfCanvas& canvas)
+{
+    const std::vector<double> widths = Widths(canvas.Width());
+    const std::size_t rows = columns.empty() ? 0 : cells.size() / columns.size();
+    const double rowHeight = std::ceil(canvas.LineHeight(SCA_PdfCanvas::BODY) + 6);
+    const double header = std::max(headerHeight, std::ceil(canvas.LineHeight(SCA_PdfCanvas::BOLD) + 4));
+
+    if (!canvas.StartBlock(showTitle ? title : std::string(), marginTop, header + (rows ? rowHeight : 0)))
+        return 0;
+    double segmentTop = canvas.Y();
+    DrawHeader(canvas, widths, header);
+    std::size_t r = 0;
+    while (r < rows) {
+        if (canvas.Y() + rowHeight > canvas.Bottom()) {
+            DrawGrid(canvas, widths, segmentTop, canvas.Y());
+            if (!canvas.NewPage())
+                return 0;
+            segmentTop = canvas.Y();
+            DrawHeader(canvas, widths, header);
+        }
+        // Row r goes on this page even without room (a page holds at least
+        // one); so do the rows after it that fit.
+        std::size_t end = r + 1;
+        for (double y = canvas.Y() + rowHeight; end < rows && y + rowHeight <= canvas.Bottom(); y += rowHeight)
+            ++end;
+        DrawRows(canvas, widths, rowHeight, r, end);
+        r = end;
     }
     DrawGrid(canvas, widths, segmentTop, canvas.Y());
     canvas.Advance(marginBottom);

@@ -433,11 +433,13 @@ TEST_F(PdfDocumentTest, FailedOrStoppedSaveKeepsTheOldFile)
     EXPECT_NE(ReadFile(m_pdf).rfind("%PDF", 0), std::string::npos);
 }
 
-// Page 1 of a PDF as 72 dpi grey pixels, one byte each, rows top down.
-std::vector<std::string> PdfPageRows(const std::string& pdf)
+// A page of a PDF as grey pixels, one byte each, rows top down (72 dpi
+// unless told).
+std::vector<std::string> PdfPageRows(const std::string& pdf, int page = 1, int dpi = 72)
 {
     std::string pgm;
-    if (RunTool({"pdftoppm", "-gray", "-r", "72", "-f", "1", "-l", "1", pdf}, &pgm) != 0)
+    const std::string number = std::to_string(page);
+    if (RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", number, "-l", number, pdf}, &pgm) != 0)
         return {};
     int width = 0, height = 0, depth = 0, used = 0;
     if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &used) != 3 || width <= 0 || height <= 0)
@@ -488,6 +490,136 @@ TEST_F(PdfDocumentTest, TallCellTextStaysInsideItsCell)
         if (withMarks[y] != without[y])
             firstChanged = y;
     EXPECT_EQ(firstChanged, -1) << "marks drawn above their row, header caption ends at " << caption->yMax;
+}
+
+// Every other row has its band, on every page: the bands and lines of a
+// page's rows are drawn ahead of their texts.
+TEST_F(PdfDocumentTest, EveryOtherRowHasItsBandOnEveryPage)
+{
+    SCA_PdfDocument doc;
+    InitDocument(doc);
+    AddTable(doc, "Long Table", 120);
+    ASSERT_EQ(doc.Save(m_pdf.c_str()), 1);
+    const std::vector<PdfWord> words = PdfWords(m_pdf);
+    const int pages = PdfPageCount(m_pdf);
+    ASSERT_GE(pages, 2);
+    int checked = 0;
+    for (int page : {1, pages}) {
+        const std::vector<std::string> rows = PdfPageRows(m_pdf, page);
+        ASSERT_FALSE(rows.empty());
+        for (const PdfWord& w : words) {
+            if (w.page != page || w.text.rfind("row", 0) != 0)
+                continue;
+            const int row = std::stoi(w.text.substr(3));
+            // The cell's left padding, halfway down the row's text.
+            const auto grey = static_cast<unsigned char>(rows[static_cast<std::size_t>((w.yMin + w.yMax) / 2)][38]);
+            if (row % 2)
+                EXPECT_TRUE(grey > 230 && grey < 252) << w.text << " on page " << page << ": " << int(grey);
+            else
+                EXPECT_EQ(grey, 255) << w.text << " on page " << page;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
+// Texts drawn together still land on their own page, top down in order:
+// a pie's legend ends its page, a long table's rows follow on the next.
+TEST_F(PdfDocumentTest, TextsStayOnTheirPageInOrder)
+{
+    SCA_PdfDocument doc;
+    InitDocument(doc);
+    {
+        SCA_PdfPieChart pie(&doc, "Pie Title", 3, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(pie.AddValue(("cat" + std::to_string(i)).c_str(), 10.0 + i, 0), 1);
+        ASSERT_EQ(pie.Close(), 1);
+    }
+    ASSERT_EQ(doc.AddPage(), 1);
+    AddTable(doc, "Long Table", 120);
+    ASSERT_EQ(doc.Save(m_pdf.c_str()), 1);
+    std::vector<const PdfWord*> rows(120, nullptr);
+    int legend = 0;
+    const std::vector<PdfWord> words = PdfWords(m_pdf);
+    for (const PdfWord& w : words) {
+        if (w.text.rfind("cat", 0) == 0) {
+            EXPECT_EQ(w.page, 1) << w.text;
+            ++legend;
+        } else if (w.text.rfind("row", 0) == 0) {
+            const int row = std::stoi(w.text.substr(3));
+            ASSERT_TRUE(row >= 0 && row < 120) << w.text;
+            EXPECT_EQ(rows[row], nullptr) << w.text << " twice";
+            rows[row] = &w;
+        }
+    }
+    EXPECT_EQ(legend, 3);
+    ASSERT_NE(rows[0], nullptr);
+    EXPECT_EQ(rows[0]->page, 2);
+    for (int r = 1; r < 120; ++r) {
+        ASSERT_NE(rows[r], nullptr) << r;
+        if (rows[r]->page == rows[r - 1]->page)
+            EXPECT_GT(rows[r]->yMin, rows[r - 1]->yMax) << "row" << r << " on page " << rows[r]->page;
+        else
+            EXPECT_EQ(rows[r]->page, rows[r - 1]->page + 1) << "row" << r;
+    }
+    EXPECT_GE(rows[119]->page, 3);
+}
+
+// A cell text whose marks reach below its row is cut at its cell and lies
+// under the line of the row below, as when every row is drawn after the one
+// above: that line looks as with plain texts.
+TEST_F(PdfDocumentTest, TextReachingTheRowBelowLiesUnderItsLine)
+{
+    // Marks of four shapes under a "g" at 24 points: they reach into the
+    // second row's line.
+    const char* marks[] = {"\xCC\xA9", "\xCC\xA3", "\xCC\xB1", "\xCC\xB0"};
+    auto write = [&](bool tall, const std::string& path) {
+        SCA_PdfDocument doc;
+        InitDocument(doc, "DejaVu Sans 24");
+        SCA_PdfTable table(&doc, "T", 1);
+        ASSERT_EQ(table.OpenHeader(18), 1);
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(table.AddColumn(0, "C"), 1);
+        ASSERT_EQ(table.CloseHeader(), 1);
+        for (int r = 0; r < 3; ++r) {
+            ASSERT_EQ(table.OpenRow(), 1);
+            for (const char* mark : marks) {
+                std::string cell = "g";
+                for (int i = 0; tall && r == 0 && i < 3; ++i)
+                    cell += mark;
+                ASSERT_EQ(table.AddDataText(cell.c_str()), 1);
+            }
+            ASSERT_EQ(table.CloseRow(), 1);
+        }
+        ASSERT_EQ(table.Close(), 1);
+        ASSERT_EQ(doc.Save(path.c_str()), 1);
+    };
+    const std::string plain = Path("plain.pdf").string();
+    write(true, m_pdf);
+    write(false, plain);
+    const std::vector<std::string> withMarks = PdfPageRows(m_pdf, 1, 600);
+    const std::vector<std::string> without = PdfPageRows(plain, 1, 600);
+    ASSERT_FALSE(without.empty());
+    ASSERT_EQ(withMarks.size(), without.size());
+    // Down the first cell's left padding: the header band (with the first
+    // row's line below it), white, then the second row's line.
+    const std::size_t x = 38 * 600 / 72;
+    std::size_t y = 0;
+    auto dark = [&](std::size_t at) { return static_cast<unsigned char>(without[at][x]) < 240; };
+    std::size_t run = 0;
+    for (; y < without.size() && run < 100; ++y)
+        run = dark(y) ? run + 1 : 0;
+    while (y < without.size() && dark(y))
+        ++y;
+    while (y < without.size() && !dark(y))
+        ++y;
+    ASSERT_LT(y, without.size());
+    const std::size_t lineTop = y;
+    while (y < without.size() && dark(y))
+        ++y;
+    ASSERT_GT(y - lineTop, 2u) << "the second row's line at pixel row " << lineTop;
+    for (std::size_t row = lineTop; row < y; ++row)
+        EXPECT_EQ(withMarks[row], without[row]) << "marks over the line at pixel row " << row;
 }
 
 } // namespace
