@@ -36,6 +36,9 @@
 #include <QPrinter>
 #include <QPixmap>
 #include <QProcess>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QTreeWidget>
@@ -243,6 +246,7 @@ private slots:
 
     void ChartOptionsBoundTheTexts();
     void HistoryFiltersDatesAndHeader();
+    void HistoryWindowAtItsSmallestSize();
 
     void PrintedPortraitChartIsSixTenthsAsHighAsWide();
     void ClipboardHoldsTheLabelsPicture();
@@ -857,6 +861,37 @@ void AnalysisChartsTest::HistoryFiltersDatesAndHeader()
     dialog.SelectHosts();
     QCOMPARE(charts->topLevelItemCount(), 1);
     QCOMPARE(charts->topLevelItem(0)->text(2), QString("H2"));
+}
+
+// At its smallest size the window shows the filter boxes' first entries
+// whole, and its chart list, taller than its room, needs no horizontal
+// scroll bar.
+void AnalysisChartsTest::HistoryWindowAtItsSmallestSize()
+{
+    ViewBuilder b;
+    for (int h = 0; h < 8; ++h) {
+        const std::string host = "H" + std::to_string(h);
+        b.Report(host, "/a", "L1", 1, 10, {}, "2026/01/01");
+        b.Report(host, "/a", "L1", 1, 20, {}, "2026/02/01");
+        b.Chart(host, "/a", "L1");
+    }
+    SCA_DupHistoryDlg dialog(nullptr, nullptr, nullptr, b.View());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.FillDialog();
+    QCoreApplication::processEvents();  // the list lays its rows out later
+    QCOMPARE(dialog.size(), dialog.minimumSize());
+    for (QComboBox* box : {dialog.GetInputBox(), dialog.GetLabelBox()}) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(box->itemText(0)), qPrintable(box->itemText(0)));
+    }
+    QTreeWidget* charts = dialog.GetChartsList();
+    QCOMPARE(charts->topLevelItemCount(), 8);
+    QVERIFY(charts->verticalScrollBar()->isVisible());
+    QVERIFY(!charts->horizontalScrollBar()->isVisible());
 }
 
 void AnalysisChartsTest::PrintedPortraitChartIsSixTenthsAsHighAsWide()
