@@ -504,6 +504,17 @@ void SCA_DupUsersDlg::BuildOwnerShares()
             m_counted.push_back(counted);
         }
     }
+    m_sharedInputs.clear();
+    m_sharedLabels.clear();
+    for (const CountedOwners& counted : m_counted) {
+        if (counted.input)
+            m_sharedInputs.push_back(counted.input);
+        m_sharedLabels.push_back(counted.label);
+    }
+    std::sort(m_sharedInputs.begin(), m_sharedInputs.end());
+    m_sharedInputs.erase(std::unique(m_sharedInputs.begin(), m_sharedInputs.end()), m_sharedInputs.end());
+    std::sort(m_sharedLabels.begin(), m_sharedLabels.end());
+    m_sharedLabels.erase(std::unique(m_sharedLabels.begin(), m_sharedLabels.end()), m_sharedLabels.end());
     m_allSums.assign(m_shareUsers.size(), UserSums{0, 0});
     for (const OwnerShare& share : m_shares) {
         UserSums& sums = m_allSums[share.user];
@@ -529,9 +540,14 @@ int SCA_DupUsersDlg::FillChartData()
         return m_hostOn[counted.host] && (!counted.input || counted.input->Selected) && counted.label &&
                counted.label->Selected;
     };
-    // When every entry counts, the sums over all shares (added in the same
-    // order) are the answer and the shares need no walk.
-    if (std::all_of(m_counted.begin(), m_counted.end(), counts)) {
+    // When every entry counts (each of their hosts, inputs and labels is
+    // chosen), the sums over all shares, added in the same order, are the
+    // answer and the shares need no walk.
+    const bool everyEntry =
+        std::all_of(m_hostOn.begin(), m_hostOn.end(), [](char on) { return on != 0; }) &&
+        std::all_of(m_sharedInputs.begin(), m_sharedInputs.end(), [](auto* in) { return in->Selected != 0; }) &&
+        std::all_of(m_sharedLabels.begin(), m_sharedLabels.end(), [](auto* label) { return label && label->Selected; });
+    if (everyEntry) {
         m_sums = m_allSums;
         for (std::size_t u = 0; u < m_shareUsers.size(); ++u)
             if (!m_userOn[u])

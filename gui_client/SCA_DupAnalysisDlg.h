@@ -198,8 +198,11 @@ private:
     std::vector<SCA_DupReportHost*> m_shareHosts;
     std::vector<UserSums> m_sums;
     // Each user's sums over every share, for a fill in which every host,
-    // input and label of m_counted counts.
+    // input and label of m_counted counts; the inputs and labels m_counted
+    // names, once each (a null label: some entry never counts).
     std::vector<UserSums> m_allSums;
+    std::vector<tagSCA_DUP_INPUT_INFO*> m_sharedInputs;
+    std::vector<tagSCA_DUP_LABEL_INFO*> m_sharedLabels;
     std::vector<char> m_userOn;
     std::vector<char> m_hostOn;
 };

@@ -6,6 +6,16 @@
 #include <new>
 #include <vector>
 
+namespace {
+
+// Largest value first; equal values in their places' order.
+bool ChartKeyBefore(const std::pair<SCA_UINT64, std::size_t>& a, const std::pair<SCA_UINT64, std::size_t>& b)
+{
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+}
+
+}  // namespace
+
 SCA_ChartData::~SCA_ChartData()
 {
     ClearAll();
@@ -62,20 +72,30 @@ int SCA_ChartData::CalcChartData(SCA_ULONG maxValues, int sort)
     for (SCA_ListItem<tagSCA_CHART_VALUE*>* it = m_values.GetHead(); it; it = it->next)
         values.push_back(it->element);
     if (sort) {
-        // Sorted on (value, place) pairs side by side rather than through
-        // the pointers: the same stable order, without reaching into every
-        // value again at each comparison.
-        std::vector<std::pair<SCA_UINT64, std::size_t>> keys;
-        keys.reserve(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i)
-            keys.emplace_back(values[i]->value, i);
-        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
+        // Ordered on (value, place) pairs side by side rather than through
+        // the pointers: largest first, equal values in their order. A chart
+        // refilled with the same values in the same places (each tick) keeps
+        // its last order, which one pass confirms; only a changed one sorts.
+        m_keys.resize(values.size());
+        bool lastHolds = m_order.size() == values.size();
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const std::size_t i = lastHolds ? m_order[k] : k;
+            m_keys[k] = {values[i]->value, i};
+            if (lastHolds && k > 0 && !ChartKeyBefore(m_keys[k - 1], m_keys[k]))
+                lastHolds = false;
+        }
+        if (!lastHolds) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                m_keys[i] = {values[i]->value, i};
+            std::sort(m_keys.begin(), m_keys.end(), ChartKeyBefore);
+        }
+        m_order.resize(values.size());
         std::vector<tagSCA_CHART_VALUE*> sorted;
         sorted.reserve(values.size());
-        for (const auto& key : keys)
-            sorted.push_back(values[key.second]);
+        for (std::size_t k = 0; k < m_keys.size(); ++k) {
+            m_order[k] = m_keys[k].second;
+            sorted.push_back(values[m_keys[k].second]);
+        }
         values.swap(sorted);
     }
     if (maxValues != SCA_NONE && values.size() > maxValues) {

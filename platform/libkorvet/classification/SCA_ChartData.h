@@ -6,6 +6,8 @@
 #include "SCA_List.h"
 #include "SCA_RecordText.h"
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 struct tagSCA_CHART_VALUE {
@@ -67,6 +69,9 @@ private:
     SCA_List<tagSCA_CHART_VALUE*> m_values;
     SCA_List<tagSCA_CHART_VALUE*> m_display;
     std::vector<tagSCA_CHART_VALUE*> m_spare;
+    // CalcChartData's last order (places in the list it sorted) and its keys.
+    std::vector<std::size_t> m_order;
+    std::vector<std::pair<SCA_UINT64, std::size_t>> m_keys;
     SCA_UINT64 m_totalValue = 0;
     SCA_ULONG m_clsMode = SCA_NONE;
     SCA_ULONG m_chartMode = 0;
