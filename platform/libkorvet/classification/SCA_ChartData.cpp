@@ -38,7 +38,13 @@ tagSCA_CHART_VALUE* SCA_ChartData::NewValue()
         return new (std::nothrow) tagSCA_CHART_VALUE;
     tagSCA_CHART_VALUE* v = m_spare.back();
     m_spare.pop_back();
-    *v = tagSCA_CHART_VALUE{};
+    // As new, but for the label's bytes after its end, which nothing reads:
+    // rewriting the whole entry doubles a large chart's refill.
+    v->label[0] = '\0';
+    v->value = 0;
+    v->percentage = 0;
+    v->adjustment = 0;
+    v->data = 0;
     return v;
 }
 
