@@ -451,11 +451,15 @@ void SCA_DupUsersDlg::BuildOwnerShares()
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
     // Every owner entry of every report that can count names a user: found
     // by name in a table, so a view of many users stays linear.
-    std::unordered_map<std::string_view, SCA_DupReportUser*> byName;
+    std::unordered_map<std::string_view, SCA_ULONG> byName;
     byName.reserve(users->Count());
-    for (auto* it = users->GetHead(); it; it = it->next)
+    m_shareUsers.clear();
+    m_shareUsers.reserve(users->Count());
+    for (auto* it = users->GetHead(); it; it = it->next) {
         if (it->name)
-            byName.emplace(it->name, it->element);
+            byName.emplace(it->name, static_cast<SCA_ULONG>(m_shareUsers.size()));
+        m_shareUsers.push_back(it->element);
+    }
     // Sized once: growing by doubling would touch twice the fresh pages.
     std::size_t shares = 0, inputs = 0;
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
@@ -468,6 +472,7 @@ void SCA_DupUsersDlg::BuildOwnerShares()
         }
     m_shares.clear();
     m_counted.clear();
+    m_shareHosts.clear();
     m_shares.reserve(shares);
     m_counted.reserve(inputs);
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
@@ -482,7 +487,9 @@ void SCA_DupUsersDlg::BuildOwnerShares()
             SCA_DupReportInfo* report = nullptr;
             if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
                 continue;
-            CountedOwners counted{host, nullptr, nullptr, m_shares.size(), 0};
+            if (m_shareHosts.empty() || m_shareHosts.back() != host)
+                m_shareHosts.push_back(host);
+            CountedOwners counted{static_cast<SCA_ULONG>(m_shareHosts.size() - 1), nullptr, nullptr, m_shares.size(), 0};
             m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
             m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
             for (auto* o = owners->GetHead(); o; o = o->next) {
@@ -497,33 +504,76 @@ void SCA_DupUsersDlg::BuildOwnerShares()
             m_counted.push_back(counted);
         }
     }
+    m_sharedInputs.clear();
+    m_sharedLabels.clear();
+    for (const CountedOwners& counted : m_counted) {
+        if (counted.input)
+            m_sharedInputs.push_back(counted.input);
+        m_sharedLabels.push_back(counted.label);
+    }
+    std::sort(m_sharedInputs.begin(), m_sharedInputs.end());
+    m_sharedInputs.erase(std::unique(m_sharedInputs.begin(), m_sharedInputs.end()), m_sharedInputs.end());
+    std::sort(m_sharedLabels.begin(), m_sharedLabels.end());
+    m_sharedLabels.erase(std::unique(m_sharedLabels.begin(), m_sharedLabels.end()), m_sharedLabels.end());
+    m_allSums.assign(m_shareUsers.size(), UserSums{0, 0});
+    for (const OwnerShare& share : m_shares) {
+        UserSums& sums = m_allSums[share.user];
+        sums.files = SCA_AddSaturated(sums.files, share.files);
+        sums.space = SCA_AddSaturated(sums.space, share.space);
+    }
     m_sharesBuilt = true;
 }
 
 int SCA_DupUsersDlg::FillChartData()
 {
     const int files = m_mode->currentIndex() != 0;
-    SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
     StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
     if (!m_sharesBuilt)
         BuildOwnerShares();
-    for (auto* it = users->GetHead(); it; it = it->next)
-        it->element->ClearSelected();
-    for (const CountedOwners& counted : m_counted) {
-        if (!counted.host->IsSelected())
-            continue;
-        if (counted.input && !counted.input->Selected)
-            continue;
-        if (!counted.label || !counted.label->Selected)
-            continue;
-        for (std::size_t k = counted.begin; k < counted.end; ++k) {
-            const OwnerShare& share = m_shares[k];
-            if (share.user->IsSelected())
-                share.user->AddSelected(share.files, share.space);
+    m_userOn.resize(m_shareUsers.size());
+    for (std::size_t u = 0; u < m_shareUsers.size(); ++u)
+        m_userOn[u] = m_shareUsers[u]->IsSelected() ? 1 : 0;
+    m_hostOn.resize(m_shareHosts.size());
+    for (std::size_t h = 0; h < m_shareHosts.size(); ++h)
+        m_hostOn[h] = m_shareHosts[h]->IsSelected() ? 1 : 0;
+    auto counts = [&](const CountedOwners& counted) {
+        return m_hostOn[counted.host] && (!counted.input || counted.input->Selected) && counted.label &&
+               counted.label->Selected;
+    };
+    // When every entry counts (each of their hosts, inputs and labels is
+    // chosen), the sums over all shares, added in the same order, are the
+    // answer and the shares need no walk.
+    const bool everyEntry =
+        std::all_of(m_hostOn.begin(), m_hostOn.end(), [](char on) { return on != 0; }) &&
+        std::all_of(m_sharedInputs.begin(), m_sharedInputs.end(), [](auto* in) { return in->Selected != 0; }) &&
+        std::all_of(m_sharedLabels.begin(), m_sharedLabels.end(), [](auto* label) { return label && label->Selected; });
+    if (everyEntry) {
+        m_sums = m_allSums;
+        for (std::size_t u = 0; u < m_shareUsers.size(); ++u)
+            if (!m_userOn[u])
+                m_sums[u] = UserSums{0, 0};
+    } else {
+        m_sums.assign(m_shareUsers.size(), UserSums{0, 0});
+        for (const CountedOwners& counted : m_counted) {
+            if (!counts(counted))
+                continue;
+            for (std::size_t k = counted.begin; k < counted.end; ++k) {
+                const OwnerShare& share = m_shares[k];
+                if (!m_userOn[share.user])
+                    continue;
+                UserSums& sums = m_sums[share.user];
+                sums.files = SCA_AddSaturated(sums.files, share.files);
+                sums.space = SCA_AddSaturated(sums.space, share.space);
+            }
         }
     }
-    for (auto* it = users->GetHead(); it; it = it->next) {
-        SCA_DupReportUser* user = it->element;
+    // Held at the largest value like the user's own sums, so one add of
+    // the whole gives what adding share by share gave.
+    for (std::size_t u = 0; u < m_shareUsers.size(); ++u) {
+        m_shareUsers[u]->ClearSelected();
+        m_shareUsers[u]->AddSelected(m_sums[u].files, m_sums[u].space);
+    }
+    for (SCA_DupReportUser* user : m_shareUsers) {
         SCA_UINT64 value = files ? static_cast<SCA_UINT64>(user->GetSelectedFiles()) : user->GetSelectedSpace();
         if (value == 0)
             continue;

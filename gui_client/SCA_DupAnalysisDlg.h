@@ -166,12 +166,17 @@ private:
     // The dialog changes only flags and display names, never the view's
     // lists, so the pointers stay valid while it is open.
     struct OwnerShare {
-        SCA_DupReportUser* user;
+        SCA_ULONG user;  // place in m_shareUsers
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    // A user's sums of one fill.
+    struct UserSums {
         SCA_ULONG files;
         SCA_UINT64 space;
     };
     struct CountedOwners {
-        SCA_DupReportHost* host;
+        SCA_ULONG host;  // place in m_shareHosts
         // Null when the view does not list the input (it then counts) or the
         // label (it then does not).
         tagSCA_DUP_INPUT_INFO* input;
@@ -184,4 +189,20 @@ private:
     bool m_sharesBuilt = false;
     std::vector<OwnerShare> m_shares;
     std::vector<CountedOwners> m_counted;
+    // The view's users in list order and the hosts of m_counted. A fill
+    // reads their check flags into m_userOn and m_hostOn in one short loop
+    // each (the reads of many objects then overlap instead of stalling the
+    // walk one at a time), sums into m_sums, and touches each user once more
+    // to store its sums.
+    std::vector<SCA_DupReportUser*> m_shareUsers;
+    std::vector<SCA_DupReportHost*> m_shareHosts;
+    std::vector<UserSums> m_sums;
+    // Each user's sums over every share, for a fill in which every host,
+    // input and label of m_counted counts; the inputs and labels m_counted
+    // names, once each (a null label: some entry never counts).
+    std::vector<UserSums> m_allSums;
+    std::vector<tagSCA_DUP_INPUT_INFO*> m_sharedInputs;
+    std::vector<tagSCA_DUP_LABEL_INFO*> m_sharedLabels;
+    std::vector<char> m_userOn;
+    std::vector<char> m_hostOn;
 };

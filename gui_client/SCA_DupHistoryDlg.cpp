@@ -42,7 +42,10 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_charts->setColumnCount(6);
     m_charts->setHeaderLabels({QString(), QStringLiteral("Command"), QStringLiteral("Host"), QStringLiteral("Reports"),
                                QStringLiteral("Dates"), QStringLiteral("Disks and Directories")});
-    const int widths[6] = {22, 140, 70, 70, 180, 100};
+    // The last column stretches over the room the window leaves it and never
+    // below its own width: 80 keeps the list free of a horizontal scroll bar
+    // at the smallest window beside the right column.
+    const int widths[6] = {22, 140, 70, 70, 180, 80};
     for (int i = 0; i < 6; ++i)
         m_charts->setColumnWidth(i, widths[i]);
     left->addWidget(m_charts, 0);
@@ -63,6 +66,13 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
         box->setMinimumContentsLength(12);
         right->addWidget(box);
     }
+    // The input box always holds "All Disks and Directories": the column is
+    // at least as wide as that entry shown whole.
+    m_inputs->addItem(QStringLiteral("All Disks and Directories"));
+    m_inputs->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_inputs->setMinimumWidth(m_inputs->sizeHint().width());
+    m_inputs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_inputs->clear();
     m_mode->addItem(QStringLiteral("Show Disk Space"));
     m_mode->addItem(QStringLiteral("Show File Count"));
     QToolButton* options = ToolButton(this, "Edit Chart Options ...", ":/images/options_16px.png");

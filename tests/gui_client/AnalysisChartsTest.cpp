@@ -34,7 +34,13 @@
 #include <QToolButton>
 #include <QPainter>
 #include <QPrinter>
+#include <QPixmap>
 #include <QProcess>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 #include <pwd.h>
@@ -217,6 +223,7 @@ private slots:
     void PieSizeClasses_data();
     void PieSizeClasses();
     void NormalizeFailureIsReportedAndPaintingGoesOn();
+    void PieIsTheSameOnEveryThread();
     void HistoryLineEnds();
     void HistoryLargestValueZero();
     void HistoryOneReport();
@@ -239,6 +246,7 @@ private slots:
 
     void ChartOptionsBoundTheTexts();
     void HistoryFiltersDatesAndHeader();
+    void HistoryWindowAtItsSmallestSize();
 
     void PrintedPortraitChartIsSixTenthsAsHighAsWide();
     void ClipboardHoldsTheLabelsPicture();
@@ -367,6 +375,35 @@ void AnalysisChartsTest::NormalizeFailureIsReportedAndPaintingGoesOn()
     SCA_DupChartPainter painter(&data, "SCA_DupHostsDlg");
     QCOMPARE(painter.NormalizeValueList(90.0), 0);
     QVERIFY(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupHostsDlg::NormalizeValueList: invalid max value delta"));
+}
+
+// The pie's slices are filled on one thread of Qt's pool while the caller
+// waits; painted from the GUI thread, from a thread of that pool (filled
+// there) and into a pixmap, the picture is one and the same.
+void AnalysisChartsTest::PieIsTheSameOnEveryThread()
+{
+    SCA_ChartData data;
+    std::vector<std::pair<std::string, SCA_UINT64>> values;
+    for (int i = 0; i < 60; ++i)
+        values.push_back({"user" + std::to_string(i), static_cast<SCA_UINT64>(i < 2 ? 5000 : 10 + i)});
+    Fill(&data, values);
+    const int W = 1600, H = 900;
+    const QImage here = Paint(&data, W, H, false);
+    QImage inPool;
+    QSemaphore done;
+    QThreadPool::globalInstance()->start([&] {
+        inPool = Paint(&data, W, H, false);
+        done.release();
+    });
+    done.acquire();
+    QPixmap pixmap(W, H);
+    QPainter painter(&pixmap);
+    SCA_DupChartPainter(&data, "SCA_DupUsersDlg").DrawPieChart(&painter, W, H, kBackground);
+    painter.end();
+    QCOMPARE(inPool, here);
+    QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_RGB32), here);
+    // Slices were painted: the first two entries take most of the disc.
+    QVERIFY(!Near(QColor(here.pixel(20 + (W - 350 - 810) / 2 + 405 + 200, 50 + 405 - 40)), kBackground, 2));
 }
 
 void AnalysisChartsTest::HistoryLineEnds()
@@ -824,6 +861,37 @@ void AnalysisChartsTest::HistoryFiltersDatesAndHeader()
     dialog.SelectHosts();
     QCOMPARE(charts->topLevelItemCount(), 1);
     QCOMPARE(charts->topLevelItem(0)->text(2), QString("H2"));
+}
+
+// At its smallest size the window shows the filter boxes' first entries
+// whole, and its chart list, taller than its room, needs no horizontal
+// scroll bar.
+void AnalysisChartsTest::HistoryWindowAtItsSmallestSize()
+{
+    ViewBuilder b;
+    for (int h = 0; h < 8; ++h) {
+        const std::string host = "H" + std::to_string(h);
+        b.Report(host, "/a", "L1", 1, 10, {}, "2026/01/01");
+        b.Report(host, "/a", "L1", 1, 20, {}, "2026/02/01");
+        b.Chart(host, "/a", "L1");
+    }
+    SCA_DupHistoryDlg dialog(nullptr, nullptr, nullptr, b.View());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.FillDialog();
+    QCoreApplication::processEvents();  // the list lays its rows out later
+    QCOMPARE(dialog.size(), dialog.minimumSize());
+    for (QComboBox* box : {dialog.GetInputBox(), dialog.GetLabelBox()}) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(field.width() >= box->fontMetrics().horizontalAdvance(box->itemText(0)), qPrintable(box->itemText(0)));
+    }
+    QTreeWidget* charts = dialog.GetChartsList();
+    QCOMPARE(charts->topLevelItemCount(), 8);
+    QVERIFY(charts->verticalScrollBar()->isVisible());
+    QVERIFY(!charts->horizontalScrollBar()->isVisible());
 }
 
 void AnalysisChartsTest::PrintedPortraitChartIsSixTenthsAsHighAsWide()

@@ -6,6 +6,10 @@
 #include "SCA_List.h"
 #include "SCA_RecordText.h"
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 struct tagSCA_CHART_VALUE {
     char label[SCA_NAME_SIZE] = {};
     SCA_UINT64 value = 0;
@@ -17,7 +21,7 @@ struct tagSCA_CHART_VALUE {
 class SCA_ChartData : public SCA_Object {
 public:
     SCA_ChartData() { m_status = 1; }
-    ~SCA_ChartData() override { ClearAll(); }
+    ~SCA_ChartData() override;
 
     SCA_RECORD_VALUE(SCA_ULONG, ChartId, m_chartId)
     SCA_RECORD_TEXT(Name, m_name)
@@ -53,7 +57,10 @@ private:
     SCA_ChartData(const SCA_ChartData&) = delete;
     SCA_ChartData& operator=(const SCA_ChartData&) = delete;
 
-    static void ClearValues(SCA_List<tagSCA_CHART_VALUE*>* list);
+    // Cleared entries are kept for the next ones: a chart refilled at every
+    // tick then allocates and frees nothing for its values.
+    void ClearValues(SCA_List<tagSCA_CHART_VALUE*>* list);
+    tagSCA_CHART_VALUE* NewValue();
 
     SCA_ULONG m_chartId = SCA_NONE;
     char m_name[SCA_NAME_SIZE] = {};
@@ -61,6 +68,10 @@ private:
     char m_footer[SCA_NAME_SIZE] = {};
     SCA_List<tagSCA_CHART_VALUE*> m_values;
     SCA_List<tagSCA_CHART_VALUE*> m_display;
+    std::vector<tagSCA_CHART_VALUE*> m_spare;
+    // CalcChartData's last order (places in the list it sorted) and its keys.
+    std::vector<std::size_t> m_order;
+    std::vector<std::pair<SCA_UINT64, std::size_t>> m_keys;
     SCA_UINT64 m_totalValue = 0;
     SCA_ULONG m_clsMode = SCA_NONE;
     SCA_ULONG m_chartMode = 0;

@@ -233,6 +233,39 @@ TEST(SCA_ChartData, DisplayListKeepsTheLargestAndGathersTheRest)
     EXPECT_EQ(chart.GetDisplayList()->Count(), 0u);
 }
 
+// A chart cleared and filled again (as each tick refills it) orders and
+// totals its values as a chart filled once, whether the values stay or
+// move; entries kept for reuse carry nothing of their last use.
+TEST(SCA_ChartData, RefillsMatchAFreshChart)
+{
+    auto fill = [](SCA_ChartData* chart, const std::vector<SCA_UINT64>& values) {
+        chart->ClearAll();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            chart->AddValue(("v" + std::to_string(i)).c_str(), values[i], 0.0);
+        chart->CalcChartData(SCA_NONE, 1);
+    };
+    auto order = [](SCA_ChartData* chart) {
+        std::vector<std::string> out;
+        for (auto* it = chart->GetValueList()->GetHead(); it; it = it->next)
+            out.push_back(std::string(it->element->label) + "=" + std::to_string(it->element->percentage) + "/" +
+                          std::to_string(it->element->adjustment));
+        return out;
+    };
+    SCA_ChartData refilled;
+    const std::vector<std::vector<SCA_UINT64>> fills = {
+        {10, 50, 5, 30, 5}, {10, 50, 5, 30, 5}, {50, 10, 30, 5, 5}, {5, 5, 5, 5, 5}, {0, 7, 7, 9, 1}, {1, 2, 3}};
+    for (const auto& values : fills) {
+        // Leftovers a reused entry must not keep.
+        for (auto* it = refilled.GetValueList()->GetHead(); it; it = it->next)
+            it->element->adjustment = 99;
+        fill(&refilled, values);
+        SCA_ChartData fresh;
+        fill(&fresh, values);
+        EXPECT_EQ(order(&refilled), order(&fresh));
+        EXPECT_EQ(refilled.GetTotalValue(), fresh.GetTotalValue());
+    }
+}
+
 TEST(SCA_ChartList, ChartPerCategoryReportAndValueKind)
 {
     SCA_CatReport cats;
