@@ -7,16 +7,11 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPaintEngine>
 #include <QRadialGradient>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 
 namespace {
@@ -40,32 +35,6 @@ void SetFont(QPainter* painter, QFont::Weight weight, int points)
     font.setWeight(weight);
     font.setPointSize(points);
     painter->setFont(font);
-}
-
-// Runs fills on an idle thread of Qt's global pool while the caller waits,
-// when the painter draws into memory. Qt's raster engine splits each large
-// batch of spans of a gradient fill over that pool unless the painting
-// thread is one of its own: for the pie's many thin antialiased slices the
-// hand-offs (thousands of thread switches a picture) cost more than the
-// fills, and one thread draws the same pixels faster. Printers, a painting
-// thread of the pool, or a pool with no idle thread: the fills run here.
-void FillOnOnePoolThread(QPainter* painter, const std::function<void()>& fills)
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const bool raster = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster;
-    if (!raster || pool->contains(QThread::currentThread())) {
-        fills();
-        return;
-    }
-    QSemaphore done;
-    if (!pool->tryStart([&] {
-            fills();
-            done.release();
-        })) {
-        fills();
-        return;
-    }
-    done.acquire();
 }
 
 }  // namespace
@@ -256,30 +225,28 @@ int SCA_DupChartPainter::DrawPie(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_UL
     }
 
     const int d = static_cast<int>(D);
-    FillOnOnePoolThread(painter, [&] {
-        for (int pass = 0; pass < 2; ++pass) {
-            int start = 0;
-            SCA_ULONG i = 0;
-            for (auto* it = list->GetHead(); it; it = it->next, ++i) {
-                tagSCA_CHART_VALUE* entry = it->element;
-                int other = IsOther(entry->label);
-                int span = static_cast<int>(std::trunc((entry->adjustment + entry->percentage) / 100.0 * 5760.0));
-                QRadialGradient fill(centre, static_cast<double>(R), centre);
-                if (pass == 0) {
-                    fill.setColorAt(0.0, DarkColor(i, other));
-                    fill.setColorAt(1.0, BorderColor(i, other));
-                    painter->setBrush(fill);
-                    painter->drawPie(QRect(L, T, d, d), start + outerGap, span - 2 * outerGap);
-                } else {
-                    fill.setColorAt(0.0, other ? QColor("#909090") : BorderColor(i, 0));
-                    fill.setColorAt(1.0, LightColor(i, other));
-                    painter->setBrush(fill);
-                    painter->drawPie(QRect(L + 3, T + 3, d - 6, d - 6), start + innerGap, span - 2 * innerGap);
-                }
-                start += span;
+    for (int pass = 0; pass < 2; ++pass) {
+        int start = 0;
+        SCA_ULONG i = 0;
+        for (auto* it = list->GetHead(); it; it = it->next, ++i) {
+            tagSCA_CHART_VALUE* entry = it->element;
+            int other = IsOther(entry->label);
+            int span = static_cast<int>(std::trunc((entry->adjustment + entry->percentage) / 100.0 * 5760.0));
+            QRadialGradient fill(centre, static_cast<double>(R), centre);
+            if (pass == 0) {
+                fill.setColorAt(0.0, DarkColor(i, other));
+                fill.setColorAt(1.0, BorderColor(i, other));
+                painter->setBrush(fill);
+                painter->drawPie(QRect(L, T, d, d), start + outerGap, span - 2 * outerGap);
+            } else {
+                fill.setColorAt(0.0, other ? QColor("#909090") : BorderColor(i, 0));
+                fill.setColorAt(1.0, LightColor(i, other));
+                painter->setBrush(fill);
+                painter->drawPie(QRect(L + 3, T + 3, d - 6, d - 6), start + innerGap, span - 2 * innerGap);
             }
+            start += span;
         }
-    });
+    }
     painter->setBrush(Qt::NoBrush);
     return 1;
 }

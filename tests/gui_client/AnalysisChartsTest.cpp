@@ -34,13 +34,10 @@
 #include <QToolButton>
 #include <QPainter>
 #include <QPrinter>
-#include <QPixmap>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTreeWidget>
 
 #include <pwd.h>
@@ -223,7 +220,6 @@ private slots:
     void PieSizeClasses_data();
     void PieSizeClasses();
     void NormalizeFailureIsReportedAndPaintingGoesOn();
-    void PieIsTheSameOnEveryThread();
     void HistoryLineEnds();
     void HistoryLargestValueZero();
     void HistoryOneReport();
@@ -375,35 +371,6 @@ void AnalysisChartsTest::NormalizeFailureIsReportedAndPaintingGoesOn()
     SCA_DupChartPainter painter(&data, "SCA_DupHostsDlg");
     QCOMPARE(painter.NormalizeValueList(90.0), 0);
     QVERIFY(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupHostsDlg::NormalizeValueList: invalid max value delta"));
-}
-
-// The pie's slices are filled on one thread of Qt's pool while the caller
-// waits; painted from the GUI thread, from a thread of that pool (filled
-// there) and into a pixmap, the picture is one and the same.
-void AnalysisChartsTest::PieIsTheSameOnEveryThread()
-{
-    SCA_ChartData data;
-    std::vector<std::pair<std::string, SCA_UINT64>> values;
-    for (int i = 0; i < 60; ++i)
-        values.push_back({"user" + std::to_string(i), static_cast<SCA_UINT64>(i < 2 ? 5000 : 10 + i)});
-    Fill(&data, values);
-    const int W = 1600, H = 900;
-    const QImage here = Paint(&data, W, H, false);
-    QImage inPool;
-    QSemaphore done;
-    QThreadPool::globalInstance()->start([&] {
-        inPool = Paint(&data, W, H, false);
-        done.release();
-    });
-    done.acquire();
-    QPixmap pixmap(W, H);
-    QPainter painter(&pixmap);
-    SCA_DupChartPainter(&data, "SCA_DupUsersDlg").DrawPieChart(&painter, W, H, kBackground);
-    painter.end();
-    QCOMPARE(inPool, here);
-    QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_RGB32), here);
-    // Slices were painted: the first two entries take most of the disc.
-    QVERIFY(!Near(QColor(here.pixel(20 + (W - 350 - 810) / 2 + 405 + 200, 50 + 405 - 40)), kBackground, 2));
 }
 
 void AnalysisChartsTest::HistoryLineEnds()
