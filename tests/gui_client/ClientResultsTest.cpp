@@ -313,6 +313,9 @@ void ClientResultsTest::ReportOpensThroughTheRightPath()
 // system faults them in again.
 void ClientResultsTest::ReopenedReportFindsItsMemoryKept()
 {
+#ifdef PELMR_SANITIZED
+    QSKIP("the sanitizer's allocator keeps its own heaps: the C library's pad does not apply");
+#endif
     SCA_ClnSetHeapPolicy();
     SCA_ULONG id = AddSyntheticReport(99999);
     QVERIFY(id != SCA_NONE);
