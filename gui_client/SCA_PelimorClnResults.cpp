@@ -76,6 +76,10 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
         return 0;
     }
     SCA_LoaderProgressDlg dialog(this, &loader);
+    // The loader's end closes the dialog at once; the dialog's own poll
+    // still shows the progress. A download that ended before this is seen
+    // by the dialog's first poll when it shows.
+    loader.SetEndNotice(dialog.EndNotice());
     if (!dialog.StartProcess()) {
         loader.StopAll();
         return 0;

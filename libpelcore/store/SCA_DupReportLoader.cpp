@@ -68,6 +68,12 @@ int SCA_DupReportLoader::StopAll()
     return 1;
 }
 
+void SCA_DupReportLoader::SetEndNotice(std::function<void()> notice)
+{
+    std::lock_guard<std::mutex> hold(m_noticeLock);
+    m_endNotice = std::move(notice);
+}
+
 void SCA_DupReportLoader::LoadUsersProcessCallback(tagSCA_SMP_TASK* task)
 {
     m_users.ProcessTask(task);
@@ -113,5 +119,8 @@ SCA_ULONG SCA_DupReportLoader::ThreadFunc()
         SetProgress(0);
         SetProcessStatus(SCA_STATUS_FAILED);
     }
+    std::lock_guard<std::mutex> hold(m_noticeLock);
+    if (m_endNotice)
+        m_endNotice();
     return ok ? 1 : 0;
 }

@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class SCA_ConfigObj;
@@ -86,6 +87,13 @@ public:
 
     // Stops a running thread, then sets the status to 10. Always 1.
     int StopAll();
+
+    // Called on the loader's thread when a run has ended, after its status
+    // (1 or 0), progress and text are set, so a progress dialog can close at
+    // once instead of on its next poll. It must only hand the news on (post
+    // an event), never call back into the loader. It may be set while a run
+    // goes; a run that ended before it was set does not call it.
+    void SetEndNotice(std::function<void()> notice);
 
     // One set of the owner lookup, called by the worker pool.
     void LoadUsersProcessCallback(tagSCA_SMP_TASK* task);
@@ -151,4 +159,6 @@ protected:
     // percentage is then no longer written.
     int m_usersProgress = 0;
     SCA_DupUserLoader m_users;
+    std::mutex m_noticeLock;  // guards m_endNotice
+    std::function<void()> m_endNotice;
 };

@@ -1,11 +1,30 @@
 #include "SCA_WorkDlg.h"
 
-SCA_WorkDlg::SCA_WorkDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+SCA_WorkDlg::SCA_WorkDlg(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), m_noticeTarget(std::make_shared<NoticeTarget>())
 {
+    m_noticeTarget->dialog = this;
     setModal(true);
     m_timer.setInterval(END_CHECK_MS);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SCA_WorkDlg::Poll);
+}
+
+SCA_WorkDlg::~SCA_WorkDlg()
+{
+    // A notice already posted goes with the dialog; none is posted after this.
+    std::lock_guard<std::mutex> hold(m_noticeTarget->lock);
+    m_noticeTarget->dialog = nullptr;
+}
+
+std::function<void()> SCA_WorkDlg::EndNotice()
+{
+    std::shared_ptr<NoticeTarget> target = m_noticeTarget;
+    return [target] {
+        std::lock_guard<std::mutex> hold(target->lock);
+        if (SCA_WorkDlg* dialog = target->dialog)
+            QMetaObject::invokeMethod(dialog, [dialog] { dialog->Poll(); }, Qt::QueuedConnection);
+    };
 }
 
 bool SCA_WorkDlg::IsWorkingStatus(SCA_ULONG status)

@@ -1,7 +1,8 @@
 // Base of the dialogs that follow a worker of the core: a QTimer polls the
 // worker every POLL_MS milliseconds on the GUI thread, the view follows, and
 // the dialog closes with 1 as soon as the worker has left its working state
-// (looked for every END_CHECK_MS).
+// (looked for every END_CHECK_MS, or at once when the worker posts its end
+// through EndNotice).
 // Cancel (the button, Esc or the close box) returns 0 at once; the worker is
 // left as it is and the caller decides (it reads status 11 and stops it).
 // Nothing here sleeps, spins the event loop or reads a file.
@@ -13,6 +14,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 class SCA_WorkDlg : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +28,15 @@ public:
     static constexpr int END_CHECK_MS = 20;
 
     SCA_WorkDlg(QWidget* parent, Qt::WindowFlags flags = {});
+    ~SCA_WorkDlg() override;
+
+    // A call for the worker's thread to make once the worker has ended (its
+    // status set): it posts the dialog's end check to the dialog's thread,
+    // so the dialog closes without waiting for its next poll. The check does
+    // what a poll would, so a notice from a worker since stopped or replaced
+    // ends nothing early. Once the dialog is being destroyed the call posts
+    // nothing; it may outlive the dialog.
+    std::function<void()> EndNotice();
 
     // Gets the worker going (where the dialog starts it) and the polling;
     // nonzero on success. exec() without it polls too.
@@ -58,6 +72,13 @@ private slots:
 
 private:
     void StartPolling();
+    // The dialog a worker's end notice posts to; cleared by the destructor
+    // under the lock, so a post never reaches a dialog that is going.
+    struct NoticeTarget {
+        std::mutex lock;
+        SCA_WorkDlg* dialog = nullptr;
+    };
+    std::shared_ptr<NoticeTarget> m_noticeTarget;
     QTimer m_timer;
     SCA_ULONG m_polls = 0;
     qint64 m_lastViewMs = -1;

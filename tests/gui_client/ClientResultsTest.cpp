@@ -9,6 +9,7 @@
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReportLoader.h"
 #include "SCA_DupReporterSql.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_EntryDlg.h"
@@ -197,6 +198,7 @@ private slots:
     void ReportOpensThroughTheRightPath_data();
     void ReportOpensThroughTheRightPath();
     void CancelledDownloadOpensNothing();
+    void DownloadEndClosesItsDialogWithoutAPoll();
     void ReopenedReportFindsItsMemoryKept();
     void CommandWithoutDuplicatesShowsTheMessage();
 
@@ -356,6 +358,46 @@ void ClientResultsTest::CancelledDownloadOpensNothing()
                         "SCA_PelimorCln::LoadReport: Cannot download report - " + std::to_string(id) + " (ERR:"));
     // The connection is still usable: the loader is stopped, not left on it.
     QCOMPARE(window->ViewReport(id) == 0, true);
+}
+
+// The loader posts its end to its progress dialog, which closes on that
+// alone: only posted calls are delivered here, never the dialog's poll
+// timer. A dialog gone before the loader ends gets nothing.
+void ClientResultsTest::DownloadEndClosesItsDialogWithoutAPoll()
+{
+    SCA_ULONG id = AddSyntheticReport(100000);
+    QVERIFY(id != SCA_NONE);
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    {
+        SCA_DupReport report(&config, &user, nullptr);
+        SCA_DupReportLoader loader(&config, &user, nullptr, m_server->Client());
+        SCA_LoaderProgressDlg dialog(nullptr, &loader);
+        loader.SetEndNotice(dialog.EndNotice());
+        // Shown before the start, its first poll dropped: nothing but the
+        // loader's notice can end it.
+        dialog.show();
+        QCoreApplication::removePostedEvents(&dialog, QEvent::MetaCall);
+        QVERIFY(loader.DownloadReport(id, &report));
+        QCOMPARE(loader.Wait(60000), 1u);
+        QVERIFY(dialog.isVisible());
+        QCoreApplication::sendPostedEvents(&dialog, QEvent::MetaCall);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), 1);
+        QCOMPARE(loader.GetProcessStatus(), SCA_ULONG(SCA_STATUS_COMPLETED));
+        QCOMPARE(SCA_ULONG(report.GetDupFiles()), SCA_ULONG(100000));
+    }
+    {
+        SCA_DupReport report(&config, &user, nullptr);
+        SCA_DupReportLoader loader(&config, &user, nullptr, m_server->Client());
+        auto dialog = std::make_unique<SCA_LoaderProgressDlg>(nullptr, &loader);
+        loader.SetEndNotice(dialog->EndNotice());
+        QVERIFY(loader.DownloadReport(id, &report));
+        dialog.reset();
+        QCOMPARE(loader.Wait(60000), 1u);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(loader.GetProcessStatus(), SCA_ULONG(SCA_STATUS_COMPLETED));
+    }
 }
 
 void ClientResultsTest::CommandWithoutDuplicatesShowsTheMessage()
