@@ -71,6 +71,11 @@ public:
         for (std::string& a : argText)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        // Emptied before the fork: a server started again over the same
+        // output file must not be taken as started on the last run's text.
+        int emptied = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (emptied >= 0)
+            close(emptied);
         pid_t pid = fork();
         if (pid == 0) {
             int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY);
@@ -108,6 +113,13 @@ public:
     {
         std::ifstream in(m_outFile, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // Whether this server's own web interface listens on the port: another
+    // server holding the port would answer a test in its place.
+    bool WebStartedOn(int port) const
+    {
+        return Output().find("Web server started on port - " + std::to_string(port) + " (") != std::string::npos;
     }
 
     // True once the output holds the text; false when the limit passed or the
