@@ -84,9 +84,11 @@ protected:
                 Path("server.out"),
                 std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_port)},
                 -1, beforeExec);
-            if (m_server->WaitForText("Pelimor Server Initialization Completed") && WaitForPort(m_port, true))
+            if (m_server->WaitForText("Pelimor Server Initialization Completed") && m_server->WebStartedOn(m_port) &&
+                WaitForPort(m_port, true))
                 break;
         }
+        ASSERT_TRUE(m_server->WebStartedOn(m_port)) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_port, true)) << m_server->Output();
         Answer a = Post("login", {{"username", SPP_BUILTIN_USER_NAME}, {"password", SPP_BUILTIN_PASSWORD}});
         m_cookie = Match(a.head, "sid=([0-9a-f]{32});");

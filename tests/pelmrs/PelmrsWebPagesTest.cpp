@@ -109,6 +109,7 @@ protected:
             std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)},
             -1, DropFileReadCapabilities);
         ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
     }
 

@@ -108,6 +108,7 @@ protected:
         }
         m_server = std::make_unique<ServerProcess>(Path("server.out"), args);
         ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
     }
 
