@@ -140,6 +140,25 @@ void AddCommands(Server& server, int from, int to)
     }
 }
 
+// A command over a new tree of 3,000 small files (1,500 pairs of
+// duplicates) in the slowest speed mode, so that its search runs long enough
+// to be followed; the tree is its input when asInput is set. Its id, or
+// SCA_NONE.
+SCA_ULONG SlowSearchCommand(Server& server, const std::string& name, const fs::path& tree, bool asInput)
+{
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
+    SCA_ULONG id = server.AddCommand(name, asInput ? std::vector<std::string>{tree.string()} : std::vector<std::string>{});
+    SCA_PelimorInterface* client = server.Client();
+    SPP_Config config;
+    SCA_DupConfigUser serverUser(&config, nullptr);
+    SCA_DupCommand command(&serverUser);
+    if (id == SCA_NONE || !client || !client->GetCommand(id, &command))
+        return SCA_NONE;
+    command.SetPerfMode(2);
+    return client->SetCommand(id, &command) ? id : SCA_NONE;
+}
+
 // Mean milliseconds of one in-place poll of the window.
 double PollMs(SCA_PelimorCln* window, int rounds)
 {
@@ -463,15 +482,8 @@ void BenchClient::PollingDialogs()
         // A batch of a slow search over one local tree, running while the
         // progress dialog follows it.
         fs::path tree = TestDirs().sandbox() / "bench_batch";
-        for (int i = 0; i < 3000; ++i)
-            WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
-        SCA_ULONG id = server.AddCommand("Bench Batch", {});
-        SPP_Config config;
-        SCA_DupConfigUser serverUser(&config, nullptr);
-        SCA_DupCommand command(&serverUser);
-        QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
-        command.SetPerfMode(2);
-        QVERIFY(client->SetCommand(id, &command));
+        SCA_ULONG id = SlowSearchCommand(server, "Bench Batch", tree, false);
+        QVERIFY(id != SCA_NONE);
         SCA_BatchCommand batch;
         batch.SetCommandName("Bench Batch Search");
         QVERIFY(batch.AddCommand(id, "Bench Batch"));
@@ -529,15 +541,8 @@ void BenchClient::ProgressWindowFigure(Server& server, SCA_PelimorCln* window)
     QVERIFY(client);
     pthread_t gui = pthread_self();
     fs::path tree = TestDirs().sandbox() / "bench_progress";
-    for (int i = 0; i < 3000; ++i)
-        WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
-    SCA_ULONG id = server.AddCommand("Bench Progress", {tree.string()});
-    SPP_Config config;
-    SCA_DupConfigUser serverUser(&config, nullptr);
-    SCA_DupCommand command(&serverUser);
-    QVERIFY(id != SCA_NONE && client->GetCommand(id, &command));
-    command.SetPerfMode(2);
-    QVERIFY(client->SetCommand(id, &command));
+    SCA_ULONG id = SlowSearchCommand(server, "Bench Progress", tree, true);
+    QVERIFY(id != SCA_NONE);
     SCA_ClientUpdateLock lock(window);
     SCA_DupProcessDlg dialog(window, window->GetClientConfig(), window->GetClientUserConfig(),
                              window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
