@@ -115,6 +115,27 @@ class NetworkScanTest : public QObject {
         return run;
     }
 
+    // RunNetworkSearch with the name server holding its status answers:
+    // whileHeld runs on the GUI thread once the browse-list read waits on a
+    // held answer, and releases it.
+    ScanRun RunWhileAnswersAreHeld(const std::function<void(SCA_NetEnumDlg*)>& whileHeld)
+    {
+        pelmr_test::NameServicePeer& peer = m_nameService;
+        peer.AnswerStatusQueries(-1);
+        auto refuse = qScopeGuard([&] { peer.RefuseNames(); });
+        QTimer waitHeld;
+        return RunNetworkSearch([&](SCA_NetEnumDlg* progress) {
+            waitHeld.setInterval(20);
+            QObject::connect(&waitHeld, &QTimer::timeout, progress, [&, progress] {
+                if (!peer.HeldQueries())
+                    return;
+                waitHeld.stop();
+                whileHeld(progress);
+            });
+            waitHeld.start();
+        });
+    }
+
     std::unique_ptr<SCA_DupNetDlg> ServersDialog()
     {
         auto dlg = std::make_unique<SCA_DupNetDlg>(m_window.get(), m_window.get(), m_window->GetServerConfig(),
@@ -423,25 +444,15 @@ private slots:
             QSKIP(m_nameServiceWhy.c_str());
         pelmr_test::NameServicePeer& peer = m_nameService;
         const int namesBefore = peer.NameQueries();
-        peer.AnswerStatusQueries(-1);
-        auto refuse = qScopeGuard([&] { peer.RefuseNames(); });
         ReportCapture reports;
         bool queuedWhileListing = false;
         QString statusWhileListing;
-        QTimer waitHeld;
-        ScanRun run = RunNetworkSearch([&](SCA_NetEnumDlg* progress) {
-            waitHeld.setInterval(20);
-            QObject::connect(&waitHeld, &QTimer::timeout, progress, [&, progress] {
-                if (!peer.HeldQueries())
-                    return;
-                waitHeld.stop();
-                QTimer::singleShot(0, progress, [&, progress] {
-                    queuedWhileListing = progress->GetManager()->IsListing();
-                    statusWhileListing = progress->GetStatusLabel()->GetStatusText();
-                    peer.Release();
-                });
+        ScanRun run = RunWhileAnswersAreHeld([&](SCA_NetEnumDlg* progress) {
+            QTimer::singleShot(0, progress, [&, progress] {
+                queuedWhileListing = progress->GetManager()->IsListing();
+                statusWhileListing = progress->GetStatusLabel()->GetStatusText();
+                peer.Release();
             });
-            waitHeld.start();
         });
         QVERIFY(peer.NameQueries() > namesBefore);
         QVERIFY(run.progressShown);
@@ -464,26 +475,16 @@ private slots:
             QSKIP(m_nameServiceWhy.c_str());
         pelmr_test::NameServicePeer& peer = m_nameService;
         const int namesBefore = peer.NameQueries();
-        peer.AnswerStatusQueries(-1);
-        auto refuse = qScopeGuard([&] { peer.RefuseNames(); });
         ReportCapture reports;
         bool openAfterCancel = false, buttonsDisabled = false, listingAfterCancel = false;
-        QTimer waitHeld;
-        ScanRun run = RunNetworkSearch([&](SCA_NetEnumDlg* progress) {
-            waitHeld.setInterval(20);
-            QObject::connect(&waitHeld, &QTimer::timeout, progress, [&, progress] {
-                if (!peer.HeldQueries())
-                    return;
-                waitHeld.stop();
-                QTest::mouseClick(progress->GetCancelButton(), Qt::LeftButton);
-                QTimer::singleShot(0, progress, [&, progress] {
-                    openAfterCancel = progress->isVisible();
-                    buttonsDisabled = !progress->GetCancelButton()->isEnabled();
-                    listingAfterCancel = progress->GetManager()->IsListing();
-                    peer.Release();
-                });
+        ScanRun run = RunWhileAnswersAreHeld([&](SCA_NetEnumDlg* progress) {
+            QTest::mouseClick(progress->GetCancelButton(), Qt::LeftButton);
+            QTimer::singleShot(0, progress, [&, progress] {
+                openAfterCancel = progress->isVisible();
+                buttonsDisabled = !progress->GetCancelButton()->isEnabled();
+                listingAfterCancel = progress->GetManager()->IsListing();
+                peer.Release();
             });
-            waitHeld.start();
         });
         QVERIFY(peer.NameQueries() > namesBefore);
         QVERIFY(run.progressShown);
