@@ -106,20 +106,18 @@ const DigestTable& Digests()
     return table;
 }
 
-// Direct reads need their buffer aligned to the device's block size; a page
-// suits every device.
+// The buffer is page-aligned, and pages are what buffered reads fetch.
 constexpr std::size_t kBufferAlign = 4096;
-// The most one read of a range may ask for: with a block of alignment on
-// either side it still fits the buffer.
-constexpr std::size_t kDirectSpan = kBlockSize - 2 * kBufferAlign;
+// The most one read of a range asks for at once.
+constexpr std::size_t kReadSpan = kBlockSize - 2 * kBufferAlign;
 // After a file found whole in the page cache, the next ones a thread reads
 // are taken for cached too without asking, up to this many files in all: the
 // files of one search are mostly all cached or all not, and asking costs a
 // system call per file. A file taken for cached wrongly costs its read-ahead.
 constexpr unsigned kCacheCheckEvery = 8;
-// Files below this size whose CRC reads go through the page cache are read
-// whole in one call: the first and last "l" bytes of a file of at most two
-// pages lie in pages that both reads together fetch anyway (l up to a page).
+// Files below this size are read whole in one call by the CRC stage: the
+// first and last "l" bytes of a file of at most two pages lie in pages that
+// both reads together fetch anyway (l up to a page).
 constexpr SCA_UINT64 kOneReadSize = 2 * kBufferAlign + 1;
 // Directories a thread holds open for the task forms (see DirHold).
 // Four keep a run's directory held while files of other directories (the
@@ -133,10 +131,6 @@ struct FreeBuffer {
 struct ThreadState {
     std::unique_ptr<unsigned char[], FreeBuffer> buffer;
     EVP_MD_CTX* ctx = nullptr;
-    // The direct-read alignment that worked last on this device (0: none
-    // tried yet; a device that refused both is remembered with SIZE_MAX).
-    SCA_UINT64 directDevice = ~static_cast<SCA_UINT64>(0);
-    std::size_t directAlign = 0;
     // Files still to be taken for cached without asking: a search over a
     // cached tree asks the cache about one file in kCacheCheckEvery.
     unsigned cachedRun = 0;
@@ -157,10 +151,6 @@ struct ThreadState {
     // when the kernel lacks or refuses io_uring (asked once per thread).
     std::unique_ptr<SCA_IoRing> ring;
     bool ringAsked = false;
-    // A file of the last batch was not cached: the files of a cold tree
-    // take the plain path (direct reads) until a cached one comes, instead
-    // of an open and status call through the ring and then the plain path.
-    bool ringCold = false;
     void ReleaseDir()
     {
         for (HeldDir& d : dirs) {
@@ -320,17 +310,6 @@ ssize_t ReadAt(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset, S
     return static_cast<ssize_t>(done);
 }
 
-// One direct read: its offset and length are whole blocks, so it cannot be
-// resumed after a short count, which only the end of the file gives.
-ssize_t ReadDirect(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset)
-{
-    ssize_t n;
-    do {
-        n = pread(fd, buf, len, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 // How much of a file the page cache holds is asked of cachestat(2) (Linux
 // 6.5), which reads nothing. Unknown where the kernel lacks the call or
 // refuses it for this file (it wants the file's owner or write access).
@@ -371,26 +350,22 @@ Cached CacheState(int fd, SCA_UINT64 offset, SCA_UINT64 length)
 
 // Reads parts of one open file (the first and last "l" bytes of the CRC
 // stage) or a small file whole, so that the disk delivers little more than
-// those bytes. Buffered
-// reads fetch whole pages, and the first read of a file starts read-ahead
-// (tens of kilobytes at least; most of a small file): fine when the pages are
-// cached already, costly from a cold disk. So a file the page cache does not
-// hold is read directly from the device in blocks of its sector size
-// (O_DIRECT, set on the descriptor for these reads), one that it holds in
-// part with read-ahead switched off, and a cached one as it is. Direct reads
-// see the data that buffered writes left in the cache (the kernel writes
-// it back first), and where a file system or device will not read directly
-// the reads fall back to buffered ones without read-ahead. After a cached
-// file, a thread takes the next few for cached without asking.
+// the pages that hold those bytes, and the pages it delivers stay in the page
+// cache: a search right after one from a cold disk finds them there (reads
+// straight from the device would leave the cache as empty as before, and
+// every later search would wait on the disk again). The first read of a file
+// starts read-ahead (tens of kilobytes at least; most of a small file): fine
+// when the pages are cached already, costly from a cold disk. So a file the
+// page cache does not hold whole is read with read-ahead switched off, and a
+// cached one as it is. After a cached file, a thread takes the next few for
+// cached without asking.
 class PartialReader {
 public:
     // known: what the caller already learnt of the file's pages
     // (Unknown: ask).
-    PartialReader(const FileHandle& file, const struct stat& st, unsigned char* buffer, SCA_UINT64 span,
-                  Cached known = Cached::Unknown)
+    PartialReader(const FileHandle& file, const struct stat& st, unsigned char* buffer, Cached known = Cached::Unknown)
         : m_fd(file.fd), m_buffer(buffer), m_size(static_cast<SCA_UINT64>(st.st_size))
     {
-        const SCA_UINT64 size = m_size;
         ThreadState& ts = State();
         Cached cached = known;
         if (cached == Cached::Unknown) {
@@ -398,28 +373,13 @@ public:
                 --ts.cachedRun;
                 return;
             }
-            cached = CacheState(m_fd, 0, size);
-            if (cached == Cached::All)
-                ts.ringCold = false;
+            cached = CacheState(m_fd, 0, m_size);
         }
         if (cached == Cached::All) {
             ts.cachedRun = kCacheCheckEvery - 1;
             return;
         }
-        const SCA_UINT64 device = static_cast<SCA_UINT64>(st.st_dev);
-        if (ts.directDevice != device) {
-            ts.directDevice = device;
-            ts.directAlign = 512;
-        }
-        // A span that does not fit the buffer with a block either side reads
-        // buffered; so does a file the cache holds in part.
-        if (cached == Cached::None && ts.directAlign <= kBufferAlign && span <= kDirectSpan &&
-            fcntl(m_fd, F_SETFL, file.flags | O_DIRECT) == 0) {
-            m_align = ts.directAlign;
-            m_bufferedFlags = file.flags;
-            return;
-        }
-        Buffered();
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
     }
 
     // Reads up to len bytes at offset into the buffer; returns the count
@@ -427,46 +387,14 @@ public:
     // byte, or -1 with errno set.
     ssize_t Read(SCA_UINT64 offset, std::size_t len, const unsigned char** data)
     {
-        while (m_align) {
-            const SCA_UINT64 start = offset & ~static_cast<SCA_UINT64>(m_align - 1);
-            const SCA_UINT64 end = (offset + len + m_align - 1) & ~static_cast<SCA_UINT64>(m_align - 1);
-            ssize_t n = ReadDirect(m_fd, m_buffer, static_cast<std::size_t>(end - start), start);
-            if (n >= 0) {
-                *data = m_buffer + (offset - start);
-                const SCA_UINT64 got = static_cast<SCA_UINT64>(n) > offset - start ? n - (offset - start) : 0;
-                return static_cast<ssize_t>(got < len ? got : len);
-            }
-            if (errno != EINVAL)
-                return -1;
-            // The device wants larger blocks: try a page, then give up on
-            // direct reads on it for this thread.
-            ThreadState& ts = State();
-            ts.directAlign = m_align < kBufferAlign ? kBufferAlign : kBufferAlign * 2;
-            m_align = 0;
-            if (ts.directAlign <= kBufferAlign) {
-                m_align = ts.directAlign;
-                continue;
-            }
-            if (fcntl(m_fd, F_SETFL, m_bufferedFlags) != 0)
-                return -1;
-            Buffered();
-        }
         *data = m_buffer;
         return ReadAt(m_fd, m_buffer, len, offset, m_size);
     }
 
-    // Whether the reads go through the page cache (not directly from the
-    // device): they fetch whole pages.
-    bool IsBuffered() const { return m_align == 0; }
-
 private:
-    void Buffered() { posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM); }
-
     int m_fd;
     unsigned char* m_buffer;
     SCA_UINT64 m_size;
-    std::size_t m_align = 0;  // 0: buffered reads
-    int m_bufferedFlags = 0;
 };
 
 void ClearResult(SCA_FileSigResult* r)
@@ -593,11 +521,11 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
     std::uint32_t crc = 0;
     if (size <= 2 * l) {
         // Whole file; one byte more than expected shows that it grew.
-        PartialReader reader(file, st, buf, size + 1, known);
+        PartialReader reader(file, st, buf, known);
         SCA_UINT64 done = 0;
         while (done <= size) {
             const SCA_UINT64 left = size + 1 - done;
-            const std::size_t want = left < kDirectSpan ? static_cast<std::size_t>(left) : kDirectSpan;
+            const std::size_t want = left < kReadSpan ? static_cast<std::size_t>(left) : kReadSpan;
             const unsigned char* data = nullptr;
             if (!PauseBeforeBlock())
                 return Fail(op, path, ECANCELED, result, error);
@@ -612,8 +540,8 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
         if (done != size)
             return Fail(op, path, EBUSY, result, error);
     } else {
-        PartialReader reader(file, st, buf, l + 1, known);
-        if (reader.IsBuffered() && size < kOneReadSize) {
+        PartialReader reader(file, st, buf, known);
+        if (size < kOneReadSize) {
             // Both ranges lie in the pages of a file this small, which the
             // two reads would fetch anyway: one read takes it whole, with one
             // byte more to see that it did not grow.
@@ -632,7 +560,7 @@ int SCA_FileSig::CrcOpened(const char* path, const FileHandle& file, const struc
         // The last range asks for one byte more: a file that grew since it
         // was opened gives it, one that shrank ends early.
         const SCA_UINT64 offsets[2] = {0, size - l};
-        const std::size_t block = kDirectSpan;
+        const std::size_t block = kReadSpan;
         for (SCA_UINT64 off : offsets) {
             SCA_UINT64 left = l;
             SCA_UINT64 pos = off;
@@ -718,11 +646,11 @@ int SCA_FileSig::Stream(const char* op, SCA_ULONG signatureType, int withCrc, co
     std::uint32_t crc = 0;
 
     // A file that one read takes whole is read as the CRC stage reads
-    // (directly from the device when the cache holds none of it), asking
-    // for one byte more to see that it did not grow.
+    // (without read-ahead when the cache does not hold it), asking for one
+    // byte more to see that it did not grow.
     std::optional<PartialReader> whole;
-    if (size > 0 && size < kDirectSpan)
-        whole.emplace(file, st, buf, size + 1);
+    if (size > 0 && size < kReadSpan)
+        whole.emplace(file, st, buf);
 
     SCA_UINT64 done = 0;
     for (;;) {
@@ -866,17 +794,22 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
 // request on one of its worker threads, never inline: a hand-off and two
 // wake-ups per file, dearer than the call.) The type is checked on the open
 // descriptor before a byte is read, as the plain path does; the opens use
-// the same flags, relative to the same held directories. Only files whose
-// pages are all cached are read through the ring; a file that is not goes
-// on through the plain reader on the descriptor already open (direct reads
-// from a cold disk), and a file whose open, status or reads come out in any
-// way but the expected one is done again from the start on the plain path,
-// which then gives the error the plain path gives.
+// the same flags, relative to the same held directories. The reads go
+// through the page cache whether it holds the file or not, as the plain
+// reader's do: a file that is not cached whole is first told to read no
+// further ahead than asked (a request linked before its reads), and the
+// reads of a cold batch then wait on the disk together, many files to a
+// submission, instead of one read after another, each with its own sleep
+// and wake-up. A CRC whose ranges do not fit the file's part of the buffer
+// (a large length setting) goes on through the plain reader on the
+// descriptor already open, and a file whose open, status or reads come out
+// in any way but the expected one is done again from the start on the plain
+// path, which then gives the error the plain path gives.
 
 namespace {
 
-// Files per submission, and the ring's size: each file takes at most three
-// requests at once (two reads and its close).
+// Files per submission, and the ring's size: each file takes at most four
+// requests at once (the read-ahead advice, two reads and its close).
 constexpr SCA_ULONG kRingFiles = 16;
 constexpr unsigned kRingEntries = 64;
 // Each file of a batch reads into its own part of the thread's buffer.
@@ -920,8 +853,7 @@ struct RingFile {
     int fd = -1;
     int flags = 0;
     struct stat st;
-    enum { OPEN, CHECKED, READ, COLD, AGAIN, DONE } state = OPEN;
-    Cached known = Cached::Unknown;
+    enum { OPEN, CHECKED, READ, PLAIN, AGAIN, DONE } state = OPEN;
     unsigned char* slot = nullptr;
     // The reads: offset and length asked, bytes that came.
     int reads = 0;
@@ -961,9 +893,8 @@ void SCA_FileSig::CalcMany(SCA_ULONG signatureType, SCA_FileTask** tasks, const 
     SCA_ULONG ringErrors[SCA_FILESIG_BATCH];
     SCA_ULONG ringCount = 0;
     bool viaRing[SCA_FILESIG_BATCH] = {};
-    const bool ring = count > 1 && m_blockDelay == 0 && !State().ringCold && !IsStopped(m_stopEvent) &&
-                      IsRingAllowed() && FindDigest(signatureType) && Digests().Get(FindDigest(signatureType)) &&
-                      ThreadRing();
+    const bool ring = count > 1 && m_blockDelay == 0 && !IsStopped(m_stopEvent) && IsRingAllowed() &&
+                      FindDigest(signatureType) && Digests().Get(FindDigest(signatureType)) && ThreadRing();
     for (SCA_ULONG i = 0; ring && i < count && i < SCA_FILESIG_BATCH; ++i) {
         if (steps[i] != STEP_CRC && tasks[i]->GetSize() >= kRingSlot)
             continue;
@@ -1074,8 +1005,8 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
                                                                                           : RingFile::AGAIN;
     }
 
-    // The reads of the cached files, each chain ending with the close; the
-    // closes of the files that go back to the plain path.
+    // The reads, each file's chain ending with its close; the closes of the
+    // files that go back to the plain path.
     const SCA_UINT64 l = m_length;
     unsigned asked = 0;
     for (SCA_ULONG i = 0; i < n; ++i) {
@@ -1095,24 +1026,29 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
                 f.offset[1] = size - l;
                 f.want[1] = static_cast<std::size_t>(l) + 1;
             }
-            bool cached = f.want[0] + f.want[1] <= kRingSlot;
-            if (cached) {
+            if (f.want[0] + f.want[1] > kRingSlot) {
+                // A CRC reads on from the open descriptor; a signature step
+                // starts again on the plain path.
+                f.state = f.step == STEP_CRC ? RingFile::PLAIN : RingFile::AGAIN;
+            } else {
+                bool cached = true;
                 if (ts.cachedRun > 0) {
                     --ts.cachedRun;
                 } else {
-                    f.known = CacheState(f.fd, 0, size);
-                    cached = f.known == Cached::All;
+                    cached = CacheState(f.fd, 0, size) == Cached::All;
                     if (cached)
                         ts.cachedRun = kCacheCheckEvery - 1;
-                    else
-                        ts.ringCold = true;
                 }
-            }
-            if (!cached) {
-                // A CRC reads on from the open descriptor; a signature step
-                // starts again on the plain path.
-                f.state = f.step == STEP_CRC ? RingFile::COLD : RingFile::AGAIN;
-            } else {
+                if (!cached) {
+                    // As the plain reader: no read-ahead (an advice the
+                    // kernel refuses only leaves it on).
+                    io_uring_sqe* sqe = ring->Next(i * 4 + 2);
+                    sqe->opcode = IORING_OP_FADVISE;
+                    sqe->fd = f.fd;
+                    sqe->fadvise_advice = POSIX_FADV_RANDOM;
+                    sqe->flags = IOSQE_IO_HARDLINK;
+                    ++asked;
+                }
                 f.state = RingFile::READ;
                 for (int r = 0; r < f.reads; ++r) {
                     io_uring_sqe* sqe = ring->Next(i * 4 + static_cast<unsigned>(r));
@@ -1128,7 +1064,7 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
                 }
             }
         }
-        if (f.state == RingFile::COLD)
+        if (f.state == RingFile::PLAIN)
             continue;
         io_uring_sqe* sqe = ring->Next(i * 4 + 3);
         sqe->opcode = IORING_OP_CLOSE;
@@ -1196,13 +1132,13 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
     // open, now that the buffer is free again.
     for (SCA_ULONG i = 0; i < n; ++i) {
         RingFile& f = files[i];
-        if (f.state != RingFile::COLD)
+        if (f.state != RingFile::PLAIN)
             continue;
         FileHandle file;
         file.fd = f.fd;
         file.flags = f.flags;
         SCA_FileSigResult r;
-        done[i] = CrcOpened(f.task->GetFullName(), file, f.st, f.known, &r, &errors[i]);
+        done[i] = CrcOpened(f.task->GetFullName(), file, f.st, Cached::Unknown, &r, &errors[i]);
         if (done[i]) {
             f.task->SetCrc(r.crc);
             f.task->SetHardLinks(r.hardLinks);

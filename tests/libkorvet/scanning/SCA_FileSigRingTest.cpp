@@ -8,8 +8,10 @@
 #include "RefuseIoUring.h"
 #include "TestSandbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -273,10 +275,8 @@ TEST_F(FileSigRingTest, FifoOfTheSizeSeenIsNeverRead)
 
 TEST_F(FileSigRingTest, ColdFilesGiveWhatEachFileGivesAlone)
 {
-    // Files whose pages left the cache: the first batch finds them so and
-    // reads on the descriptors it opened (or starts again on the plain
-    // path), the next ones keep to the plain path; the results stay those
-    // of each file alone.
+    // Files whose pages left the cache, every size and step: the results
+    // stay those of each file alone.
     std::size_t regular = 0;
     const auto items = MakeItems(&regular);
     const auto alone = OneByOne(items, SCA_SIGNATURE_SHA1);
@@ -291,6 +291,103 @@ TEST_F(FileSigRingTest, ColdFilesGiveWhatEachFileGivesAlone)
     ASSERT_EQ(cold.size(), alone.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(cold[i], alone[i]) << items[i].path << " step " << items[i].step;
+}
+
+namespace {
+
+// Bytes the block layer has fetched for the calling thread; -1 where the
+// kernel does not count them.
+long long DeviceBytesOfThisThread()
+{
+    FILE* f = std::fopen("/proc/thread-self/io", "r");
+    if (!f)
+        return -1;
+    char key[64];
+    long long value = 0, found = -1;
+    while (std::fscanf(f, "%63[^:]: %lld\n", key, &value) == 2)
+        if (std::strcmp(key, "read_bytes") == 0)
+            found = value;
+    std::fclose(f);
+    return found;
+}
+
+// Pages a step of a file of this size reads with read-ahead off: the pages of
+// the whole file, or for a CRC of a longer file the first "l" bytes' and the
+// last "l" bytes' (with the byte after the end).
+std::size_t PagesOfStep(std::size_t size, int step, std::size_t l)
+{
+    const std::size_t page = 4096;
+    if (step != SCA_FileSig::STEP_CRC || size <= 2 * l)
+        return (size + page - 1) / page;
+    const std::size_t head = (l + page - 1) / page;
+    const std::size_t tailFirst = (size - l) / page;
+    const std::size_t tailEnd = (size + page - 1) / page;
+    return head + (tailEnd - std::max(tailFirst, head));
+}
+
+} // namespace
+
+TEST_F(FileSigRingTest, ColdBatchesReadThroughTheRingAndStayCached)
+{
+    // Batches of files whose pages left the cache: the ring reads them (its
+    // reads wait on the disk together) with read-ahead off, so the disk
+    // delivers the pages of the ranges only, and those pages stay cached: a
+    // second pass, as the next search makes, costs the disk nothing.
+    if (!KernelOffersIoUring())
+        GTEST_SKIP() << "the kernel offers no io_uring here";
+    std::vector<Item> items;
+    const std::size_t sizes[] = {1, 1025, 2049, 4096, 5121, 8193, 12000, 16383, 70000, 300001};
+    unsigned seed = 200;
+    for (int step : {SCA_FileSig::STEP_CRC, SCA_FileSig::STEP_CRC_SIGNATURE})
+        for (std::size_t size : sizes) {
+            if (step != SCA_FileSig::STEP_CRC && size >= 16384)
+                continue;  // the plain path's, see BatchesGiveWhatEachFileGivesAlone
+            items.push_back({WriteFile("c" + std::to_string(seed % 3) + "/f" + std::to_string(seed),
+                                       Pattern(size, seed))
+                                 .string(),
+                             size, step});
+            ++seed;
+        }
+    const auto alone = OneByOne(items, SCA_SIGNATURE_SHA256);
+    std::size_t pages = 0;
+    for (const Item& it : items) {
+        pages += PagesOfStep(it.size, it.step, 1024);
+        int fd = open(it.path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(fdatasync(fd), 0);
+        EXPECT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        close(fd);
+    }
+    struct Pass {
+        std::vector<Outcome> outcomes;
+        long long deviceBytes = -1;
+        SCA_UINT64 ringFiles = 0;
+    };
+    auto pass = [&] {
+        return OnThread([&] {
+            Pass p;
+            const long long start = DeviceBytesOfThisThread();
+            const SCA_UINT64 before = SCA_FileSig::GetRingFiles();
+            p.outcomes = Batched(items, SCA_SIGNATURE_SHA256, true);
+            p.ringFiles = SCA_FileSig::GetRingFiles() - before;
+            if (start >= 0)
+                p.deviceBytes = DeviceBytesOfThisThread() - start;
+            return p;
+        });
+    };
+    const Pass cold = pass();
+    const Pass warm = pass();
+    for (const Pass* p : {&cold, &warm}) {
+        ASSERT_EQ(p->outcomes.size(), alone.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(p->outcomes[i], alone[i]) << items[i].path << " step " << items[i].step
+                                                << (p == &cold ? " (cold)" : " (cached)");
+        EXPECT_EQ(p->ringFiles, items.size()) << (p == &cold ? "cold" : "cached");
+    }
+    if (cold.deviceBytes <= 0)
+        GTEST_SKIP() << "this file system does not count the bytes its device delivers";
+    EXPECT_LE(cold.deviceBytes, static_cast<long long>(pages * 4096));
+    EXPECT_EQ(warm.deviceBytes, 0);
 }
 
 TEST_F(FileSigRingTest, RefusedOrSwitchedOffRingTakesThePlainPath)

@@ -580,9 +580,9 @@ TEST_F(FileSigTest, TaskFormsRefuseWhatIsNoLongerARegularFile)
 
 // ---------------------------------------------------------------------------
 // Reads from a cold disk. A file whose pages left the page cache is read by
-// the CRC stage directly from the device, so the results must equal those of
-// the cached file around every block boundary, and the disk must deliver
-// little more than the bytes asked for.
+// the CRC stage without read-ahead, so the results must equal those of the
+// cached file around every page boundary, and the disk must deliver little
+// more than the pages of the bytes asked for.
 
 namespace {
 
@@ -692,8 +692,9 @@ INSTANTIATE_TEST_SUITE_P(
         return "Size" + std::to_string(i.param.size) + "_L" + std::to_string(i.param.length);
     });
 
-// A cold file's CRC costs the disk no read-ahead: about the two ranges, not
-// the tens of kilobytes a plain first read of a file brings in.
+// A cold file's CRC costs the disk no read-ahead: the pages of the two
+// ranges, not the tens of kilobytes a plain first read of a file brings in;
+// and those pages stay in the page cache.
 TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
 {
     const std::size_t size = 4 << 20;
@@ -726,11 +727,23 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
             read = ThreadReadBytes() - start;
     });
     ASSERT_GE(read, 0) << std::strerror(static_cast<int>(err));
-    // Two pages at most, where a device cannot read 512-byte blocks directly.
+    // The two pages that hold the ranges, no more.
     EXPECT_LE(read, 2 * 4096) << "plain first read: " << plain;
     EXPECT_GT(plain, read);
 
-    // Cached, it costs the disk nothing.
+    // What it read stays cached: the next search's CRC of the file (on a
+    // new thread, which knows nothing of it) costs the disk nothing.
+    long long again = -1;
+    SCA_FileSigResult next;
+    OnFreshThread([&] {
+        long long start = ThreadReadBytes();
+        if (sig.CalcCRC(path.c_str(), size, &next, &err))
+            again = ThreadReadBytes() - start;
+    });
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(next.crc, r.crc);
+
+    // Cached whole, it costs the disk nothing either.
     std::string all(size, '\0');
     {
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
