@@ -365,6 +365,31 @@ void SCA_DupAnalysisDlg::SelectLabels()
     UpdateChart(1);
 }
 
+SCA_DupAnalysisDlg::InputAndLabelIndex::InputAndLabelIndex(SCA_DupReportView* view)
+{
+    // Emplace keeps the first of a name, as the lists' own lookups do.
+    m_inputs.reserve(view->GetInputs()->Count());
+    for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
+        if (it->name)
+            m_inputs.emplace(it->name, it->element);
+    m_labels.reserve(view->GetLabels()->Count());
+    for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
+        if (it->name)
+            m_labels.emplace(it->name, it->element);
+}
+
+tagSCA_DUP_INPUT_INFO* SCA_DupAnalysisDlg::InputAndLabelIndex::Input(const char* signature) const
+{
+    auto found = m_inputs.find(signature);
+    return found != m_inputs.end() ? found->second : nullptr;
+}
+
+tagSCA_DUP_LABEL_INFO* SCA_DupAnalysisDlg::InputAndLabelIndex::Label(const char* label) const
+{
+    auto found = m_labels.find(label);
+    return found != m_labels.end() ? found->second : nullptr;
+}
+
 SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view)
     : SCA_DupAnalysisDlg(parent, config, user, view, 0)
 {
@@ -372,26 +397,54 @@ SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_Config
 
 void SCA_DupHostsDlg::BuildHostReports()
 {
-    m_reports.clear();
+    const InputAndLabelIndex index(m_view);
+    // Read in passes over arrays, each loading one step further from the
+    // view (the input, its last report's item, that report): the loads of a
+    // pass do not wait on one another, so many are in flight at once where
+    // one walk would wait for each miss in turn.
+    std::vector<SCA_DupReportInput*> inputs;
     m_hostReports.clear();
     m_hostReports.reserve(m_view->GetHosts()->Count());
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
-        SCA_DupReportHost* host = it->element;
-        HostReports entry{host, m_reports.size(), 0};
-        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-            SCA_DupReportInput* input = in->element;
-            // Only the report the analysis added last to the input counts.
-            auto* last = input->GetReports()->GetTail();
-            if (!last || !last->element)
-                continue;
-            SCA_DupReportInfo* report = last->element;
-            CountedReport counted{nullptr, nullptr, report->GetDupFiles(), report->GetDiskSpace()};
-            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
-            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
-            m_reports.push_back(counted);
+        m_hostReports.push_back(HostReports{it->element, inputs.size(), 0});
+        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next)
+            inputs.push_back(in->element);
+        m_hostReports.back().end = inputs.size();
+    }
+    // Only the report the analysis added last to the input counts.
+    std::vector<SCA_ListItem<SCA_DupReportInfo*>*> lastItems(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        lastItems[i] = inputs[i]->GetReports()->GetTail();
+    std::vector<SCA_DupReportInfo*> last(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        last[i] = lastItems[i] ? lastItems[i]->element : nullptr;
+    // Each host's records in a row; an input without a report has none.
+    std::vector<std::size_t> from;
+    from.reserve(inputs.size());
+    for (HostReports& entry : m_hostReports) {
+        const std::size_t first = entry.begin, end = entry.end;
+        entry.begin = from.size();
+        for (std::size_t i = first; i < end; ++i)
+            if (last[i])
+                from.push_back(i);
+        entry.end = from.size();
+    }
+    m_reports.resize(from.size());
+    for (std::size_t r = 0; r < from.size(); ++r) {
+        const SCA_DupReportInfo* report = last[from[r]];
+        m_reports[r].files = report->GetDupFiles();
+        m_reports[r].space = report->GetDiskSpace();
+    }
+    // The names looked up are fetched some records ahead: each lookup's own
+    // work would otherwise hold back the next records' misses.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t r = 0; r < from.size(); ++r) {
+        if (r + kAhead < from.size()) {
+            __builtin_prefetch(inputs[from[r + kAhead]]->GetInputSignature());
+            __builtin_prefetch(last[from[r + kAhead]]->GetLabel());
         }
-        entry.end = m_reports.size();
-        m_hostReports.push_back(entry);
+        m_reports[r].input = index.Input(inputs[from[r]]->GetInputSignature());
+        m_reports[r].label = index.Label(last[from[r]]->GetLabel());
     }
     m_reportsBuilt = true;
 }
@@ -402,9 +455,13 @@ int SCA_DupHostsDlg::FillChartData()
     StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
     if (!m_reportsBuilt)
         BuildHostReports();
-    for (const HostReports& entry : m_hostReports) {
-        if (!entry.host->IsSelected())
+    m_hostOn.resize(m_hostReports.size());
+    for (std::size_t h = 0; h < m_hostReports.size(); ++h)
+        m_hostOn[h] = m_hostReports[h].host->IsSelected() ? 1 : 0;
+    for (std::size_t h = 0; h < m_hostReports.size(); ++h) {
+        if (!m_hostOn[h])
             continue;
+        const HostReports& entry = m_hostReports[h];
         SCA_UINT64 sum = 0;
         for (std::size_t k = entry.begin; k < entry.end; ++k) {
             const CountedReport& report = m_reports[k];
@@ -448,6 +505,7 @@ int SCA_DupUsersDlg::FillUsersView()
 
 void SCA_DupUsersDlg::BuildOwnerShares()
 {
+    const InputAndLabelIndex index(m_view);
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
     // Every owner entry of every report that can count names a user: found
     // by name in a table, so a view of many users stays linear.
@@ -490,8 +548,8 @@ void SCA_DupUsersDlg::BuildOwnerShares()
             if (m_shareHosts.empty() || m_shareHosts.back() != host)
                 m_shareHosts.push_back(host);
             CountedOwners counted{static_cast<SCA_ULONG>(m_shareHosts.size() - 1), nullptr, nullptr, m_shares.size(), 0};
-            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
-            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
+            counted.input = index.Input(input->GetInputSignature());
+            counted.label = index.Label(report->GetLabel());
             for (auto* o = owners->GetHead(); o; o = o->next) {
                 SCA_UserInfo* info = o->element;
                 if (!info)
