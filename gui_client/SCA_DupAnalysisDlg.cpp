@@ -518,49 +518,85 @@ void SCA_DupUsersDlg::BuildOwnerShares()
             byName.emplace(it->name, static_cast<SCA_ULONG>(m_shareUsers.size()));
         m_shareUsers.push_back(it->element);
     }
-    // Sized once: growing by doubling would touch twice the fresh pages.
-    std::size_t shares = 0, inputs = 0;
+    // Read in passes over arrays, as the hosts analysis does: each pass loads
+    // one step further from the view, and its loads do not wait on one
+    // another. First each input's last owner list (only the owners of the
+    // report the analysis added last count).
+    struct Candidate {
+        SCA_DupReportHost* host;
+        SCA_DupReportInput* input;
+    };
+    std::vector<Candidate> candidates;
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next) {
-            auto* lastList = in->element->GetUserLists()->GetTail();
-            if (lastList && lastList->element) {
-                shares += lastList->element->Count();
-                ++inputs;
-            }
-        }
-    m_shares.clear();
+        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next)
+            candidates.push_back(Candidate{it->element, in->element});
+    std::vector<SCA_ListItem<SCA_UserList*>*> lastLists(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        lastLists[i] = candidates[i].input->GetUserLists()->GetTail();
+    // The inputs that count, their owner lists and where each list's entries
+    // start in one array of all entries.
+    std::vector<SCA_UserList*> lists;
+    std::vector<std::size_t> firstEntry{0};
     m_counted.clear();
     m_shareHosts.clear();
-    m_shares.reserve(shares);
-    m_counted.reserve(inputs);
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
-        SCA_DupReportHost* host = it->element;
-        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-            SCA_DupReportInput* input = in->element;
-            // Only the owners of the report the analysis added last count.
-            auto* lastList = input->GetUserLists()->GetTail();
-            if (!lastList || !lastList->element)
-                continue;
-            SCA_UserList* owners = lastList->element;
-            SCA_DupReportInfo* report = nullptr;
-            if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
-                continue;
-            if (m_shareHosts.empty() || m_shareHosts.back() != host)
-                m_shareHosts.push_back(host);
-            CountedOwners counted{static_cast<SCA_ULONG>(m_shareHosts.size() - 1), nullptr, nullptr, m_shares.size(), 0};
-            counted.input = index.Input(input->GetInputSignature());
-            counted.label = index.Label(report->GetLabel());
-            for (auto* o = owners->GetHead(); o; o = o->next) {
-                SCA_UserInfo* info = o->element;
-                if (!info)
-                    continue;
-                auto found = byName.find(info->GetUserName());
-                if (found != byName.end())
-                    m_shares.push_back({found->second, info->GetTotalFiles(), info->GetTotalSpace()});
-            }
-            counted.end = m_shares.size();
-            m_counted.push_back(counted);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!lastLists[i] || !lastLists[i]->element)
+            continue;
+        SCA_UserList* owners = lastLists[i]->element;
+        SCA_DupReportInput* input = candidates[i].input;
+        SCA_DupReportInfo* report = nullptr;
+        if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
+            continue;
+        if (m_shareHosts.empty() || m_shareHosts.back() != candidates[i].host)
+            m_shareHosts.push_back(candidates[i].host);
+        m_counted.push_back(CountedOwners{static_cast<SCA_ULONG>(m_shareHosts.size() - 1),
+                                          index.Input(input->GetInputSignature()), index.Label(report->GetLabel()),
+                                          0, 0});
+        lists.push_back(owners);
+        firstEntry.push_back(firstEntry.back() + owners->Count());
+    }
+    // The entries of several lists are gathered side by side, a step of each
+    // in turn, so that their misses overlap.
+    std::vector<SCA_UserInfo*> entries(firstEntry.back(), nullptr);
+    constexpr std::size_t kSideBySide = 8;
+    for (std::size_t group = 0; group < lists.size(); group += kSideBySide) {
+        const std::size_t n = std::min(kSideBySide, lists.size() - group);
+        SCA_ListItem<SCA_UserInfo*>* at[kSideBySide];
+        std::size_t next[kSideBySide];
+        for (std::size_t k = 0; k < n; ++k) {
+            at[k] = lists[group + k]->GetHead();
+            next[k] = firstEntry[group + k];
         }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t k = 0; k < n; ++k)
+                if (at[k] && next[k] < firstEntry[group + k + 1]) {
+                    entries[next[k]++] = at[k]->element;
+                    at[k] = at[k]->next;
+                    more = true;
+                }
+        }
+    }
+    // Each entry's user found by name; the entries some way ahead are
+    // fetched meanwhile (the name, and the totals after it).
+    m_shares.clear();
+    m_shares.reserve(entries.size());
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t c = 0; c < m_counted.size(); ++c) {
+        m_counted[c].begin = m_shares.size();
+        for (std::size_t e = firstEntry[c]; e < firstEntry[c + 1]; ++e) {
+            if (e + kAhead < entries.size() && entries[e + kAhead]) {
+                __builtin_prefetch(entries[e + kAhead]->GetUserName());
+                __builtin_prefetch(entries[e + kAhead]->GetUserName() + SCA_NAME_SIZE);
+            }
+            const SCA_UserInfo* info = entries[e];
+            if (!info)
+                continue;
+            auto found = byName.find(info->GetUserName());
+            if (found != byName.end())
+                m_shares.push_back({found->second, info->GetTotalFiles(), info->GetTotalSpace()});
+        }
+        m_counted[c].end = m_shares.size();
     }
     m_sharedInputs.clear();
     m_sharedLabels.clear();

@@ -253,6 +253,7 @@ private slots:
     void ChartValuesRefilled_data() { ChartValues_data(); }
     void ChartValuesRefilled();
     void HostSumsAre64Bit();
+    void UserSumsOverManyOwnerListsOfMixedLengths();
     void UsersDialogTitlesAndEmptyChart();
     void DisplayNamesRefusedWhenTooLong();
     void InputSelectorCountText();
@@ -525,6 +526,30 @@ void AnalysisChartsTest::HostSumsAre64Bit()
     SCA_DupUsersDlg users(nullptr, nullptr, nullptr, b.View());
     users.FillChartData();
     QCOMPARE(Values(users.GetChartData()), QString("alice=6000000000"));
+}
+
+// More owner lists than the dialog reads side by side, of lengths 1 to 5,
+// with users spread over them: each user's sum is the sum of its entries.
+void AnalysisChartsTest::UserSumsOverManyOwnerListsOfMixedLengths()
+{
+    ViewBuilder b;
+    std::map<std::string, SCA_UINT64> expected;
+    for (int h = 0; h < 21; ++h) {
+        std::vector<Owner> owners;
+        for (int k = 0; k <= h % 5; ++k) {
+            const std::string user = "u" + std::to_string((h + 2 * k) % 7);
+            const SCA_UINT64 space = 1000u * static_cast<SCA_UINT64>(h + 1) + static_cast<SCA_UINT64>(k);
+            owners.push_back({user, 1, space});
+            expected[user] += space;
+        }
+        b.Report("H" + std::to_string(h), "/a", "L1", 1, 1, owners);
+    }
+    SCA_DupUsersDlg users(nullptr, nullptr, nullptr, b.View());
+    QVERIFY(users.FillChartData());
+    QStringList parts;
+    for (const auto& [user, space] : expected)
+        parts << QString("%1=%2").arg(QString::fromStdString(user)).arg(space);
+    QCOMPARE(Values(users.GetChartData()), parts.join(","));
 }
 
 void AnalysisChartsTest::UsersDialogTitlesAndEmptyChart()
