@@ -93,15 +93,18 @@ struct Figures {
 };
 
 // A users view of hosts x inputs reports (one per input, the last that
-// counts), each naming ownersPerReport of users owners.
-std::unique_ptr<SCA_DupReportView> UsersView(int hosts, int inputs, int users, int ownersPerReport)
+// counts), each naming ownersPerReport of users owners. The hosts share
+// the same inputs, or with ownInputs each host has inputs of its own (the
+// view then lists hosts x inputs of them).
+std::unique_ptr<SCA_DupReportView> UsersView(int hosts, int inputs, int users, int ownersPerReport,
+                                             bool ownInputs = false)
 {
     ViewBuilder b;
     char host[32], input[32], user[32];
     for (int h = 0; h < hosts; ++h) {
         std::snprintf(host, sizeof(host), "host-%04d.example.org", h);
         for (int i = 0; i < inputs; ++i) {
-            std::snprintf(input, sizeof(input), "%016X", i);
+            std::snprintf(input, sizeof(input), "%04X%012X", ownInputs ? h : 0, i);
             std::vector<Owner> owners;
             for (int o = 0; o < ownersPerReport; ++o) {
                 std::snprintf(user, sizeof(user), "user%04d", (h * 7 + i * 13 + o * 101) % users);
@@ -202,42 +205,47 @@ void BenchCharts::FillChartData()
     // Each round builds a fresh view per dialog and size (the first fill then
     // meets data as a fetched view leaves it: just written, in its own
     // places), times the dialog's first fill, then its refills (best of 5,
-    // one a tick). The two sizes take turns going first.
+    // one a tick). The two sizes take turns going first. The hosts share
+    // their 10 inputs, then (a second set of rounds) each has its own.
     SPP_Config config;
     struct Size {
         int hosts, users;
         Figures first[2], refill[2];  // [0] users, [1] hosts
         SCA_ULONG values[2] = {0, 0};
-    } sizes[2] = {{100, 100, {}, {}}, {1000, 1000, {}, {}}};
-    for (int round = 0; round < g_rounds; ++round)
-        for (int kind = 0; kind < 2; ++kind)
-            for (int k = 0; k < 2; ++k) {
-                Size& s = sizes[(k + round) % 2];
-                auto view = UsersView(s.hosts, 10, s.users, 10);
-                std::unique_ptr<SCA_DupAnalysisDlg> dialog;
-                if (kind == 0)
-                    dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, &config, nullptr, view.get());
-                else
-                    dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, &config, nullptr, view.get());
-                s.first[kind].values.push_back(Best(1, [&] { dialog->FillChartData(); }));
-                s.refill[kind].values.push_back(Best(5, [&] { dialog->FillChartData(); }));
-                s.values[kind] = dialog->GetChartData()->GetValueList()->Count();
-            }
-    std::printf("FillChartData, median [lowest-highest] of %d rounds, each on a fresh view, ms:\n", g_rounds);
+    };
     const char* names[2] = {"users", "hosts"};
-    for (const Size& s : sizes)
-        for (int kind = 0; kind < 2; ++kind)
-            std::printf("  %4d hosts x 10 inputs, %4d users (10 owners a report), %s (%u values): first fill %s, "
-                        "refill (best of 5) %s\n",
-                        s.hosts, s.users, names[kind], s.values[kind], s.first[kind].Text(3).c_str(),
-                        s.refill[kind].Text(4).c_str());
-    for (int kind = 0; kind < 2; ++kind) {
-        const double refill = sizes[1].refill[kind].Median() / sizes[0].refill[kind].Median();
-        const double first = sizes[1].first[kind].Median() / sizes[0].first[kind].Median();
-        std::printf("  10x the size, %s: refill %.1fx the time, first fill %.1fx (limit 12x): %s, %s\n", names[kind],
-                    refill, first, refill <= 12 ? "within" : "OVER", first <= 12 ? "within" : "OVER");
+    for (int own = 0; own < 2; ++own) {
+        Size sizes[2] = {{100, 100, {}, {}}, {1000, 1000, {}, {}}};
+        for (int round = 0; round < g_rounds; ++round)
+            for (int kind = 0; kind < 2; ++kind)
+                for (int k = 0; k < 2; ++k) {
+                    Size& s = sizes[(k + round) % 2];
+                    auto view = UsersView(s.hosts, 10, s.users, 10, own != 0);
+                    std::unique_ptr<SCA_DupAnalysisDlg> dialog;
+                    if (kind == 0)
+                        dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, &config, nullptr, view.get());
+                    else
+                        dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, &config, nullptr, view.get());
+                    s.first[kind].values.push_back(Best(1, [&] { dialog->FillChartData(); }));
+                    s.refill[kind].values.push_back(Best(5, [&] { dialog->FillChartData(); }));
+                    s.values[kind] = dialog->GetChartData()->GetValueList()->Count();
+                }
+        std::printf("FillChartData, %s, median [lowest-highest] of %d rounds, each on a fresh view, ms:\n",
+                    own ? "each host with 10 inputs of its own" : "the hosts sharing 10 inputs", g_rounds);
+        for (const Size& s : sizes)
+            for (int kind = 0; kind < 2; ++kind)
+                std::printf("  %4d hosts x 10 inputs, %4d users (10 owners a report), %s (%u values): first fill "
+                            "%s, refill (best of 5) %s\n",
+                            s.hosts, s.users, names[kind], s.values[kind], s.first[kind].Text(3).c_str(),
+                            s.refill[kind].Text(4).c_str());
+        for (int kind = 0; kind < 2; ++kind) {
+            const double refill = sizes[1].refill[kind].Median() / sizes[0].refill[kind].Median();
+            const double first = sizes[1].first[kind].Median() / sizes[0].first[kind].Median();
+            std::printf("  10x the size, %s: refill %.1fx the time, first fill %.1fx (limit 12x): %s, %s\n",
+                        names[kind], refill, first, refill <= 12 ? "within" : "OVER", first <= 12 ? "within" : "OVER");
+        }
+        std::fflush(stdout);
     }
-    std::fflush(stdout);
 }
 
 void BenchCharts::HistoryChartList()
