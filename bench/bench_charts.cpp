@@ -6,7 +6,7 @@
 // 1,000 stored reports end to end against a real pelmrs, the client's part
 // beside the server's "AnalyzeReports" in the same run.
 //
-// Usage: bench_charts [--no-server 1]
+// Usage: bench_charts [--no-server 1] [--rounds N (FillChartData, 7)]
 #include "AnalysisFixture.h"
 #include "ClientTestSupport.h"
 #include "SCA_ClientCall.h"
@@ -32,7 +32,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace analysis_test;
 using namespace client_test;
@@ -63,17 +65,46 @@ std::string LoadAverage()
 }
 
 bool g_noServer = false;
+int g_rounds = 7;
+
+// One figure over several rounds: the median, with the lowest and highest
+// to judge how far it can be trusted.
+struct Figures {
+    std::vector<double> values;
+    double Median() const
+    {
+        if (values.empty())
+            return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::string Text(int decimals) const
+    {
+        if (values.empty())
+            return "-";
+        char text[96];
+        std::snprintf(text, sizeof(text), "%.*f [%.*f-%.*f]", decimals, Median(), decimals,
+                      *std::min_element(values.begin(), values.end()), decimals,
+                      *std::max_element(values.begin(), values.end()));
+        return text;
+    }
+};
 
 // A users view of hosts x inputs reports (one per input, the last that
-// counts), each naming ownersPerReport of users owners.
-std::unique_ptr<SCA_DupReportView> UsersView(int hosts, int inputs, int users, int ownersPerReport)
+// counts), each naming ownersPerReport of users owners. The hosts share
+// the same inputs, or with ownInputs each host has inputs of its own (the
+// view then lists hosts x inputs of them).
+std::unique_ptr<SCA_DupReportView> UsersView(int hosts, int inputs, int users, int ownersPerReport,
+                                             bool ownInputs = false)
 {
     ViewBuilder b;
     char host[32], input[32], user[32];
     for (int h = 0; h < hosts; ++h) {
         std::snprintf(host, sizeof(host), "host-%04d.example.org", h);
         for (int i = 0; i < inputs; ++i) {
-            std::snprintf(input, sizeof(input), "%016X", i);
+            std::snprintf(input, sizeof(input), "%04X%012X", ownInputs ? h : 0, i);
             std::vector<Owner> owners;
             for (int o = 0; o < ownersPerReport; ++o) {
                 std::snprintf(user, sizeof(user), "user%04d", (h * 7 + i * 13 + o * 101) % users);
@@ -171,34 +202,50 @@ void BenchCharts::Pictures()
 
 void BenchCharts::FillChartData()
 {
+    // Each round builds a fresh view per dialog and size (the first fill then
+    // meets data as a fetched view leaves it: just written, in its own
+    // places), times the dialog's first fill, then its refills (best of 5,
+    // one a tick). The two sizes take turns going first. The hosts share
+    // their 10 inputs, then (a second set of rounds) each has its own.
     SPP_Config config;
     struct Size {
         int hosts, users;
-        double usersMs = 0, hostsMs = 0, usersFirstMs = 0, hostsFirstMs = 0;
-    } sizes[2] = {{100, 100}, {1000, 1000}};
-    for (Size& s : sizes) {
-        auto view = UsersView(s.hosts, 10, s.users, 10);
-        SCA_DupUsersDlg users(nullptr, &config, nullptr, view.get());
-        SCA_DupHostsDlg hosts(nullptr, &config, nullptr, view.get());
-        // Each dialog reads what can count from the view at its first fill;
-        // the later fills (one a tick) walk what it read.
-        s.usersFirstMs = Best(1, [&] { users.FillChartData(); });
-        s.usersMs = Best(5, [&] { users.FillChartData(); });
-        s.hostsFirstMs = Best(1, [&] { hosts.FillChartData(); });
-        s.hostsMs = Best(5, [&] { hosts.FillChartData(); });
-        std::printf("FillChartData, %4d hosts x 10 inputs, %4d users (10 owners a report): users %8.3f ms (%u "
-                    "values), hosts %8.3f ms (%u values)\n",
-                    s.hosts, s.users, s.usersMs, users.GetChartData()->GetValueList()->Count(), s.hostsMs,
-                    hosts.GetChartData()->GetValueList()->Count());
+        Figures first[2], refill[2];  // [0] users, [1] hosts
+        SCA_ULONG values[2] = {0, 0};
+    };
+    const char* names[2] = {"users", "hosts"};
+    for (int own = 0; own < 2; ++own) {
+        Size sizes[2] = {{100, 100, {}, {}}, {1000, 1000, {}, {}}};
+        for (int round = 0; round < g_rounds; ++round)
+            for (int kind = 0; kind < 2; ++kind)
+                for (int k = 0; k < 2; ++k) {
+                    Size& s = sizes[(k + round) % 2];
+                    auto view = UsersView(s.hosts, 10, s.users, 10, own != 0);
+                    std::unique_ptr<SCA_DupAnalysisDlg> dialog;
+                    if (kind == 0)
+                        dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, &config, nullptr, view.get());
+                    else
+                        dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, &config, nullptr, view.get());
+                    s.first[kind].values.push_back(Best(1, [&] { dialog->FillChartData(); }));
+                    s.refill[kind].values.push_back(Best(5, [&] { dialog->FillChartData(); }));
+                    s.values[kind] = dialog->GetChartData()->GetValueList()->Count();
+                }
+        std::printf("FillChartData, %s, median [lowest-highest] of %d rounds, each on a fresh view, ms:\n",
+                    own ? "each host with 10 inputs of its own" : "the hosts sharing 10 inputs", g_rounds);
+        for (const Size& s : sizes)
+            for (int kind = 0; kind < 2; ++kind)
+                std::printf("  %4d hosts x 10 inputs, %4d users (10 owners a report), %s (%u values): first fill "
+                            "%s, refill (best of 5) %s\n",
+                            s.hosts, s.users, names[kind], s.values[kind], s.first[kind].Text(3).c_str(),
+                            s.refill[kind].Text(4).c_str());
+        for (int kind = 0; kind < 2; ++kind) {
+            const double refill = sizes[1].refill[kind].Median() / sizes[0].refill[kind].Median();
+            const double first = sizes[1].first[kind].Median() / sizes[0].first[kind].Median();
+            std::printf("  10x the size, %s: refill %.1fx the time, first fill %.1fx (limit 12x): %s, %s\n",
+                        names[kind], refill, first, refill <= 12 ? "within" : "OVER", first <= 12 ? "within" : "OVER");
+        }
+        std::fflush(stdout);
     }
-    const double usersRatio = sizes[1].usersMs / sizes[0].usersMs;
-    const double hostsRatio = sizes[1].hostsMs / sizes[0].hostsMs;
-    std::printf("  10x the size: users %.1fx the time, hosts %.1fx the time (limit 12x): %s, %s\n", usersRatio,
-                hostsRatio, usersRatio <= 12 ? "within" : "OVER", hostsRatio <= 12 ? "within" : "OVER");
-    std::printf("  first fills: users %.3f ms and %.3f ms (%.1fx the time), hosts %.3f ms and %.3f ms (%.1fx)\n",
-                sizes[0].usersFirstMs, sizes[1].usersFirstMs, sizes[1].usersFirstMs / sizes[0].usersFirstMs,
-                sizes[0].hostsFirstMs, sizes[1].hostsFirstMs, sizes[1].hostsFirstMs / sizes[0].hostsFirstMs);
-    std::fflush(stdout);
 }
 
 void BenchCharts::HistoryChartList()
@@ -326,6 +373,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--no-server" && i + 1 < argc) {
             g_noServer = std::atoi(argv[++i]) != 0;
+            continue;
+        }
+        if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
+            g_rounds = std::max(1, std::atoi(argv[++i]));
             continue;
         }
         args.push_back(argv[i]);

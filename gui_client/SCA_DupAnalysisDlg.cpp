@@ -365,6 +365,31 @@ void SCA_DupAnalysisDlg::SelectLabels()
     UpdateChart(1);
 }
 
+SCA_DupAnalysisDlg::InputAndLabelIndex::InputAndLabelIndex(SCA_DupReportView* view)
+{
+    // Emplace keeps the first of a name, as the lists' own lookups do.
+    m_inputs.reserve(view->GetInputs()->Count());
+    for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
+        if (it->name)
+            m_inputs.emplace(it->name, it->element);
+    m_labels.reserve(view->GetLabels()->Count());
+    for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
+        if (it->name)
+            m_labels.emplace(it->name, it->element);
+}
+
+tagSCA_DUP_INPUT_INFO* SCA_DupAnalysisDlg::InputAndLabelIndex::Input(const char* signature) const
+{
+    auto found = m_inputs.find(signature);
+    return found != m_inputs.end() ? found->second : nullptr;
+}
+
+tagSCA_DUP_LABEL_INFO* SCA_DupAnalysisDlg::InputAndLabelIndex::Label(const char* label) const
+{
+    auto found = m_labels.find(label);
+    return found != m_labels.end() ? found->second : nullptr;
+}
+
 SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view)
     : SCA_DupAnalysisDlg(parent, config, user, view, 0)
 {
@@ -372,26 +397,54 @@ SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_Config
 
 void SCA_DupHostsDlg::BuildHostReports()
 {
-    m_reports.clear();
+    const InputAndLabelIndex index(m_view);
+    // Read in passes over arrays, each loading one step further from the
+    // view (the input, its last report's item, that report): the loads of a
+    // pass do not wait on one another, so many are in flight at once where
+    // one walk would wait for each miss in turn.
+    std::vector<SCA_DupReportInput*> inputs;
     m_hostReports.clear();
     m_hostReports.reserve(m_view->GetHosts()->Count());
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
-        SCA_DupReportHost* host = it->element;
-        HostReports entry{host, m_reports.size(), 0};
-        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-            SCA_DupReportInput* input = in->element;
-            // Only the report the analysis added last to the input counts.
-            auto* last = input->GetReports()->GetTail();
-            if (!last || !last->element)
-                continue;
-            SCA_DupReportInfo* report = last->element;
-            CountedReport counted{nullptr, nullptr, report->GetDupFiles(), report->GetDiskSpace()};
-            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
-            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
-            m_reports.push_back(counted);
+        m_hostReports.push_back(HostReports{it->element, inputs.size(), 0});
+        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next)
+            inputs.push_back(in->element);
+        m_hostReports.back().end = inputs.size();
+    }
+    // Only the report the analysis added last to the input counts.
+    std::vector<SCA_ListItem<SCA_DupReportInfo*>*> lastItems(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        lastItems[i] = inputs[i]->GetReports()->GetTail();
+    std::vector<SCA_DupReportInfo*> last(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        last[i] = lastItems[i] ? lastItems[i]->element : nullptr;
+    // Each host's records in a row; an input without a report has none.
+    std::vector<std::size_t> from;
+    from.reserve(inputs.size());
+    for (HostReports& entry : m_hostReports) {
+        const std::size_t first = entry.begin, end = entry.end;
+        entry.begin = from.size();
+        for (std::size_t i = first; i < end; ++i)
+            if (last[i])
+                from.push_back(i);
+        entry.end = from.size();
+    }
+    m_reports.resize(from.size());
+    for (std::size_t r = 0; r < from.size(); ++r) {
+        const SCA_DupReportInfo* report = last[from[r]];
+        m_reports[r].files = report->GetDupFiles();
+        m_reports[r].space = report->GetDiskSpace();
+    }
+    // The names looked up are fetched some records ahead: each lookup's own
+    // work would otherwise hold back the next records' misses.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t r = 0; r < from.size(); ++r) {
+        if (r + kAhead < from.size()) {
+            __builtin_prefetch(inputs[from[r + kAhead]]->GetInputSignature());
+            __builtin_prefetch(last[from[r + kAhead]]->GetLabel());
         }
-        entry.end = m_reports.size();
-        m_hostReports.push_back(entry);
+        m_reports[r].input = index.Input(inputs[from[r]]->GetInputSignature());
+        m_reports[r].label = index.Label(last[from[r]]->GetLabel());
     }
     m_reportsBuilt = true;
 }
@@ -402,9 +455,13 @@ int SCA_DupHostsDlg::FillChartData()
     StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
     if (!m_reportsBuilt)
         BuildHostReports();
-    for (const HostReports& entry : m_hostReports) {
-        if (!entry.host->IsSelected())
+    m_hostOn.resize(m_hostReports.size());
+    for (std::size_t h = 0; h < m_hostReports.size(); ++h)
+        m_hostOn[h] = m_hostReports[h].host->IsSelected() ? 1 : 0;
+    for (std::size_t h = 0; h < m_hostReports.size(); ++h) {
+        if (!m_hostOn[h])
             continue;
+        const HostReports& entry = m_hostReports[h];
         SCA_UINT64 sum = 0;
         for (std::size_t k = entry.begin; k < entry.end; ++k) {
             const CountedReport& report = m_reports[k];
@@ -448,6 +505,7 @@ int SCA_DupUsersDlg::FillUsersView()
 
 void SCA_DupUsersDlg::BuildOwnerShares()
 {
+    const InputAndLabelIndex index(m_view);
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
     // Every owner entry of every report that can count names a user: found
     // by name in a table, so a view of many users stays linear.
@@ -460,49 +518,85 @@ void SCA_DupUsersDlg::BuildOwnerShares()
             byName.emplace(it->name, static_cast<SCA_ULONG>(m_shareUsers.size()));
         m_shareUsers.push_back(it->element);
     }
-    // Sized once: growing by doubling would touch twice the fresh pages.
-    std::size_t shares = 0, inputs = 0;
+    // Read in passes over arrays, as the hosts analysis does: each pass loads
+    // one step further from the view, and its loads do not wait on one
+    // another. First each input's last owner list (only the owners of the
+    // report the analysis added last count).
+    struct Candidate {
+        SCA_DupReportHost* host;
+        SCA_DupReportInput* input;
+    };
+    std::vector<Candidate> candidates;
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next) {
-            auto* lastList = in->element->GetUserLists()->GetTail();
-            if (lastList && lastList->element) {
-                shares += lastList->element->Count();
-                ++inputs;
-            }
-        }
-    m_shares.clear();
+        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next)
+            candidates.push_back(Candidate{it->element, in->element});
+    std::vector<SCA_ListItem<SCA_UserList*>*> lastLists(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        lastLists[i] = candidates[i].input->GetUserLists()->GetTail();
+    // The inputs that count, their owner lists and where each list's entries
+    // start in one array of all entries.
+    std::vector<SCA_UserList*> lists;
+    std::vector<std::size_t> firstEntry{0};
     m_counted.clear();
     m_shareHosts.clear();
-    m_shares.reserve(shares);
-    m_counted.reserve(inputs);
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
-        SCA_DupReportHost* host = it->element;
-        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-            SCA_DupReportInput* input = in->element;
-            // Only the owners of the report the analysis added last count.
-            auto* lastList = input->GetUserLists()->GetTail();
-            if (!lastList || !lastList->element)
-                continue;
-            SCA_UserList* owners = lastList->element;
-            SCA_DupReportInfo* report = nullptr;
-            if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
-                continue;
-            if (m_shareHosts.empty() || m_shareHosts.back() != host)
-                m_shareHosts.push_back(host);
-            CountedOwners counted{static_cast<SCA_ULONG>(m_shareHosts.size() - 1), nullptr, nullptr, m_shares.size(), 0};
-            m_view->GetInputs()->GetItem(input->GetInputSignature(), &counted.input);
-            m_view->GetLabels()->GetItem(report->GetLabel(), &counted.label);
-            for (auto* o = owners->GetHead(); o; o = o->next) {
-                SCA_UserInfo* info = o->element;
-                if (!info)
-                    continue;
-                auto found = byName.find(info->GetUserName());
-                if (found != byName.end())
-                    m_shares.push_back({found->second, info->GetTotalFiles(), info->GetTotalSpace()});
-            }
-            counted.end = m_shares.size();
-            m_counted.push_back(counted);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!lastLists[i] || !lastLists[i]->element)
+            continue;
+        SCA_UserList* owners = lastLists[i]->element;
+        SCA_DupReportInput* input = candidates[i].input;
+        SCA_DupReportInfo* report = nullptr;
+        if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
+            continue;
+        if (m_shareHosts.empty() || m_shareHosts.back() != candidates[i].host)
+            m_shareHosts.push_back(candidates[i].host);
+        m_counted.push_back(CountedOwners{static_cast<SCA_ULONG>(m_shareHosts.size() - 1),
+                                          index.Input(input->GetInputSignature()), index.Label(report->GetLabel()),
+                                          0, 0});
+        lists.push_back(owners);
+        firstEntry.push_back(firstEntry.back() + owners->Count());
+    }
+    // The entries of several lists are gathered side by side, a step of each
+    // in turn, so that their misses overlap.
+    std::vector<SCA_UserInfo*> entries(firstEntry.back(), nullptr);
+    constexpr std::size_t kSideBySide = 8;
+    for (std::size_t group = 0; group < lists.size(); group += kSideBySide) {
+        const std::size_t n = std::min(kSideBySide, lists.size() - group);
+        SCA_ListItem<SCA_UserInfo*>* at[kSideBySide];
+        std::size_t next[kSideBySide];
+        for (std::size_t k = 0; k < n; ++k) {
+            at[k] = lists[group + k]->GetHead();
+            next[k] = firstEntry[group + k];
         }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t k = 0; k < n; ++k)
+                if (at[k] && next[k] < firstEntry[group + k + 1]) {
+                    entries[next[k]++] = at[k]->element;
+                    at[k] = at[k]->next;
+                    more = true;
+                }
+        }
+    }
+    // Each entry's user found by name; the entries some way ahead are
+    // fetched meanwhile (the name, and the totals after it).
+    m_shares.clear();
+    m_shares.reserve(entries.size());
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t c = 0; c < m_counted.size(); ++c) {
+        m_counted[c].begin = m_shares.size();
+        for (std::size_t e = firstEntry[c]; e < firstEntry[c + 1]; ++e) {
+            if (e + kAhead < entries.size() && entries[e + kAhead]) {
+                __builtin_prefetch(entries[e + kAhead]->GetUserName());
+                __builtin_prefetch(entries[e + kAhead]->GetUserName() + SCA_NAME_SIZE);
+            }
+            const SCA_UserInfo* info = entries[e];
+            if (!info)
+                continue;
+            auto found = byName.find(info->GetUserName());
+            if (found != byName.end())
+                m_shares.push_back({found->second, info->GetTotalFiles(), info->GetTotalSpace()});
+        }
+        m_counted[c].end = m_shares.size();
     }
     m_sharedInputs.clear();
     m_sharedLabels.clear();

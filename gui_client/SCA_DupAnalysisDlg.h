@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 
 #include <cstddef>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QComboBox;
@@ -89,6 +91,20 @@ protected:
     void StartChartData(const char* title);
     int IsInputCounted(const char* signature) const;
     int IsLabelSelected(const char* label) const;
+    // The view's input and label entries by name (the first of a name, as
+    // the lists' lookups): one lookup per report stays constant in time
+    // however many inputs the view lists.
+    class InputAndLabelIndex {
+    public:
+        explicit InputAndLabelIndex(SCA_DupReportView* view);
+        // Null when the view does not list it.
+        tagSCA_DUP_INPUT_INFO* Input(const char* signature) const;
+        tagSCA_DUP_LABEL_INFO* Label(const char* label) const;
+
+    private:
+        std::unordered_map<std::string_view, tagSCA_DUP_INPUT_INFO*> m_inputs;
+        std::unordered_map<std::string_view, tagSCA_DUP_LABEL_INFO*> m_labels;
+    };
     // The entry dialog of a display name: 1 with the new name in name.
     int AskDisplayName(const char* title, const char* caption, const char* current, SCA_ULONG maxLength,
                        const char* refusal, char* name, SCA_ULONG size);
@@ -134,6 +150,9 @@ private:
     bool m_reportsBuilt = false;
     std::vector<CountedReport> m_reports;
     std::vector<HostReports> m_hostReports;
+    // The hosts' check flags of one fill, read in one short loop (the reads
+    // of many hosts then overlap).
+    std::vector<char> m_hostOn;
 };
 
 // "Duplicate Files Per User".

@@ -177,7 +177,7 @@ SCA_ULONG RunSearch(SCA_PelimorInterface* client, SCA_ULONG commandId)
 // "labels", "host H2", "user bob"); any other row changes no flag.
 void UnselectAsTheRowSays(SCA_DupReportView* view, const QString& change)
 {
-    if (change == "input /a")
+    if (change == "input /a" || change == "input /a listed twice")
         Find(view->GetInputs(), "/a")->Selected = 0;
     if (change == "label L2")
         Find(view->GetLabels(), "L2")->Selected = 0;
@@ -197,6 +197,29 @@ void UnlistInputB(SCA_DupReportView* view)
     tagSCA_DUP_INPUT_INFO* b = Find(view->GetInputs(), "/b");
     SCA_StrnCpy(b->Signature, "/elsewhere", sizeof(b->Signature));
     view->GetInputs()->GetListItem("/b")->name[1] = 'X';
+}
+
+// The lists a ChartValues row changes, made before a dialog opens (it
+// never changes the view's lists): input /b unlisted; inputs without a
+// report in both hosts (H1's between its two, H2's before its only one);
+// or a second, ticked view entry of /a after the first.
+void ReshapeAsTheRowSays(SCA_DupReportView* view, const QString& change)
+{
+    if (change == "unlisted /b")
+        UnlistInputB(view);
+    if (change == "inputs without a report") {
+        SCA_ULONG id = 0;
+        Find(view->GetHosts(), "H1")->GetInputs()->AddItemByPos(new SCA_DupReportInput("/c", "/c", "Title /c"),
+                                                                 SCA_ULONG{1}, &id);
+        Find(view->GetHosts(), "H2")->GetInputs()->AddItemByPos(new SCA_DupReportInput("/d", "/d", "Title /d"),
+                                                                 SCA_ULONG{0}, &id);
+    }
+    if (change == "input /a listed twice") {
+        auto* second = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
+        second->Selected = 1;
+        SCA_StrnCpy(second->Signature, "/a", sizeof(second->Signature));
+        view->GetInputs()->AddItemToTail(second, "/a");
+    }
 }
 
 // Kind 0 the hosts analysis, 1 the users analysis.
@@ -230,6 +253,7 @@ private slots:
     void ChartValuesRefilled_data() { ChartValues_data(); }
     void ChartValuesRefilled();
     void HostSumsAre64Bit();
+    void UserSumsOverManyOwnerListsOfMixedLengths();
     void UsersDialogTitlesAndEmptyChart();
     void DisplayNamesRefusedWhenTooLong();
     void InputSelectorCountText();
@@ -446,6 +470,10 @@ void AnalysisChartsTest::ChartValues_data()
     QTest::newRow("file count") << "" << 1 << "H1=5,H2=10" << "alice=11,bob=4";
     QTest::newRow("input the view does not list counts") << "unlisted /b" << 0 << "H1=450,H2=1000"
                                                            << "alice=1100,bob=350";
+    QTest::newRow("inputs without a report add nothing") << "inputs without a report" << 0 << "H1=450,H2=1000"
+                                                           << "alice=1100,bob=350";
+    QTest::newRow("the first view entry of an input rules") << "input /a listed twice" << 0 << "H1=50,H2=0"
+                                                              << "bob=50";
 }
 
 void AnalysisChartsTest::ChartValues()
@@ -456,9 +484,8 @@ void AnalysisChartsTest::ChartValues()
     QFETCH(QString, users);
     for (int kind = 0; kind < 2; ++kind) {
         std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+        ReshapeAsTheRowSays(view.get(), change);
         UnselectAsTheRowSays(view.get(), change);
-        if (change == "unlisted /b")
-            UnlistInputB(view.get());
         std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view.get());
         dialog->GetChartModeBox()->setCurrentIndex(mode);
         QVERIFY(dialog->FillChartData());
@@ -476,9 +503,8 @@ void AnalysisChartsTest::ChartValuesRefilled()
     QFETCH(QString, users);
     for (int kind = 0; kind < 2; ++kind) {
         std::unique_ptr<SCA_DupReportView> view = TwoHosts();
-        // The dialog never renames the view's inputs: that one comes first.
-        if (change == "unlisted /b")
-            UnlistInputB(view.get());
+        // The dialog never changes the view's lists: those changes come first.
+        ReshapeAsTheRowSays(view.get(), change);
         std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view.get());
         QVERIFY(dialog->FillChartData());
         QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? QString("H1=450,H2=1000") : QString("alice=1100,bob=350"));
@@ -500,6 +526,30 @@ void AnalysisChartsTest::HostSumsAre64Bit()
     SCA_DupUsersDlg users(nullptr, nullptr, nullptr, b.View());
     users.FillChartData();
     QCOMPARE(Values(users.GetChartData()), QString("alice=6000000000"));
+}
+
+// More owner lists than the dialog reads side by side, of lengths 1 to 5,
+// with users spread over them: each user's sum is the sum of its entries.
+void AnalysisChartsTest::UserSumsOverManyOwnerListsOfMixedLengths()
+{
+    ViewBuilder b;
+    std::map<std::string, SCA_UINT64> expected;
+    for (int h = 0; h < 21; ++h) {
+        std::vector<Owner> owners;
+        for (int k = 0; k <= h % 5; ++k) {
+            const std::string user = "u" + std::to_string((h + 2 * k) % 7);
+            const SCA_UINT64 space = 1000u * static_cast<SCA_UINT64>(h + 1) + static_cast<SCA_UINT64>(k);
+            owners.push_back({user, 1, space});
+            expected[user] += space;
+        }
+        b.Report("H" + std::to_string(h), "/a", "L1", 1, 1, owners);
+    }
+    SCA_DupUsersDlg users(nullptr, nullptr, nullptr, b.View());
+    QVERIFY(users.FillChartData());
+    QStringList parts;
+    for (const auto& [user, space] : expected)
+        parts << QString("%1=%2").arg(QString::fromStdString(user)).arg(space);
+    QCOMPARE(Values(users.GetChartData()), parts.join(","));
 }
 
 void AnalysisChartsTest::UsersDialogTitlesAndEmptyChart()
