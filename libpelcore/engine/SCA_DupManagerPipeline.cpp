@@ -412,11 +412,14 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
         return 0;
     tagSCA_DUP_SIGNATURE* group = nullptr;
     if (!GetSignature(crcGroup, signature, &group)) {
+        // The pool keeps one copy of a signature, the group's.
         group = static_cast<tagSCA_DUP_SIGNATURE*>(PoolAlloc(sizeof(tagSCA_DUP_SIGNATURE)));
-        if (!group)
+        unsigned char* copy = group ? static_cast<unsigned char*>(PoolAlloc(m_signatureLength)) : nullptr;
+        if (!copy)
             return 0;
+        std::memcpy(copy, signature, m_signatureLength);
         std::memset(group, 0, sizeof(*group));
-        group->signature = signature;
+        group->signature = copy;
         group->sizeGroup = sizeGroup;
         group->crcGroup = crcGroup;
         if (!AppendCell(&crcGroup->signatures, group) || !m_sigIndex.Insert(group))
@@ -699,12 +702,9 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             if (found) {
                 if (type == 4)
                     ++crcGroup->fileCount;
-                unsigned char* copy = static_cast<unsigned char*>(PoolAlloc(m_signatureLength));
-                if (!copy)
-                    return 0;
-                std::memcpy(copy, task->GetSignature(), m_signatureLength);
                 SCA_DupFileStamp stamp{task->GetFileDevice(), task->GetFileInode(), task->GetFileChangeTime()};
-                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, copy, file, task->GetUserName(), stamp))
+                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, task->GetSignature(), file, task->GetUserName(),
+                                  stamp))
                     return 0;
             }
         }
