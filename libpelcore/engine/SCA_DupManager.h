@@ -348,7 +348,10 @@ private:
     // and CRC, and of the signature groups by CRC group and signature, beside
     // the lists the report is built from: one size may have thousands of
     // files with different heads, which would otherwise each walk all the
-    // others.
+    // others. A CRC or signature group that is its parent's only one is found
+    // through the parent's list at the same cost and is not indexed (most
+    // CRC groups hold one signature); the index takes a parent's groups from
+    // its second on.
     struct SizeKeys {
         static SCA_UINT64 KeyOf(const tagSCA_DUP_SIZE* g) { return g->size; }
         static SCA_UINT64 Hash(SCA_UINT64 size) { return SCA_DupMixHash(size); }
@@ -384,6 +387,10 @@ private:
             return g->crcGroup == k.parent && std::memcmp(g->signature, k.signature, k.length) == 0;
         }
     };
+    // Indexes a new group (already in its parent's list, siblings) once
+    // the parent has two or more; false when the index cannot grow.
+    template <class T, class Keys>
+    static bool IndexChild(SCA_DupGroupIndex<T, Keys>* index, const tagSCA_DUP_CELL_LIST& siblings, T* child);
     SCA_DupGroupIndex<tagSCA_DUP_SIZE, SizeKeys> m_sizeIndex;
     SCA_DupGroupIndex<tagSCA_DUP_CRC, CrcKeys> m_crcIndex;
     SCA_DupGroupIndex<tagSCA_DUP_SIGNATURE, SigKeys> m_sigIndex;
