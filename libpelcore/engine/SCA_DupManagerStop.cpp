@@ -112,6 +112,8 @@ void SCA_DupManager::ReleaseSearchMemory()
     m_sigIndex.Clear();
     std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
     std::vector<SCA_ULONG>().swap(m_dirIds);
+    // The copies of the groups then take pages the search has let go of.
+    malloc_trim(0);
     MoveDupGroups();
     // Blocks freed during the run (the pool's pages, pending tasks, queue
     // items, outgrown index tables) lie in the engine thread's heap, where
@@ -128,22 +130,17 @@ bool SCA_DupManager::MoveDupGroups()
         return kept->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
     };
     std::vector<tagSCA_DUP_SIGNATURE*> moved;
-    // The size record each moved group points to, one per size; the set
-    // list reads only the size of it.
-    std::unordered_map<const tagSCA_DUP_SIZE*, tagSCA_DUP_SIZE*> sizes;
     try {
         moved.reserve(m_dupGroups.size());
-        sizes.reserve(m_dupGroups.size());
         for (const tagSCA_DUP_SIGNATURE* group : m_dupGroups) {
-            tagSCA_DUP_SIZE*& size = sizes[group->sizeGroup];
-            if (!size) {
-                size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
-                if (!size)
-                    return false;
-                std::memset(size, 0, sizeof(*size));
-                size->size = group->sizeGroup->size;
-                size->fileCount = group->sizeGroup->fileCount;
-            }
+            // Each moved group has a size record of its own: the set list
+            // reads only the size of it.
+            auto* size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
+            if (!size)
+                return false;
+            std::memset(size, 0, sizeof(*size));
+            size->size = group->sizeGroup->size;
+            size->fileCount = group->sizeGroup->fileCount;
             auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
             auto* signature = static_cast<unsigned char*>(alloc(m_signatureLength));
             if (!copy || !signature)
