@@ -191,8 +191,9 @@ protected:
                SCA_ULONG* counter);
     int CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DUP_FILE** out);
     int BuildFullName(tagSCA_DUP_FILE* file, char* buffer, SCA_ULONG size);
-    // Files to the group of their signature; stamp is what the hashing step
-    // read of the file (kept in its cell for the actions).
+    // Files to the group of their signature (the bytes are copied into the
+    // pool when they start a group); stamp is what the hashing step read of
+    // the file (kept in its cell for the actions).
     int AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* pool, tagSCA_DUP_SIZE* sizeGroup,
                      const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName,
                      const SCA_DupFileStamp& stamp);
@@ -203,9 +204,15 @@ protected:
     int ClearQueues();
     // At the end of a run, before the set list is built: frees what only
     // the running search needed (task records, lookup indexes, identities,
-    // directory serials) and hands the heap's free pages back to the
+    // directory serials, and the run's pool once the groups of two or more
+    // files are moved out of it) and hands the heap's free pages back to the
     // system, so that the report grows into memory the search let go of.
     void ReleaseSearchMemory();
+    // Copies the groups of two or more files, with their size, signature,
+    // files, names and stamps, into a pool of their own and frees the run's
+    // pool: the report then never sits beside every file record of the run.
+    // False (the groups left where they are) when the copies cannot be made.
+    bool MoveDupGroups();
 
     // --- End of a run.
     int BuildSetList(SCA_Event* event);
@@ -327,6 +334,9 @@ private:
     SCA_FileProcessor m_processor;
     SPP_PathHash m_pathHash;
     std::unique_ptr<SCA_MemPool1> m_pool;
+    // The groups of two or more files between the end of a run and their
+    // sets (see MoveDupGroups); null otherwise.
+    std::unique_ptr<SCA_MemPool1> m_keptPool;
     SCA_ProcessLog m_processLog;
     SCA_SearchRuleList* m_rules = nullptr;
     SCA_DupReport m_report;
@@ -338,7 +348,10 @@ private:
     // and CRC, and of the signature groups by CRC group and signature, beside
     // the lists the report is built from: one size may have thousands of
     // files with different heads, which would otherwise each walk all the
-    // others.
+    // others. A CRC or signature group that is its parent's only one is found
+    // through the parent's list at the same cost and is not indexed (most
+    // CRC groups hold one signature); the index takes a parent's groups from
+    // its second on.
     struct SizeKeys {
         static SCA_UINT64 KeyOf(const tagSCA_DUP_SIZE* g) { return g->size; }
         static SCA_UINT64 Hash(SCA_UINT64 size) { return SCA_DupMixHash(size); }
@@ -374,6 +387,10 @@ private:
             return g->crcGroup == k.parent && std::memcmp(g->signature, k.signature, k.length) == 0;
         }
     };
+    // Indexes a new group (already in its parent's list, siblings) once
+    // the parent has two or more; false when the index cannot grow.
+    template <class T, class Keys>
+    static bool IndexChild(SCA_DupGroupIndex<T, Keys>* index, const tagSCA_DUP_CELL_LIST& siblings, T* child);
     SCA_DupGroupIndex<tagSCA_DUP_SIZE, SizeKeys> m_sizeIndex;
     SCA_DupGroupIndex<tagSCA_DUP_CRC, CrcKeys> m_crcIndex;
     SCA_DupGroupIndex<tagSCA_DUP_SIGNATURE, SigKeys> m_sigIndex;

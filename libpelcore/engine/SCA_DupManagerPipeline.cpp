@@ -102,17 +102,33 @@ int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* /*pool*/, S
         return 0;
     group->crc = crc;
     group->sizeGroup = sizeGroup;
-    if (!m_crcIndex.Insert(group))
+    if (!IndexChild(&m_crcIndex, sizeGroup->crcs, group))
         return 0;
     *out = group;
     return 1;
+}
+
+template <class T, class Keys>
+bool SCA_DupManager::IndexChild(SCA_DupGroupIndex<T, Keys>* index, const tagSCA_DUP_CELL_LIST& siblings, T* child)
+{
+    if (siblings.count < 2)
+        return true;
+    if (siblings.count == 2 && !index->Insert(static_cast<T*>(siblings.head->element)))
+        return false;
+    return index->Insert(child);
 }
 
 int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP_CRC** out)
 {
     if (!sizeGroup || !out)
         return 0;
-    tagSCA_DUP_CRC* found = m_crcIndex.Find(CrcKey{sizeGroup, crc});
+    tagSCA_DUP_CRC* found = nullptr;
+    if (sizeGroup->crcs.count == 1) {
+        auto* only = static_cast<tagSCA_DUP_CRC*>(sizeGroup->crcs.head->element);
+        found = only->crc == crc ? only : nullptr;
+    } else if (sizeGroup->crcs.count > 1) {
+        found = m_crcIndex.Find(CrcKey{sizeGroup, crc});
+    }
     if (!found)
         return 0;
     *out = found;
@@ -124,7 +140,13 @@ int SCA_DupManager::GetSignature(tagSCA_DUP_CRC* crcGroup, const unsigned char* 
 {
     if (!crcGroup || !signature || !out)
         return 0;
-    tagSCA_DUP_SIGNATURE* found = m_sigIndex.Find(SigKey{crcGroup, signature, m_signatureLength});
+    tagSCA_DUP_SIGNATURE* found = nullptr;
+    if (crcGroup->signatures.count == 1) {
+        auto* only = static_cast<tagSCA_DUP_SIGNATURE*>(crcGroup->signatures.head->element);
+        found = std::memcmp(only->signature, signature, m_signatureLength) == 0 ? only : nullptr;
+    } else if (crcGroup->signatures.count > 1) {
+        found = m_sigIndex.Find(SigKey{crcGroup, signature, m_signatureLength});
+    }
     if (!found)
         return 0;
     *out = found;
@@ -412,14 +434,17 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
         return 0;
     tagSCA_DUP_SIGNATURE* group = nullptr;
     if (!GetSignature(crcGroup, signature, &group)) {
+        // The pool keeps one copy of a signature, the group's.
         group = static_cast<tagSCA_DUP_SIGNATURE*>(PoolAlloc(sizeof(tagSCA_DUP_SIGNATURE)));
-        if (!group)
+        unsigned char* copy = group ? static_cast<unsigned char*>(PoolAlloc(m_signatureLength)) : nullptr;
+        if (!copy)
             return 0;
+        std::memcpy(copy, signature, m_signatureLength);
         std::memset(group, 0, sizeof(*group));
-        group->signature = signature;
+        group->signature = copy;
         group->sizeGroup = sizeGroup;
         group->crcGroup = crcGroup;
-        if (!AppendCell(&crcGroup->signatures, group) || !m_sigIndex.Insert(group))
+        if (!AppendCell(&crcGroup->signatures, group) || !IndexChild(&m_sigIndex, crcGroup->signatures, group))
             return 0;
     }
     if (file->hardLinks > 1 && group->files.count > 0 && IsOtherName(group, file))
@@ -699,12 +724,9 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             if (found) {
                 if (type == 4)
                     ++crcGroup->fileCount;
-                unsigned char* copy = static_cast<unsigned char*>(PoolAlloc(m_signatureLength));
-                if (!copy)
-                    return 0;
-                std::memcpy(copy, task->GetSignature(), m_signatureLength);
                 SCA_DupFileStamp stamp{task->GetFileDevice(), task->GetFileInode(), task->GetFileChangeTime()};
-                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, copy, file, task->GetUserName(), stamp))
+                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, task->GetSignature(), file, task->GetUserName(),
+                                  stamp))
                     return 0;
             }
         }

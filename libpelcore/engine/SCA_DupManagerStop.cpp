@@ -104,18 +104,79 @@ int SCA_DupManager::StopProcess(int cancel)
 void SCA_DupManager::ReleaseSearchMemory()
 {
     // The scanner and the workers have stopped: every record is back in a
-    // ring. The groups themselves stay in the pool for the set list.
+    // ring. The groups the set list is built from move to a pool of their
+    // own, the rest of the run's pool goes.
     ReleaseTasks();
     m_sizeIndex.Clear();
     m_crcIndex.Clear();
     m_sigIndex.Clear();
     std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
     std::vector<SCA_ULONG>().swap(m_dirIds);
-    // Blocks freed during the run (pending tasks, queue items, outgrown
-    // index tables) lie between the pool's pages in the engine thread's
-    // heap, where the report, built on the caller's thread, cannot reuse
-    // them.
+    // The copies of the groups then take pages the search has let go of.
     malloc_trim(0);
+    MoveDupGroups();
+    // Blocks freed during the run (the pool's pages, pending tasks, queue
+    // items, outgrown index tables) lie in the engine thread's heap, where
+    // the report, built on the caller's thread, cannot reuse them.
+    malloc_trim(0);
+}
+
+bool SCA_DupManager::MoveDupGroups()
+{
+    auto kept = std::unique_ptr<SCA_MemPool1>(new (std::nothrow) SCA_MemPool1);
+    if (!kept)
+        return false;
+    auto alloc = [&kept](std::size_t length) {
+        return kept->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
+    };
+    std::vector<tagSCA_DUP_SIGNATURE*> moved;
+    try {
+        moved.reserve(m_dupGroups.size());
+        for (const tagSCA_DUP_SIGNATURE* group : m_dupGroups) {
+            // Each moved group has a size record of its own: the set list
+            // reads only the size of it.
+            auto* size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
+            if (!size)
+                return false;
+            std::memset(size, 0, sizeof(*size));
+            size->size = group->sizeGroup->size;
+            size->fileCount = group->sizeGroup->fileCount;
+            auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
+            auto* signature = static_cast<unsigned char*>(alloc(m_signatureLength));
+            if (!copy || !signature)
+                return false;
+            std::memcpy(signature, group->signature, m_signatureLength);
+            std::memset(copy, 0, sizeof(*copy));
+            copy->signature = signature;
+            copy->sizeGroup = size;
+            for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+                const auto* cell = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
+                const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
+                const std::size_t nameLength = file->name ? std::strlen(file->name) + 1 : 0;
+                auto* newCell = static_cast<tagSCA_DUP_FILE_CELL*>(alloc(sizeof(tagSCA_DUP_FILE_CELL)));
+                auto* newFile = static_cast<tagSCA_DUP_FILE*>(alloc(sizeof(tagSCA_DUP_FILE)));
+                char* name = nameLength ? static_cast<char*>(alloc(nameLength)) : nullptr;
+                if (!newCell || !newFile || (nameLength && !name))
+                    return false;
+                *newFile = *file;
+                if (name)
+                    std::memcpy(name, file->name, nameLength);
+                newFile->name = name;
+                *newCell = *cell;
+                LinkCell(&copy->files, &newCell->cell, newFile);
+            }
+            moved.push_back(copy);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_dupGroups.swap(moved);
+    m_keptPool = std::move(kept);
+    // Nothing points into the run's pool any more but the size table.
+    m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
+    if (m_pool)
+        m_pool->ClearAll();
+    return true;
 }
 
 int SCA_DupManager::BuildSetList(tagSCA_DUP_CRC* crcGroup, SCA_List<tagSCA_DUP_SIGNATURE*>* list)

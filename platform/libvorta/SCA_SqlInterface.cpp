@@ -2,6 +2,7 @@
 
 #include "SCA_DataRoot.h"
 #include "SCA_Report.h"
+#include "SCA_SharedLibrary.h"
 #include "SCA_WipeGuard.h"
 
 #include <sql.h>
@@ -14,6 +15,97 @@
 #include <vector>
 
 namespace {
+
+// The ODBC driver manager and the libraries under it are loaded by the first
+// connect (or any other first call) and stay for the process: most processes
+// never open a database.
+class OdbcLibrary {
+public:
+    decltype(&SQLAllocHandle) allocHandle = nullptr;
+    decltype(&SQLBindParameter) bindParameter = nullptr;
+    decltype(&SQLDisconnect) disconnect = nullptr;
+    decltype(&SQLDriverConnect) driverConnect = nullptr;
+    decltype(&SQLEndTran) endTran = nullptr;
+    decltype(&SQLExecDirect) execDirect = nullptr;
+    decltype(&SQLExecute) execute = nullptr;
+    decltype(&SQLFetch) fetch = nullptr;
+    decltype(&SQLFreeHandle) freeHandle = nullptr;
+    decltype(&SQLFreeStmt) freeStmt = nullptr;
+    decltype(&SQLGetData) getData = nullptr;
+    decltype(&SQLGetDiagRec) getDiagRec = nullptr;
+    decltype(&SQLGetInfo) getInfo = nullptr;
+    decltype(&SQLPrepare) prepare = nullptr;
+    decltype(&SQLRowCount) rowCount = nullptr;
+    decltype(&SQLSetConnectAttr) setConnectAttr = nullptr;
+    decltype(&SQLSetEnvAttr) setEnvAttr = nullptr;
+    decltype(&SQLTables) tables = nullptr;
+
+    // The library, loaded by the first call (once, under the static's
+    // initialisation). Where it or one of its functions is missing, every
+    // function answers SQL_ERROR.
+    static const OdbcLibrary& Get()
+    {
+        static const OdbcLibrary library;
+        return library;
+    }
+    bool IsLoaded() const { return m_loaded; }
+
+private:
+    OdbcLibrary()
+    {
+        const SCA_SharedLibrary& lib = m_library;
+        m_loaded = lib.Bind("SQLAllocHandle", &allocHandle) &&
+                   lib.Bind("SQLBindParameter", &bindParameter) &&
+                   lib.Bind("SQLDisconnect", &disconnect) &&
+                   lib.Bind("SQLDriverConnect", &driverConnect) &&
+                   lib.Bind("SQLEndTran", &endTran) &&
+                   lib.Bind("SQLExecDirect", &execDirect) &&
+                   lib.Bind("SQLExecute", &execute) &&
+                   lib.Bind("SQLFetch", &fetch) &&
+                   lib.Bind("SQLFreeHandle", &freeHandle) &&
+                   lib.Bind("SQLFreeStmt", &freeStmt) &&
+                   lib.Bind("SQLGetData", &getData) &&
+                   lib.Bind("SQLGetDiagRec", &getDiagRec) &&
+                   lib.Bind("SQLGetInfo", &getInfo) &&
+                   lib.Bind("SQLPrepare", &prepare) &&
+                   lib.Bind("SQLRowCount", &rowCount) &&
+                   lib.Bind("SQLSetConnectAttr", &setConnectAttr) &&
+                   lib.Bind("SQLSetEnvAttr", &setEnvAttr) &&
+                   lib.Bind("SQLTables", &tables);
+        if (!m_loaded) {
+            Refuse(&allocHandle);
+            Refuse(&bindParameter);
+            Refuse(&disconnect);
+            Refuse(&driverConnect);
+            Refuse(&endTran);
+            Refuse(&execDirect);
+            Refuse(&execute);
+            Refuse(&fetch);
+            Refuse(&freeHandle);
+            Refuse(&freeStmt);
+            Refuse(&getData);
+            Refuse(&getDiagRec);
+            Refuse(&getInfo);
+            Refuse(&prepare);
+            Refuse(&rowCount);
+            Refuse(&setConnectAttr);
+            Refuse(&setEnvAttr);
+            Refuse(&tables);
+        }
+    }
+
+    // Points a function at one that answers SQL_ERROR.
+    template <class... A>
+    static void Refuse(SQLRETURN (**function)(A...))
+    {
+        *function = [](A...) -> SQLRETURN { return SQL_ERROR; };
+    }
+
+    SCA_SharedLibrary m_library{"libodbc.so.2"};
+    bool m_loaded = false;
+};
+
+const OdbcLibrary& Odbc() { return OdbcLibrary::Get(); }
 
 // Chunk in which long texts are read from a column.
 constexpr SQLLEN kTextChunk = 16384;
@@ -61,7 +153,7 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
         SQLINTEGER native = 0;
         SQLCHAR message[1024] = {};
         SQLSMALLINT length = 0;
-        SQLRETURN rc = SQLGetDiagRec(type, handle, rec, state, &native, message, sizeof(message), &length);
+        SQLRETURN rc = Odbc().getDiagRec(type, handle, rec, state, &native, message, sizeof(message), &length);
         if (!Ok(rc))
             break;
         if (!out.empty())
@@ -143,7 +235,7 @@ struct SCA_SqlInterface::Impl {
     void FreeStatement(Statement& st)
     {
         if (st.handle != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
+            Odbc().freeHandle(SQL_HANDLE_STMT, st.handle);
         st.handle = SQL_NULL_HSTMT;
     }
 };
@@ -201,21 +293,23 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
         conn += ";PWD=" + Braced(password);
 
     Impl& d = *m_impl;
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d.env))) {
+    if (!Odbc().IsLoaded())
+        return fail("SCA_SqlInterface::Connect: cannot load the ODBC library (libodbc.so.2)");
+    if (!Ok(Odbc().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d.env))) {
         return fail("SCA_SqlInterface::Connect: cannot allocate the ODBC environment");
     }
-    SQLSetEnvAttr(d.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_DBC, d.env, &d.dbc))) {
+    Odbc().setEnvAttr(d.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!Ok(Odbc().allocHandle(SQL_HANDLE_DBC, d.env, &d.dbc))) {
         std::string text = Diagnostics(SQL_HANDLE_ENV, d.env);
         Disconnect();
         return fail("SCA_SqlInterface::Connect: cannot allocate a connection " + text);
     }
-    SQLSetConnectAttr(d.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+    Odbc().setConnectAttr(d.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
     // The driver's completed connection text, password included.
     SQLCHAR out[1024];
     SCA_WipeGuard wipeOut(out);
     SQLSMALLINT outLength = 0;
-    SQLRETURN rc = SQLDriverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
+    SQLRETURN rc = Odbc().driverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
                                     static_cast<SQLSMALLINT>(conn.size()), out, sizeof(out), &outLength,
                                     SQL_DRIVER_NOPROMPT);
     if (!Ok(rc)) {
@@ -227,11 +321,11 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
 
     char info[SCA_NAME_SIZE];
     SQLSMALLINT length = 0;
-    if (Ok(SQLGetInfo(d.dbc, SQL_DRIVER_NAME, info, sizeof(info), &length)))
+    if (Ok(Odbc().getInfo(d.dbc, SQL_DRIVER_NAME, info, sizeof(info), &length)))
         SetDriverName(info);
-    if (Ok(SQLGetInfo(d.dbc, SQL_DBMS_VER, info, sizeof(info), &length)))
+    if (Ok(Odbc().getInfo(d.dbc, SQL_DBMS_VER, info, sizeof(info), &length)))
         SetDbmsVersion(info);
-    if (Ok(SQLGetInfo(d.dbc, SQL_DBMS_NAME, info, sizeof(info), &length)))
+    if (Ok(Odbc().getInfo(d.dbc, SQL_DBMS_NAME, info, sizeof(info), &length)))
         SetDbmsName(info);
     SetServerType(KindOfDbms(m_dbmsName));
     return 1;
@@ -246,14 +340,14 @@ int SCA_SqlInterface::Disconnect()
     if (d.dbc != SQL_NULL_HDBC) {
         if (d.connected) {
             if (d.inTransaction)
-                SQLEndTran(SQL_HANDLE_DBC, d.dbc, SQL_ROLLBACK);
-            SQLDisconnect(d.dbc);
+                Odbc().endTran(SQL_HANDLE_DBC, d.dbc, SQL_ROLLBACK);
+            Odbc().disconnect(d.dbc);
         }
-        SQLFreeHandle(SQL_HANDLE_DBC, d.dbc);
+        Odbc().freeHandle(SQL_HANDLE_DBC, d.dbc);
         d.dbc = SQL_NULL_HDBC;
     }
     if (d.env != SQL_NULL_HENV) {
-        SQLFreeHandle(SQL_HANDLE_ENV, d.env);
+        Odbc().freeHandle(SQL_HANDLE_ENV, d.env);
         d.env = SQL_NULL_HENV;
     }
     d.connected = false;
@@ -271,7 +365,7 @@ int SCA_SqlInterface::BeginTransaction()
     Impl& d = *m_impl;
     if (!d.connected || d.inTransaction)
         return 0;
-    SQLRETURN rc = SQLSetConnectAttr(d.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    SQLRETURN rc = Odbc().setConnectAttr(d.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     if (!Ok(rc)) {
         d.lastError = Diagnostics(SQL_HANDLE_DBC, d.dbc);
         if (m_reportErrors)
@@ -287,7 +381,7 @@ static int EndTransaction(SCA_SqlInterface* self, SQLHDBC dbc, bool& inTransacti
 {
     if (!inTransaction)
         return 0;
-    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
+    SQLRETURN rc = Odbc().endTran(SQL_HANDLE_DBC, dbc, how);
     int ok = Ok(rc) ? 1 : 0;
     if (!ok) {
         lastError = Diagnostics(SQL_HANDLE_DBC, dbc);
@@ -295,9 +389,9 @@ static int EndTransaction(SCA_SqlInterface* self, SQLHDBC dbc, bool& inTransacti
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlInterface::%s: %s",
                        how == SQL_COMMIT ? "CommitTransaction" : "RollbackTransaction", lastError.c_str());
         if (how == SQL_COMMIT)
-            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            Odbc().endTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     }
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    Odbc().setConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     inTransaction = false;
     (void)self;
     return ok;
@@ -326,7 +420,7 @@ int SCA_SqlInterface::CreateSqlStatement(SCA_ULONG* statementId)
     if (!statementId || !d.connected)
         return 0;
     Statement st;
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, d.dbc, &st.handle))) {
+    if (!Ok(Odbc().allocHandle(SQL_HANDLE_STMT, d.dbc, &st.handle))) {
         d.lastError = Diagnostics(SQL_HANDLE_DBC, d.dbc);
         if (m_reportErrors)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SqlInterface::CreateSqlStatement: %s", d.lastError.c_str());
@@ -355,8 +449,8 @@ int SCA_SqlInterface::DeleteSqlStatement(SCA_ULONG statementId)
 // place until the statement has run.
 static bool BindParams(Statement& st, std::string& lastError)
 {
-    SQLFreeStmt(st.handle, SQL_CLOSE);
-    SQLFreeStmt(st.handle, SQL_RESET_PARAMS);
+    Odbc().freeStmt(st.handle, SQL_CLOSE);
+    Odbc().freeStmt(st.handle, SQL_RESET_PARAMS);
     for (std::size_t i = 0; i < st.params.size(); ++i) {
         Param& p = st.params[i];
         SQLUSMALLINT number = static_cast<SQLUSMALLINT>(i + 1);
@@ -364,26 +458,26 @@ static bool BindParams(Statement& st, std::string& lastError)
         switch (p.kind) {
         case ParamKind::Int64:
             p.indicator = 0;
-            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.number, 0,
+            rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.number, 0,
                                   &p.indicator);
             break;
         case ParamKind::Text: {
             std::size_t length = p.text.size();
             p.indicator = static_cast<SQLLEN>(length);
-            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR,
+            rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR,
                                   length > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR, length ? length : 1, 0,
                                   p.text.data(), static_cast<SQLLEN>(length), &p.indicator);
             break;
         }
         case ParamKind::Timestamp:
             p.indicator = 0;
-            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
+            rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
                                   &p.stamp, sizeof(p.stamp), &p.indicator);
             break;
         case ParamKind::None:
         default:
             p.indicator = SQL_NULL_DATA;
-            rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+            rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
                                   &p.indicator);
             break;
         }
@@ -404,7 +498,7 @@ int SCA_SqlInterface::ExecuteSqlStatement(SCA_ULONG statementId, const char* tex
     st->prepared = false;
     if (!BindParams(*st, d.lastError))
         return 0;
-    SQLRETURN rc = SQLExecDirect(st->handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
+    SQLRETURN rc = Odbc().execDirect(st->handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
     if (Ok(rc) || rc == SQL_NO_DATA)
         return 1;
     d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
@@ -433,8 +527,8 @@ int SCA_SqlInterface::PrepareSqlStatement(SCA_ULONG statementId, const char* tex
     Statement* st = d.Find(statementId);
     if (!st || !text)
         return 0;
-    SQLFreeStmt(st->handle, SQL_CLOSE);
-    SQLRETURN rc = SQLPrepare(st->handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
+    Odbc().freeStmt(st->handle, SQL_CLOSE);
+    SQLRETURN rc = Odbc().prepare(st->handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS);
     if (!Ok(rc)) {
         d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
         st->prepared = false;
@@ -452,7 +546,7 @@ int SCA_SqlInterface::ExecutePreparedStatement(SCA_ULONG statementId)
         return 0;
     if (!BindParams(*st, d.lastError))
         return 0;
-    SQLRETURN rc = SQLExecute(st->handle);
+    SQLRETURN rc = Odbc().execute(st->handle);
     if (Ok(rc) || rc == SQL_NO_DATA)
         return 1;
     d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
@@ -463,7 +557,7 @@ SCA_INT64 SCA_SqlInterface::GetRowCount(SCA_ULONG statementId)
 {
     Statement* st = m_impl->Find(statementId);
     SQLLEN count = -1;
-    if (!st || !Ok(SQLRowCount(st->handle, &count)))
+    if (!st || !Ok(Odbc().rowCount(st->handle, &count)))
         return -1;
     return count;
 }
@@ -539,7 +633,7 @@ int SCA_SqlInterface::ClearParameters(SCA_ULONG statementId)
     if (!st)
         return 0;
     st->params.clear();
-    SQLFreeStmt(st->handle, SQL_RESET_PARAMS);
+    Odbc().freeStmt(st->handle, SQL_RESET_PARAMS);
     return 1;
 }
 
@@ -596,7 +690,7 @@ static bool ReadText(SQLHSTMT h, SQLUSMALLINT column, std::string& out)
     char chunk[kTextChunk];
     for (;;) {
         SQLLEN indicator = 0;
-        SQLRETURN rc = SQLGetData(h, column, SQL_C_CHAR, chunk, sizeof(chunk), &indicator);
+        SQLRETURN rc = Odbc().getData(h, column, SQL_C_CHAR, chunk, sizeof(chunk), &indicator);
         if (rc == SQL_NO_DATA)
             return true;
         if (!Ok(rc))
@@ -623,7 +717,7 @@ int SCA_SqlInterface::GetNextRowData(SCA_ULONG statementId)
     Statement* st = d.Find(statementId);
     if (!st)
         return -1;
-    SQLRETURN rc = SQLFetch(st->handle);
+    SQLRETURN rc = Odbc().fetch(st->handle);
     if (rc == SQL_NO_DATA)
         return 0;
     if (!Ok(rc)) {
@@ -641,7 +735,7 @@ int SCA_SqlInterface::GetNextRowData(SCA_ULONG statementId)
         case ColumnKind::UInt64:
         case ColumnKind::Int64: {
             SQLBIGINT v = 0;
-            ok = Ok(SQLGetData(st->handle, n, SQL_C_SBIGINT, &v, sizeof(v), &indicator));
+            ok = Ok(Odbc().getData(st->handle, n, SQL_C_SBIGINT, &v, sizeof(v), &indicator));
             if (indicator == SQL_NULL_DATA)
                 v = 0;
             if (col.kind == ColumnKind::ULong)
@@ -656,7 +750,7 @@ int SCA_SqlInterface::GetNextRowData(SCA_ULONG statementId)
         }
         case ColumnKind::Timestamp: {
             SQL_TIMESTAMP_STRUCT ts = {};
-            ok = Ok(SQLGetData(st->handle, n, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &indicator));
+            ok = Ok(Odbc().getData(st->handle, n, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &indicator));
             if (indicator == SQL_NULL_DATA)
                 ts = {};
             auto* out = static_cast<tagSCA_SQL_TIMESTAMP*>(col.dest);
@@ -718,7 +812,7 @@ int SCA_SqlInterface::IsTableExists(const char* tableName)
     int found = 0;
     // The catalogue may hold the name in another case (servers fold
     // unquoted names), so the match is made here without case.
-    SQLRETURN rc = SQLTables(st->handle, nullptr, 0, nullptr, 0, nullptr, 0,
+    SQLRETURN rc = Odbc().tables(st->handle, nullptr, 0, nullptr, 0, nullptr, 0,
                              reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS);
     if (Ok(rc)) {
         std::string name;

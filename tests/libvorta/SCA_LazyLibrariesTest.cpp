@@ -1,12 +1,14 @@
-// The libraries that only network browsing, mail and PDF documents need
-// (libsmbclient, libcurl, cairo with Pango) are not in a process until its
-// first browse, connect or document, and that first use still works. Each
+// The libraries that only network browsing, mail, PDF documents and the
+// report database need (libsmbclient, libcurl, cairo with Pango, the ODBC
+// driver manager) are not in a process until its first browse, connect or
+// document, and that first use still works. Each
 // case runs in a fresh copy of this test program, since the cases before it
 // in this process may have loaded them already.
 #include "SCA_ConfigObj.h"
 #include "SCA_NetEnum.h"
 #include "SCA_PdfDocument.h"
 #include "SCA_SmtpClient.h"
+#include "SCA_SqlInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,15 @@ const LazyCase kCases[] = {
          unsigned port = ClosedPort();
          return port && !client.Connect("127.0.0.1", port, nullptr, nullptr, 0, 0, 0) &&
                 std::strstr(client.GetErrorText(), "cannot connect") != nullptr;
+     }},
+    {"database", "libodbc.so.2",
+     [] {
+         // A data source that is not configured: the driver manager itself
+         // says so, not a missing library.
+         SCA_SqlInterface sql;
+         char error[1024] = "";
+         return !sql.Connect("pelmr-no-such-dsn", nullptr, nullptr, error, sizeof(error)) &&
+                std::strstr(error, "IM002") != nullptr;
      }},
     {"browse", "libsmbclient.so.0",
      [] {

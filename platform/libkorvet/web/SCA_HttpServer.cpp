@@ -2,6 +2,7 @@
 
 #include "SCA_HttpDecode.h"
 #include "SCA_Report.h"
+#include "SCA_SharedLibrary.h"
 #include "SPP_Config.h"
 
 #include <microhttpd.h>
@@ -19,6 +20,59 @@
 #include <strings.h>
 
 namespace {
+
+// libmicrohttpd and the GnuTLS under it take some 3 MB of every process that
+// loads them, while only the server's web interface serves pages: the
+// library is loaded by the first web server started and stays for the
+// process. Every other call of it comes from a running server.
+class MhdLibrary {
+public:
+    decltype(&MHD_add_response_header) addResponseHeader = nullptr;
+    decltype(&MHD_create_response_from_buffer) createResponseFromBuffer = nullptr;
+    decltype(&MHD_create_response_from_callback) createResponseFromCallback = nullptr;
+    decltype(&MHD_destroy_response) destroyResponse = nullptr;
+    decltype(&MHD_get_connection_info) getConnectionInfo = nullptr;
+    decltype(&MHD_get_connection_values) getConnectionValues = nullptr;
+    decltype(&MHD_lookup_connection_value) lookupConnectionValue = nullptr;
+    decltype(&MHD_queue_response) queueResponse = nullptr;
+    decltype(&MHD_quiesce_daemon) quiesceDaemon = nullptr;
+    decltype(&MHD_start_daemon) startDaemon = nullptr;
+    decltype(&MHD_stop_daemon) stopDaemon = nullptr;
+    decltype(&MHD_create_response_from_fd64) createResponseFromFd64 = nullptr;
+
+    // The loaded library, or null when it or one of its functions is
+    // missing. The first call loads it (once, under the static's
+    // initialisation).
+    static const MhdLibrary* Get()
+    {
+        static const MhdLibrary library;
+        return library.m_loaded ? &library : nullptr;
+    }
+
+private:
+    MhdLibrary()
+    {
+        const SCA_SharedLibrary& lib = m_library;
+        m_loaded = lib.Bind("MHD_add_response_header", &addResponseHeader) &&
+                   lib.Bind("MHD_create_response_from_buffer", &createResponseFromBuffer) &&
+                   lib.Bind("MHD_create_response_from_callback", &createResponseFromCallback) &&
+                   lib.Bind("MHD_destroy_response", &destroyResponse) &&
+                   lib.Bind("MHD_get_connection_info", &getConnectionInfo) &&
+                   lib.Bind("MHD_get_connection_values", &getConnectionValues) &&
+                   lib.Bind("MHD_lookup_connection_value", &lookupConnectionValue) &&
+                   lib.Bind("MHD_queue_response", &queueResponse) &&
+                   lib.Bind("MHD_quiesce_daemon", &quiesceDaemon) &&
+                   lib.Bind("MHD_start_daemon", &startDaemon) &&
+                   lib.Bind("MHD_stop_daemon", &stopDaemon) &&
+                   lib.Bind("MHD_create_response_from_fd64", &createResponseFromFd64);
+    }
+
+    SCA_SharedLibrary m_library{"libmicrohttpd.so.12"};
+    bool m_loaded = false;
+};
+
+// The library of a started server: loaded then.
+const MhdLibrary& Mhd() { return *MhdLibrary::Get(); }
 
 // Large enough for the bounded request headers and a body chunk; a request
 // head beyond it is answered by the library itself.
@@ -58,13 +112,13 @@ std::string PeerText(const sockaddr* a)
 
 std::string ConnectionPeer(MHD_Connection* connection)
 {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const MHD_ConnectionInfo* info = Mhd().getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     return info ? PeerText(info->client_addr) : std::string();
 }
 
 const char* HeaderValue(MHD_Connection* connection, const char* name)
 {
-    const char* v = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    const char* v = Mhd().lookupConnectionValue(connection, MHD_HEADER_KIND, name);
     return v ? v : "";
 }
 
@@ -158,12 +212,12 @@ bool IsMultipart(const char* contentType)
 
 void AddSecurityHeaders(MHD_Response* r, bool noStore)
 {
-    MHD_add_response_header(r, "Content-Security-Policy", kContentSecurityPolicy);
-    MHD_add_response_header(r, "X-Frame-Options", "DENY");
-    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(r, "Referrer-Policy", "no-referrer");
+    Mhd().addResponseHeader(r, "Content-Security-Policy", kContentSecurityPolicy);
+    Mhd().addResponseHeader(r, "X-Frame-Options", "DENY");
+    Mhd().addResponseHeader(r, "X-Content-Type-Options", "nosniff");
+    Mhd().addResponseHeader(r, "Referrer-Policy", "no-referrer");
     if (noStore)
-        MHD_add_response_header(r, "Cache-Control", "no-store");
+        Mhd().addResponseHeader(r, "Cache-Control", "no-store");
 }
 
 // A short page of the status. Answers refusing what a client sent close the
@@ -176,15 +230,15 @@ MHD_Result QueueText(MHD_Connection* connection, unsigned status, const char* ti
     body += "</title></head><body><h1>";
     body += title;
     body += "</h1></body></html>\n";
-    MHD_Response* r = MHD_create_response_from_buffer(body.size(), body.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* r = Mhd().createResponseFromBuffer(body.size(), body.data(), MHD_RESPMEM_MUST_COPY);
     if (!r)
         return MHD_NO;
-    MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
+    Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
     AddSecurityHeaders(r, true);
     if (closeAfter)
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
-    MHD_Result ok = MHD_queue_response(connection, status, r);
-    MHD_destroy_response(r);
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONNECTION, "close");
+    MHD_Result ok = Mhd().queueResponse(connection, status, r);
+    Mhd().destroyResponse(r);
     return ok;
 }
 
@@ -374,8 +428,14 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
                            const_cast<char*>("NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2")});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
+    if (!MhdLibrary::Get()) {
+        close(fd);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer::StartProcess: cannot load the web server library (%s)",
+                   "libmicrohttpd.so.12");
+        return fail(SCA_HTTP_ERR_START);
+    }
     // The library's own messages go to the debug log; it must be told first.
-    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnAccess, this, MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryLog,
+    m_daemon = Mhd().startDaemon(flags, 0, nullptr, nullptr, &OnAccess, this, MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryLog,
                                 this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!m_daemon) {
         close(fd);
@@ -397,8 +457,8 @@ int SCA_HttpServer::StopAll()
     // the library then closes every connection and joins its thread.
     m_stopping = 1;
     MHD_Daemon* d = m_daemon;
-    int fd = MHD_quiesce_daemon(d);
-    MHD_stop_daemon(d);
+    int fd = Mhd().quiesceDaemon(d);
+    Mhd().stopDaemon(d);
     if (fd >= 0)
         close(fd);
     m_daemon = nullptr;
@@ -437,7 +497,7 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer)
     agent->SetConnection(connection);
     agent->SetPeerAddress(peer);
     const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_CONNECTION_FD);
+        Mhd().getConnectionInfo(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_CONNECTION_FD);
     agent->SetSocket(info ? info->connect_fd : -1);
     std::lock_guard<std::mutex> lk(m_agentLock);
     agent->SetId(m_nextAgentId++);
@@ -514,7 +574,7 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         if (state->rawUri.size() > SCA_HTTP_URL_MAX)
             return QueueText(connection, MHD_HTTP_URI_TOO_LONG, "URI Too Long") == MHD_YES;
         HeaderTally tally;
-        MHD_get_connection_values(connection, MHD_HEADER_KIND, &TallyHeader, &tally);
+        Mhd().getConnectionValues(connection, MHD_HEADER_KIND, &TallyHeader, &tally);
         if (tally.bytes > SCA_HTTP_HEADER_BYTES || tally.count > SCA_HTTP_HEADER_COUNT)
             return QueueText(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
                              "Request Header Fields Too Large") == MHD_YES;
@@ -526,7 +586,7 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         if (post) {
             if (IsMultipart(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE)))
                 state->limit = SCA_HTTP_UPLOAD_MAX;
-            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+            const char* length = Mhd().lookupConnectionValue(connection, MHD_HEADER_KIND,
                                                              MHD_HTTP_HEADER_CONTENT_LENGTH);
             if (length) {
                 char* end = nullptr;
@@ -561,7 +621,7 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
     auto* connection = static_cast<MHD_Connection*>(conn);
     SCA_HttpRequest request;
     request.SetUrl(state->rawUri.c_str());
-    const MHD_ConnectionInfo* mi = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const MHD_ConnectionInfo* mi = Mhd().getConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     request.SetPeerAddress(mi ? PeerText(mi->client_addr).c_str() : "");
     request.SetSecure(IsTls() ? 1 : 0);
     request.SetUserAgent(HeaderValue(connection, MHD_HTTP_HEADER_USER_AGENT));
@@ -617,31 +677,31 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
         // Streamed from the file, never read whole: the library owns and
         // closes the descriptor. Plain HTTP lets the kernel send it.
         if (IsTls())
-            r = MHD_create_response_from_callback(static_cast<uint64_t>(st.st_size), kFileBlock, &ReadFileBlock,
+            r = Mhd().createResponseFromCallback(static_cast<uint64_t>(st.st_size), kFileBlock, &ReadFileBlock,
                                                   reinterpret_cast<void*>(static_cast<intptr_t>(fd)), &CloseFileBlock);
         else
-            r = MHD_create_response_from_fd64(static_cast<uint64_t>(st.st_size), fd);
+            r = Mhd().createResponseFromFd64(static_cast<uint64_t>(st.st_size), fd);
         if (!r) {
             close(fd);
             return 0;
         }
         const char* type = reply.data.GetContentType();
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE,
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_TYPE,
                                 *type ? type : SCA_HttpContentType(reply.filePath));
         status = MHD_HTTP_OK;
     } else if (reply.replyKind == SCA_HTTP_REPLY_DATA) {
-        r = MHD_create_response_from_buffer(reply.data.GetDataLength(), const_cast<char*>(reply.data.GetDataBuffer()),
+        r = Mhd().createResponseFromBuffer(reply.data.GetDataLength(), const_cast<char*>(reply.data.GetDataBuffer()),
                                             MHD_RESPMEM_MUST_COPY);
         if (!r)
             return 0;
         const char* type = reply.data.GetContentType();
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, *type ? type : "application/octet-stream");
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_TYPE, *type ? type : "application/octet-stream");
         noStore = reply.feed != 0;
     } else if (reply.page.IsRedirect()) {
-        r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        r = Mhd().createResponseFromBuffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         if (!r)
             return 0;
-        MHD_add_response_header(r, MHD_HTTP_HEADER_LOCATION, reply.page.GetRedirectUrl());
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_LOCATION, reply.page.GetRedirectUrl());
         status = MHD_HTTP_SEE_OTHER;
         noStore = true;
     } else if (reply.page.IsStream()) {
@@ -650,28 +710,28 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
             return 0;
         stream->page = reply.page;
         stream->stopping = &m_stopping;
-        r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kFileBlock, &ReadPageBlock, stream, &FreePageBlock);
+        r = Mhd().createResponseFromCallback(MHD_SIZE_UNKNOWN, kFileBlock, &ReadPageBlock, stream, &FreePageBlock);
         if (!r) {
             delete stream;
             return 0;
         }
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
         noStore = true;
     } else {
         std::string doc = reply.page.BuildDocument();
-        r = MHD_create_response_from_buffer(doc.size(), doc.data(), MHD_RESPMEM_MUST_COPY);
+        r = Mhd().createResponseFromBuffer(doc.size(), doc.data(), MHD_RESPMEM_MUST_COPY);
         if (!r)
             return 0;
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
         noStore = true;
     }
     if (reply.replyKind != SCA_HTTP_REPLY_PAGE && reply.data.GetContentDisposition()[0])
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_DISPOSITION, reply.data.GetContentDisposition());
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_DISPOSITION, reply.data.GetContentDisposition());
     AddSecurityHeaders(r, noStore);
     for (const auto& h : reply.headers)
-        MHD_add_response_header(r, h.first.c_str(), h.second.c_str());
-    MHD_Result ok = MHD_queue_response(connection, status, r);
-    MHD_destroy_response(r);
+        Mhd().addResponseHeader(r, h.first.c_str(), h.second.c_str());
+    MHD_Result ok = Mhd().queueResponse(connection, status, r);
+    Mhd().destroyResponse(r);
     return ok == MHD_YES;
 }
 

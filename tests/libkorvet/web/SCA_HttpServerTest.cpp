@@ -16,9 +16,13 @@
 
 #include <openssl/ssl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -736,6 +740,48 @@ TEST_F(HttpServerTest, HttpsWithTheControlIdentityTls12AndUp)
     EXPECT_NE(RunTool({"curl", "-sk", "--max-time", "30", "--tlsv1.0", "--tls-max", "1.1", url}), 0);
     // Plain HTTP on the TLS port gets no page.
     EXPECT_NE(HttpExchange(tls.GetPort(), "GET", "/page").status, 200);
+}
+
+// libmicrohttpd (with GnuTLS) is not in a process until its first web server
+// starts, and that server then serves. The check runs in a fresh copy of
+// this program: the tests before it in this process have started servers.
+constexpr const char* kLazyChild = "PELMR_LAZY_WEB_CHILD";
+
+bool WebLibraryMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("libmicrohttpd.so") != std::string::npos;
+}
+
+TEST(LazyWebLibrary, ChildStartsItsFirstServer)
+{
+    if (!std::getenv(kLazyChild))
+        GTEST_SKIP() << "runs in the child of LoadedByTheFirstServer";
+    EXPECT_FALSE(WebLibraryMapped()) << "loaded before the first server";
+    EchoServer server;
+    SCA_ULONG error = 0;
+    ASSERT_EQ(server.StartProcess(0, &error), 1) << error;
+    EXPECT_TRUE(WebLibraryMapped()) << "not loaded by the first server";
+    HttpAnswer answer = HttpExchange(server.GetPort(), "GET", "/page?first");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("<p>/page?first</p>"), std::string::npos) << answer.body;
+    ExpectSecurityHeaders(answer, "first page");
+}
+
+TEST(LazyWebLibrary, LoadedByTheFirstServer)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv(kLazyChild, "1", 1);
+        execl("/proc/self/exe", "lazy-web-child", "--gtest_filter=LazyWebLibrary.ChildStartsItsFirstServer", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 } // namespace

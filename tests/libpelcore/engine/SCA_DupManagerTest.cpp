@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -731,6 +732,64 @@ TEST_F(DupManagerTest, ShowUsersCreditsOwners)
     ASSERT_TRUE(RunSearch({Path("w")}));
     ASSERT_TRUE(m_engine->GetDupReport()->GetUserList()->GetUserInfo("Unknown", &info));
     EXPECT_EQ(info->GetTotalFiles(), 3u);
+}
+
+// Each report file keeps what the search found of its own file, also where
+// several sets share a size (the CRC stage and one pass): name, size, its
+// modification time among the others, and the stamp the hashing step read
+// on the open file.
+TEST_F(DupManagerTest, ReportFilesCarryWhatTheSearchReadOfThem)
+{
+    std::map<std::string, fs::path> files;
+    int minute = 0;
+    for (std::size_t size : {5000u, 600u}) {
+        for (unsigned content = 1; content <= 3; ++content) {
+            for (int copy = 0; copy < 3; ++copy) {
+                std::string name = "f" + std::to_string(size) + "-" + std::to_string(content) + "-" +
+                                   std::to_string(copy) + std::string(40 * copy, 'n');
+                fs::path p = WriteFile("m/" + std::to_string(copy) + "/" + name, Bytes(size, content + size));
+                // Every file its own modification time, a minute apart.
+                timespec times[2] = {{0, UTIME_OMIT}, {1600000000 + 60 * ++minute, 0}};
+                ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+                files[name] = p;
+            }
+        }
+    }
+    ASSERT_TRUE(RunSearch({Path("m")}));
+    SCA_DupReport* report = m_engine->GetDupReport();
+    ASSERT_EQ(report->GetDupSetCount(), 6u);
+    // Report time against the file's: one order for all files.
+    std::map<SCA_UINT64, long> timeOrder;
+    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+        SCA_DupSet* set = it->element;
+        EXPECT_EQ(set->GetFileCount(), 3u);
+        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
+            const char* name = f->element->GetName();
+            ASSERT_TRUE(name);
+            auto found = files.find(name);
+            ASSERT_NE(found, files.end()) << name;
+            struct stat st {};
+            ASSERT_EQ(lstat(found->second.c_str(), &st), 0);
+            EXPECT_EQ(set->GetFileSize(), static_cast<SCA_UINT64>(st.st_size)) << name;
+            EXPECT_EQ(f->element->GetFileSize(), static_cast<SCA_UINT64>(st.st_size)) << name;
+            EXPECT_EQ(fs::path(report->GetPathHash()->GetPath(f->element->GetPathId())), found->second.parent_path())
+                << name;
+            timeOrder[f->element->GetModificationDate()] = st.st_mtim.tv_sec;
+            const SCA_DupFileStamp* stamp = set->GetFileStamp(f->id);
+            ASSERT_TRUE(stamp) << name;
+            EXPECT_EQ(stamp->device, static_cast<SCA_UINT64>(st.st_dev)) << name;
+            EXPECT_EQ(stamp->inode, static_cast<SCA_UINT64>(st.st_ino)) << name;
+            EXPECT_EQ(stamp->changeTimeNs,
+                      static_cast<SCA_UINT64>(st.st_ctim.tv_sec) * 1000000000u + static_cast<SCA_UINT64>(st.st_ctim.tv_nsec))
+                << name;
+        }
+    }
+    ASSERT_EQ(timeOrder.size(), files.size());
+    long before = 0;
+    for (const auto& [reportTime, fileTime] : timeOrder) {
+        EXPECT_GT(fileTime, before);
+        before = fileTime;
+    }
 }
 
 TEST_F(DupManagerTest, ReportDescriptionAfterTheRun)
