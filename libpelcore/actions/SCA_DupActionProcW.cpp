@@ -539,7 +539,7 @@ int SCA_DupActionProcW::LinkBeside(const std::string& org, const std::string& du
     for (int n = 0; n < kNames; ++n) {
         *link = dup + ".pelimor";
         if (n > 0)
-            *link += "." + std::to_string(n);
+            link->append(1, '.').append(std::to_string(n));
         if (SCA_CreateHardLink(org.c_str(), link->c_str(), err))
             return 1;
         if (*err != EEXIST)
