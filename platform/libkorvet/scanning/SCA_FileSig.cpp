@@ -34,7 +34,6 @@ public:
             close(fd);
     }
     int fd = -1;
-    int flags = 0;  // the status flags it was opened with
 };
 
 // How much of a file the page cache holds (see CacheState).
@@ -277,7 +276,6 @@ int OpenRegular(const char* path, bool listed, FileHandle* file, struct stat* st
     if (fd < 0)
         return errno;
     file->fd = fd;
-    file->flags = used & (O_NOATIME | O_NONBLOCK);
     if (fstat(fd, st) != 0)
         return errno;
     if (S_ISDIR(st->st_mode))
@@ -851,7 +849,6 @@ struct RingFile {
     int dirFd = AT_FDCWD;
     const char* name = nullptr;
     int fd = -1;
-    int flags = 0;
     struct stat st;
     enum { OPEN, CHECKED, READ, PLAIN, AGAIN, DONE } state = OPEN;
     unsigned char* slot = nullptr;
@@ -989,7 +986,6 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         RingFile& f = files[cqe.user_data];
         if (cqe.res >= 0) {
             f.fd = cqe.res;
-            f.flags = (openFlags & (O_NOATIME | O_NONBLOCK));
         } else {
             f.state = RingFile::AGAIN;
         }
@@ -1136,7 +1132,6 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
             continue;
         FileHandle file;
         file.fd = f.fd;
-        file.flags = f.flags;
         SCA_FileSigResult r;
         done[i] = CrcOpened(f.task->GetFullName(), file, f.st, Cached::Unknown, &r, &errors[i]);
         if (done[i]) {
