@@ -23,7 +23,7 @@ SCA_ClientCall::~SCA_ClientCall()
 
 int SCA_ClientCall::InFlight() { return g_inFlight; }
 
-int SCA_ClientCall::Run(const std::function<int()>& call)
+int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<void()>& alongside)
 {
     if (m_busy || !call)
         return 0;
@@ -36,6 +36,8 @@ int SCA_ClientCall::Run(const std::function<int()>& call)
         m_done = false;
     }
     m_wake.notify_all();
+    if (alongside)
+        alongside();
     {
         // Finished() quits the loop. It is posted after the call ended and
         // is delivered inside this loop, never before it runs, so every call

@@ -24,8 +24,11 @@ public:
     ~SCA_ClientCall() override;
 
     // Runs call on the worker and returns its result; 0 at once when another
-    // call of this helper is still in flight (GUI thread only).
-    int Run(const std::function<int()>& call);
+    // call of this helper is still in flight (GUI thread only). alongside,
+    // when given, runs on the GUI thread while the call runs, before the
+    // wait: work the caller needs after the call and that does not touch
+    // what the call does.
+    int Run(const std::function<int()>& call, const std::function<void()>& alongside = nullptr);
     int IsBusy() const { return m_busy; }
     // Calls in flight in the whole process: the polling dialogs hold their
     // polls while any helper runs a call.

@@ -29,6 +29,7 @@ class SCA_ClientLogView;
 class SCA_DupCmdView;
 class SCA_DupCommand;
 class SCA_DupReport;
+class SCA_SearchRuleSet;
 class SCA_PelimorInterface;
 class SCA_SideBar;
 class SCA_SingleInstance;
@@ -96,8 +97,11 @@ public:
     int WizardSetupCommand(SCA_ULONG preset, SCA_DupCommand* command);
 
     // --- Results (SCA_PelimorClnResults.cpp).
-    // Fills report with the server's report; 1, or 0 (reported or told).
-    int LoadReport(SCA_ULONG reportId, SCA_DupReport* report);
+    // Fills report with the server's report and rules with its custom
+    // rules; 1, or 0 (reported or told). whileLoading runs on the GUI thread
+    // while they come.
+    int LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_SearchRuleSet* rules,
+                   const std::function<void()>& whileLoading);
     // The report in the results window, the custom rules sent back after it
     // closes; 1 when both happened.
     int ViewReport(SCA_ULONG reportId);
@@ -109,8 +113,12 @@ public:
     int LoadServerConfigSecrets();
 
     // Runs one server call through the call helper; its result, or 0 when
-    // the helper is busy with another.
-    int Call(const std::function<int()>& call) { return m_call.Run(call); }
+    // the helper is busy with another. alongside runs on the GUI thread
+    // meanwhile.
+    int Call(const std::function<int()>& call, const std::function<void()>& alongside = nullptr)
+    {
+        return m_call.Run(call, alongside);
+    }
     // 1 while the update lock is held or a call is in flight: no poll and no
     // reconnect may start.
     int IsBusy() const { return m_updateLock != 0 || m_call.IsBusy(); }

@@ -36,23 +36,33 @@ constexpr SCA_ULONG kSqlReportType = 201;
 
 }  // namespace
 
-int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
+int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_SearchRuleSet* rules,
+                               const std::function<void()>& whileLoading)
 {
     SCA_PelimorInterface* client = m_interface;
     if (!client)
         return 0;
     SCA_ULONG status = 0, dupFiles = 0;
     char date[SCA_DATE_SIZE] = {}, time[SCA_DATE_SIZE] = {};
-    // A short report comes in the same trip to the call helper's thread as
-    // its status: the same requests, without a second hand-over and wait.
-    int downloaded = 0;
-    if (!Call([&] {
-            if (!client->GetReportInfo(0, reportId, &status, date, time, &dupFiles))
-                return 0;
-            if (status == 1 && dupFiles != 0 && dupFiles < kLoaderThreshold)
-                downloaded = client->GetLocalReport(reportId, report);
-            return 1;
-        })) {
+    SCA_DupReportLoader loader(&m_serverConfig, &m_serverUser, GetParams(), client);
+    loader.SetStatusString("%s", "Loading Duplicate Files Search Report ...");
+    // One trip to the call helper's thread asks for the status and the
+    // rules, then downloads a short report or starts the loader on a long
+    // one, so that the GUI thread's work alongside overlaps the download.
+    int rulesCame = 0, downloaded = 0, started = 0;
+    if (!Call(
+            [&] {
+                if (!client->GetReportInfo(0, reportId, &status, date, time, &dupFiles))
+                    return 0;
+                if (status != 1 || dupFiles == 0 || !(rulesCame = client->GetCustomRules(rules)))
+                    return 1;
+                if (dupFiles < kLoaderThreshold)
+                    downloaded = client->GetLocalReport(reportId, report);
+                else
+                    started = loader.DownloadReport(reportId, report);
+                return 1;
+            },
+            whileLoading)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot get report status for - %lu",
                    static_cast<unsigned long>(reportId));
         return 0;
@@ -61,6 +71,8 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
         SCA_Prompt::Information(this, "Message", "No duplicate files search results to display.");
         return 0;
     }
+    if (!rulesCame)
+        return 0;
     if (dupFiles < kLoaderThreshold) {
         if (!downloaded) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu",
@@ -69,9 +81,7 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
         }
         return 1;
     }
-    SCA_DupReportLoader loader(&m_serverConfig, &m_serverUser, GetParams(), client);
-    loader.SetStatusString("%s", "Loading Duplicate Files Search Report ...");
-    if (!loader.DownloadReport(reportId, report)) {
+    if (!started) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot start download operation");
         return 0;
     }
@@ -103,16 +113,19 @@ int SCA_PelimorCln::ViewReport(SCA_ULONG reportId)
     SCA_DupReport report(&m_serverConfig, &m_serverUser, GetParams());
     SCA_SearchRuleSet rules(&m_serverUser);
     SCA_ClientUpdateLock lock(this);
-    if (!LoadReport(reportId, &report))
+    // The window is built while its report and rules come (it reads neither
+    // until it is given the report), and goes before both.
+    std::unique_ptr<SCA_DupResultsDlg> results;
+    if (!LoadReport(reportId, &report, &rules, [&] {
+            results = std::make_unique<SCA_DupResultsDlg>(this, this, &m_serverConfig, &m_serverUser, GetParams(),
+                                                          &rules, nullptr);
+        }) || !results)
         return 0;
+    results->SetReport(&report);
+    if (!results->UpdateDialog())
+        return 0;
+    results->exec();
     SCA_PelimorInterface* client = m_interface;
-    if (!client || !Call([&] { return client->GetCustomRules(&rules); }))
-        return 0;
-    SCA_DupResultsDlg results(this, this, &m_serverConfig, &m_serverUser, GetParams(), &rules, &report);
-    if (!results.UpdateDialog())
-        return 0;
-    results.exec();
-    client = m_interface;
     return client && Call([&] { return client->SetCustomRules(&rules); }) ? 1 : 0;
 }
 

@@ -114,7 +114,7 @@ SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow
     // goes with it.
     m_classifier.SetEndNotice(
         [this] { QMetaObject::invokeMethod(this, [this] { FollowClassifier(); }, Qt::QueuedConnection); });
-    m_reportIsLocalAndCurrent = report && report->IsLocal() && report->IsCurrent() ? 1 : 0;
+    SetReport(report);
     m_setIcon = ResourceIcon(":/images/dupset_16px.png");
     m_setSelectedIcon = ResourceIcon(":/images/dupset_sel_16px.png");
     setWindowTitle("Duplicate Files");
@@ -237,6 +237,12 @@ SCA_DupResultsDlg::~SCA_DupResultsDlg()
         m_clsView->clear();
     if (m_deleteReport)
         delete m_report;
+}
+
+void SCA_DupResultsDlg::SetReport(SCA_DupReport* report)
+{
+    m_report = report;
+    m_reportIsLocalAndCurrent = report && report->IsLocal() && report->IsCurrent() ? 1 : 0;
 }
 
 int SCA_DupResultsDlg::UpdateDialog()

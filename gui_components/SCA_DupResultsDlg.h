@@ -64,9 +64,15 @@ public:
 
     // customRules may be null (a client without the server's custom rules):
     // the window then keeps an empty set of its own, edited for its life.
+    // The rules are not read here, so a window may be built while they and
+    // its report are still coming: built with a null report, it is given
+    // the report through SetReport once both have come.
     SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow, SPP_Config* config, SCA_DupConfigUser* user,
                       SCA_ConfigObj* params, SCA_SearchRuleSet* customRules, SCA_DupReport* report);
     ~SCA_DupResultsDlg() override;
+
+    // The report of a window built without it, before UpdateDialog.
+    void SetReport(SCA_DupReport* report);
 
     // Buttons, the first feed, the first classification and the timer; 1,
     // or 0 when the timer cannot be started (the window is then not run).

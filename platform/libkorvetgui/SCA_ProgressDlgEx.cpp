@@ -50,6 +50,11 @@ void SCA_ProgressDlgEx::UpdateView()
     if (!m_progress)
         return;
     SCA_ULONG status = m_progress->GetProcessStatus();
+    // The worker's end closes the dialog on this same poll: a last refresh
+    // would only paint it for nobody to see (a progress bar repaints at once
+    // when its shown value changes).
+    if (!IsWorkingStatus(status))
+        return;
     const char* text = m_progress->GetStatusString();
     m_status->SetStatusString(status == SCA_STATUS_PAUSED ? 6 : 2,
                               text && *text ? text : "Operation In Progress, Please Wait ...");

@@ -33,6 +33,7 @@
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportsDlg.h"
+#include "SCA_TimeFormat.h"
 #include "SCA_UserConfigFile.h"
 #include "SPP_CfgFields.h"
 #include "SPP_OptionsDlg.h"
@@ -73,12 +74,20 @@ void ChooseFile(QWidget* w, const QString& path)
 
 // A report of exactly count duplicate files: pairs, and one set of three
 // when the count is odd.
-std::unique_ptr<SCA_DupReport> SyntheticReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG count)
+// A report made elsewhere on another day, unless made here today.
+std::unique_ptr<SCA_DupReport> SyntheticReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG count,
+                                               bool madeHereToday = false)
 {
     auto report = std::make_unique<SCA_DupReport>(config, user, nullptr);
     report->SetReportTitle("Synthetic");
-    report->SetHostName("fixture-host");
-    report->SetDate("2026/01/02");
+    char host[SCA_NAME_SIZE] = "fixture-host", date[SCA_DATE_SIZE] = "2026/01/02";
+    if (madeHereToday) {
+        ::gethostname(host, sizeof(host));
+        host[sizeof(host) - 1] = 0;
+        SCA_GetDateStringEx(date, sizeof(date), "/");
+    }
+    report->SetHostName(host);
+    report->SetDate(date);
     report->SetTime("03:04:05");
     char a[32], b[32], c[32];
     SCA_ULONG i = 0;
@@ -226,7 +235,7 @@ private slots:
     void WizardSearchesTheServersLocalDisksOnly();
 
 private:
-    SCA_ULONG AddSyntheticReport(SCA_ULONG dupFiles);
+    SCA_ULONG AddSyntheticReport(SCA_ULONG dupFiles, bool madeHereToday = false);
     std::unique_ptr<SCA_PelimorCln> ConnectedWindow(const char* conf);
 
     std::unique_ptr<Server> m_server;
@@ -246,11 +255,11 @@ void ClientResultsTest::cleanupTestCase()
     m_server.reset();
 }
 
-SCA_ULONG ClientResultsTest::AddSyntheticReport(SCA_ULONG dupFiles)
+SCA_ULONG ClientResultsTest::AddSyntheticReport(SCA_ULONG dupFiles, bool madeHereToday)
 {
     SPP_Config config;
     SCA_DupConfigUser user(&config, nullptr);
-    auto report = SyntheticReport(&config, &user, dupFiles);
+    auto report = SyntheticReport(&config, &user, dupFiles, madeHereToday);
     // Imported from a file beside the server, as a large report comes.
     char file[SCA_PATH_SIZE] = {};
     SCA_ULONG status = 0, id = SCA_NONE;
@@ -276,36 +285,71 @@ std::unique_ptr<SCA_PelimorCln> ClientResultsTest::ConnectedWindow(const char* c
 
 // Below 100,000 duplicate files the report comes in the call; from 100,000
 // on the loader downloads it under its progress dialog. Either way the
-// results window shows the whole report and the rules go back.
+// results window, built while the report comes, shows the whole report,
+// asks before acting on one made elsewhere or on another day, holds the
+// server's custom rules, and its edit of them goes back.
 void ClientResultsTest::ReportOpensThroughTheRightPath_data()
 {
     QTest::addColumn<int>("dupFiles");
     QTest::addColumn<bool>("throughLoader");
-    QTest::newRow("99,999 in the call") << 99999 << false;
-    QTest::newRow("100,000 through the loader") << 100000 << true;
+    QTest::addColumn<bool>("madeHereToday");
+    QTest::newRow("99,999 in the call") << 99999 << false << false;
+    QTest::newRow("100,000 through the loader") << 100000 << true << false;
+    QTest::newRow("99,999 made here today") << 99999 << false << true;
+    QTest::newRow("100,000 made here today") << 100000 << true << true;
 }
 
 void ClientResultsTest::ReportOpensThroughTheRightPath()
 {
     QFETCH(int, dupFiles);
     QFETCH(bool, throughLoader);
-    SCA_ULONG id = AddSyntheticReport(dupFiles);
+    QFETCH(bool, madeHereToday);
+    SCA_ULONG id = AddSyntheticReport(dupFiles, madeHereToday);
     QVERIFY(id != SCA_NONE);
+    SCA_PelimorInterface* client = m_server->Client();
+    SCA_SearchRuleSet serverRules(nullptr);
+    SCA_SearchRuleList list(nullptr);
+    QVERIFY(serverRules.AddRuleList("Kept", &list));
+    QVERIFY(client->SetCustomRules(&serverRules));
     auto window = ConnectedWindow("threshold");
     QVERIFY(window);
     SCA_ULONG shownFiles = 0;
+    QStringList rulesShown;
+    int goAhead = -1;
+    bool asked = false;
     ModalScript script([&](QWidget* w) {
-        if (auto* results = qobject_cast<SCA_DupResultsDlg*>(w)) {
-            shownFiles = results->GetReport() ? SCA_ULONG(results->GetReport()->GetDupFiles()) : 0;
-            QTimer::singleShot(0, w, [w] { Reject(w); });
-        }
+        auto* results = qobject_cast<SCA_DupResultsDlg*>(w);
+        if (!results)
+            return Press(w, QMessageBox::No);
+        if (asked)
+            return;
+        asked = true;
+        shownFiles = results->GetReport() ? SCA_ULONG(results->GetReport()->GetDupFiles()) : 0;
+        for (auto* it = results->GetCustomRules()->GetHead(); it; it = it->next)
+            rulesShown << QString::fromUtf8(it->name ? it->name : "");
+        results->GetCustomRules()->AddRuleList("Added", &list);
+        QTimer::singleShot(0, results, [&goAhead, results] {
+            goAhead = results->CheckReportValid();
+            Reject(results);
+        });
     });
     QCOMPARE(window->ViewReport(id), 1);
     QCOMPARE(script.Saw("SCA_LoaderProgressDlg"), throughLoader);
     QVERIFY(script.Saw("SCA_DupResultsDlg"));
     QCOMPARE(shownFiles, SCA_ULONG(dupFiles));
+    QCOMPARE(goAhead, madeHereToday ? 1 : 0);
+    QCOMPARE(script.Seen().filter("The report was created on a different").size(), madeHereToday ? 0 : 1);
+    QCOMPARE(rulesShown, QStringList{"Kept"});
+    SCA_SearchRuleSet after(nullptr);
+    QVERIFY(client->GetCustomRules(&after));
+    QStringList rulesAfter;
+    for (auto* it = after.GetHead(); it; it = it->next)
+        rulesAfter << QString::fromUtf8(it->name ? it->name : "");
+    QCOMPARE(rulesAfter, (QStringList{"Kept", "Added"}));
     QCOMPARE(script.LeftOpen(), 0);
     QCOMPARE(window->GetUpdateLock(), 0);
+    SCA_SearchRuleSet noRules(nullptr);
+    QVERIFY(client->SetCustomRules(&noRules));
 }
 
 // Below 100,000 duplicate files a report is loaded in the window's call
