@@ -15,7 +15,26 @@ namespace {
 // the compiler may otherwise assume left it unchanged.
 thread_local SCA_ThreadObj* volatile t_running = nullptr;
 
+#if defined(__x86_64__) || defined(__i386__)
+bool ProcessorHasAvx()
+{
+    // The C runtime's check also asks the system whether it saves the AVX
+    // registers: an instruction of them is safe only then.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+#endif
+
 } // namespace
+
+void SCA_ResetVectorUpperState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = ProcessorHasAvx();
+    if (avx)
+        __asm__ volatile("vzeroupper");
+#endif
+}
 
 SCA_ThreadObj::SCA_ThreadObj(int needWindowsCom) : m_needWindowsCom(needWindowsCom)
 {
@@ -57,6 +76,7 @@ SCA_ULONG SCA_ThreadObj::ThreadFunc()
 void SCA_ThreadObj::Run(SCA_ThreadObj* self)
 {
     SCA_ULONG result = 0;
+    SCA_ResetVectorUpperState();
     t_running = self;
     try {
         result = self->ThreadFunc();

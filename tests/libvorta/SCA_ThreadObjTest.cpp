@@ -14,6 +14,10 @@
 #include <stdexcept>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 using pelmr_test::ReportCatcher;
 
 namespace {
@@ -271,3 +275,69 @@ TEST(SCA_ThreadObj, DestroyingARunningThreadObjectReportsAndJoins)
     }
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "still running"));
 }
+
+#if defined(__x86_64__)
+namespace {
+
+// The state components the processor holds away from their initial state
+// (XGETBV with ECX = 1); 0 when it cannot tell.
+unsigned long long ComponentsInUse()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || !(a & (1u << 2)))
+        return 0;
+    unsigned lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+    return (static_cast<unsigned long long>(hi) << 32) | lo;
+}
+
+constexpr unsigned long long kUpperHalves = 1ull << 2;  // upper 128 bits of YMM0-15
+
+// What Qt's drawing leaves on the GUI thread: an AVX instruction that writes
+// YMM0 whole, with no VZEROUPPER after it.
+void LeaveUpperHalvesInUse()
+{
+    static const float one = 1.0f;
+    __asm__ volatile("vbroadcastss %0, %%ymm0" : : "m"(one) : "xmm0");
+}
+
+class VectorStateWorker : public SCA_ThreadObj {
+public:
+    VectorStateWorker() { m_status = 1; }
+    ~VectorStateWorker() override { Unlock("VectorStateWorker"); }
+    SCA_ULONG ThreadFunc() override
+    {
+        inUse = ComponentsInUse();
+        return 1;
+    }
+    std::atomic<unsigned long long> inUse{0};
+};
+
+} // namespace
+
+// A worker started from a thread whose AVX upper halves are in use (the GUI
+// thread after drawing) starts with them in their initial state: with them
+// in use every SSE instruction of the worker pays for them.
+TEST(SCA_ThreadObj, WorkerDoesNotInheritItsStartersAvxUpperHalves)
+{
+    if (!__builtin_cpu_supports("avx"))
+        GTEST_SKIP() << "no AVX on this processor";
+    LeaveUpperHalvesInUse();
+    if (!(ComponentsInUse() & kUpperHalves))
+        GTEST_SKIP() << "this processor does not report the state in use";
+    // A plain thread shows that the system hands the state on at all.
+    LeaveUpperHalvesInUse();
+    unsigned long long plain = 0;
+    std::thread([&] { plain = ComponentsInUse(); }).join();
+    if (!(plain & kUpperHalves))
+        GTEST_SKIP() << "a new thread does not start with its starter's vector state here";
+
+    VectorStateWorker w;
+    SCA_ULONG err = 0;
+    LeaveUpperHalvesInUse();
+    ASSERT_EQ(w.Lock(&err), 1);
+    ASSERT_EQ(w.Wait(5000), SCA_WAIT_OK);
+    EXPECT_EQ(w.inUse.load() & kUpperHalves, 0u) << "components in use: 0x" << std::hex << w.inUse.load();
+    EXPECT_NE(w.inUse.load(), 0u);  // the reading itself worked
+}
+#endif
