@@ -5,6 +5,7 @@
 #include "SCA_FileTask.h"
 #include "SCA_IoRing.h"
 
+#include "DeviceReads.h"
 #include "RefuseIoUring.h"
 #include "TestSandbox.h"
 
@@ -295,22 +296,6 @@ TEST_F(FileSigRingTest, ColdFilesGiveWhatEachFileGivesAlone)
 
 namespace {
 
-// Bytes the block layer has fetched for the calling thread; -1 where the
-// kernel does not count them.
-long long DeviceBytesOfThisThread()
-{
-    FILE* f = std::fopen("/proc/thread-self/io", "r");
-    if (!f)
-        return -1;
-    char key[64];
-    long long value = 0, found = -1;
-    while (std::fscanf(f, "%63[^:]: %lld\n", key, &value) == 2)
-        if (std::strcmp(key, "read_bytes") == 0)
-            found = value;
-    std::fclose(f);
-    return found;
-}
-
 // Pages a step of a file of this size reads with read-ahead off: the pages of
 // the whole file, or for a CRC of a longer file the first "l" bytes' and the
 // last "l" bytes' (with the byte after the end).
@@ -366,12 +351,12 @@ TEST_F(FileSigRingTest, ColdBatchesReadThroughTheRingAndStayCached)
     auto pass = [&] {
         return OnThread([&] {
             Pass p;
-            const long long start = DeviceBytesOfThisThread();
+            const long long start = ThreadDeviceReadBytes();
             const SCA_UINT64 before = SCA_FileSig::GetRingFiles();
             p.outcomes = Batched(items, SCA_SIGNATURE_SHA256, true);
             p.ringFiles = SCA_FileSig::GetRingFiles() - before;
             if (start >= 0)
-                p.deviceBytes = DeviceBytesOfThisThread() - start;
+                p.deviceBytes = ThreadDeviceReadBytes() - start;
             return p;
         });
     };

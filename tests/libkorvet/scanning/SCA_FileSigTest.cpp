@@ -1,5 +1,6 @@
 #include "SCA_FileSig.h"
 
+#include "DeviceReads.h"
 #include "TestSandbox.h"
 
 #include <cerrno>
@@ -597,21 +598,6 @@ bool Evict(const fs::path& path)
     return ok;
 }
 
-// Bytes this thread has had the block layer fetch for it.
-long long ThreadReadBytes()
-{
-    FILE* f = std::fopen("/proc/thread-self/io", "r");
-    if (!f)
-        return -1;
-    char key[64];
-    long long value = 0, found = -1;
-    while (std::fscanf(f, "%63[^:]: %lld\n", key, &value) == 2)
-        if (std::strcmp(key, "read_bytes") == 0)
-            found = value;
-    std::fclose(f);
-    return found;
-}
-
 // Runs f on a thread of its own: the reading state a thread keeps (such as
 // having just read cached files) starts afresh, as on a new worker.
 template <typename F>
@@ -705,7 +691,7 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
 
     // The same first read done plainly shows what read-ahead brings, and that
     // this file system counts what the device delivered at all.
-    long long before = ThreadReadBytes();
+    long long before = ThreadDeviceReadBytes();
     {
         int fd = open(control.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -713,7 +699,7 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
         ASSERT_EQ(pread(fd, buf, sizeof(buf), 0), static_cast<ssize_t>(sizeof(buf)));
         close(fd);
     }
-    long long plain = ThreadReadBytes() - before;
+    long long plain = ThreadDeviceReadBytes() - before;
     if (before < 0 || plain <= 0)
         GTEST_SKIP() << "this file system does not count the bytes its device delivers";
 
@@ -722,9 +708,9 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
     SCA_ULONG err = 0;
     long long read = -1;
     OnFreshThread([&] {
-        long long start = ThreadReadBytes();
+        long long start = ThreadDeviceReadBytes();
         if (sig.CalcCRC(path.c_str(), size, &r, &err))
-            read = ThreadReadBytes() - start;
+            read = ThreadDeviceReadBytes() - start;
     });
     ASSERT_GE(read, 0) << std::strerror(static_cast<int>(err));
     // The two pages that hold the ranges, no more.
@@ -736,9 +722,9 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
     long long again = -1;
     SCA_FileSigResult next;
     OnFreshThread([&] {
-        long long start = ThreadReadBytes();
+        long long start = ThreadDeviceReadBytes();
         if (sig.CalcCRC(path.c_str(), size, &next, &err))
-            again = ThreadReadBytes() - start;
+            again = ThreadDeviceReadBytes() - start;
     });
     EXPECT_EQ(again, 0);
     EXPECT_EQ(next.crc, r.crc);
@@ -751,10 +737,10 @@ TEST_F(FileSigTest, CrcOfAColdFileReadsLittleMoreThanItsTwoRanges)
         ASSERT_EQ(pread(fd, all.data(), size, 0), static_cast<ssize_t>(size));
         close(fd);
     }
-    before = ThreadReadBytes();
+    before = ThreadDeviceReadBytes();
     SCA_FileSigResult warm;
     ASSERT_EQ(sig.CalcCRC(path.c_str(), size, &warm, &err), 1);
-    EXPECT_EQ(ThreadReadBytes() - before, 0);
+    EXPECT_EQ(ThreadDeviceReadBytes() - before, 0);
     EXPECT_EQ(warm.crc, r.crc);
 }
 
