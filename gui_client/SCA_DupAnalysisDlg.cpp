@@ -196,20 +196,6 @@ void SCA_DupAnalysisDlg::StartChartData(const char* title)
     m_data.SetChartMode(static_cast<SCA_ULONG>(m_mode->currentIndex()));
 }
 
-int SCA_DupAnalysisDlg::IsInputCounted(const char* signature) const
-{
-    tagSCA_DUP_INPUT_INFO* input = nullptr;
-    if (m_view->GetInputs()->GetItem(signature, &input) && input && !input->Selected)
-        return 0;
-    return 1;
-}
-
-int SCA_DupAnalysisDlg::IsLabelSelected(const char* label) const
-{
-    tagSCA_DUP_LABEL_INFO* entry = nullptr;
-    return m_view->GetLabels()->GetItem(label, &entry) && entry && entry->Selected ? 1 : 0;
-}
-
 int SCA_DupAnalysisDlg::AskDisplayName(const char* title, const char* caption, const char* current,
                                        SCA_ULONG maxLength, const char* refusal, char* name, SCA_ULONG size)
 {

@@ -89,8 +89,6 @@ protected:
     int FillHostsView();
     // Title, footer and mode of the chart data for this title.
     void StartChartData(const char* title);
-    int IsInputCounted(const char* signature) const;
-    int IsLabelSelected(const char* label) const;
     // The view's input and label entries by name (the first of a name, as
     // the lists' lookups): one lookup per report stays constant in time
     // however many inputs the view lists.
