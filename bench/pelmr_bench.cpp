@@ -14,6 +14,7 @@
 #include "SCA_DupManager.h"
 #include "SCA_FileSig.h"
 #include "SCA_PerfCounter.h"
+#include "SCA_RingTake.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -151,5 +152,10 @@ int main(int argc, char** argv)
                  io.syscr - ioBefore.syscr, static_cast<double>(io.rchar - ioBefore.rchar) / 1048576.0,
                  static_cast<double>(io.readBytes - ioBefore.readBytes) / 1048576.0,
                  static_cast<unsigned long long>(SCA_FileSig::GetRingFiles()));
+    // The hand-offs between the threads: a wait that polled and found a
+    // record spared a wake-up; each sleep costs one at most.
+    const SCA_RingWaitCounts waits = SCA_GetRingWaitCounts();
+    std::fprintf(stderr, "pelmr_bench: hand-offs polled %llu times (%llu found a record), slept %llu times\n",
+                 waits.polls, waits.hits, waits.sleeps);
     return engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
 }
