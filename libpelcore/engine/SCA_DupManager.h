@@ -334,6 +334,10 @@ private:
     SCA_FileProcessor m_processor;
     SPP_PathHash m_pathHash;
     std::unique_ptr<SCA_MemPool1> m_pool;
+    // The run's file names, packed byte after byte: in m_pool every buffer
+    // is rounded to 8 bytes for the records' alignment, about 3.5 bytes of
+    // padding a name. Cleared with m_pool.
+    SCA_MemPool1 m_namePool;
     // The groups of two or more files between the end of a run and their
     // sets (see MoveDupGroups); null otherwise.
     std::unique_ptr<SCA_MemPool1> m_keptPool;

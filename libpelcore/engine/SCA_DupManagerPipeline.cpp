@@ -180,7 +180,7 @@ int SCA_DupManager::CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DU
     const char* name = task->GetFileName();
     SCA_ULONG nameLength = static_cast<SCA_ULONG>(std::strlen(name)) + 1;
     tagSCA_DUP_FILE* file = static_cast<tagSCA_DUP_FILE*>(PoolAlloc(sizeof(tagSCA_DUP_FILE)));
-    char* nameCopy = file ? static_cast<char*>(PoolAlloc(nameLength)) : nullptr;
+    char* nameCopy = file ? static_cast<char*>(m_namePool.AllocBuffer(nameLength)) : nullptr;
     if (!file || !nameCopy) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup file");
         return 0;

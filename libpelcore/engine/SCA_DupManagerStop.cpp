@@ -149,18 +149,37 @@ bool SCA_DupManager::MoveDupGroups()
             std::memset(copy, 0, sizeof(*copy));
             copy->signature = signature;
             copy->sizeGroup = size;
+            // The group's names are packed into buffers of at most a pool
+            // page: padding once a buffer, not once a file.
+            std::size_t namesLeft = 0;
+            for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+                const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
+                namesLeft += file->name ? std::strlen(file->name) + 1 : 0;
+            }
+            char* names = nullptr;
+            std::size_t namesRoom = 0;
             for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
                 const auto* cell = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
                 const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
                 const std::size_t nameLength = file->name ? std::strlen(file->name) + 1 : 0;
                 auto* newCell = static_cast<tagSCA_DUP_FILE_CELL*>(alloc(sizeof(tagSCA_DUP_FILE_CELL)));
                 auto* newFile = static_cast<tagSCA_DUP_FILE*>(alloc(sizeof(tagSCA_DUP_FILE)));
-                char* name = nameLength ? static_cast<char*>(alloc(nameLength)) : nullptr;
-                if (!newCell || !newFile || (nameLength && !name))
+                if (!newCell || !newFile)
                     return false;
                 *newFile = *file;
-                if (name)
+                char* name = nullptr;
+                if (nameLength) {
+                    if (namesRoom < nameLength) {
+                        namesRoom = std::min<std::size_t>(namesLeft, SCA_NIMB_MEM_PAGE_DATA);
+                        if (!(names = static_cast<char*>(alloc(namesRoom))))
+                            return false;
+                    }
+                    name = names;
+                    names += nameLength;
+                    namesRoom -= nameLength;
+                    namesLeft -= nameLength;
                     std::memcpy(name, file->name, nameLength);
+                }
                 newFile->name = name;
                 *newCell = *cell;
                 LinkCell(&copy->files, &newCell->cell, newFile);
@@ -176,6 +195,7 @@ bool SCA_DupManager::MoveDupGroups()
     m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
     if (m_pool)
         m_pool->ClearAll();
+    m_namePool.ClearAll();
     return true;
 }
 
