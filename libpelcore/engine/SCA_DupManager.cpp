@@ -267,6 +267,7 @@ int SCA_DupManager::ClearWorkingData()
     if (m_pool)
         m_pool->ClearAll();
     m_namePool.ClearAll();
+    m_groupPool.ClearAll();
     m_keptPool.reset();
     m_scanner.ClearWorkingData();
     return 1;

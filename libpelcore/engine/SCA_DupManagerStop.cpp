@@ -126,21 +126,40 @@ bool SCA_DupManager::MoveDupGroups()
     auto kept = std::unique_ptr<SCA_MemPool1>(new (std::nothrow) SCA_MemPool1);
     if (!kept)
         return false;
-    auto alloc = [&kept](std::size_t length) {
-        return kept->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
+    SCA_MemPool1* pool = kept.get();
+    auto alloc = [pool](std::size_t length) {
+        return pool->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
     };
     std::vector<tagSCA_DUP_SIGNATURE*> moved;
     try {
-        moved.reserve(m_dupGroups.size());
-        for (const tagSCA_DUP_SIGNATURE* group : m_dupGroups) {
-            // Each moved group has a size record of its own: the set list
-            // reads only the size of it.
+        // Each group first takes a size record of its own (the set list
+        // reads only the size of it), so that the size and CRC groups can go
+        // before the copies are made; should a copy fail, the groups stay in
+        // the run's pool with these size records.
+        std::vector<tagSCA_DUP_SIZE*> sizes(m_dupGroups.size());
+        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
             auto* size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
             if (!size)
                 return false;
             std::memset(size, 0, sizeof(*size));
-            size->size = group->sizeGroup->size;
-            size->fileCount = group->sizeGroup->fileCount;
+            size->size = m_dupGroups[i]->sizeGroup->size;
+            size->fileCount = m_dupGroups[i]->sizeGroup->fileCount;
+            sizes[i] = size;
+        }
+        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
+            m_dupGroups[i]->sizeGroup = sizes[i];
+            m_dupGroups[i]->crcGroup = nullptr;
+        }
+        m_keptPool = std::move(kept);
+        // Nothing points into the pool of size and CRC groups any more but
+        // the size table.
+        m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
+        m_groupPool.ClearAll();
+        malloc_trim(0);
+        moved.reserve(m_dupGroups.size());
+        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
+            const tagSCA_DUP_SIGNATURE* group = m_dupGroups[i];
+            tagSCA_DUP_SIZE* size = sizes[i];
             auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
             auto* signature = static_cast<unsigned char*>(alloc(m_signatureLength));
             if (!copy || !signature)
@@ -190,9 +209,6 @@ bool SCA_DupManager::MoveDupGroups()
         return false;
     }
     m_dupGroups.swap(moved);
-    m_keptPool = std::move(kept);
-    // Nothing points into the run's pool any more but the size table.
-    m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
     if (m_pool)
         m_pool->ClearAll();
     m_namePool.ClearAll();
