@@ -266,6 +266,8 @@ int SCA_DupManager::ClearWorkingData()
     std::vector<tagSCA_DUP_SIGNATURE*>().swap(m_dupGroups);
     if (m_pool)
         m_pool->ClearAll();
+    m_namePool.ClearAll();
+    m_groupPool.ClearAll();
     m_keptPool.reset();
     m_scanner.ClearWorkingData();
     return 1;

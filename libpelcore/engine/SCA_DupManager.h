@@ -247,6 +247,8 @@ protected:
 private:
     void SetStatusText(const char* text);
     void* PoolAlloc(SCA_ULONG length);
+    // PoolAlloc's rounding, from the pool of size and CRC groups.
+    void* GroupAlloc(SCA_ULONG length);
     int AppendCell(tagSCA_DUP_CELL_LIST* list, void* element);
     // Links a pool cell (plain or larger, cell first) at the list's tail.
     static void LinkCell(tagSCA_DUP_CELL_LIST* list, tagSCA_DUP_CELL* cell, void* element);
@@ -334,6 +336,14 @@ private:
     SCA_FileProcessor m_processor;
     SPP_PathHash m_pathHash;
     std::unique_ptr<SCA_MemPool1> m_pool;
+    // The run's file names, packed byte after byte: in m_pool every buffer
+    // is rounded to 8 bytes for the records' alignment, about 3.5 bytes of
+    // padding a name. Cleared with m_pool.
+    SCA_MemPool1 m_namePool;
+    // The size and CRC groups and the cells of their lists. The report needs
+    // none of them, so they go before the groups of two or more files are
+    // moved out of m_pool (see MoveDupGroups). Cleared with m_pool.
+    SCA_MemPool1 m_groupPool;
     // The groups of two or more files between the end of a run and their
     // sets (see MoveDupGroups); null otherwise.
     std::unique_ptr<SCA_MemPool1> m_keptPool;

@@ -50,9 +50,15 @@ void* SCA_DupManager::PoolAlloc(SCA_ULONG length)
     return m_pool ? m_pool->AllocBuffer((length + 7u) & ~7u) : nullptr;
 }
 
+void* SCA_DupManager::GroupAlloc(SCA_ULONG length)
+{
+    return m_groupPool.AllocBuffer((length + 7u) & ~7u);
+}
+
 int SCA_DupManager::AppendCell(tagSCA_DUP_CELL_LIST* list, void* element)
 {
-    tagSCA_DUP_CELL* cell = static_cast<tagSCA_DUP_CELL*>(PoolAlloc(sizeof(tagSCA_DUP_CELL)));
+    // The lists of size and CRC groups (their CRC and signature groups).
+    tagSCA_DUP_CELL* cell = static_cast<tagSCA_DUP_CELL*>(GroupAlloc(sizeof(tagSCA_DUP_CELL)));
     if (!cell)
         return 0;
     LinkCell(list, cell, element);
@@ -75,7 +81,7 @@ tagSCA_DUP_SIZE* SCA_DupManager::GetSize(SCA_UINT64 size)
 {
     if (tagSCA_DUP_SIZE* found = m_sizeIndex.Find(size))
         return found;
-    tagSCA_DUP_SIZE* group = static_cast<tagSCA_DUP_SIZE*>(PoolAlloc(sizeof(tagSCA_DUP_SIZE)));
+    tagSCA_DUP_SIZE* group = static_cast<tagSCA_DUP_SIZE*>(GroupAlloc(sizeof(tagSCA_DUP_SIZE)));
     if (!group || !m_sizeGroups) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
         return nullptr;
@@ -94,7 +100,7 @@ int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* /*pool*/, S
 {
     if (GetCrc(sizeGroup, crc, out))
         return 1;
-    tagSCA_DUP_CRC* group = static_cast<tagSCA_DUP_CRC*>(PoolAlloc(sizeof(tagSCA_DUP_CRC)));
+    tagSCA_DUP_CRC* group = static_cast<tagSCA_DUP_CRC*>(GroupAlloc(sizeof(tagSCA_DUP_CRC)));
     if (!group)
         return 0;
     std::memset(group, 0, sizeof(*group));
@@ -180,7 +186,7 @@ int SCA_DupManager::CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DU
     const char* name = task->GetFileName();
     SCA_ULONG nameLength = static_cast<SCA_ULONG>(std::strlen(name)) + 1;
     tagSCA_DUP_FILE* file = static_cast<tagSCA_DUP_FILE*>(PoolAlloc(sizeof(tagSCA_DUP_FILE)));
-    char* nameCopy = file ? static_cast<char*>(PoolAlloc(nameLength)) : nullptr;
+    char* nameCopy = file ? static_cast<char*>(m_namePool.AllocBuffer(nameLength)) : nullptr;
     if (!file || !nameCopy) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup file");
         return 0;

@@ -126,21 +126,40 @@ bool SCA_DupManager::MoveDupGroups()
     auto kept = std::unique_ptr<SCA_MemPool1>(new (std::nothrow) SCA_MemPool1);
     if (!kept)
         return false;
-    auto alloc = [&kept](std::size_t length) {
-        return kept->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
+    SCA_MemPool1* pool = kept.get();
+    auto alloc = [pool](std::size_t length) {
+        return pool->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
     };
     std::vector<tagSCA_DUP_SIGNATURE*> moved;
     try {
-        moved.reserve(m_dupGroups.size());
-        for (const tagSCA_DUP_SIGNATURE* group : m_dupGroups) {
-            // Each moved group has a size record of its own: the set list
-            // reads only the size of it.
+        // Each group first takes a size record of its own (the set list
+        // reads only the size of it), so that the size and CRC groups can go
+        // before the copies are made; should a copy fail, the groups stay in
+        // the run's pool with these size records.
+        std::vector<tagSCA_DUP_SIZE*> sizes(m_dupGroups.size());
+        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
             auto* size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
             if (!size)
                 return false;
             std::memset(size, 0, sizeof(*size));
-            size->size = group->sizeGroup->size;
-            size->fileCount = group->sizeGroup->fileCount;
+            size->size = m_dupGroups[i]->sizeGroup->size;
+            size->fileCount = m_dupGroups[i]->sizeGroup->fileCount;
+            sizes[i] = size;
+        }
+        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
+            m_dupGroups[i]->sizeGroup = sizes[i];
+            m_dupGroups[i]->crcGroup = nullptr;
+        }
+        m_keptPool = std::move(kept);
+        // Nothing points into the pool of size and CRC groups any more but
+        // the size table.
+        m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
+        m_groupPool.ClearAll();
+        malloc_trim(0);
+        moved.reserve(m_dupGroups.size());
+        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
+            const tagSCA_DUP_SIGNATURE* group = m_dupGroups[i];
+            tagSCA_DUP_SIZE* size = sizes[i];
             auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
             auto* signature = static_cast<unsigned char*>(alloc(m_signatureLength));
             if (!copy || !signature)
@@ -149,18 +168,37 @@ bool SCA_DupManager::MoveDupGroups()
             std::memset(copy, 0, sizeof(*copy));
             copy->signature = signature;
             copy->sizeGroup = size;
+            // The group's names are packed into buffers of at most a pool
+            // page: padding once a buffer, not once a file.
+            std::size_t namesLeft = 0;
+            for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+                const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
+                namesLeft += file->name ? std::strlen(file->name) + 1 : 0;
+            }
+            char* names = nullptr;
+            std::size_t namesRoom = 0;
             for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
                 const auto* cell = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
                 const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
                 const std::size_t nameLength = file->name ? std::strlen(file->name) + 1 : 0;
                 auto* newCell = static_cast<tagSCA_DUP_FILE_CELL*>(alloc(sizeof(tagSCA_DUP_FILE_CELL)));
                 auto* newFile = static_cast<tagSCA_DUP_FILE*>(alloc(sizeof(tagSCA_DUP_FILE)));
-                char* name = nameLength ? static_cast<char*>(alloc(nameLength)) : nullptr;
-                if (!newCell || !newFile || (nameLength && !name))
+                if (!newCell || !newFile)
                     return false;
                 *newFile = *file;
-                if (name)
+                char* name = nullptr;
+                if (nameLength) {
+                    if (namesRoom < nameLength) {
+                        namesRoom = std::min<std::size_t>(namesLeft, SCA_NIMB_MEM_PAGE_DATA);
+                        if (!(names = static_cast<char*>(alloc(namesRoom))))
+                            return false;
+                    }
+                    name = names;
+                    names += nameLength;
+                    namesRoom -= nameLength;
+                    namesLeft -= nameLength;
                     std::memcpy(name, file->name, nameLength);
+                }
                 newFile->name = name;
                 *newCell = *cell;
                 LinkCell(&copy->files, &newCell->cell, newFile);
@@ -171,11 +209,9 @@ bool SCA_DupManager::MoveDupGroups()
         return false;
     }
     m_dupGroups.swap(moved);
-    m_keptPool = std::move(kept);
-    // Nothing points into the run's pool any more but the size table.
-    m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
     if (m_pool)
         m_pool->ClearAll();
+    m_namePool.ClearAll();
     return true;
 }
 

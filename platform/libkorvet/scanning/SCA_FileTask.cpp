@@ -4,6 +4,20 @@
 
 #include <cstring>
 
+namespace {
+
+// Empties a text field unless it is empty already. A record is reset for
+// every file, but most of its text fields (the reference file's, the
+// destination's, the error's) stay unused in a search: left unwritten, their
+// pages of a fresh record are never mapped, about a third of its 32 KB.
+void ClearTaskText(char* text)
+{
+    if (text[0])
+        text[0] = 0;
+}
+
+} // namespace
+
 SCA_FileTask::SCA_FileTask(SCA_ULONG taskType)
 {
     m_id = 0;
@@ -16,10 +30,10 @@ SCA_FileTask::SCA_FileTask(SCA_ULONG taskType)
 
 void SCA_FileTask::ResetFileInfo(tagSPP_FILE_INFO* info)
 {
-    info->FullName[0] = 0;
-    info->FileName[0] = 0;
-    info->DirName[0] = 0;
-    info->FileExt[0] = 0;
+    ClearTaskText(info->FullName);
+    ClearTaskText(info->FileName);
+    ClearTaskText(info->DirName);
+    ClearTaskText(info->FileExt);
     info->Signature[0] = 0;
     info->SigLength = 0;
     info->Reserved = 0;
@@ -52,13 +66,13 @@ void SCA_FileTask::Reset(SCA_ULONG taskType)
     m_dirAttributes = 0;
     m_dirDate = tagSCA_FILE_DATE{};
 
-    m_scanRoot[0] = 0;
-    m_destFileName[0] = 0;
-    m_sourceSignature[0] = 0;
-    m_errorObjectName[0] = 0;
-    m_errorDescription[0] = 0;
-    m_userName[0] = 0;
-    m_dirUserName[0] = 0;
+    ClearTaskText(m_scanRoot);
+    ClearTaskText(m_destFileName);
+    ClearTaskText(m_sourceSignature);
+    ClearTaskText(m_errorObjectName);
+    ClearTaskText(m_errorDescription);
+    ClearTaskText(m_userName);
+    ClearTaskText(m_dirUserName);
 
     ResetFileInfo(&m_info);
     ResetFileInfo(&m_refInfo);

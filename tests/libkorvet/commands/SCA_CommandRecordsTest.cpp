@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -48,6 +50,37 @@ TEST(FileTaskTest, ResetKeepsIdsAndClearsTheRest)
         task->SetTaskType(type);
         EXPECT_STREQ(task->GetTaskDescr(), "ERR");
     }
+}
+
+// Every text field of a used record is empty after a reset, the reference
+// file's included.
+TEST(FileTaskTest, ResetEmptiesEveryText)
+{
+    auto task = std::make_unique<SCA_FileTask>(1);
+    task->SetFullName("/a/b.txt");
+    task->SetFileName("b.txt");
+    task->SetDirName("/a");
+    task->SetFileExt("txt");
+    task->SetScanRoot("/a");
+    task->SetDestFileName("/c/b.txt");
+    task->SetSourceSignature("00FF");
+    task->SetErrorObjectName("/a/b.txt");
+    std::strcpy(task->GetErrorDescription(), "denied");
+    task->SetUserName("alice");
+    task->SetDirUserName("bob");
+    tagSPP_FILE_INFO* ref = task->GetRefFileInfo();
+    std::strcpy(ref->FullName, "/r/b.txt");
+    std::strcpy(ref->FileName, "b.txt");
+    std::strcpy(ref->DirName, "/r");
+    std::strcpy(ref->FileExt, "txt");
+    task->Reset(1);
+    const char* texts[] = {task->GetFullName(),       task->GetFileName(),        task->GetDirName(),
+                           task->GetFileExt(),        task->GetScanRoot(),        task->GetDestFileName(),
+                           task->GetSourceSignature(), task->GetErrorObjectName(), task->GetErrorDescription(),
+                           task->GetUserName(),       task->GetDirUserName(),     ref->FullName,
+                           ref->FileName,             ref->DirName,               ref->FileExt};
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_STREQ(texts[i], "") << "text " << i;
 }
 
 TEST(FileTaskTest, TextsAndSignaturesNeverOverrun)

@@ -792,6 +792,28 @@ TEST_F(DupManagerTest, ReportFilesCarryWhatTheSearchReadOfThem)
     }
 }
 
+// The names of a set's files come through whole however many there are:
+// here more name bytes than one pool page holds, of every length from one
+// byte up, beside a set of short names.
+TEST_F(DupManagerTest, EveryNameOfALargeSetComesThroughWhole)
+{
+    std::set<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        std::string name = std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 250), 'a' + i % 26);
+        expected.insert(WriteFile("big/" + std::to_string(i % 4) + "/" + name, Bytes(900, 61)).string());
+    }
+    std::set<std::string> small;
+    for (const char* name : {"x", "yy", "zzz"})
+        small.insert(WriteFile(std::string("small/") + name, Bytes(3000, 62)).string());
+    ASSERT_TRUE(RunSearch({Path("big"), Path("small")}));
+    auto sets = ReportPaths(m_engine->GetDupReport());
+    ASSERT_EQ(sets.size(), 2u);
+    std::set<std::string> found(sets[0].begin(), sets[0].end());
+    EXPECT_EQ(sets[0].size(), expected.size());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(std::set<std::string>(sets[1].begin(), sets[1].end()), small);
+}
+
 TEST_F(DupManagerTest, ReportDescriptionAfterTheRun)
 {
     WriteFile("r/a", Bytes(2000, 3));
