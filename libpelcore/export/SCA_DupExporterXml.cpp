@@ -34,9 +34,11 @@ std::string ElementName(std::string_view field)
         bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         name.push_back(ok ? c : '_');
     }
-    if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || name[0] == '_'))
-        name.insert(0, "_");
-    return name;
+    if (!name.empty() && ((name[0] >= 'a' && name[0] <= 'z') || name[0] == '_'))
+        return name;
+    std::string prefixed(1, '_');
+    prefixed += name;
+    return prefixed;
 }
 
 // The signature's short name as the attribute name ("SHA256"), with any
