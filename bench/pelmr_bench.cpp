@@ -151,5 +151,9 @@ int main(int argc, char** argv)
                  io.syscr - ioBefore.syscr, static_cast<double>(io.rchar - ioBefore.rchar) / 1048576.0,
                  static_cast<double>(io.readBytes - ioBefore.readBytes) / 1048576.0,
                  static_cast<unsigned long long>(SCA_FileSig::GetRingFiles()));
-    return engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
+    const int code = engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
+    // The search's threads have ended and the process ends here: freeing the
+    // report's sets one by one would only delay the exit.
+    static_cast<void>(engine.release());
+    return code;
 }

@@ -266,7 +266,7 @@ int SCA_DupManager::ClearWorkingData()
     std::vector<tagSCA_DUP_SIGNATURE*>().swap(m_dupGroups);
     if (m_pool)
         m_pool->ClearAll();
-    m_keptPool.reset();
+    m_keptPools.clear();
     m_scanner.ClearWorkingData();
     return 1;
 }

@@ -211,6 +211,7 @@ protected:
     // Copies the groups of two or more files, with their size, signature,
     // files, names and stamps, into a pool of their own and frees the run's
     // pool: the report then never sits beside every file record of the run.
+    // The copying is shared among builder threads as the set list's is.
     // False (the groups left where they are) when the copies cannot be made.
     bool MoveDupGroups();
 
@@ -335,8 +336,9 @@ private:
     SPP_PathHash m_pathHash;
     std::unique_ptr<SCA_MemPool1> m_pool;
     // The groups of two or more files between the end of a run and their
-    // sets (see MoveDupGroups); null otherwise.
-    std::unique_ptr<SCA_MemPool1> m_keptPool;
+    // sets (see MoveDupGroups), one pool per thread that copied them; empty
+    // otherwise.
+    std::vector<std::unique_ptr<SCA_MemPool1>> m_keptPools;
     SCA_ProcessLog m_processLog;
     SCA_SearchRuleList* m_rules = nullptr;
     SCA_DupReport m_report;

@@ -39,18 +39,39 @@ struct SortEntry {
     SCA_UINT64 key;
 };
 
-// Builders of a set list: one per core up to eight, none beyond one per
-// 4096 sets (a small list is built on the caller's thread alone); each
-// takes the next 256 sets at a time.
+// Builders of a set list and of the groups' copies: one per processor the
+// process may run on, up to eight, none beyond one per 2048 sets (a small
+// list is built on the caller's thread alone); each takes the next 256 sets
+// at a time. The work is memory reads that miss the cache, which run side
+// by side on as many processors as there are.
 constexpr std::size_t kMaxSetBuilders = 8;
-constexpr std::size_t kSetsPerBuilder = 4096;
+constexpr std::size_t kSetsPerBuilder = 2048;
 constexpr std::size_t kSetBlock = 256;
 
 unsigned SetBuilderCount(std::size_t sets)
 {
-    std::size_t count = std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxSetBuilders);
+    std::size_t count = std::min<std::size_t>(SCA_GetCpuCount(), kMaxSetBuilders);
     count = std::min(count, sets / kSetsPerBuilder);
     return count > 1 ? static_cast<unsigned>(count) : 1u;
+}
+
+// Runs work(0) on the caller's thread and work(1) .. work(count - 1) on
+// threads of their own, and returns when all have returned. A thread that
+// cannot be started leaves its share to the others (the work takes blocks
+// from a shared counter).
+void RunBuilders(unsigned count, const std::function<void(unsigned)>& work)
+{
+    std::vector<std::thread> builders;
+    for (unsigned i = 1; i < count; ++i) {
+        try {
+            builders.emplace_back(work, i);
+        } catch (...) {
+            break;
+        }
+    }
+    work(0);
+    for (std::thread& builder : builders)
+        builder.join();
 }
 
 } // namespace
@@ -123,55 +144,90 @@ void SCA_DupManager::ReleaseSearchMemory()
 
 bool SCA_DupManager::MoveDupGroups()
 {
-    auto kept = std::unique_ptr<SCA_MemPool1>(new (std::nothrow) SCA_MemPool1);
-    if (!kept)
-        return false;
-    auto alloc = [&kept](std::size_t length) {
-        return kept->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
-    };
+    const std::size_t count = m_dupGroups.size();
+    const unsigned builderCount = SetBuilderCount(count);
+    std::vector<std::unique_ptr<SCA_MemPool1>> kept;
     std::vector<tagSCA_DUP_SIGNATURE*> moved;
     try {
-        moved.reserve(m_dupGroups.size());
-        for (const tagSCA_DUP_SIGNATURE* group : m_dupGroups) {
-            // Each moved group has a size record of its own: the set list
-            // reads only the size of it.
-            auto* size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
-            if (!size)
+        for (unsigned i = 0; i < builderCount; ++i) {
+            kept.push_back(std::unique_ptr<SCA_MemPool1>(new SCA_MemPool1));
+            if (kept.back()->GetStatus() == 0)
                 return false;
-            std::memset(size, 0, sizeof(*size));
-            size->size = group->sizeGroup->size;
-            size->fileCount = group->sizeGroup->fileCount;
-            auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
-            auto* signature = static_cast<unsigned char*>(alloc(m_signatureLength));
-            if (!copy || !signature)
-                return false;
-            std::memcpy(signature, group->signature, m_signatureLength);
-            std::memset(copy, 0, sizeof(*copy));
-            copy->signature = signature;
-            copy->sizeGroup = size;
-            for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
-                const auto* cell = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
-                const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
-                const std::size_t nameLength = file->name ? std::strlen(file->name) + 1 : 0;
-                auto* newCell = static_cast<tagSCA_DUP_FILE_CELL*>(alloc(sizeof(tagSCA_DUP_FILE_CELL)));
-                auto* newFile = static_cast<tagSCA_DUP_FILE*>(alloc(sizeof(tagSCA_DUP_FILE)));
-                char* name = nameLength ? static_cast<char*>(alloc(nameLength)) : nullptr;
-                if (!newCell || !newFile || (nameLength && !name))
-                    return false;
-                *newFile = *file;
-                if (name)
-                    std::memcpy(name, file->name, nameLength);
-                newFile->name = name;
-                *newCell = *cell;
-                LinkCell(&copy->files, &newCell->cell, newFile);
-            }
-            moved.push_back(copy);
         }
+        moved.assign(count, nullptr);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const std::vector<tagSCA_DUP_SIGNATURE*>& groups = m_dupGroups;
+    const SCA_ULONG signatureLength = m_signatureLength;
+    std::atomic<std::size_t> nextBlock{0};
+    std::atomic<bool> failed{false};
+    RunBuilders(builderCount, [&](unsigned builder) {
+        SCA_MemPool1* pool = kept[builder].get();
+        auto alloc = [pool](std::size_t length) {
+            return pool->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
+        };
+        for (;;) {
+            const std::size_t begin = nextBlock.fetch_add(kSetBlock);
+            if (begin >= count || failed.load(std::memory_order_relaxed))
+                return;
+            const std::size_t end = std::min(begin + kSetBlock, count);
+            // The groups, their cells and files lie wherever the run put
+            // them: each is asked for a few groups ahead, so that the misses
+            // of several groups overlap instead of coming one after another.
+            for (std::size_t g = begin; g < end && g < begin + 8; ++g)
+                __builtin_prefetch(groups[g]);
+            for (std::size_t g = begin; g < end; ++g) {
+                if (g + 8 < end)
+                    __builtin_prefetch(groups[g + 8]);
+                if (g + 4 < end)
+                    __builtin_prefetch(groups[g + 4]->files.head);
+                if (g + 2 < end)
+                    for (const tagSCA_DUP_CELL* c = groups[g + 2]->files.head; c; c = c->next)
+                        __builtin_prefetch(c->element);
+                const tagSCA_DUP_SIGNATURE* group = groups[g];
+                // Each moved group has a size record of its own: the set list
+                // reads only the size of it.
+                auto* size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
+                auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
+                auto* signature = static_cast<unsigned char*>(alloc(signatureLength));
+                if (!size || !copy || !signature) {
+                    failed = true;
+                    return;
+                }
+                std::memset(size, 0, sizeof(*size));
+                size->size = group->sizeGroup->size;
+                size->fileCount = group->sizeGroup->fileCount;
+                std::memcpy(signature, group->signature, signatureLength);
+                std::memset(copy, 0, sizeof(*copy));
+                copy->signature = signature;
+                copy->sizeGroup = size;
+                for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+                    const auto* cell = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
+                    const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
+                    const std::size_t nameLength = file->name ? std::strlen(file->name) + 1 : 0;
+                    auto* newCell = static_cast<tagSCA_DUP_FILE_CELL*>(alloc(sizeof(tagSCA_DUP_FILE_CELL)));
+                    auto* newFile = static_cast<tagSCA_DUP_FILE*>(alloc(sizeof(tagSCA_DUP_FILE)));
+                    char* name = nameLength ? static_cast<char*>(alloc(nameLength)) : nullptr;
+                    if (!newCell || !newFile || (nameLength && !name)) {
+                        failed = true;
+                        return;
+                    }
+                    *newFile = *file;
+                    if (name)
+                        std::memcpy(name, file->name, nameLength);
+                    newFile->name = name;
+                    *newCell = *cell;
+                    LinkCell(&copy->files, &newCell->cell, newFile);
+                }
+                moved[g] = copy;
+            }
+        }
+    });
+    if (failed)
+        return false;
     m_dupGroups.swap(moved);
-    m_keptPool = std::move(kept);
+    m_keptPools = std::move(kept);
     // Nothing points into the run's pool any more but the size table.
     m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
     if (m_pool)
@@ -246,17 +302,7 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     std::atomic<std::size_t> nextBlock{0};
     auto runBuilders = [&](const std::function<void(unsigned)>& work) {
         nextBlock = 0;
-        std::vector<std::thread> builders;
-        for (unsigned i = 1; i < builderCount; ++i) {
-            try {
-                builders.emplace_back(work, i);
-            } catch (...) {
-                break;
-            }
-        }
-        work(0);
-        for (std::thread& builder : builders)
-            builder.join();
+        RunBuilders(builderCount, work);
     };
 
     std::vector<SCA_ULONG> firstFile;
