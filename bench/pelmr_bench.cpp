@@ -157,5 +157,9 @@ int main(int argc, char** argv)
     const SCA_RingWaitCounts waits = SCA_GetRingWaitCounts();
     std::fprintf(stderr, "pelmr_bench: hand-offs polled %llu times (%llu found a record), slept %llu times\n",
                  waits.polls, waits.hits, waits.sleeps);
-    return engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
+    const int code = engine->GetProcessStatus() == SCA_STATUS_COMPLETED ? 0 : 3;
+    // The search's threads have ended and the process ends here: freeing the
+    // report's sets one by one would only delay the exit.
+    static_cast<void>(engine.release());
+    return code;
 }

@@ -268,7 +268,7 @@ int SCA_DupManager::ClearWorkingData()
         m_pool->ClearAll();
     m_namePool.ClearAll();
     m_groupPool.ClearAll();
-    m_keptPool.reset();
+    m_keptPools.clear();
     m_scanner.ClearWorkingData();
     return 1;
 }

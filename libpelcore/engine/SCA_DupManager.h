@@ -211,6 +211,7 @@ protected:
     // Copies the groups of two or more files, with their size, signature,
     // files, names and stamps, into a pool of their own and frees the run's
     // pool: the report then never sits beside every file record of the run.
+    // The copying is shared among builder threads as the set list's is.
     // False (the groups left where they are) when the copies cannot be made.
     bool MoveDupGroups();
 
@@ -258,8 +259,8 @@ private:
     bool IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file);
     void CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size);
     // Takes the records waiting in the output ring (at least one, or 0
-    // after the wait).
-    SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max);
+    // after a wait of up to waitMs).
+    SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max, SCA_ULONG waitMs);
     // Hashing work is handed to the workers only while fewer than
     // m_processBacklog tasks wait for them; the rest waits in the pending
     // queue, so that the records keep going round to the scanner instead of
@@ -345,8 +346,9 @@ private:
     // moved out of m_pool (see MoveDupGroups). Cleared with m_pool.
     SCA_MemPool1 m_groupPool;
     // The groups of two or more files between the end of a run and their
-    // sets (see MoveDupGroups); null otherwise.
-    std::unique_ptr<SCA_MemPool1> m_keptPool;
+    // sets (see MoveDupGroups), one pool per thread that copied them; empty
+    // otherwise.
+    std::vector<std::unique_ptr<SCA_MemPool1>> m_keptPools;
     SCA_ProcessLog m_processLog;
     SCA_SearchRuleList* m_rules = nullptr;
     SCA_DupReport m_report;

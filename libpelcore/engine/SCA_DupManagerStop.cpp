@@ -39,18 +39,39 @@ struct SortEntry {
     SCA_UINT64 key;
 };
 
-// Builders of a set list: one per core up to eight, none beyond one per
-// 4096 sets (a small list is built on the caller's thread alone); each
-// takes the next 256 sets at a time.
+// Builders of a set list and of the groups' copies: one per processor the
+// process may run on, up to eight, none beyond one per 2048 sets (a small
+// list is built on the caller's thread alone); each takes the next 256 sets
+// at a time. The work is memory reads that miss the cache, which run side
+// by side on as many processors as there are.
 constexpr std::size_t kMaxSetBuilders = 8;
-constexpr std::size_t kSetsPerBuilder = 4096;
+constexpr std::size_t kSetsPerBuilder = 2048;
 constexpr std::size_t kSetBlock = 256;
 
 unsigned SetBuilderCount(std::size_t sets)
 {
-    std::size_t count = std::min<std::size_t>(std::thread::hardware_concurrency(), kMaxSetBuilders);
+    std::size_t count = std::min<std::size_t>(SCA_GetCpuCount(), kMaxSetBuilders);
     count = std::min(count, sets / kSetsPerBuilder);
     return count > 1 ? static_cast<unsigned>(count) : 1u;
+}
+
+// Runs work(0) on the caller's thread and work(1) .. work(count - 1) on
+// threads of their own, and returns when all have returned. A thread that
+// cannot be started leaves its share to the others (the work takes blocks
+// from a shared counter).
+void RunBuilders(unsigned count, const std::function<void(unsigned)>& work)
+{
+    std::vector<std::thread> builders;
+    for (unsigned i = 1; i < count; ++i) {
+        try {
+            builders.emplace_back(work, i);
+        } catch (...) {
+            break;
+        }
+    }
+    work(0);
+    for (std::thread& builder : builders)
+        builder.join();
 }
 
 } // namespace
@@ -123,91 +144,129 @@ void SCA_DupManager::ReleaseSearchMemory()
 
 bool SCA_DupManager::MoveDupGroups()
 {
-    auto kept = std::unique_ptr<SCA_MemPool1>(new (std::nothrow) SCA_MemPool1);
-    if (!kept)
-        return false;
-    SCA_MemPool1* pool = kept.get();
-    auto alloc = [pool](std::size_t length) {
-        return pool->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
-    };
+    const std::size_t count = m_dupGroups.size();
+    const unsigned builderCount = SetBuilderCount(count);
+    std::vector<std::unique_ptr<SCA_MemPool1>> kept;
     std::vector<tagSCA_DUP_SIGNATURE*> moved;
     try {
-        // Each group first takes a size record of its own (the set list
-        // reads only the size of it), so that the size and CRC groups can go
-        // before the copies are made; should a copy fail, the groups stay in
-        // the run's pool with these size records.
-        std::vector<tagSCA_DUP_SIZE*> sizes(m_dupGroups.size());
-        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
-            auto* size = static_cast<tagSCA_DUP_SIZE*>(alloc(sizeof(tagSCA_DUP_SIZE)));
-            if (!size)
+        for (unsigned i = 0; i < builderCount; ++i) {
+            kept.push_back(std::unique_ptr<SCA_MemPool1>(new SCA_MemPool1));
+            if (kept.back()->GetStatus() == 0)
                 return false;
-            std::memset(size, 0, sizeof(*size));
-            size->size = m_dupGroups[i]->sizeGroup->size;
-            size->fileCount = m_dupGroups[i]->sizeGroup->fileCount;
-            sizes[i] = size;
         }
-        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
-            m_dupGroups[i]->sizeGroup = sizes[i];
-            m_dupGroups[i]->crcGroup = nullptr;
-        }
-        m_keptPool = std::move(kept);
-        // Nothing points into the pool of size and CRC groups any more but
-        // the size table.
-        m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
-        m_groupPool.ClearAll();
-        malloc_trim(0);
-        moved.reserve(m_dupGroups.size());
-        for (std::size_t i = 0; i < m_dupGroups.size(); ++i) {
-            const tagSCA_DUP_SIGNATURE* group = m_dupGroups[i];
-            tagSCA_DUP_SIZE* size = sizes[i];
-            auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
-            auto* signature = static_cast<unsigned char*>(alloc(m_signatureLength));
-            if (!copy || !signature)
-                return false;
-            std::memcpy(signature, group->signature, m_signatureLength);
-            std::memset(copy, 0, sizeof(*copy));
-            copy->signature = signature;
-            copy->sizeGroup = size;
-            // The group's names are packed into buffers of at most a pool
-            // page: padding once a buffer, not once a file.
-            std::size_t namesLeft = 0;
-            for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
-                const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
-                namesLeft += file->name ? std::strlen(file->name) + 1 : 0;
-            }
-            char* names = nullptr;
-            std::size_t namesRoom = 0;
-            for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
-                const auto* cell = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
-                const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
-                const std::size_t nameLength = file->name ? std::strlen(file->name) + 1 : 0;
-                auto* newCell = static_cast<tagSCA_DUP_FILE_CELL*>(alloc(sizeof(tagSCA_DUP_FILE_CELL)));
-                auto* newFile = static_cast<tagSCA_DUP_FILE*>(alloc(sizeof(tagSCA_DUP_FILE)));
-                if (!newCell || !newFile)
-                    return false;
-                *newFile = *file;
-                char* name = nullptr;
-                if (nameLength) {
-                    if (namesRoom < nameLength) {
-                        namesRoom = std::min<std::size_t>(namesLeft, SCA_NIMB_MEM_PAGE_DATA);
-                        if (!(names = static_cast<char*>(alloc(namesRoom))))
-                            return false;
-                    }
-                    name = names;
-                    names += nameLength;
-                    namesRoom -= nameLength;
-                    namesLeft -= nameLength;
-                    std::memcpy(name, file->name, nameLength);
-                }
-                newFile->name = name;
-                *newCell = *cell;
-                LinkCell(&copy->files, &newCell->cell, newFile);
-            }
-            moved.push_back(copy);
-        }
+        moved.assign(count, nullptr);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const SCA_ULONG signatureLength = m_signatureLength;
+    auto allocIn = [](SCA_MemPool1* pool, std::size_t length) {
+        return pool->AllocBuffer(static_cast<SCA_ULONG>((length + 7u) & ~7u));
+    };
+    // Each group first takes a size record of its own (the set list reads
+    // only the size of it), so that the size and CRC groups can go before
+    // the copies are made; should a copy fail, the groups stay in the run's
+    // pool with these size records, which the kept pools hold from here on.
+    std::vector<tagSCA_DUP_SIZE*> sizes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* size = static_cast<tagSCA_DUP_SIZE*>(allocIn(kept[0].get(), sizeof(tagSCA_DUP_SIZE)));
+        if (!size)
+            return false;
+        std::memset(size, 0, sizeof(*size));
+        size->size = m_dupGroups[i]->sizeGroup->size;
+        size->fileCount = m_dupGroups[i]->sizeGroup->fileCount;
+        sizes[i] = size;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        m_dupGroups[i]->sizeGroup = sizes[i];
+        m_dupGroups[i]->crcGroup = nullptr;
+    }
+    m_keptPools = std::move(kept);
+    // Nothing points into the pool of size and CRC groups any more but the
+    // size table.
+    m_sizeGroups.reset(new (std::nothrow) SCA_IdHashTable<tagSCA_DUP_SIZE*>);
+    m_groupPool.ClearAll();
+    malloc_trim(0);
+
+    const std::vector<tagSCA_DUP_SIGNATURE*>& groups = m_dupGroups;
+    std::atomic<std::size_t> nextBlock{0};
+    std::atomic<bool> failed{false};
+    RunBuilders(builderCount, [&](unsigned builder) {
+        SCA_MemPool1* pool = m_keptPools[builder].get();
+        auto alloc = [&](std::size_t length) { return allocIn(pool, length); };
+        for (;;) {
+            const std::size_t begin = nextBlock.fetch_add(kSetBlock);
+            if (begin >= count || failed.load(std::memory_order_relaxed))
+                return;
+            const std::size_t end = std::min(begin + kSetBlock, count);
+            // The groups, their cells and files lie wherever the run put
+            // them: each is asked for a few groups ahead, so that the misses
+            // of several groups overlap instead of coming one after another.
+            for (std::size_t g = begin; g < end && g < begin + 8; ++g)
+                __builtin_prefetch(groups[g]);
+            for (std::size_t g = begin; g < end; ++g) {
+                if (g + 8 < end)
+                    __builtin_prefetch(groups[g + 8]);
+                if (g + 4 < end)
+                    __builtin_prefetch(groups[g + 4]->files.head);
+                if (g + 2 < end)
+                    for (const tagSCA_DUP_CELL* c = groups[g + 2]->files.head; c; c = c->next)
+                        __builtin_prefetch(c->element);
+                const tagSCA_DUP_SIGNATURE* group = groups[g];
+                auto* copy = static_cast<tagSCA_DUP_SIGNATURE*>(alloc(sizeof(tagSCA_DUP_SIGNATURE)));
+                auto* signature = static_cast<unsigned char*>(alloc(signatureLength));
+                if (!copy || !signature) {
+                    failed = true;
+                    return;
+                }
+                std::memcpy(signature, group->signature, signatureLength);
+                std::memset(copy, 0, sizeof(*copy));
+                copy->signature = signature;
+                copy->sizeGroup = group->sizeGroup;
+                // The group's names are packed into buffers of at most a pool
+                // page: padding once a buffer, not once a file.
+                std::size_t namesLeft = 0;
+                for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+                    const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
+                    namesLeft += file->name ? std::strlen(file->name) + 1 : 0;
+                }
+                char* names = nullptr;
+                std::size_t namesRoom = 0;
+                for (const tagSCA_DUP_CELL* c = group->files.head; c; c = c->next) {
+                    const auto* cell = reinterpret_cast<const tagSCA_DUP_FILE_CELL*>(c);
+                    const auto* file = static_cast<const tagSCA_DUP_FILE*>(c->element);
+                    const std::size_t nameLength = file->name ? std::strlen(file->name) + 1 : 0;
+                    auto* newCell = static_cast<tagSCA_DUP_FILE_CELL*>(alloc(sizeof(tagSCA_DUP_FILE_CELL)));
+                    auto* newFile = static_cast<tagSCA_DUP_FILE*>(alloc(sizeof(tagSCA_DUP_FILE)));
+                    if (!newCell || !newFile) {
+                        failed = true;
+                        return;
+                    }
+                    *newFile = *file;
+                    char* name = nullptr;
+                    if (nameLength) {
+                        if (namesRoom < nameLength) {
+                            namesRoom = std::min<std::size_t>(namesLeft, SCA_NIMB_MEM_PAGE_DATA);
+                            if (!(names = static_cast<char*>(alloc(namesRoom)))) {
+                                failed = true;
+                                return;
+                            }
+                        }
+                        name = names;
+                        names += nameLength;
+                        namesRoom -= nameLength;
+                        namesLeft -= nameLength;
+                        std::memcpy(name, file->name, nameLength);
+                    }
+                    newFile->name = name;
+                    *newCell = *cell;
+                    LinkCell(&copy->files, &newCell->cell, newFile);
+                }
+                moved[g] = copy;
+            }
+        }
+    });
+    if (failed)
+        return false;
     m_dupGroups.swap(moved);
     if (m_pool)
         m_pool->ClearAll();
@@ -282,17 +341,7 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     std::atomic<std::size_t> nextBlock{0};
     auto runBuilders = [&](const std::function<void(unsigned)>& work) {
         nextBlock = 0;
-        std::vector<std::thread> builders;
-        for (unsigned i = 1; i < builderCount; ++i) {
-            try {
-                builders.emplace_back(work, i);
-            } catch (...) {
-                break;
-            }
-        }
-        work(0);
-        for (std::thread& builder : builders)
-            builder.join();
+        RunBuilders(builderCount, work);
     };
 
     std::vector<SCA_ULONG> firstFile;

@@ -384,10 +384,12 @@ TEST_F(DupManagerTest, SetsAreOrderedLargestFirstAndCut)
     EXPECT_EQ(report->GetDiskSpace(), 2u * 1000 + 1400 + 150);
 }
 
-// A set list of many thousand sets is made by several threads; the report
-// must read as if its sets had been made one by one: the true groups, set
-// ids in list order and found by id, largest key first, directories numbered
-// as the sets meet them, and the oldest copy of each set its original.
+// A set list of many thousand sets is made by several threads, from groups
+// that several threads copied out of the run's pool; the report must read as
+// if its sets had been made one by one: the true groups, set ids in list
+// order and found by id, largest key first, directories numbered as the sets
+// meet them, the oldest copy of each set its original, and every file's
+// stamp that of the file its directory and name lead to.
 TEST_F(DupManagerTest, ManySetsReadAsBuiltOneByOne)
 {
     const int groups = 13000;
@@ -417,8 +419,18 @@ TEST_F(DupManagerTest, ManySetsReadAsBuiltOneByOne)
     SCA_UINT64 lastKey = ~SCA_UINT64{0};
     long highestPath = -1;
     int misplaced = 0;
+    int wrongStamps = 0;
     for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next, ++expectedId) {
         SCA_DupSet* set = it->element;
+        for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
+            fs::path file = fs::path(report->GetPathHash()->GetPath(f->element->GetPathId())) / f->element->GetName();
+            struct stat st {};
+            const SCA_DupFileStamp* stamp = set->GetFileStamp(f->id);
+            if (lstat(file.c_str(), &st) != 0 || !stamp || stamp->inode != static_cast<SCA_UINT64>(st.st_ino) ||
+                stamp->device != static_cast<SCA_UINT64>(st.st_dev) ||
+                set->GetFileSize() != static_cast<SCA_UINT64>(st.st_size))
+                ++wrongStamps;
+        }
         SCA_DupSet* found = nullptr;
         if (set->GetSetId() != expectedId || !report->GetSet(expectedId, &found) || found != set)
             ++misplaced;
@@ -437,6 +449,7 @@ TEST_F(DupManagerTest, ManySetsReadAsBuiltOneByOne)
         EXPECT_FALSE(original->GetSelected());
     }
     EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(wrongStamps, 0);
     EXPECT_EQ(highestPath, long(groups / 100) - 1 + (groups % 100 ? 1 : 0));
 }
 
