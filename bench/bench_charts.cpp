@@ -1,7 +1,8 @@
 // The client's analysis charts, offscreen: the pie, bar and history
 // pictures at the dialogs' smallest size and at 1920 x 1080; FillChartData
 // of the per-user and per-host dialogs over a view of 1,000 hosts x 10
-// inputs and 1,000 users against the same at a tenth of that size; the
+// inputs and 1,000 users, as the client gets it from the wire, against the
+// same at a tenth of that size; the
 // history dialog's chart list over 10,000 charts; and a users analysis of
 // 1,000 stored reports end to end against a real pelmrs, the client's part
 // beside the server's "AnalyzeReports" in the same run.
@@ -19,6 +20,8 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupSet.h"
+#include "SCA_NetLimits.h"
+#include "SCA_NetMessage.h"
 #include "SPP_Config.h"
 
 #include <QComboBox>
@@ -116,6 +119,50 @@ std::unique_ptr<SCA_DupReportView> UsersView(int hosts, int inputs, int users, i
     return b.Take();
 }
 
+// The view as the client holds it: written by the server's view into a
+// "GetReportView" reply, encoded, decoded as the client's transport decodes
+// a reply and read back with Deserialize. The client's entries then lie
+// where reading the wire puts them, not where building the view by hand
+// did (which lays each input between its reports and owner lists).
+std::unique_ptr<SCA_DupReportView> AsClientGetsIt(std::unique_ptr<SCA_DupReportView> built)
+{
+    std::string wire;
+    {
+        SCA_NetMessage reply;
+        reply.Init("GetReportView");
+        SCA_ConfigObj* object = reply.GetData()->AddConfigObj("View");
+        if (!object || !built->Serialize(object) || !reply.Encode(&wire))
+            return nullptr;
+    }
+    built.reset();
+    SCA_NetLimits limits;
+    limits.entryWireBytes = std::min(limits.entryWireBytes, limits.replyEntryWireBytes);
+    SCA_NetMessage reply;
+    if (!reply.Decode(wire.data(), wire.size(), limits))
+        return nullptr;
+    SCA_ConfigObj* object = nullptr;
+    if (!reply.GetData()->GetField("View", &object) || !object)
+        return nullptr;
+    auto view = std::make_unique<SCA_DupReportView>(nullptr, 0);
+    if (!view->Deserialize(object))
+        return nullptr;
+    return view;
+}
+
+// The chart's entries (name, value, share) of a dialog's last fill, to
+// compare two views' fills.
+std::vector<std::string> ChartEntries(SCA_DupAnalysisDlg* dialog)
+{
+    std::vector<std::string> entries;
+    char text[64];
+    for (auto* it = dialog->GetChartData()->GetValueList()->GetHead(); it; it = it->next) {
+        std::snprintf(text, sizeof(text), " %llu %.17g", static_cast<unsigned long long>(it->element->value),
+                      it->element->percentage);
+        entries.push_back(it->element->label + std::string(text));
+    }
+    return entries;
+}
+
 // A view whose history analysis makes charts charts of reportsPerChart
 // reports each: charts / 10 hosts x 10 inputs.
 std::unique_ptr<SCA_DupReportView> HistoryView(int charts, int reportsPerChart)
@@ -202,12 +249,19 @@ void BenchCharts::Pictures()
 
 void BenchCharts::FillChartData()
 {
-    // Each round builds a fresh view per dialog and size (the first fill then
-    // meets data as a fetched view leaves it: just written, in its own
-    // places), times the dialog's first fill, then its refills (best of 5,
-    // one a tick). The two sizes take turns going first. The hosts share
-    // their 10 inputs, then (a second set of rounds) each has its own.
+    // Each round builds a fresh view per dialog and size as the client gets
+    // it (the first fill then meets data as a fetched view leaves it: just
+    // read from the wire, in its own places), times the dialog's first fill,
+    // then its refills (best of 5, one a tick). The two sizes take turns
+    // going first. The hosts share their 10 inputs, then (a second set of
+    // rounds) each has its own. Before the rounds, each fill over the
+    // client's copy is checked against the same fill over the view as built.
     SPP_Config config;
+    auto makeDialog = [&](int kind, SCA_DupReportView* view) -> std::unique_ptr<SCA_DupAnalysisDlg> {
+        if (kind == 0)
+            return std::make_unique<SCA_DupUsersDlg>(nullptr, &config, nullptr, view);
+        return std::make_unique<SCA_DupHostsDlg>(nullptr, &config, nullptr, view);
+    };
     struct Size {
         int hosts, users;
         Figures first[2], refill[2];  // [0] users, [1] hosts
@@ -216,21 +270,31 @@ void BenchCharts::FillChartData()
     const char* names[2] = {"users", "hosts"};
     for (int own = 0; own < 2; ++own) {
         Size sizes[2] = {{100, 100, {}, {}}, {1000, 1000, {}, {}}};
+        for (const Size& s : sizes)
+            for (int kind = 0; kind < 2; ++kind) {
+                auto built = UsersView(s.hosts, 10, s.users, 10, own != 0);
+                auto fetched = AsClientGetsIt(UsersView(s.hosts, 10, s.users, 10, own != 0));
+                QVERIFY(fetched);
+                auto expected = makeDialog(kind, built.get());
+                auto got = makeDialog(kind, fetched.get());
+                QVERIFY(expected->FillChartData() && got->FillChartData());
+                const std::vector<std::string> entries = ChartEntries(expected.get());
+                QVERIFY(!entries.empty());
+                QCOMPARE(ChartEntries(got.get()), entries);
+            }
         for (int round = 0; round < g_rounds; ++round)
             for (int kind = 0; kind < 2; ++kind)
                 for (int k = 0; k < 2; ++k) {
                     Size& s = sizes[(k + round) % 2];
-                    auto view = UsersView(s.hosts, 10, s.users, 10, own != 0);
-                    std::unique_ptr<SCA_DupAnalysisDlg> dialog;
-                    if (kind == 0)
-                        dialog = std::make_unique<SCA_DupUsersDlg>(nullptr, &config, nullptr, view.get());
-                    else
-                        dialog = std::make_unique<SCA_DupHostsDlg>(nullptr, &config, nullptr, view.get());
+                    auto view = AsClientGetsIt(UsersView(s.hosts, 10, s.users, 10, own != 0));
+                    QVERIFY(view);
+                    auto dialog = makeDialog(kind, view.get());
                     s.first[kind].values.push_back(Best(1, [&] { dialog->FillChartData(); }));
                     s.refill[kind].values.push_back(Best(5, [&] { dialog->FillChartData(); }));
                     s.values[kind] = dialog->GetChartData()->GetValueList()->Count();
                 }
-        std::printf("FillChartData, %s, median [lowest-highest] of %d rounds, each on a fresh view, ms:\n",
+        std::printf("FillChartData, %s, median [lowest-highest] of %d rounds, each on a fresh view as the "
+                    "client gets it (same charts as the view as built), ms:\n",
                     own ? "each host with 10 inputs of its own" : "the hosts sharing 10 inputs", g_rounds);
         for (const Size& s : sizes)
             for (int kind = 0; kind < 2; ++kind)

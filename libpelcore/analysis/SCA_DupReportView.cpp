@@ -52,8 +52,10 @@ int SCA_DupReportView::ClearState()
         delete it->element;
     m_users.Clear();
     for (auto* it = m_inputs.GetHead(); it; it = it->next)
-        std::free(it->element);
+        if (!m_inputBlock.Holds(it->element))
+            std::free(it->element);
     m_inputs.Clear();
+    m_inputBlock.Release();
     for (auto* it = m_labels.GetHead(); it; it = it->next)
         std::free(it->element);
     m_labels.Clear();

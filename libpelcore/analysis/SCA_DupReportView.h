@@ -23,6 +23,7 @@
 #include "tagSCA_DUP_INPUT_INFO.h"
 #include "tagSCA_DUP_LABEL_INFO.h"
 
+#include <cstddef>
 #include <unordered_map>
 
 class SCA_CatList;
@@ -165,6 +166,30 @@ private:
     SCA_List<SCA_DupReportUser*> m_users;
     SCA_List<tagSCA_DUP_INPUT_INFO*> m_inputs;
     SCA_List<tagSCA_DUP_LABEL_INFO*> m_labels;
+    // The input entries read back from the wire lie side by side in one
+    // block, a mapping on huge pages when it fills one: a chart fill reads
+    // every entry's flag, and spread one by one over the heap (a 540-byte
+    // entry each, between the hosts' own lists) their pages outnumber what
+    // the address cache holds. Entries added otherwise are calloc'd one by
+    // one; ClearState frees each kind its own way.
+    class EntryBlock {
+    public:
+        EntryBlock() = default;
+        EntryBlock(const EntryBlock&) = delete;
+        EntryBlock& operator=(const EntryBlock&) = delete;
+        ~EntryBlock() { Release(); }
+        bool Holds(const void* entry) const;
+        // Zeroed room for count entries of size bytes each (the old block
+        // released); nullptr when there are none or the memory cannot be had.
+        char* Take(std::size_t count, std::size_t size);
+        void Release();
+
+    private:
+        char* m_data = nullptr;
+        std::size_t m_bytes = 0;
+        bool m_mapped = false;
+    };
+    EntryBlock m_inputBlock;
     SCA_List<SCA_DupHistoryChart*> m_charts;
     // While the charts are read back, GetReport finds reports here: every
     // chart names its reports by id.

@@ -6,10 +6,12 @@
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 
 namespace {
 
@@ -65,14 +67,15 @@ int ForEachChild(SCA_ConfigObj* object, const char* name, F read)
 
 // Reads the input or label entries under name into list: Id, Reports and
 // Selected (1 when absent) for every entry, then the entry's own texts by
-// readTexts, which returns the entry's item name. The entries are plain
-// structures allocated with calloc: the view frees them with free.
-template <class Entry, class ReadTexts>
+// readTexts, which returns the entry's item name. Each entry comes zeroed
+// from allocate (nullptr: no memory); one not taken into the list is handed
+// to release.
+template <class Entry, class Allocate, class Release, class ReadTexts>
 int ReadEntries(SCA_ConfigObj* object, const char* name, SCA_List<Entry*>* list, const char* cannotAlloc,
-                ReadTexts readTexts)
+                Allocate allocate, Release release, ReadTexts readTexts)
 {
     return ForEachChild(object, name, [&](SCA_ConfigObj* child) {
-        auto* e = static_cast<Entry*>(std::calloc(1, sizeof(Entry)));
+        Entry* e = allocate();
         if (!e) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s", cannotAlloc);
             return 0;
@@ -84,14 +87,78 @@ int ReadEntries(SCA_ConfigObj* object, const char* name, SCA_List<Entry*>* list,
         e->Selected = static_cast<SCA_ULONG>(selected);
         const char* itemName = readTexts(child, e);
         if (!list->AddItemToTail(e, itemName, e->Id)) {
-            std::free(e);
+            release(e);
             return 0;
         }
         return 1;
     });
 }
 
+// The children of the child named name that are objects.
+std::size_t CountChildObjects(SCA_ConfigObj* object, const char* name)
+{
+    SCA_ConfigObj* list = nullptr;
+    std::size_t n = 0;
+    if (object->GetField(name, &list) && list)
+        for (SCA_Field* f = list->GetHead(); f; f = f->GetNext())
+            n += f->IsConfigObj() ? 1 : 0;
+    return n;
+}
+
+constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
+
 }  // namespace
+
+bool SCA_DupReportView::EntryBlock::Holds(const void* entry) const
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(entry);
+    const auto first = reinterpret_cast<std::uintptr_t>(m_data);
+    return m_data && at >= first && at < first + m_bytes;
+}
+
+char* SCA_DupReportView::EntryBlock::Take(std::size_t count, std::size_t size)
+{
+    Release();
+    if (count == 0)
+        return nullptr;
+    const std::size_t used = count * size;
+    if (used < kHugePageBytes) {
+        // Too small to be worth a huge page of its own.
+        m_data = static_cast<char*>(std::calloc(count, size));
+        m_bytes = m_data ? used : 0;
+        return m_data;
+    }
+    // Whole huge pages from a huge-page boundary, so that all of it can be
+    // backed by them; the kernel only takes the advice when it can (small
+    // pages work the same). The mapping comes zeroed.
+    const std::size_t bytes = (used + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t span = bytes + kHugePageBytes;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (const std::size_t tail = start + span - (aligned + bytes))
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    m_data = reinterpret_cast<char*>(aligned);
+    m_bytes = bytes;
+    m_mapped = true;
+    return m_data;
+}
+
+void SCA_DupReportView::EntryBlock::Release()
+{
+    if (m_mapped)
+        munmap(m_data, m_bytes);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_bytes = 0;
+    m_mapped = false;
+}
 
 int SCA_DupReportView::Serialize(SCA_ConfigObj* o)
 {
@@ -233,8 +300,23 @@ int SCA_DupReportView::DeserializeUsers(SCA_ConfigObj* o)
 
 int SCA_DupReportView::DeserializeInputs(SCA_ConfigObj* o)
 {
+    // One block for all of them (see m_inputBlock), else one allocation
+    // each; an entry of a failed read stays in the block until the view is
+    // cleared.
+    const std::size_t count = CountChildObjects(o, "Inputs");
+    auto* block = reinterpret_cast<tagSCA_DUP_INPUT_INFO*>(m_inputBlock.Take(count, sizeof(tagSCA_DUP_INPUT_INFO)));
+    std::size_t used = 0;
     return ReadEntries(o, "Inputs", &m_inputs,
                        "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure",
+                       [&] {
+                           if (block && used < count)
+                               return &block[used++];
+                           return static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
+                       },
+                       [this](tagSCA_DUP_INPUT_INFO* e) {
+                           if (!m_inputBlock.Holds(e))
+                               std::free(e);
+                       },
                        [](SCA_ConfigObj* child, tagSCA_DUP_INPUT_INFO* e) {
                            child->GetField("Signature", e->Signature, sizeof(e->Signature));
                            child->GetField("Description", e->Description, sizeof(e->Description));
@@ -246,6 +328,10 @@ int SCA_DupReportView::DeserializeLabels(SCA_ConfigObj* o)
 {
     return ReadEntries(o, "Labels", &m_labels,
                        "SCA_DupReportView::DeserializeLabels: Cannot alloc label info structure",
+                       [] {
+                           return static_cast<tagSCA_DUP_LABEL_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_LABEL_INFO)));
+                       },
+                       [](tagSCA_DUP_LABEL_INFO* e) { std::free(e); },
                        [](SCA_ConfigObj* child, tagSCA_DUP_LABEL_INFO* e) {
                            child->GetField("Value", e->Value, sizeof(e->Value));
                            return e->Value;

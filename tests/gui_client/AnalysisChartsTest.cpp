@@ -45,6 +45,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 using namespace analysis_test;
@@ -254,6 +255,7 @@ private slots:
     void ChartValuesRefilled();
     void HostSumsAre64Bit();
     void UserSumsOverManyOwnerListsOfMixedLengths();
+    void RefillsFollowTheFlagsOfInputsOfTheirOwn();
     void UsersDialogTitlesAndEmptyChart();
     void DisplayNamesRefusedWhenTooLong();
     void InputSelectorCountText();
@@ -550,6 +552,91 @@ void AnalysisChartsTest::UserSumsOverManyOwnerListsOfMixedLengths()
     for (const auto& [user, space] : expected)
         parts << QString("%1=%2").arg(QString::fromStdString(user)).arg(space);
     QCOMPARE(Values(users.GetChartData()), parts.join(","));
+}
+
+// Every host with inputs of its own, more than a few dozen in all, each
+// input's one report with a space of its own, labelled L0 or L1 in turn and
+// owned by one of seven users. While each dialog stays open, the input and
+// label flags change on the view between refills (some off, one back on,
+// then all back on): every refill gives the sums of the reports whose input
+// and label are ticked at that moment.
+void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
+{
+    constexpr int kHosts = 6, kInputs = 12;
+    struct Row {
+        std::string host, input, label, owner;
+        SCA_UINT64 space;
+    };
+    std::vector<Row> rows;
+    ViewBuilder b;
+    for (int h = 0; h < kHosts; ++h)
+        for (int i = 0; i < kInputs; ++i) {
+            Row row{"H" + std::to_string(h), "/h" + std::to_string(h) + "/in" + std::to_string(i),
+                    i % 2 ? "L1" : "L0", "u" + std::to_string((h * kInputs + i) % 7),
+                    1000u * static_cast<SCA_UINT64>(h + 1) + static_cast<SCA_UINT64>(i)};
+            b.Report(row.host, row.input, row.label, 1, row.space, {{row.owner, 1, row.space}});
+            rows.push_back(row);
+        }
+    // The view as built, then its copy read back from the wire form, as the
+    // client holds it (its input entries lie side by side in one block).
+    SCA_ConfigObj tree("View");
+    QVERIFY(b.View()->Serialize(&tree));
+    SCA_DupReportView readBack(nullptr, 0);
+    QVERIFY(readBack.Deserialize(&tree));
+    for (SCA_DupReportView* view : {b.View(), &readBack}) {
+        auto expected = [&](int kind) {
+            std::map<std::string, SCA_UINT64> sums;
+            for (const Row& row : rows) {
+                SCA_UINT64& sum = sums[kind == 0 ? row.host : row.owner];
+                if (Find(view->GetInputs(), row.input.c_str())->Selected &&
+                    Find(view->GetLabels(), row.label.c_str())->Selected)
+                    sum += row.space;
+            }
+            QStringList parts;
+            for (const auto& [name, sum] : sums)
+                if (kind == 0 || sum != 0)
+                    parts << QString("%1=%2").arg(QString::fromStdString(name)).arg(sum);
+            parts.sort();
+            return parts.join(",");
+        };
+        auto setInput = [&](const char* input, SCA_ULONG on) { Find(view->GetInputs(), input)->Selected = on; };
+        auto setLabel = [&](const char* label, SCA_ULONG on) { Find(view->GetLabels(), label)->Selected = on; };
+        const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+            {"every flag on", [] {}},
+            {"one input off in a middle host", [&] { setInput("/h3/in7", 0); }},
+            {"the first and the last input off too", [&] {
+                 setInput("/h0/in0", 0);
+                 setInput("/h5/in11", 0);
+             }},
+            {"label L1 off", [&] { setLabel("L1", 0); }},
+            {"the middle input on again", [&] { setInput("/h3/in7", 1); }},
+            {"every flag on again", [&] {
+                 for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
+                     it->element->Selected = 1;
+                 setLabel("L1", 1);
+             }},
+            {"every input of one host off", [&] {
+                 for (int i = 0; i < kInputs; ++i)
+                     setInput(("/h2/in" + std::to_string(i)).c_str(), 0);
+             }},
+        };
+        for (int kind = 0; kind < 2; ++kind) {
+            for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
+                it->element->Selected = 1;
+            for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
+                it->element->Selected = 1;
+            std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view);
+            for (const auto& [step, change] : steps) {
+                change();
+                QVERIFY2(dialog->FillChartData(), step);
+                QVERIFY2(Values(dialog->GetChartData()) == expected(kind),
+                         qPrintable(QString("%1, %2, %3: %4 against %5")
+                                        .arg(view == &readBack ? "read back" : "built",
+                                             kind == 0 ? "hosts" : "users", step, Values(dialog->GetChartData()),
+                                             expected(kind))));
+            }
+        }
+    }
 }
 
 void AnalysisChartsTest::UsersDialogTitlesAndEmptyChart()

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -451,6 +453,68 @@ TEST_F(DupReportViewTest, WireFormWithoutChartsOrWithAnUnknownReport)
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupHistoryChart::DeserializeReports: invalid report id - 42"));
     // What was read before the failure stays.
     EXPECT_EQ(copy.GetReports()->Count(), 2u);
+}
+
+// A view read back holds its input entries side by side in one block (a
+// mapping of its own when there are thousands), and may be given more
+// entries one by one afterwards: clearing it (a second read, its end) frees
+// each kind as it was had, and the read entries carry their flags like any
+// other.
+TEST_F(DupReportViewTest, ReadBackInputsAndAddedOnesAreFreedEachTheirWay)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    SelectInput("S2", 0);
+    SCA_ConfigObj small("View");
+    ASSERT_EQ(view->Serialize(&small), 1);
+    // The same with 5,000 more inputs no host scans.
+    constexpr SCA_ULONG kMore = 5000;
+    SCA_ConfigObj large("View");
+    ASSERT_EQ(view->Serialize(&large), 1);
+    SCA_ConfigObj* inputs = nullptr;
+    ASSERT_EQ(large.GetField("Inputs", &inputs), 1);
+    for (SCA_ULONG i = 0; i < kMore; ++i) {
+        SCA_ConfigObj* entry = inputs->AddConfigObj(std::to_string(100 + i).c_str());
+        ASSERT_NE(entry, nullptr);
+        entry->AddField("Id", SCA_ULONG{100 + i});
+        entry->AddField("Reports", SCA_ULONG{0});
+        entry->AddField("Selected", static_cast<SCA_LONG>(i % 2));
+        entry->AddField("Signature", ("X" + std::to_string(i)).c_str());
+        entry->AddField("Description", ("/x/" + std::to_string(i)).c_str());
+    }
+
+    auto copy = std::make_unique<SCA_DupReportView>(nullptr, 0);
+    for (SCA_ConfigObj* tree : {&small, &large, &small, &large}) {
+        ASSERT_EQ(copy->Deserialize(tree), 1);
+        ASSERT_EQ(copy->GetInputs()->Count(), tree == &large ? 3u + kMore : 3u);
+        if (tree == &large) {
+            tagSCA_DUP_INPUT_INFO* last = nullptr;
+            ASSERT_EQ(copy->GetInputs()->GetItem("X4999", &last), 1);
+            EXPECT_EQ(last->Id, 100u + kMore - 1);
+            EXPECT_EQ(last->Selected, 1u);
+            EXPECT_STREQ(last->Description, "/x/4999");
+        }
+        tagSCA_DUP_INPUT_INFO* s2 = nullptr;
+        ASSERT_EQ(copy->GetInputs()->GetItem("S2", &s2), 1);
+        EXPECT_EQ(s2->Selected, 0u);
+        EXPECT_EQ(s2->Reports, 1u);
+        // A/S1's newest report (alice 1000; bob is no user) and B/S3's;
+        // with S2 ticked again carol's 5000 counts too.
+        SCA_List<SCA_UINT64> values;
+        SCA_UINT64 total = 0;
+        copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
+        EXPECT_EQ(total, 1000u + 7000u);
+        s2->Selected = 1;
+        copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
+        EXPECT_EQ(total, 1000u + 5000u + 7000u);
+        auto* added = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
+        ASSERT_NE(added, nullptr);
+        std::strcpy(added->Signature, "S9");
+        ASSERT_EQ(copy->GetInputs()->AddItemToTail(added, "S9", SCA_ULONG{9}), 1);
+        ASSERT_EQ(copy->GetHosts()->AddItemToTail(new SCA_DupReportHost("C"), "C", SCA_ULONG{9}), 1);
+        ASSERT_EQ(copy->GetUsers()->AddItemToTail(new SCA_DupReportUser("zed"), "zed", SCA_ULONG{9}), 1);
+    }
+    copy.reset();
 }
 
 } // namespace
