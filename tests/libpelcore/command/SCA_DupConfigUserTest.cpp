@@ -415,4 +415,30 @@ TEST_F(DupConfigUserTest, CommandLookupsGoThroughTheList)
     EXPECT_FALSE(m_user->GetCommand(static_cast<const char*>(nullptr), &c));
 }
 
+// A reading is numbered when it is read: written out of order, the older
+// state never replaces the newer one; a reading used again is a new state.
+TEST_F(DupConfigUserTest, AnOlderReadingNeverReplacesANewerOne)
+{
+    SCA_ULONG id = 0, err = 0;
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("First", &id));
+    SCA_DupConfigReading older, newer;
+    ASSERT_TRUE(m_user->ReadForSave(&older));
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("Second", &id));
+    ASSERT_TRUE(m_user->ReadForSave(&newer));
+    ASSERT_TRUE(m_user->WriteReading(newer, &err));
+    ASSERT_TRUE(m_user->WriteReading(older, &err));
+    SCA_DupConfigUser back(m_product.get(), nullptr);
+    ASSERT_TRUE(back.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(back.LoadConfig(m_product.get(), &err));
+    EXPECT_TRUE(back.IsCommandExists("Second"));
+
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("Third", &id));
+    ASSERT_TRUE(m_user->ReadForSave(&older));
+    ASSERT_TRUE(m_user->WriteReading(older, &err));
+    SCA_DupConfigUser again(m_product.get(), nullptr);
+    ASSERT_TRUE(again.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(again.LoadConfig(m_product.get(), &err));
+    EXPECT_EQ(again.GetCommandCount(), 3u);
+}
+
 } // namespace
