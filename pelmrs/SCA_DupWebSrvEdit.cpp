@@ -176,12 +176,10 @@ int SCA_DupWebEdit::HasUrlId(const char* name)
 namespace {
 
 // The shared saves of the user configuration (one web server per process),
-// all made by one thread of their own. A save builds a tree of some hundred
-// thousand blocks (7.4 MB for 1,000 commands) under the configuration lock;
-// in the request threads each thread's heap arena faulted that memory in at
-// its first save, ten times slower, with the lock held. One thread keeps one
-// arena warm. The requests a write covers are answered before its tree is
-// freed (a quarter of a save).
+// all made by one thread of their own. A save writes the file's records
+// (about 2 MB for 1,000 commands) under the configuration lock; the thread
+// keeps that room from one save to the next, so no save under the lock
+// waits for fresh memory to be faulted in.
 struct WebSaveQueue {
     std::mutex lock;
     std::condition_variable asked;  // a ticket waits
@@ -199,13 +197,13 @@ struct WebSaveQueue {
     void Run()
     {
         std::unique_lock<std::mutex> guard(lock);
+        SCA_DupConfigReading reading;
         for (;;) {
             asked.wait(guard, [this] { return tickets > written; });
             SCA_UINT64 covers = tickets;
             SCA_VirtualMutex* readLock = configLock;
             SCA_DupConfigUser* target = user;
             guard.unlock();
-            SCA_DupConfigReading reading;
             int ok = 0;
             {
                 SCA_MutexLock hold(readLock);
@@ -220,9 +218,6 @@ struct WebSaveQueue {
             written = covers;
             lastResult = ok;
             done.notify_all();
-            guard.unlock();
-            reading.tree.reset();
-            guard.lock();
         }
     }
 };

@@ -1,6 +1,6 @@
 #include "SCA_DupAction.h"
 
-#include "SCA_ConfigObj.h"
+#include "SCA_ConfigSink.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
@@ -97,14 +97,19 @@ int SCA_DupAction::Serialize(SCA_ConfigObj* obj)
 {
     if (!obj)
         return 0;
-    obj->AddField("ActionId", m_actionId);
-    obj->AddField("OriginalMode", m_originalMode);
-    obj->AddField("OriginalLocation", static_cast<const char*>(m_originalLocation));
-    obj->AddField("SelectMode", m_selectMode);
-    obj->AddField("ActionType", m_actionType);
-    obj->AddField("ActionValue", static_cast<const char*>(m_actionValue));
-    SCA_ConfigObj* rules = obj->AddConfigObj("SelectRules");
-    return rules ? m_selectRules.Serialize(rules) : 0;
+    SCA_ConfigTreeSink sink(obj);
+    return Write(sink);
+}
+
+int SCA_DupAction::Write(SCA_ConfigSink& sink)
+{
+    sink.Ulong("ActionId", m_actionId);
+    sink.Ulong("OriginalMode", m_originalMode);
+    sink.Text("OriginalLocation", m_originalLocation);
+    sink.Ulong("SelectMode", m_selectMode);
+    sink.Ulong("ActionType", m_actionType);
+    sink.Text("ActionValue", m_actionValue);
+    return sink.Begin("SelectRules") && m_selectRules.Write(sink) && sink.End() ? 1 : 0;
 }
 
 int SCA_DupAction::Deserialize(SCA_ConfigObj* obj)

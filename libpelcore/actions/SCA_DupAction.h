@@ -9,6 +9,7 @@
 #include "SCA_SearchRuleList.h"
 
 class SCA_ConfigObj;
+class SCA_ConfigSink;
 class SCA_XmlElement;
 class SCA_XmlExporter;
 class SPP_Config;
@@ -64,6 +65,8 @@ public:
     // Removes the select rules; the other fields stay. 1.
     int ClearAll();
     virtual int Serialize(SCA_ConfigObj* obj);
+    // The stored form's one description, which Serialize builds into obj.
+    int Write(SCA_ConfigSink& sink);
     virtual int Deserialize(SCA_ConfigObj* obj);
     int SetContent(SCA_DupAction* other);
     SCA_DupAction* Clone();

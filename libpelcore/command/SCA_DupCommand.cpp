@@ -1,5 +1,7 @@
 #include "SCA_DupCommand.h"
 
+#include "SCA_ConfigSink.h"
+
 #include "SCA_ConfigObj.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Report.h"
@@ -186,58 +188,57 @@ void SCA_DupCommand::SetSendReportAddress(const char* text)
 
 int SCA_DupCommand::Serialize(SCA_ConfigObj* obj)
 {
-    if (!SPP_Command::Serialize(obj))
+    if (!obj)
         return 0;
-    obj->AddField("MaxDupFileSet", m_maxDupFileSet);
-    obj->AddField("MaxDisplaySet", m_maxDisplaySet);
-    obj->AddField("SignatureType", m_signatureType);
-    obj->AddField("SignatureMode", m_signatureMode);
-    obj->AddField("SigThreshold", m_sigThreshold);
-    obj->AddField("DirScanThreads", m_dirScanThreads);
-    obj->AddField("DirScanMode", m_dirScanMode);
-    obj->AddField("StreamCount", m_streamCount);
-    obj->AddField("PerfMode", m_perfMode);
-    obj->AddField("FileDelay", m_fileDelay);
-    obj->AddField("BlockDelay", m_blockDelay);
-    obj->AddField("ShowUsers", static_cast<SCA_LONG>(m_showUsers));
-    obj->AddField("ReportTitle", static_cast<const char*>(m_reportTitle));
-    obj->AddField("HostName", static_cast<const char*>(m_hostName));
-    obj->AddField("ActionsMode", m_actionsMode);
-    obj->AddField("ReportHistory", m_reportHistory);
-    obj->AddField("LastReportId", m_lastReportId);
-    obj->AddField("LastSearchDate", static_cast<const char*>(m_lastSearchDate));
-    obj->AddField("LastSearchTime", static_cast<const char*>(m_lastSearchTime));
-    obj->AddField("TotalFiles", m_totalFiles);
-    obj->AddField("TotalSpace", m_totalSpace);
-    obj->AddField("DupFiles", m_dupFiles);
-    obj->AddField("DupSpace", m_dupSpace);
-    obj->AddField("SaveReport", static_cast<SCA_LONG>(m_saveReport));
-    obj->AddField("SaveReportFormat", m_saveReportFormat);
-    obj->AddField("SaveReportMode", m_saveReportMode);
-    obj->AddField("SaveReportFile", static_cast<const char*>(m_saveReportFile));
-    obj->AddField("SendReport", static_cast<SCA_LONG>(m_sendReport));
-    obj->AddField("SendReportFormat", m_sendReportFormat);
-    obj->AddField("SendReportMode", m_sendReportMode);
-    obj->AddField("SendReportAddress", static_cast<const char*>(m_sendReportAddress));
-    m_sendReportOptions.Serialize(obj, "SendReport");
-    if (!SerializeInputs(obj, &m_inputs))
+    SCA_ConfigTreeSink sink(obj);
+    return Write(sink);
+}
+
+int SCA_DupCommand::Write(SCA_ConfigSink& sink)
+{
+    if (!WriteCommon(sink))
         return 0;
-    SCA_ConfigObj* list = obj->AddConfigObj("ActionList");
-    if (!list)
+    sink.Ulong("MaxDupFileSet", m_maxDupFileSet);
+    sink.Ulong("MaxDisplaySet", m_maxDisplaySet);
+    sink.Ulong("SignatureType", m_signatureType);
+    sink.Ulong("SignatureMode", m_signatureMode);
+    sink.Ulong("SigThreshold", m_sigThreshold);
+    sink.Ulong("DirScanThreads", m_dirScanThreads);
+    sink.Ulong("DirScanMode", m_dirScanMode);
+    sink.Ulong("StreamCount", m_streamCount);
+    sink.Ulong("PerfMode", m_perfMode);
+    sink.Ulong("FileDelay", m_fileDelay);
+    sink.Ulong("BlockDelay", m_blockDelay);
+    sink.Long("ShowUsers", m_showUsers);
+    sink.Text("ReportTitle", m_reportTitle);
+    sink.Text("HostName", m_hostName);
+    sink.Ulong("ActionsMode", m_actionsMode);
+    sink.Ulong("ReportHistory", m_reportHistory);
+    sink.Ulong("LastReportId", m_lastReportId);
+    sink.Text("LastSearchDate", m_lastSearchDate);
+    sink.Text("LastSearchTime", m_lastSearchTime);
+    sink.Ulong("TotalFiles", m_totalFiles);
+    sink.Uint64("TotalSpace", m_totalSpace);
+    sink.Ulong("DupFiles", m_dupFiles);
+    sink.Uint64("DupSpace", m_dupSpace);
+    sink.Long("SaveReport", m_saveReport);
+    sink.Ulong("SaveReportFormat", m_saveReportFormat);
+    sink.Ulong("SaveReportMode", m_saveReportMode);
+    sink.Text("SaveReportFile", m_saveReportFile);
+    sink.Long("SendReport", m_sendReport);
+    sink.Ulong("SendReportFormat", m_sendReportFormat);
+    sink.Ulong("SendReportMode", m_sendReportMode);
+    sink.Text("SendReportAddress", m_sendReportAddress);
+    m_sendReportOptions.Write(sink, "SendReport");
+    if (!WriteInputs(sink, &m_inputs) || !sink.Begin("ActionList"))
         return 0;
     for (SCA_ListItem<SCA_DupAction*>* it = m_actions.GetHead(); it; it = it->next) {
         char name[16];
         std::snprintf(name, sizeof(name), SCA_FMT_L, static_cast<SCA_LONG>(it->element->GetActionId()));
-        std::unique_ptr<SCA_ConfigObj> child(new (std::nothrow) SCA_ConfigObj(name));
-        if (!child || !child->GetStatus()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create dup action config object");
+        if (!sink.Begin(name) || !it->element->Write(sink) || !sink.End())
             return 0;
-        }
-        if (!it->element->Serialize(child.get()) || !list->AddField(child.get(), 0))
-            return 0;
-        child.release();
     }
-    return 1;
+    return sink.End();
 }
 
 int SCA_DupCommand::Deserialize(SCA_ConfigObj* obj)

@@ -42,6 +42,8 @@ public:
     int ClearAll();
 
     int Serialize(SCA_ConfigObj* obj) override;
+    // The stored form's one description, which Serialize builds into obj.
+    int Write(SCA_ConfigSink& sink);
     int Deserialize(SCA_ConfigObj* obj) override;
     int SetContent(SCA_DupCommand* other);
     SCA_DupCommand* Clone();

@@ -1,5 +1,7 @@
 #include "SCA_DupCommandList.h"
 
+#include "SCA_ConfigSink.h"
+
 #include "SCA_ConfigObj.h"
 #include "SCA_Report.h"
 
@@ -68,15 +70,17 @@ int SCA_DupCommandList::Serialize(SCA_ConfigObj* obj)
     if (!obj)
         return 0;
     obj->Clear();
+    SCA_ConfigTreeSink sink(obj);
+    return Write(sink);
+}
+
+int SCA_DupCommandList::Write(SCA_ConfigSink& sink)
+{
     for (Item* it = GetHead(); it; it = it->next) {
-        std::unique_ptr<SCA_ConfigObj> child(new (std::nothrow) SCA_ConfigObj(it->element->GetName()));
-        if (!child || !child->GetStatus()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create command object");
+        if (!sink.Begin(it->element->GetName()) || !it->element->Write(sink) || !sink.End()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", it->element->GetName());
             return 0;
         }
-        if (!it->element->Serialize(child.get()) || !obj->AddField(child.get(), 0))
-            return 0;
-        child.release();
     }
     return 1;
 }

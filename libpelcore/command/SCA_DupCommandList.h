@@ -11,6 +11,8 @@
 #include "SCA_DupCommand.h"
 #include "SCA_List.h"
 
+class SCA_ConfigSink;
+
 class SCA_DupCommandList : public SCA_List<SCA_DupCommand*> {
 public:
     explicit SCA_DupCommandList(SPP_ConfigUser* user);
@@ -21,6 +23,8 @@ public:
     // configuration (a list holding commands aside); both count as changed.
     int SwapCommands(SCA_DupCommandList* other);
     int Serialize(SCA_ConfigObj* obj);
+    // The children Serialize builds, written to any sink.
+    int Write(SCA_ConfigSink& sink);
     // Replaces the list by the stored commands with their ids; the next
     // command id becomes one more than the largest. A command that cannot be
     // read is reported by name and skipped, the others are read; *skipped

@@ -169,11 +169,30 @@ int SCA_DupConfigUser::SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_U
 
 int SCA_DupConfigUser::ReadForSave(SCA_DupConfigReading* reading)
 {
-    reading->tree.reset(new (std::nothrow) SCA_ConfigObj("DupConf"));
-    if (!reading->tree || !Serialize(reading->tree.get(), SPP_SECRET_SEALED)) {
-        reading->tree.reset();
+    reading->number = 0;
+    if (!reading->text)
+        reading->text.reset(new (std::nothrow) SCA_ConfigText);
+    if (!reading->text)
+        return 0;
+    SCA_ConfigText& text = *reading->text;
+    text.Clear();
+    try {
+        text.Reserve(m_lastReadingSize.load(std::memory_order_relaxed));
+    } catch (const std::bad_alloc&) {
+        // The records grow as they are written.
+    }
+    int ok = 0;
+    try {
+        ok = text.Begin("DupConf") && Write(text, SPP_SECRET_SEALED, SCA_DUP_CFG_ALL) && text.End();
+    } catch (const std::bad_alloc&) {
+        ok = 0;
+    }
+    if (!ok) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::ReadForSave: Cannot read the configuration for a save");
+        text.Clear();
         return 0;
     }
+    m_lastReadingSize.store(text.Size() + text.Size() / 16, std::memory_order_relaxed);
     std::lock_guard<std::mutex> order(m_saveOrder);
     reading->number = ++m_lastReading;
     return 1;
@@ -183,7 +202,7 @@ int SCA_DupConfigUser::WriteReading(const SCA_DupConfigReading& reading, SCA_ULO
 {
     if (error)
         *error = 0;
-    if (!reading.tree)
+    if (!reading.text || !reading.number)
         return 0;
     std::unique_lock<std::mutex> order(m_saveOrder);
     m_writeEnded.wait(order, [this] { return !m_writing; });
@@ -191,7 +210,9 @@ int SCA_DupConfigUser::WriteReading(const SCA_DupConfigReading& reading, SCA_ULO
         return 1;
     m_writing = true;
     order.unlock();
-    int ok = SaveConfigObj(reading.tree.get(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error);
+    // The file holds sealed passwords; its mode keeps them to the owner.
+    int ok = !GetConfigFileName()[0]
+        || reading.text->Save(GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error, 0600);
     order.lock();
     m_writing = false;
     if (ok)
@@ -202,19 +223,32 @@ int SCA_DupConfigUser::WriteReading(const SCA_DupConfigReading& reading, SCA_ULO
 
 int SCA_DupConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm, SCA_ULONG parts)
 {
-    if (!obj || !SPP_ConfigUser::Serialize(obj, secretForm))
+    if (!obj)
+        return 0;
+    SCA_ConfigTreeSink sink(obj);
+    return Write(sink, secretForm, parts);
+}
+
+// The command list, the bulk of a configuration, goes straight to the sink;
+// the base's keys before it and the other lists after it are small trees
+// built aside and handed over whole.
+int SCA_DupConfigUser::Write(SCA_ConfigSink& sink, SCA_ULONG secretForm, SCA_ULONG parts)
+{
+    SCA_ConfigObj base;
+    if (!SPP_ConfigUser::Serialize(&base, secretForm) || !sink.TakeEntries(&base))
         return 0;
     if (parts & SCA_DUP_CFG_COMMANDS) {
-        SCA_ConfigObj* commands = obj->AddConfigObj("CommandList");
-        if (!commands) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot add command list config object");
-            return 0;
-        }
-        if (!m_commandList.Serialize(commands)) {
+        if (!sink.Begin("CommandList") || !m_commandList.Write(sink) || !sink.End()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize command list");
             return 0;
         }
     }
+    SCA_ConfigObj lists;
+    return SerializeLists(&lists, secretForm) && sink.TakeEntries(&lists);
+}
+
+int SCA_DupConfigUser::SerializeLists(SCA_ConfigObj* obj, SCA_ULONG secretForm)
+{
     SCA_ConfigObj* c = nullptr;
     if (m_soundList.Count() > 0 && (!(c = obj->AddConfigObj("SoundList")) || !m_soundList.Serialize(c, secretForm))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize sound list");

@@ -11,6 +11,7 @@
 // same tree named "UserConfig" is what clients and the server exchange.
 #pragma once
 
+#include "SCA_ConfigSink.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_NetShareList.h"
 #include "SCA_PeriodicJobs.h"
@@ -20,6 +21,7 @@
 #include "SPP_CfgFields.h"
 #include "SPP_ConfigUser.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,10 +37,11 @@ constexpr SCA_ULONG SCA_DUP_CFG_CUSTOM_CONFIGS = 0x40;
 constexpr SCA_ULONG SCA_DUP_CFG_SPACE_MONITORS = 0x2000;
 constexpr SCA_ULONG SCA_DUP_CFG_ALL = 0xFFFFFFFF;
 
-// A state of the user configuration read for a write, with its number in
-// the order of such readings.
+// A state of the user configuration read for a write (the file's records),
+// with its number in the order of such readings. A reading used again keeps
+// its room.
 struct SCA_DupConfigReading {
-    std::unique_ptr<SCA_ConfigObj> tree;
+    std::unique_ptr<SCA_ConfigText> text;
     SCA_UINT64 number = 0;
 };
 
@@ -64,8 +67,9 @@ public:
     // earlier state never replaces a later one.
     int SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_ULONG* error);
     // The two halves of a save, for a caller that reads the next state
-    // while the previous one is being written. ReadForSave reads the
-    // configuration into reading->tree and numbers the reading (call as
+    // while the previous one is being written. ReadForSave writes the
+    // configuration's records into reading->text, without building a tree,
+    // and numbers the reading (call as
     // the configuration's readers do, under its lock: the numbers then
     // follow the order of the states read); 1 when read. WriteReading
     // writes it, never under the lock: one write at a time, and a reading
@@ -79,6 +83,9 @@ public:
     // SPP_SECRET_PLACEHOLDER towards clients). Without SCA_DUP_CFG_COMMANDS
     // in parts the tree has no "CommandList" (the rest is always written).
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED, SCA_ULONG parts = SCA_DUP_CFG_ALL);
+    // The one description of that tree's entries, written to any sink (into
+    // the object opened last).
+    int Write(SCA_ConfigSink& sink, SCA_ULONG secretForm, SCA_ULONG parts);
     // Serialize with every part, for a tree that takes the place of a whole
     // configuration (a restore): each list ClearListsAbsentFrom knows is
     // named, an empty one too, so a reader that keeps a list it is not sent
@@ -117,6 +124,8 @@ public:
     void SetReportsDirectory(const char* text);
 
 private:
+    // The lists after the command list, into obj.
+    int SerializeLists(SCA_ConfigObj* obj, SCA_ULONG secretForm);
     int SetDefaultReportsDirectory(SPP_Config* config);
     int FixConfigVersion(const char* savedVersion, SCA_ConfigObj* obj, int* changed);
     int ValidateVersionChange(SPP_Config* config);
@@ -136,6 +145,8 @@ private:
     SCA_UINT64 m_lastReading = 0;
     SCA_UINT64 m_lastWritten = 0;
     bool m_writing = false;
+    // Size of the last reading's records, the room the next one starts with.
+    std::atomic<std::size_t> m_lastReadingSize{0};
 
     SCA_DupCommandList m_commandList{this};
     SCA_SearchRuleSet m_customRules{this};

@@ -1,6 +1,7 @@
 #include "SCA_ConfigObj.h"
 
 #include "SCA_ConfigCodec.h"
+#include "SCA_ConfigSink.h"
 #include "SCA_Digest.h"
 #include "SCA_NetLimits.h"
 #include "SCA_Report.h"
@@ -1077,5 +1078,207 @@ int SCA_ConfigObj::Decrypt(const char* keyText, SCA_ULONG, SCA_ULONG)
         return 0;
     m_fields.Clear();
     TakeEntries(tree.m_fields);
+    return 1;
+}
+
+// ---------------------------------------------------------------------- sinks
+
+int SCA_ConfigSink::Double(const char* name, double value)
+{
+    char text[64];
+    std::size_t n = FormatDouble(value, text, sizeof text);
+    return Bytes(name, text, n);
+}
+
+SCA_ConfigTreeSink::SCA_ConfigTreeSink(SCA_ConfigObj* root) : m_ok(root != nullptr)
+{
+    m_open.push_back(root);
+}
+
+int SCA_ConfigTreeSink::Bytes(const char* name, const char* value, std::size_t length)
+{
+    if (m_ok)
+        m_ok = value ? m_open.back()->AddNewField(name, value, length, 0) : m_open.back()->AddField(name, value);
+    return m_ok ? 1 : 0;
+}
+
+int SCA_ConfigTreeSink::Begin(const char* name)
+{
+    SCA_ConfigObj* child = m_ok ? m_open.back()->AddConfigObj(name) : nullptr;
+    if (child)
+        m_open.push_back(child);
+    else
+        m_ok = false;
+    return m_ok ? 1 : 0;
+}
+
+int SCA_ConfigTreeSink::End()
+{
+    if (m_open.size() < 2)
+        m_ok = false;
+    else
+        m_open.pop_back();
+    return m_ok ? 1 : 0;
+}
+
+int SCA_ConfigTreeSink::TakeEntries(SCA_ConfigObj* from)
+{
+    if (!from || from == m_open.back())
+        m_ok = false;
+    if (m_ok)
+        m_open.back()->TakeEntries(from->m_fields);
+    return m_ok ? 1 : 0;
+}
+
+int SCA_ConfigTreeSink::CopyTree(SCA_ConfigObj* tree)
+{
+    SCA_ConfigObj* child = m_ok && tree ? m_open.back()->AddConfigObj(tree->GetName()) : nullptr;
+    m_ok = child && child->SetContent(tree);
+    return m_ok ? 1 : 0;
+}
+
+int SCA_ConfigText::Add(char kind, const char* name, const char* value, std::size_t length)
+{
+    if (m_open.empty())
+        m_ok = false;
+    if (!Append(kind, name, value, length))
+        return 0;
+    ++m_counts[m_open.back()];
+    return 1;
+}
+
+int SCA_ConfigText::Append(char kind, const char* name, const char* value, std::size_t length)
+{
+    if (!m_ok || !name) {
+        m_ok = false;
+        return 0;
+    }
+    const std::size_t nameLength = std::strlen(name);
+    const std::size_t size = 1 + nameLength + (kind == kRecField ? 1 + length : 0);
+    if (size > UINT32_MAX) {
+        m_ok = false;
+        return 0;
+    }
+    const std::uint32_t stored = static_cast<std::uint32_t>(size);
+    const std::size_t at = m_records.size();
+    m_records.resize(at + sizeof stored + size);
+    char* p = m_records.data() + at;
+    std::memcpy(p, &stored, sizeof stored);
+    p += sizeof stored;
+    *p++ = kind;
+    std::memcpy(p, name, nameLength);
+    if (kind == kRecField) {
+        p[nameLength] = '\0';
+        if (length)
+            std::memcpy(p + nameLength + 1, value, length);
+    }
+    return 1;
+}
+
+int SCA_ConfigText::Bytes(const char* name, const char* value, std::size_t length)
+{
+    return Add(value ? kRecField : kRecNoValue, name, value, length);
+}
+
+int SCA_ConfigText::Begin(const char* name)
+{
+    if (m_counts.empty()) {
+        // The root object: no parent counts it.
+        if (!Append(kRecObject, name, nullptr, 0))
+            return 0;
+    } else if (!Add(kRecObject, name, nullptr, 0)) {
+        return 0;
+    }
+    m_open.push_back(m_counts.size());
+    m_counts.push_back(0);
+    return 1;
+}
+
+int SCA_ConfigText::End()
+{
+    if (m_open.empty())
+        m_ok = false;
+    else
+        m_open.pop_back();
+    return m_ok ? 1 : 0;
+}
+
+int SCA_ConfigText::Entries(SCA_ConfigObj* obj)
+{
+    for (SCA_Field* f = obj->GetHead(); f && m_ok; f = f->GetNext()) {
+        if (f->IsConfigObj()) {
+            if (Begin(f->GetName()))
+                Entries(static_cast<SCA_ConfigObj*>(f));
+            End();
+        } else {
+            Bytes(f->GetName(), f->GetValue(), f->GetValueLength());
+        }
+    }
+    return m_ok ? 1 : 0;
+}
+
+int SCA_ConfigText::TakeEntries(SCA_ConfigObj* from)
+{
+    if (!from)
+        m_ok = false;
+    return m_ok ? Entries(from) : 0;
+}
+
+int SCA_ConfigText::CopyTree(SCA_ConfigObj* tree)
+{
+    if (!tree || !Begin(tree->GetName()))
+        return m_ok = false, 0;
+    Entries(tree);
+    return End();
+}
+
+void SCA_ConfigText::Clear()
+{
+    m_records.clear();
+    m_counts.clear();
+    m_open.clear();
+    m_ok = true;
+}
+
+int SCA_ConfigText::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error,
+    mode_t mode) const
+{
+    if (error)
+        *error = SCA_CFG_ERR_NONE;
+    // Only a whole tree is written: every object closed, nothing refused.
+    if (!m_ok || m_counts.empty() || !m_open.empty()) {
+        if (error)
+            *error = SCA_CFG_ERR_IO;
+        return 0;
+    }
+    SCA_StringStor store;
+    store.SetFileMode(mode);
+    int ok = path && store.Create(path)
+        && store.WriteString("%s %u " SCA_FMT_UL " " SCA_FMT_UL, kMagic, kFormatVersion, fileType, version);
+    std::string scratch;
+    std::size_t object = 0;
+    const char* p = m_records.data();
+    const char* end = p + m_records.size();
+    while (ok && p < end) {
+        std::uint32_t size;
+        std::memcpy(&size, p, sizeof size);
+        p += sizeof size;
+        if (*p == kRecObject) {
+            char count[16];
+            char* countEnd = std::to_chars(count, count + sizeof count, m_counts[object++]).ptr;
+            scratch.assign(p, size);
+            scratch.push_back('\0');
+            scratch.append(count, countEnd);
+            ok = store.WriteRaw(scratch.data(), scratch.size());
+        } else {
+            ok = store.WriteRaw(p, size);
+        }
+        p += size;
+    }
+    if (!ok || !store.Close()) {
+        if (error)
+            *error = SCA_CFG_ERR_IO;
+        return 0;
+    }
     return 1;
 }

@@ -181,6 +181,8 @@ public:
     int Decrypt(const char* keyText, SCA_ULONG reserved1, SCA_ULONG reserved2);
 
 private:
+    friend class SCA_ConfigTreeSink;
+
     SCA_Field* FindPlainField(const char* name);
     const char* ValueOf(const char* name, std::size_t* length);
     template <class T>

@@ -1,4 +1,5 @@
 #include "SCA_ConfigObj.h"
+#include "SCA_ConfigSink.h"
 #include "SCA_DataRoot.h"
 #include "SCA_StringStor.h"
 
@@ -585,6 +586,60 @@ TEST_F(ConfigObjFiles, TreeSurvivesSaveAndLoadExactly)
 
     ASSERT_EQ(loaded.Load(path.c_str(), 1011, &error), 1);
     EXPECT_EQ(loaded.IsEqualTree(&tree), 1);
+}
+
+// Records written without a tree give the file the tree's save gives, byte
+// for byte (values without value, zero bytes, escapes, nested counts), and
+// one text serves again after Clear.
+TEST_F(ConfigObjFiles, RecordsWrittenWithoutATreeAreTheTreesFile)
+{
+    std::string fromTree = ReadFile(SavedTree());
+    SCA_ConfigText text;
+    for (int round = 0; round < 2; ++round) {
+        text.Clear();
+        SCA_ConfigObj tree("UserConfig");
+        FillTree(tree);
+        ASSERT_EQ(text.Begin("UserConfig"), 1);
+        ASSERT_EQ(text.TakeEntries(&tree), 1);
+        ASSERT_EQ(text.End(), 1);
+        std::string path = Path("text.bkx").string();
+        SCA_ULONG error = 99;
+        ASSERT_EQ(text.Save(path.c_str(), 1011, 9, &error, 0600), 1);
+        EXPECT_EQ(error, SCA_CFG_ERR_NONE);
+        EXPECT_EQ(ReadFile(path), fromTree) << "round " << round;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// Only a whole tree is written: a save with an object still open, or after
+// a refused record, fails and leaves the file as it was.
+TEST_F(ConfigObjFiles, RecordsOfAnUnfinishedTreeAreNotSaved)
+{
+    std::string path = SavedTree();
+    std::string before = ReadFile(path);
+    SCA_ConfigText open;
+    ASSERT_EQ(open.Begin("UserConfig"), 1);
+    ASSERT_EQ(open.Begin("Child"), 1);
+    ASSERT_EQ(open.Text("Key", "value"), 1);
+    ASSERT_EQ(open.End(), 1);
+    SCA_ULONG error = 0;
+    EXPECT_EQ(open.Save(path.c_str(), 1011, 9, &error, 0600), 0);
+    EXPECT_EQ(error, SCA_CFG_ERR_IO);
+
+    SCA_ConfigText refused;
+    ASSERT_EQ(refused.Begin("UserConfig"), 1);
+    EXPECT_EQ(refused.Text(nullptr, "value"), 0);
+    EXPECT_EQ(refused.End(), 0);
+    EXPECT_EQ(refused.Save(path.c_str(), 1011, 9, &error, 0600), 0);
+
+    SCA_ConfigText twoRoots;
+    ASSERT_EQ(twoRoots.Begin("UserConfig"), 1);
+    ASSERT_EQ(twoRoots.End(), 1);
+    EXPECT_EQ(twoRoots.Begin("Other"), 0);
+    EXPECT_EQ(twoRoots.Save(path.c_str(), 1011, 9, &error, 0600), 0);
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(ConfigObjFiles, TreeSurvivesMemoryStore)

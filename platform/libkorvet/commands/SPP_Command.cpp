@@ -1,5 +1,6 @@
 #include "SPP_Command.h"
 
+#include "SCA_ConfigSink.h"
 #include "SCA_KorvetText.h"
 #include "SCA_SearchRuleFactory.h"
 
@@ -51,17 +52,19 @@ int SPP_Command::Serialize(SCA_ConfigObj* obj)
 {
     if (!obj)
         return 0;
-    obj->AddField("Id", m_id);
-    obj->AddField("Name", static_cast<const char*>(m_name));
-    obj->AddField("Shortcut", static_cast<const char*>(m_shortcut));
-    obj->AddField("DeleteCommandAfterFinish", static_cast<SCA_LONG>(m_deleteAfterFinish));
-    SCA_ConfigObj* rules = obj->AddConfigObj("SearchRules");
-    if (!rules || !m_searchRules.Serialize(rules))
+    SCA_ConfigTreeSink sink(obj);
+    return WriteCommon(sink);
+}
+
+int SPP_Command::WriteCommon(SCA_ConfigSink& sink)
+{
+    sink.Ulong("Id", m_id);
+    sink.Text("Name", m_name);
+    sink.Text("Shortcut", m_shortcut);
+    sink.Long("DeleteCommandAfterFinish", m_deleteAfterFinish);
+    if (!sink.Begin("SearchRules") || !m_searchRules.Write(sink) || !sink.End())
         return 0;
-    SCA_ConfigObj* exclude = obj->AddConfigObj("ExcludeDirs");
-    if (!exclude || !exclude->CopyFrom(&m_excludeDirs))
-        return 0;
-    return 1;
+    return sink.CopyTree(&m_excludeDirs);
 }
 
 int SPP_Command::Deserialize(SCA_ConfigObj* obj)
@@ -92,18 +95,23 @@ int SPP_Command::Deserialize(SCA_ConfigObj* obj)
 
 int SPP_Command::SerializeInputs(SCA_ConfigObj* obj, SCA_List<SCA_ULONG>* inputs)
 {
-    if (!obj || !inputs)
+    if (!obj)
         return 0;
-    SCA_ConfigObj* child = obj->AddConfigObj("Inputs");
-    if (!child)
+    SCA_ConfigTreeSink sink(obj);
+    return WriteInputs(sink, inputs);
+}
+
+int SPP_Command::WriteInputs(SCA_ConfigSink& sink, SCA_List<SCA_ULONG>* inputs)
+{
+    if (!inputs || !sink.Begin("Inputs"))
         return 0;
     for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
         char type[16];
         std::snprintf(type, sizeof(type), SCA_FMT_UL, it->element);
-        if (!child->AddField(type, static_cast<const char*>(it->name ? it->name : "")))
+        if (!sink.Text(type, it->name ? it->name : ""))
             return 0;
     }
-    return 1;
+    return sink.End();
 }
 
 int SPP_Command::DeserializeInputs(SCA_ConfigObj* obj, SCA_List<SCA_ULONG>* inputs)

@@ -10,6 +10,7 @@
 #include "SCA_List.h"
 #include "SCA_SearchRuleList.h"
 
+class SCA_ConfigSink;
 class SPP_ConfigUser;
 
 class SPP_Command : public SCA_Object {
@@ -40,6 +41,9 @@ public:
     int ClearAll();
 
     virtual int Serialize(SCA_ConfigObj* obj);
+    // The base's part of the stored form, the one description Serialize
+    // builds into an object.
+    int WriteCommon(SCA_ConfigSink& sink);
     // Keys the object lacks leave their fields as they are; the rules and
     // excluded directories are replaced when the object has them.
     virtual int Deserialize(SCA_ConfigObj* obj);
@@ -52,6 +56,7 @@ public:
     // 1 file). Stored as a child "Inputs" holding one field per input, in
     // order, named by the type in decimal with the path as value.
     static int SerializeInputs(SCA_ConfigObj* obj, SCA_List<SCA_ULONG>* inputs);
+    static int WriteInputs(SCA_ConfigSink& sink, SCA_List<SCA_ULONG>* inputs);
     // Replaces the inputs with the stored ones (none stored: left as is).
     static int DeserializeInputs(SCA_ConfigObj* obj, SCA_List<SCA_ULONG>* inputs);
     // 1 when an input of that type has exactly that path.

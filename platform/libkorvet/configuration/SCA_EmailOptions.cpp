@@ -9,10 +9,19 @@ void SCA_EmailOptions::SetSubject(const char* text)
 
 int SCA_EmailOptions::Serialize(SCA_ConfigObj* parent, const char* name)
 {
-    if (!parent || !name)
+    if (!parent)
         return 0;
-    SCA_ConfigObj* child = parent->AddConfigObj(name);
-    return child ? Serialize(child, SPP_SECRET_SEALED) : 0;
+    SCA_ConfigTreeSink sink(parent);
+    return Write(sink, name);
+}
+
+int SCA_EmailOptions::Write(SCA_ConfigSink& sink, const char* name)
+{
+    if (!name || !sink.Begin(name))
+        return 0;
+    SPP_CfgWriter w(sink, SPP_SECRET_SEALED);
+    Bind(w);
+    return sink.End() && w.Ok() ? 1 : 0;
 }
 
 int SCA_EmailOptions::Deserialize(SCA_ConfigObj* parent, const char* name)

@@ -6,6 +6,7 @@
 #include "SCA_Types.h"
 
 class SCA_ConfigObj;
+class SCA_ConfigSink;
 
 class SCA_EmailOptions : public SCA_Object {
 public:
@@ -34,6 +35,7 @@ public:
 
     // Into / from the child object of that name under parent.
     int Serialize(SCA_ConfigObj* parent, const char* name);
+    int Write(SCA_ConfigSink& sink, const char* name);
     int Deserialize(SCA_ConfigObj* parent, const char* name);
     // The fields themselves, in obj.
     int Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm = 0);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "SCA_ConfigObj.h"
+#include "SCA_ConfigSink.h"
 #include "SCA_RecordText.h"
 #include "SCA_Report.h"
 #include "SCA_SecretBox.h"
@@ -34,43 +35,47 @@ constexpr const char SPP_SECRET_PLACEHOLDER_TEXT[] = "********";
 class SPP_CfgWriter {
 public:
     SPP_CfgWriter(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED)
-        : m_obj(obj), m_form(secretForm), m_ok(obj != nullptr) {}
+        : m_tree(obj), m_sink(&m_tree), m_form(secretForm), m_ok(obj != nullptr) {}
+    SPP_CfgWriter(SCA_ConfigSink& sink, SCA_ULONG secretForm)
+        : m_tree(nullptr), m_sink(&sink), m_form(secretForm), m_ok(true) {}
+    SPP_CfgWriter(const SPP_CfgWriter&) = delete;
+    SPP_CfgWriter& operator=(const SPP_CfgWriter&) = delete;
 
-    void U32(const char* name, SCA_ULONG& v) { Put(name, v); }
-    void U16(const char* name, SCA_USHORT& v) { Put(name, v); }
-    void U64(const char* name, SCA_UINT64& v) { Put(name, v); }
-    void Dbl(const char* name, double& v) { Put(name, v); }
-    void Int(const char* name, int& v) { Put(name, static_cast<SCA_LONG>(v)); }
+    void U32(const char* name, SCA_ULONG& v) { if (m_ok) Done(m_sink->Ulong(name, v)); }
+    void U16(const char* name, SCA_USHORT& v) { if (m_ok) Done(m_sink->Ulong(name, v)); }
+    void U64(const char* name, SCA_UINT64& v) { if (m_ok) Done(m_sink->Uint64(name, v)); }
+    void Dbl(const char* name, double& v) { if (m_ok) Done(m_sink->Double(name, v)); }
+    void Int(const char* name, int& v) { if (m_ok) Done(m_sink->Long(name, v)); }
     template <std::size_t N>
-    void Text(const char* name, char (&buf)[N]) { Put(name, static_cast<const char*>(buf)); }
+    void Text(const char* name, char (&buf)[N]) { if (m_ok) Done(m_sink->Text(name, buf)); }
     template <std::size_t N>
     void Secret(const char* name, char (&buf)[N])
     {
         if (!m_ok)
             return;
         if (m_form == SPP_SECRET_CLEAR || !buf[0]) {
-            Put(name, static_cast<const char*>(buf));
+            Done(m_sink->Text(name, buf));
         } else if (m_form == SPP_SECRET_PLACEHOLDER) {
-            Put(name, SPP_SECRET_PLACEHOLDER_TEXT);
+            Done(m_sink->Text(name, SPP_SECRET_PLACEHOLDER_TEXT));
         } else {
             std::string sealed;
             if (!SCA_SealSecret(buf, &sealed))
                 m_ok = false;    // never fall back to the clear text
             else
-                Put(name, sealed.c_str());
+                Done(m_sink->Text(name, sealed.c_str()));
         }
     }
     bool Ok() const { return m_ok; }
 
 private:
-    template <class V>
-    void Put(const char* name, V v)
+    void Done(int stored)
     {
-        if (m_ok && !m_obj->AddField(name, v))
+        if (!stored)
             m_ok = false;
     }
 
-    SCA_ConfigObj* m_obj;
+    SCA_ConfigTreeSink m_tree;
+    SCA_ConfigSink* m_sink;
     SCA_ULONG m_form;
     bool m_ok;
 };

@@ -1,6 +1,6 @@
 #include "SCA_SearchRule.h"
 
-#include "SCA_ConfigObj.h"
+#include "SCA_ConfigSink.h"
 #include "SCA_KorvetText.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
@@ -134,7 +134,13 @@ int SCA_SearchRule::Serialize(SCA_ConfigObj* obj)
 {
     if (!obj)
         return 0;
-    SCA_SearchRuleConfigWriter io(obj);
+    SCA_ConfigTreeSink sink(obj);
+    return Write(sink);
+}
+
+int SCA_SearchRule::Write(SCA_ConfigSink& sink)
+{
+    SCA_SearchRuleConfigWriter io(sink);
     SCA_ULONG type = m_ruleType;
     if (!io.Ulong("RuleType", type) || !io.Ulong("RuleId", m_ruleId) ||
         !io.Text("RuleName", m_ruleName, sizeof(m_ruleName)) || !io.Ulong("Operator", m_operator))

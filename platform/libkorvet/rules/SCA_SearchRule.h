@@ -12,6 +12,7 @@
 #include "SCA_Object.h"
 
 class SCA_ConfigObj;
+class SCA_ConfigSink;
 class SCA_Event;
 class SCA_FileTask;
 class SCA_SearchRuleFactory;
@@ -139,7 +140,10 @@ public:
 
     // Stored forms: the rule's keys and values in a configuration object
     // (the type is read by the list, which makes the rule from it).
-    virtual int Serialize(SCA_ConfigObj* obj);
+    // Write is the one description of that form (Serialize builds it into
+    // the object).
+    int Serialize(SCA_ConfigObj* obj);
+    virtual int Write(SCA_ConfigSink& sink);
     virtual int Deserialize(SCA_ConfigObj* obj, SCA_SearchRuleFactory* factory);
     // Writes the rule as one <rule> element at the level, one child
     // element per key; reads it back from such an element (names in any

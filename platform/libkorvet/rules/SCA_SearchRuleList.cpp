@@ -2,7 +2,7 @@
 
 #include "SPP_FilterKinds.h"
 
-#include "SCA_ConfigObj.h"
+#include "SCA_ConfigSink.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
@@ -281,13 +281,12 @@ int SCA_SearchRuleList::ExchangeValues(SCA_SearchRuleIo& io)
     return 1;
 }
 
-int SCA_SearchRuleList::Serialize(SCA_ConfigObj* obj)
+int SCA_SearchRuleList::Write(SCA_ConfigSink& sink)
 {
-    if (!SCA_SearchRule::Serialize(obj))
+    if (!SCA_SearchRule::Write(sink))
         return 0;
     for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next) {
-        SCA_ConfigObj* child = obj->AddConfigObj("Rule");
-        if (!child || !it->element->Serialize(child))
+        if (!sink.Begin("Rule") || !it->element->Write(sink) || !sink.End())
             return 0;
     }
     return 1;

@@ -63,7 +63,7 @@ public:
 
     // Into the given object: the list's own keys and one child "Rule" per
     // rule, in order (a nested list's rules below its child).
-    int Serialize(SCA_ConfigObj* obj) override;
+    int Write(SCA_ConfigSink& sink) override;
     // Replaces the rules with those of the object. A null factory uses one
     // made on the list's user configuration. A rule of a type the factory
     // does not know fails the whole read, which then leaves no rule.

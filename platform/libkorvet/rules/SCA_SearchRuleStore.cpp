@@ -1,5 +1,7 @@
 #include "SCA_SearchRuleStore.h"
 
+#include "SCA_ConfigSink.h"
+
 #include "SCA_ConfigObj.h"
 #include "SCA_KorvetText.h"
 #include "SCA_XmlTextBuilder.h"
@@ -14,22 +16,22 @@
 
 int SCA_SearchRuleConfigWriter::Ulong(const char* key, SCA_ULONG& value)
 {
-    return m_obj->AddField(key, value) ? 1 : 0;
+    return m_sink.Ulong(key, value);
 }
 
 int SCA_SearchRuleConfigWriter::Uint64(const char* key, SCA_UINT64& value)
 {
-    return m_obj->AddField(key, value) ? 1 : 0;
+    return m_sink.Uint64(key, value);
 }
 
 int SCA_SearchRuleConfigWriter::Text(const char* key, char* buffer, SCA_ULONG)
 {
-    return m_obj->AddField(key, static_cast<const char*>(buffer)) ? 1 : 0;
+    return m_sink.Text(key, buffer);
 }
 
 int SCA_SearchRuleConfigWriter::HeapText(const char* key, char*& text)
 {
-    return m_obj->AddField(key, static_cast<const char*>(text ? text : "")) ? 1 : 0;
+    return m_sink.Text(key, text ? text : "");
 }
 
 int SCA_SearchRuleConfigReader::Ulong(const char* key, SCA_ULONG& value)

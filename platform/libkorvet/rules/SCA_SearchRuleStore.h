@@ -3,16 +3,19 @@
 // its text the value). Internal to the rule classes.
 #pragma once
 
+#include "SCA_ConfigSink.h"
 #include "SCA_SearchRuleIo.h"
 
 #include <pugixml.hpp>
 
-class SCA_ConfigObj;
 class SCA_XmlTextBuilder;
 
 class SCA_SearchRuleConfigWriter : public SCA_SearchRuleIo {
 public:
-    explicit SCA_SearchRuleConfigWriter(SCA_ConfigObj* obj) : m_obj(obj) {}
+    explicit SCA_SearchRuleConfigWriter(SCA_ConfigObj* obj) : m_tree(obj), m_sink(m_tree) {}
+    explicit SCA_SearchRuleConfigWriter(SCA_ConfigSink& sink) : m_tree(nullptr), m_sink(sink) {}
+    SCA_SearchRuleConfigWriter(const SCA_SearchRuleConfigWriter&) = delete;
+    SCA_SearchRuleConfigWriter& operator=(const SCA_SearchRuleConfigWriter&) = delete;
     int IsLoading() const override { return 0; }
     int Ulong(const char* key, SCA_ULONG& value) override;
     int Uint64(const char* key, SCA_UINT64& value) override;
@@ -20,7 +23,8 @@ public:
     int HeapText(const char* key, char*& text) override;
 
 private:
-    SCA_ConfigObj* m_obj;
+    SCA_ConfigTreeSink m_tree;
+    SCA_ConfigSink& m_sink;
 };
 
 class SCA_SearchRuleConfigReader : public SCA_SearchRuleIo {

@@ -1,6 +1,7 @@
 #include "DupConfigFixture.h"
 
 #include "SCA_SearchRuleFactory.h"
+#include "SCA_SecretBox.h"
 #include "SCA_SearchRuleText.h"
 #include "TestCaseName.h"
 
@@ -413,6 +414,160 @@ TEST_F(DupConfigUserTest, CommandLookupsGoThroughTheList)
     EXPECT_EQ(base, c);
     EXPECT_FALSE(m_user->GetCommandByKey("F1", &base));
     EXPECT_FALSE(m_user->GetCommand(static_cast<const char*>(nullptr), &c));
+}
+
+// A reading is numbered when it is read: written out of order, the older
+// state never replaces the newer one; a reading used again is a new state.
+TEST_F(DupConfigUserTest, AnOlderReadingNeverReplacesANewerOne)
+{
+    SCA_ULONG id = 0, err = 0;
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("First", &id));
+    SCA_DupConfigReading older, newer;
+    ASSERT_TRUE(m_user->ReadForSave(&older));
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("Second", &id));
+    ASSERT_TRUE(m_user->ReadForSave(&newer));
+    ASSERT_TRUE(m_user->WriteReading(newer, &err));
+    ASSERT_TRUE(m_user->WriteReading(older, &err));
+    SCA_DupConfigUser back(m_product.get(), nullptr);
+    ASSERT_TRUE(back.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(back.LoadConfig(m_product.get(), &err));
+    EXPECT_TRUE(back.IsCommandExists("Second"));
+
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("Third", &id));
+    ASSERT_TRUE(m_user->ReadForSave(&older));
+    ASSERT_TRUE(m_user->WriteReading(older, &err));
+    SCA_DupConfigUser again(m_product.get(), nullptr);
+    ASSERT_TRUE(again.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(again.LoadConfig(m_product.get(), &err));
+    EXPECT_EQ(again.GetCommandCount(), 3u);
+}
+
+// The save writes the file's records straight from the configuration; the
+// file must hold the very bytes the configuration's tree is saved as. Sealed
+// secrets differ between any two saves (each seal has its own nonce), so
+// they compare by what they open to.
+class DupConfigSavedBytesTest : public DupConfigUserTest {
+protected:
+    // Texts holding every byte the file escapes, line ends, UTF-8 and the
+    // escape's own backslash.
+    static std::string Tricky(const std::string& tag)
+    {
+        return tag + " a\\0b\\\\c\nline two\r\n\xC3\xBC\xE2\x9C\x93 \xF0\x9F\x93\x81 end\\";
+    }
+
+    void FillRich(SCA_DupConfigUser* u)
+    {
+        FillEverything(u);
+        u->SetServerPassword("server-secret");
+        u->SetEmailPassword("mail-secret");
+        u->SetConnectPassword("connect-secret");
+        SCA_SearchRuleFactory factory(u, 1);
+        for (int i = 0; i < 3; ++i) {
+            SCA_ULONG id = 0;
+            std::string name = Tricky("cmd" + std::to_string(i));
+            ASSERT_TRUE(u->GetCommandList()->AddCommand(name.c_str(), &id));
+            SCA_DupCommand* c = nullptr;
+            ASSERT_TRUE(u->GetCommand(id, &c));
+            c->SetReportTitle(Tricky("title").c_str());
+            c->SetSaveReportFile(("/reports/" + Tricky("out") + std::string(1200, 'r')).c_str());
+            c->SetSendReportAddress("ops@example.org");
+            c->GetSendReportOptions()->SetSubject(Tricky("subject").c_str());
+            c->SetTotalSpace(0xFFFFFFFFFFull + i);
+            c->SetLastReportId(SCA_NONE);
+            c->AddInputDir(("/data/" + Tricky("in")).c_str());
+            c->AddInput(SCA_DUP_INPUT_FILE, "/data/b.txt");
+            c->GetExcludeDirs()->AddField(("/data/" + Tricky("ex")).c_str(), "", 0);
+            SCA_SearchRule* rule = nullptr;
+            ASSERT_TRUE(c->GetSearchRules()->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE));
+            static_cast<SCA_SearchRuleText*>(rule)->SetValue(Tricky("rule").c_str());
+            SCA_SearchRule* nested = nullptr;
+            ASSERT_TRUE(c->GetSearchRules()->AddRule(&factory, SCA_RULE_NESTED, &nested, SCA_NONE, SCA_NONE));
+            auto* inner = static_cast<SCA_SearchRuleList*>(nested);
+            inner->SetRuleLogic(1);
+            ASSERT_TRUE(inner->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE));
+            static_cast<SCA_SearchRuleText*>(rule)->SetValue("*.txt");
+            SCA_SearchRule* deeper = nullptr;
+            ASSERT_TRUE(inner->AddRule(&factory, SCA_RULE_NESTED, &deeper, SCA_NONE, SCA_NONE));
+            ASSERT_TRUE(static_cast<SCA_SearchRuleList*>(deeper)->AddRule(&factory, SCA_RULE_FILE_NAME, &rule,
+                                                                         SCA_NONE, SCA_NONE));
+            SCA_DupAction* a = nullptr;
+            ASSERT_TRUE(c->AddAction(&a));
+            a->SetActionType(SCA_DUP_ACTION_MOVE);
+            a->SetActionValue(("/moved/" + Tricky("to")).c_str());
+            ASSERT_TRUE(c->AddAction(&a));
+            a->SetOriginalMode(SCA_DUP_ORIGINAL_LOCATION);
+            a->SetOriginalLocation(Tricky("keep").c_str());
+            ASSERT_TRUE(a->GetSelectRules()->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE));
+            static_cast<SCA_SearchRuleText*>(rule)->SetValue(Tricky("select").c_str());
+        }
+        u->GetCustomConfigs()->AddField(Tricky("custom").c_str(), Tricky("value").c_str());
+    }
+
+    // The file's lines, unescaped, each sealed value replaced by what it
+    // opens to; *sealed counts them.
+    static std::vector<std::string> OpenedLines(const std::string& path, int* sealed)
+    {
+        std::string bytes = ReadFile(path);
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            char c = bytes[i];
+            if (c == '\n') {
+                std::size_t zero = line.find('\0');
+                if (zero != std::string::npos && SCA_SecretBox::IsSealed(line.c_str() + zero + 1)) {
+                    std::string plain;
+                    EXPECT_TRUE(SCA_OpenSecret(line.c_str() + zero + 1, &plain)) << line.substr(0, zero);
+                    line = line.substr(0, zero + 1) + "opened:" + plain;
+                    ++*sealed;
+                }
+                lines.push_back(line);
+                line.clear();
+            } else if (c == '\\' && i + 1 < bytes.size()) {
+                char e = bytes[++i];
+                line.push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e == '0' ? '\0' : e);
+            } else {
+                line.push_back(c);
+            }
+        }
+        EXPECT_TRUE(line.empty()) << "the file does not end with a line end";
+        return lines;
+    }
+};
+
+TEST_F(DupConfigSavedBytesTest, SaveWritesTheBytesOfTheConfigurationsTree)
+{
+    FillRich(m_user.get());
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(m_user->SaveConfig(&err));
+
+    SCA_ConfigObj tree("DupConf");
+    ASSERT_TRUE(m_user->Serialize(&tree, SPP_SECRET_SEALED));
+    const std::string treePath = (Home() / "tree.conf").string();
+    ASSERT_TRUE(tree.Save(treePath.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &err, 0600));
+
+    int sealedSaved = 0, sealedTree = 0;
+    std::vector<std::string> saved = OpenedLines(ConfigPath(), &sealedSaved);
+    std::vector<std::string> fromTree = OpenedLines(treePath, &sealedTree);
+    EXPECT_EQ(sealedSaved, 3);
+    EXPECT_EQ(sealedTree, 3);
+    ASSERT_EQ(saved.size(), fromTree.size());
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        ASSERT_EQ(saved[i], fromTree[i]) << "line " << i + 1;
+    // Outside the sealed values, byte for byte.
+    std::string a = ReadFile(ConfigPath()), b = ReadFile(treePath);
+    EXPECT_EQ(a.size(), b.size());
+
+    struct stat st {};
+    ASSERT_EQ(stat(ConfigPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // And it reads back as the same configuration.
+    SCA_DupConfigUser back(m_product.get(), nullptr);
+    ASSERT_TRUE(back.Init(m_product.get(), nullptr));
+    ASSERT_TRUE(back.LoadConfig(m_product.get(), &err));
+    auto original = WireForm(m_user.get()), loaded = WireForm(&back);
+    EXPECT_TRUE(original->IsEqualTree(loaded.get()));
+    EXPECT_STREQ(back.GetEmailPassword(), "mail-secret");
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+// Where a record writes its stored form: one description of a record's
+// entries (a Write(SCA_ConfigSink&) member) serves both a configuration tree
+// (SCA_ConfigTreeSink) and the file's own records written straight from the
+// values (SCA_ConfigText), so the two forms cannot drift apart.
+//
+// Entries go to the object opened last; Begin opens a child object at its
+// place among the entries and End closes it. Each call answers 1, or 0 when
+// the entry could not be stored (the sink then refuses everything after).
+#pragma once
+
+#include "SCA_ConfigObj.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class SCA_ConfigSink {
+public:
+    virtual ~SCA_ConfigSink() = default;
+
+    // A field; a null value is a field without value (as a null text is for
+    // SCA_ConfigObj::AddField).
+    virtual int Bytes(const char* name, const char* value, std::size_t length) = 0;
+    virtual int Begin(const char* name) = 0;
+    virtual int End() = 0;
+    // The entries of a tree built aside, in order, at this place; the tree
+    // may be left empty.
+    virtual int TakeEntries(SCA_ConfigObj* from) = 0;
+    // A copy of a kept tree, its name included, as a child object.
+    virtual int CopyTree(SCA_ConfigObj* tree) = 0;
+
+    // The values as SCA_ConfigObj::AddField writes them.
+    int Text(const char* name, const char* text) { return Bytes(name, text, text ? std::strlen(text) : 0); }
+    int Long(const char* name, SCA_LONG value) { return Number(name, value); }
+    int Ulong(const char* name, SCA_ULONG value) { return Number(name, value); }
+    int Uint64(const char* name, SCA_UINT64 value) { return Number(name, value); }
+    int Int64(const char* name, SCA_INT64 value) { return Number(name, value); }
+    int Double(const char* name, double value);
+
+private:
+    template <class T>
+    int Number(const char* name, T value)
+    {
+        char text[24];
+        char* end = std::to_chars(text, text + sizeof text, value).ptr;
+        return Bytes(name, text, static_cast<std::size_t>(end - text));
+    }
+};
+
+// Builds the entries into a configuration tree, below root.
+class SCA_ConfigTreeSink : public SCA_ConfigSink {
+public:
+    explicit SCA_ConfigTreeSink(SCA_ConfigObj* root);
+    int Bytes(const char* name, const char* value, std::size_t length) override;
+    int Begin(const char* name) override;
+    int End() override;
+    int TakeEntries(SCA_ConfigObj* from) override;
+    int CopyTree(SCA_ConfigObj* tree) override;
+
+private:
+    std::vector<SCA_ConfigObj*> m_open;
+    bool m_ok;
+};
+
+// The records of a configuration file, written straight from the values
+// without a tree: the same bytes SCA_ConfigObj::Save writes for the tree of
+// the same entries. Begin the root object first; Save once it is closed.
+// Clear keeps the room for the next use.
+class SCA_ConfigText : public SCA_ConfigSink {
+public:
+    int Bytes(const char* name, const char* value, std::size_t length) override;
+    int Begin(const char* name) override;
+    int End() override;
+    int TakeEntries(SCA_ConfigObj* from) override;
+    int CopyTree(SCA_ConfigObj* tree) override;
+
+    void Clear();
+    void Reserve(std::size_t bytes) { m_records.reserve(bytes); }
+    std::size_t Size() const { return m_records.size(); }
+    // As SCA_ConfigObj::Save with a mode: atomic, the file at mode.
+    int Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error, mode_t mode) const;
+
+private:
+    // Add counts the record in the open object; Append only stores it.
+    int Add(char kind, const char* name, const char* value, std::size_t length);
+    int Append(char kind, const char* name, const char* value, std::size_t length);
+    int Entries(SCA_ConfigObj* obj);
+
+    // Each record: its length (4 bytes, host order), then the bytes of the
+    // line before escaping; an object's record lacks its entry count, kept
+    // in m_counts in the order the objects begin.
+    std::string m_records;
+    std::vector<SCA_ULONG> m_counts;
+    std::vector<std::size_t> m_open;  // indexes into m_counts
+    bool m_ok = true;
+};
