@@ -17,16 +17,25 @@ TEST_F(ScheduleTest, QueuedStartsRunOneAfterAnotherInOrder)
 {
     User()->SetMaxActiveTasks(1);
     std::vector<SCA_ULONG> commands;
+    // The first search is the longest, so that the others are queued while
+    // it runs even on a loaded machine.
     for (int i = 0; i < 3; ++i)
-        commands.push_back(AddCommand("queued" + std::to_string(i), {BusyTree("q" + std::to_string(i), 600)}));
-    // Sampled on the task manager's own thread at every pass.
+        commands.push_back(
+            AddCommand("queued" + std::to_string(i), {BusyTree("q" + std::to_string(i), i == 0 ? 3000 : 600)}));
+    // Sampled on the task manager's own thread at every pass, before the
+    // pass starts what waits: a task queued behind a running one is seen
+    // pending at the next pass at the latest.
     std::mutex lock;
     SCA_ULONG mostRunning = 0;
     std::vector<SCA_ULONG> startOrder;
+    std::map<SCA_ULONG, std::vector<SCA_ULONG>> statesSeen;
     Tm()->SetPassHook([&] {
         std::lock_guard<std::mutex> g(lock);
         SCA_ULONG running = 0;
         Tm()->VisitTasks([&](const SCA_DupTask* t) {
+            std::vector<SCA_ULONG>& seen = statesSeen[t->GetTaskId()];
+            if (seen.empty() || seen.back() != t->GetState())
+                seen.push_back(t->GetState());
             if (t->GetState() == SCA_STATUS_RUNNING || t->GetState() == SCA_STATUS_PAUSED) {
                 ++running;
                 if (std::find(startOrder.begin(), startOrder.end(), t->GetTaskId()) == startOrder.end())
@@ -39,13 +48,18 @@ TEST_F(ScheduleTest, QueuedStartsRunOneAfterAnotherInOrder)
     std::vector<SCA_ULONG> tasks;
     for (SCA_ULONG c : commands)
         tasks.push_back(StartCommand(c, 0));
-    EXPECT_EQ(StateOf(tasks[1]), SCA_STATUS_PENDING);
-    EXPECT_EQ(StateOf(tasks[2]), SCA_STATUS_PENDING);
     for (SCA_ULONG t : tasks)
         EXPECT_EQ(WaitDone(t), SCA_STATUS_COMPLETED);
     std::lock_guard<std::mutex> g(lock);
     EXPECT_EQ(mostRunning, 1u);
     EXPECT_EQ(startOrder, tasks);
+    // The queued ones waited before they ran.
+    for (std::size_t i = 1; i < tasks.size(); ++i) {
+        const std::vector<SCA_ULONG>& seen = statesSeen[tasks[i]];
+        ASSERT_GE(seen.size(), 2u) << "task " << i;
+        EXPECT_EQ(seen[0], SCA_STATUS_PENDING) << "task " << i;
+        EXPECT_EQ(seen[1], SCA_STATUS_RUNNING) << "task " << i;
+    }
 }
 
 TEST_F(ScheduleTest, JobWithStartNowStartsWithinASecondAndAHalf)
