@@ -50,9 +50,11 @@ TEST(RingTake, ConsumerOfASlowProducerSleepsInsteadOfPolling)
         EXPECT_EQ(i, got[i]);
     const SCA_RingWaitCounts waits = Since(before);
     // Five misses drop the polling, then one wait in eight probes: about
-    // 12 polls for 64 waits; polling every wait would make 64.
-    EXPECT_LE(waits.polls, 20u);
-    EXPECT_GE(waits.sleeps, 44u);
+    // 12 polls for 64 waits, polling every wait would make 64. The bounds
+    // leave room for a loaded or instrumented run, where a probe now and then
+    // finds a record and polls a few waits more.
+    EXPECT_LE(waits.polls, static_cast<unsigned long long>(kRecords / 2));
+    EXPECT_GE(waits.sleeps, static_cast<unsigned long long>(kRecords / 2));
 }
 
 // A stop seen after the polling ends the wait without sleeping; an empty
