@@ -1020,8 +1020,10 @@ int SCA_ConfigObj::KeepAside(const char* path, int move, std::string* aside)
     constexpr int kMaxCopies = 10000;
     for (int n = 0; n < kMaxCopies; ++n) {
         std::string name = std::string(path) + ".bad";
-        if (n > 0)
-            name += "." + std::to_string(n);
+        if (n > 0) {
+            name += '.';
+            name += std::to_string(n);
+        }
         int done = move ? MoveToNewName(path, name.c_str()) : CopyToNewFile(path, name.c_str());
         if (done) {
             if (aside)

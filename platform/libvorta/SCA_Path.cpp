@@ -216,8 +216,10 @@ int SCA_NormalizeFileName(const char* name, char* buffer, SCA_ULONG size)
             ch = '_';
     }
     clean.resize(SCA_Utf8CutLength(clean, size - 1));
-    if (clean.empty() || clean == "." || clean == "..")
-        clean = "_";
+    if (clean.empty() || clean == "." || clean == "..") {
+        std::memcpy(buffer, "_", 2);
+        return 1;
+    }
     std::memcpy(buffer, clean.c_str(), clean.size() + 1);
     return 1;
 }

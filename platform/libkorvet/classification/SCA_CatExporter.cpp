@@ -88,8 +88,13 @@ std::string BuildCsv(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& cat
     out += "Category,Files,Bytes,Percent\r\n";
     for (const tagSCA_CLS_CATEGORY* c : cats) {
         SCA_AppendCsvField(out, NameOf(c));
-        out += "," + Number(c->fileCount) + "," + Number(c->diskSpace) + "," +
-               PercentText(SCA_CatExporter::Percent(c->diskSpace, total)) + "\r\n";
+        out += ',';
+        out += Number(c->fileCount);
+        out += ',';
+        out += Number(c->diskSpace);
+        out += ',';
+        out += PercentText(SCA_CatExporter::Percent(c->diskSpace, total));
+        out += "\r\n";
     }
     return out;
 }
