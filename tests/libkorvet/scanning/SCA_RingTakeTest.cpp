@@ -21,7 +21,10 @@ SCA_RingWaitCounts Since(const SCA_RingWaitCounts& before)
 // A consumer whose producer waits on something slow (the disk) gets each
 // record long after any polling could find it: after its first few waits it
 // sleeps at once, polling only now and then to notice a faster producer.
-// (Run with at least four processors: with fewer, polling is a few yields.)
+// The producer here hands a record on only once the consumer has given up
+// and gone to sleep, so every poll misses however slowly this machine (or
+// an instrumented build) polls. (Run with at least four processors: with
+// fewer, polling is a few yields.)
 TEST(RingTake, ConsumerOfASlowProducerSleepsInsteadOfPolling)
 {
     if (!SCA_RingSpinAllowed())
@@ -31,8 +34,13 @@ TEST(RingTake, ConsumerOfASlowProducerSleepsInsteadOfPolling)
     std::vector<Record> records(kRecords);
     const SCA_RingWaitCounts before = SCA_GetRingWaitCounts();
     std::thread producer([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int i = 0; i < kRecords; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            while (Since(before).sleeps <= static_cast<unsigned long long>(i)) {
+                if (std::chrono::steady_clock::now() > giveUp)
+                    return;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
             records[i].id = i;
             ASSERT_EQ(1, ring.Put(&records[i]));
         }
@@ -50,11 +58,11 @@ TEST(RingTake, ConsumerOfASlowProducerSleepsInsteadOfPolling)
         EXPECT_EQ(i, got[i]);
     const SCA_RingWaitCounts waits = Since(before);
     // Five misses drop the polling, then one wait in eight probes: about
-    // 12 polls for 64 waits, polling every wait would make 64. The bounds
-    // leave room for a loaded or instrumented run, where a probe now and then
-    // finds a record and polls a few waits more.
-    EXPECT_LE(waits.polls, static_cast<unsigned long long>(kRecords / 2));
-    EXPECT_GE(waits.sleeps, static_cast<unsigned long long>(kRecords / 2));
+    // 12 polls for 64 waits, each of which ends in a sleep; polling every
+    // wait would make 64 polls.
+    EXPECT_EQ(0u, waits.hits);
+    EXPECT_LE(waits.polls, 16u);
+    EXPECT_EQ(static_cast<unsigned long long>(kRecords), waits.sleeps);
 }
 
 // A stop seen after the polling ends the wait without sleeping; an empty
