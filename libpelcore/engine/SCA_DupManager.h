@@ -259,8 +259,8 @@ private:
     bool IsOtherName(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FILE* file);
     void CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size);
     // Takes the records waiting in the output ring (at least one, or 0
-    // after a wait of up to waitMs).
-    SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max, SCA_ULONG waitMs);
+    // after the wait).
+    SCA_ULONG TakeOutput(SCA_FileTask** tasks, SCA_ULONG max);
     // Hashing work is handed to the workers only while fewer than
     // m_processBacklog tasks wait for them; the rest waits in the pending
     // queue, so that the records keep going round to the scanner instead of

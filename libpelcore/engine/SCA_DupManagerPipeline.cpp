@@ -606,10 +606,10 @@ int SCA_DupManager::ProgressCallback(SCA_UINT64 /*total*/, SCA_UINT64 /*done*/, 
 // ---------------------------------------------------------------------------
 // The engine's thread.
 
-SCA_ULONG SCA_DupManager::TakeOutput(SCA_FileTask** tasks, SCA_ULONG max, SCA_ULONG waitMs)
+SCA_ULONG SCA_DupManager::TakeOutput(SCA_FileTask** tasks, SCA_ULONG max)
 {
     SCA_Event* stopEvent = GetStopEvent();
-    return SCA_RingTakeMany(&m_outputRing, tasks, max, waitMs, [stopEvent] { return stopEvent->IsSet() != 0; });
+    return SCA_RingTakeMany(&m_outputRing, tasks, max, 100, [stopEvent] { return stopEvent->IsSet() != 0; });
 }
 
 void SCA_DupManager::CopyScannerTotals()
@@ -761,14 +761,10 @@ int SCA_DupManager::DoProcess()
         if (m_scanner.GetProcessStatus() != SCA_STATUS_RUNNING && m_outputRing.Count() == 0 &&
             m_processRing.Count() == 0 && m_pendingQueue.Count() == 0 && m_freeRing.Count() == SCA_DUP_TASK_COUNT)
             break;
-        // Every record already waiting is handled in the same pass. The end
-        // of the scan puts nothing in the ring: while the scanner runs, the
-        // wait is kept to a millisecond, so that a run whose last record came
-        // back before the scan ended stops within one of the scan's end
-        // rather than at the ring's time-out.
+        // Every record already waiting is handled in the same pass (the
+        // scanner's end wakes this wait too).
         SCA_FileTask* tasks[SCA_DUP_TASK_COUNT];
-        const SCA_ULONG waitMs = m_scanner.GetProcessStatus() == SCA_STATUS_RUNNING ? 1 : 100;
-        SCA_ULONG count = TakeOutput(tasks, SCA_DUP_TASK_COUNT, waitMs);
+        SCA_ULONG count = TakeOutput(tasks, SCA_DUP_TASK_COUNT);
         // The records were last written on other processors: ask for all the
         // lines the handling reads before handling the first, so that their
         // transfers overlap instead of coming one after another.

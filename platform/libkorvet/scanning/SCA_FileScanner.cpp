@@ -352,6 +352,12 @@ void SCA_FileScanner::SetFinalStatus()
     } else {
         SetProcessStatus(SCA_STATUS_COMPLETED);
     }
+    // The consumer learns of the end now, not at its wait's time-out (the
+    // last records may have reached it before the walk ended): one unit
+    // without a record wakes it, and finding no record it looks at the
+    // status, as after a time-out.
+    if (m_outputQueue && m_outputQueue->GetSemaphore())
+        m_outputQueue->GetSemaphore()->Release();
 }
 
 void SCA_FileScanner::InputRead(bool ok, int code)

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -209,6 +210,27 @@ TEST_P(FileScanner, ExcludedDirectoriesAreSkippedAndCounted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, FileScanner, testing::Values(1u, 4u));
+
+// The end of the walk puts no record in the output ring, so it leaves one
+// semaphore unit more than records there: a consumer waiting on the ring
+// wakes at the end instead of at its wait's time-out.
+TEST_F(Sandbox, EndOfTheWalkWakesTheOutputRingsConsumer)
+{
+    WriteFile("w/a.txt", "a");
+    WriteFile("w/sub/b.txt", "b");
+    ScanRig rig;
+    ASSERT_TRUE(rig.Scanner().AddInput(Path("w").string().c_str(), SCA_SCAN_INPUT_DIR));
+    ASSERT_TRUE(rig.Scanner().StartProcess());
+    while (rig.Scanner().GetProcessStatus() == SCA_STATUS_RUNNING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const SCA_ULONG records = rig.Output().Count();
+    EXPECT_EQ(records, 2u);
+    SCA_ULONG units = 0;
+    while (rig.Output().GetSemaphore()->Wait(0) == SCA_WAIT_OK)
+        ++units;
+    EXPECT_EQ(units, records + 1);
+    rig.Scanner().StopAll();
+}
 
 TEST_F(Sandbox, ScannerWithEveryInputMissingFails)
 {
