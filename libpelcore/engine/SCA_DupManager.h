@@ -55,11 +55,9 @@ typedef int (*SCA_DupUpdateCallback)(tagSCA_DUP_SIGNATURE* group, tagSCA_DUP_FIL
 
 // Number of task records of a run.
 constexpr SCA_ULONG SCA_DUP_TASK_COUNT = 64;
-// Pending tasks beyond which hashing work waits in the workers' queue again.
-// Each costs two small heap blocks (the task and its queue item, about 112
-// bytes) that stay in the engine thread's heap once freed: 65536 of them
-// kept 7 MB resident to the end of a search, while a few thousand already
-// keep the workers busy and the scan going.
+// Pending tasks beyond which hashing work waits in the workers' queue again:
+// a few thousand already keep the workers busy and the scan going, and the
+// pending queue's array (40 bytes a task) stays small.
 constexpr SCA_ULONG SCA_DUP_MAX_PENDING = 4096;
 
 class SCA_DupManager : public SPP_ProcManager, public SCA_ThreadObj {
@@ -197,7 +195,10 @@ protected:
     int AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* pool, tagSCA_DUP_SIZE* sizeGroup,
                      const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName,
                      const SCA_DupFileStamp& stamp);
-    int AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size);
+    // Queues hashing work for a file whose record has gone back, with the
+    // groups its result goes to (crcGroup for type 3 only).
+    int AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size,
+                       tagSCA_DUP_SIZE* sizeGroup, tagSCA_DUP_CRC* crcGroup);
     int ReleaseTask(SCA_FileTask* task);
     int AllocTasks();
     int ReleaseTasks();
@@ -273,7 +274,8 @@ private:
     // and frees the record when the workers have enough waiting (and fewer
     // than SCA_DUP_MAX_PENDING tasks are pending: a scan far ahead of the
     // hashing costs half a megabyte at most).
-    int SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size);
+    int SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size,
+                   tagSCA_DUP_SIZE* sizeGroup, tagSCA_DUP_CRC* crcGroup);
     // Gives pending tasks records (freed ones first) while the workers'
     // queue has room.
     void ServePending();
@@ -328,7 +330,7 @@ private:
     SCA_SharedValue<SCA_ULONG> m_processedDirs{0};
     SCA_SharedValue<SCA_ULONG> m_processedFiles{0};
     SCA_SharedValue<SCA_UINT64> m_processedSpace{0};
-    SCA_Queue<SCA_DupPendingTask*> m_pendingQueue;
+    SCA_DupPendingRing m_pendingQueue;
     SCA_FastDataQueue<SCA_FileTask*> m_freeRing;
     SCA_FastDataQueue<SCA_FileTask*> m_processRing;
     SCA_FastDataQueue<SCA_FileTask*> m_outputRing;
@@ -418,6 +420,15 @@ private:
     const Identity* ReadIdentity(tagSCA_DUP_FILE* file);
     // Keeps the identity a hashing step read for a file with several names.
     int NoteIdentity(tagSCA_DUP_FILE* file, const SCA_FileTask* task);
+    // The groups a record's hashing result goes to, by the record's id, set
+    // when the engine hands the record to the workers: the result is filed
+    // without looking its size (and, for type 3, its CRC) up again.
+    struct TaskGroups {
+        tagSCA_DUP_SIZE* size;
+        tagSCA_DUP_CRC* crc;
+    };
+    TaskGroups m_taskGroups[SCA_DUP_TASK_COUNT] = {};
+    void SetTaskGroups(SCA_FileTask* task, tagSCA_DUP_SIZE* sizeGroup, tagSCA_DUP_CRC* crcGroup);
     SCA_FileTask* m_toProcess[SCA_DUP_TASK_COUNT];
     SCA_FileTask* m_toFree[SCA_DUP_TASK_COUNT];
     SCA_ULONG m_toProcessCount = 0;

@@ -231,13 +231,19 @@ SCA_ULONG SCA_DupManager::GetDirId(SCA_FileTask* task)
     return id;
 }
 
-int SCA_DupManager::AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size)
+int SCA_DupManager::AddPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size,
+                                   tagSCA_DUP_SIZE* sizeGroup, tagSCA_DUP_CRC* crcGroup)
 {
-    std::unique_ptr<SCA_DupPendingTask> pending(new (std::nothrow) SCA_DupPendingTask(file, type, crc, size));
-    if (!pending || !m_pendingQueue.Put(pending.get()))
-        return 0;
-    pending.release();
-    return 1;
+    SCA_DupPendingTask pending(file, type, crc, size);
+    pending.m_sizeGroup = sizeGroup;
+    pending.m_crcGroup = crcGroup;
+    return m_pendingQueue.Put(pending) ? 1 : 0;
+}
+
+void SCA_DupManager::SetTaskGroups(SCA_FileTask* task, tagSCA_DUP_SIZE* sizeGroup, tagSCA_DUP_CRC* crcGroup)
+{
+    // Every record of a run comes from AllocTasks, numbered below the count.
+    m_taskGroups[task->GetId() % SCA_DUP_TASK_COUNT] = TaskGroups{sizeGroup, crcGroup};
 }
 
 int SCA_DupManager::ReleaseTask(SCA_FileTask* task)
@@ -255,30 +261,30 @@ bool SCA_DupManager::ProcessQueueFull() const
 
 bool SCA_DupManager::TakePending(SCA_FileTask* task)
 {
-    SCA_DupPendingTask* taken = nullptr;
-    if (!m_pendingQueue.Get(&taken))
+    SCA_DupPendingTask pending;
+    if (!m_pendingQueue.Get(&pending))
         return false;
-    std::unique_ptr<SCA_DupPendingTask> pending(taken);
-    BuildFullName(pending->m_file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName));
-    task->SetSize(pending->m_size);
-    task->SetTaskType(pending->m_type);
-    task->SetCrc(pending->m_crc);
-    task->SetUserData(pending->m_file);
-    pending.reset();
+    BuildFullName(pending.m_file, task->GetFileInfo()->FullName, sizeof(tagSPP_FILE_INFO::FullName));
+    task->SetSize(pending.m_size);
+    task->SetTaskType(pending.m_type);
+    task->SetCrc(pending.m_crc);
+    task->SetUserData(pending.m_file);
+    SetTaskGroups(task, pending.m_sizeGroup, pending.m_crcGroup);
     QueueProcess(task);
     return true;
 }
 
 int SCA_DupManager::SubmitTask(SCA_FileTask* task, tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc,
-                               SCA_UINT64 size)
+                               SCA_UINT64 size, tagSCA_DUP_SIZE* sizeGroup, tagSCA_DUP_CRC* crcGroup)
 {
     if (!ProcessQueueFull() || m_pendingQueue.Count() >= SCA_DUP_MAX_PENDING) {
+        SetTaskGroups(task, sizeGroup, crcGroup);
         QueueProcess(task);
         return 1;
     }
     // The workers have enough waiting: the file waits in the pending queue
     // and the record goes back to the scanner.
-    if (!AddPendingTask(file, type, crc, size))
+    if (!AddPendingTask(file, type, crc, size, sizeGroup, crcGroup))
         return 0;
     QueueFree(task);
     return 1;
@@ -345,9 +351,7 @@ int SCA_DupManager::ReleaseTasks()
 
 int SCA_DupManager::ClearQueues()
 {
-    SCA_DupPendingTask* pending = nullptr;
-    while (m_pendingQueue.Get(&pending))
-        delete pending;
+    m_pendingQueue.Clear();
     SCA_FileTask* task = nullptr;
     while (m_processRing.Get(&task, 0)) {
         delete task;
@@ -636,13 +640,16 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         ReleaseTask(task);
         return 1;
     }
-    // The scanner never delivers a symbolic link (it tells them by the
-    // directory entry), so no per-file link test is needed here.
-    tagSCA_DUP_SIZE* sizeGroup = GetSize(size);
-    if (!sizeGroup)
-        return 0;
     tagSCA_DUP_FILE* file = static_cast<tagSCA_DUP_FILE*>(task->GetUserData());
     SCA_ULONG type = task->GetTaskType();
+    // A hashing result goes to the groups the record was sent out with; a
+    // scanned file's size is looked up.
+    const TaskGroups sent = type == 1 ? TaskGroups{} : m_taskGroups[task->GetId() % SCA_DUP_TASK_COUNT];
+    // The scanner never delivers a symbolic link (it tells them by the
+    // directory entry), so no per-file link test is needed here.
+    tagSCA_DUP_SIZE* sizeGroup = type == 1 ? GetSize(size) : sent.size;
+    if (!sizeGroup && type >= 1 && type <= 4)
+        return 0;
     switch (type) {
     case 1: {
         m_report.AddTotalFiles();
@@ -671,12 +678,12 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         task->SetCrc(0);
         task->SetUserData(file);
         if (sizeGroup->fileCount == 2) {
-            if (!AddPendingTask(sizeGroup->firstFile, hashType, 0, size))
+            if (!AddPendingTask(sizeGroup->firstFile, hashType, 0, size, sizeGroup, nullptr))
                 return 0;
             ++m_submittedTasks;
         }
         // The record's full path is the one the scanner found for this file.
-        if (!SubmitTask(task, file, hashType, 0, size))
+        if (!SubmitTask(task, file, hashType, 0, size, sizeGroup, nullptr))
             return 0;
         ++m_submittedTasks;
         return 1;
@@ -703,13 +710,13 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             return 1;
         }
         if (crcGroup->fileCount == 2) {
-            if (!AddPendingTask(crcGroup->firstFile, 3, crc, size))
+            if (!AddPendingTask(crcGroup->firstFile, 3, crc, size, sizeGroup, crcGroup))
                 return 0;
             ++m_submittedTasks;
         }
         // The record still holds this file's full path.
         task->SetTaskType(3);
-        if (!SubmitTask(task, file, 3, crc, size))
+        if (!SubmitTask(task, file, 3, crc, size, sizeGroup, crcGroup))
             return 0;
         ++m_submittedTasks;
         return 1;
@@ -722,8 +729,9 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         if (task->GetStatus() == 1) {
             if (!NoteIdentity(file, task))
                 return 0;
-            tagSCA_DUP_CRC* crcGroup = nullptr;
-            int found = type == 3 ? GetCrc(sizeGroup, task->GetCrc(), &crcGroup)
+            // A type 3 file's CRC group is the one it was sent out from.
+            tagSCA_DUP_CRC* crcGroup = sent.crc;
+            int found = type == 3 ? crcGroup != nullptr
                                   : GetCrc(sizeGroup, m_pool.get(), task->GetCrc(), &crcGroup, nullptr);
             if (type == 4 && !found)
                 return 0;
