@@ -235,6 +235,7 @@ int SCA_DupManager::ResetAll()
     m_abortErrorCode = SCA_NONE;
     m_submittedTasks = 0;
     m_completedTasks = 0;
+    m_pass = PassCounts{};
     m_excludedDirs = 0;
     m_excludedFiles = 0;
     m_excludedSpace = 0;

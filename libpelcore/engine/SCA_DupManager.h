@@ -285,6 +285,19 @@ private:
     void QueueFree(SCA_FileTask* task) { m_toFree[m_toFreeCount++] = task; }
     void FlushRings();
     void AddProcessTime(SCA_UINT64 elapsedMs);
+    // The counters a pass of the engine's thread moves, added to the shared
+    // ones (which other threads read) at the pass's end.
+    struct PassCounts {
+        SCA_ULONG totalFiles = 0;
+        SCA_ULONG excludedFiles = 0;
+        SCA_ULONG processedFiles = 0;
+        SCA_ULONG submittedTasks = 0;
+        SCA_ULONG completedTasks = 0;
+        SCA_UINT64 totalSpace = 0;
+        SCA_UINT64 excludedSpace = 0;
+    };
+    PassCounts m_pass;
+    void FlushPassCounts();
     SCA_ULONG GetDirId(SCA_FileTask* task);
     void CopyScannerTotals();
 

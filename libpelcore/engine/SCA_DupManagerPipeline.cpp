@@ -624,6 +624,20 @@ void SCA_DupManager::CopyScannerTotals()
     m_processedDirs = dirs - m_excludedDirs;
 }
 
+void SCA_DupManager::FlushPassCounts()
+{
+    // One atomic addition a counter and pass, in place of one a record: a
+    // locked addition waits for every store before it, the file record's too.
+    m_report.AddTotalFiles(m_pass.totalFiles);
+    m_report.AddTotalSpace(m_pass.totalSpace);
+    m_excludedFiles += m_pass.excludedFiles;
+    m_excludedSpace += m_pass.excludedSpace;
+    m_processedFiles += m_pass.processedFiles;
+    m_submittedTasks += m_pass.submittedTasks;
+    m_completedTasks += m_pass.completedTasks;
+    m_pass = PassCounts{};
+}
+
 void SCA_DupManager::AddProcessTime(SCA_UINT64 elapsedMs)
 {
     m_report.AddProcessTime(elapsedMs);
@@ -636,7 +650,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
 {
     SCA_UINT64 size = task->GetSize();
     if (size == 0) {
-        m_report.AddTotalFiles();
+        ++m_pass.totalFiles;
         ReleaseTask(task);
         return 1;
     }
@@ -652,13 +666,13 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         return 0;
     switch (type) {
     case 1: {
-        m_report.AddTotalFiles();
-        m_report.AddTotalSpace(size);
+        ++m_pass.totalFiles;
+        m_pass.totalSpace += size;
         if (m_rules && m_rules->GetRuleCount()) {
             SCA_ULONG error = 0;
             if (!m_rules->Evaluate(task, GetStopEvent(), 0, &error)) {
-                ++m_excludedFiles;
-                m_excludedSpace += size;
+                ++m_pass.excludedFiles;
+                m_pass.excludedSpace += size;
                 ReleaseTask(task);
                 return 1;
             }
@@ -666,7 +680,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         SCA_ULONG dirId = GetDirId(task);
         if (!CreateDupFile(dirId, task, &file))
             return 0;
-        ++m_processedFiles;
+        ++m_pass.processedFiles;
         ++sizeGroup->fileCount;
         if (!sizeGroup->firstFile) {
             sizeGroup->firstFile = file;
@@ -680,17 +694,17 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         if (sizeGroup->fileCount == 2) {
             if (!AddPendingTask(sizeGroup->firstFile, hashType, 0, size, sizeGroup, nullptr))
                 return 0;
-            ++m_submittedTasks;
+            ++m_pass.submittedTasks;
         }
         // The record's full path is the one the scanner found for this file.
         if (!SubmitTask(task, file, hashType, 0, size, sizeGroup, nullptr))
             return 0;
-        ++m_submittedTasks;
+        ++m_pass.submittedTasks;
         return 1;
     }
     case 2: {
         file->hardLinks = task->GetHardLinks();
-        ++m_completedTasks;
+        ++m_pass.completedTasks;
         // A CRC of 0 is a CRC like any other: only the step's status says
         // whether the file was read.
         if (task->GetStatus() != 1) {
@@ -712,20 +726,20 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         if (crcGroup->fileCount == 2) {
             if (!AddPendingTask(crcGroup->firstFile, 3, crc, size, sizeGroup, crcGroup))
                 return 0;
-            ++m_submittedTasks;
+            ++m_pass.submittedTasks;
         }
         // The record still holds this file's full path.
         task->SetTaskType(3);
         if (!SubmitTask(task, file, 3, crc, size, sizeGroup, crcGroup))
             return 0;
-        ++m_submittedTasks;
+        ++m_pass.submittedTasks;
         return 1;
     }
     case 3:
     case 4: {
         if (type == 4)
             file->hardLinks = task->GetHardLinks();
-        ++m_completedTasks;
+        ++m_pass.completedTasks;
         if (task->GetStatus() == 1) {
             if (!NoteIdentity(file, task))
                 return 0;
@@ -786,10 +800,12 @@ int SCA_DupManager::DoProcess()
                 for (SCA_ULONG j = i; j < count; ++j)
                     if (tasks[j])
                         QueueFree(tasks[j]);
+                FlushPassCounts();
                 FlushRings();
                 return 0;
             }
         }
+        FlushPassCounts();
         ServePending();
         FlushRings();
         CopyScannerTotals();

@@ -93,7 +93,7 @@ public:
     SCA_ProgressObj* GetProgress() const { return m_progress; }
 
     void AddTotalDirs() { ++m_totalDirs; }
-    void AddTotalFiles() { ++m_totalFiles; }
+    void AddTotalFiles(SCA_ULONG count = 1) { m_totalFiles += count; }
     void AddDupSets() { ++m_dupSets; }
     void AddDupFiles() { ++m_dupFiles; }
     void AddTotalSpace(SCA_UINT64 bytes) { m_totalSpace += bytes; }
