@@ -49,6 +49,37 @@ public:
         }
     }
 
+    // Asks for the slot a lookup of key starts at, so that a Find soon after
+    // need not wait for it; changes nothing.
+    template <class Key>
+    void PrefetchSlot(const Key& key) const
+    {
+        if (m_slots)
+            __builtin_prefetch(&m_slots[Traits::Hash(key) & (m_capacity - 1)]);
+    }
+
+    // Asks for the record a lookup of key would read first (the first slot
+    // of its probe run whose tag agrees), reading the slots but no record;
+    // best some time after PrefetchSlot. Changes nothing.
+    template <class Key>
+    void PrefetchRecord(const Key& key) const
+    {
+        if (!m_slots)
+            return;
+        const SCA_UINT64 hash = Traits::Hash(key);
+        const std::uintptr_t tag = Tag(hash);
+        const std::size_t mask = m_capacity - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uintptr_t slot = m_slots[i];
+            if (!slot)
+                return;
+            if ((slot & ~m_pointerMask) == tag) {
+                __builtin_prefetch(reinterpret_cast<const void*>(slot & m_pointerMask));
+                return;
+            }
+        }
+    }
+
     // Adds a record; false when the table cannot grow.
     bool Insert(T* record)
     {

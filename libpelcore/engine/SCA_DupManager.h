@@ -442,6 +442,9 @@ private:
     };
     TaskGroups m_taskGroups[SCA_DUP_TASK_COUNT] = {};
     void SetTaskGroups(SCA_FileTask* task, tagSCA_DUP_SIZE* sizeGroup, tagSCA_DUP_CRC* crcGroup);
+    // Asks for the group records a pass's records will read, so that their
+    // transfers overlap; changes nothing.
+    void PrefetchGroups(SCA_FileTask* const* tasks, SCA_ULONG count);
     SCA_FileTask* m_toProcess[SCA_DUP_TASK_COUNT];
     SCA_FileTask* m_toFree[SCA_DUP_TASK_COUNT];
     SCA_ULONG m_toProcessCount = 0;

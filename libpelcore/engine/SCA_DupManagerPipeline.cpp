@@ -646,6 +646,34 @@ void SCA_DupManager::AddProcessTime(SCA_UINT64 elapsedMs)
     m_report.SetFilesPerSec(ms && files ? files / (static_cast<double>(ms) / 1000.0) : 0.0);
 }
 
+void SCA_DupManager::PrefetchGroups(SCA_FileTask* const* tasks, SCA_ULONG count)
+{
+    // The groups each record goes to, in two rounds over the pass: first
+    // the size index's slot of a scanned file (and the groups a hashing
+    // result was sent out with), then the size group that slot leads to,
+    // by which time the slot has come. One record alone gains nothing.
+    if (count < 2)
+        return;
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        const SCA_FileTask* task = tasks[i];
+        if (!task || task->GetSize() == 0)
+            continue;
+        if (task->GetTaskType() == 1) {
+            m_sizeIndex.PrefetchSlot(task->GetSize());
+        } else {
+            const TaskGroups& sent = m_taskGroups[task->GetId() % SCA_DUP_TASK_COUNT];
+            __builtin_prefetch(sent.size);
+            if (sent.crc)
+                __builtin_prefetch(sent.crc);
+        }
+    }
+    for (SCA_ULONG i = 0; i < count; ++i) {
+        const SCA_FileTask* task = tasks[i];
+        if (task && task->GetTaskType() == 1 && task->GetSize() != 0)
+            m_sizeIndex.PrefetchRecord(task->GetSize());
+    }
+}
+
 int SCA_DupManager::HandleTask(SCA_FileTask* task)
 {
     SCA_UINT64 size = task->GetSize();
@@ -793,6 +821,7 @@ int SCA_DupManager::DoProcess()
         for (SCA_ULONG i = 0; i < count; ++i)
             if (tasks[i])
                 tasks[i]->Prefetch();
+        PrefetchGroups(tasks, count);
         for (SCA_ULONG i = 0; i < count; ++i) {
             // The pool's wake-up entries are empty.
             if (tasks[i] && !HandleTask(tasks[i])) {
