@@ -264,6 +264,7 @@ int SCA_DupManager::ClearWorkingData()
     std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
     m_pathHash.ClearAll();
     std::vector<SCA_ULONG>().swap(m_dirIds);
+    std::vector<const char*>().swap(m_dirPaths);
     std::vector<tagSCA_DUP_SIGNATURE*>().swap(m_dupGroups);
     if (m_pool)
         m_pool->ClearAll();

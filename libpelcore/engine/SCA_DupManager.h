@@ -452,6 +452,9 @@ private:
     SCA_ULONG m_toFreeCount = 0;
     // Directory ids by the scanner's serial number of a directory read.
     std::vector<SCA_ULONG> m_dirIds;
+    // The directories' texts by id, as the path table holds them: a pending
+    // file's full path is built without a look-up in the table.
+    std::vector<const char*> m_dirPaths;
     // The signature groups that have reached two files, in that order: the
     // set list is built from them without walking every group of the run.
     std::vector<tagSCA_DUP_SIGNATURE*> m_dupGroups;

@@ -208,7 +208,10 @@ int SCA_DupManager::CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DU
 
 int SCA_DupManager::BuildFullName(tagSCA_DUP_FILE* file, char* buffer, SCA_ULONG size)
 {
-    if (!file || !m_pathHash.BuildFullName(file->dirId, file->name, buffer, size)) {
+    // The directory's text as the engine noted it, else as the table has it.
+    const char* dir = file && file->dirId < m_dirPaths.size() ? m_dirPaths[file->dirId] : nullptr;
+    if (!file || !(dir ? SPP_PathHash::JoinFullName(dir, file->name, buffer, size)
+                       : m_pathHash.BuildFullName(file->dirId, file->name, buffer, size))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid path id - %ld", static_cast<long>(file ? file->dirId : SCA_NONE));
         return 0;
     }
@@ -223,6 +226,11 @@ SCA_ULONG SCA_DupManager::GetDirId(SCA_FileTask* task)
     if (serial && serial < m_dirIds.size() && m_dirIds[serial] != SCA_NONE)
         return m_dirIds[serial];
     SCA_ULONG id = m_pathHash.GetPathId(task->GetDirName());
+    if (id != SCA_NONE) {
+        if (id >= m_dirPaths.size())
+            m_dirPaths.resize(std::max<std::size_t>(id + 1, m_dirPaths.size() * 2), nullptr);
+        m_dirPaths[id] = m_pathHash.GetPath(id);
+    }
     if (serial) {
         if (serial >= m_dirIds.size())
             m_dirIds.resize(std::max<std::size_t>(serial + 1, m_dirIds.size() * 2), SCA_NONE);

@@ -133,6 +133,7 @@ void SCA_DupManager::ReleaseSearchMemory()
     m_sigIndex.Clear();
     std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
     std::vector<SCA_ULONG>().swap(m_dirIds);
+    std::vector<const char*>().swap(m_dirPaths);
     // The copies of the groups then take pages the search has let go of.
     malloc_trim(0);
     MoveDupGroups();

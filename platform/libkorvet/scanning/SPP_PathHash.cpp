@@ -112,10 +112,14 @@ int SPP_PathHash::SetContent(const SPP_PathHash* other)
 
 int SPP_PathHash::BuildFullName(SCA_ULONG id, const char* name, char* buffer, SCA_ULONG size) const
 {
+    return JoinFullName(GetPath(id), name, buffer, size);
+}
+
+int SPP_PathHash::JoinFullName(const char* dir, const char* name, char* buffer, SCA_ULONG size)
+{
     if (!buffer || size == 0)
         return 0;
     buffer[0] = 0;
-    const char* dir = GetPath(id);
     if (!dir || !name)
         return 0;
     std::size_t dirLen = std::strlen(dir);

@@ -49,6 +49,8 @@ public:
     // bytes). 0 when the id is unknown or the result does not fit (the buffer
     // then holds no partial path).
     int BuildFullName(SCA_ULONG id, const char* name, char* buffer, SCA_ULONG size) const;
+    // The same for a directory's text at hand (one of this table's paths).
+    static int JoinFullName(const char* dir, const char* name, char* buffer, SCA_ULONG size);
 
     // Stored forms. The configuration form holds one text field per path,
     // named by its id, in the order the paths were added. The line-store form
