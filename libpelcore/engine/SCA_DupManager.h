@@ -253,6 +253,9 @@ private:
     int AppendCell(tagSCA_DUP_CELL_LIST* list, void* element);
     // Links a pool cell (plain or larger, cell first) at the list's tail.
     static void LinkCell(tagSCA_DUP_CELL_LIST* list, tagSCA_DUP_CELL* cell, void* element);
+    // Puts a size group that has just reached its second file into the size
+    // table; 0 (reported) when the table cannot take it.
+    int KeepSizeGroup(tagSCA_DUP_SIZE* group);
     // The hashing type of a size: CRC first above the threshold, else one pass.
     SCA_ULONG HashTypeFor(SCA_UINT64 size) const { return size > m_crcThreshold ? 2 : 4; }
     // Another name of a file already in the group (same device and inode).
@@ -332,6 +335,9 @@ private:
     SCA_FastDataQueue<SCA_FileTask*> m_freeRing;
     SCA_FastDataQueue<SCA_FileTask*> m_processRing;
     SCA_FastDataQueue<SCA_FileTask*> m_outputRing;
+    // The size groups that reached a second file, by size. A size most
+    // trees hold once never enters it: its group is found through
+    // m_sizeIndex alone, which spares each of them a 64-byte table item.
     std::unique_ptr<SCA_IdHashTable<tagSCA_DUP_SIZE*>> m_sizeGroups;
     SCA_FileScanner m_scanner;
     SCA_FileProcessor m_processor;

@@ -88,11 +88,19 @@ tagSCA_DUP_SIZE* SCA_DupManager::GetSize(SCA_UINT64 size)
     }
     std::memset(group, 0, sizeof(*group));
     group->size = size;
-    if (!m_sizeGroups->AddItem(group, static_cast<SCA_ULONG>(size)) || !m_sizeIndex.Insert(group)) {
+    if (!m_sizeIndex.Insert(group)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
         return nullptr;
     }
     return group;
+}
+
+int SCA_DupManager::KeepSizeGroup(tagSCA_DUP_SIZE* group)
+{
+    if (m_sizeGroups->AddItem(group, static_cast<SCA_ULONG>(group->size)))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
+    return 0;
 }
 
 int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* /*pool*/, SCA_ULONG crc, tagSCA_DUP_CRC** out,
@@ -671,7 +679,7 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         task->SetCrc(0);
         task->SetUserData(file);
         if (sizeGroup->fileCount == 2) {
-            if (!AddPendingTask(sizeGroup->firstFile, hashType, 0, size))
+            if (!KeepSizeGroup(sizeGroup) || !AddPendingTask(sizeGroup->firstFile, hashType, 0, size))
                 return 0;
             ++m_submittedTasks;
         }
