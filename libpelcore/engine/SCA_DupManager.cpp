@@ -261,6 +261,7 @@ int SCA_DupManager::ClearWorkingData()
     m_sizeIndex.Clear();
     m_crcIndex.Clear();
     m_sigIndex.Clear();
+    m_loneCrcs.Clear();
     std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
     m_pathHash.ClearAll();
     std::vector<SCA_ULONG>().swap(m_dirIds);

@@ -254,6 +254,9 @@ private:
     int AppendCell(tagSCA_DUP_CELL_LIST* list, void* element);
     // Links a pool cell (plain or larger, cell first) at the list's tail.
     static void LinkCell(tagSCA_DUP_CELL_LIST* list, tagSCA_DUP_CELL* cell, void* element);
+    // Puts a size group that has just reached its second file into the size
+    // table; 0 (reported) when the table cannot take it.
+    int KeepSizeGroup(tagSCA_DUP_SIZE* group);
     // The hashing type of a size: CRC first above the threshold, else one pass.
     SCA_ULONG HashTypeFor(SCA_UINT64 size) const { return size > m_crcThreshold ? 2 : 4; }
     // Another name of a file already in the group (same device and inode).
@@ -347,6 +350,9 @@ private:
     SCA_FastDataQueue<SCA_FileTask*> m_freeRing;
     SCA_FastDataQueue<SCA_FileTask*> m_processRing;
     SCA_FastDataQueue<SCA_FileTask*> m_outputRing;
+    // The size groups that reached a second file, by size. A size most
+    // trees hold once never enters it: its group is found through
+    // m_sizeIndex alone, which spares each of them a 64-byte table item.
     std::unique_ptr<SCA_IdHashTable<tagSCA_DUP_SIZE*>> m_sizeGroups;
     SCA_FileScanner m_scanner;
     SCA_FileProcessor m_processor;
@@ -414,6 +420,40 @@ private:
             return g->crcGroup == k.parent && std::memcmp(g->signature, k.signature, k.length) == 0;
         }
     };
+    // A CRC that only one file of its size has had so far. Nearly every CRC
+    // of a tree stays so (over nine in ten of those of a 200,000-file tree
+    // and of /usr), and groups for each would cost a CRC group with its list
+    // cell (64 bytes against this record's 24) and, for a one-pass file,
+    // a signature group with its cell, signature and file cell besides (200
+    // bytes against 80): the groups are made when a second file brings the
+    // same CRC, with the first file in them as if they had been made for it.
+    // A one-pass file's record keeps what its signature group would have
+    // held, right after it: the file's stamp, then the signature bytes. Kept
+    // in the pool of size and CRC groups, found through m_loneCrcs only.
+    struct LoneCrc {
+        const tagSCA_DUP_SIZE* sizeGroup;
+        tagSCA_DUP_FILE* file;  // null once the CRC has its group
+        SCA_ULONG crc;
+        SCA_ULONG hasSignature; // 1: a one-pass file's, stamp and signature follow
+    };
+    static SCA_DupFileStamp* StampOf(LoneCrc* lone) { return reinterpret_cast<SCA_DupFileStamp*>(lone + 1); }
+    static unsigned char* SignatureOf(LoneCrc* lone) { return reinterpret_cast<unsigned char*>(StampOf(lone) + 1); }
+    struct LoneCrcKeys {
+        static CrcKey KeyOf(const LoneCrc* g) { return {g->sizeGroup, g->crc}; }
+        static SCA_UINT64 Hash(const CrcKey& k) { return CrcKeys::Hash(k); }
+        static bool Matches(const LoneCrc* g, const CrcKey& k) { return g->sizeGroup == k.parent && g->crc == k.crc; }
+    };
+    // The CRC group of a file's CRC: found, or made when the CRC's lone
+    // record is there (the record's file goes into it first), or left
+    // unmade while the file is the first with it (*out null, the file kept
+    // in a new lone record, with the signature and stamp of a one-pass
+    // step). 0 when memory is short.
+    int CrcOfFile(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP_FILE* file,
+                  const unsigned char* signature, const SCA_DupFileStamp& stamp, tagSCA_DUP_CRC** out);
+    // A new signature group below a CRC group, with its own copy of the
+    // signature bytes; null when memory is short.
+    tagSCA_DUP_SIGNATURE* NewSignatureGroup(tagSCA_DUP_CRC* crcGroup, tagSCA_DUP_SIZE* sizeGroup,
+                                            const unsigned char* signature);
     // Indexes a new group (already in its parent's list, siblings) once
     // the parent has two or more; false when the index cannot grow.
     template <class T, class Keys>
@@ -421,6 +461,7 @@ private:
     SCA_DupGroupIndex<tagSCA_DUP_SIZE, SizeKeys> m_sizeIndex;
     SCA_DupGroupIndex<tagSCA_DUP_CRC, CrcKeys> m_crcIndex;
     SCA_DupGroupIndex<tagSCA_DUP_SIGNATURE, SigKeys> m_sigIndex;
+    SCA_DupGroupIndex<LoneCrc, LoneCrcKeys> m_loneCrcs;
     // Device and inode of the files with several names, as the hashing
     // workers found them on the open file; a file without one is looked up
     // once (valid false: unreadable).

@@ -88,11 +88,19 @@ tagSCA_DUP_SIZE* SCA_DupManager::GetSize(SCA_UINT64 size)
     }
     std::memset(group, 0, sizeof(*group));
     group->size = size;
-    if (!m_sizeGroups->AddItem(group, static_cast<SCA_ULONG>(size)) || !m_sizeIndex.Insert(group)) {
+    if (!m_sizeIndex.Insert(group)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
         return nullptr;
     }
     return group;
+}
+
+int SCA_DupManager::KeepSizeGroup(tagSCA_DUP_SIZE* group)
+{
+    if (m_sizeGroups->AddItem(group, static_cast<SCA_ULONG>(group->size)))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_DupSize");
+    return 0;
 }
 
 int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* /*pool*/, SCA_ULONG crc, tagSCA_DUP_CRC** out,
@@ -444,6 +452,73 @@ void SCA_DupManager::CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, S
     }
 }
 
+tagSCA_DUP_SIGNATURE* SCA_DupManager::NewSignatureGroup(tagSCA_DUP_CRC* crcGroup, tagSCA_DUP_SIZE* sizeGroup,
+                                                        const unsigned char* signature)
+{
+    // The pool keeps one copy of a signature, the group's.
+    auto* group = static_cast<tagSCA_DUP_SIGNATURE*>(PoolAlloc(sizeof(tagSCA_DUP_SIGNATURE)));
+    unsigned char* copy = group ? static_cast<unsigned char*>(PoolAlloc(m_signatureLength)) : nullptr;
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, signature, m_signatureLength);
+    std::memset(group, 0, sizeof(*group));
+    group->signature = copy;
+    group->sizeGroup = sizeGroup;
+    group->crcGroup = crcGroup;
+    if (!AppendCell(&crcGroup->signatures, group) || !IndexChild(&m_sigIndex, crcGroup->signatures, group))
+        return nullptr;
+    return group;
+}
+
+int SCA_DupManager::CrcOfFile(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP_FILE* file,
+                              const unsigned char* signature, const SCA_DupFileStamp& stamp, tagSCA_DUP_CRC** out)
+{
+    *out = nullptr;
+    if (GetCrc(sizeGroup, crc, out))
+        return 1;
+    LoneCrc* lone = m_loneCrcs.Find(CrcKey{sizeGroup, crc});
+    if (!lone) {
+        const SCA_ULONG length =
+            sizeof(LoneCrc) + (signature ? sizeof(SCA_DupFileStamp) + m_signatureLength : 0);
+        lone = static_cast<LoneCrc*>(GroupAlloc(length));
+        if (!lone)
+            return 0;
+        lone->sizeGroup = sizeGroup;
+        lone->file = file;
+        lone->crc = crc;
+        lone->hasSignature = signature ? 1 : 0;
+        if (signature) {
+            new (StampOf(lone)) SCA_DupFileStamp(stamp);
+            std::memcpy(SignatureOf(lone), signature, m_signatureLength);
+        }
+        return m_loneCrcs.Insert(lone) ? 1 : 0;
+    }
+    // A lone record whose group was made is never found again: the group is.
+    if (!lone->file)
+        return 0;
+    tagSCA_DUP_CRC* group = nullptr;
+    if (!GetCrc(sizeGroup, m_pool.get(), crc, &group, nullptr))
+        return 0;
+    // The group as it would stand had it been made for the first file.
+    group->fileCount = 1;
+    if (lone->hasSignature) {
+        tagSCA_DUP_SIGNATURE* first = NewSignatureGroup(group, sizeGroup, SignatureOf(lone));
+        auto* cell = first ? static_cast<tagSCA_DUP_FILE_CELL*>(PoolAlloc(sizeof(tagSCA_DUP_FILE_CELL))) : nullptr;
+        if (!cell)
+            return 0;
+        const SCA_DupFileStamp* firstStamp = StampOf(lone);
+        cell->device = firstStamp->device;
+        cell->inode = firstStamp->inode;
+        cell->changeTimeNs = firstStamp->changeTimeNs;
+        LinkCell(&first->files, &cell->cell, lone->file);
+    } else {
+        group->firstFile = lone->file;
+    }
+    lone->file = nullptr;
+    *out = group;
+    return 1;
+}
+
 int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*/, tagSCA_DUP_SIZE* sizeGroup,
                                  const unsigned char* signature, tagSCA_DUP_FILE* file, const char* ownerName,
                                  const SCA_DupFileStamp& stamp)
@@ -451,20 +526,8 @@ int SCA_DupManager::AddSignature(tagSCA_DUP_CRC* crcGroup, SCA_MemPool1* /*pool*
     if (!signature)
         return 0;
     tagSCA_DUP_SIGNATURE* group = nullptr;
-    if (!GetSignature(crcGroup, signature, &group)) {
-        // The pool keeps one copy of a signature, the group's.
-        group = static_cast<tagSCA_DUP_SIGNATURE*>(PoolAlloc(sizeof(tagSCA_DUP_SIGNATURE)));
-        unsigned char* copy = group ? static_cast<unsigned char*>(PoolAlloc(m_signatureLength)) : nullptr;
-        if (!copy)
-            return 0;
-        std::memcpy(copy, signature, m_signatureLength);
-        std::memset(group, 0, sizeof(*group));
-        group->signature = copy;
-        group->sizeGroup = sizeGroup;
-        group->crcGroup = crcGroup;
-        if (!AppendCell(&crcGroup->signatures, group) || !IndexChild(&m_sigIndex, crcGroup->signatures, group))
-            return 0;
-    }
+    if (!GetSignature(crcGroup, signature, &group) && !(group = NewSignatureGroup(crcGroup, sizeGroup, signature)))
+        return 0;
     if (file->hardLinks > 1 && group->files.count > 0 && IsOtherName(group, file))
         return 1;
     auto* cell = static_cast<tagSCA_DUP_FILE_CELL*>(PoolAlloc(sizeof(tagSCA_DUP_FILE_CELL)));
@@ -728,7 +791,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         task->SetCrc(0);
         task->SetUserData(file);
         if (sizeGroup->fileCount == 2) {
-            if (!AddPendingTask(sizeGroup->firstFile, hashType, 0, size, sizeGroup, nullptr))
+            if (!KeepSizeGroup(sizeGroup)
+                || !AddPendingTask(sizeGroup->firstFile, hashType, 0, size, sizeGroup, nullptr))
                 return 0;
             ++m_pass.submittedTasks;
         }
@@ -751,8 +815,13 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
             return 0;
         SCA_ULONG crc = task->GetCrc();
         tagSCA_DUP_CRC* crcGroup = nullptr;
-        if (!GetCrc(sizeGroup, m_pool.get(), crc, &crcGroup, nullptr))
+        if (!CrcOfFile(sizeGroup, crc, file, nullptr, SCA_DupFileStamp{}, &crcGroup))
             return 0;
+        if (!crcGroup) {
+            // The first file with this CRC waits in its lone record.
+            ReleaseTask(task);
+            return 1;
+        }
         ++crcGroup->fileCount;
         if (!crcGroup->firstFile) {
             crcGroup->firstFile = file;
@@ -779,20 +848,26 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         if (task->GetStatus() == 1) {
             if (!NoteIdentity(file, task))
                 return 0;
-            // A type 3 file's CRC group is the one it was sent out from.
-            tagSCA_DUP_CRC* crcGroup = sent.crc;
-            int found = type == 3 ? crcGroup != nullptr
-                                  : GetCrc(sizeGroup, m_pool.get(), task->GetCrc(), &crcGroup, nullptr);
-            if (type == 4 && !found)
-                return 0;
-            if (found) {
-                if (type == 4)
-                    ++crcGroup->fileCount;
-                SCA_DupFileStamp stamp{task->GetFileDevice(), task->GetFileInode(), task->GetFileChangeTime()};
-                if (!AddSignature(crcGroup, m_pool.get(), sizeGroup, task->GetSignature(), file, task->GetUserName(),
-                                  stamp))
+            tagSCA_DUP_CRC* crcGroup = nullptr;
+            SCA_DupFileStamp stamp{task->GetFileDevice(), task->GetFileInode(), task->GetFileChangeTime()};
+            const unsigned char* signature = task->GetSignature();
+            if (type == 3) {
+                // A type 3 file's CRC group is the one it was sent out from.
+                crcGroup = sent.crc;
+            } else {
+                if (!signature || !CrcOfFile(sizeGroup, task->GetCrc(), file, signature, stamp, &crcGroup))
                     return 0;
+                if (crcGroup) {
+                    ++crcGroup->fileCount;
+                } else if (SCA_UserInfo* info = OwnerEntry(m_report.GetUserList(), m_showUsers, task->GetUserName())) {
+                    // The first file with this CRC, in its lone record: its
+                    // owner is noted as a group's first file's is.
+                    file->userId = info->GetUserId();
+                }
             }
+            if (crcGroup &&
+                !AddSignature(crcGroup, m_pool.get(), sizeGroup, signature, file, task->GetUserName(), stamp))
+                return 0;
         }
         ReleaseTask(task);
         return 1;

@@ -131,6 +131,7 @@ void SCA_DupManager::ReleaseSearchMemory()
     m_sizeIndex.Clear();
     m_crcIndex.Clear();
     m_sigIndex.Clear();
+    m_loneCrcs.Clear();
     std::unordered_map<const tagSCA_DUP_FILE*, Identity>().swap(m_identities);
     std::vector<SCA_ULONG>().swap(m_dirIds);
     std::vector<const char*>().swap(m_dirPaths);

@@ -292,6 +292,48 @@ TEST_F(DupManagerTest, CrcZeroTrapReallyHasCrcZero)
     }
 }
 
+// Contents that share their CRC (0) within a size: beside each pair of equal
+// files lies one other file of the same size and CRC, found in any order
+// among them. Only the pairs are groups, in one pass and in the CRC stage
+// (where the other file shares the pair's first and last KiB), whichever
+// file of the CRC came first.
+TEST_F(DupManagerTest, FilesSharingACrcAreGroupedByTheirContent)
+{
+    for (unsigned i = 0; i < 8; ++i) {
+        const std::string dir = "c/" + std::to_string(i) + "/";
+        std::string single = Bytes(700 + i, 60 + i), paired = Bytes(700 + i, 80 + i);
+        ForceCrcZero(&single, 100);
+        ForceCrcZero(&paired, 100);
+        WriteFile(dir + "small-single", single);
+        WriteFile(dir + "small-pair-a", paired);
+        WriteFile(dir + "sub/small-pair-b", paired);
+
+        const std::size_t size = 5000 + i;
+        std::string big = Bytes(size, 100 + i);
+        std::string ends = big.substr(0, 1024) + big.substr(size - 1024);
+        ForceCrcZero(&ends, 1500);
+        big.replace(size - 1024, 1024, ends.substr(1024));
+        std::string other = big;
+        other[size / 2] = static_cast<char>(other[size / 2] ^ 0x33);
+        WriteFile(dir + "big-single", other);
+        WriteFile(dir + "big-pair-a", big);
+        WriteFile(dir + "sub/big-pair-b", big);
+    }
+    GroupSet truth = TrueGroups(Path("c"));
+    ASSERT_EQ(truth.size(), 16u);
+    ASSERT_TRUE(RunSearch({Path("c")}));
+    bool eachOnce = false;
+    EXPECT_EQ(ReportGroups(m_engine->GetDupReport(), &eachOnce), truth);
+    EXPECT_TRUE(eachOnce);
+    SCA_FileSig sig(nullptr, 1024, 0, 0);
+    for (const char* name : {"c/0/small-single", "c/0/small-pair-a", "c/0/big-single", "c/0/big-pair-a"}) {
+        SCA_FileSigResult result{};
+        SCA_ULONG error = 0;
+        ASSERT_EQ(sig.CalcCRC(Path(name).c_str(), SCA_FILESIG_ANY_SIZE, &result, &error), 1) << name;
+        EXPECT_EQ(result.crc, 0u) << name;
+    }
+}
+
 TEST_F(DupManagerTest, RingAndPlainPathsFindTheTrueGroupsOfTheTrapTree)
 {
     MakeTrapTree();
@@ -728,24 +770,37 @@ TEST_F(DupManagerTest, StatusIsPolledFromAnotherThreadWhileTheSearchRuns)
     EXPECT_EQ(m_engine->GetTotalFiles(), 2000u);
 }
 
-TEST_F(DupManagerTest, ShowUsersCreditsOwners)
+// Owners are credited for every file of a set, the set's first file
+// included, whether the files took the CRC stage or one pass (where the
+// first file's owner is noted before any second file has its CRC), and the
+// files of another size beside them change nothing.
+class DupManagerOwnerTest : public DupManagerTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(DupManagerOwnerTest, ShowUsersCreditsOwners)
 {
-    WriteFile("w/a", Bytes(2000, 3));
-    WriteFile("w/b", Bytes(2000, 3));
-    WriteFile("w/c", Bytes(2000, 3));
+    const std::size_t size = GetParam();
+    WriteFile("w/a", Bytes(size, 3));
+    WriteFile("w/b", Bytes(size, 3));
+    WriteFile("w/c", Bytes(size, 3));
+    WriteFile("w/other", Bytes(size, 4));
     ASSERT_TRUE(RunSearch({Path("w")}, nullptr, [](SCA_DupCommand* c) { c->SetShowUsers(1); }));
     SCA_UserList* users = m_engine->GetDupReport()->GetUserList();
     std::string me = SCA_GetUserName(static_cast<SCA_ULONG>(geteuid()));
     SCA_UserInfo* info = nullptr;
     ASSERT_TRUE(users->GetUserInfo(me.c_str(), &info));
     EXPECT_EQ(info->GetTotalFiles(), 3u);
-    EXPECT_EQ(info->GetTotalSpace(), 6000u);
+    EXPECT_EQ(info->GetTotalSpace(), 3 * size);
     EXPECT_EQ(users->GetHead()->name, std::string("Unknown"));
 
     ASSERT_TRUE(RunSearch({Path("w")}));
     ASSERT_TRUE(m_engine->GetDupReport()->GetUserList()->GetUserInfo("Unknown", &info));
     EXPECT_EQ(info->GetTotalFiles(), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, DupManagerOwnerTest, testing::Values(std::size_t{2000}, std::size_t{600}),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return info.param > 1024 ? std::string("CrcStage") : std::string("OnePass");
+                         });
 
 // Each report file keeps what the search found of its own file, also where
 // several sets share a size (the CRC stage and one pass): name, size, its
