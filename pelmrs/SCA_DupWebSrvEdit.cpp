@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 int SCA_DupWebEdit::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value)
 {
@@ -185,8 +186,14 @@ struct WebSaveQueue {
     std::condition_variable asked;  // a ticket waits
     std::condition_variable done;   // a write finished
     SCA_UINT64 tickets = 0;         // tickets given out
-    SCA_UINT64 written = 0;         // tickets covered by a finished write
-    int lastResult = 1;
+    SCA_UINT64 written = 0;         // tickets covered by a finished save
+    // Tickets whose save failed, (from, to], kept until each of their
+    // waiters has looked: a waiter woken late must not take a later save's
+    // result for its own.
+    struct Failed {
+        SCA_UINT64 from, to, left;
+    };
+    std::vector<Failed> failed;
     SCA_VirtualMutex* configLock = nullptr;
     SCA_DupConfigUser* user = nullptr;
     bool started = false;
@@ -215,10 +222,25 @@ struct WebSaveQueue {
             if (ok)
                 ok = target->WriteReading(reading, &error);
             guard.lock();
+            if (!ok)
+                failed.push_back({written, covers, covers - written});
             written = covers;
-            lastResult = ok;
             done.notify_all();
         }
+    }
+
+    // The result of the save that covered ticket (under lock, once written
+    // has reached it).
+    int TakeResult(SCA_UINT64 ticket)
+    {
+        for (auto it = failed.begin(); it != failed.end(); ++it) {
+            if (ticket <= it->from || ticket > it->to)
+                continue;
+            if (--it->left == 0)
+                failed.erase(it);
+            return 0;
+        }
+        return 1;
     }
 };
 
@@ -245,7 +267,7 @@ int SaveShared(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user)
     SCA_UINT64 ticket = ++queue->tickets;
     queue->asked.notify_one();
     queue->done.wait(guard, [&] { return queue->written >= ticket; });
-    return queue->lastResult;
+    return queue->TakeResult(ticket);
 }
 
 } // namespace

@@ -957,6 +957,62 @@ TEST_F(WebCommandsThreadTest, TenClientsEditDeleteAndStartCommandsAtOnce)
     m_server.reset();
 }
 
+// While the file cannot be replaced (a directory stands at its path), every
+// client posting edits at once is told that the save failed, none is told
+// it succeeded, and no temporary file stays beside the path; once the path
+// is free again the next save writes the edits made meanwhile too.
+TEST_F(WebCommandsThreadTest, SavesThatCannotReachTheFileAreAnsweredAsFailed)
+{
+    std::string file;
+    EditUser([&](SCA_DupConfigUser& user) { file = user.GetConfigFileName(); });
+    Start();
+    constexpr int kClients = 4;
+    constexpr int kRounds = 5;
+    std::vector<SCA_ULONG> ids;
+    for (int n = 0; n < kClients; ++n)
+        ids.push_back(AddCommand("Blocked " + std::to_string(n)));
+    fs::path path = file;
+    fs::rename(path, Path("kept.conf"));
+    fs::create_directories(path / "in-the-way");
+    auto strays = [&path]() {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(path.parent_path()))
+            if (entry.path().filename().string().rfind(path.filename().string() + ".tmp", 0) == 0)
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    std::atomic<int> told{0}, toldWrong{0};
+    std::vector<std::thread> clients;
+    for (int n = 0; n < kClients; ++n)
+        clients.emplace_back([&, n] {
+            for (int round = 0; round < kRounds; ++round) {
+                Answer a = Post("command_add_dir?" + Cid(ids[n]),
+                                {{"input_dir", "/blocked/" + std::to_string(n) + "/" + std::to_string(round)}});
+                if (Message(a) == "Error saving product configuration file.")
+                    ++told;
+                else
+                    ++toldWrong;
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(told.load(), kClients * kRounds);
+    EXPECT_EQ(toldWrong.load(), 0);
+    EXPECT_EQ(strays(), std::vector<std::string>());
+    fs::remove_all(path);
+    EXPECT_EQ(Post("command_add_dir?" + Cid(ids[0]), {{"input_dir", "/free"}}).status, 303);
+    auto user = Saved();
+    for (int n = 0; n < kClients; ++n) {
+        SCA_DupCommand* c = SavedCommand(user.get(), "Blocked " + std::to_string(n));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetInputs()->Count(), static_cast<SCA_ULONG>(kRounds + (n == 0 ? 1 : 0))) << n;
+    }
+    EXPECT_EQ(strays(), std::vector<std::string>());
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 // Web pages and control-port clients save the same configuration at once,
 // each client renaming or re-pointing a command of its own to numbered
 // values: a file once written never goes back to an older value of any

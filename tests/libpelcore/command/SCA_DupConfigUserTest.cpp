@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using pelmr_test::DupConfigFixture;
 using pelmr_test::ReportCatcher;
@@ -440,6 +444,164 @@ TEST_F(DupConfigUserTest, AnOlderReadingNeverReplacesANewerOne)
     ASSERT_TRUE(again.Init(m_product.get(), nullptr));
     ASSERT_TRUE(again.LoadConfig(m_product.get(), &err));
     EXPECT_EQ(again.GetCommandCount(), 3u);
+}
+
+// Readings of states 1, 2 and 3 (commands "S1" .. "S3" added one by one)
+// written in the case's order, one of them failing (its records left
+// unfinished): the file only ever moves to a newer state, ends as the
+// newest reading that succeeded, and no temporary file stays beside it. A
+// reading a newer file overtook reports success, failed or not: the file
+// holds a later state.
+struct ReadingOrderCase {
+    const char* name;
+    std::vector<int> order;
+    int broken;  // 0: none fails
+    std::vector<int> results;
+    int last;    // the state the file ends in
+};
+
+void PrintTo(const ReadingOrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DupConfigReadingOrderTest : public DupConfigUserTest,
+                                  public ::testing::WithParamInterface<ReadingOrderCase> {
+protected:
+    // The state the file holds: how many of S1 .. S3 it has.
+    int FileState()
+    {
+        SCA_DupConfigUser back(m_product.get(), nullptr);
+        SCA_ULONG err = 0;
+        if (!back.Init(m_product.get(), nullptr) || !back.LoadConfig(m_product.get(), &err))
+            return -1;
+        int state = 0;
+        while (state < 3 && back.IsCommandExists(("S" + std::to_string(state + 1)).c_str()))
+            ++state;
+        return state;
+    }
+
+    // Temporary files left beside the configuration file.
+    std::vector<std::string> Strays()
+    {
+        std::vector<std::string> found;
+        fs::path file = ConfigPath();
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().rfind(file.filename().string() + ".tmp", 0) == 0)
+                found.push_back(entry.path().filename().string());
+        return found;
+    }
+};
+
+TEST_P(DupConfigReadingOrderTest, TheFileIsTheNewestReadingThatSucceeded)
+{
+    const ReadingOrderCase& c = GetParam();
+    ASSERT_TRUE(m_user->SaveConfig(nullptr));
+    ASSERT_EQ(FileState(), 0);
+    SCA_DupConfigReading readings[3];
+    for (int i = 0; i < 3; ++i) {
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(m_user->GetCommandList()->AddCommand(("S" + std::to_string(i + 1)).c_str(), &id));
+        ASSERT_TRUE(m_user->ReadForSave(&readings[i]));
+    }
+    if (c.broken)
+        readings[c.broken - 1].text->Begin("Unfinished");
+    int state = 0;
+    for (std::size_t i = 0; i < c.order.size(); ++i) {
+        SCA_ULONG err = 0;
+        EXPECT_EQ(m_user->WriteReading(readings[c.order[i] - 1], &err), c.results[i]) << "reading " << c.order[i];
+        int now = FileState();
+        EXPECT_GE(now, state) << "after reading " << c.order[i];
+        state = now;
+        EXPECT_EQ(Strays(), std::vector<std::string>()) << "after reading " << c.order[i];
+    }
+    EXPECT_EQ(state, c.last);
+    struct stat st {};
+    ASSERT_EQ(stat(ConfigPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DupConfigReadingOrderTest,
+    ::testing::Values(ReadingOrderCase{"NewestFirst", {3, 2, 1}, 0, {1, 1, 1}, 3},
+                      ReadingOrderCase{"InOrder", {1, 2, 3}, 0, {1, 1, 1}, 3},
+                      ReadingOrderCase{"MiddleFailsInOrder", {1, 2, 3}, 2, {1, 0, 1}, 3},
+                      ReadingOrderCase{"NewestFailsLast", {1, 2, 3}, 3, {1, 1, 0}, 2},
+                      ReadingOrderCase{"NewestFailsFirstThenOlderOnes", {3, 1, 2}, 3, {0, 1, 1}, 2},
+                      ReadingOrderCase{"MiddleFailsAfterTheNewest", {3, 2, 1}, 2, {1, 1, 1}, 3},
+                      ReadingOrderCase{"MiddleFailsFirstThenTheOldest", {2, 1, 3}, 2, {0, 1, 1}, 3}),
+    [](const ::testing::TestParamInfo<ReadingOrderCase>& info) { return std::string(info.param.name); });
+
+// Several savers at once, as web pages, control-port clients and agents
+// are: readings taken one at a time under a lock (each renaming a command
+// to the next number), written by several threads at once, every fifth
+// failing. A reader of the file never sees a number go back, the file ends
+// with the newest reading that did not fail, and no temporary file stays
+// beside it.
+TEST_F(DupConfigUserTest, WritesSideBySideNeverPutAnOlderStateOnDisk)
+{
+    SCA_ULONG id = 0;
+    ASSERT_TRUE(m_user->GetCommandList()->AddCommand("Seq-0", &id));
+    ASSERT_TRUE(m_user->SaveConfig(nullptr));
+    SCA_DupCommand* command = nullptr;
+    ASSERT_TRUE(m_user->GetCommand(id, &command));
+    const std::string file = ConfigPath();
+    auto onDisk = [&file]() {
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t at = text.find("Seq-");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 4);
+    };
+    constexpr int kWriters = 6;
+    constexpr int kRounds = 25;
+    std::mutex configLock;
+    int next = 0, newestGood = 0;
+    std::atomic<int> wrongAnswers{0}, running{kWriters};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&] {
+            SCA_DupConfigReading reading;
+            for (int round = 0; round < kRounds; ++round) {
+                bool broken = false;
+                {
+                    std::lock_guard<std::mutex> hold(configLock);
+                    int n = ++next;
+                    command->SetName(("Seq-" + std::to_string(n)).c_str());
+                    if (!m_user->ReadForSave(&reading)) {
+                        ++wrongAnswers;
+                        continue;
+                    }
+                    broken = n % 5 == 0;
+                    if (broken)
+                        reading.text->Begin("Unfinished");
+                    else
+                        newestGood = n;
+                }
+                SCA_ULONG err = 0;
+                if (!m_user->WriteReading(reading, &err) && !broken)
+                    ++wrongAnswers;
+            }
+            --running;
+        });
+    std::vector<std::string> faults;
+    int last = 0;
+    while (running.load() > 0) {
+        int seen = onDisk();
+        if (seen < last)
+            faults.push_back("went back from " + std::to_string(last) + " to " + std::to_string(seen));
+        last = std::max(last, seen);
+    }
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_EQ(wrongAnswers.load(), 0);
+    EXPECT_EQ(onDisk(), newestGood);
+    fs::path path = file;
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(path.filename().string() + ".tmp", 0), 0u)
+            << entry.path();
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // The save writes the file's records straight from the configuration; the
