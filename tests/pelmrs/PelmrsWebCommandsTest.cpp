@@ -981,23 +981,25 @@ TEST_F(WebCommandsThreadTest, SavesThatCannotReachTheFileAreAnsweredAsFailed)
                 found.push_back(entry.path().filename().string());
         return found;
     };
-    std::atomic<int> told{0}, toldWrong{0};
+    // The answers are read after the clients end: std::regex's first use of
+    // a character fills a shared cache, which concurrent matches race on.
+    std::vector<std::vector<Answer>> answers(kClients);
     std::vector<std::thread> clients;
     for (int n = 0; n < kClients; ++n)
         clients.emplace_back([&, n] {
-            for (int round = 0; round < kRounds; ++round) {
-                Answer a = Post("command_add_dir?" + Cid(ids[n]),
-                                {{"input_dir", "/blocked/" + std::to_string(n) + "/" + std::to_string(round)}});
-                if (Message(a) == "Error saving product configuration file.")
-                    ++told;
-                else
-                    ++toldWrong;
-            }
+            for (int round = 0; round < kRounds; ++round)
+                answers[n].push_back(
+                    Post("command_add_dir?" + Cid(ids[n]),
+                         {{"input_dir", "/blocked/" + std::to_string(n) + "/" + std::to_string(round)}}));
         });
     for (std::thread& t : clients)
         t.join();
-    EXPECT_EQ(told.load(), kClients * kRounds);
-    EXPECT_EQ(toldWrong.load(), 0);
+    int told = 0, toldWrong = 0;
+    for (const auto& own : answers)
+        for (const Answer& a : own)
+            ++(Message(a) == "Error saving product configuration file." ? told : toldWrong);
+    EXPECT_EQ(told, kClients * kRounds);
+    EXPECT_EQ(toldWrong, 0);
     EXPECT_EQ(strays(), std::vector<std::string>());
     fs::remove_all(path);
     EXPECT_EQ(Post("command_add_dir?" + Cid(ids[0]), {{"input_dir", "/free"}}).status, 303);
