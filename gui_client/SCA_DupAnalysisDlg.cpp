@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -351,29 +352,75 @@ void SCA_DupAnalysisDlg::SelectLabels()
     UpdateChart(1);
 }
 
+template <class T>
+SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Key::Key(const char* text)
+    : name(text), length(std::strlen(text)), hash(std::hash<std::string_view>()(std::string_view(text, length)))
+{
+}
+
+template <class T>
+void SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Reserve(std::size_t count)
+{
+    // At most half full, so a probe ends at an empty slot soon.
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    m_slots.assign(size, Slot{});
+}
+
+template <class T>
+bool SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Holds(const Slot& slot, const Key& key) const
+{
+    return slot.hash == key.hash && slot.length == key.length &&
+           std::memcmp(slot.head, key.name, std::min(key.length, kHead)) == 0 &&
+           (key.length <= kHead || std::memcmp(slot.name + kHead, key.name + kHead, key.length - kHead) == 0);
+}
+
+template <class T>
+void SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Add(const char* name, T* element)
+{
+    const Key key(name);
+    if (key.length > UINT32_MAX)
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (!slot.name) {
+            slot.hash = key.hash;
+            slot.element = element;
+            slot.name = name;
+            slot.length = static_cast<std::uint32_t>(key.length);
+            std::memcpy(slot.head, name, std::min(key.length, kHead));
+            return;
+        }
+        if (Holds(slot, key))
+            return;
+    }
+}
+
+template <class T>
+T* SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Find(const Key& key) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (!slot.name)
+            return nullptr;
+        if (Holds(slot, key))
+            return slot.element;
+    }
+}
+
 SCA_DupAnalysisDlg::InputAndLabelIndex::InputAndLabelIndex(SCA_DupReportView* view)
 {
-    // Emplace keeps the first of a name, as the lists' own lookups do.
-    m_inputs.reserve(view->GetInputs()->Count());
+    m_inputs.Reserve(view->GetInputs()->Count());
     for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
         if (it->name)
-            m_inputs.emplace(it->name, it->element);
-    m_labels.reserve(view->GetLabels()->Count());
+            m_inputs.Add(it->name, it->element);
+    m_labels.Reserve(view->GetLabels()->Count());
     for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
         if (it->name)
-            m_labels.emplace(it->name, it->element);
-}
-
-tagSCA_DUP_INPUT_INFO* SCA_DupAnalysisDlg::InputAndLabelIndex::Input(const char* signature) const
-{
-    auto found = m_inputs.find(signature);
-    return found != m_inputs.end() ? found->second : nullptr;
-}
-
-tagSCA_DUP_LABEL_INFO* SCA_DupAnalysisDlg::InputAndLabelIndex::Label(const char* label) const
-{
-    auto found = m_labels.find(label);
-    return found != m_labels.end() ? found->second : nullptr;
+            m_labels.Add(it->name, it->element);
 }
 
 SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view)

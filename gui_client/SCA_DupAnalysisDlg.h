@@ -12,8 +12,7 @@
 #include <QTreeWidget>
 
 #include <cstddef>
-#include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 class QComboBox;
@@ -96,12 +95,45 @@ protected:
     public:
         explicit InputAndLabelIndex(SCA_DupReportView* view);
         // Null when the view does not list it.
-        tagSCA_DUP_INPUT_INFO* Input(const char* signature) const;
-        tagSCA_DUP_LABEL_INFO* Label(const char* label) const;
+        tagSCA_DUP_INPUT_INFO* Input(const char* signature) const { return m_inputs.Find(signature); }
+        tagSCA_DUP_LABEL_INFO* Label(const char* label) const { return m_labels.Find(label); }
 
     private:
-        std::unordered_map<std::string_view, tagSCA_DUP_INPUT_INFO*> m_inputs;
-        std::unordered_map<std::string_view, tagSCA_DUP_LABEL_INFO*> m_labels;
+        // Open addressing over one array, each slot with its name's hash,
+        // length and first bytes: a lookup of a short name reads one slot
+        // and nothing else of the view, and building it allocates once (a
+        // view of 10,000 inputs held in a node per name, each pointing at
+        // the list's copy of the name, made the index and its lookups half
+        // of a first fill).
+        template <class T>
+        class Table {
+        public:
+            void Reserve(std::size_t count);
+            // Keeps the first entry of a name.
+            void Add(const char* name, T* element);
+            T* Find(const char* name) const { return Find(Key(name)); }
+
+            struct Key {
+                explicit Key(const char* text);
+                const char* name;
+                std::size_t length, hash;
+            };
+
+        private:
+            T* Find(const Key& key) const;
+            static constexpr std::size_t kHead = 20;
+            struct Slot {
+                std::size_t hash;
+                T* element;
+                const char* name;  // null: empty
+                std::uint32_t length;
+                char head[kHead];  // the name's first bytes (all of a short one)
+            };
+            bool Holds(const Slot& slot, const Key& key) const;
+            std::vector<Slot> m_slots;
+        };
+        Table<tagSCA_DUP_INPUT_INFO> m_inputs;
+        Table<tagSCA_DUP_LABEL_INFO> m_labels;
     };
     // The entry dialog of a display name: 1 with the new name in name.
     int AskDisplayName(const char* title, const char* caption, const char* current, SCA_ULONG maxLength,

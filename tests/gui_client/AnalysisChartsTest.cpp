@@ -256,6 +256,8 @@ private slots:
     void HostSumsAre64Bit();
     void UserSumsOverManyOwnerListsOfMixedLengths();
     void RefillsFollowTheFlagsOfInputsOfTheirOwn();
+    void NamesAlikeAreToldApart_data();
+    void NamesAlikeAreToldApart();
     void UsersDialogTitlesAndEmptyChart();
     void DisplayNamesRefusedWhenTooLong();
     void InputSelectorCountText();
@@ -636,6 +638,53 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
                                              expected(kind))));
             }
         }
+    }
+}
+
+// Inputs and labels whose names share their first bytes, are one
+// another's beginnings or run past 20 bytes: the flag of the entry a report
+// names, and only that one, decides whether it counts (long names each
+// with an owner of their own, so every sum tells which entries counted).
+void AnalysisChartsTest::NamesAlikeAreToldApart_data()
+{
+    QTest::addColumn<QString>("unselect");  // "input NAME" or "label NAME"
+    QTest::addColumn<QString>("hosts");
+    QTest::addColumn<QString>("users");
+    QTest::newRow("nothing") << "" << "H1=1111,H2=10000" << "ua=1,ub=10010,uc=100,ud=1000";
+    QTest::newRow("a long name, not its twin") << "input 0123456789ABCDEFGHIJ-a" << "H1=1110,H2=10000"
+                                               << "ub=10010,uc=100,ud=1000";
+    QTest::newRow("its twin, on both hosts") << "input 0123456789ABCDEFGHIJ-b" << "H1=1101,H2=0"
+                                             << "ua=1,uc=100,ud=1000";
+    QTest::newRow("the twins' beginning") << "input 0123456789ABCDEFGHIJ" << "H1=1011,H2=10000"
+                                          << "ua=1,ub=10010,ud=1000";
+    QTest::newRow("a shorter beginning") << "input 0123456789" << "H1=111,H2=10000" << "ua=1,ub=10010,uc=100";
+    QTest::newRow("a long label, not its twin") << "label nightly-0123456789ABCDEFGHIJ-x" << "H1=1111,H2=0"
+                                                << "ua=1,ub=10,uc=100,ud=1000";
+}
+
+void AnalysisChartsTest::NamesAlikeAreToldApart()
+{
+    QFETCH(QString, unselect);
+    QFETCH(QString, hosts);
+    QFETCH(QString, users);
+    const std::string a = "0123456789ABCDEFGHIJ-a", b = "0123456789ABCDEFGHIJ-b", c = "0123456789ABCDEFGHIJ";
+    const std::string x = "nightly-0123456789ABCDEFGHIJ-x", y = "nightly-0123456789ABCDEFGHIJ-y";
+    for (int kind = 0; kind < 2; ++kind) {
+        ViewBuilder v;
+        v.Report("H1", a, y, 1, 1, {{"ua", 1, 1}});
+        v.Report("H1", b, y, 1, 10, {{"ub", 1, 10}});
+        v.Report("H1", c, y, 1, 100, {{"uc", 1, 100}});
+        v.Report("H1", "0123456789", y, 1, 1000, {{"ud", 1, 1000}});
+        v.Report("H2", b, x, 1, 10000, {{"ub", 1, 10000}});
+        std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, v.View());
+        QVERIFY(dialog->FillChartData());
+        const std::string name = unselect.section(' ', 1).toStdString();
+        if (unselect.startsWith("input "))
+            Find(v.View()->GetInputs(), name.c_str())->Selected = 0;
+        if (unselect.startsWith("label "))
+            Find(v.View()->GetLabels(), name.c_str())->Selected = 0;
+        QVERIFY(dialog->FillChartData());
+        QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
     }
 }
 
