@@ -8,6 +8,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_GuiTheme.h"
 #include "SCA_Path.h"
+#include "SCA_ThreadObj.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_Config.h"
 
@@ -484,6 +485,11 @@ void SCA_DupHostsDlg::BuildHostReports()
 
 int SCA_DupHostsDlg::FillChartData()
 {
+    // Qt's drawing leaves the AVX registers' upper halves in use on this
+    // thread, and while they are, every SSE instruction of the fill (a copy
+    // of 16 bytes or more, each value's label among them) pays for it: a
+    // refill of the hosts took three times as long.
+    SCA_ResetVectorUpperState();
     const int files = m_mode->currentIndex() != 0;
     StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
     if (!m_reportsBuilt)
@@ -653,6 +659,9 @@ void SCA_DupUsersDlg::BuildOwnerShares()
 
 int SCA_DupUsersDlg::FillChartData()
 {
+    // As for the hosts: the fill's SSE code runs at full speed only with the
+    // AVX upper halves clear.
+    SCA_ResetVectorUpperState();
     const int files = m_mode->currentIndex() != 0;
     StartChartData(files ? "Number of Duplicate Files Per User" : "Duplicate Disk Space Per User");
     if (!m_sharesBuilt)
