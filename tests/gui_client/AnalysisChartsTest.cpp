@@ -25,6 +25,7 @@
 #include "SCA_ChartDlg.h"
 #include "SCA_CustomChartDlg.h"
 #include "TestSandbox.h"
+#include "VectorState.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -40,7 +41,6 @@
 #include <QStyleOptionComboBox>
 #include <QTreeWidget>
 
-#include <cpuid.h>
 #include <pwd.h>
 #include <utime.h>
 #include <unistd.h>
@@ -1530,32 +1530,6 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
 }
 
 PELMR_CLIENT_TEST_MAIN(AnalysisChartsTest)
-namespace {
-
-#if defined(__x86_64__)
-// The processor state components in use (XINUSE); 0 when it cannot tell.
-unsigned long long VectorComponentsInUse()
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || !(a & (1u << 2)))
-        return 0;
-    unsigned lo = 0, hi = 0;
-    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
-    return (static_cast<unsigned long long>(hi) << 32) | lo;
-}
-constexpr unsigned long long kUpperHalvesInUse = 1ull << 2;
-
-// What Qt's drawing leaves on the GUI thread: YMM0 written whole, no
-// VZEROUPPER after it.
-void DirtyUpperHalves()
-{
-    static const float one = 1.0f;
-    __asm__ volatile("vbroadcastss %0, %%ymm0" : : "m"(one) : "xmm0");
-}
-#endif
-
-} // namespace
-
 // A fill after drawing leaves the AVX upper halves clear: with them in use
 // every SSE instruction of the fill is slow (3x for a refill of the hosts).
 void AnalysisChartsTest::FillsRunWithTheAvxUpperHalvesClear()
@@ -1563,18 +1537,18 @@ void AnalysisChartsTest::FillsRunWithTheAvxUpperHalvesClear()
 #if defined(__x86_64__)
     if (!__builtin_cpu_supports("avx"))
         QSKIP("no AVX on this processor");
-    DirtyUpperHalves();
-    if (!(VectorComponentsInUse() & kUpperHalvesInUse))
+    pelmr_test::LeaveUpperHalvesInUse();
+    if (!(pelmr_test::ComponentsInUse() & pelmr_test::kUpperHalves))
         QSKIP("this processor does not report the state in use");
     std::unique_ptr<SCA_DupReportView> view = TwoHosts();
     for (int kind = 0; kind < 2; ++kind) {
         std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view.get());
-        DirtyUpperHalves();
+        pelmr_test::LeaveUpperHalvesInUse();
         QVERIFY(dialog->FillChartData());
-        QCOMPARE(VectorComponentsInUse() & kUpperHalvesInUse, 0ull);
-        DirtyUpperHalves();
+        QCOMPARE(pelmr_test::ComponentsInUse() & pelmr_test::kUpperHalves, 0ull);
+        pelmr_test::LeaveUpperHalvesInUse();
         QVERIFY(dialog->FillChartData());
-        QCOMPARE(VectorComponentsInUse() & kUpperHalvesInUse, 0ull);
+        QCOMPARE(pelmr_test::ComponentsInUse() & pelmr_test::kUpperHalves, 0ull);
     }
 #else
     QSKIP("x86-64 only");

@@ -1,6 +1,7 @@
 #include "SCA_ThreadObj.h"
 
 #include "TestSandbox.h"
+#include "VectorState.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
-
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
 
 using pelmr_test::ReportCatcher;
 
@@ -279,27 +276,9 @@ TEST(SCA_ThreadObj, DestroyingARunningThreadObjectReportsAndJoins)
 #if defined(__x86_64__)
 namespace {
 
-// The state components the processor holds away from their initial state
-// (XGETBV with ECX = 1); 0 when it cannot tell.
-unsigned long long ComponentsInUse()
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || !(a & (1u << 2)))
-        return 0;
-    unsigned lo = 0, hi = 0;
-    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
-    return (static_cast<unsigned long long>(hi) << 32) | lo;
-}
-
-constexpr unsigned long long kUpperHalves = 1ull << 2;  // upper 128 bits of YMM0-15
-
-// What Qt's drawing leaves on the GUI thread: an AVX instruction that writes
-// YMM0 whole, with no VZEROUPPER after it.
-void LeaveUpperHalvesInUse()
-{
-    static const float one = 1.0f;
-    __asm__ volatile("vbroadcastss %0, %%ymm0" : : "m"(one) : "xmm0");
-}
+using pelmr_test::ComponentsInUse;
+using pelmr_test::kUpperHalves;
+using pelmr_test::LeaveUpperHalvesInUse;
 
 class VectorStateWorker : public SCA_ThreadObj {
 public:
