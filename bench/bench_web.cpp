@@ -30,7 +30,7 @@
 //     again; the message console holding 500 messages.
 //
 // Usage: bench_web [--seconds N] [--clients N] [--reports-only 1] [--command-pages 1] [--settings-only 1]
-//                  [--analysis-only 1] [--save-formats L]
+//                  [--analysis-only 1] [--save-formats L] [--save-only N]
 //   --seconds  how long the clients poll, per command count (default 60)
 //   --clients  how many clients poll (default 20)
 //   --reports-only 1   only the report pages' figures
@@ -38,6 +38,8 @@
 //   --settings-only 1  only the settings pages' figures
 //   --analysis-only 1  only the hosts analysis over 10,000 index entries
 //   --save-formats L   with the report pages, save_report only in the formats of L (e.g. 6,0)
+//   --save-only N      only N bare saves of 1,000 commands, their reading and writing apart (to profile)
+// PELMR_BENCH_SERVER names another pelmrs to start (a kept build to compare).
 // Run it under `taskset -c 2-7` on a shared machine. It makes its own data
 // root under /tmp (PELMR_HOME), starts pelmrs from the build tree, and
 // removes the root at the end.
@@ -165,7 +167,8 @@ struct Daemon {
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            execl(PELMRS_PATH, PELMRS_PATH, "-console", "-control_port", "0", "-web_access_port", port.c_str(),
+            const char* server = getenv("PELMR_BENCH_SERVER") ? getenv("PELMR_BENCH_SERVER") : PELMRS_PATH;
+            execl(server, server, "-console", "-control_port", "0", "-web_access_port", port.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -1073,10 +1076,10 @@ std::string FormToken(Client& client, const std::string& page)
 }
 
 // The median time of a bare SaveConfig of the data root's user configuration,
-// and the medians of its two halves taken apart: reading the configuration
-// into a tree (what a save holds the configuration lock for) and writing
-// that tree to the file.
-double BareSaveMs(const fs::path& home, double* readMs = nullptr, double* writeMs = nullptr)
+// and the medians of its two halves taken apart as the web saves take them:
+// the reading (what a save holds the configuration lock for) and writing
+// that reading to the file. n saves of each.
+double BareSaveMs(const fs::path& home, double* readMs = nullptr, double* writeMs = nullptr, int n = 30)
 {
     setenv("PELMR_HOME", home.c_str(), 1);
     SPP_Config config;
@@ -1086,17 +1089,17 @@ double BareSaveMs(const fs::path& home, double* readMs = nullptr, double* writeM
     if (!user.Init(&config, nullptr) || !user.LoadConfig(&config))
         return -1;
     std::vector<double> ms, read, write;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < n; ++i) {
         auto t0 = Clock::now();
         user.SaveConfig(nullptr);
         ms.push_back(Ms(Clock::now() - t0));
     }
-    for (int i = 0; i < 10; ++i) {
+    SCA_DupConfigReading reading;
+    for (int i = 0; i < n; ++i) {
         auto t0 = Clock::now();
-        SCA_ConfigObj obj("DupConf");
-        user.Serialize(&obj, SPP_SECRET_SEALED);
+        user.ReadForSave(&reading);
         auto t1 = Clock::now();
-        obj.Save(user.GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, nullptr, 0600);
+        user.WriteReading(reading, nullptr);
         auto t2 = Clock::now();
         read.push_back(Ms(t1 - t0));
         write.push_back(Ms(t2 - t1));
@@ -1209,7 +1212,7 @@ void RunEdits(const fs::path& root, int clients, int seconds)
                 clients, seconds, edits.size(), Percentile(edits, 0.5), Percentile(edits, 0.99), worst, bare, bound,
                 Percentile(edits, 0.99) <= bound ? "within" : "over", failures);
     double loaded99 = Percentile(loaded.total, 0.99);
-    std::printf("bare SaveConfig apart: reading into a tree %.2f ms, writing the file %.2f ms (medians)\n", bareRead,
+    std::printf("bare SaveConfig apart: the reading %.2f ms, writing it to the file %.2f ms (medians)\n", bareRead,
                 bareWrite);
     std::printf("status page meanwhile: 99th %.2f ms against %.2f ms idle (%.1fx; bound 2x, %s); load average %.1f\n",
                 loaded99, idle99, idle99 > 0 ? loaded99 / idle99 : 0.0, loaded99 <= 2 * idle99 ? "within" : "over",
@@ -1306,6 +1309,7 @@ int main(int argc, char** argv)
     int commandPagesOnly = 0;
     int settingsOnly = 0;
     int analysisOnly = 0;
+    int saveOnly = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--command-pages") == 0)
             commandPagesOnly = std::atoi(argv[i + 1]);
@@ -1317,6 +1321,8 @@ int main(int argc, char** argv)
             analysisOnly = reportsOnly = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--save-formats") == 0)
             g_saveFormats = argv[i + 1];
+        else if (std::strcmp(argv[i], "--save-only") == 0)
+            saveOnly = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--clients") == 0)
@@ -1333,6 +1339,19 @@ int main(int argc, char** argv)
     }
     fs::path root = pattern;
     int rc = 0;
+    if (saveOnly > 0) {
+        fs::path home;
+        rc = PrepareHome(root / "saves", 1000, &home) ? 0 : 1;
+        double read = 0, write = 0;
+        double bare = rc ? -1 : BareSaveMs(home, &read, &write, saveOnly);
+        std::printf("bare SaveConfig, 1,000 commands, %d saves: median %.2f ms; the reading %.2f ms, writing it to "
+                    "the file %.2f ms (medians); load average %.1f\n",
+                    saveOnly, bare, read, write, LoadAverage());
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        curl_global_cleanup();
+        return rc;
+    }
     for (long commands : {100L, 1000L}) {
         if (reportsOnly || commandPagesOnly)
             break;

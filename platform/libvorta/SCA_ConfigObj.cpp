@@ -9,12 +9,15 @@
 #include "SCA_StringStor.h"
 #include "SCA_WipeGuard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -1097,7 +1100,7 @@ SCA_ConfigTreeSink::SCA_ConfigTreeSink(SCA_ConfigObj* root) : m_ok(root != nullp
     m_open.push_back(root);
 }
 
-int SCA_ConfigTreeSink::Bytes(const char* name, const char* value, std::size_t length)
+int SCA_ConfigTreeSink::Field(const char* name, std::size_t, const char* value, std::size_t length)
 {
     if (m_ok)
         m_ok = value ? m_open.back()->AddNewField(name, value, length, 0) : m_open.back()->AddField(name, value);
@@ -1139,60 +1142,150 @@ int SCA_ConfigTreeSink::CopyTree(SCA_ConfigObj* tree)
     return m_ok ? 1 : 0;
 }
 
-int SCA_ConfigText::Add(char kind, const char* name, const char* value, std::size_t length)
+namespace {
+
+// The file form's escapes: the backslash, line feed, carriage return and
+// zero byte take two bytes each.
+inline bool IsEscapedByte(unsigned char c)
 {
-    if (m_open.empty())
-        m_ok = false;
-    if (!Append(kind, name, value, length))
-        return 0;
-    ++m_counts[m_open.back()];
-    return 1;
+    return c == '\\' || c == '\n' || c == '\r' || c == 0;
 }
 
-int SCA_ConfigText::Append(char kind, const char* name, const char* value, std::size_t length)
+// Whether any byte of the word is one the file form escapes: each of them,
+// xor'ed in, makes a zero byte, which the borrow of the subtraction finds.
+inline std::uint64_t WordHasByteToEscape(std::uint64_t v)
 {
-    if (!m_ok || !name) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto zero = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+    return zero(v) | zero(v ^ (ones * '\\')) | zero(v ^ (ones * '\n')) | zero(v ^ (ones * '\r'));
+}
+
+// Rarely taken: writes src[0, n) escaped at out; answers the bytes written.
+__attribute__((noinline)) std::size_t EscapeSlowly(char* out, const char* src, std::size_t n)
+{
+    char* p = out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(src[i]);
+        if (!IsEscapedByte(c)) {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        *p++ = '\\';
+        *p++ = c == '\n' ? 'n' : c == '\r' ? 'r' : c == 0 ? '0' : '\\';
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+// Writes src[0, n) escaped at out, which has room for 2 * n bytes, and
+// answers the bytes written. The bytes are copied a word at a time and
+// looked over on the way; the few texts that need an escape are written
+// again byte by byte. Neither side is read or written outside [0, n): a
+// short tail goes through a word that overlaps the bytes before it.
+__attribute__((always_inline)) inline std::size_t EscapeRecordInto(char* out, const char* src, std::size_t n)
+{
+    std::uint64_t found = 0;
+    if (n >= 8) {
+        std::uint64_t v;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(&v, src + i, 8);
+            found |= WordHasByteToEscape(v);
+            std::memcpy(out + i, &v, 8);
+        }
+        if (i < n) {
+            std::memcpy(&v, src + n - 8, 8);
+            found |= WordHasByteToEscape(v);
+            std::memcpy(out + n - 8, &v, 8);
+        }
+    } else if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, src, 4);
+        std::memcpy(&high, src + n - 4, 4);
+        found = WordHasByteToEscape(std::uint64_t(low) | std::uint64_t(high) << 32);
+        std::memcpy(out, &low, 4);
+        std::memcpy(out + n - 4, &high, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = src[i];
+            found |= IsEscapedByte(static_cast<unsigned char>(src[i]));
+        }
+    }
+    return found ? EscapeSlowly(out, src, n) : n;
+}
+
+// Writes one record at p (room for 2 * its unescaped size + 2 bytes): the
+// kind, the name, then for a field the separator and the value, for an
+// object the separator (its count goes before the line end), and the line
+// end. Answers the end.
+__attribute__((always_inline)) inline char* WriteRecordAt(char* p, char kind, const char* name,
+    std::size_t nameLength, const char* value, std::size_t length)
+{
+    *p++ = kind;
+    p += EscapeRecordInto(p, name, nameLength);
+    if (kind != kRecNoValue) {
+        *p++ = '\\';
+        *p++ = '0';
+    }
+    if (kind == kRecField)
+        p += EscapeRecordInto(p, value, length);
+    *p++ = '\n';
+    return p;
+}
+
+} // namespace
+
+void SCA_ConfigText::Grow(std::size_t bytes)
+{
+    const std::size_t need = m_size + bytes;
+    if (need <= m_room)
+        return;
+    const std::size_t room = std::max(need, m_room * 2);
+    std::unique_ptr<char[]> bigger(new char[room]);
+    if (m_size)
+        std::memcpy(bigger.get(), m_text.get(), m_size);
+    m_text = std::move(bigger);
+    m_room = room;
+}
+
+int SCA_ConfigText::Record(char kind, const char* name, std::size_t nameLength, const char* value,
+    std::size_t length)
+{
+    // A root object only while none was begun; every other record inside
+    // an open object.
+    const bool root = kind == kRecObject && m_counts.empty();
+    if (!m_ok || !name || (!root && m_open.empty())) {
         m_ok = false;
         return 0;
     }
-    const std::size_t nameLength = std::strlen(name);
+    // A string longer than a record's length field is refused, as the
+    // file's reader would refuse its line.
     const std::size_t size = 1 + nameLength + (kind == kRecField ? 1 + length : 0);
     if (size > UINT32_MAX) {
         m_ok = false;
         return 0;
     }
-    const std::uint32_t stored = static_cast<std::uint32_t>(size);
-    const std::size_t at = m_records.size();
-    m_records.resize(at + sizeof stored + size);
-    char* p = m_records.data() + at;
-    std::memcpy(p, &stored, sizeof stored);
-    p += sizeof stored;
-    *p++ = kind;
-    std::memcpy(p, name, nameLength);
-    if (kind == kRecField) {
-        p[nameLength] = '\0';
-        if (length)
-            std::memcpy(p + nameLength + 1, value, length);
-    }
+    Room(2 * size + 2);
+    char* const start = m_text.get() + m_size;
+    m_size += static_cast<std::size_t>(WriteRecordAt(start, kind, name, nameLength, value, length) - start);
+    if (!root)
+        ++m_counts[m_open.back()];
     return 1;
 }
 
-int SCA_ConfigText::Bytes(const char* name, const char* value, std::size_t length)
+int SCA_ConfigText::Field(const char* name, std::size_t nameLength, const char* value, std::size_t length)
 {
-    return Add(value ? kRecField : kRecNoValue, name, value, length);
+    return Record(value ? kRecField : kRecNoValue, name, nameLength, value, length);
 }
 
 int SCA_ConfigText::Begin(const char* name)
 {
-    if (m_counts.empty()) {
-        // The root object: no parent counts it.
-        if (!Append(kRecObject, name, nullptr, 0))
-            return 0;
-    } else if (!Add(kRecObject, name, nullptr, 0)) {
+    if (!Record(kRecObject, name, name ? std::strlen(name) : 0, nullptr, 0))
         return 0;
-    }
     m_open.push_back(m_counts.size());
     m_counts.push_back(0);
+    // Before the record's line end.
+    m_countAt.push_back(m_size - 1);
     return 1;
 }
 
@@ -1213,7 +1306,7 @@ int SCA_ConfigText::Entries(SCA_ConfigObj* obj)
                 Entries(static_cast<SCA_ConfigObj*>(f));
             End();
         } else {
-            Bytes(f->GetName(), f->GetValue(), f->GetValueLength());
+            Field(f->GetName(), f->GetNameLength(), f->GetValue(), f->GetValueLength());
         }
     }
     return m_ok ? 1 : 0;
@@ -1236,8 +1329,9 @@ int SCA_ConfigText::CopyTree(SCA_ConfigObj* tree)
 
 void SCA_ConfigText::Clear()
 {
-    m_records.clear();
+    m_size = 0;
     m_counts.clear();
+    m_countAt.clear();
     m_open.clear();
     m_ok = true;
 }
@@ -1257,26 +1351,16 @@ int SCA_ConfigText::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version
     store.SetFileMode(mode);
     int ok = path && store.Create(path)
         && store.WriteString("%s %u " SCA_FMT_UL " " SCA_FMT_UL, kMagic, kFormatVersion, fileType, version);
-    std::string scratch;
-    std::size_t object = 0;
-    const char* p = m_records.data();
-    const char* end = p + m_records.size();
-    while (ok && p < end) {
-        std::uint32_t size;
-        std::memcpy(&size, p, sizeof size);
-        p += sizeof size;
-        if (*p == kRecObject) {
-            char count[16];
-            char* countEnd = std::to_chars(count, count + sizeof count, m_counts[object++]).ptr;
-            scratch.assign(p, size);
-            scratch.push_back('\0');
-            scratch.append(count, countEnd);
-            ok = store.WriteRaw(scratch.data(), scratch.size());
-        } else {
-            ok = store.WriteRaw(p, size);
-        }
-        p += size;
+    const char* text = m_text.get();
+    std::size_t at = 0;
+    for (std::size_t i = 0; ok && i < m_counts.size(); ++i) {
+        char count[16];
+        char* countEnd = std::to_chars(count, count + sizeof count, m_counts[i]).ptr;
+        ok = store.WriteEscaped(text + at, m_countAt[i] - at)
+            && store.WriteEscaped(count, static_cast<std::size_t>(countEnd - count));
+        at = m_countAt[i];
     }
+    ok = ok && store.WriteEscaped(text + at, m_size - at);
     if (!ok || !store.Close()) {
         if (error)
             *error = SCA_CFG_ERR_IO;

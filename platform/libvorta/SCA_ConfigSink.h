@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -22,8 +23,14 @@ public:
     virtual ~SCA_ConfigSink() = default;
 
     // A field; a null value is a field without value (as a null text is for
-    // SCA_ConfigObj::AddField).
-    virtual int Bytes(const char* name, const char* value, std::size_t length) = 0;
+    // SCA_ConfigObj::AddField). Inline, so a literal name's length is known
+    // where it is written.
+    int Bytes(const char* name, const char* value, std::size_t length)
+    {
+        return Field(name, name ? std::strlen(name) : 0, value, length);
+    }
+    // Bytes with the name's length.
+    virtual int Field(const char* name, std::size_t nameLength, const char* value, std::size_t length) = 0;
     virtual int Begin(const char* name) = 0;
     virtual int End() = 0;
     // The entries of a tree built aside, in order, at this place; the tree
@@ -54,7 +61,7 @@ private:
 class SCA_ConfigTreeSink : public SCA_ConfigSink {
 public:
     explicit SCA_ConfigTreeSink(SCA_ConfigObj* root);
-    int Bytes(const char* name, const char* value, std::size_t length) override;
+    int Field(const char* name, std::size_t nameLength, const char* value, std::size_t length) override;
     int Begin(const char* name) override;
     int End() override;
     int TakeEntries(SCA_ConfigObj* from) override;
@@ -71,29 +78,40 @@ private:
 // Clear keeps the room for the next use.
 class SCA_ConfigText : public SCA_ConfigSink {
 public:
-    int Bytes(const char* name, const char* value, std::size_t length) override;
+    int Field(const char* name, std::size_t nameLength, const char* value, std::size_t length) override;
     int Begin(const char* name) override;
     int End() override;
     int TakeEntries(SCA_ConfigObj* from) override;
     int CopyTree(SCA_ConfigObj* tree) override;
 
     void Clear();
-    void Reserve(std::size_t bytes) { m_records.reserve(bytes); }
-    std::size_t Size() const { return m_records.size(); }
+    void Reserve(std::size_t bytes) { Room(bytes); }
+    std::size_t Size() const { return m_size; }
     // As SCA_ConfigObj::Save with a mode: atomic, the file at mode.
     int Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error, mode_t mode) const;
 
 private:
-    // Add counts the record in the open object; Append only stores it.
-    int Add(char kind, const char* name, const char* value, std::size_t length);
-    int Append(char kind, const char* name, const char* value, std::size_t length);
+    // Stores a record and counts it in the open object (the root object
+    // in none).
+    int Record(char kind, const char* name, std::size_t nameLength, const char* value, std::size_t length);
     int Entries(SCA_ConfigObj* obj);
+    // Makes room for bytes more after m_size.
+    void Room(std::size_t bytes)
+    {
+        if (bytes > m_room - m_size)
+            Grow(bytes);
+    }
+    void Grow(std::size_t bytes);
 
-    // Each record: its length (4 bytes, host order), then the bytes of the
-    // line before escaping; an object's record lacks its entry count, kept
-    // in m_counts in the order the objects begin.
-    std::string m_records;
+    // The records as the file holds them, escaped, each with its line end,
+    // so a save only copies them out; an object's record lacks its entry
+    // count, which goes before the line end at m_countAt[i] for the object
+    // begun i-th (its count in m_counts[i]).
+    std::unique_ptr<char[]> m_text;
+    std::size_t m_size = 0;
+    std::size_t m_room = 0;
     std::vector<SCA_ULONG> m_counts;
+    std::vector<std::size_t> m_countAt;
     std::vector<std::size_t> m_open;  // indexes into m_counts
     bool m_ok = true;
 };

@@ -257,6 +257,18 @@ int SCA_StringStor::WriteRaw(const char* bytes, std::size_t length)
     return AppendEscaped(bytes, length);
 }
 
+int SCA_StringStor::WriteEscaped(const char* bytes, std::size_t length)
+{
+    if (!IsWriting() || m_error != SCA_STOR_OK)
+        return Fail(SCA_STOR_ERR_STATE, 0);
+    if (!bytes && length)
+        return 0;
+    m_out.append(bytes, length);
+    if (m_mode == Mode::FileWrite && m_out.size() >= kBlock)
+        return FlushOut();
+    return 1;
+}
+
 int SCA_StringStor::WriteString(const char* format, ...)
 {
     if (!IsWriting() || m_error != SCA_STOR_OK || !format)

@@ -67,6 +67,9 @@ public:
     int WriteString(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Appends one string of exactly these bytes. 1 or 0.
     int WriteRaw(const char* bytes, std::size_t length);
+    // Appends bytes already in the file form (escaped, each string's line
+    // end included); the caller keeps every string whole. 1 or 0.
+    int WriteEscaped(const char* bytes, std::size_t length);
 
     // The next string, or nullptr at the end of the store or on an error
     // (GetError). The text stays valid until the next call on the store and

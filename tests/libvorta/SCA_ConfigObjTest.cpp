@@ -6,6 +6,7 @@
 #include "TestPrivileges.h"
 #include "TestSandbox.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -611,6 +612,53 @@ TEST_F(ConfigObjFiles, RecordsWrittenWithoutATreeAreTheTreesFile)
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
+}
+
+// Records are escaped as they are written, a word at a time: every byte the
+// file escapes is escaped wherever it stands in a name or a value of any
+// length (in a whole word, in the tail word that overlaps the bytes before
+// it, in a text of under a word), among bytes above 0x7F, and the file is the
+// tree's, byte for byte, and reads back as the same tree.
+TEST_F(ConfigObjFiles, RecordsEscapeEveryByteWhereverItStands)
+{
+    const char escaped[] = {'\0', '\\', '\n', '\r'};
+    const char fillers[] = {'a', '\x80', '\xDC', '\xFF'};
+    SCA_ConfigObj tree("UserConfig");
+    SCA_ConfigObj* values = tree.AddConfigObj("Values");
+    SCA_ConfigObj* names = tree.AddConfigObj("Names");
+    ASSERT_TRUE(values && names);
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (std::size_t e = 0; e < sizeof escaped; ++e) {
+                std::string text(length, fillers[(length + at) % sizeof fillers]);
+                text[at] = escaped[e];
+                std::string key = std::to_string(length) + "." + std::to_string(at) + "." + std::to_string(e);
+                ASSERT_EQ(values->AddField(key.c_str(), text.data(), static_cast<SCA_ULONG>(text.size()), 0), 1);
+                // A name is a C text: every escaped byte but the zero.
+                if (escaped[e] != 0) {
+                    ASSERT_EQ(names->AddField(text.c_str(), key.data(), static_cast<SCA_ULONG>(key.size()), 0), 1);
+                }
+            }
+        }
+    }
+    std::string treePath = Path("tree.bkx").string();
+    SCA_ULONG error = 99;
+    ASSERT_EQ(tree.Save(treePath.c_str(), 1011, 9, &error), 1);
+
+    SCA_ConfigText text;
+    ASSERT_EQ(text.Begin("UserConfig"), 1);
+    ASSERT_EQ(text.TakeEntries(&tree), 1);
+    ASSERT_EQ(text.End(), 1);
+    std::string textPath = Path("text.bkx").string();
+    ASSERT_EQ(text.Save(textPath.c_str(), 1011, 9, &error, 0600), 1);
+    std::string fromText = ReadFile(textPath), fromTree = ReadFile(treePath);
+    ASSERT_EQ(fromText.size(), fromTree.size());
+    EXPECT_TRUE(fromText == fromTree) << "first difference at byte "
+        << std::mismatch(fromText.begin(), fromText.end(), fromTree.begin()).first - fromText.begin();
+
+    SCA_ConfigObj loaded("UserConfig");
+    ASSERT_EQ(loaded.Load(textPath.c_str(), &error), 1);
+    EXPECT_EQ(loaded.IsEqualTree(&tree), 1);
 }
 
 // Only a whole tree is written: a save with an object still open, or after
