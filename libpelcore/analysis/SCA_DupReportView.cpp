@@ -48,6 +48,8 @@ int SCA_DupReportView::ClearState()
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
         delete it->element;
     m_hosts.Clear();
+    m_ownerRoom.Reset(nullptr, 0);
+    m_ownerBlock.Release();
     for (auto* it = m_users.GetHead(); it; it = it->next)
         delete it->element;
     m_users.Clear();

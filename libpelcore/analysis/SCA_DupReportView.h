@@ -190,6 +190,14 @@ private:
         bool m_mapped = false;
     };
     EntryBlock m_inputBlock;
+    // The owner records of the hosts' inputs read back from the wire lie
+    // side by side in one block too, in read order, which the users
+    // analysis's pass over them follows: one by one on the heap (about 300
+    // bytes each among their list items) a full view's records miss the
+    // caches at every step. The owner lists destroy their records in place
+    // (ClearState deletes the hosts before it releases the block).
+    EntryBlock m_ownerBlock;
+    SCA_UserRecordRoom m_ownerRoom;
     SCA_List<SCA_DupHistoryChart*> m_charts;
     // While the charts are read back, GetReport finds reports here: every
     // chart names its reports by id.

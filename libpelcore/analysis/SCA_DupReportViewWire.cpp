@@ -105,6 +105,29 @@ std::size_t CountChildObjects(SCA_ConfigObj* object, const char* name)
     return n;
 }
 
+// The owner records under the hosts' inputs: Hosts / host / InputList /
+// input / Users / owner list / record.
+std::size_t CountOwnerRecords(SCA_ConfigObj* object)
+{
+    std::size_t n = 0;
+    auto children = [](SCA_ConfigObj* parent, const char* name, auto each) {
+        SCA_ConfigObj* list = nullptr;
+        if (parent->GetField(name, &list) && list)
+            for (SCA_Field* f = list->GetHead(); f; f = f->GetNext())
+                if (f->IsConfigObj())
+                    each(static_cast<SCA_ConfigObj*>(f));
+    };
+    children(object, "Hosts", [&](SCA_ConfigObj* host) {
+        children(host, "InputList", [&](SCA_ConfigObj* input) {
+            children(input, "Users", [&](SCA_ConfigObj* owners) {
+                for (SCA_Field* f = owners->GetHead(); f; f = f->GetNext())
+                    n += f->IsConfigObj() ? 1 : 0;
+            });
+        });
+    });
+    return n;
+}
+
 constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
 
 }  // namespace
@@ -266,13 +289,18 @@ int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
 
 int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
 {
+    // The owner records in one block (see m_ownerBlock), else one
+    // allocation each.
+    const std::size_t owners = CountOwnerRecords(o);
+    m_ownerRoom.Reset(m_ownerBlock.Take(owners, sizeof(SCA_UserInfo)), owners);
     return ForEachChild(o, "Hosts", [this](SCA_ConfigObj* child) {
         std::unique_ptr<SCA_DupReportHost> host(new (std::nothrow) SCA_DupReportHost());
         if (!host) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: cannot create report host object");
             return 0;
         }
-        if (!host->Deserialize(child) || !m_hosts.AddItemToTail(host.get(), host->GetHostName(), host->GetHostId())) {
+        if (!host->Deserialize(child, &m_ownerRoom) ||
+            !m_hosts.AddItemToTail(host.get(), host->GetHostName(), host->GetHostId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object");
             return 0;
         }

@@ -82,7 +82,7 @@ int SCA_DupReportHost::SerializeInputList(SCA_ConfigObj* o)
     return 1;
 }
 
-int SCA_DupReportHost::Deserialize(SCA_ConfigObj* o)
+int SCA_DupReportHost::Deserialize(SCA_ConfigObj* o, SCA_UserRecordRoom* ownerRoom)
 {
     ClearAll();
     SCA_LONG selected = m_selected;
@@ -91,10 +91,10 @@ int SCA_DupReportHost::Deserialize(SCA_ConfigObj* o)
     o->GetField("DisplayName", m_displayName, sizeof(m_displayName));
     o->GetField("Selected", &selected);
     m_selected = selected;
-    return DeserializeInputList(o);
+    return DeserializeInputList(o, ownerRoom);
 }
 
-int SCA_DupReportHost::DeserializeInputList(SCA_ConfigObj* o)
+int SCA_DupReportHost::DeserializeInputList(SCA_ConfigObj* o, SCA_UserRecordRoom* ownerRoom)
 {
     SCA_ConfigObj* list = nullptr;
     if (!o->GetField("InputList", &list) || !list)
@@ -107,7 +107,7 @@ int SCA_DupReportHost::DeserializeInputList(SCA_ConfigObj* o)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::DeserializeInputList: cannot create report input object");
             return 0;
         }
-        if (!input->Deserialize(static_cast<SCA_ConfigObj*>(f)) ||
+        if (!input->Deserialize(static_cast<SCA_ConfigObj*>(f), ownerRoom) ||
             !m_inputs.AddItemToTail(input.get(), input->GetInputId())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::DeserializeInputList: Cannot deserialize report input object");
             return 0;

@@ -30,12 +30,14 @@ public:
     int ClearAll();
 
     // "HostId", "HostName", "DisplayName", "Selected" and child "InputList".
+    // Reading places the inputs' owner records in ownerRoom while it has
+    // places (see SCA_UserList::Deserialize).
     int Serialize(SCA_ConfigObj* object);
-    int Deserialize(SCA_ConfigObj* object);
+    int Deserialize(SCA_ConfigObj* object, SCA_UserRecordRoom* ownerRoom = nullptr);
 
 protected:
     int SerializeInputList(SCA_ConfigObj* object);
-    int DeserializeInputList(SCA_ConfigObj* object);
+    int DeserializeInputList(SCA_ConfigObj* object, SCA_UserRecordRoom* ownerRoom);
 
 private:
     SCA_ULONG m_hostId = 0;

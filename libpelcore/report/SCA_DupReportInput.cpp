@@ -204,14 +204,14 @@ int SCA_DupReportInput::SerializeUsers(SCA_ConfigObj* o)
     return 1;
 }
 
-int SCA_DupReportInput::Deserialize(SCA_ConfigObj* o)
+int SCA_DupReportInput::Deserialize(SCA_ConfigObj* o, SCA_UserRecordRoom* ownerRoom)
 {
     ClearAll();
     o->GetField("InputId", &m_inputId);
     o->GetField("InputSignature", m_inputSignature, sizeof(m_inputSignature));
     o->GetField("InputDescription", m_inputDescription, sizeof(m_inputDescription));
     o->GetField("ReportTitle", m_reportTitle, sizeof(m_reportTitle));
-    return DeserializeReports(o) && DeserializeUsers(o);
+    return DeserializeReports(o) && DeserializeUsers(o, ownerRoom);
 }
 
 int SCA_DupReportInput::DeserializeReports(SCA_ConfigObj* o)
@@ -237,7 +237,7 @@ int SCA_DupReportInput::DeserializeReports(SCA_ConfigObj* o)
     return 1;
 }
 
-int SCA_DupReportInput::DeserializeUsers(SCA_ConfigObj* o)
+int SCA_DupReportInput::DeserializeUsers(SCA_ConfigObj* o, SCA_UserRecordRoom* ownerRoom)
 {
     SCA_ConfigObj* list = nullptr;
     if (!o->GetField("Users", &list) || !list)
@@ -251,7 +251,8 @@ int SCA_DupReportInput::DeserializeUsers(SCA_ConfigObj* o)
             return 0;
         }
         SCA_ULONG reportId = SCA_NONE;
-        int ok = SCA_ParseULong(f->GetName(), &reportId) && users->Deserialize(static_cast<SCA_ConfigObj*>(f));
+        int ok = SCA_ParseULong(f->GetName(), &reportId) &&
+                 users->Deserialize(static_cast<SCA_ConfigObj*>(f), ownerRoom);
         if (!ok || !AddUserList(std::move(users), reportId)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeUsers: Cannot deserialize user list object");
             return 0;

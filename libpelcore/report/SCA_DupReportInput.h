@@ -49,9 +49,10 @@ public:
     int ClearUsers();
 
     // "InputId", "InputSignature", "InputDescription", "ReportTitle", child
-    // "Reports" and child "Users". 1 or 0.
+    // "Reports" and child "Users". 1 or 0. Reading places the owner records
+    // in ownerRoom while it has places (see SCA_UserList::Deserialize).
     int Serialize(SCA_ConfigObj* object);
-    int Deserialize(SCA_ConfigObj* object);
+    int Deserialize(SCA_ConfigObj* object, SCA_UserRecordRoom* ownerRoom = nullptr);
 
 protected:
     int LoadUsersLocal(SCA_DupReportManager* manager);
@@ -62,7 +63,7 @@ protected:
     int SerializeReports(SCA_ConfigObj* object);
     int SerializeUsers(SCA_ConfigObj* object);
     int DeserializeReports(SCA_ConfigObj* object);
-    int DeserializeUsers(SCA_ConfigObj* object);
+    int DeserializeUsers(SCA_ConfigObj* object, SCA_UserRecordRoom* ownerRoom);
 
 private:
     SCA_ULONG m_inputId = 0;

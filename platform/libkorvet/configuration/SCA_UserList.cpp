@@ -5,6 +5,7 @@
 #include "SCA_StringStor.h"
 #include "SPP_LineText.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -31,23 +32,43 @@ int SCA_UserList::AddUser(const char* name, SCA_UserInfo** out)
     return 1;
 }
 
+bool SCA_UserRecordRoom::Holds(const SCA_UserInfo* record) const
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(record);
+    const auto first = reinterpret_cast<std::uintptr_t>(m_first);
+    return m_first && at >= first && at < first + m_count * sizeof(SCA_UserInfo);
+}
+
 int SCA_UserList::AddUserInfo(std::unique_ptr<SCA_UserInfo> info)
 {
-    if (!info)
+    if (!info || !ListUserInfo(info.get()))
         return 0;
+    info.release();
+    return 1;
+}
+
+int SCA_UserList::ListUserInfo(SCA_UserInfo* info)
+{
     SCA_ULONG id = info->GetUserId();
     if (id == SCA_NONE) {
-        if (!AddItemToTail(info.get(), info->GetUserName(), &id))
+        if (!AddItemToTail(info, info->GetUserName(), &id))
             return 0;
-        info.release()->SetUserId(id);
+        info->SetUserId(id);
     } else {
-        if (!AddItemToTail(info.get(), info->GetUserName(), id))
+        if (!AddItemToTail(info, info->GetUserName(), id))
             return 0;
-        info.release();
         if (id >= GetNextItemId())
             SetNextItemId(id + 1);
     }
     return 1;
+}
+
+void SCA_UserList::DropRecord(SCA_UserInfo* info) const
+{
+    if (m_room && m_room->Holds(info))
+        info->~SCA_UserInfo();
+    else
+        delete info;
 }
 
 const char* SCA_UserList::GetUserName(SCA_ULONG id) const
@@ -59,7 +80,7 @@ const char* SCA_UserList::GetUserName(SCA_ULONG id) const
 int SCA_UserList::ClearAll()
 {
     for (Item* it = GetHead(); it; it = it->next) {
-        delete it->element;
+        DropRecord(it->element);
         it->element = nullptr;
     }
     Clear();
@@ -112,17 +133,24 @@ int SCA_UserList::Serialize(SCA_ConfigObj* obj) const
     return 1;
 }
 
-int SCA_UserList::Deserialize(SCA_ConfigObj* obj)
+int SCA_UserList::Deserialize(SCA_ConfigObj* obj, SCA_UserRecordRoom* room)
 {
     ClearAll();
     if (!obj)
         return 0;
+    if (room)
+        m_room = room;
     obj->GetField("ReportId", &m_reportId);
     for (SCA_Field* field = obj->GetHead(); field; field = field->GetNext()) {
         if (!field->IsConfigObj())
             continue;
-        std::unique_ptr<SCA_UserInfo> info(new (std::nothrow) SCA_UserInfo);
-        if (!info || !info->Deserialize(static_cast<SCA_ConfigObj*>(field)) || !AddUserInfo(std::move(info))) {
+        SCA_UserInfo* info = room ? room->Take() : nullptr;
+        if (!info)
+            info = new (std::nothrow) SCA_UserInfo;
+        const int ok = info && info->Deserialize(static_cast<SCA_ConfigObj*>(field)) && ListUserInfo(info);
+        if (!ok) {
+            if (info)
+                DropRecord(info);
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Deserialize: cannot read user - %s",
                        field->GetName() ? field->GetName() : "");
             ClearAll();

@@ -85,6 +85,35 @@ TEST(SCA_UserList, CloneIsADeepCopyWithIdsAndReportId)
     EXPECT_EQ(users.IsValid(), 1);
 }
 
+// Lists that read into a room take its places in order while it has any and
+// own the records past them; each frees only what it owns (a wrong free or
+// a leak shows under the sanitizers).
+TEST(SCA_UserList, ReadingIntoARoomFillsItThenTheListOwnsTheRest)
+{
+    SCA_UserList users;
+    Gather(&users);
+    SCA_ConfigObj form("UserList");
+    ASSERT_EQ(users.Serialize(&form), 1);
+    alignas(SCA_UserInfo) unsigned char block[3 * sizeof(SCA_UserInfo)];
+    SCA_UserRecordRoom room;
+    room.Reset(block, 3);
+    SCA_UserList first, second;
+    ASSERT_EQ(first.Deserialize(&form, &room), 1);
+    ASSERT_EQ(second.Deserialize(&form, &room), 1);
+    ExpectSameUsers(users, first);
+    ExpectSameUsers(users, second);
+    std::string inRoom;
+    for (SCA_UserList* list : {&first, &second})
+        for (auto* it = list->GetHead(); it; it = it->next)
+            inRoom += room.Holds(it->element) ? '1' : '0';
+    EXPECT_EQ(inRoom, "11100000000000");
+    EXPECT_EQ(static_cast<void*>(first.GetHead()->element), static_cast<void*>(block));
+    // Cleared and read again, with the room full: all its own.
+    ASSERT_EQ(first.Deserialize(&form, &room), 1);
+    ExpectSameUsers(users, first);
+    EXPECT_FALSE(room.Holds(first.GetHead()->element));
+}
+
 class SCA_UserListStore : public Sandbox {};
 
 TEST_F(SCA_UserListStore, ConfigurationObjectRoundTripThroughAFile)

@@ -517,6 +517,81 @@ TEST_F(DupReportViewTest, ReadBackInputsAndAddedOnesAreFreedEachTheirWay)
     copy.reset();
 }
 
+// The last child object of a configuration object.
+SCA_ConfigObj* LastChild(SCA_ConfigObj* object)
+{
+    SCA_ConfigObj* last = nullptr;
+    for (SCA_Field* f = object->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj())
+            last = static_cast<SCA_ConfigObj*>(f);
+    return last;
+}
+
+// A view read back holds its inputs' owner records side by side in one block
+// (a mapping of its own when large). The owner lists destroy those in place
+// and free the records they get any other way, whether a list is cleared and
+// added to, read again, made a copy of another or deleted, and the view read
+// back again or deleted.
+TEST_F(DupReportViewTest, ReadBackOwnerRecordsAndLaterOnesAreFreedEachTheirWay)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    SCA_ConfigObj small("View");
+    ASSERT_EQ(view->Serialize(&small), 1);
+    // The same with 10,000 more owners in B/S3's report.
+    constexpr SCA_ULONG kMore = 10000;
+    SCA_ConfigObj large("View");
+    ASSERT_EQ(view->Serialize(&large), 1);
+    SCA_ConfigObj *hosts = nullptr, *inputs = nullptr, *owners = nullptr;
+    ASSERT_EQ(large.GetField("Hosts", &hosts), 1);
+    ASSERT_EQ(LastChild(hosts)->GetField("InputList", &inputs), 1);
+    ASSERT_EQ(LastChild(inputs)->GetField("Users", &owners), 1);
+    SCA_ConfigObj* b3 = LastChild(owners);
+    for (SCA_ULONG i = 0; i < kMore; ++i) {
+        SCA_UserInfo extra(("extra" + std::to_string(i)).c_str());
+        extra.SetUserId(100 + i);
+        extra.SetTotalFiles(1);
+        extra.SetTotalSpace(i);
+        ASSERT_EQ(extra.Serialize(b3->AddConfigObj(std::to_string(100 + i).c_str())), 1);
+    }
+
+    auto copy = std::make_unique<SCA_DupReportView>(nullptr, 0);
+    for (SCA_ConfigObj* tree : {&small, &large, &small, &large}) {
+        ASSERT_EQ(copy->Deserialize(tree), 1);
+        SCA_List<SCA_DupReportInput*>* a = copy->GetHosts()->GetHead()->element->GetInputs();
+        SCA_DupReportInput* s1 = a->GetHead()->element;
+        SCA_DupReportInput* s2 = a->GetTail()->element;
+        SCA_DupReportInput* s3 = copy->GetHosts()->GetTail()->element->GetInputs()->GetHead()->element;
+        SCA_UserList* s3Owners = s3->GetUserLists()->GetTail()->element;
+        ASSERT_EQ(s3Owners->Count(), tree == &large ? 1 + kMore : 1u);
+        SCA_UserInfo* read = nullptr;
+        ASSERT_EQ(s3Owners->GetUserInfo(tree == &large ? "extra9999" : "alice", &read), 1);
+        EXPECT_EQ(read->GetTotalSpace(), tree == &large ? 9999u : 7000u);
+        SCA_List<SCA_UINT64> values;
+        SCA_UINT64 total = 0;
+        copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
+        EXPECT_EQ(total, 1000u + 5000u + 7000u);
+
+        // S1's newest list cleared, then given a user of its own.
+        SCA_UserList* s1Newest = s1->GetUserLists()->GetTail()->element;
+        ASSERT_EQ(s1Newest->ClearAll(), 1);
+        ASSERT_EQ(s1Newest->AddUser("dave", nullptr), 1);
+        // S2's list read again from its own form.
+        SCA_UserList* s2Owners = s2->GetUserLists()->GetHead()->element;
+        SCA_ConfigObj s2Form("Users");
+        ASSERT_EQ(s2Owners->Serialize(&s2Form), 1);
+        ASSERT_EQ(s2Owners->Deserialize(&s2Form), 1);
+        ASSERT_EQ(s2Owners->GetUserInfo("carol", &read), 1);
+        EXPECT_EQ(read->GetTotalSpace(), 5000u);
+        // S3's list made a copy of S1's oldest, then S1's lists deleted.
+        ASSERT_EQ(s3Owners->SetContent(s1->GetUserLists()->GetHead()->element), 1);
+        ASSERT_EQ(s3Owners->GetUserInfo("alice", &read), 1);
+        EXPECT_EQ(read->GetTotalSpace(), 2000u);
+        ASSERT_EQ(s1->ClearUsers(), 1);
+    }
+    copy.reset();
+}
+
 } // namespace
 
 // The hosts of an analysed view list the view's own report entries; an input
