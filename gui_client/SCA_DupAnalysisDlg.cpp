@@ -431,19 +431,29 @@ SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_Config
 
 void SCA_DupHostsDlg::BuildHostReports()
 {
+    // The note lists every host of the view; one that does not, or a view
+    // that was not read back, is walked.
+    m_counted = m_view->GetHostsNote();
+    if (m_counted && m_counted->hosts.size() == m_view->GetHosts()->Count()) {
+        m_reportsBuilt = true;
+        return;
+    }
+    m_counted = &m_walked;
     const InputAndLabelIndex index(m_view);
     // Read in passes over arrays, each loading one step further from the
     // view (the input, its last report's item, that report): the loads of a
     // pass do not wait on one another, so many are in flight at once where
     // one walk would wait for each miss in turn.
     std::vector<SCA_DupReportInput*> inputs;
-    m_hostReports.clear();
-    m_hostReports.reserve(m_view->GetHosts()->Count());
+    std::vector<SCA_DupReportView::CountedHost>& hosts = m_walked.hosts;
+    std::vector<SCA_DupReportView::CountedInput>& reports = m_walked.inputs;
+    hosts.clear();
+    hosts.reserve(m_view->GetHosts()->Count());
     for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
-        m_hostReports.push_back(HostReports{it->element, inputs.size(), 0});
+        hosts.push_back({it->element, inputs.size(), 0});
         for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next)
             inputs.push_back(in->element);
-        m_hostReports.back().end = inputs.size();
+        hosts.back().end = inputs.size();
     }
     // Only the report the analysis added last to the input counts.
     std::vector<SCA_ListItem<SCA_DupReportInfo*>*> lastItems(inputs.size());
@@ -455,7 +465,7 @@ void SCA_DupHostsDlg::BuildHostReports()
     // Each host's records in a row; an input without a report has none.
     std::vector<std::size_t> from;
     from.reserve(inputs.size());
-    for (HostReports& entry : m_hostReports) {
+    for (SCA_DupReportView::CountedHost& entry : hosts) {
         const std::size_t first = entry.begin, end = entry.end;
         entry.begin = from.size();
         for (std::size_t i = first; i < end; ++i)
@@ -463,11 +473,11 @@ void SCA_DupHostsDlg::BuildHostReports()
                 from.push_back(i);
         entry.end = from.size();
     }
-    m_reports.resize(from.size());
+    reports.resize(from.size());
     for (std::size_t r = 0; r < from.size(); ++r) {
         const SCA_DupReportInfo* report = last[from[r]];
-        m_reports[r].files = report->GetDupFiles();
-        m_reports[r].space = report->GetDiskSpace();
+        reports[r].files = report->GetDupFiles();
+        reports[r].space = report->GetDiskSpace();
     }
     // The names looked up are fetched some records ahead: each lookup's own
     // work would otherwise hold back the next records' misses.
@@ -477,8 +487,8 @@ void SCA_DupHostsDlg::BuildHostReports()
             __builtin_prefetch(inputs[from[r + kAhead]]->GetInputSignature());
             __builtin_prefetch(last[from[r + kAhead]]->GetLabel());
         }
-        m_reports[r].input = index.Input(inputs[from[r]]->GetInputSignature());
-        m_reports[r].label = index.Label(last[from[r]]->GetLabel());
+        reports[r].input = index.Input(inputs[from[r]]->GetInputSignature());
+        reports[r].label = index.Label(last[from[r]]->GetLabel());
     }
     m_reportsBuilt = true;
 }
@@ -494,16 +504,18 @@ int SCA_DupHostsDlg::FillChartData()
     StartChartData(files ? "Number of Duplicate Files Per Host" : "Duplicate Disk Space Per Host");
     if (!m_reportsBuilt)
         BuildHostReports();
-    m_hostOn.resize(m_hostReports.size());
-    for (std::size_t h = 0; h < m_hostReports.size(); ++h)
-        m_hostOn[h] = m_hostReports[h].host->IsSelected() ? 1 : 0;
-    for (std::size_t h = 0; h < m_hostReports.size(); ++h) {
+    const std::vector<SCA_DupReportView::CountedHost>& hosts = m_counted->hosts;
+    const std::vector<SCA_DupReportView::CountedInput>& reports = m_counted->inputs;
+    m_hostOn.resize(hosts.size());
+    for (std::size_t h = 0; h < hosts.size(); ++h)
+        m_hostOn[h] = hosts[h].host->IsSelected() ? 1 : 0;
+    for (std::size_t h = 0; h < hosts.size(); ++h) {
         if (!m_hostOn[h])
             continue;
-        const HostReports& entry = m_hostReports[h];
+        const SCA_DupReportView::CountedHost& entry = hosts[h];
         SCA_UINT64 sum = 0;
         for (std::size_t k = entry.begin; k < entry.end; ++k) {
-            const CountedReport& report = m_reports[k];
+            const SCA_DupReportView::CountedInput& report = reports[k];
             if (report.input && !report.input->Selected)
                 continue;
             if (!report.label || !report.label->Selected)

@@ -8,6 +8,7 @@
 #include "SCA_ChartData.h"
 #include "SCA_DupChartBaseDlg.h"
 #include "SCA_DupChartPainter.h"
+#include "SCA_DupReportView.h"
 
 #include <QTreeWidget>
 
@@ -164,22 +165,14 @@ public:
 private:
     // What each host's inputs can count, read once from the view: each
     // refill after a tick walks these small records instead of every
-    // input's last report. The dialog never changes the view's lists.
-    struct CountedReport {
-        tagSCA_DUP_INPUT_INFO* input;  // null: the view does not list it (it counts)
-        tagSCA_DUP_LABEL_INFO* label;  // null: the view does not list it (it does not count)
-        SCA_ULONG files;
-        SCA_UINT64 space;
-    };
-    struct HostReports {
-        SCA_DupReportHost* host;
-        std::size_t begin, end;
-    };
+    // input's last report. A view read back from the wire noted them as it
+    // was read (taken as they are); another view is walked once. The dialog
+    // never changes the view's lists.
     void BuildHostReports();
 
     bool m_reportsBuilt = false;
-    std::vector<CountedReport> m_reports;
-    std::vector<HostReports> m_hostReports;
+    const SCA_DupReportView::HostsNote* m_counted = nullptr;
+    SCA_DupReportView::HostsNote m_walked;
     // The hosts' check flags of one fill, read in one short loop (the reads
     // of many hosts then overlap).
     std::vector<char> m_hostOn;

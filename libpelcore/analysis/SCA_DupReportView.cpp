@@ -45,6 +45,7 @@ int SCA_DupReportView::ClearAll()
 
 int SCA_DupReportView::ClearState()
 {
+    DropHostsNote();
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
         delete it->element;
     m_hosts.Clear();
@@ -62,6 +63,13 @@ int SCA_DupReportView::ClearState()
         std::free(it->element);
     m_labels.Clear();
     return ClearHistoryCharts();
+}
+
+void SCA_DupReportView::DropHostsNote()
+{
+    m_hostsNote.hosts.clear();
+    m_hostsNote.inputs.clear();
+    m_hostsNoted = false;
 }
 
 int SCA_DupReportView::ClearHistoryCharts()

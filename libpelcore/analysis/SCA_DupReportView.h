@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 class SCA_CatList;
 class SCA_DupReportManager;
@@ -112,6 +113,35 @@ public:
     int BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, SCA_List<double>* points, double* minimum,
                               double* maximum, double* average, char* title, SCA_ULONG size);
 
+    // What the hosts analysis counts, noted while the view is read back from
+    // its wire form: the hosts in list order, each with those of its inputs
+    // that have a report, and for each such input its view input entry, the
+    // newest report's label entry (each the first entry of the name, null
+    // when the view lists none) and that report's counts. A chart fill reads
+    // these arrays instead of every input, report and name of the view,
+    // which a large view has long pushed out of the caches when it is first
+    // filled. Noted while each host's inputs and reports are just read, so
+    // noting costs a lookup by name per input.
+    struct CountedInput {
+        tagSCA_DUP_INPUT_INFO* input;  // null: not listed (the input counts)
+        tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the report does not count)
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    struct CountedHost {
+        SCA_DupReportHost* host;
+        std::size_t begin, end;  // its inputs' places in inputs
+    };
+    struct HostsNote {
+        std::vector<CountedHost> hosts;
+        std::vector<CountedInput> inputs;
+    };
+    // Null unless the view's lists are as Deserialize read them: any change
+    // the view makes to its lists drops the note. Code changing a read-back
+    // view's hosts, their inputs or reports by hand calls DropHostsNote.
+    const HostsNote* GetHostsNote() const { return m_hostsNoted ? &m_hostsNote : nullptr; }
+    void DropHostsNote();
+
     // PDF documents of the analyses. 1 when the file was saved.
     int SaveHostsReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName);
     int SaveUsersReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName);
@@ -198,6 +228,8 @@ private:
     // (ClearState deletes the hosts before it releases the block).
     EntryBlock m_ownerBlock;
     SCA_UserRecordRoom m_ownerRoom;
+    HostsNote m_hostsNote;
+    bool m_hostsNoted = false;
     SCA_List<SCA_DupHistoryChart*> m_charts;
     // While the charts are read back, GetReport finds reports here: every
     // chart names its reports by id.

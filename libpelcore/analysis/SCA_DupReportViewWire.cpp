@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <sys/mman.h>
 
 namespace {
@@ -265,9 +267,11 @@ int SCA_DupReportView::Deserialize(SCA_ConfigObj* o)
         return 0;
     o->GetField("ViewId", &m_viewId);
     o->GetField("ReportsMode", &m_reportsMode);
-    // Charts last: they name the reports by id.
-    return DeserializeReports(o) && DeserializeHosts(o) && DeserializeUsers(o) && DeserializeInputs(o) &&
-           DeserializeLabels(o) && DeserializeCharts(o);
+    // The input and label entries before the hosts, which note theirs as
+    // they are read (see GetHostsNote); charts last: they name the reports by
+    // id.
+    return DeserializeReports(o) && DeserializeInputs(o) && DeserializeLabels(o) && DeserializeHosts(o) &&
+           DeserializeUsers(o) && DeserializeCharts(o);
 }
 
 int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
@@ -287,13 +291,40 @@ int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
     });
 }
 
+namespace {
+
+// The first entry of each name of a view's input or label list, as a list
+// lookup finds it; items without a name are left out.
+template <class Entry>
+std::unordered_map<std::string_view, Entry*> FirstEntryByName(SCA_List<Entry*>* list)
+{
+    std::unordered_map<std::string_view, Entry*> byName;
+    byName.reserve(list->Count());
+    for (auto* it = list->GetHead(); it; it = it->next)
+        if (it->name)
+            byName.emplace(it->name, it->element);
+    return byName;
+}
+
+template <class Entry>
+Entry* EntryNamed(const std::unordered_map<std::string_view, Entry*>& byName, const char* name)
+{
+    auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
 int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
 {
+    DropHostsNote();
     // The owner records in one block (see m_ownerBlock), else one
     // allocation each.
     const std::size_t owners = CountOwnerRecords(o);
     m_ownerRoom.Reset(m_ownerBlock.Take(owners, sizeof(SCA_UserInfo)), owners);
-    return ForEachChild(o, "Hosts", [this](SCA_ConfigObj* child) {
+    const auto inputs = FirstEntryByName(&m_inputs);
+    const auto labels = FirstEntryByName(&m_labels);
+    int ok = ForEachChild(o, "Hosts", [&](SCA_ConfigObj* child) {
         std::unique_ptr<SCA_DupReportHost> host(new (std::nothrow) SCA_DupReportHost());
         if (!host) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: cannot create report host object");
@@ -304,9 +335,24 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object");
             return 0;
         }
+        // Only the report the analysis added last to an input counts.
+        CountedHost counted{host.get(), m_hostsNote.inputs.size(), 0};
+        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
+            SCA_ListItem<SCA_DupReportInfo*>* last = in->element->GetReports()->GetTail();
+            if (!last || !last->element)
+                continue;
+            const SCA_DupReportInfo* report = last->element;
+            m_hostsNote.inputs.push_back(CountedInput{EntryNamed(inputs, in->element->GetInputSignature()),
+                                                      EntryNamed(labels, report->GetLabel()),
+                                                      report->GetDupFiles(), report->GetDiskSpace()});
+        }
+        counted.end = m_hostsNote.inputs.size();
+        m_hostsNote.hosts.push_back(counted);
         host.release();
         return 1;
     });
+    m_hostsNoted = ok != 0;
+    return ok;
 }
 
 int SCA_DupReportView::DeserializeUsers(SCA_ConfigObj* o)

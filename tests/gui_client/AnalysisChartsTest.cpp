@@ -254,6 +254,8 @@ private slots:
     void ChartValues();
     void ChartValuesRefilled_data() { ChartValues_data(); }
     void ChartValuesRefilled();
+    void ChartValuesReadBack_data() { ChartValues_data(); }
+    void ChartValuesReadBack();
     void HostSumsAre64Bit();
     void UserSumsOverManyOwnerListsOfMixedLengths();
     void RefillsFollowTheFlagsOfInputsOfTheirOwn();
@@ -519,6 +521,58 @@ void AnalysisChartsTest::ChartValuesRefilled()
         QVERIFY(dialog->FillChartData());
         QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
     }
+}
+
+// The same rows over the view as the client holds it: read back from its
+// wire form into a view that held another one of as many hosts before.
+// Each row is checked on a fresh dialog and on one filled before the flags
+// change, and its chart lists the entries in the order the view as built
+// gives (equal values in the hosts' order).
+void AnalysisChartsTest::ChartValuesReadBack()
+{
+    QFETCH(QString, change);
+    QFETCH(int, mode);
+    QFETCH(QString, hosts);
+    QFETCH(QString, users);
+    auto inOrder = [](SCA_ChartData* data) {
+        QStringList parts;
+        for (auto* it = data->GetValueList()->GetHead(); it; it = it->next)
+            parts << QString("%1=%2 %3").arg(it->element->label).arg(it->element->value).arg(it->element->percentage);
+        return parts.join(",");
+    };
+    SCA_ConfigObj tree("View");
+    {
+        std::unique_ptr<SCA_DupReportView> built = TwoHosts();
+        ReshapeAsTheRowSays(built.get(), change);
+        QVERIFY(built->Serialize(&tree));
+    }
+    ViewBuilder before;
+    before.Report("H1", "/z", "L1", 7, 700, {{"carol", 7, 700}});
+    before.Report("H2", "/a", "L2", 9, 900, {{"carol", 9, 900}});
+    SCA_ConfigObj beforeTree("View");
+    QVERIFY(before.View()->Serialize(&beforeTree));
+    for (int kind = 0; kind < 2; ++kind)
+        for (int refill = 0; refill < 2; ++refill) {
+            SCA_DupReportView view(nullptr, 0);
+            QVERIFY(view.Deserialize(&beforeTree) && view.Deserialize(&tree));
+            std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, &view);
+            if (refill) {
+                QVERIFY(dialog->FillChartData());
+                QCOMPARE(Values(dialog->GetChartData()),
+                         kind == 0 ? QString("H1=450,H2=1000") : QString("alice=1100,bob=350"));
+            }
+            UnselectAsTheRowSays(&view, change);
+            dialog->GetChartModeBox()->setCurrentIndex(mode);
+            QVERIFY(dialog->FillChartData());
+            QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
+            std::unique_ptr<SCA_DupReportView> built = TwoHosts();
+            ReshapeAsTheRowSays(built.get(), change);
+            UnselectAsTheRowSays(built.get(), change);
+            std::unique_ptr<SCA_DupAnalysisDlg> overBuilt = AnalysisDialog(kind, built.get());
+            overBuilt->GetChartModeBox()->setCurrentIndex(mode);
+            QVERIFY(overBuilt->FillChartData());
+            QCOMPARE(inOrder(dialog->GetChartData()), inOrder(overBuilt->GetChartData()));
+        }
 }
 
 void AnalysisChartsTest::HostSumsAre64Bit()

@@ -592,6 +592,60 @@ TEST_F(DupReportViewTest, ReadBackOwnerRecordsAndLaterOnesAreFreedEachTheirWay)
     copy.reset();
 }
 
+// A view read back notes, for each host in order, its inputs that have a
+// report with their view entries and their newest report's counts; the
+// analysed view it came from has no note, and clearing the copy drops it.
+TEST_F(DupReportViewTest, ReadBackNotesEachHostsNewestReports)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    EXPECT_EQ(view->GetHostsNote(), nullptr);
+    SCA_ConfigObj tree("View");
+    ASSERT_EQ(view->Serialize(&tree), 1);
+    SCA_DupReportView copy(nullptr, 0);
+    ASSERT_EQ(copy.Deserialize(&tree), 1);
+    const SCA_DupReportView::HostsNote* note = copy.GetHostsNote();
+    ASSERT_NE(note, nullptr);
+    auto input = [&](const char* name) {
+        tagSCA_DUP_INPUT_INFO* e = nullptr;
+        copy.GetInputs()->GetItem(name, &e);
+        return e;
+    };
+    auto label = [&](const char* name) {
+        tagSCA_DUP_LABEL_INFO* e = nullptr;
+        copy.GetLabels()->GetItem(name, &e);
+        return e;
+    };
+    struct Want {
+        const char* host;
+        tagSCA_DUP_INPUT_INFO* input;
+        tagSCA_DUP_LABEL_INFO* label;
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    const std::vector<Want> want = {{"A", input("S1"), label("daily"), 3, 3000},
+                                    {"A", input("S2"), label("weekly"), 5, 5000},
+                                    {"B", input("S3"), label("daily"), 7, 7000}};
+    ASSERT_EQ(note->hosts.size(), 2u);
+    std::vector<Want> got;
+    for (const auto& host : note->hosts)
+        for (std::size_t k = host.begin; k < host.end; ++k) {
+            const auto& in = note->inputs[k];
+            got.push_back({host.host->GetHostName(), in.input, in.label, in.files, in.space});
+        }
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_STREQ(got[k].host, want[k].host) << k;
+        EXPECT_NE(got[k].input, nullptr) << k;
+        EXPECT_EQ(got[k].input, want[k].input) << k;
+        EXPECT_EQ(got[k].label, want[k].label) << k;
+        EXPECT_EQ(got[k].files, want[k].files) << k;
+        EXPECT_EQ(got[k].space, want[k].space) << k;
+    }
+    copy.ClearAll();
+    EXPECT_EQ(copy.GetHostsNote(), nullptr);
+}
+
 } // namespace
 
 // The hosts of an analysed view list the view's own report entries; an input
