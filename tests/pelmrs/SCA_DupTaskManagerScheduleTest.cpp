@@ -50,6 +50,8 @@ TEST_F(ScheduleTest, QueuedStartsRunOneAfterAnotherInOrder)
         tasks.push_back(StartCommand(c, 0));
     for (SCA_ULONG t : tasks)
         EXPECT_EQ(WaitDone(t), SCA_STATUS_COMPLETED);
+    // The hook reads this test's locals: the thread ends before they do.
+    Tm()->ClearAll();
     std::lock_guard<std::mutex> g(lock);
     EXPECT_EQ(mostRunning, 1u);
     EXPECT_EQ(startOrder, tasks);
@@ -210,7 +212,10 @@ TEST_F(BatchTest, ModeOneRunsOneTaskPerShareWithinTheLimitAndSurvivesARestart)
             EXPECT_NE(it->element->GetReportId(), SCA_NONE);
         }
     }
-    // A restart reads the batch command back from the data root.
+    // A restart reads the batch command back from the data root. The task
+    // manager's thread ends first: its hook reads the controller and this
+    // test's locals.
+    Tm()->ClearAll();
     m_ctrl.reset();
     SCA_BatchCommandList reloaded;
     ASSERT_EQ(reloaded.Load(), 1);

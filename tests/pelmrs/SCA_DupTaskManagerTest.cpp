@@ -87,6 +87,8 @@ TEST_F(TaskManagerRingTest, ThirtyThirdCommandFailsAtOnceWhileTheThreadIsBusy)
         EXPECT_EQ(d->WaitForAnswer(20000), 1);
     // Each request had its own record.
     EXPECT_NE(sent[0].get(), sent[1].get());
+    // The hook reads this test's gate: the thread ends before it does.
+    Tm()->ClearAll();
 }
 
 TEST_F(TaskManagerRingTest, LateAnswerToAnAbandonedRequestHarmsNothing)
@@ -108,6 +110,7 @@ TEST_F(TaskManagerRingTest, LateAnswerToAnAbandonedRequestHarmsNothing)
     ASSERT_EQ(Tm()->SendCommand(SCA_DUP_CMD_STOP_ALL, SCA_NONE, next), 1);
     gate.Open();
     EXPECT_EQ(next->WaitForAnswer(20000), 1);
+    Tm()->ClearAll();
 }
 
 TEST_F(TaskManagerRingTest, UnknownCodeIsAnsweredWithFailure)
@@ -287,6 +290,8 @@ TEST_F(FinishedSearchTest, ResultsAndReportOfASearchCompletedWithChanges)
     ASSERT_TRUE(WaitFor([&] { return relabelled.load(); }));
     ASSERT_EQ(StateOf(task), SCA_STATUS_COMPLETED_CHANGES);
     EXPECT_EQ(Served(task, 3), 0);
+    // The hook reads this test's flags: the thread ends before they do.
+    Tm()->ClearAll();
 }
 
 // Requests on a task in a given state. The busy search is paused right

@@ -34,6 +34,10 @@ protected:
 
     void TearDown() override
     {
+        // The task manager's thread ends while the controller is still
+        // reachable: a test's pass hook may ask it for its parts.
+        if (m_ctrl)
+            Tm()->ClearAll();
         m_ctrl.reset();
         Sandbox::TearDown();
     }
