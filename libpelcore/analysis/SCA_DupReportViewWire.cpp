@@ -112,18 +112,12 @@ std::size_t CountChildObjects(SCA_ConfigObj* object, const char* name)
 std::size_t CountOwnerRecords(SCA_ConfigObj* object)
 {
     std::size_t n = 0;
-    auto children = [](SCA_ConfigObj* parent, const char* name, auto each) {
-        SCA_ConfigObj* list = nullptr;
-        if (parent->GetField(name, &list) && list)
-            for (SCA_Field* f = list->GetHead(); f; f = f->GetNext())
-                if (f->IsConfigObj())
-                    each(static_cast<SCA_ConfigObj*>(f));
-    };
-    children(object, "Hosts", [&](SCA_ConfigObj* host) {
-        children(host, "InputList", [&](SCA_ConfigObj* input) {
-            children(input, "Users", [&](SCA_ConfigObj* owners) {
+    ForEachChild(object, "Hosts", [&](SCA_ConfigObj* host) {
+        return ForEachChild(host, "InputList", [&](SCA_ConfigObj* input) {
+            return ForEachChild(input, "Users", [&](SCA_ConfigObj* owners) {
                 for (SCA_Field* f = owners->GetHead(); f; f = f->GetNext())
                     n += f->IsConfigObj() ? 1 : 0;
+                return 1;
             });
         });
     });

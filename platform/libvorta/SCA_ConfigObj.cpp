@@ -1144,76 +1144,6 @@ int SCA_ConfigTreeSink::CopyTree(SCA_ConfigObj* tree)
 
 namespace {
 
-// The file form's escapes: the backslash, line feed, carriage return and
-// zero byte take two bytes each.
-inline bool IsEscapedByte(unsigned char c)
-{
-    return c == '\\' || c == '\n' || c == '\r' || c == 0;
-}
-
-// Whether any byte of the word is one the file form escapes: each of them,
-// xor'ed in, makes a zero byte, which the borrow of the subtraction finds.
-inline std::uint64_t WordHasByteToEscape(std::uint64_t v)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
-    auto zero = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
-    return zero(v) | zero(v ^ (ones * '\\')) | zero(v ^ (ones * '\n')) | zero(v ^ (ones * '\r'));
-}
-
-// Rarely taken: writes src[0, n) escaped at out; answers the bytes written.
-__attribute__((noinline)) std::size_t EscapeSlowly(char* out, const char* src, std::size_t n)
-{
-    char* p = out;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(src[i]);
-        if (!IsEscapedByte(c)) {
-            *p++ = static_cast<char>(c);
-            continue;
-        }
-        *p++ = '\\';
-        *p++ = c == '\n' ? 'n' : c == '\r' ? 'r' : c == 0 ? '0' : '\\';
-    }
-    return static_cast<std::size_t>(p - out);
-}
-
-// Writes src[0, n) escaped at out, which has room for 2 * n bytes, and
-// answers the bytes written. The bytes are copied a word at a time and
-// looked over on the way; the few texts that need an escape are written
-// again byte by byte. Neither side is read or written outside [0, n): a
-// short tail goes through a word that overlaps the bytes before it.
-__attribute__((always_inline)) inline std::size_t EscapeRecordInto(char* out, const char* src, std::size_t n)
-{
-    std::uint64_t found = 0;
-    if (n >= 8) {
-        std::uint64_t v;
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::memcpy(&v, src + i, 8);
-            found |= WordHasByteToEscape(v);
-            std::memcpy(out + i, &v, 8);
-        }
-        if (i < n) {
-            std::memcpy(&v, src + n - 8, 8);
-            found |= WordHasByteToEscape(v);
-            std::memcpy(out + n - 8, &v, 8);
-        }
-    } else if (n >= 4) {
-        std::uint32_t low, high;
-        std::memcpy(&low, src, 4);
-        std::memcpy(&high, src + n - 4, 4);
-        found = WordHasByteToEscape(std::uint64_t(low) | std::uint64_t(high) << 32);
-        std::memcpy(out, &low, 4);
-        std::memcpy(out + n - 4, &high, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = src[i];
-            found |= IsEscapedByte(static_cast<unsigned char>(src[i]));
-        }
-    }
-    return found ? EscapeSlowly(out, src, n) : n;
-}
-
 // Writes one record at p (room for 2 * its unescaped size + 2 bytes): the
 // kind, the name, then for a field the separator and the value, for an
 // object the separator (its count goes before the line end), and the line
@@ -1222,13 +1152,13 @@ __attribute__((always_inline)) inline char* WriteRecordAt(char* p, char kind, co
     std::size_t nameLength, const char* value, std::size_t length)
 {
     *p++ = kind;
-    p += EscapeRecordInto(p, name, nameLength);
+    p += SCA_StringStor::EscapeInto(p, name, nameLength);
     if (kind != kRecNoValue) {
         *p++ = '\\';
         *p++ = '0';
     }
     if (kind == kRecField)
-        p += EscapeRecordInto(p, value, length);
+        p += SCA_StringStor::EscapeInto(p, value, length);
     *p++ = '\n';
     return p;
 }

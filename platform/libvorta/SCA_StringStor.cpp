@@ -34,6 +34,12 @@ struct EscapeTable {
 };
 const EscapeTable kEscape;
 
+// The letter after the backslash that stands for an escaped byte.
+char EscapeLetter(unsigned char c)
+{
+    return c == '\n' ? 'n' : c == '\r' ? 'r' : c == 0 ? '0' : '\\';
+}
+
 // The process umask, read without changing it (umask(2) cannot only read).
 mode_t CurrentUmask()
 {
@@ -231,13 +237,7 @@ int SCA_StringStor::AppendEscaped(const char* bytes, std::size_t length)
             continue;
         }
         m_out.append(run, static_cast<std::size_t>(p - run));
-        char esc[2] = {'\\', '\\'};
-        if (c == '\n')
-            esc[1] = 'n';
-        else if (c == '\r')
-            esc[1] = 'r';
-        else if (c == 0)
-            esc[1] = '0';
+        const char esc[2] = {'\\', EscapeLetter(c)};
         m_out.append(esc, 2);
         run = ++p;
     }
@@ -246,6 +246,21 @@ int SCA_StringStor::AppendEscaped(const char* bytes, std::size_t length)
     if (m_mode == Mode::FileWrite && m_out.size() >= kBlock)
         return FlushOut();
     return 1;
+}
+
+std::size_t SCA_StringStor::EscapeSlowly(char* out, const char* src, std::size_t n)
+{
+    char* p = out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(src[i]);
+        if (!kEscape.special[c]) {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        *p++ = '\\';
+        *p++ = EscapeLetter(c);
+    }
+    return static_cast<std::size_t>(p - out);
 }
 
 int SCA_StringStor::WriteRaw(const char* bytes, std::size_t length)

@@ -20,6 +20,8 @@
 #include "SCA_Object.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <sys/types.h>
 
@@ -70,6 +72,43 @@ public:
     // Appends bytes already in the file form (escaped, each string's line
     // end included); the caller keeps every string whole. 1 or 0.
     int WriteEscaped(const char* bytes, std::size_t length);
+    // Writes src[0, n) in the file form at out, which has room for 2 * n
+    // bytes, and answers the bytes written (no line end). The bytes are
+    // copied a word at a time and looked over on the way; the few texts that
+    // need an escape are written again byte by byte. Neither side is read or
+    // written outside [0, n): a short tail goes through a word that overlaps
+    // the bytes before it.
+    __attribute__((always_inline)) static std::size_t EscapeInto(char* out, const char* src, std::size_t n)
+    {
+        std::uint64_t found = 0;
+        if (n >= 8) {
+            std::uint64_t v;
+            std::size_t i = 0;
+            for (; i + 8 <= n; i += 8) {
+                std::memcpy(&v, src + i, 8);
+                found |= WordHasByteToEscape(v);
+                std::memcpy(out + i, &v, 8);
+            }
+            if (i < n) {
+                std::memcpy(&v, src + n - 8, 8);
+                found |= WordHasByteToEscape(v);
+                std::memcpy(out + n - 8, &v, 8);
+            }
+        } else if (n >= 4) {
+            std::uint32_t low, high;
+            std::memcpy(&low, src, 4);
+            std::memcpy(&high, src + n - 4, 4);
+            found = WordHasByteToEscape(std::uint64_t(low) | std::uint64_t(high) << 32);
+            std::memcpy(out, &low, 4);
+            std::memcpy(out + n - 4, &high, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = src[i];
+                found |= src[i] == '\\' || src[i] == '\n' || src[i] == '\r' || src[i] == 0;
+            }
+        }
+        return found ? EscapeSlowly(out, src, n) : n;
+    }
 
     // The next string, or nullptr at the end of the store or on an error
     // (GetError). The text stays valid until the next call on the store and
@@ -99,6 +138,19 @@ private:
     int Fail(SCA_ULONG error, int err);
     int FlushOut();
     int AppendEscaped(const char* bytes, std::size_t length);
+    // Whether any byte of the word is one the file form escapes: each of
+    // them, xor'ed in, makes a zero byte, which the borrow of the
+    // subtraction finds.
+    static std::uint64_t WordHasByteToEscape(std::uint64_t v)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t highs = 0x8080808080808080ull;
+        auto zero = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+        return zero(v) | zero(v ^ (ones * '\\')) | zero(v ^ (ones * '\n')) | zero(v ^ (ones * '\r'));
+    }
+    // EscapeInto's rarely taken part: writes src[0, n) escaped at out byte by
+    // byte; answers the bytes written.
+    static std::size_t EscapeSlowly(char* out, const char* src, std::size_t n);
     // Makes sure a whole line starts at m_pos; false at the end or on error.
     bool FillLine(char** lineEnd);
     // Reports the line at m_lineNumber as too long and fails the store.
