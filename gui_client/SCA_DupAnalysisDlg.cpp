@@ -432,63 +432,11 @@ SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_Config
 void SCA_DupHostsDlg::BuildHostReports()
 {
     // The note lists every host of the view; one that does not, or a view
-    // that was not read back, is walked.
+    // that was not read back, is counted once here.
     m_counted = m_view->GetHostsNote();
-    if (m_counted && m_counted->hosts.size() == m_view->GetHosts()->Count()) {
-        m_reportsBuilt = true;
-        return;
-    }
-    m_counted = &m_walked;
-    const InputAndLabelIndex index(m_view);
-    // Read in passes over arrays, each loading one step further from the
-    // view (the input, its last report's item, that report): the loads of a
-    // pass do not wait on one another, so many are in flight at once where
-    // one walk would wait for each miss in turn.
-    std::vector<SCA_DupReportInput*> inputs;
-    std::vector<SCA_DupReportView::CountedHost>& hosts = m_walked.hosts;
-    std::vector<SCA_DupReportView::CountedInput>& reports = m_walked.inputs;
-    hosts.clear();
-    hosts.reserve(m_view->GetHosts()->Count());
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next) {
-        hosts.push_back({it->element, inputs.size(), 0});
-        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next)
-            inputs.push_back(in->element);
-        hosts.back().end = inputs.size();
-    }
-    // Only the report the analysis added last to the input counts.
-    std::vector<SCA_ListItem<SCA_DupReportInfo*>*> lastItems(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        lastItems[i] = inputs[i]->GetReports()->GetTail();
-    std::vector<SCA_DupReportInfo*> last(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        last[i] = lastItems[i] ? lastItems[i]->element : nullptr;
-    // Each host's records in a row; an input without a report has none.
-    std::vector<std::size_t> from;
-    from.reserve(inputs.size());
-    for (SCA_DupReportView::CountedHost& entry : hosts) {
-        const std::size_t first = entry.begin, end = entry.end;
-        entry.begin = from.size();
-        for (std::size_t i = first; i < end; ++i)
-            if (last[i])
-                from.push_back(i);
-        entry.end = from.size();
-    }
-    reports.resize(from.size());
-    for (std::size_t r = 0; r < from.size(); ++r) {
-        const SCA_DupReportInfo* report = last[from[r]];
-        reports[r].files = report->GetDupFiles();
-        reports[r].space = report->GetDiskSpace();
-    }
-    // The names looked up are fetched some records ahead: each lookup's own
-    // work would otherwise hold back the next records' misses.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t r = 0; r < from.size(); ++r) {
-        if (r + kAhead < from.size()) {
-            __builtin_prefetch(inputs[from[r + kAhead]]->GetInputSignature());
-            __builtin_prefetch(last[from[r + kAhead]]->GetLabel());
-        }
-        reports[r].input = index.Input(inputs[from[r]]->GetInputSignature());
-        reports[r].label = index.Label(last[from[r]]->GetLabel());
+    if (!m_counted || m_counted->hosts.size() != m_view->GetHosts()->Count()) {
+        m_walked = m_view->CountHosts();
+        m_counted = &m_walked;
     }
     m_reportsBuilt = true;
 }

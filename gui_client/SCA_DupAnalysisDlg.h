@@ -166,13 +166,13 @@ private:
     // What each host's inputs can count, read once from the view: each
     // refill after a tick walks these small records instead of every
     // input's last report. A view read back from the wire noted them as it
-    // was read (taken as they are); another view is walked once. The dialog
+    // was read (taken as they are); another view counts them once. The dialog
     // never changes the view's lists.
     void BuildHostReports();
 
     bool m_reportsBuilt = false;
     const SCA_DupReportView::HostsNote* m_counted = nullptr;
-    SCA_DupReportView::HostsNote m_walked;
+    SCA_DupReportView::HostsNote m_walked;  // a view without a note: counted here
     // The hosts' check flags of one fill, read in one short loop (the reads
     // of many hosts then overlap).
     std::vector<char> m_hostOn;

@@ -141,6 +141,9 @@ public:
     // view's hosts, their inputs or reports by hand calls DropHostsNote.
     const HostsNote* GetHostsNote() const { return m_hostsNoted ? &m_hostsNote : nullptr; }
     void DropHostsNote();
+    // The same counted now from the view's lists, for a view not read back
+    // (or changed since).
+    HostsNote CountHosts();
 
     // PDF documents of the analyses. 1 when the file was saved.
     int SaveHostsReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName);

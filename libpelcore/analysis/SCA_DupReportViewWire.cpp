@@ -309,6 +309,40 @@ Entry* EntryNamed(const std::unordered_map<std::string_view, Entry*>& byName, co
 
 }  // namespace
 
+namespace {
+
+// Notes what the hosts analysis counts of one host (see HostsNote): only
+// the report the analysis added last to an input counts.
+template <class InputIndex, class LabelIndex>
+void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelIndex& labels,
+              SCA_DupReportView::HostsNote* note)
+{
+    SCA_DupReportView::CountedHost counted{host, note->inputs.size(), 0};
+    for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
+        SCA_ListItem<SCA_DupReportInfo*>* last = in->element->GetReports()->GetTail();
+        if (!last || !last->element)
+            continue;
+        const SCA_DupReportInfo* report = last->element;
+        note->inputs.push_back(SCA_DupReportView::CountedInput{EntryNamed(inputs, in->element->GetInputSignature()),
+                                                               EntryNamed(labels, report->GetLabel()),
+                                                               report->GetDupFiles(), report->GetDiskSpace()});
+    }
+    counted.end = note->inputs.size();
+    note->hosts.push_back(counted);
+}
+
+}  // namespace
+
+SCA_DupReportView::HostsNote SCA_DupReportView::CountHosts()
+{
+    const auto inputs = FirstEntryByName(&m_inputs);
+    const auto labels = FirstEntryByName(&m_labels);
+    HostsNote note;
+    for (auto* it = m_hosts.GetHead(); it; it = it->next)
+        NoteHost(it->element, inputs, labels, &note);
+    return note;
+}
+
 int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
 {
     DropHostsNote();
@@ -329,20 +363,8 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object");
             return 0;
         }
-        // Only the report the analysis added last to an input counts.
-        CountedHost counted{host.get(), m_hostsNote.inputs.size(), 0};
-        for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-            SCA_ListItem<SCA_DupReportInfo*>* last = in->element->GetReports()->GetTail();
-            if (!last || !last->element)
-                continue;
-            const SCA_DupReportInfo* report = last->element;
-            m_hostsNote.inputs.push_back(CountedInput{EntryNamed(inputs, in->element->GetInputSignature()),
-                                                      EntryNamed(labels, report->GetLabel()),
-                                                      report->GetDupFiles(), report->GetDiskSpace()});
-        }
-        counted.end = m_hostsNote.inputs.size();
-        m_hostsNote.hosts.push_back(counted);
-        host.release();
+        // Noted while the host's inputs and reports are just read.
+        NoteHost(host.release(), inputs, labels, &m_hostsNote);
         return 1;
     });
     m_hostsNoted = ok != 0;
