@@ -160,6 +160,8 @@ SCA_DupCommand* SCA_DupWebEdit::FindCommand(SCA_ULONG id)
     SCA_DupCommand* c = nullptr;
     if (!User()->GetCommandList()->GetCommand(id, &c))
         return nullptr;
+    if (c)
+        found.push_back(c);
     return c;
 }
 
@@ -180,7 +182,9 @@ namespace {
 // all made by one thread of their own. A save writes the file's records
 // (about 2 MB for 1,000 commands) under the configuration lock; the thread
 // keeps that room from one save to the next, so no save under the lock
-// waits for fresh memory to be faulted in.
+// waits for fresh memory to be faulted in, and keeps each command's
+// records, so a save writes anew only the commands looked up since the last
+// one (see SCA_DupConfigUser::ReadForSave).
 struct WebSaveQueue {
     std::mutex lock;
     std::condition_variable asked;  // a ticket waits
@@ -215,7 +219,7 @@ struct WebSaveQueue {
             {
                 SCA_MutexLock hold(readLock);
                 SCA_DupWebKeepStatusCopy(target);
-                ok = target->ReadForSave(&reading);
+                ok = target->ReadForSave(&reading, 1);
                 SCA_DupWebDropStatusCopy();
             }
             SCA_ULONG error = 0;
@@ -284,6 +288,8 @@ SCA_DupWebEdit::~SCA_DupWebEdit()
 
 int SCA_DupWebEdit::Save()
 {
+    for (const SCA_DupCommand* c : found)
+        User()->GetCommandList()->MarkChanged(c);
     saveWanted = 1;
     return 1;
 }

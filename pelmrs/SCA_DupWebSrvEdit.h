@@ -12,6 +12,7 @@
 #include "SCA_DupWebSrv.h"
 
 #include <string>
+#include <vector>
 
 class SCA_DupCommand;
 class SCA_DupConfigUser;
@@ -36,6 +37,10 @@ struct SCA_DupWebEdit {
     SCA_DupWebSrv* srv;
     tagSCA_HTTP_WEB_DATA* web;
     int saveWanted = 0;
+    // The commands this request looked up: Save marks them changed again,
+    // after the change, so a change made in a later hold of the lock than
+    // the look-up is still written.
+    std::vector<const SCA_DupCommand*> found;
 
     SCA_HttpPage* Page() { return &web->reply->page; }
     int IsGet() const { return web->request->GetMethod() == SCA_HTTP_METHOD_GET; }
@@ -85,7 +90,8 @@ struct SCA_DupWebEdit {
     // 1 when the URL parameter is present and a number.
     int HasUrlId(const char* name);
     // Asks for the user configuration to be written before the answer goes
-    // out (call after the change, under the configuration lock). 1. The
+    // out (call after the change, under the configuration lock); marks each
+    // command the request looked up as changed. 1. The
     // write itself waits until the lock is let go and is shared: requests
     // that changed the configuration while another write ran are all
     // covered by the next one, so twenty clients saving at once wait for

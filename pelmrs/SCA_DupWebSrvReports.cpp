@@ -37,8 +37,10 @@ void ForgetLastReports(SCA_DupWebSrv* srv, const std::set<SCA_ULONG>& ids)
     SCA_MutexLock lock(srv->GetController()->GetConfigLock());
     SCA_DupCommandList* list = srv->GetUserConfig()->GetCommandList();
     for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next)
-        if (it->element && it->element->GetLastReportId() != SCA_NONE && ids.count(it->element->GetLastReportId()))
+        if (it->element && it->element->GetLastReportId() != SCA_NONE && ids.count(it->element->GetLastReportId())) {
             it->element->SetLastReportId(SCA_NONE);
+            list->MarkChanged(it->element);
+        }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "SCA_KorvetText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -300,6 +301,7 @@ int SCA_DupCommandList::GetCommandByKey(const char* key, SCA_DupCommand** comman
         return 0;
     for (Item* it = GetHead(); it; it = it->next)
         if (it->element && std::strcmp(it->element->GetShortcut(), key) == 0) {
+            MarkChanged(it->element);
             if (command)
                 *command = it->element;
             return 1;
@@ -309,12 +311,54 @@ int SCA_DupCommandList::GetCommandByKey(const char* key, SCA_DupCommand** comman
 
 int SCA_DupCommandList::GetCommand(SCA_ULONG id, SCA_DupCommand** command) const
 {
-    return GetItem(id, command);
+    SCA_DupCommand* found = nullptr;
+    if (!GetItem(id, &found))
+        return 0;
+    MarkChanged(found);
+    if (command)
+        *command = found;
+    return 1;
 }
 
 int SCA_DupCommandList::GetCommand(const char* name, SCA_DupCommand** command) const
 {
-    return name ? GetItem(name, command) : 0;
+    SCA_DupCommand* found = nullptr;
+    if (!name || !GetItem(name, &found))
+        return 0;
+    MarkChanged(found);
+    if (command)
+        *command = found;
+    return 1;
+}
+
+void SCA_DupCommandList::MarkChanged(const SCA_DupCommand* command) const
+{
+    // Beyond this many the marks only say "all": a list nobody takes the
+    // marks of stays small.
+    constexpr std::size_t kMostMarks = 4096;
+    std::lock_guard<std::mutex> guard(m_markLock);
+    if (m_allMarked)
+        return;
+    if (m_marked.size() >= kMostMarks) {
+        m_allMarked = true;
+        m_marked.clear();
+        return;
+    }
+    try {
+        m_marked.push_back(command);
+    } catch (const std::bad_alloc&) {
+        m_allMarked = true;
+    }
+}
+
+void SCA_DupCommandList::TakeMarks(std::vector<const SCA_DupCommand*>* marked, bool* all)
+{
+    marked->clear();
+    std::lock_guard<std::mutex> guard(m_markLock);
+    *all = m_allMarked;
+    m_allMarked = false;
+    std::swap(*marked, m_marked);
+    std::sort(marked->begin(), marked->end());
 }
 
 int SCA_DupCommandList::IsCommandExists(const char* name) const

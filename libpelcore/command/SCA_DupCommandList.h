@@ -5,11 +5,19 @@
 // added, copied or renamed here. A change counter (GetCommandsStatus) tells
 // clients that the list changed.
 //
+// Every command handed out by a look-up (GetCommand, GetCommandByKey) is
+// marked as possibly changed, since whoever looks a command up may change
+// it; a configuration reading that keeps each command's records from one
+// save to the next writes a marked command anew (TakeMarks).
+//
 // Stored form (Serialize): one child per command, named by the command.
 #pragma once
 
 #include "SCA_DupCommand.h"
 #include "SCA_List.h"
+
+#include <mutex>
+#include <vector>
 
 class SCA_ConfigSink;
 
@@ -49,6 +57,13 @@ public:
     int GetCommand(const char* name, SCA_DupCommand** command) const;
     int IsCommandExists(const char* name) const;
 
+    // Marks a command as changed outside a look-up (a walk of the list that
+    // changes commands marks each one it changes).
+    void MarkChanged(const SCA_DupCommand* command) const;
+    // The commands marked since the last call, sorted, or *all when too many
+    // were to be kept apart; the marks are cleared.
+    void TakeMarks(std::vector<const SCA_DupCommand*>* marked, bool* all);
+
     SCA_ULONG GetCommandsStatus() const { return m_commandsStatus; }
     SCA_ULONG GetNextCommandId() const { return m_nextCommandId; }
     SPP_ConfigUser* GetUserConfig() const { return m_user; }
@@ -61,4 +76,9 @@ private:
     SPP_ConfigUser* m_user;
     SCA_ULONG m_nextCommandId = 0;
     SCA_ULONG m_commandsStatus = 0;
+    // The marks: look-ups may run on any thread that holds the
+    // configuration, so the marks have a lock of their own.
+    mutable std::mutex m_markLock;
+    mutable std::vector<const SCA_DupCommand*> m_marked;
+    mutable bool m_allMarked = false;
 };

@@ -8,6 +8,8 @@
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,9 +169,54 @@ int SCA_DupConfigUser::SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_U
     return WriteReading(reading, error);
 }
 
-int SCA_DupConfigUser::ReadForSave(SCA_DupConfigReading* reading)
+namespace {
+
+// Generations of kept records, unique in the process, so records kept for
+// one configuration object never pass for another's.
+std::atomic<SCA_UINT64> g_keptRecordsGenerations{0};
+
+SCA_UINT64 NewKeptRecordsGeneration()
+{
+    return g_keptRecordsGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+struct SCA_DupConfigUser::KeptWrite {
+    SCA_DupConfigReading* reading;
+    // The previous reading's entries may be taken again.
+    bool reuse;
+    // Commands marked since (sorted).
+    std::vector<const SCA_DupCommand*> marked;
+    std::vector<SCA_DupConfigReading::Command> next;
+};
+
+void SCA_DupConfigUser::DropKeptRecords()
+{
+    m_recordsGeneration.store(NewKeptRecordsGeneration(), std::memory_order_relaxed);
+}
+
+int SCA_DupConfigUser::ReadForSave(SCA_DupConfigReading* reading, int keep)
 {
     reading->number = 0;
+    // Whatever was marked is read now: by this reading with keep, or, for
+    // any other reading, by the full reading the new generation asks for.
+    KeptWrite kept{reading, false, {}, {}};
+    bool allMarked = false;
+    m_commandList.TakeMarks(&kept.marked, &allMarked);
+    const SCA_UINT64 generation = NewKeptRecordsGeneration();
+    const SCA_UINT64 before = m_recordsGeneration.exchange(generation, std::memory_order_relaxed);
+    if (keep) {
+        kept.reuse = !allMarked && reading->keptAs != 0 && reading->keptAs == before && reading->text
+                     && reading->listStatus == m_commandList.GetCommandsStatus();
+        // The previous text holds the entries taken again.
+        std::swap(reading->text, reading->spare);
+    }
+    reading->keptAs = 0;
+    if (!keep) {
+        reading->commands.clear();
+        reading->spare.reset();
+    }
     if (!reading->text)
         reading->text.reset(new (std::nothrow) SCA_ConfigText);
     if (!reading->text)
@@ -183,14 +230,21 @@ int SCA_DupConfigUser::ReadForSave(SCA_DupConfigReading* reading)
     }
     int ok = 0;
     try {
-        ok = text.Begin("DupConf") && Write(text, SPP_SECRET_SEALED, SCA_DUP_CFG_ALL) && text.End();
+        ok = text.Begin("DupConf") && WriteWith(text, SPP_SECRET_SEALED, SCA_DUP_CFG_ALL, keep ? &kept : nullptr)
+             && text.End();
     } catch (const std::bad_alloc&) {
         ok = 0;
     }
     if (!ok) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::ReadForSave: Cannot read the configuration for a save");
         text.Clear();
+        reading->commands.clear();
         return 0;
+    }
+    if (keep) {
+        reading->commands.swap(kept.next);
+        reading->listStatus = m_commandList.GetCommandsStatus();
+        reading->keptAs = generation;
     }
     m_lastReadingSize.store(text.Size() + text.Size() / 16, std::memory_order_relaxed);
     std::lock_guard<std::mutex> order(m_saveOrder);
@@ -234,11 +288,43 @@ int SCA_DupConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm, SCA_U
 // built aside and handed over whole.
 int SCA_DupConfigUser::Write(SCA_ConfigSink& sink, SCA_ULONG secretForm, SCA_ULONG parts)
 {
+    return WriteWith(sink, secretForm, parts, nullptr);
+}
+
+// Each command as CommandList::Write writes it, or its entry of the
+// previous reading when it is at the same place and not marked.
+int SCA_DupConfigUser::WriteCommandsKept(KeptWrite* kept)
+{
+    SCA_ConfigText& text = *kept->reading->text;
+    const SCA_ConfigText* previous = kept->reading->spare.get();
+    const std::vector<SCA_DupConfigReading::Command>& old = kept->reading->commands;
+    kept->next.reserve(m_commandList.Count());
+    std::size_t place = 0;
+    for (SCA_DupCommandList::Item* it = m_commandList.GetHead(); it; it = it->next, ++place) {
+        SCA_DupCommand* command = it->element;
+        const SCA_ConfigText::Piece before = text.Mark();
+        const bool same = kept->reuse && place < old.size() && old[place].command == command
+                          && !std::binary_search(kept->marked.begin(), kept->marked.end(), command);
+        if (same) {
+            if (!text.CopyEntry(*previous, old[place].piece))
+                return 0;
+        } else if (!text.Begin(command->GetName()) || !command->Write(text) || !text.End()) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", command->GetName());
+            return 0;
+        }
+        kept->next.push_back({command, SCA_ConfigText::Between(before, text.Mark())});
+    }
+    return 1;
+}
+
+int SCA_DupConfigUser::WriteWith(SCA_ConfigSink& sink, SCA_ULONG secretForm, SCA_ULONG parts, KeptWrite* kept)
+{
     SCA_ConfigObj base;
     if (!SPP_ConfigUser::Serialize(&base, secretForm) || !sink.TakeEntries(&base))
         return 0;
     if (parts & SCA_DUP_CFG_COMMANDS) {
-        if (!sink.Begin("CommandList") || !m_commandList.Write(sink) || !sink.End()) {
+        if (!sink.Begin("CommandList") || !(kept ? WriteCommandsKept(kept) : m_commandList.Write(sink))
+            || !sink.End()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize command list");
             return 0;
         }
@@ -291,6 +377,7 @@ int SCA_DupConfigUser::ValidateVersionChange(SPP_Config*)
 
 int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG flags)
 {
+    DropKeptRecords();
     if (!obj || !SPP_ConfigUser::Deserialize(obj, SCA_DUP_CFG_ALL))
         return 0;
     // Whatever cannot be read is left out, so the next save would write the
@@ -409,6 +496,7 @@ int SCA_DupConfigUser::KeepConfigFileAside(const char* why)
 
 int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags)
 {
+    DropKeptRecords();
     if (!other)
         return 0;
     SCA_ConfigObj tmp("UserConfig");
@@ -452,6 +540,7 @@ int SCA_DupConfigUser::SetDefaultReportsDirectory(SPP_Config* config)
 
 int SCA_DupConfigUser::LoadConfig(SPP_Config* config, SCA_ULONG* error)
 {
+    DropKeptRecords();
     if (error)
         *error = SCA_CFG_ERR_NONE;
     if (!GetConfigFileName()[0]) {
@@ -531,6 +620,7 @@ int SCA_DupConfigUser::LoadOrCreateConfig(SPP_Config* config, SCA_ULONG* error)
 
 int SCA_DupConfigUser::InitDefConfig(SPP_Config* config)
 {
+    DropKeptRecords();
     if (!config)
         config = GetProductConfig();
     SCA_ULONG productType = config ? config->GetProductType() : GetProductType();

@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class SCA_VirtualMutex;
 
@@ -39,10 +40,24 @@ constexpr SCA_ULONG SCA_DUP_CFG_ALL = 0xFFFFFFFF;
 
 // A state of the user configuration read for a write (the file's records),
 // with its number in the order of such readings. A reading used again keeps
-// its room.
+// its room; one taken keeping records (ReadForSave) also keeps where each
+// command's records lie, for the next reading through the same object.
 struct SCA_DupConfigReading {
     std::unique_ptr<SCA_ConfigText> text;
     SCA_UINT64 number = 0;
+
+    // Each command's entry in text, in list order.
+    struct Command {
+        const SCA_DupCommand* command;
+        SCA_ConfigText::Piece piece;
+    };
+    std::vector<Command> commands;
+    // The configuration's records generation the entries belong to (0:
+    // none kept) and the command list's change counter then.
+    SCA_UINT64 keptAs = 0;
+    SCA_ULONG listStatus = 0;
+    // The previous reading's text while the next is taken.
+    std::unique_ptr<SCA_ConfigText> spare;
 };
 
 class SCA_DupConfigUser : public SPP_ConfigUser {
@@ -76,7 +91,29 @@ public:
     // numbered below one already on disk is not written, since the file
     // already holds a later state (1). Every save goes through both, so
     // an earlier state never replaces a later one.
-    int ReadForSave(SCA_DupConfigReading* reading);
+    //
+    // With keep the reading keeps each command's records, and takes again
+    // the records the previous reading through the same object kept for a
+    // command unless the command may have changed since: the file is the
+    // same bytes a full reading would write (a sealed secret in a kept
+    // command keeps its seal). Why a kept command cannot be stale:
+    // - every look-up of a command in the list marks it (a caller that
+    //   changes a command looked it up first, and does so in the same hold
+    //   of the configuration lock or marks it again, as the web pages'
+    //   Save does); a walk of the list that changes commands marks each
+    //   one; the reading takes the marks and writes marked commands anew;
+    // - a command is kept only at the same place in the same list, with
+    //   the list's change counter unchanged since (no command added,
+    //   removed, renamed or moved, no list cleared or swapped);
+    // - any other reading (every save but the web pages' shared one),
+    //   DropKeptRecords, a load, Deserialize and SetConfig renew the
+    //   generation, so the next reading with keep reads every command;
+    //   so does a reading with keep through another object.
+    // Only the web pages' shared save reads with keep; everything else
+    // reads in full as before.
+    int ReadForSave(SCA_DupConfigReading* reading, int keep = 0);
+    // Every command is read anew at the next reading with keep.
+    void DropKeptRecords();
     int WriteReading(const SCA_DupConfigReading& reading, SCA_ULONG* error);
 
     // secretForm as for the base (SPP_SECRET_SEALED for files,
@@ -124,6 +161,10 @@ public:
     void SetReportsDirectory(const char* text);
 
 private:
+    struct KeptWrite;
+    // Write; with kept, the command list through kept records.
+    int WriteWith(SCA_ConfigSink& sink, SCA_ULONG secretForm, SCA_ULONG parts, KeptWrite* kept);
+    int WriteCommandsKept(KeptWrite* kept);
     // The lists after the command list, into obj.
     int SerializeLists(SCA_ConfigObj* obj, SCA_ULONG secretForm);
     int SetDefaultReportsDirectory(SPP_Config* config);
@@ -147,6 +188,8 @@ private:
     bool m_writing = false;
     // Size of the last reading's records, the room the next one starts with.
     std::atomic<std::size_t> m_lastReadingSize{0};
+    // The generation kept records must belong to (see ReadForSave).
+    std::atomic<SCA_UINT64> m_recordsGeneration{0};
 
     SCA_DupCommandList m_commandList{this};
     SCA_SearchRuleSet m_customRules{this};

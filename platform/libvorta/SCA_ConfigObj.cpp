@@ -1257,6 +1257,25 @@ int SCA_ConfigText::CopyTree(SCA_ConfigObj* tree)
     return End();
 }
 
+int SCA_ConfigText::CopyEntry(const SCA_ConfigText& from, const Piece& piece)
+{
+    const std::size_t bytes = piece.to - piece.from;
+    if (!m_ok || m_open.empty() || &from == this || piece.to > from.m_size || piece.from >= piece.to
+        || piece.objectTo > from.m_counts.size() || piece.objectFrom > piece.objectTo) {
+        m_ok = false;
+        return 0;
+    }
+    Room(bytes);
+    std::memcpy(m_text.get() + m_size, from.m_text.get() + piece.from, bytes);
+    for (std::size_t i = piece.objectFrom; i < piece.objectTo; ++i) {
+        m_counts.push_back(from.m_counts[i]);
+        m_countAt.push_back(from.m_countAt[i] - piece.from + m_size);
+    }
+    m_size += bytes;
+    ++m_counts[m_open.back()];
+    return 1;
+}
+
 void SCA_ConfigText::Clear()
 {
     m_size = 0;

@@ -87,6 +87,25 @@ public:
     void Clear();
     void Reserve(std::size_t bytes) { Room(bytes); }
     std::size_t Size() const { return m_size; }
+
+    // The records of one entry (a field, or an object with all it holds),
+    // as Mark before and after it delimits them, so a later text can take
+    // them again unchanged (CopyEntry) instead of writing the entry anew.
+    struct Piece {
+        std::size_t from = 0, to = 0;            // bytes
+        std::size_t objectFrom = 0, objectTo = 0;  // objects begun
+    };
+    // Where the next record goes; a piece runs from one mark to another,
+    // taken while the same object is open.
+    Piece Mark() const { return {m_size, m_size, m_counts.size(), m_counts.size()}; }
+    static Piece Between(const Piece& before, const Piece& after)
+    {
+        return {before.from, after.from, before.objectFrom, after.objectFrom};
+    }
+    // Appends the entry piece of from (a text whose objects in the piece
+    // are all closed) as one entry of the object open here, the bytes as
+    // they are and the counts of its objects with them. 1, or 0 as Field.
+    int CopyEntry(const SCA_ConfigText& from, const Piece& piece);
     // As SCA_ConfigObj::Save with a mode: atomic, the file at mode.
     int Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error, mode_t mode) const;
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -730,6 +731,237 @@ TEST_F(DupConfigSavedBytesTest, SaveWritesTheBytesOfTheConfigurationsTree)
     auto original = WireForm(m_user.get()), loaded = WireForm(&back);
     EXPECT_TRUE(original->IsEqualTree(loaded.get()));
     EXPECT_STREQ(back.GetEmailPassword(), "mail-secret");
+}
+
+
+// Readings that keep each command's records write again only the commands
+// that may have changed; after any change the file they write must be the
+// file a full reading writes. Each case changes the configuration the way
+// the server's callers do (a look-up, a list operation, a walk that marks).
+struct KeptChangeCase {
+    const char* name;
+    std::function<void(SCA_DupConfigUser*)> change;
+};
+
+class DupConfigKeptRecordsTest : public DupConfigSavedBytesTest,
+                                 public ::testing::WithParamInterface<KeptChangeCase> {
+protected:
+    void SetUp() override
+    {
+        DupConfigSavedBytesTest::SetUp();
+        FillRich(m_user.get());
+    }
+
+    // The command at place (0 first) of the list.
+    static SCA_ULONG IdAt(SCA_DupConfigUser* u, std::size_t place)
+    {
+        auto* it = u->GetCommandList()->GetHead();
+        for (; place && it; --place)
+            it = it->next;
+        return it ? it->element->GetId() : SCA_NONE;
+    }
+
+    static SCA_DupCommand* Find(SCA_DupConfigUser* u, std::size_t place)
+    {
+        SCA_DupCommand* c = nullptr;
+        EXPECT_TRUE(u->GetCommandList()->GetCommand(IdAt(u, place), &c));
+        return c;
+    }
+
+    // Writes through the kept reading, then the configuration's tree aside,
+    // and compares the two files line by line (sealed values opened).
+    void ExpectKeptFileIsTheFullOne(SCA_DupConfigReading* reading, const std::string& when)
+    {
+        SCA_ULONG err = 0;
+        ASSERT_TRUE(m_user->ReadForSave(reading, 1)) << when;
+        ASSERT_TRUE(m_user->WriteReading(*reading, &err)) << when;
+        SCA_ConfigObj tree("DupConf");
+        ASSERT_TRUE(m_user->Serialize(&tree, SPP_SECRET_SEALED));
+        const std::string treePath = (Home() / "tree.conf").string();
+        ASSERT_TRUE(tree.Save(treePath.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &err, 0600));
+        int sealedKept = 0, sealedTree = 0;
+        std::vector<std::string> kept = OpenedLines(ConfigPath(), &sealedKept);
+        std::vector<std::string> full = OpenedLines(treePath, &sealedTree);
+        EXPECT_EQ(sealedKept, sealedTree) << when;
+        ASSERT_EQ(kept.size(), full.size()) << when;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ(kept[i], full[i]) << when << ", line " << i + 1;
+        EXPECT_EQ(ReadFile(ConfigPath()).size(), ReadFile(treePath).size()) << when;
+        struct stat st {};
+        ASSERT_EQ(stat(ConfigPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+};
+
+TEST_P(DupConfigKeptRecordsTest, FileIsTheFullReadingsAfterTheChange)
+{
+    SCA_DupConfigReading reading;
+    ExpectKeptFileIsTheFullOne(&reading, "first reading");
+    // Twice: the second change meets records kept by a reading that itself
+    // took records again.
+    GetParam().change(m_user.get());
+    ExpectKeptFileIsTheFullOne(&reading, "after the change");
+    GetParam().change(m_user.get());
+    ExpectKeptFileIsTheFullOne(&reading, "after the change made again");
+    ExpectKeptFileIsTheFullOne(&reading, "with nothing changed since");
+}
+
+
+// The id of the command at place, without a look-up.
+SCA_ULONG KeptIdAt(SCA_DupConfigUser* u, std::size_t place)
+{
+    auto* it = u->GetCommandList()->GetHead();
+    for (; place && it; --place)
+        it = it->next;
+    return it ? it->element->GetId() : SCA_NONE;
+}
+
+SCA_DupCommand* KeptFind(SCA_DupConfigUser* u, std::size_t place)
+{
+    auto* it = u->GetCommandList()->GetHead();
+    for (; place && it; --place)
+        it = it->next;
+    SCA_DupCommand* c = nullptr;
+    EXPECT_TRUE(it && u->GetCommandList()->GetCommand(it->element->GetId(), &c));
+    return c;
+}
+
+const KeptChangeCase kKeptChangeCases[] = {
+    {"NothingChanged", [](SCA_DupConfigUser*) {}},
+    {"InputAddedToTheLastCommand",
+     [](SCA_DupConfigUser* u) {
+         static int n = 0;
+         KeptFind(u, 3)->AddInputDir(("/data/added" + std::to_string(++n)).c_str());
+     }},
+    {"InputRemovedFromTheMiddleCommand",
+     [](SCA_DupConfigUser* u) {
+         SCA_List<SCA_ULONG>* inputs = KeptFind(u, 2)->GetInputs();
+         if (inputs->GetHead())
+             inputs->RemoveListItem(inputs->GetHead());
+         else
+             ASSERT_TRUE(KeptFind(u, 2)->AddInputDir("/data/back"));
+     }},
+    {"ExcludeAdded",
+     [](SCA_DupConfigUser* u) { KeptFind(u, 1)->GetExcludeDirs()->AddField("/data/skip", "", 0); }},
+    {"OptionsChanged",
+     [](SCA_DupConfigUser* u) {
+         SCA_DupCommand* c = KeptFind(u, 2);
+         c->SetReportTitle((std::string(c->GetReportTitle()) + "+").c_str());
+         c->SetMaxDupFileSet(c->GetMaxDupFileSet() + 7);
+         c->SetSaveReport(!c->GetSaveReport());
+     }},
+    {"RuleValueChanged",
+     [](SCA_DupConfigUser* u) {
+         SCA_DupCommand* c = KeptFind(u, 3);
+         auto* rule = static_cast<SCA_SearchRuleText*>(c->GetSearchRules()->GetRuleList()->GetHead()->element);
+         rule->SetValue((std::string(rule->GetValue()) + "x").c_str());
+     }},
+    {"ActionAddedAndOneDeleted",
+     [](SCA_DupConfigUser* u) {
+         SCA_DupCommand* c = KeptFind(u, 2);
+         SCA_DupAction* a = nullptr;
+         ASSERT_TRUE(c->AddAction(&a));
+         a->SetActionValue("/moved/again");
+         ASSERT_TRUE(c->DeleteAction(c->GetActionList()->GetHead()->element->GetActionId()));
+     }},
+    {"TotalsOfAFinishedSearch",
+     [](SCA_DupConfigUser* u) {
+         SCA_DupCommand* c = KeptFind(u, 1);
+         c->SetLastReportId(c->GetLastReportId() + 1);
+         c->SetTotalFiles(c->GetTotalFiles() + 100);
+         c->SetDiskSpace(c->GetDiskSpace() + 1);
+     }},
+    {"LookedUpByName",
+     [](SCA_DupConfigUser* u) {
+         SCA_DupCommand* c = nullptr;
+         ASSERT_TRUE(u->GetCommandList()->GetCommand("Photos", &c));
+         c->SetHostName((std::string(c->GetHostName()) + "h").c_str());
+     }},
+    {"LookedUpByKey",
+     [](SCA_DupConfigUser* u) {
+         SCA_DupCommand* c = nullptr;
+         KeptFind(u, 2)->SetShortcut("F7");
+         ASSERT_TRUE(u->GetCommandList()->GetCommandByKey("F7", &c));
+         c->SetBlockDelay(c->GetBlockDelay() + 1);
+     }},
+    {"ChangedInAWalkThatMarks",
+     [](SCA_DupConfigUser* u) {
+         SCA_DupCommandList* list = u->GetCommandList();
+         for (auto* it = list->GetHead(); it; it = it->next)
+             if (it->next && !it->next->next) {
+                 it->element->SetLastReportId(it->element->GetLastReportId() + 3);
+                 list->MarkChanged(it->element);
+             }
+     }},
+    {"Renamed",
+     [](SCA_DupConfigUser* u) {
+         static int n = 0;
+         ASSERT_TRUE(u->GetCommandList()->RenameCommand(KeptIdAt(u, 2), ("renamed " + std::to_string(++n)).c_str()));
+     }},
+    {"AddedAtTheEnd",
+     [](SCA_DupConfigUser* u) {
+         static int n = 0;
+         SCA_ULONG id = 0;
+         ASSERT_TRUE(u->GetCommandList()->AddCommand(("added " + std::to_string(++n)).c_str(), &id));
+     }},
+    {"CopiedThenTheFirstDeleted",
+     [](SCA_DupConfigUser* u) {
+         static int n = 0;
+         SCA_ULONG id = 0;
+         ASSERT_TRUE(u->GetCommandList()->CopyCommand(KeptIdAt(u, 1), ("copy " + std::to_string(++n)).c_str(), &id));
+         ASSERT_TRUE(u->GetCommandList()->DeleteCommand(KeptIdAt(u, 0)));
+     }},
+    {"MovedUpAndDown",
+     [](SCA_DupConfigUser* u) {
+         ASSERT_TRUE(u->GetCommandList()->MoveCommandUp(KeptIdAt(u, 3)));
+         ASSERT_TRUE(u->GetCommandList()->MoveCommandDown(KeptIdAt(u, 0)));
+     }},
+    {"WholeConfigurationReplaced",
+     [](SCA_DupConfigUser* u) {
+         SCA_ConfigObj tree("UserConfig");
+         ASSERT_TRUE(u->SerializeWhole(&tree, SPP_SECRET_SEALED));
+         SCA_ConfigObj* list = nullptr;
+         ASSERT_TRUE(tree.GetField("CommandList", &list));
+         auto* first = static_cast<SCA_ConfigObj*>(list->GetHead());
+         first->SetField("ReportTitle", "restored");
+         u->ClearListsAbsentFrom(&tree, SCA_DUP_CFG_ALL);
+         ASSERT_TRUE(u->Deserialize(nullptr, &tree, SCA_DUP_CFG_ALL));
+     }},
+    {"BaseKeysAndListsAfterTheCommands",
+     [](SCA_DupConfigUser* u) {
+         u->SetServerPassword("other-secret");
+         SCA_SearchRuleList rules(u);
+         static int n = 0;
+         ASSERT_TRUE(u->GetCustomRules()->AddRuleList(("More " + std::to_string(++n)).c_str(), &rules));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, DupConfigKeptRecordsTest, ::testing::ValuesIn(kKeptChangeCases),
+                         [](const ::testing::TestParamInfo<KeptChangeCase>& info) { return info.param.name; });
+
+// A command changed through a pointer kept from before the last reading,
+// with no look-up and no mark, is not written anew until the kept records
+// are dropped: the records are really taken again, and DropKeptRecords (as
+// any other save does) ends that.
+TEST_F(DupConfigKeptRecordsTest, UnmarkedChangeWaitsForTheRecordsToBeDropped)
+{
+    SCA_DupCommand* held = Find(m_user.get(), 2);
+    SCA_DupConfigReading reading;
+    SCA_ULONG err = 0;
+    ASSERT_TRUE(m_user->ReadForSave(&reading, 1));
+    held->SetReportTitle("changed unseen");
+    ASSERT_TRUE(m_user->ReadForSave(&reading, 1));
+    ASSERT_TRUE(m_user->WriteReading(reading, &err));
+    EXPECT_EQ(ReadFile(ConfigPath()).find("changed unseen"), std::string::npos);
+    m_user->DropKeptRecords();
+    ExpectKeptFileIsTheFullOne(&reading, "after the drop");
+    EXPECT_NE(ReadFile(ConfigPath()).find("changed unseen"), std::string::npos);
+    // Any other reading drops them too.
+    held->SetReportTitle("changed again");
+    SCA_DupConfigReading other;
+    ASSERT_TRUE(m_user->ReadForSave(&other));
+    ExpectKeptFileIsTheFullOne(&reading, "after another reading");
+    EXPECT_NE(ReadFile(ConfigPath()).find("changed again"), std::string::npos);
 }
 
 } // namespace
