@@ -1078,8 +1078,11 @@ std::string FormToken(Client& client, const std::string& page)
 // The median time of a bare SaveConfig of the data root's user configuration,
 // and the medians of its two halves taken apart as the web saves take them:
 // the reading (what a save holds the configuration lock for) and writing
-// that reading to the file. n saves of each.
-double BareSaveMs(const fs::path& home, double* readMs = nullptr, double* writeMs = nullptr, int n = 30)
+// that reading to the file. n saves of each. *keptReadMs: the reading as a
+// web save takes it after an edit, its records kept from the reading
+// before and one command looked up since.
+double BareSaveMs(const fs::path& home, double* readMs = nullptr, double* writeMs = nullptr, int n = 30,
+                  double* keptReadMs = nullptr)
 {
     setenv("PELMR_HOME", home.c_str(), 1);
     SPP_Config config;
@@ -1104,10 +1107,26 @@ double BareSaveMs(const fs::path& home, double* readMs = nullptr, double* writeM
         read.push_back(Ms(t1 - t0));
         write.push_back(Ms(t2 - t1));
     }
+    std::vector<double> kept;
+    SCA_DupConfigReading keptReading;
+    user.ReadForSave(&keptReading, 1);
+    const SCA_ULONG count = user.GetCommandList()->Count();
+    for (int i = 0; i < n && count; ++i) {
+        SCA_DupCommand* c = nullptr;
+        user.GetCommandList()->GetItemByPos(static_cast<SCA_ULONG>(i) % count, &c);
+        if (c)
+            user.GetCommandList()->MarkChanged(c);
+        auto t0 = Clock::now();
+        user.ReadForSave(&keptReading, 1);
+        kept.push_back(Ms(Clock::now() - t0));
+        user.WriteReading(keptReading, nullptr);
+    }
     if (readMs)
         *readMs = Percentile(read, 0.5);
     if (writeMs)
         *writeMs = Percentile(write, 0.5);
+    if (keptReadMs)
+        *keptReadMs = Percentile(kept, 0.5);
     return Percentile(ms, 0.5);
 }
 
@@ -1155,7 +1174,8 @@ void RunEdits(const fs::path& root, int clients, int seconds)
         return;
     }
     double bareRead = 0, bareWrite = 0;
-    double bare = BareSaveMs(home, &bareRead, &bareWrite);
+    double bareKept = 0;
+    double bare = BareSaveMs(home, &bareRead, &bareWrite, 30, &bareKept);
     Daemon daemon;
     if (!daemon.Start(home, root / "server-edits.out"))
         return;
@@ -1212,8 +1232,9 @@ void RunEdits(const fs::path& root, int clients, int seconds)
                 clients, seconds, edits.size(), Percentile(edits, 0.5), Percentile(edits, 0.99), worst, bare, bound,
                 Percentile(edits, 0.99) <= bound ? "within" : "over", failures);
     double loaded99 = Percentile(loaded.total, 0.99);
-    std::printf("bare SaveConfig apart: the reading %.2f ms, writing it to the file %.2f ms (medians)\n", bareRead,
-                bareWrite);
+    std::printf("bare SaveConfig apart: the reading %.2f ms, writing it to the file %.2f ms (medians); a web "
+                "save's reading with the records kept, one command changed: %.2f ms\n",
+                bareRead, bareWrite, bareKept);
     std::printf("status page meanwhile: 99th %.2f ms against %.2f ms idle (%.1fx; bound 2x, %s); load average %.1f\n",
                 loaded99, idle99, idle99 > 0 ? loaded99 / idle99 : 0.0, loaded99 <= 2 * idle99 ? "within" : "over",
                 LoadAverage());
@@ -1342,11 +1363,12 @@ int main(int argc, char** argv)
     if (saveOnly > 0) {
         fs::path home;
         rc = PrepareHome(root / "saves", 1000, &home) ? 0 : 1;
-        double read = 0, write = 0;
-        double bare = rc ? -1 : BareSaveMs(home, &read, &write, saveOnly);
+        double read = 0, write = 0, keptRead = 0;
+        double bare = rc ? -1 : BareSaveMs(home, &read, &write, saveOnly, &keptRead);
         std::printf("bare SaveConfig, 1,000 commands, %d saves: median %.2f ms; the reading %.2f ms, writing it to "
-                    "the file %.2f ms (medians); load average %.1f\n",
-                    saveOnly, bare, read, write, LoadAverage());
+                    "the file %.2f ms (medians); a web save's reading with the records kept, one command changed: "
+                    "%.2f ms; load average %.1f\n",
+                    saveOnly, bare, read, write, keptRead, LoadAverage());
         std::error_code ec;
         fs::remove_all(root, ec);
         curl_global_cleanup();
