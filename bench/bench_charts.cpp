@@ -155,10 +155,9 @@ std::vector<std::string> ChartEntries(SCA_DupAnalysisDlg* dialog)
 {
     std::vector<std::string> entries;
     char text[64];
-    for (auto* it = dialog->GetChartData()->GetValueList()->GetHead(); it; it = it->next) {
-        std::snprintf(text, sizeof(text), " %llu %.17g", static_cast<unsigned long long>(it->element->value),
-                      it->element->percentage);
-        entries.push_back(it->element->label + std::string(text));
+    for (const tagSCA_CHART_VALUE& v : dialog->GetChartData()->GetValues()) {
+        std::snprintf(text, sizeof(text), " %llu %.17g", static_cast<unsigned long long>(v.value), v.percentage);
+        entries.push_back(v.label + std::string(text));
     }
     return entries;
 }
@@ -229,7 +228,7 @@ void BenchCharts::Pictures()
     chart->InitTitle();
     const QColor background("#f4f4f4");
     std::printf("pictures (best of 5), users chart of %u values, history chart of %u reports:\n",
-                users.GetChartData()->GetValueList()->Count(), chart->GetReports()->Count());
+                users.GetChartData()->GetValueCount(), chart->GetReports()->Count());
     const QSize sizes[2] = {QSize(800, 453), QSize(1920, 1080)};
     for (const QSize& size : sizes) {
         double pie = PictureMs([&](QPainter* p, int w, int h) { painter->DrawPieChart(p, w, h, background); },
@@ -291,7 +290,7 @@ void BenchCharts::FillChartData()
                     auto dialog = makeDialog(kind, view.get());
                     s.first[kind].values.push_back(Best(1, [&] { dialog->FillChartData(); }));
                     s.refill[kind].values.push_back(Best(5, [&] { dialog->FillChartData(); }));
-                    s.values[kind] = dialog->GetChartData()->GetValueList()->Count();
+                    s.values[kind] = dialog->GetChartData()->GetValueCount();
                 }
         std::printf("FillChartData, %s, median [lowest-highest] of %d rounds, each on a fresh view as the "
                     "client gets it (same charts as the view as built), ms:\n",

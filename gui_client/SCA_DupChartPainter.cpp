@@ -81,7 +81,7 @@ int SCA_DupChartPainter::DrawPieChart(QPainter* painter, SCA_ULONG width, SCA_UL
         return 0;
     if (!DrawChartFrame(painter, width, height, 30, 20, background))
         return 0;
-    if (m_data->GetDisplayList()->Count() == 0)
+    if (m_data->GetDisplay().empty())
         return 1;
     int pie = DrawPie(painter, 10, 30, width - 350, height - 90);
     int legend = DrawLegend(painter, width, height, 10, 30);
@@ -99,7 +99,7 @@ int SCA_DupChartPainter::DrawBarsChart(QPainter* painter, SCA_ULONG width, SCA_U
         return 0;
     if (!DrawChartFrame(painter, width, height, 30, 20, background))
         return 0;
-    if (m_data->GetDisplayList()->Count() == 0)
+    if (m_data->GetDisplay().empty())
         return 1;
     int bars = DrawBars(painter, 10, 30, width - 350, height - 90);
     int legend = DrawLegend(painter, width, height, 10, 30);
@@ -113,7 +113,7 @@ int SCA_DupChartPainter::DrawChartFrame(QPainter* painter, SCA_ULONG width, SCA_
     const int H = static_cast<int>(height);
     const int top = static_cast<int>(header);
     const int bottom = static_cast<int>(footer);
-    const int hasData = m_data->GetDisplayList()->Count() != 0;
+    const int hasData = !m_data->GetDisplay().empty();
 
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(QRect(0, 0, W, H), QBrush(background, Qt::SolidPattern));
@@ -156,8 +156,8 @@ int SCA_DupChartPainter::DrawChartFrame(QPainter* painter, SCA_ULONG width, SCA_
 
 int SCA_DupChartPainter::DrawBars(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_ULONG plotWidth, SCA_ULONG plotHeight)
 {
-    SCA_List<tagSCA_CHART_VALUE*>* list = m_data->GetDisplayList();
-    SCA_ULONG n = list->Count();
+    const std::span<const tagSCA_CHART_VALUE> list = m_data->GetDisplay();
+    SCA_ULONG n = static_cast<SCA_ULONG>(list.size());
     if (n == 0)
         return 1;
     painter->setRenderHint(QPainter::Antialiasing, false);
@@ -167,14 +167,13 @@ int SCA_DupChartPainter::DrawBars(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_U
                                        static_cast<double>(n));
     const int bw = static_cast<int>(barWidth);
     double largest = 0;
-    for (auto* it = list->GetHead(); it; it = it->next)
-        if (it->element->percentage > largest)
-            largest = it->element->percentage;
+    for (const tagSCA_CHART_VALUE& entry : list)
+        if (entry.percentage > largest)
+            largest = entry.percentage;
 
     int x = x0;
     SCA_ULONG i = 0;
-    for (auto* it = list->GetHead(); it; it = it->next, ++i) {
-        tagSCA_CHART_VALUE* entry = it->element;
+    for (const tagSCA_CHART_VALUE* entry = list.data(); entry != list.data() + list.size(); ++entry, ++i) {
         int other = IsOther(entry->label);
         // With every percentage 0 the bars keep their least height.
         double share = largest > 0 ? entry->percentage / largest : 0.0;
@@ -198,7 +197,7 @@ int SCA_DupChartPainter::DrawBars(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_U
 
 int SCA_DupChartPainter::DrawPie(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_ULONG plotWidth, SCA_ULONG plotHeight)
 {
-    SCA_List<tagSCA_CHART_VALUE*>* list = m_data->GetDisplayList();
+    const std::span<const tagSCA_CHART_VALUE> list = m_data->GetDisplay();
     const SCA_ULONG D = plotWidth < plotHeight ? plotWidth : plotHeight;
     const SCA_ULONG R = D / 2;
     const int L = static_cast<int>(20 + (plotWidth - D) / 2);
@@ -217,7 +216,7 @@ int SCA_DupChartPainter::DrawPie(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_UL
     }
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    if (list->Count() == 1) {
+    if (list.size() == 1) {
         outerGap = 0;
         innerGap = 0;
     } else {
@@ -228,8 +227,7 @@ int SCA_DupChartPainter::DrawPie(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_UL
     for (int pass = 0; pass < 2; ++pass) {
         int start = 0;
         SCA_ULONG i = 0;
-        for (auto* it = list->GetHead(); it; it = it->next, ++i) {
-            tagSCA_CHART_VALUE* entry = it->element;
+        for (const tagSCA_CHART_VALUE* entry = list.data(); entry != list.data() + list.size(); ++entry, ++i) {
             int other = IsOther(entry->label);
             int span = static_cast<int>(std::trunc((entry->adjustment + entry->percentage) / 100.0 * 5760.0));
             QRadialGradient fill(centre, static_cast<double>(R), centre);
@@ -256,9 +254,9 @@ int SCA_DupChartPainter::DrawLegend(QPainter* painter, SCA_ULONG width, SCA_ULON
     const int W = static_cast<int>(width);
     SetFont(painter, QFont::Normal, 8);
     painter->setRenderHint(QPainter::Antialiasing, false);
-    SCA_ULONG k = 0;
-    for (auto* it = m_data->GetDisplayList()->GetHead(); it; it = it->next, ++k) {
-        tagSCA_CHART_VALUE* entry = it->element;
+    const std::span<const tagSCA_CHART_VALUE> list = m_data->GetDisplay();
+    for (SCA_ULONG k = 0; k < list.size(); ++k) {
+        const tagSCA_CHART_VALUE* entry = &list[k];
         int other = IsOther(entry->label);
         const int top = 52 + 25 * static_cast<int>(k);
         const int baseline = 64 + 25 * static_cast<int>(k);
@@ -291,26 +289,25 @@ int SCA_DupChartPainter::DrawLegend(QPainter* painter, SCA_ULONG width, SCA_ULON
 
 int SCA_DupChartPainter::NormalizeValueList(double minimum)
 {
-    SCA_List<tagSCA_CHART_VALUE*>* list = m_data->GetDisplayList();
+    const std::span<tagSCA_CHART_VALUE> list = m_data->GetDisplay();
     tagSCA_CHART_VALUE* largest = nullptr;
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        it->element->adjustment = 0;
-        if (!largest || it->element->value > largest->value)
-            largest = it->element;
+    for (tagSCA_CHART_VALUE& entry : list) {
+        entry.adjustment = 0;
+        if (!largest || entry.value > largest->value)
+            largest = &entry;
     }
     if (!largest)
         return 1;
     SCA_ULONG small = 0;
-    for (auto* it = list->GetHead(); it; it = it->next)
-        if (it->element->percentage < minimum)
+    for (const tagSCA_CHART_VALUE& entry : list)
+        if (entry.percentage < minimum)
             ++small;
     if (small == 0)
         return 1;
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        tagSCA_CHART_VALUE* entry = it->element;
-        if (entry->percentage < minimum) {
-            double delta = minimum - entry->percentage;
-            entry->adjustment = delta;
+    for (tagSCA_CHART_VALUE& entry : list) {
+        if (entry.percentage < minimum) {
+            double delta = minimum - entry.percentage;
+            entry.adjustment = delta;
             largest->adjustment -= delta;
         }
     }

@@ -58,13 +58,13 @@ void SCA_ChartPainter::Draw(QPainter& p, const QRect& rect, SCA_ChartData* chart
     p.drawText(footerRect, Qt::AlignCenter, metrics.elidedText(SCA_ToQString(chart->GetFooter()), Qt::ElideRight, area.width()));
     QRect body(area.left(), titleRect.bottom() + 8, area.width(), footerRect.top() - titleRect.bottom() - 16);
 
-    if (chart->GetDisplayList()->Count() == 0)
+    if (chart->GetDisplay().empty())
         chart->InitDisplayList(MAX_ENTRIES);
     SCA_UINT64 total = 0;
     std::vector<const tagSCA_CHART_VALUE*> entries;
-    for (SCA_ListItem<tagSCA_CHART_VALUE*>* it = chart->GetDisplayList()->GetHead(); it; it = it->next) {
-        entries.push_back(it->element);
-        total += it->element->value;
+    for (const tagSCA_CHART_VALUE& entry : chart->GetDisplay()) {
+        entries.push_back(&entry);
+        total += entry.value;
     }
     if (total == 0 || body.height() < 20) {
         p.setPen(QColor("#708090"));

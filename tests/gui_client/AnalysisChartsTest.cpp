@@ -110,8 +110,8 @@ QImage PaintHistory(SCA_DupHistoryChart* chart, SCA_ULONG mode, int width, int h
 QString Values(SCA_ChartData* data)
 {
     QStringList parts;
-    for (auto* it = data->GetValueList()->GetHead(); it; it = it->next)
-        parts << QString("%1=%2").arg(QString::fromUtf8(it->element->label)).arg(it->element->value);
+    for (const tagSCA_CHART_VALUE& v : data->GetValues())
+        parts << QString("%1=%2").arg(QString::fromUtf8(v.label)).arg(v.value);
     parts.sort();
     return parts.join(",");
 }
@@ -256,6 +256,7 @@ private slots:
     void ChartValuesRefilled();
     void ChartValuesReadBack_data() { ChartValues_data(); }
     void ChartValuesReadBack();
+    void RefillsShowTheNamesAsTheyAreNow();
     void HostSumsAre64Bit();
     void UserSumsOverManyOwnerListsOfMixedLengths();
     void RefillsFollowTheFlagsOfInputsOfTheirOwn();
@@ -388,8 +389,8 @@ void AnalysisChartsTest::PieSizeClasses()
     SCA_ChartData data;
     Fill(&data, {{"big", 988}, {"small", 12}});
     Paint(&data, 350 + 1000, diameter + 90, false);
-    tagSCA_CHART_VALUE* small = data.GetDisplayList()->GetTail()->element;
-    tagSCA_CHART_VALUE* big = data.GetDisplayList()->GetHead()->element;
+    const tagSCA_CHART_VALUE* small = &data.GetDisplay().back();
+    const tagSCA_CHART_VALUE* big = &data.GetDisplay().front();
     QVERIFY(std::fabs(small->adjustment - raisedBy) < 1e-9);
     QVERIFY(std::fabs(big->adjustment + raisedBy) < 1e-9);
 }
@@ -536,8 +537,8 @@ void AnalysisChartsTest::ChartValuesReadBack()
     QFETCH(QString, users);
     auto inOrder = [](SCA_ChartData* data) {
         QStringList parts;
-        for (auto* it = data->GetValueList()->GetHead(); it; it = it->next)
-            parts << QString("%1=%2 %3").arg(it->element->label).arg(it->element->value).arg(it->element->percentage);
+        for (const tagSCA_CHART_VALUE& v : data->GetValues())
+            parts << QString("%1=%2 %3").arg(v.label).arg(v.value).arg(v.percentage);
         return parts.join(",");
     };
     SCA_ConfigObj tree("View");
@@ -573,6 +574,34 @@ void AnalysisChartsTest::ChartValuesReadBack()
             QVERIFY(overBuilt->FillChartData());
             QCOMPARE(inOrder(dialog->GetChartData()), inOrder(overBuilt->GetChartData()));
         }
+}
+
+// Display names are read at every refill: a host or user renamed while the
+// dialog is open shows its new name (of the longest length a name takes,
+// then a short one) at the next refill, with its value unchanged.
+void AnalysisChartsTest::RefillsShowTheNamesAsTheyAreNow()
+{
+    const std::string longest(SCA_NAME_SIZE - 1, 'n');
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+        std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view.get());
+        QVERIFY(dialog->FillChartData());
+        const QString before = kind == 0 ? QString("H1=450,H2=1000") : QString("alice=1100,bob=350");
+        QCOMPARE(Values(dialog->GetChartData()), before);
+        SCA_DupReportHost* host = Find(view->GetHosts(), "H1");
+        SCA_DupReportUser* user = Find(view->GetUsers(), "alice");
+        QVERIFY(host && user);
+        for (const std::string& name : {longest, std::string("x")}) {
+            host->SetDisplayName(name.c_str());
+            user->SetDisplayName(name.c_str());
+            QVERIFY(dialog->FillChartData());
+            const QString renamed = QString::fromStdString(name);
+            QStringList expected = kind == 0 ? QStringList{renamed + "=450", "H2=1000"}
+                                             : QStringList{renamed + "=1100", "bob=350"};
+            expected.sort();
+            QCOMPARE(Values(dialog->GetChartData()), expected.join(","));
+        }
+    }
 }
 
 void AnalysisChartsTest::HostSumsAre64Bit()
@@ -1386,9 +1415,9 @@ void AnalysisChartsTest::YearChartShowsTheLastSixteenYears()
         SCA_ChartData* space = chart->GetChartList()->GetHead()->element;
         SCA_ChartData* count = chart->GetChartList()->GetTail()->element;
         title = QString::fromUtf8(space->GetTitle());
-        for (auto* it = count->GetValueList()->GetHead(); it; it = it->next) {
-            years << QString::fromUtf8(it->element->label);
-            files += it->element->value;
+        for (const tagSCA_CHART_VALUE& v : count->GetValues()) {
+            years << QString::fromUtf8(v.label);
+            files += v.value;
         }
         chart->accept();
     });
@@ -1565,9 +1594,9 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     seen = answers.Run([&] { reports->ViewChartModificationYear(); }, {[&](QWidget* w) {
                            if (auto* chart = qobject_cast<SCA_BarsChartDlg*>(w)) {
                                SCA_ChartData* count = chart->GetChartList()->GetTail()->element;
-                               for (auto* it = count->GetValueList()->GetHead(); it; it = it->next) {
-                                   years << QString::fromUtf8(it->element->label);
-                                   counted += it->element->value;
+                               for (const tagSCA_CHART_VALUE& v : count->GetValues()) {
+                                   years << QString::fromUtf8(v.label);
+                                   counted += v.value;
                                }
                            }
                            static_cast<QDialog*>(w)->accept();

@@ -1049,8 +1049,9 @@ private slots:
             SCA_ChartData* data = nullptr;
             if (chart->GetChartList()->GetHead())
                 data = chart->GetChartList()->GetHead()->element;
-            for (auto* v = data ? data->GetValueList()->GetHead() : nullptr; v; v = v->next)
-                labels << QString::fromUtf8(v->element->label);
+            if (data)
+                for (const tagSCA_CHART_VALUE& v : data->GetValues())
+                    labels << QString::fromUtf8(v.label);
             chart->reject();
             return true;
         });

@@ -1,10 +1,11 @@
 #include "SCA_ChartData.h"
 
-#include "SCA_Text.h"
+#include "SCA_Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
-#include <vector>
+#include <string_view>
 
 namespace {
 
@@ -14,58 +15,57 @@ bool ChartKeyBefore(const std::pair<SCA_UINT64, std::size_t>& a, const std::pair
     return a.first != b.first ? a.first > b.first : a.second < b.second;
 }
 
+// Each block holds many labels and always at least one whole.
+constexpr std::size_t kChartLabelBlock = 16384;
+static_assert(kChartLabelBlock >= SCA_NAME_SIZE);
+
+const char kChartOther[] = "Other";
+
 }  // namespace
-
-SCA_ChartData::~SCA_ChartData()
-{
-    ClearAll();
-    for (tagSCA_CHART_VALUE* v : m_spare)
-        delete v;
-}
-
-void SCA_ChartData::ClearValues(SCA_List<tagSCA_CHART_VALUE*>* list)
-{
-    m_spare.reserve(m_spare.size() + list->Count());
-    for (SCA_ListItem<tagSCA_CHART_VALUE*>* it = list->GetHead(); it; it = it->next)
-        if (it->element)
-            m_spare.push_back(it->element);
-    list->Clear();
-}
-
-tagSCA_CHART_VALUE* SCA_ChartData::NewValue()
-{
-    if (m_spare.empty())
-        return new (std::nothrow) tagSCA_CHART_VALUE;
-    tagSCA_CHART_VALUE* v = m_spare.back();
-    m_spare.pop_back();
-    // As new, but for the label's bytes after its end, which nothing reads:
-    // rewriting the whole entry doubles a large chart's refill.
-    v->label[0] = '\0';
-    v->value = 0;
-    v->percentage = 0;
-    v->adjustment = 0;
-    v->data = 0;
-    return v;
-}
 
 int SCA_ChartData::ClearAll()
 {
-    ClearValues(&m_display);
-    ClearValues(&m_values);
+    m_values.clear();
+    m_display.clear();
+    m_labelBlock = 0;
+    m_labelUsed = 0;
     m_totalValue = 0;
     return 1;
 }
 
+const char* SCA_ChartData::KeepLabel(const char* label)
+{
+    const std::string_view text = label ? std::string_view(label) : std::string_view();
+    const std::size_t length = SCA_Utf8CutLength(text, SCA_NAME_SIZE - 1);
+    if (m_labelBlock < m_labelBlocks.size() && m_labelUsed + length + 1 > kChartLabelBlock) {
+        ++m_labelBlock;
+        m_labelUsed = 0;
+    }
+    if (m_labelBlock == m_labelBlocks.size()) {
+        std::unique_ptr<char[]> block(new (std::nothrow) char[kChartLabelBlock]);
+        if (!block)
+            return nullptr;
+        try {
+            m_labelBlocks.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    char* copy = m_labelBlocks[m_labelBlock].get() + m_labelUsed;
+    std::memcpy(copy, text.data(), length);
+    copy[length] = '\0';
+    m_labelUsed += length + 1;
+    return copy;
+}
+
 int SCA_ChartData::AddValue(const char* label, SCA_UINT64 value, double data)
 {
-    tagSCA_CHART_VALUE* v = NewValue();
-    if (!v)
+    const char* kept = KeepLabel(label);
+    if (!kept)
         return 0;
-    SCA_StrnCpy(v->label, label ? label : "", sizeof(v->label));
-    v->value = value;
-    v->data = data;
-    if (!m_values.AddItemToTail(v)) {
-        delete v;
+    try {
+        m_values.push_back(tagSCA_CHART_VALUE{kept, value, 0.0, 0.0, data});
+    } catch (const std::bad_alloc&) {
         return 0;
     }
     return 1;
@@ -73,110 +73,84 @@ int SCA_ChartData::AddValue(const char* label, SCA_UINT64 value, double data)
 
 int SCA_ChartData::CalcChartData(SCA_ULONG maxValues, int sort)
 {
-    std::vector<tagSCA_CHART_VALUE*> values;
-    values.reserve(m_values.Count());
-    for (SCA_ListItem<tagSCA_CHART_VALUE*>* it = m_values.GetHead(); it; it = it->next)
-        values.push_back(it->element);
-    if (sort) {
-        // Ordered on (value, place) pairs side by side rather than through
-        // the pointers: largest first, equal values in their order. A chart
-        // refilled with the same values in the same places (each tick) keeps
-        // its last order, which one pass confirms; only a changed one sorts.
-        m_keys.resize(values.size());
-        bool lastHolds = m_order.size() == values.size();
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            const std::size_t i = lastHolds ? m_order[k] : k;
-            m_keys[k] = {values[i]->value, i};
-            if (lastHolds && k > 0 && !ChartKeyBefore(m_keys[k - 1], m_keys[k]))
-                lastHolds = false;
+    const std::size_t count = m_values.size();
+    try {
+        if (sort) {
+            // Ordered on (value, place) pairs side by side: largest first,
+            // equal values in their order. A chart refilled with the same
+            // values in the same places (each tick) keeps its last order,
+            // which one pass confirms; only a changed one sorts.
+            m_keys.resize(count);
+            bool lastHolds = m_order.size() == count;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t i = lastHolds ? m_order[k] : k;
+                m_keys[k] = {m_values[i].value, i};
+                if (lastHolds && k > 0 && !ChartKeyBefore(m_keys[k - 1], m_keys[k]))
+                    lastHolds = false;
+            }
+            if (!lastHolds) {
+                for (std::size_t i = 0; i < count; ++i)
+                    m_keys[i] = {m_values[i].value, i};
+                std::sort(m_keys.begin(), m_keys.end(), ChartKeyBefore);
+            }
+            m_order.resize(count);
+            m_sorted.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                m_order[k] = m_keys[k].second;
+                m_sorted[k] = m_values[m_keys[k].second];
+            }
+            m_values.swap(m_sorted);
         }
-        if (!lastHolds) {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                m_keys[i] = {values[i]->value, i};
-            std::sort(m_keys.begin(), m_keys.end(), ChartKeyBefore);
+        if (maxValues != SCA_NONE && count > maxValues) {
+            const std::size_t keep = maxValues ? maxValues - 1 : 0;
+            tagSCA_CHART_VALUE other;
+            other.label = kChartOther;
+            for (std::size_t i = keep; i < count; ++i)
+                other.value += m_values[i].value;
+            m_values.resize(keep);
+            m_values.push_back(other);
         }
-        m_order.resize(values.size());
-        std::vector<tagSCA_CHART_VALUE*> sorted;
-        sorted.reserve(values.size());
-        for (std::size_t k = 0; k < m_keys.size(); ++k) {
-            m_order[k] = m_keys[k].second;
-            sorted.push_back(values[m_keys[k].second]);
-        }
-        values.swap(sorted);
-    }
-    if (maxValues != SCA_NONE && values.size() > maxValues) {
-        tagSCA_CHART_VALUE* other = NewValue();
-        if (!other)
-            return 0;
-        SCA_StrnCpy(other->label, "Other", sizeof(other->label));
-        std::size_t keep = maxValues ? maxValues - 1 : 0;
-        for (std::size_t i = keep; i < values.size(); ++i) {
-            other->value += values[i]->value;
-            m_spare.push_back(values[i]);
-        }
-        values.resize(keep);
-        values.push_back(other);
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     m_totalValue = 0;
-    for (tagSCA_CHART_VALUE* v : values)
-        m_totalValue += v->value;
-    for (tagSCA_CHART_VALUE* v : values)
-        v->percentage = m_totalValue ? 100.0 * static_cast<double>(v->value) / static_cast<double>(m_totalValue) : 0.0;
-    // As many values as items: the items take the values in their new order.
-    if (values.size() == m_values.Count()) {
-        std::size_t i = 0;
-        for (SCA_ListItem<tagSCA_CHART_VALUE*>* it = m_values.GetHead(); it; it = it->next)
-            it->element = values[i++];
-        return 1;
-    }
-    m_values.Clear();
-    int ok = 1;
-    for (tagSCA_CHART_VALUE* v : values) {
-        if (!m_values.AddItemToTail(v)) {
-            delete v;
-            ok = 0;
-        }
-    }
-    return ok;
+    for (const tagSCA_CHART_VALUE& v : m_values)
+        m_totalValue += v.value;
+    for (tagSCA_CHART_VALUE& v : m_values)
+        v.percentage = m_totalValue ? 100.0 * static_cast<double>(v.value) / static_cast<double>(m_totalValue) : 0.0;
+    return 1;
 }
 
 int SCA_ChartData::InitDisplayList(SCA_ULONG rows)
 {
-    ClearValues(&m_display);
-    std::vector<const tagSCA_CHART_VALUE*> values;
+    m_display.clear();
     SCA_UINT64 total = 0;
-    for (SCA_ListItem<tagSCA_CHART_VALUE*>* it = m_values.GetHead(); it; it = it->next) {
-        values.push_back(it->element);
-        total += it->element->value;
-    }
-    std::stable_sort(values.begin(), values.end(),
-                     [](const tagSCA_CHART_VALUE* a, const tagSCA_CHART_VALUE* b) { return a->value > b->value; });
-    if (rows == 0 || values.empty())
-        return 1;
-    std::size_t shown = values.size() > rows ? rows - 1 : values.size();
-    auto add = [&](const char* label, SCA_UINT64 value, double data) {
-        tagSCA_CHART_VALUE* d = NewValue();
-        if (!d)
-            return 0;
-        SCA_StrnCpy(d->label, label, sizeof(d->label));
-        d->value = value;
-        d->data = data;
-        d->percentage = total ? 100.0 * static_cast<double>(value) / static_cast<double>(total) : 0.0;
-        if (!m_display.AddItemToTail(d)) {
-            delete d;
-            return 0;
+    try {
+        m_byValue.clear();
+        for (const tagSCA_CHART_VALUE& v : m_values) {
+            m_byValue.push_back(&v);
+            total += v.value;
         }
-        return 1;
-    };
-    for (std::size_t i = 0; i < shown; ++i)
-        if (!add(values[i]->label, values[i]->value, values[i]->data))
-            return 0;
-    if (shown < values.size()) {
-        SCA_UINT64 rest = 0;
-        for (std::size_t i = shown; i < values.size(); ++i)
-            rest += values[i]->value;
-        if (!add("Other", rest, 0.0))
-            return 0;
+        std::stable_sort(m_byValue.begin(), m_byValue.end(),
+                         [](const tagSCA_CHART_VALUE* a, const tagSCA_CHART_VALUE* b) { return a->value > b->value; });
+        if (rows == 0 || m_byValue.empty())
+            return 1;
+        const std::size_t shown = m_byValue.size() > rows ? rows - 1 : m_byValue.size();
+        auto add = [&](const char* label, SCA_UINT64 value, double data) {
+            const double percentage = total ? 100.0 * static_cast<double>(value) / static_cast<double>(total) : 0.0;
+            m_display.push_back(tagSCA_CHART_VALUE{label, value, percentage, 0.0, data});
+        };
+        for (std::size_t i = 0; i < shown; ++i)
+            add(m_byValue[i]->label, m_byValue[i]->value, m_byValue[i]->data);
+        if (shown < m_byValue.size()) {
+            SCA_UINT64 rest = 0;
+            for (std::size_t i = shown; i < m_byValue.size(); ++i)
+                rest += m_byValue[i]->value;
+            add(kChartOther, rest, 0.0);
+        }
+    } catch (const std::bad_alloc&) {
+        m_display.clear();
+        return 0;
     }
     return 1;
 }

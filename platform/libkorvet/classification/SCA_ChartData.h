@@ -3,15 +3,19 @@
 // the rest).
 #pragma once
 
-#include "SCA_List.h"
+#include "SCA_Object.h"
 #include "SCA_RecordText.h"
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
 struct tagSCA_CHART_VALUE {
-    char label[SCA_NAME_SIZE] = {};
+    // Held by the chart until its next ClearAll; at most SCA_NAME_SIZE - 1
+    // bytes (cut at a character's start).
+    const char* label = "";
     SCA_UINT64 value = 0;
     double percentage = 0;  // share of the chart's total, 0 to 100
     double adjustment = 0;  // percentage points a pie slice is widened by
@@ -21,15 +25,19 @@ struct tagSCA_CHART_VALUE {
 class SCA_ChartData : public SCA_Object {
 public:
     SCA_ChartData() { m_status = 1; }
-    ~SCA_ChartData() override;
+    ~SCA_ChartData() override = default;
 
     SCA_RECORD_VALUE(SCA_ULONG, ChartId, m_chartId)
     SCA_RECORD_TEXT(Name, m_name)
     SCA_RECORD_TEXT(Title, m_title)
     SCA_RECORD_TEXT(Footer, m_footer)
-    SCA_List<tagSCA_CHART_VALUE*>* GetValueList() { return &m_values; }
-    SCA_List<tagSCA_CHART_VALUE*>* GetDisplayList() { return &m_display; }
-    SCA_ULONG GetValueCount() const { return m_values.Count(); }
+    // The values in their order (as added, or as CalcChartData left them)
+    // and the display entries, side by side; valid until the chart changes.
+    std::span<const tagSCA_CHART_VALUE> GetValues() const { return m_values; }
+    std::span<const tagSCA_CHART_VALUE> GetDisplay() const { return m_display; }
+    // A painter sets the display entries' adjustments.
+    std::span<tagSCA_CHART_VALUE> GetDisplay() { return m_display; }
+    SCA_ULONG GetValueCount() const { return static_cast<SCA_ULONG>(m_values.size()); }
     // Sum of the values, set by CalcChartData.
     SCA_UINT64 GetTotalValue() const { return m_totalValue; }
     SCA_RECORD_VALUE(SCA_ULONG, ClsMode, m_clsMode)
@@ -38,7 +46,7 @@ public:
     // What the values count ("Duplicate Disk Space").
     SCA_RECORD_TEXT(ValueName, m_valueName)
 
-    // Deletes every value and display entry; the texts and modes stay.
+    // Drops every value and display entry; the texts and modes stay.
     int ClearAll();
     // Appends a value; 0 when memory is short.
     int AddValue(const char* label, SCA_UINT64 value, double data);
@@ -57,19 +65,26 @@ private:
     SCA_ChartData(const SCA_ChartData&) = delete;
     SCA_ChartData& operator=(const SCA_ChartData&) = delete;
 
-    // Cleared entries are kept for the next ones: a chart refilled at every
-    // tick then allocates and frees nothing for its values.
-    void ClearValues(SCA_List<tagSCA_CHART_VALUE*>* list);
-    tagSCA_CHART_VALUE* NewValue();
+    // A copy of the label's bytes up to its end (cut as AddValue promises)
+    // in the label blocks; null when memory is short.
+    const char* KeepLabel(const char* label);
 
     SCA_ULONG m_chartId = SCA_NONE;
     char m_name[SCA_NAME_SIZE] = {};
     char m_title[SCA_NAME_SIZE] = {};
     char m_footer[SCA_NAME_SIZE] = {};
-    SCA_List<tagSCA_CHART_VALUE*> m_values;
-    SCA_List<tagSCA_CHART_VALUE*> m_display;
-    std::vector<tagSCA_CHART_VALUE*> m_spare;
-    // CalcChartData's last order (places in the list it sorted) and its keys.
+    // Every array and block is kept from fill to fill: a chart refilled at
+    // every tick allocates nothing once it has held as many values.
+    std::vector<tagSCA_CHART_VALUE> m_values;
+    std::vector<tagSCA_CHART_VALUE> m_display;
+    std::vector<tagSCA_CHART_VALUE> m_sorted;  // CalcChartData's next order
+    std::vector<const tagSCA_CHART_VALUE*> m_byValue;  // InitDisplayList's
+    // The labels, packed in blocks that never move; ClearAll starts again at
+    // the first.
+    std::vector<std::unique_ptr<char[]>> m_labelBlocks;
+    std::size_t m_labelBlock = 0;
+    std::size_t m_labelUsed = 0;
+    // CalcChartData's last order (places in the values it sorted) and its keys.
     std::vector<std::size_t> m_order;
     std::vector<std::pair<SCA_UINT64, std::size_t>> m_keys;
     SCA_UINT64 m_totalValue = 0;

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,22 +219,22 @@ TEST(SCA_ChartData, DisplayListKeepsTheLargestAndGathersTheRest)
         ASSERT_EQ(chart.AddValue(("v" + std::to_string(i)).c_str(), values[i], 0.0), 1);
     ASSERT_EQ(chart.CalcChartData(SCA_NONE, 1), 1);
     EXPECT_EQ(chart.GetTotalValue(), 100u);
-    EXPECT_STREQ(chart.GetValueList()->GetHead()->element->label, "v1");
-    EXPECT_DOUBLE_EQ(chart.GetValueList()->GetHead()->element->percentage, 50.0);
+    EXPECT_STREQ(chart.GetValues().front().label, "v1");
+    EXPECT_DOUBLE_EQ(chart.GetValues().front().percentage, 50.0);
 
     ASSERT_EQ(chart.InitDisplayList(3), 1);
     std::vector<std::string> labels;
     std::vector<SCA_UINT64> shown;
-    for (auto* it = chart.GetDisplayList()->GetHead(); it; it = it->next) {
-        labels.push_back(it->element->label);
-        shown.push_back(it->element->value);
+    for (const tagSCA_CHART_VALUE& v : chart.GetDisplay()) {
+        labels.push_back(v.label);
+        shown.push_back(v.value);
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"v1", "v3", "Other"}));
     EXPECT_EQ(shown, (std::vector<SCA_UINT64>{50, 30, 20}));
     ASSERT_EQ(chart.InitDisplayList(10), 1);
-    EXPECT_EQ(chart.GetDisplayList()->Count(), 5u);
+    EXPECT_EQ(chart.GetDisplay().size(), 5u);
     ASSERT_EQ(chart.InitDisplayList(0), 1);
-    EXPECT_EQ(chart.GetDisplayList()->Count(), 0u);
+    EXPECT_EQ(chart.GetDisplay().size(), 0u);
 }
 
 // A chart cleared and filled again (as each tick refills it) orders and
@@ -246,9 +250,9 @@ TEST(SCA_ChartData, RefillsMatchAFreshChart)
     };
     auto order = [](SCA_ChartData* chart) {
         std::vector<std::string> out;
-        for (auto* it = chart->GetValueList()->GetHead(); it; it = it->next)
-            out.push_back(std::string(it->element->label) + "=" + std::to_string(it->element->percentage) + "/" +
-                          std::to_string(it->element->adjustment));
+        for (const tagSCA_CHART_VALUE& v : chart->GetValues())
+            out.push_back(std::string(v.label) + "=" + std::to_string(v.percentage) + "/" +
+                          std::to_string(v.adjustment));
         return out;
     };
     SCA_ChartData refilled;
@@ -256,14 +260,137 @@ TEST(SCA_ChartData, RefillsMatchAFreshChart)
         {10, 50, 5, 30, 5}, {10, 50, 5, 30, 5}, {50, 10, 30, 5, 5}, {5, 5, 5, 5, 5}, {0, 7, 7, 9, 1}, {1, 2, 3}};
     for (const auto& values : fills) {
         // Leftovers a reused entry must not keep.
-        for (auto* it = refilled.GetValueList()->GetHead(); it; it = it->next)
-            it->element->adjustment = 99;
+        refilled.InitDisplayList(10);
+        for (tagSCA_CHART_VALUE& v : refilled.GetDisplay())
+            v.adjustment = 99;
         fill(&refilled, values);
         SCA_ChartData fresh;
         fill(&fresh, values);
         EXPECT_EQ(order(&refilled), order(&fresh));
         EXPECT_EQ(refilled.GetTotalValue(), fresh.GetTotalValue());
     }
+}
+
+// One fill of a chart: labelled values, how many to keep (SCA_NONE: all)
+// and the display rows asked for afterwards.
+struct ChartFill {
+    std::vector<std::pair<std::string, SCA_UINT64>> values;
+    SCA_ULONG keep = SCA_NONE;
+    SCA_ULONG rows = 10;
+};
+
+// Labelled values "<prefix><i>" padded with 'x' to length bytes, value i + 1.
+std::vector<std::pair<std::string, SCA_UINT64>> ChartValuesNamed(const std::string& prefix, int count,
+                                                                 std::size_t length = 0)
+{
+    std::vector<std::pair<std::string, SCA_UINT64>> values;
+    for (int i = 0; i < count; ++i) {
+        std::string label = prefix + std::to_string(i);
+        if (label.size() < length)
+            label.append(length - label.size(), 'x');
+        values.emplace_back(label, static_cast<SCA_UINT64>(i + 1));
+    }
+    return values;
+}
+
+struct ChartRefillCase {
+    const char* name;
+    std::vector<ChartFill> fills;
+    friend void PrintTo(const ChartRefillCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChartRefillTest : public testing::TestWithParam<ChartRefillCase> {};
+
+// A chart filled again and again shows after each fill what a chart filled
+// only that once shows: values, their order, shares and labels, and the
+// display list with its "Other" entry.
+TEST_P(ChartRefillTest, EachFillShowsWhatAFreshChartShows)
+{
+    auto fill = [](SCA_ChartData* chart, const ChartFill& f) {
+        chart->ClearAll();
+        for (const auto& [label, value] : f.values)
+            ASSERT_EQ(chart->AddValue(label.c_str(), value, 0.5), 1);
+        ASSERT_EQ(chart->CalcChartData(f.keep, 1), 1);
+        ASSERT_EQ(chart->InitDisplayList(f.rows), 1);
+    };
+    auto shown = [](std::span<const tagSCA_CHART_VALUE> entries) {
+        std::vector<std::string> out;
+        for (const tagSCA_CHART_VALUE& v : entries)
+            out.push_back(std::string(v.label) + "=" + std::to_string(v.value) + " " + std::to_string(v.percentage) +
+                          " " + std::to_string(v.data));
+        return out;
+    };
+    SCA_ChartData refilled;
+    for (std::size_t k = 0; k < GetParam().fills.size(); ++k) {
+        SCOPED_TRACE("fill " + std::to_string(k));
+        const ChartFill& f = GetParam().fills[k];
+        fill(&refilled, f);
+        SCA_ChartData fresh;
+        fill(&fresh, f);
+        EXPECT_EQ(shown(refilled.GetValues()), shown(fresh.GetValues()));
+        EXPECT_EQ(shown(refilled.GetDisplay()), shown(fresh.GetDisplay()));
+        EXPECT_EQ(refilled.GetTotalValue(), fresh.GetTotalValue());
+        // Every label as given (all shorter than a chart label's limit).
+        std::vector<std::string> given, kept;
+        for (const auto& value : f.values)
+            given.push_back(value.first);
+        for (const tagSCA_CHART_VALUE& v : refilled.GetValues())
+            kept.push_back(v.label);
+        if (f.keep == SCA_NONE) {
+            std::sort(given.begin(), given.end());
+            std::sort(kept.begin(), kept.end());
+            EXPECT_EQ(kept, given);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChartFills, ChartRefillTest,
+    testing::Values(
+        ChartRefillCase{"FewerValuesThanTheLast",
+                        {{ChartValuesNamed("host-", 8)}, {ChartValuesNamed("host-", 3)}, {{}}, {ChartValuesNamed("h", 5)}}},
+        ChartRefillCase{"OtherAfterAShrink",
+                        {{ChartValuesNamed("a", 12), 4, 10},
+                         {ChartValuesNamed("b", 6), 4, 10},
+                         {ChartValuesNamed("c", 4), 4, 10},
+                         {ChartValuesNamed("d", 9), SCA_NONE, 3},
+                         {ChartValuesNamed("e", 2), SCA_NONE, 3}}},
+        ChartRefillCase{"SameValuesRenamed", {{ChartValuesNamed("old-", 6)}, {ChartValuesNamed("renamed-", 6)}}},
+        ChartRefillCase{"LongLabelsOverManyBlocksThenShort",
+                        {{ChartValuesNamed("long-", 300, SCA_NAME_SIZE - 1)},
+                         {ChartValuesNamed("s", 3)},
+                         {ChartValuesNamed("again-", 200, 200)}}},
+        ChartRefillCase{"KeepingNoneGathersAllInOther", {{ChartValuesNamed("z", 5), 0, 2}, {ChartValuesNamed("y", 5), 1, 2}}}),
+    [](const testing::TestParamInfo<ChartRefillCase>& info) { return std::string(info.param.name); });
+
+// A label is kept up to its end and at most SCA_NAME_SIZE - 1 bytes, cut
+// where a character starts; a missing label is empty.
+TEST(SCA_ChartData, LabelsAreKeptWholeUpToTheLimit)
+{
+    const std::string limit(SCA_NAME_SIZE - 1, 'a');
+    const std::string twoByte = "\xC3\xA9";
+    struct Case {
+        const char* name;
+        std::string given;
+        bool null;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"empty", "", false, ""},
+        {"null", "", true, ""},
+        {"one byte", "a", false, "a"},
+        {"at the limit", limit, false, limit},
+        {"one past the limit", limit + "b", false, limit},
+        {"far past the limit", limit + std::string(300, 'c'), false, limit},
+        {"a character across the limit", limit.substr(1) + twoByte, false, limit.substr(1)},
+        {"a character ending at the limit", limit.substr(2) + twoByte, false, limit.substr(2) + twoByte},
+    };
+    SCA_ChartData chart;
+    for (const Case& c : cases)
+        ASSERT_EQ(chart.AddValue(c.null ? nullptr : c.given.c_str(), 1, 0.0), 1) << c.name;
+    ASSERT_EQ(chart.GetValueCount(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(std::string(chart.GetValues()[i].label), cases[i].kept) << cases[i].name;
 }
 
 TEST(SCA_ChartList, ChartPerCategoryReportAndValueKind)
@@ -288,9 +415,9 @@ TEST(SCA_ChartList, ChartPerCategoryReportAndValueKind)
     ASSERT_EQ(charts.GetChart(1, &count), 1);
     EXPECT_STREQ(space->GetFooter(), "Date: 2024-01-02 | Time: 10:00:00 | host1");
     EXPECT_EQ(space->GetClsMode(), 102u);
-    EXPECT_STREQ(space->GetValueList()->GetHead()->element->label, "big");
+    EXPECT_STREQ(space->GetValues().front().label, "big");
     EXPECT_EQ(count->GetChartMode(), 1u);
-    EXPECT_STREQ(count->GetValueList()->GetHead()->element->label, "small");
+    EXPECT_STREQ(count->GetValues().front().label, "small");
     EXPECT_EQ(count->GetTotalValue(), 10u);
 }
 
