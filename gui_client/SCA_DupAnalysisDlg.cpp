@@ -430,20 +430,20 @@ int SCA_DupUsersDlg::FillUsersView()
 
 void SCA_DupUsersDlg::BuildOwnerShares()
 {
-    // A view read back from the wire noted its owners as it read them; one
-    // that was not, or whose users or hosts no longer match that note, is
-    // counted once here.
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
-    const SCA_DupReportView::OwnersNote* note = m_view->GetOwnersNote();
-    SCA_DupReportView::OwnersNote walked;
-    if (!note || note->users != users->Count() || note->hosts != m_view->GetHosts()->Count()) {
-        walked = m_view->CountOwners();
-        note = &walked;
-    }
     m_shareUsers.clear();
     m_shareUsers.reserve(users->Count());
     for (auto* it = users->GetHead(); it; it = it->next)
         m_shareUsers.push_back(it->element);
+    // A view read back from the wire noted its owners as it read them; one
+    // that was not, or whose users or hosts no longer match that note, is
+    // counted once here.
+    const SCA_DupReportView::OwnersNote* note = m_view->GetOwnersNote();
+    SCA_DupReportView::OwnersNote walked;
+    if (!note || note->users != m_shareUsers || note->hosts != m_view->GetHosts()->Count()) {
+        walked = m_view->CountOwners();
+        note = &walked;
+    }
     m_counted.clear();
     m_counted.reserve(note->inputs.size());
     m_shareHosts.clear();

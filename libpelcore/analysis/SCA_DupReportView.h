@@ -166,8 +166,12 @@ public:
         std::size_t begin, end;        // its owners' places in shares
     };
     struct OwnersNote {
-        // The users and hosts the view listed when it noted them.
-        std::size_t users = 0, hosts = 0;
+        // The view's users in list order and the number of its hosts when
+        // it noted them: a reader whose users list differs, or whose number
+        // of hosts does, cannot take the note (the shares name users by
+        // place).
+        std::vector<SCA_DupReportUser*> users;
+        std::size_t hosts = 0;
         std::vector<CountedOwners> inputs;
         std::vector<OwnerShare> shares;
     };

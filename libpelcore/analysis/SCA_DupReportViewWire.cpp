@@ -332,15 +332,20 @@ void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelInde
 }
 
 // Each user's place in the view's users list by name, the first of a name
-// ruling as a list lookup finds it; items without a name are left out.
-std::unordered_map<std::string_view, SCA_ULONG> UserPlaceByName(SCA_List<SCA_DupReportUser*>* users)
+// ruling as a list lookup finds it (items without a name are left out), and
+// the users in list order into note.
+std::unordered_map<std::string_view, SCA_ULONG> UserPlaceByName(SCA_List<SCA_DupReportUser*>* users,
+                                                                SCA_DupReportView::OwnersNote* note)
 {
     std::unordered_map<std::string_view, SCA_ULONG> byName;
     byName.reserve(users->Count());
-    SCA_ULONG place = 0;
-    for (auto* it = users->GetHead(); it; it = it->next, ++place)
+    note->users.clear();
+    note->users.reserve(users->Count());
+    for (auto* it = users->GetHead(); it; it = it->next) {
         if (it->name)
-            byName.emplace(it->name, place);
+            byName.emplace(it->name, static_cast<SCA_ULONG>(note->users.size()));
+        note->users.push_back(it->element);
+    }
     return byName;
 }
 
@@ -380,9 +385,8 @@ SCA_DupReportView::OwnersNote SCA_DupReportView::CountOwners()
 {
     const auto inputs = FirstEntryByName(&m_inputs);
     const auto labels = FirstEntryByName(&m_labels);
-    const auto users = UserPlaceByName(&m_users);
     OwnersNote note;
-    note.users = m_users.Count();
+    const auto users = UserPlaceByName(&m_users, &note);
     note.hosts = m_hosts.Count();
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
         NoteOwners(it->element, inputs, labels, users, &note);
@@ -409,8 +413,7 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
     m_ownerRoom.Reset(m_ownerBlock.Take(owners, sizeof(SCA_UserInfo)), owners);
     const auto inputs = FirstEntryByName(&m_inputs);
     const auto labels = FirstEntryByName(&m_labels);
-    const auto users = UserPlaceByName(&m_users);
-    m_ownersNote.users = m_users.Count();
+    const auto users = UserPlaceByName(&m_users, &m_ownersNote);
     m_ownersNote.shares.reserve(owners);
     int ok = ForEachChild(o, "Hosts", [&](SCA_ConfigObj* child) {
         std::unique_ptr<SCA_DupReportHost> host(new (std::nothrow) SCA_DupReportHost());
