@@ -604,14 +604,14 @@ void AnalysisChartsTest::UsersOfAViewReadBackThenChanged()
     if (!bobOnTheWire) {
         SCA_ConfigObj* wireUsers = nullptr;
         QVERIFY(tree.GetField("Users", &wireUsers));
-        bool dropped = false;
-        for (SCA_Field* f = wireUsers->GetHead(); f && !dropped; f = f->GetNext()) {
+        SCA_Field* bob = nullptr;
+        for (SCA_Field* f = wireUsers->GetHead(); f && !bob; f = f->GetNext()) {
             char name[SCA_NAME_SIZE] = {};
             if (f->IsConfigObj() && static_cast<SCA_ConfigObj*>(f)->GetField("UserName", name, sizeof(name)) &&
                 QString(name) == "bob")
-                dropped = wireUsers->DeleteField(f->GetName());
+                bob = f;
         }
-        QVERIFY(dropped);
+        QVERIFY(bob && wireUsers->DeleteField(bob->GetName()));
     }
     SCA_DupReportView view(nullptr, 0);
     QVERIFY(view.Deserialize(&tree));
