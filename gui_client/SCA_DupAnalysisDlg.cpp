@@ -454,23 +454,9 @@ void SCA_DupUsersDlg::BuildOwnerShares()
                                           input.begin, input.end});
     }
     m_shares.assign(note->shares.begin(), note->shares.end());
-    m_sharedInputs.clear();
-    m_sharedLabels.clear();
-    for (const CountedOwners& counted : m_counted) {
-        if (counted.input)
-            m_sharedInputs.push_back(counted.input);
-        m_sharedLabels.push_back(counted.label);
-    }
-    std::sort(m_sharedInputs.begin(), m_sharedInputs.end());
-    m_sharedInputs.erase(std::unique(m_sharedInputs.begin(), m_sharedInputs.end()), m_sharedInputs.end());
-    std::sort(m_sharedLabels.begin(), m_sharedLabels.end());
-    m_sharedLabels.erase(std::unique(m_sharedLabels.begin(), m_sharedLabels.end()), m_sharedLabels.end());
-    m_allSums.assign(m_shareUsers.size(), UserSums{0, 0});
-    for (const OwnerShare& share : m_shares) {
-        UserSums& sums = m_allSums[share.user];
-        sums.files = SCA_AddSaturated(sums.files, share.files);
-        sums.space = SCA_AddSaturated(sums.space, share.space);
-    }
+    m_allSums.assign(note->sums.begin(), note->sums.end());
+    m_sharedInputs.assign(note->namedInputs.begin(), note->namedInputs.end());
+    m_sharedLabels.assign(note->namedLabels.begin(), note->namedLabels.end());
     m_sharesBuilt = true;
 }
 

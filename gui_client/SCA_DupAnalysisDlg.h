@@ -162,10 +162,7 @@ private:
     // user: its place in m_shareUsers, which lists the view's users.
     using OwnerShare = SCA_DupReportView::OwnerShare;
     // A user's sums of one fill.
-    struct UserSums {
-        SCA_ULONG files;
-        SCA_UINT64 space;
-    };
+    using UserSums = SCA_DupReportView::OwnerSums;
     struct CountedOwners {
         SCA_ULONG host;  // place in m_shareHosts
         // Null when the view does not list the input (it then counts) or the

@@ -165,6 +165,10 @@ public:
         tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the owners do not count)
         std::size_t begin, end;        // its owners' places in shares
     };
+    struct OwnerSums {
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
     struct OwnersNote {
         // The view's users in list order and the number of its hosts when
         // it noted them: a reader whose users list differs, or whose number
@@ -174,6 +178,14 @@ public:
         std::size_t hosts = 0;
         std::vector<CountedOwners> inputs;
         std::vector<OwnerShare> shares;
+        // Each user's sums over every share, held at the largest value (a
+        // fill in which every input counts needs nothing else), and the
+        // input and label entries that inputs names, once each, in no
+        // particular order (a null label among them: some input never
+        // counts).
+        std::vector<OwnerSums> sums;
+        std::vector<tagSCA_DUP_INPUT_INFO*> namedInputs;
+        std::vector<tagSCA_DUP_LABEL_INFO*> namedLabels;
     };
     // Null unless the view's lists are as Deserialize read them, as for
     // GetHostsNote; code changing a read-back view's users, hosts, inputs or

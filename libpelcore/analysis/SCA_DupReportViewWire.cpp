@@ -6,6 +6,7 @@
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -379,6 +380,28 @@ void NoteOwners(SCA_DupReportHost* host, const InputIndex& inputs, const LabelIn
     }
 }
 
+// The sums and named entries of a note whose inputs and shares are noted.
+void SumOwners(SCA_DupReportView::OwnersNote* note)
+{
+    note->sums.assign(note->users.size(), SCA_DupReportView::OwnerSums{0, 0});
+    for (const SCA_DupReportView::OwnerShare& share : note->shares) {
+        SCA_DupReportView::OwnerSums& sums = note->sums[share.user];
+        sums.files = SCA_AddSaturated(sums.files, share.files);
+        sums.space = SCA_AddSaturated(sums.space, share.space);
+    }
+    note->namedInputs.clear();
+    note->namedLabels.clear();
+    for (const SCA_DupReportView::CountedOwners& counted : note->inputs) {
+        if (counted.input)
+            note->namedInputs.push_back(counted.input);
+        note->namedLabels.push_back(counted.label);
+    }
+    std::sort(note->namedInputs.begin(), note->namedInputs.end());
+    note->namedInputs.erase(std::unique(note->namedInputs.begin(), note->namedInputs.end()), note->namedInputs.end());
+    std::sort(note->namedLabels.begin(), note->namedLabels.end());
+    note->namedLabels.erase(std::unique(note->namedLabels.begin(), note->namedLabels.end()), note->namedLabels.end());
+}
+
 }  // namespace
 
 SCA_DupReportView::OwnersNote SCA_DupReportView::CountOwners()
@@ -390,6 +413,7 @@ SCA_DupReportView::OwnersNote SCA_DupReportView::CountOwners()
     note.hosts = m_hosts.Count();
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
         NoteOwners(it->element, inputs, labels, users, &note);
+    SumOwners(&note);
     return note;
 }
 
@@ -434,7 +458,9 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
     m_hostsNoted = ok != 0;
     m_ownersNote.hosts = m_hosts.Count();
     m_ownersNoted = ok != 0;
-    if (!ok)
+    if (ok)
+        SumOwners(&m_ownersNote);
+    else
         DropOwnersNote();
     return ok;
 }
