@@ -124,7 +124,8 @@ std::unique_ptr<SCA_DupReportView> UsersView(int hosts, int inputs, int users, i
 // a reply and read back with Deserialize. The client's entries then lie
 // where reading the wire puts them, not where building the view by hand
 // did (which lays each input between its reports and owner lists).
-std::unique_ptr<SCA_DupReportView> AsClientGetsIt(std::unique_ptr<SCA_DupReportView> built)
+// readMs, when given, gets the time Deserialize took.
+std::unique_ptr<SCA_DupReportView> AsClientGetsIt(std::unique_ptr<SCA_DupReportView> built, double* readMs = nullptr)
 {
     std::string wire;
     {
@@ -144,8 +145,11 @@ std::unique_ptr<SCA_DupReportView> AsClientGetsIt(std::unique_ptr<SCA_DupReportV
     if (!reply.GetData()->GetField("View", &object) || !object)
         return nullptr;
     auto view = std::make_unique<SCA_DupReportView>(nullptr, 0);
+    const auto t0 = Clock::now();
     if (!view->Deserialize(object))
         return nullptr;
+    if (readMs)
+        *readMs = Ms(Clock::now() - t0);
     return view;
 }
 
@@ -264,11 +268,12 @@ void BenchCharts::FillChartData()
     struct Size {
         int hosts, users;
         Figures first[2], refill[2];  // [0] users, [1] hosts
+        Figures read;                 // the client's Deserialize
         SCA_ULONG values[2] = {0, 0};
     };
     const char* names[2] = {"users", "hosts"};
     for (int own = 0; own < 2; ++own) {
-        Size sizes[2] = {{100, 100, {}, {}}, {1000, 1000, {}, {}}};
+        Size sizes[2] = {{100, 100, {}, {}, {}}, {1000, 1000, {}, {}, {}}};
         for (const Size& s : sizes)
             for (int kind = 0; kind < 2; ++kind) {
                 auto built = UsersView(s.hosts, 10, s.users, 10, own != 0);
@@ -285,8 +290,10 @@ void BenchCharts::FillChartData()
             for (int kind = 0; kind < 2; ++kind)
                 for (int k = 0; k < 2; ++k) {
                     Size& s = sizes[(k + round) % 2];
-                    auto view = AsClientGetsIt(UsersView(s.hosts, 10, s.users, 10, own != 0));
+                    double readMs = 0;
+                    auto view = AsClientGetsIt(UsersView(s.hosts, 10, s.users, 10, own != 0), &readMs);
                     QVERIFY(view);
+                    s.read.values.push_back(readMs);
                     auto dialog = makeDialog(kind, view.get());
                     s.first[kind].values.push_back(Best(1, [&] { dialog->FillChartData(); }));
                     s.refill[kind].values.push_back(Best(5, [&] { dialog->FillChartData(); }));
@@ -301,6 +308,9 @@ void BenchCharts::FillChartData()
                             "%s, refill (best of 5) %s\n",
                             s.hosts, s.users, names[kind], s.values[kind], s.first[kind].Text(3).c_str(),
                             s.refill[kind].Text(4).c_str());
+        for (const Size& s : sizes)
+            std::printf("  %4d hosts x 10 inputs: reading the view back (Deserialize) %s\n", s.hosts,
+                        s.read.Text(2).c_str());
         for (int kind = 0; kind < 2; ++kind) {
             const double refill = sizes[1].refill[kind].Median() / sizes[0].refill[kind].Median();
             const double first = sizes[1].first[kind].Median() / sizes[0].first[kind].Median();

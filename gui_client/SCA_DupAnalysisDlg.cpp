@@ -28,9 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -353,77 +350,6 @@ void SCA_DupAnalysisDlg::SelectLabels()
     UpdateChart(1);
 }
 
-template <class T>
-SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Key::Key(const char* text)
-    : name(text), length(std::strlen(text)), hash(std::hash<std::string_view>()(std::string_view(text, length)))
-{
-}
-
-template <class T>
-void SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Reserve(std::size_t count)
-{
-    // At most half full, so a probe ends at an empty slot soon.
-    std::size_t size = 16;
-    while (size < 2 * count)
-        size *= 2;
-    m_slots.assign(size, Slot{});
-}
-
-template <class T>
-bool SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Holds(const Slot& slot, const Key& key) const
-{
-    return slot.hash == key.hash && slot.length == key.length &&
-           std::memcmp(slot.head, key.name, std::min(key.length, kHead)) == 0 &&
-           (key.length <= kHead || std::memcmp(slot.name + kHead, key.name + kHead, key.length - kHead) == 0);
-}
-
-template <class T>
-void SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Add(const char* name, T* element)
-{
-    const Key key(name);
-    if (key.length > UINT32_MAX)
-        return;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-        Slot& slot = m_slots[i];
-        if (!slot.name) {
-            slot.hash = key.hash;
-            slot.element = element;
-            slot.name = name;
-            slot.length = static_cast<std::uint32_t>(key.length);
-            std::memcpy(slot.head, name, std::min(key.length, kHead));
-            return;
-        }
-        if (Holds(slot, key))
-            return;
-    }
-}
-
-template <class T>
-T* SCA_DupAnalysisDlg::InputAndLabelIndex::Table<T>::Find(const Key& key) const
-{
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (!slot.name)
-            return nullptr;
-        if (Holds(slot, key))
-            return slot.element;
-    }
-}
-
-SCA_DupAnalysisDlg::InputAndLabelIndex::InputAndLabelIndex(SCA_DupReportView* view)
-{
-    m_inputs.Reserve(view->GetInputs()->Count());
-    for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
-        if (it->name)
-            m_inputs.Add(it->name, it->element);
-    m_labels.Reserve(view->GetLabels()->Count());
-    for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
-        if (it->name)
-            m_labels.Add(it->name, it->element);
-}
-
 SCA_DupHostsDlg::SCA_DupHostsDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view)
     : SCA_DupAnalysisDlg(parent, config, user, view, 0)
 {
@@ -504,116 +430,33 @@ int SCA_DupUsersDlg::FillUsersView()
 
 void SCA_DupUsersDlg::BuildOwnerShares()
 {
-    const InputAndLabelIndex index(m_view);
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
-    // Every owner entry of every report that can count names a user: found
-    // by name in a table, so a view of many users stays linear.
-    std::unordered_map<std::string_view, SCA_ULONG> byName;
-    byName.reserve(users->Count());
     m_shareUsers.clear();
     m_shareUsers.reserve(users->Count());
-    for (auto* it = users->GetHead(); it; it = it->next) {
-        if (it->name)
-            byName.emplace(it->name, static_cast<SCA_ULONG>(m_shareUsers.size()));
+    for (auto* it = users->GetHead(); it; it = it->next)
         m_shareUsers.push_back(it->element);
+    // A view read back from the wire noted its owners as it read them; one
+    // that was not, or whose users or hosts no longer match that note, is
+    // counted once here.
+    const SCA_DupReportView::OwnersNote* note = m_view->GetOwnersNote();
+    SCA_DupReportView::OwnersNote walked;
+    if (!note || note->users != m_shareUsers || note->hosts != m_view->GetHosts()->Count()) {
+        walked = m_view->CountOwners();
+        note = &walked;
     }
-    // Read in passes over arrays, as the hosts analysis does: each pass loads
-    // one step further from the view, and its loads do not wait on one
-    // another. First each input's last owner list (only the owners of the
-    // report the analysis added last count).
-    struct Candidate {
-        SCA_DupReportHost* host;
-        SCA_DupReportInput* input;
-    };
-    std::vector<Candidate> candidates;
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        for (auto* in = it->element->GetInputs()->GetHead(); in; in = in->next)
-            candidates.push_back(Candidate{it->element, in->element});
-    std::vector<SCA_ListItem<SCA_UserList*>*> lastLists(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        lastLists[i] = candidates[i].input->GetUserLists()->GetTail();
-    // The inputs that count, their owner lists and where each list's entries
-    // start in one array of all entries.
-    std::vector<SCA_UserList*> lists;
-    std::vector<std::size_t> firstEntry{0};
     m_counted.clear();
+    m_counted.reserve(note->inputs.size());
     m_shareHosts.clear();
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!lastLists[i] || !lastLists[i]->element)
-            continue;
-        SCA_UserList* owners = lastLists[i]->element;
-        SCA_DupReportInput* input = candidates[i].input;
-        SCA_DupReportInfo* report = nullptr;
-        if (!input->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
-            continue;
-        if (m_shareHosts.empty() || m_shareHosts.back() != candidates[i].host)
-            m_shareHosts.push_back(candidates[i].host);
-        m_counted.push_back(CountedOwners{static_cast<SCA_ULONG>(m_shareHosts.size() - 1),
-                                          index.Input(input->GetInputSignature()), index.Label(report->GetLabel()),
-                                          0, 0});
-        lists.push_back(owners);
-        firstEntry.push_back(firstEntry.back() + owners->Count());
+    for (const SCA_DupReportView::CountedOwners& input : note->inputs) {
+        if (m_shareHosts.empty() || m_shareHosts.back() != input.host)
+            m_shareHosts.push_back(input.host);
+        m_counted.push_back(CountedOwners{static_cast<SCA_ULONG>(m_shareHosts.size() - 1), input.input, input.label,
+                                          input.begin, input.end});
     }
-    // The entries of several lists are gathered side by side, a step of each
-    // in turn, so that their misses overlap.
-    std::vector<SCA_UserInfo*> entries(firstEntry.back(), nullptr);
-    constexpr std::size_t kSideBySide = 8;
-    for (std::size_t group = 0; group < lists.size(); group += kSideBySide) {
-        const std::size_t n = std::min(kSideBySide, lists.size() - group);
-        SCA_ListItem<SCA_UserInfo*>* at[kSideBySide];
-        std::size_t next[kSideBySide];
-        for (std::size_t k = 0; k < n; ++k) {
-            at[k] = lists[group + k]->GetHead();
-            next[k] = firstEntry[group + k];
-        }
-        for (bool more = true; more;) {
-            more = false;
-            for (std::size_t k = 0; k < n; ++k)
-                if (at[k] && next[k] < firstEntry[group + k + 1]) {
-                    entries[next[k]++] = at[k]->element;
-                    at[k] = at[k]->next;
-                    more = true;
-                }
-        }
-    }
-    // Each entry's user found by name; the entries some way ahead are
-    // fetched meanwhile (the name, and the totals after it).
-    m_shares.clear();
-    m_shares.reserve(entries.size());
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t c = 0; c < m_counted.size(); ++c) {
-        m_counted[c].begin = m_shares.size();
-        for (std::size_t e = firstEntry[c]; e < firstEntry[c + 1]; ++e) {
-            if (e + kAhead < entries.size() && entries[e + kAhead]) {
-                __builtin_prefetch(entries[e + kAhead]->GetUserName());
-                __builtin_prefetch(entries[e + kAhead]->GetUserName() + SCA_NAME_SIZE);
-            }
-            const SCA_UserInfo* info = entries[e];
-            if (!info)
-                continue;
-            auto found = byName.find(info->GetUserName());
-            if (found != byName.end())
-                m_shares.push_back({found->second, info->GetTotalFiles(), info->GetTotalSpace()});
-        }
-        m_counted[c].end = m_shares.size();
-    }
-    m_sharedInputs.clear();
-    m_sharedLabels.clear();
-    for (const CountedOwners& counted : m_counted) {
-        if (counted.input)
-            m_sharedInputs.push_back(counted.input);
-        m_sharedLabels.push_back(counted.label);
-    }
-    std::sort(m_sharedInputs.begin(), m_sharedInputs.end());
-    m_sharedInputs.erase(std::unique(m_sharedInputs.begin(), m_sharedInputs.end()), m_sharedInputs.end());
-    std::sort(m_sharedLabels.begin(), m_sharedLabels.end());
-    m_sharedLabels.erase(std::unique(m_sharedLabels.begin(), m_sharedLabels.end()), m_sharedLabels.end());
-    m_allSums.assign(m_shareUsers.size(), UserSums{0, 0});
-    for (const OwnerShare& share : m_shares) {
-        UserSums& sums = m_allSums[share.user];
-        sums.files = SCA_AddSaturated(sums.files, share.files);
-        sums.space = SCA_AddSaturated(sums.space, share.space);
-    }
+    m_shares.assign(note->shares.begin(), note->shares.end());
+    m_allSums.assign(note->sums.begin(), note->sums.end());
+    m_sharedInputs.assign(note->namedInputs.begin(), note->namedInputs.end());
+    m_sharedLabels.assign(note->namedLabels.begin(), note->namedLabels.end());
     m_sharesBuilt = true;
 }
 

@@ -13,7 +13,6 @@
 #include <QTreeWidget>
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 class QComboBox;
@@ -89,53 +88,6 @@ protected:
     int FillHostsView();
     // Title, footer and mode of the chart data for this title.
     void StartChartData(const char* title);
-    // The view's input and label entries by name (the first of a name, as
-    // the lists' lookups): one lookup per report stays constant in time
-    // however many inputs the view lists.
-    class InputAndLabelIndex {
-    public:
-        explicit InputAndLabelIndex(SCA_DupReportView* view);
-        // Null when the view does not list it.
-        tagSCA_DUP_INPUT_INFO* Input(const char* signature) const { return m_inputs.Find(signature); }
-        tagSCA_DUP_LABEL_INFO* Label(const char* label) const { return m_labels.Find(label); }
-
-    private:
-        // Open addressing over one array, each slot with its name's hash,
-        // length and first bytes: a lookup of a short name reads one slot
-        // and nothing else of the view, and building it allocates once (a
-        // view of 10,000 inputs held in a node per name, each pointing at
-        // the list's copy of the name, made the index and its lookups half
-        // of a first fill).
-        template <class T>
-        class Table {
-        public:
-            void Reserve(std::size_t count);
-            // Keeps the first entry of a name.
-            void Add(const char* name, T* element);
-            T* Find(const char* name) const { return Find(Key(name)); }
-
-            struct Key {
-                explicit Key(const char* text);
-                const char* name;
-                std::size_t length, hash;
-            };
-
-        private:
-            T* Find(const Key& key) const;
-            static constexpr std::size_t kHead = 20;
-            struct Slot {
-                std::size_t hash;
-                T* element;
-                const char* name;  // null: empty
-                std::uint32_t length;
-                char head[kHead];  // the name's first bytes (all of a short one)
-            };
-            bool Holds(const Slot& slot, const Key& key) const;
-            std::vector<Slot> m_slots;
-        };
-        Table<tagSCA_DUP_INPUT_INFO> m_inputs;
-        Table<tagSCA_DUP_LABEL_INFO> m_labels;
-    };
     // The entry dialog of a display name: 1 with the new name in name.
     int AskDisplayName(const char* title, const char* caption, const char* current, SCA_ULONG maxLength,
                        const char* refusal, char* name, SCA_ULONG size);
@@ -207,16 +159,10 @@ private:
     // owner list (a view of 100,000 owner entries outgrows the caches).
     // The dialog changes only flags and display names, never the view's
     // lists, so the pointers stay valid while it is open.
-    struct OwnerShare {
-        SCA_ULONG user;  // place in m_shareUsers
-        SCA_ULONG files;
-        SCA_UINT64 space;
-    };
+    // user: its place in m_shareUsers, which lists the view's users.
+    using OwnerShare = SCA_DupReportView::OwnerShare;
     // A user's sums of one fill.
-    struct UserSums {
-        SCA_ULONG files;
-        SCA_UINT64 space;
-    };
+    using UserSums = SCA_DupReportView::OwnerSums;
     struct CountedOwners {
         SCA_ULONG host;  // place in m_shareHosts
         // Null when the view does not list the input (it then counts) or the

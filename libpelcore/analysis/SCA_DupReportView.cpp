@@ -46,6 +46,7 @@ int SCA_DupReportView::ClearAll()
 int SCA_DupReportView::ClearState()
 {
     DropHostsNote();
+    DropOwnersNote();
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
         delete it->element;
     m_hosts.Clear();
@@ -70,6 +71,12 @@ void SCA_DupReportView::DropHostsNote()
     m_hostsNote.hosts.clear();
     m_hostsNote.inputs.clear();
     m_hostsNoted = false;
+}
+
+void SCA_DupReportView::DropOwnersNote()
+{
+    m_ownersNote = OwnersNote();
+    m_ownersNoted = false;
 }
 
 int SCA_DupReportView::ClearHistoryCharts()

@@ -145,6 +145,57 @@ public:
     // (or changed since).
     HostsNote CountHosts();
 
+    // What the users analysis counts, noted the same way while the hosts
+    // are read back: for each input whose last owner list belongs to one of
+    // its reports, in host order, the input's and that report's label's view
+    // entries (as in HostsNote) and the list's owners that the view's users
+    // list names, each as its user's place in that list (the first user of
+    // the name) with its counts. The users are read back before the hosts,
+    // so each owner's user is found by name while its record is just read;
+    // a chart fill then streams these small entries instead of walking every
+    // owner list and hashing every name.
+    struct OwnerShare {
+        SCA_ULONG user;  // place in GetUsers()
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    struct CountedOwners {
+        SCA_DupReportHost* host;
+        tagSCA_DUP_INPUT_INFO* input;  // null: not listed (the input counts)
+        tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the owners do not count)
+        std::size_t begin, end;        // its owners' places in shares
+    };
+    struct OwnerSums {
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    struct OwnersNote {
+        // The view's users in list order and the number of its hosts when
+        // it noted them: a reader whose users list differs, or whose number
+        // of hosts does, cannot take the note (the shares name users by
+        // place).
+        std::vector<SCA_DupReportUser*> users;
+        std::size_t hosts = 0;
+        std::vector<CountedOwners> inputs;
+        std::vector<OwnerShare> shares;
+        // Each user's sums over every share, held at the largest value (a
+        // fill in which every input counts needs nothing else), and the
+        // input and label entries that inputs names, once each, in no
+        // particular order (a null label among them: some input never
+        // counts).
+        std::vector<OwnerSums> sums;
+        std::vector<tagSCA_DUP_INPUT_INFO*> namedInputs;
+        std::vector<tagSCA_DUP_LABEL_INFO*> namedLabels;
+    };
+    // Null unless the view's lists are as Deserialize read them, as for
+    // GetHostsNote; code changing a read-back view's users, hosts, inputs or
+    // owner lists by hand calls DropOwnersNote.
+    const OwnersNote* GetOwnersNote() const { return m_ownersNoted ? &m_ownersNote : nullptr; }
+    void DropOwnersNote();
+    // The same counted now from the view's lists, for a view not read back
+    // (or changed since).
+    OwnersNote CountOwners();
+
     // PDF documents of the analyses. 1 when the file was saved.
     int SaveHostsReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName);
     int SaveUsersReport(SPP_Config* config, SPP_ConfigUser* user, const char* fileName);
@@ -233,6 +284,8 @@ private:
     SCA_UserRecordRoom m_ownerRoom;
     HostsNote m_hostsNote;
     bool m_hostsNoted = false;
+    OwnersNote m_ownersNote;
+    bool m_ownersNoted = false;
     SCA_List<SCA_DupHistoryChart*> m_charts;
     // While the charts are read back, GetReport finds reports here: every
     // chart names its reports by id.

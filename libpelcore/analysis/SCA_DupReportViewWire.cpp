@@ -6,6 +6,7 @@
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -261,11 +262,11 @@ int SCA_DupReportView::Deserialize(SCA_ConfigObj* o)
         return 0;
     o->GetField("ViewId", &m_viewId);
     o->GetField("ReportsMode", &m_reportsMode);
-    // The input and label entries before the hosts, which note theirs as
-    // they are read (see GetHostsNote); charts last: they name the reports by
-    // id.
-    return DeserializeReports(o) && DeserializeInputs(o) && DeserializeLabels(o) && DeserializeHosts(o) &&
-           DeserializeUsers(o) && DeserializeCharts(o);
+    // The input and label entries and the users before the hosts, which
+    // note theirs as they are read (see GetHostsNote and GetOwnersNote);
+    // charts last: they name the reports by id.
+    return DeserializeReports(o) && DeserializeInputs(o) && DeserializeLabels(o) && DeserializeUsers(o) &&
+           DeserializeHosts(o) && DeserializeCharts(o);
 }
 
 int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
@@ -331,7 +332,90 @@ void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelInde
     note->hosts.push_back(counted);
 }
 
+// Each user's place in the view's users list by name, the first of a name
+// ruling as a list lookup finds it (items without a name are left out), and
+// the users in list order into note.
+std::unordered_map<std::string_view, SCA_ULONG> UserPlaceByName(SCA_List<SCA_DupReportUser*>* users,
+                                                                SCA_DupReportView::OwnersNote* note)
+{
+    std::unordered_map<std::string_view, SCA_ULONG> byName;
+    byName.reserve(users->Count());
+    note->users.clear();
+    note->users.reserve(users->Count());
+    for (auto* it = users->GetHead(); it; it = it->next) {
+        if (it->name)
+            byName.emplace(it->name, static_cast<SCA_ULONG>(note->users.size()));
+        note->users.push_back(it->element);
+    }
+    return byName;
+}
+
+// Notes what the users analysis counts of one host (see OwnersNote): only
+// the owners of the report whose list the analysis added last count.
+template <class InputIndex, class LabelIndex, class UserIndex>
+void NoteOwners(SCA_DupReportHost* host, const InputIndex& inputs, const LabelIndex& labels, const UserIndex& users,
+                SCA_DupReportView::OwnersNote* note)
+{
+    for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
+        SCA_ListItem<SCA_UserList*>* last = in->element->GetUserLists()->GetTail();
+        if (!last || !last->element)
+            continue;
+        const SCA_UserList* owners = last->element;
+        SCA_DupReportInfo* report = nullptr;
+        if (!in->element->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
+            continue;
+        SCA_DupReportView::CountedOwners counted{host, EntryNamed(inputs, in->element->GetInputSignature()),
+                                                 EntryNamed(labels, report->GetLabel()), note->shares.size(), 0};
+        for (auto* o = owners->GetHead(); o; o = o->next) {
+            const SCA_UserInfo* info = o->element;
+            if (!info)
+                continue;
+            auto found = users.find(info->GetUserName());
+            if (found != users.end())
+                note->shares.push_back(
+                    SCA_DupReportView::OwnerShare{found->second, info->GetTotalFiles(), info->GetTotalSpace()});
+        }
+        counted.end = note->shares.size();
+        note->inputs.push_back(counted);
+    }
+}
+
+// The sums and named entries of a note whose inputs and shares are noted.
+void SumOwners(SCA_DupReportView::OwnersNote* note)
+{
+    note->sums.assign(note->users.size(), SCA_DupReportView::OwnerSums{0, 0});
+    for (const SCA_DupReportView::OwnerShare& share : note->shares) {
+        SCA_DupReportView::OwnerSums& sums = note->sums[share.user];
+        sums.files = SCA_AddSaturated(sums.files, share.files);
+        sums.space = SCA_AddSaturated(sums.space, share.space);
+    }
+    note->namedInputs.clear();
+    note->namedLabels.clear();
+    for (const SCA_DupReportView::CountedOwners& counted : note->inputs) {
+        if (counted.input)
+            note->namedInputs.push_back(counted.input);
+        note->namedLabels.push_back(counted.label);
+    }
+    std::sort(note->namedInputs.begin(), note->namedInputs.end());
+    note->namedInputs.erase(std::unique(note->namedInputs.begin(), note->namedInputs.end()), note->namedInputs.end());
+    std::sort(note->namedLabels.begin(), note->namedLabels.end());
+    note->namedLabels.erase(std::unique(note->namedLabels.begin(), note->namedLabels.end()), note->namedLabels.end());
+}
+
 }  // namespace
+
+SCA_DupReportView::OwnersNote SCA_DupReportView::CountOwners()
+{
+    const auto inputs = FirstEntryByName(&m_inputs);
+    const auto labels = FirstEntryByName(&m_labels);
+    OwnersNote note;
+    const auto users = UserPlaceByName(&m_users, &note);
+    note.hosts = m_hosts.Count();
+    for (auto* it = m_hosts.GetHead(); it; it = it->next)
+        NoteOwners(it->element, inputs, labels, users, &note);
+    SumOwners(&note);
+    return note;
+}
 
 SCA_DupReportView::HostsNote SCA_DupReportView::CountHosts()
 {
@@ -346,12 +430,15 @@ SCA_DupReportView::HostsNote SCA_DupReportView::CountHosts()
 int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
 {
     DropHostsNote();
+    DropOwnersNote();
     // The owner records in one block (see m_ownerBlock), else one
     // allocation each.
     const std::size_t owners = CountOwnerRecords(o);
     m_ownerRoom.Reset(m_ownerBlock.Take(owners, sizeof(SCA_UserInfo)), owners);
     const auto inputs = FirstEntryByName(&m_inputs);
     const auto labels = FirstEntryByName(&m_labels);
+    const auto users = UserPlaceByName(&m_users, &m_ownersNote);
+    m_ownersNote.shares.reserve(owners);
     int ok = ForEachChild(o, "Hosts", [&](SCA_ConfigObj* child) {
         std::unique_ptr<SCA_DupReportHost> host(new (std::nothrow) SCA_DupReportHost());
         if (!host) {
@@ -363,11 +450,18 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object");
             return 0;
         }
-        // Noted while the host's inputs and reports are just read.
-        NoteHost(host.release(), inputs, labels, &m_hostsNote);
+        // Noted while the host's inputs, reports and owners are just read.
+        NoteHost(host.get(), inputs, labels, &m_hostsNote);
+        NoteOwners(host.release(), inputs, labels, users, &m_ownersNote);
         return 1;
     });
     m_hostsNoted = ok != 0;
+    m_ownersNote.hosts = m_hosts.Count();
+    m_ownersNoted = ok != 0;
+    if (ok)
+        SumOwners(&m_ownersNote);
+    else
+        DropOwnersNote();
     return ok;
 }
 

@@ -257,6 +257,8 @@ private slots:
     void ChartValuesReadBack_data() { ChartValues_data(); }
     void ChartValuesReadBack();
     void RefillsShowTheNamesAsTheyAreNow();
+    void UsersOfAViewReadBackThenChanged_data();
+    void UsersOfAViewReadBackThenChanged();
     void HostSumsAre64Bit();
     void UserSumsOverManyOwnerListsOfMixedLengths();
     void RefillsFollowTheFlagsOfInputsOfTheirOwn();
@@ -602,6 +604,60 @@ void AnalysisChartsTest::RefillsShowTheNamesAsTheyAreNow()
             QCOMPARE(Values(dialog->GetChartData()), expected.join(","));
         }
     }
+}
+
+void AnalysisChartsTest::UsersOfAViewReadBackThenChanged_data()
+{
+    QTest::addColumn<bool>("bobOnTheWire");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("users");
+    QTest::newRow("as read") << true << "" << "alice=1100,bob=350";
+    QTest::newRow("an owner the users list does not name") << false << "" << "alice=1100";
+    QTest::newRow("that owner's user added") << false << "add bob" << "alice=1100,bob=350";
+    QTest::newRow("the first user removed") << true << "remove alice" << "bob=350";
+    QTest::newRow("the first user replaced at the end") << true << "remove alice, add alice"
+                                                        << "alice=1100,bob=350";
+}
+
+// The users dialog over a view read back from its wire form (with or
+// without bob among the users it lists) whose users list then changes by
+// hand before the dialog opens: the chart follows the users list as it
+// stands, as over a view never read back.
+void AnalysisChartsTest::UsersOfAViewReadBackThenChanged()
+{
+    QFETCH(bool, bobOnTheWire);
+    QFETCH(QString, change);
+    QFETCH(QString, users);
+    SCA_ConfigObj tree("View");
+    QVERIFY(TwoHosts()->Serialize(&tree));
+    if (!bobOnTheWire) {
+        SCA_ConfigObj* wireUsers = nullptr;
+        QVERIFY(tree.GetField("Users", &wireUsers));
+        SCA_Field* bob = nullptr;
+        for (SCA_Field* f = wireUsers->GetHead(); f && !bob; f = f->GetNext()) {
+            char name[SCA_NAME_SIZE] = {};
+            if (f->IsConfigObj() && static_cast<SCA_ConfigObj*>(f)->GetField("UserName", name, sizeof(name)) &&
+                QString(name) == "bob")
+                bob = f;
+        }
+        QVERIFY(bob && wireUsers->DeleteField(bob->GetName()));
+    }
+    SCA_DupReportView view(nullptr, 0);
+    QVERIFY(view.Deserialize(&tree));
+    QVERIFY(view.GetOwnersNote());
+    if (change.startsWith("remove alice")) {
+        SCA_DupReportUser* alice = Find(view.GetUsers(), "alice");
+        QVERIFY(alice && view.GetUsers()->DeleteItem("alice"));
+        delete alice;
+    }
+    for (const char* name : {"alice", "bob"})
+        if (change.endsWith(QString("add ") + name)) {
+            auto* user = new SCA_DupReportUser(name);
+            QVERIFY(view.GetUsers()->AddItemToTail(user, name));
+        }
+    SCA_DupUsersDlg dialog(nullptr, nullptr, nullptr, &view);
+    QVERIFY(dialog.FillChartData());
+    QCOMPARE(Values(dialog.GetChartData()), users);
 }
 
 void AnalysisChartsTest::HostSumsAre64Bit()

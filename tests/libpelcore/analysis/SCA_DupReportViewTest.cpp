@@ -646,6 +646,100 @@ TEST_F(DupReportViewTest, ReadBackNotesEachHostsNewestReports)
     EXPECT_EQ(copy.GetHostsNote(), nullptr);
 }
 
+// The users' list of a view's wire form without the user of that name.
+void DropWireUser(SCA_ConfigObj* tree, const char* name)
+{
+    SCA_ConfigObj* users = nullptr;
+    ASSERT_EQ(tree->GetField("Users", &users), 1);
+    for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+        char userName[SCA_NAME_SIZE] = {};
+        if (f->IsConfigObj() && static_cast<SCA_ConfigObj*>(f)->GetField("UserName", userName, sizeof(userName)) &&
+            std::string(userName) == name) {
+            ASSERT_EQ(users->DeleteField(f->GetName()), 1);
+            return;
+        }
+    }
+    FAIL() << "no user " << name;
+}
+
+// One line per noted input: "host input label: user files/space ...", the
+// users named through the note's own users list.
+std::vector<std::string> DescribeOwners(const SCA_DupReportView::OwnersNote& note)
+{
+    std::vector<std::string> lines;
+    for (const auto& input : note.inputs) {
+        std::string line = std::string(input.host->GetHostName()) + " " +
+                           (input.input ? input.input->Signature : "(unlisted)") + " " +
+                           (input.label ? input.label->Value : "(unlisted)") + ":";
+        for (std::size_t k = input.begin; k < input.end; ++k) {
+            const auto& share = note.shares[k];
+            line += " " + std::string(share.user < note.users.size() ? note.users[share.user]->GetUserName() : "?") +
+                    " " + std::to_string(share.files) + "/" + std::to_string(share.space);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct OwnersNoteCase {
+    const char* name;
+    // The wire forms read back in turn: the view's, or the view's without
+    // alice among its users.
+    std::vector<bool> withoutAlice;
+    std::vector<std::string> noted;
+};
+
+void PrintTo(const OwnersNoteCase& c, std::ostream* os) { *os << c.name; }
+
+class DupReportViewOwnersNoteTest : public DupReportViewTest, public ::testing::WithParamInterface<OwnersNoteCase> {};
+
+// A view read back notes, for each input whose newest owner list belongs to
+// one of its reports, that report's entries and the owners its users list
+// names (bob owns files only in A/S1's newer report, so the users analysis
+// lists him nowhere), each by the place of its user. The note is the one a
+// walk of the view as read gives, follows the last read back, and is
+// dropped by a clear; the analysed view has none.
+TEST_P(DupReportViewOwnersNoteTest, ReadBackNotesTheOwnersTheUsersListNames)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    EXPECT_EQ(view->GetOwnersNote(), nullptr);
+    const std::vector<std::string> all = {"A S1 daily: alice 1/1000", "A S2 weekly: carol 5/5000",
+                                          "B S3 daily: alice 7/7000"};
+    EXPECT_EQ(DescribeOwners(view->CountOwners()), all);
+    SCA_ConfigObj whole("View"), withoutAlice("View");
+    ASSERT_EQ(view->Serialize(&whole), 1);
+    ASSERT_EQ(view->Serialize(&withoutAlice), 1);
+    DropWireUser(&withoutAlice, "alice");
+
+    SCA_DupReportView copy(nullptr, 0);
+    for (bool without : GetParam().withoutAlice)
+        ASSERT_EQ(copy.Deserialize(without ? &withoutAlice : &whole), 1);
+    const SCA_DupReportView::OwnersNote* note = copy.GetOwnersNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(DescribeOwners(*note), GetParam().noted);
+    const SCA_DupReportView::OwnersNote walked = copy.CountOwners();
+    EXPECT_EQ(DescribeOwners(walked), GetParam().noted);
+    EXPECT_EQ(note->users, walked.users);
+    EXPECT_EQ(note->hosts, copy.GetHosts()->Count());
+    copy.ClearAll();
+    EXPECT_EQ(copy.GetOwnersNote(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadBacks, DupReportViewOwnersNoteTest,
+    ::testing::Values(
+        OwnersNoteCase{"Once",
+                       {false},
+                       {"A S1 daily: alice 1/1000", "A S2 weekly: carol 5/5000", "B S3 daily: alice 7/7000"}},
+        OwnersNoteCase{"WithoutAUserTheOwnerListsName",
+                       {true},
+                       {"A S1 daily:", "A S2 weekly: carol 5/5000", "B S3 daily:"}},
+        OwnersNoteCase{"OverAnotherView", {true, false},
+                       {"A S1 daily: alice 1/1000", "A S2 weekly: carol 5/5000", "B S3 daily: alice 7/7000"}},
+        OwnersNoteCase{"AnotherOverIt", {false, true}, {"A S1 daily:", "A S2 weekly: carol 5/5000", "B S3 daily:"}}),
+    [](const ::testing::TestParamInfo<OwnersNoteCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 
 // The hosts of an analysed view list the view's own report entries; an input
