@@ -312,30 +312,12 @@ Entry* EntryNamed(const std::unordered_map<std::string_view, Entry*>& byName, co
 
 namespace {
 
-// Notes what the hosts analysis counts of one host (see HostsNote): only
-// the report the analysis added last to an input counts.
-template <class InputIndex, class LabelIndex>
-void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelIndex& labels,
-              SCA_DupReportView::HostsNote* note)
-{
-    SCA_DupReportView::CountedHost counted{host, note->inputs.size(), 0};
-    for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-        SCA_ListItem<SCA_DupReportInfo*>* last = in->element->GetReports()->GetTail();
-        if (!last || !last->element)
-            continue;
-        const SCA_DupReportInfo* report = last->element;
-        note->inputs.push_back(SCA_DupReportView::CountedInput{EntryNamed(inputs, in->element->GetInputSignature()),
-                                                               EntryNamed(labels, report->GetLabel()),
-                                                               report->GetDupFiles(), report->GetDiskSpace()});
-    }
-    counted.end = note->inputs.size();
-    note->hosts.push_back(counted);
-}
+using UserPlaces = std::unordered_map<std::string_view, SCA_ULONG>;
 
 // Each user's place in the view's users list by name, the first of a name
 // ruling as a list lookup finds it (items without a name are left out), and
 // the users in list order into note.
-std::unordered_map<std::string_view, SCA_ULONG> UserPlaceByName(SCA_List<SCA_DupReportUser*>* users,
+UserPlaces UserPlaceByName(SCA_List<SCA_DupReportUser*>* users,
                                                                 SCA_DupReportView::OwnersNote* note)
 {
     std::unordered_map<std::string_view, SCA_ULONG> byName;
@@ -350,34 +332,52 @@ std::unordered_map<std::string_view, SCA_ULONG> UserPlaceByName(SCA_List<SCA_Dup
     return byName;
 }
 
-// Notes what the users analysis counts of one host (see OwnersNote): only
-// the owners of the report whose list the analysis added last count.
+// Notes what the analyses count of one host, into either note or both
+// (see HostsNote and OwnersNote): the hosts analysis counts the report the
+// analysis added last to an input, the users analysis the owners of the
+// report whose owner list it added last. Each input's entry, and the label
+// of a report both count, is looked up once for both.
 template <class InputIndex, class LabelIndex, class UserIndex>
-void NoteOwners(SCA_DupReportHost* host, const InputIndex& inputs, const LabelIndex& labels, const UserIndex& users,
-                SCA_DupReportView::OwnersNote* note)
+void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelIndex& labels, const UserIndex* users,
+              SCA_DupReportView::HostsNote* hostsNote, SCA_DupReportView::OwnersNote* ownersNote)
 {
+    const std::size_t firstInput = hostsNote ? hostsNote->inputs.size() : 0;
     for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-        SCA_ListItem<SCA_UserList*>* last = in->element->GetUserLists()->GetTail();
-        if (!last || !last->element)
+        SCA_ListItem<SCA_DupReportInfo*>* last = in->element->GetReports()->GetTail();
+        const SCA_DupReportInfo* lastReport = last ? last->element : nullptr;
+        SCA_ListItem<SCA_UserList*>* lastOwners = ownersNote ? in->element->GetUserLists()->GetTail() : nullptr;
+        const SCA_UserList* owners = lastOwners ? lastOwners->element : nullptr;
+        SCA_DupReportInfo* ownersReport = nullptr;
+        if (owners && (!in->element->GetReports()->GetItem(owners->GetReportId(), &ownersReport) || !ownersReport))
+            owners = nullptr;
+        if (!(hostsNote && lastReport) && !owners)
             continue;
-        const SCA_UserList* owners = last->element;
-        SCA_DupReportInfo* report = nullptr;
-        if (!in->element->GetReports()->GetItem(owners->GetReportId(), &report) || !report)
+        tagSCA_DUP_INPUT_INFO* input = EntryNamed(inputs, in->element->GetInputSignature());
+        tagSCA_DUP_LABEL_INFO* lastLabel = nullptr;
+        if (hostsNote && lastReport) {
+            lastLabel = EntryNamed(labels, lastReport->GetLabel());
+            hostsNote->inputs.push_back(SCA_DupReportView::CountedInput{input, lastLabel, lastReport->GetDupFiles(),
+                                                                        lastReport->GetDiskSpace()});
+        }
+        if (!owners)
             continue;
-        SCA_DupReportView::CountedOwners counted{host, EntryNamed(inputs, in->element->GetInputSignature()),
-                                                 EntryNamed(labels, report->GetLabel()), note->shares.size(), 0};
+        tagSCA_DUP_LABEL_INFO* label =
+            hostsNote && ownersReport == lastReport ? lastLabel : EntryNamed(labels, ownersReport->GetLabel());
+        SCA_DupReportView::CountedOwners counted{host, input, label, ownersNote->shares.size(), 0};
         for (auto* o = owners->GetHead(); o; o = o->next) {
             const SCA_UserInfo* info = o->element;
             if (!info)
                 continue;
-            auto found = users.find(info->GetUserName());
-            if (found != users.end())
-                note->shares.push_back(
+            auto found = users->find(info->GetUserName());
+            if (found != users->end())
+                ownersNote->shares.push_back(
                     SCA_DupReportView::OwnerShare{found->second, info->GetTotalFiles(), info->GetTotalSpace()});
         }
-        counted.end = note->shares.size();
-        note->inputs.push_back(counted);
+        counted.end = ownersNote->shares.size();
+        ownersNote->inputs.push_back(counted);
     }
+    if (hostsNote)
+        hostsNote->hosts.push_back(SCA_DupReportView::CountedHost{host, firstInput, hostsNote->inputs.size()});
 }
 
 // The sums and named entries of a note whose inputs and shares are noted.
@@ -412,7 +412,7 @@ SCA_DupReportView::OwnersNote SCA_DupReportView::CountOwners()
     const auto users = UserPlaceByName(&m_users, &note);
     note.hosts = m_hosts.Count();
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        NoteOwners(it->element, inputs, labels, users, &note);
+        NoteHost(it->element, inputs, labels, &users, nullptr, &note);
     SumOwners(&note);
     return note;
 }
@@ -423,7 +423,7 @@ SCA_DupReportView::HostsNote SCA_DupReportView::CountHosts()
     const auto labels = FirstEntryByName(&m_labels);
     HostsNote note;
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        NoteHost(it->element, inputs, labels, &note);
+        NoteHost(it->element, inputs, labels, static_cast<const UserPlaces*>(nullptr), &note, nullptr);
     return note;
 }
 
@@ -451,8 +451,7 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
             return 0;
         }
         // Noted while the host's inputs, reports and owners are just read.
-        NoteHost(host.get(), inputs, labels, &m_hostsNote);
-        NoteOwners(host.release(), inputs, labels, users, &m_ownersNote);
+        NoteHost(host.release(), inputs, labels, &users, &m_hostsNote, &m_ownersNote);
         return 1;
     });
     m_hostsNoted = ok != 0;
