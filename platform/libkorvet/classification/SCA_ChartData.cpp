@@ -35,7 +35,8 @@ int SCA_ChartData::ClearAll()
 
 const char* SCA_ChartData::KeepLabel(const char* label)
 {
-    const std::string_view text = label ? std::string_view(label) : std::string_view();
+    // A missing label is empty (and never a null source for the copy).
+    const std::string_view text(label ? label : "");
     const std::size_t length = SCA_Utf8CutLength(text, SCA_NAME_SIZE - 1);
     if (m_labelBlock < m_labelBlocks.size() && m_labelUsed + length + 1 > kChartLabelBlock) {
         ++m_labelBlock;

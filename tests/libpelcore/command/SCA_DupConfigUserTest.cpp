@@ -837,7 +837,7 @@ const KeptChangeCase kKeptChangeCases[] = {
      [](SCA_DupConfigUser* u) {
          SCA_List<SCA_ULONG>* inputs = KeptFind(u, 2)->GetInputs();
          if (inputs->GetHead())
-             inputs->RemoveListItem(inputs->GetHead());
+             inputs->DeleteListItem(inputs->GetHead());
          else
              ASSERT_TRUE(KeptFind(u, 2)->AddInputDir("/data/back"));
      }},
