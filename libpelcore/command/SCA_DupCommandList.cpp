@@ -75,14 +75,20 @@ int SCA_DupCommandList::Serialize(SCA_ConfigObj* obj)
     return Write(sink);
 }
 
+int SCA_DupCommandList::WriteCommand(SCA_ConfigSink& sink, SCA_DupCommand* command)
+{
+    if (!sink.Begin(command->GetName()) || !command->Write(sink) || !sink.End()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", command->GetName());
+        return 0;
+    }
+    return 1;
+}
+
 int SCA_DupCommandList::Write(SCA_ConfigSink& sink)
 {
-    for (Item* it = GetHead(); it; it = it->next) {
-        if (!sink.Begin(it->element->GetName()) || !it->element->Write(sink) || !sink.End()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", it->element->GetName());
+    for (Item* it = GetHead(); it; it = it->next)
+        if (!WriteCommand(sink, it->element))
             return 0;
-        }
-    }
     return 1;
 }
 

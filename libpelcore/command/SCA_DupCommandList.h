@@ -33,6 +33,8 @@ public:
     int Serialize(SCA_ConfigObj* obj);
     // The children Serialize builds, written to any sink.
     int Write(SCA_ConfigSink& sink);
+    // One command's entry as Write writes it (reported when it cannot be).
+    static int WriteCommand(SCA_ConfigSink& sink, SCA_DupCommand* command);
     // Replaces the list by the stored commands with their ids; the next
     // command id becomes one more than the largest. A command that cannot be
     // read is reported by name and skipped, the others are read; *skipped

@@ -308,8 +308,7 @@ int SCA_DupConfigUser::WriteCommandsKept(KeptWrite* kept)
         if (same) {
             if (!text.CopyEntry(*previous, old[place].piece))
                 return 0;
-        } else if (!text.Begin(command->GetName()) || !command->Write(text) || !text.End()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot write search command %s", command->GetName());
+        } else if (!SCA_DupCommandList::WriteCommand(text, command)) {
             return 0;
         }
         kept->next.push_back({command, SCA_ConfigText::Between(before, text.Mark())});
