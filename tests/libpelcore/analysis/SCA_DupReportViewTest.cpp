@@ -740,6 +740,28 @@ INSTANTIATE_TEST_SUITE_P(
         OwnersNoteCase{"AnotherOverIt", {false, true}, {"A S1 daily:", "A S2 weekly: carol 5/5000", "B S3 daily:"}}),
     [](const ::testing::TestParamInfo<OwnersNoteCase>& info) { return std::string(info.param.name); });
 
+// The hosts and the owners of one input counted from different reports: the
+// newest report (weekly) lists no owners, so the users analysis counts the
+// owners of the older one, under the older one's label, also when both
+// notes are taken in one walk as the view is read back.
+TEST_F(DupReportViewTest, ReadBackOwnersOfAnOlderReportKeepItsLabel)
+{
+    Save({"A", "S1", "daily", 2, 2000, {{"alice", 2, 2000}}});
+    Save({"A", "S1", "weekly", 3, 3000});
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    const std::vector<std::string> expected = {"A S1 daily: alice 2/2000"};
+    ASSERT_EQ(DescribeOwners(view->CountOwners()), expected);
+    SCA_ConfigObj wire("View");
+    ASSERT_EQ(view->Serialize(&wire), 1);
+    SCA_DupReportView copy(nullptr, 0);
+    ASSERT_EQ(copy.Deserialize(&wire), 1);
+    ASSERT_NE(copy.GetOwnersNote(), nullptr);
+    EXPECT_EQ(DescribeOwners(*copy.GetOwnersNote()), expected);
+    ASSERT_NE(copy.GetHostsNote(), nullptr);
+    ASSERT_EQ(copy.GetHostsNote()->inputs.size(), 1u);
+    EXPECT_STREQ(copy.GetHostsNote()->inputs[0].label->Value, "weekly");
+}
+
 } // namespace
 
 // The hosts of an analysed view list the view's own report entries; an input
