@@ -321,6 +321,7 @@ void SCA_DupAnalysisDlg::SelectInputs()
     SCA_DupInputsDlg selector(this, m_view->GetInputs());
     selector.FillDialog();
     selector.exec();
+    m_view->InputFlagsChanged();
     SCA_ULONG selected = m_view->GetSelectedInputCount();
     if (selected == m_view->GetInputs()->Count()) {
         m_inputsEdit->setText(QStringLiteral("All Disks and Directories"));
@@ -380,6 +381,10 @@ int SCA_DupHostsDlg::FillChartData()
         BuildHostReports();
     const std::vector<SCA_DupReportView::CountedHost>& hosts = m_counted->hosts;
     const std::vector<SCA_DupReportView::CountedInput>& reports = m_counted->inputs;
+    // The inputs' flags as one array of bytes: a place past its end (none
+    // for an input the view does not list) counts.
+    const std::vector<char>& inputOn = m_view->GetInputFlags();
+    const std::size_t inputs = inputOn.size();
     m_hostOn.resize(hosts.size());
     for (std::size_t h = 0; h < hosts.size(); ++h)
         m_hostOn[h] = hosts[h].host->IsSelected() ? 1 : 0;
@@ -390,7 +395,7 @@ int SCA_DupHostsDlg::FillChartData()
         SCA_UINT64 sum = 0;
         for (std::size_t k = entry.begin; k < entry.end; ++k) {
             const SCA_DupReportView::CountedInput& report = reports[k];
-            if (report.input && !report.input->Selected)
+            if (report.inputPlace < inputs && !inputOn[report.inputPlace])
                 continue;
             if (!report.label || !report.label->Selected)
                 continue;
@@ -450,12 +455,12 @@ void SCA_DupUsersDlg::BuildOwnerShares()
     for (const SCA_DupReportView::CountedOwners& input : note->inputs) {
         if (m_shareHosts.empty() || m_shareHosts.back() != input.host)
             m_shareHosts.push_back(input.host);
-        m_counted.push_back(CountedOwners{static_cast<SCA_ULONG>(m_shareHosts.size() - 1), input.input, input.label,
-                                          input.begin, input.end});
+        m_counted.push_back(CountedOwners{static_cast<SCA_ULONG>(m_shareHosts.size() - 1), input.inputPlace,
+                                          input.label, input.begin, input.end});
     }
     m_shares.assign(note->shares.begin(), note->shares.end());
     m_allSums.assign(note->sums.begin(), note->sums.end());
-    m_sharedInputs.assign(note->namedInputs.begin(), note->namedInputs.end());
+    m_sharedInputs.assign(note->namedInputPlaces.begin(), note->namedInputPlaces.end());
     m_sharedLabels.assign(note->namedLabels.begin(), note->namedLabels.end());
     m_sharesBuilt = true;
 }
@@ -475,16 +480,20 @@ int SCA_DupUsersDlg::FillChartData()
     m_hostOn.resize(m_shareHosts.size());
     for (std::size_t h = 0; h < m_shareHosts.size(); ++h)
         m_hostOn[h] = m_shareHosts[h]->IsSelected() ? 1 : 0;
+    // As for the hosts, the inputs' flags in one array; a place past its
+    // end counts.
+    const std::vector<char>& inputOn = m_view->GetInputFlags();
+    const std::size_t inputs = inputOn.size();
+    auto inputCounts = [&](SCA_ULONG place) { return place >= inputs || inputOn[place]; };
     auto counts = [&](const CountedOwners& counted) {
-        return m_hostOn[counted.host] && (!counted.input || counted.input->Selected) && counted.label &&
-               counted.label->Selected;
+        return m_hostOn[counted.host] && inputCounts(counted.inputPlace) && counted.label && counted.label->Selected;
     };
     // When every entry counts (each of their hosts, inputs and labels is
     // chosen), the sums over all shares, added in the same order, are the
     // answer and the shares need no walk.
     const bool everyEntry =
         std::all_of(m_hostOn.begin(), m_hostOn.end(), [](char on) { return on != 0; }) &&
-        std::all_of(m_sharedInputs.begin(), m_sharedInputs.end(), [](auto* in) { return in->Selected != 0; }) &&
+        std::all_of(m_sharedInputs.begin(), m_sharedInputs.end(), inputCounts) &&
         std::all_of(m_sharedLabels.begin(), m_sharedLabels.end(), [](auto* label) { return label && label->Selected; });
     if (everyEntry) {
         m_sums = m_allSums;

@@ -164,11 +164,9 @@ private:
     // A user's sums of one fill.
     using UserSums = SCA_DupReportView::OwnerSums;
     struct CountedOwners {
-        SCA_ULONG host;  // place in m_shareHosts
-        // Null when the view does not list the input (it then counts) or the
-        // label (it then does not).
-        tagSCA_DUP_INPUT_INFO* input;
-        tagSCA_DUP_LABEL_INFO* label;
+        SCA_ULONG host;        // place in m_shareHosts
+        SCA_ULONG inputPlace;  // in the view's input flags; SCA_NONE: not listed (the input counts)
+        tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the owners do not count)
         std::size_t begin, end;
     };
     void BuildOwnerShares();
@@ -186,10 +184,11 @@ private:
     std::vector<SCA_DupReportHost*> m_shareHosts;
     std::vector<UserSums> m_sums;
     // Each user's sums over every share, for a fill in which every host,
-    // input and label of m_counted counts; the inputs and labels m_counted
-    // names, once each (a null label: some entry never counts).
+    // input and label of m_counted counts; the inputs' places and the
+    // labels m_counted names, once each (a null label: some entry never
+    // counts).
     std::vector<UserSums> m_allSums;
-    std::vector<tagSCA_DUP_INPUT_INFO*> m_sharedInputs;
+    std::vector<SCA_ULONG> m_sharedInputs;
     std::vector<tagSCA_DUP_LABEL_INFO*> m_sharedLabels;
     std::vector<char> m_userOn;
     std::vector<char> m_hostOn;

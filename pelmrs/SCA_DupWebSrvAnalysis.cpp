@@ -310,6 +310,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
                    [](tagSCA_DUP_LABEL_INFO* l, int on) { l->Selected = static_cast<SCA_ULONG>(on); });
     ApplySelection(form, "selected_dirs", v->GetInputs(),
                    [](tagSCA_DUP_INPUT_INFO* i, int on) { i->Selected = static_cast<SCA_ULONG>(on); });
+    v->InputFlagsChanged();
 
     if (type > 2) {
         AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AnalyzeReports: Invalid reports analysis type - " SCA_FMT_UL,

@@ -60,6 +60,8 @@ int SCA_DupReportView::ClearState()
             std::free(it->element);
     m_inputs.Clear();
     m_inputBlock.Release();
+    m_inputFlags.clear();
+    m_inputFlagsRead = false;
     for (auto* it = m_labels.GetHead(); it; it = it->next)
         std::free(it->element);
     m_labels.Clear();
@@ -150,7 +152,20 @@ int SCA_DupReportView::AddInput(SCA_DupReportInfo* info)
     entry->Selected = 1;
     SCA_StrnCpy(entry->Signature, info->GetInputSignature(), sizeof(entry->Signature));
     SCA_StrnCpy(entry->Description, info->GetInputDescription(), sizeof(entry->Description));
+    m_inputFlagsRead = false;
     return 1;
+}
+
+const std::vector<char>& SCA_DupReportView::GetInputFlags()
+{
+    if (m_inputFlagsRead && m_inputFlags.size() == m_inputs.Count())
+        return m_inputFlags;
+    m_inputFlags.clear();
+    m_inputFlags.reserve(m_inputs.Count());
+    for (auto* it = m_inputs.GetHead(); it; it = it->next)
+        m_inputFlags.push_back(!it->element || it->element->Selected ? 1 : 0);
+    m_inputFlagsRead = true;
+    return m_inputFlags;
 }
 
 int SCA_DupReportView::AddLabel(SCA_DupReportInfo* info)

@@ -66,6 +66,15 @@ public:
     SCA_List<SCA_DupReportUser*>* GetUsers() { return &m_users; }
     // item id = Id, item name = Signature.
     SCA_List<tagSCA_DUP_INPUT_INFO*>* GetInputs() { return &m_inputs; }
+    // The inputs' Selected flags, one byte each by the entry's place in
+    // GetInputs(), read from the entries again when asked for after a
+    // change: a chart refill streams these bytes instead of reaching into
+    // every input entry, one cache line each. The view's own changes of its
+    // input list (a build, a read-back, a clear) mark them, and so does a
+    // list of another length; code that sets entries' Selected in place (a
+    // selector, a request's selection) calls InputFlagsChanged afterwards.
+    const std::vector<char>& GetInputFlags();
+    void InputFlagsChanged() { m_inputFlagsRead = false; }
     // item id = Id, item name = Value.
     SCA_List<tagSCA_DUP_LABEL_INFO*>* GetLabels() { return &m_labels; }
     // item id = ChartId.
@@ -126,6 +135,7 @@ public:
         tagSCA_DUP_INPUT_INFO* input;  // null: not listed (the input counts)
         tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the report does not count)
         SCA_ULONG files;
+        SCA_ULONG inputPlace;  // the input's place in GetInputFlags(); SCA_NONE: not listed
         SCA_UINT64 space;
     };
     struct CountedHost {
@@ -163,6 +173,7 @@ public:
         SCA_DupReportHost* host;
         tagSCA_DUP_INPUT_INFO* input;  // null: not listed (the input counts)
         tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the owners do not count)
+        SCA_ULONG inputPlace;          // as in CountedInput
         std::size_t begin, end;        // its owners' places in shares
     };
     struct OwnerSums {
@@ -180,11 +191,11 @@ public:
         std::vector<OwnerShare> shares;
         // Each user's sums over every share, held at the largest value (a
         // fill in which every input counts needs nothing else), and the
-        // input and label entries that inputs names, once each, in no
-        // particular order (a null label among them: some input never
+        // input places and label entries that inputs names, once each, in
+        // no particular order (a null label among them: some input never
         // counts).
         std::vector<OwnerSums> sums;
-        std::vector<tagSCA_DUP_INPUT_INFO*> namedInputs;
+        std::vector<SCA_ULONG> namedInputPlaces;
         std::vector<tagSCA_DUP_LABEL_INFO*> namedLabels;
     };
     // Null unless the view's lists are as Deserialize read them, as for
@@ -251,8 +262,9 @@ private:
     SCA_List<tagSCA_DUP_INPUT_INFO*> m_inputs;
     SCA_List<tagSCA_DUP_LABEL_INFO*> m_labels;
     // The input entries read back from the wire lie side by side in one
-    // block, a mapping on huge pages when it fills one: a chart fill reads
-    // every entry's flag, and spread one by one over the heap (a 540-byte
+    // block, a mapping on huge pages when it fills one: reading the flags
+    // again after a change (GetInputFlags) and the view's own chart data
+    // read every entry's flag, and spread one by one over the heap (a 540-byte
     // entry each, between the hosts' own lists) their pages outnumber what
     // the address cache holds. Entries added otherwise are calloc'd one by
     // one; ClearState frees each kind its own way.
@@ -274,6 +286,8 @@ private:
         bool m_mapped = false;
     };
     EntryBlock m_inputBlock;
+    std::vector<char> m_inputFlags;
+    bool m_inputFlagsRead = false;
     // The owner records of the hosts' inputs read back from the wire lie
     // side by side in one block too, in read order, which the users
     // analysis's pass over them follows: one by one on the heap (about 300

@@ -288,24 +288,37 @@ int SCA_DupReportView::DeserializeReports(SCA_ConfigObj* o)
 
 namespace {
 
+// An entry of a view's input or label list with its place in the list.
+template <class Entry>
+struct PlacedEntry {
+    Entry* entry = nullptr;
+    SCA_ULONG place = SCA_NONE;
+};
+
+template <class Entry>
+using EntryIndex = std::unordered_map<std::string_view, PlacedEntry<Entry>>;
+
 // The first entry of each name of a view's input or label list, as a list
 // lookup finds it; items without a name are left out.
 template <class Entry>
-std::unordered_map<std::string_view, Entry*> FirstEntryByName(SCA_List<Entry*>* list)
+EntryIndex<Entry> FirstEntryByName(SCA_List<Entry*>* list)
 {
-    std::unordered_map<std::string_view, Entry*> byName;
+    EntryIndex<Entry> byName;
     byName.reserve(list->Count());
-    for (auto* it = list->GetHead(); it; it = it->next)
+    SCA_ULONG place = 0;
+    for (auto* it = list->GetHead(); it; it = it->next, ++place)
         if (it->name)
-            byName.emplace(it->name, it->element);
+            byName.emplace(it->name, PlacedEntry<Entry>{it->element, place});
     return byName;
 }
 
+// The entry named name with its place; a null entry and no place when the
+// list has none of the name.
 template <class Entry>
-Entry* EntryNamed(const std::unordered_map<std::string_view, Entry*>& byName, const char* name)
+PlacedEntry<Entry> EntryNamed(const EntryIndex<Entry>& byName, const char* name)
 {
     auto found = byName.find(name);
-    return found == byName.end() ? nullptr : found->second;
+    return found == byName.end() ? PlacedEntry<Entry>{} : found->second;
 }
 
 }  // namespace
@@ -352,18 +365,18 @@ void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelInde
             owners = nullptr;
         if (!(hostsNote && lastReport) && !owners)
             continue;
-        tagSCA_DUP_INPUT_INFO* input = EntryNamed(inputs, in->element->GetInputSignature());
+        const PlacedEntry<tagSCA_DUP_INPUT_INFO> input = EntryNamed(inputs, in->element->GetInputSignature());
         tagSCA_DUP_LABEL_INFO* lastLabel = nullptr;
         if (hostsNote && lastReport) {
-            lastLabel = EntryNamed(labels, lastReport->GetLabel());
-            hostsNote->inputs.push_back(SCA_DupReportView::CountedInput{input, lastLabel, lastReport->GetDupFiles(),
-                                                                        lastReport->GetDiskSpace()});
+            lastLabel = EntryNamed(labels, lastReport->GetLabel()).entry;
+            hostsNote->inputs.push_back(SCA_DupReportView::CountedInput{
+                input.entry, lastLabel, lastReport->GetDupFiles(), input.place, lastReport->GetDiskSpace()});
         }
         if (!owners)
             continue;
         tagSCA_DUP_LABEL_INFO* label =
-            hostsNote && ownersReport == lastReport ? lastLabel : EntryNamed(labels, ownersReport->GetLabel());
-        SCA_DupReportView::CountedOwners counted{host, input, label, ownersNote->shares.size(), 0};
+            hostsNote && ownersReport == lastReport ? lastLabel : EntryNamed(labels, ownersReport->GetLabel()).entry;
+        SCA_DupReportView::CountedOwners counted{host, input.entry, label, input.place, ownersNote->shares.size(), 0};
         for (auto* o = owners->GetHead(); o; o = o->next) {
             const SCA_UserInfo* info = o->element;
             if (!info)
@@ -389,15 +402,15 @@ void SumOwners(SCA_DupReportView::OwnersNote* note)
         sums.files = SCA_AddSaturated(sums.files, share.files);
         sums.space = SCA_AddSaturated(sums.space, share.space);
     }
-    note->namedInputs.clear();
+    note->namedInputPlaces.clear();
     note->namedLabels.clear();
     for (const SCA_DupReportView::CountedOwners& counted : note->inputs) {
-        if (counted.input)
-            note->namedInputs.push_back(counted.input);
+        if (counted.inputPlace != SCA_NONE)
+            note->namedInputPlaces.push_back(counted.inputPlace);
         note->namedLabels.push_back(counted.label);
     }
-    std::sort(note->namedInputs.begin(), note->namedInputs.end());
-    note->namedInputs.erase(std::unique(note->namedInputs.begin(), note->namedInputs.end()), note->namedInputs.end());
+    std::sort(note->namedInputPlaces.begin(), note->namedInputPlaces.end());
+    note->namedInputPlaces.erase(std::unique(note->namedInputPlaces.begin(), note->namedInputPlaces.end()), note->namedInputPlaces.end());
     std::sort(note->namedLabels.begin(), note->namedLabels.end());
     note->namedLabels.erase(std::unique(note->namedLabels.begin(), note->namedLabels.end()), note->namedLabels.end());
 }
@@ -489,7 +502,12 @@ int SCA_DupReportView::DeserializeInputs(SCA_ConfigObj* o)
     const std::size_t count = CountChildObjects(o, "Inputs");
     auto* block = reinterpret_cast<tagSCA_DUP_INPUT_INFO*>(m_inputBlock.Take(count, sizeof(tagSCA_DUP_INPUT_INFO)));
     std::size_t used = 0;
-    return ReadEntries(o, "Inputs", &m_inputs,
+    // The flags are read with the entries when the list starts empty.
+    const bool flags = m_inputs.Count() == 0;
+    m_inputFlags.clear();
+    m_inputFlags.reserve(flags ? count : 0);
+    m_inputFlagsRead = false;
+    const int ok = ReadEntries(o, "Inputs", &m_inputs,
                        "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure",
                        [&] {
                            if (block && used < count)
@@ -500,11 +518,15 @@ int SCA_DupReportView::DeserializeInputs(SCA_ConfigObj* o)
                            if (!m_inputBlock.Holds(e))
                                std::free(e);
                        },
-                       [](SCA_ConfigObj* child, tagSCA_DUP_INPUT_INFO* e) {
+                       [&](SCA_ConfigObj* child, tagSCA_DUP_INPUT_INFO* e) {
                            child->GetField("Signature", e->Signature, sizeof(e->Signature));
                            child->GetField("Description", e->Description, sizeof(e->Description));
+                           if (flags)
+                               m_inputFlags.push_back(e->Selected ? 1 : 0);
                            return e->Signature;
                        });
+    m_inputFlagsRead = ok && flags && m_inputFlags.size() == m_inputs.Count();
+    return ok;
 }
 
 int SCA_DupReportView::DeserializeLabels(SCA_ConfigObj* o)

@@ -179,8 +179,10 @@ SCA_ULONG RunSearch(SCA_PelimorInterface* client, SCA_ULONG commandId)
 // "labels", "host H2", "user bob"); any other row changes no flag.
 void UnselectAsTheRowSays(SCA_DupReportView* view, const QString& change)
 {
-    if (change == "input /a" || change == "input /a listed twice")
+    if (change == "input /a" || change == "input /a listed twice") {
         Find(view->GetInputs(), "/a")->Selected = 0;
+        view->InputFlagsChanged();
+    }
     if (change == "label L2")
         Find(view->GetLabels(), "L2")->Selected = 0;
     if (change == "labels")
@@ -528,9 +530,10 @@ void AnalysisChartsTest::ChartValuesRefilled()
 
 // The same rows over the view as the client holds it: read back from its
 // wire form into a view that held another one of as many hosts before.
-// Each row is checked on a fresh dialog and on one filled before the flags
-// change, and its chart lists the entries in the order the view as built
-// gives (equal values in the hosts' order).
+// Each row is checked on a fresh dialog, on one filled before the flags
+// change, and on a fresh dialog over a view whose flags changed before it
+// was written (they travel with it), and its chart lists the entries in the
+// order the view as built gives (equal values in the hosts' order).
 void AnalysisChartsTest::ChartValuesReadBack()
 {
     QFETCH(QString, change);
@@ -543,11 +546,13 @@ void AnalysisChartsTest::ChartValuesReadBack()
             parts << QString("%1=%2 %3").arg(v.label).arg(v.value).arg(v.percentage);
         return parts.join(",");
     };
-    SCA_ConfigObj tree("View");
+    SCA_ConfigObj tree("View"), changedTree("View");
     {
         std::unique_ptr<SCA_DupReportView> built = TwoHosts();
         ReshapeAsTheRowSays(built.get(), change);
         QVERIFY(built->Serialize(&tree));
+        UnselectAsTheRowSays(built.get(), change);
+        QVERIFY(built->Serialize(&changedTree));
     }
     ViewBuilder before;
     before.Report("H1", "/z", "L1", 7, 700, {{"carol", 7, 700}});
@@ -555,16 +560,18 @@ void AnalysisChartsTest::ChartValuesReadBack()
     SCA_ConfigObj beforeTree("View");
     QVERIFY(before.View()->Serialize(&beforeTree));
     for (int kind = 0; kind < 2; ++kind)
-        for (int refill = 0; refill < 2; ++refill) {
+        for (int way = 0; way < 3; ++way) {
+            const bool refill = way == 1, changedOnTheWire = way == 2;
             SCA_DupReportView view(nullptr, 0);
-            QVERIFY(view.Deserialize(&beforeTree) && view.Deserialize(&tree));
+            QVERIFY(view.Deserialize(&beforeTree) && view.Deserialize(changedOnTheWire ? &changedTree : &tree));
             std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, &view);
             if (refill) {
                 QVERIFY(dialog->FillChartData());
                 QCOMPARE(Values(dialog->GetChartData()),
                          kind == 0 ? QString("H1=450,H2=1000") : QString("alice=1100,bob=350"));
             }
-            UnselectAsTheRowSays(&view, change);
+            if (!changedOnTheWire)
+                UnselectAsTheRowSays(&view, change);
             dialog->GetChartModeBox()->setCurrentIndex(mode);
             QVERIFY(dialog->FillChartData());
             QCOMPARE(Values(dialog->GetChartData()), kind == 0 ? hosts : users);
@@ -742,7 +749,10 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
             parts.sort();
             return parts.join(",");
         };
-        auto setInput = [&](const char* input, SCA_ULONG on) { Find(view->GetInputs(), input)->Selected = on; };
+        auto setInput = [&](const char* input, SCA_ULONG on) {
+            Find(view->GetInputs(), input)->Selected = on;
+            view->InputFlagsChanged();
+        };
         auto setLabel = [&](const char* label, SCA_ULONG on) { Find(view->GetLabels(), label)->Selected = on; };
         const std::vector<std::pair<const char*, std::function<void()>>> steps = {
             {"every flag on", [] {}},
@@ -756,6 +766,7 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
             {"every flag on again", [&] {
                  for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
                      it->element->Selected = 1;
+                 view->InputFlagsChanged();
                  setLabel("L1", 1);
              }},
             {"every input of one host off", [&] {
@@ -766,6 +777,7 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
         for (int kind = 0; kind < 2; ++kind) {
             for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
                 it->element->Selected = 1;
+            view->InputFlagsChanged();
             for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
                 it->element->Selected = 1;
             std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view);
@@ -820,8 +832,10 @@ void AnalysisChartsTest::NamesAlikeAreToldApart()
         std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, v.View());
         QVERIFY(dialog->FillChartData());
         const std::string name = unselect.section(' ', 1).toStdString();
-        if (unselect.startsWith("input "))
+        if (unselect.startsWith("input ")) {
             Find(v.View()->GetInputs(), name.c_str())->Selected = 0;
+            v.View()->InputFlagsChanged();
+        }
         if (unselect.startsWith("label "))
             Find(v.View()->GetLabels(), name.c_str())->Selected = 0;
         QVERIFY(dialog->FillChartData());
@@ -899,16 +913,22 @@ void AnalysisChartsTest::InputSelectorCountText()
     b.Report("H1", "/a", "L1", 1, 10, {{"alice", 1, 10}});
     b.Report("H1", "/b", "L1", 1, 20, {{"alice", 1, 20}});
     b.Report("H1", "/c", "L1", 1, 40, {{"alice", 1, 40}});
-    SCA_DupUsersDlg dialog(nullptr, nullptr, nullptr, b.View());
-    dialog.FillDialog();
     struct Case {
+        int kind;  // as AnalysisDialog takes it
         std::vector<int> selected;
         const char* text;
         const char* values;
     };
-    for (const Case& c : {Case{{0}, "1 Directory Selected", "alice=10"},
-                          Case{{0, 2}, "2 Directories Selected", "alice=50"},
-                          Case{{0, 1, 2}, "All Disks and Directories", "alice=70"}}) {
+    std::unique_ptr<SCA_DupAnalysisDlg> dialogs[2] = {AnalysisDialog(0, b.View()), AnalysisDialog(1, b.View())};
+    for (auto& dialog : dialogs)
+        dialog->FillDialog();
+    for (const Case& c : {Case{1, {0}, "1 Directory Selected", "alice=10"},
+                          Case{1, {0, 2}, "2 Directories Selected", "alice=50"},
+                          Case{1, {0, 1, 2}, "All Disks and Directories", "alice=70"},
+                          Case{0, {1}, "1 Directory Selected", "H1=20"},
+                          Case{0, {1, 2}, "2 Directories Selected", "H1=60"},
+                          Case{0, {0, 1, 2}, "All Disks and Directories", "H1=70"}}) {
+        SCA_DupAnalysisDlg& dialog = *dialogs[c.kind];
         gui_test::ModalAnswer answer([&](QWidget* w) {
             auto* selector = qobject_cast<SCA_DupInputsDlg*>(w);
             if (!selector)

@@ -42,6 +42,7 @@ protected:
         tagSCA_DUP_INPUT_INFO* input = nullptr;
         ASSERT_EQ(m_view->GetInputs()->GetItem(signature, &input), 1);
         input->Selected = static_cast<SCA_ULONG>(selected);
+        m_view->InputFlagsChanged();
     }
     void SelectLabel(const char* value, int selected)
     {
