@@ -48,8 +48,9 @@ int SCA_DupReportView::ClearState()
     DropHostsNote();
     DropOwnersNote();
     for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        delete it->element;
+        m_hostBlock.Destroy(it->element);
     m_hosts.Clear();
+    m_hostBlock.Release();
     m_ownerRoom.Reset(nullptr, 0);
     m_ownerBlock.Release();
     for (auto* it = m_users.GetHead(); it; it = it->next)

@@ -24,6 +24,7 @@
 #include "tagSCA_DUP_LABEL_INFO.h"
 
 #include <cstddef>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -279,6 +280,25 @@ private:
         // released); nullptr when there are none or the memory cannot be had.
         char* Take(std::size_t count, std::size_t size);
         void Release();
+        // A T made in the next free place of a block taken for count of
+        // them, else on the heap (nullptr: no memory); Destroy ends either
+        // kind. A place once handed out is not handed out again.
+        template <class T>
+        T* Make(std::size_t count, std::size_t* used)
+        {
+            static_assert(alignof(T) <= alignof(std::max_align_t));
+            if (m_data && *used < count)
+                return new (m_data + (*used)++ * sizeof(T)) T();
+            return new (std::nothrow) T();
+        }
+        template <class T>
+        void Destroy(T* object) const
+        {
+            if (Holds(object))
+                object->~T();
+            else
+                delete object;
+        }
 
     private:
         char* m_data = nullptr;
@@ -286,6 +306,13 @@ private:
         bool m_mapped = false;
     };
     EntryBlock m_inputBlock;
+    // The hosts read back from the wire lie side by side in a block of
+    // their own too, in list order: every fill of a chart reads each host's
+    // check flag, the hosts chart its display name too, and made one by one
+    // the hosts lie between their own inputs' reports and owner lists, a
+    // page or more apart. ClearState ends each where it was made
+    // (EntryBlock::Destroy): a read-back host is never deleted by hand.
+    EntryBlock m_hostBlock;
     std::vector<char> m_inputFlags;
     bool m_inputFlagsRead = false;
     // The owner records of the hosts' inputs read back from the wire lie

@@ -446,14 +446,26 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
     DropOwnersNote();
     // The owner records in one block (see m_ownerBlock), else one
     // allocation each.
-    const std::size_t owners = CountOwnerRecords(o);
-    m_ownerRoom.Reset(m_ownerBlock.Take(owners, sizeof(SCA_UserInfo)), owners);
+    // Blocks are taken only while the host list is empty: taking one
+    // releases the last, which must not hold live records.
+    const bool fresh = m_hosts.Count() == 0;
+    const std::size_t owners = fresh ? CountOwnerRecords(o) : 0;
+    if (fresh)
+        m_ownerRoom.Reset(m_ownerBlock.Take(owners, sizeof(SCA_UserInfo)), owners);
     const auto inputs = FirstEntryByName(&m_inputs);
     const auto labels = FirstEntryByName(&m_labels);
     const auto users = UserPlaceByName(&m_users, &m_ownersNote);
     m_ownersNote.shares.reserve(owners);
+    // The hosts in a block of their own (see m_hostBlock), else one
+    // allocation each.
+    const std::size_t count = fresh ? CountChildObjects(o, "Hosts") : 0;
+    if (fresh)
+        m_hostBlock.Take(count, sizeof(SCA_DupReportHost));
+    std::size_t used = 0;
+    auto destroy = [this](SCA_DupReportHost* h) { m_hostBlock.Destroy(h); };
     int ok = ForEachChild(o, "Hosts", [&](SCA_ConfigObj* child) {
-        std::unique_ptr<SCA_DupReportHost> host(new (std::nothrow) SCA_DupReportHost());
+        std::unique_ptr<SCA_DupReportHost, decltype(destroy)> host(m_hostBlock.Make<SCA_DupReportHost>(count, &used),
+                                                                   destroy);
         if (!host) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: cannot create report host object");
             return 0;
@@ -496,16 +508,18 @@ int SCA_DupReportView::DeserializeUsers(SCA_ConfigObj* o)
 
 int SCA_DupReportView::DeserializeInputs(SCA_ConfigObj* o)
 {
-    // One block for all of them (see m_inputBlock), else one allocation
-    // each; an entry of a failed read stays in the block until the view is
-    // cleared.
-    const std::size_t count = CountChildObjects(o, "Inputs");
-    auto* block = reinterpret_cast<tagSCA_DUP_INPUT_INFO*>(m_inputBlock.Take(count, sizeof(tagSCA_DUP_INPUT_INFO)));
-    std::size_t used = 0;
-    // The flags are read with the entries when the list starts empty.
+    // One block for all of them (see m_inputBlock) when the list starts
+    // empty (taking a block releases the last), else one allocation each;
+    // an entry of a failed read stays in the block until the view is
+    // cleared. The flags are read with the entries then too.
     const bool flags = m_inputs.Count() == 0;
+    const std::size_t count = flags ? CountChildObjects(o, "Inputs") : 0;
+    auto* block = flags ? reinterpret_cast<tagSCA_DUP_INPUT_INFO*>(
+                              m_inputBlock.Take(count, sizeof(tagSCA_DUP_INPUT_INFO)))
+                        : nullptr;
+    std::size_t used = 0;
     m_inputFlags.clear();
-    m_inputFlags.reserve(flags ? count : 0);
+    m_inputFlags.reserve(count);
     m_inputFlagsRead = false;
     const int ok = ReadEntries(o, "Inputs", &m_inputs,
                        "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure",

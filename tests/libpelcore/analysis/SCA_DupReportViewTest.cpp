@@ -593,6 +593,41 @@ TEST_F(DupReportViewTest, ReadBackOwnerRecordsAndLaterOnesAreFreedEachTheirWay)
     copy.reset();
 }
 
+// A view read back holds its hosts side by side in one block; a host whose
+// read fails is ended there, one added by hand later is deleted, and the
+// view is read back again and destroyed over both.
+TEST_F(DupReportViewTest, ReadBackHostsAndAddedOnesAreEndedEachTheirWay)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    SCA_ConfigObj good("View"), broken("View");
+    ASSERT_EQ(view->Serialize(&good), 1);
+    ASSERT_EQ(view->Serialize(&broken), 1);
+    // The last host's last input gets an owner list not named by a report id.
+    SCA_ConfigObj *hosts = nullptr, *inputs = nullptr, *owners = nullptr;
+    ASSERT_EQ(broken.GetField("Hosts", &hosts), 1);
+    ASSERT_EQ(LastChild(hosts)->GetField("InputList", &inputs), 1);
+    ASSERT_EQ(LastChild(inputs)->GetField("Users", &owners), 1);
+    ASSERT_NE(owners->AddConfigObj("not an id"), nullptr);
+
+    auto copy = std::make_unique<SCA_DupReportView>(nullptr, 0);
+    ReportCatcher catcher;
+    EXPECT_EQ(copy->Deserialize(&broken), 0);
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object"));
+    ASSERT_EQ(copy->GetHosts()->Count(), 1u);
+    ASSERT_EQ(copy->GetHosts()->AddItemToTail(new SCA_DupReportHost("C"), "C", SCA_ULONG{9}), 1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(copy->Deserialize(&good), 1);
+        ASSERT_EQ(copy->GetHosts()->Count(), 2u);
+        const auto* first = reinterpret_cast<const char*>(copy->GetHosts()->GetHead()->element);
+        const auto* second = reinterpret_cast<const char*>(copy->GetHosts()->GetTail()->element);
+        EXPECT_EQ(second - first, static_cast<std::ptrdiff_t>(sizeof(SCA_DupReportHost)));
+        EXPECT_STREQ(copy->GetHosts()->GetTail()->element->GetHostName(), "B");
+        ASSERT_EQ(copy->GetHosts()->AddItemToTail(new SCA_DupReportHost("C"), "C", SCA_ULONG{9}), 1);
+    }
+    copy.reset();
+}
+
 // A view read back notes, for each host in order, its inputs that have a
 // report with their view entries and their newest report's counts; the
 // analysed view it came from has no note, and clearing the copy drops it.
