@@ -409,8 +409,9 @@ void SumOwners(SCA_DupReportView::OwnersNote* note)
             note->namedInputPlaces.push_back(counted.inputPlace);
         note->namedLabels.push_back(counted.label);
     }
-    std::sort(note->namedInputPlaces.begin(), note->namedInputPlaces.end());
-    note->namedInputPlaces.erase(std::unique(note->namedInputPlaces.begin(), note->namedInputPlaces.end()), note->namedInputPlaces.end());
+    std::vector<SCA_ULONG>& places = note->namedInputPlaces;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
     std::sort(note->namedLabels.begin(), note->namedLabels.end());
     note->namedLabels.erase(std::unique(note->namedLabels.begin(), note->namedLabels.end()), note->namedLabels.end());
 }
@@ -445,9 +446,8 @@ int SCA_DupReportView::DeserializeHosts(SCA_ConfigObj* o)
     DropHostsNote();
     DropOwnersNote();
     // The owner records in one block (see m_ownerBlock), else one
-    // allocation each.
-    // Blocks are taken only while the host list is empty: taking one
-    // releases the last, which must not hold live records.
+    // allocation each. Blocks are taken only while the host list is empty:
+    // taking one releases the last, which must not hold live records.
     const bool fresh = m_hosts.Count() == 0;
     const std::size_t owners = fresh ? CountOwnerRecords(o) : 0;
     if (fresh)

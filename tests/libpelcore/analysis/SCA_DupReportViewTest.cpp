@@ -613,7 +613,8 @@ TEST_F(DupReportViewTest, ReadBackHostsAndAddedOnesAreEndedEachTheirWay)
     auto copy = std::make_unique<SCA_DupReportView>(nullptr, 0);
     ReportCatcher catcher;
     EXPECT_EQ(copy->Deserialize(&broken), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object"));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeHosts: Cannot deserialize report host object"));
     ASSERT_EQ(copy->GetHosts()->Count(), 1u);
     ASSERT_EQ(copy->GetHosts()->AddItemToTail(new SCA_DupReportHost("C"), "C", SCA_ULONG{9}), 1);
     for (int round = 0; round < 2; ++round) {
