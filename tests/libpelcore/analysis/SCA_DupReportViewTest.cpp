@@ -506,6 +506,7 @@ TEST_F(DupReportViewTest, ReadBackInputsAndAddedOnesAreFreedEachTheirWay)
         copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
         EXPECT_EQ(total, 1000u + 7000u);
         s2->Selected = 1;
+        copy->InputFlagsChanged();
         copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
         EXPECT_EQ(total, 1000u + 5000u + 7000u);
         auto* added = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
