@@ -112,7 +112,12 @@ TEST_F(NetShareTest, RootMountsWithCredentialsInAPrivateFileNeverInArgv)
     ASSERT_EQ(SCA_ConnectNetworkDrive(nullptr, "\\\\nas\\photos", "alice", "pa ss,word", &err, &why), 1) << why;
     std::string argv = ReadFile(Path("argv.log"));
     std::string mountPoint = Path("mounts/nas_photos").string();
-    EXPECT_EQ(argv.substr(0, argv.find("-o")), "//nas/photos\n" + mountPoint + "\n");
+    // One argument a line: the share and the mount point come before the
+    // options (found as a line of their own: the test's directory may hold
+    // "-o" in its name).
+    const std::size_t options = argv.find("\n-o\n");
+    ASSERT_NE(options, std::string::npos) << argv;
+    EXPECT_EQ(argv.substr(0, options + 1), "//nas/photos\n" + mountPoint + "\n");
     EXPECT_EQ(argv.find("pa ss,word"), std::string::npos);
     EXPECT_EQ(argv.find("alice"), std::string::npos);
     EXPECT_NE(argv.find("credentials="), std::string::npos);
