@@ -611,6 +611,17 @@ TEST_F(DupConfigUserTest, WritesSideBySideNeverPutAnOlderStateOnDisk)
 // they compare by what they open to.
 class DupConfigSavedBytesTest : public DupConfigUserTest {
 protected:
+    // The configuration's own tree (secrets sealed) saved beside the file
+    // as a full reading would write it, at *treePath.
+    void SaveTreeAside(std::string* treePath)
+    {
+        SCA_ULONG err = 0;
+        SCA_ConfigObj tree("DupConf");
+        ASSERT_TRUE(m_user->Serialize(&tree, SPP_SECRET_SEALED));
+        *treePath = (Home() / "tree.conf").string();
+        ASSERT_TRUE(tree.Save(treePath->c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &err, 0600));
+    }
+
     // Texts holding every byte the file escapes, line ends, UTF-8 and the
     // escape's own backslash.
     static std::string Tricky(const std::string& tag)
@@ -703,10 +714,8 @@ TEST_F(DupConfigSavedBytesTest, SaveWritesTheBytesOfTheConfigurationsTree)
     SCA_ULONG err = 0;
     ASSERT_TRUE(m_user->SaveConfig(&err));
 
-    SCA_ConfigObj tree("DupConf");
-    ASSERT_TRUE(m_user->Serialize(&tree, SPP_SECRET_SEALED));
-    const std::string treePath = (Home() / "tree.conf").string();
-    ASSERT_TRUE(tree.Save(treePath.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &err, 0600));
+    std::string treePath;
+    ASSERT_NO_FATAL_FAILURE(SaveTreeAside(&treePath));
 
     int sealedSaved = 0, sealedTree = 0;
     std::vector<std::string> saved = OpenedLines(ConfigPath(), &sealedSaved);
@@ -775,10 +784,8 @@ protected:
         SCA_ULONG err = 0;
         ASSERT_TRUE(m_user->ReadForSave(reading, 1)) << when;
         ASSERT_TRUE(m_user->WriteReading(*reading, &err)) << when;
-        SCA_ConfigObj tree("DupConf");
-        ASSERT_TRUE(m_user->Serialize(&tree, SPP_SECRET_SEALED));
-        const std::string treePath = (Home() / "tree.conf").string();
-        ASSERT_TRUE(tree.Save(treePath.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &err, 0600));
+        std::string treePath;
+        ASSERT_NO_FATAL_FAILURE(SaveTreeAside(&treePath)) << when;
         int sealedKept = 0, sealedTree = 0;
         std::vector<std::string> kept = OpenedLines(ConfigPath(), &sealedKept);
         std::vector<std::string> full = OpenedLines(treePath, &sealedTree);
