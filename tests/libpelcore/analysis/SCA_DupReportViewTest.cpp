@@ -630,6 +630,42 @@ TEST_F(DupReportViewTest, ReadBackHostsAndAddedOnesAreEndedEachTheirWay)
     copy.reset();
 }
 
+// A list read into a view that already holds entries appends to it: the
+// blocks of the entries read first are kept (taking a block releases the
+// last), and the inputs' flags follow every entry.
+class AppendingView : public SCA_DupReportView {
+public:
+    AppendingView() : SCA_DupReportView(nullptr, 0) {}
+    using SCA_DupReportView::DeserializeHosts;
+    using SCA_DupReportView::DeserializeInputs;
+};
+
+TEST_F(DupReportViewTest, ListsReadAgainAppendAndKeepWhatWasReadFirst)
+{
+    SaveFourReports();
+    SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
+    SelectInput("S2", 0);
+    SCA_ConfigObj tree("View");
+    ASSERT_EQ(view->Serialize(&tree), 1);
+    auto copy = std::make_unique<AppendingView>();
+    ASSERT_EQ(copy->Deserialize(&tree), 1);
+    ASSERT_EQ(copy->DeserializeInputs(&tree), 1);
+    ASSERT_EQ(copy->DeserializeHosts(&tree), 1);
+    std::string inputs, flags;
+    for (auto* it = copy->GetInputs()->GetHead(); it; it = it->next)
+        inputs += std::string(it->element->Signature) + (it->element->Selected ? "+ " : "- ");
+    for (char on : copy->GetInputFlags())
+        flags += on ? '+' : '-';
+    EXPECT_EQ(inputs, "S1+ S2- S3+ S1+ S2- S3+ ");
+    EXPECT_EQ(flags, "+-++-+");
+    std::string hosts;
+    for (auto* it = copy->GetHosts()->GetHead(); it; it = it->next)
+        hosts += std::string(it->element->GetHostName()) + "/" +
+                 it->element->GetInputs()->GetHead()->element->GetInputSignature() + " ";
+    EXPECT_EQ(hosts, "A/S1 B/S3 A/S1 B/S3 ");
+    copy.reset();
+}
+
 // A view read back notes, for each host in order, its inputs that have a
 // report with their view entries and their newest report's counts; the
 // analysed view it came from has no note, and clearing the copy drops it.
