@@ -4,6 +4,7 @@
 // progress window over real searches and the whole path from adding a
 // command through the dialogs to its finished search.
 #include "ClientTestSupport.h"
+#include "SCA_ClientUpdateLock.h"
 #include "SCA_DataLabelEx.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_DupDlg.h"
@@ -81,7 +82,10 @@ private:
             if (!m_stray.isValid()) {
                 m_stray.start();
             } else if (m_stray.elapsed() > 3000) {
-                m_unexpected << QString(cls) + "|" + modal->windowTitle();
+                QString text;
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    text = "|" + box->text();
+                m_unexpected << QString(cls) + "|" + modal->windowTitle() + text;
                 m_stray.invalidate();
                 if (auto* d = qobject_cast<QDialog*>(modal))
                     d->reject();
@@ -537,14 +541,17 @@ void ClientCommandOpsTest::ExportStopsAtTheFirstMissingCommand()
     QCOMPARE(g_chooserStart, QString::fromStdString(TestDirs().clientHome().string()));
     QCOMPARE(XmlFiles(all), (QStringList{"Exp One.xml", "Exp Three.xml", "Exp Two.xml"}));
     QVERIFY(SelectedNames().isEmpty());
-    // The second one goes from the server while the view still shows it.
+    // The second one goes from the server while the view still shows it:
+    // the window's polls are held meanwhile, else one of them could drop
+    // it from the view before the export reads the selection.
     fs::path part = TestDirs().sandbox() / "export_part";
     fs::create_directories(part);
+    SCA_ClientUpdateLock hold(g_window);
     QVERIFY(SelectRows({"Exp One", "Exp Two", "Exp Three"}));
     QVERIFY(Proto()->DeleteCommand(FindCommand("Exp Two")));
     ModalScript script({ChooseDirectory(part.string())});
     g_window->ExportCommand();
-    QVERIFY(script.Unexpected().isEmpty());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     QCOMPARE(script.Seen().size(), 1);
     QCOMPARE(XmlFiles(part), QStringList{"Exp One.xml"});
     QCOMPARE(SelectedNames().size(), 3);
@@ -561,7 +568,7 @@ void ClientCommandOpsTest::ExportRefusesAServerNameThatIsNoFileName()
     QVERIFY(SelectRows({"Plain", "../x", "After"}));
     ModalScript script({ChooseDirectory(inner.string())});
     g_window->ExportCommand();
-    QVERIFY(script.Unexpected().isEmpty());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     QCOMPARE(script.Seen().size(), 1);  // no "Export Successfully Completed"
     QCOMPARE(XmlFiles(outer), (QStringList{"inner", "inner/Plain.xml"}));
     QTRY_VERIFY(ConsoleCount("Invalid file name for command - ../x") == 1);
@@ -619,7 +626,7 @@ void ClientCommandOpsTest::ImportSkipsKnownNamesAndStopsAtABrokenFile()
     ModalScript script({ChooseFiles(dir.string(), {"b1.xml", "b2.xml", "b3.xml"})});
     g_window->ImportCommand();
     QCOMPARE(script.Seen().size(), 1);
-    QVERIFY(script.Unexpected().isEmpty());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     QVERIFY(FindCommand("Imp Before Broken") != SCA_NONE);
     QCOMPARE(FindCommand("Imp After Broken"), SCA_NONE);
     QTRY_VERIFY(ConsoleCount("Cannot load XML command file - " + QString::fromStdString((dir / "b2.xml").string())) ==
@@ -637,7 +644,7 @@ void ClientCommandOpsTest::StartOneFollowsItStartTwoDoesNot()
         ModalScript script({});
         QTest::keyClick(g_window->GetCommandView(), Qt::Key_F9);
         QVERIFY(script.Seen().isEmpty());
-        QVERIFY(script.Unexpected().isEmpty());
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     }
     for (SCA_ULONG id : {first, second}) {
         SCA_ULONG s = StatusOf(id);
@@ -650,7 +657,7 @@ void ClientCommandOpsTest::StartOneFollowsItStartTwoDoesNot()
     ModalScript script({CloseProgress(), AnyResults()});
     g_window->StartInParallel();
     QCOMPARE(script.Seen().value(0), QString("SCA_DupProcessDlg|Start First|"));
-    QVERIFY(script.Unexpected().isEmpty());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     QCOMPARE(g_window->GetUpdateLock(), 0);
     Proto()->StopCommand(first);
     QVERIFY(WaitFinished(first));
@@ -691,7 +698,7 @@ void ClientCommandOpsTest::DoubleClick()
     ModalScript script(progress ? QList<Step>{CloseProgress()} : QList<Step>{AnyResults()});
     emit g_window->GetCommandView()->itemDoubleClicked(row, 1);
     QCOMPARE(script.Seen().value(0).startsWith("SCA_DupProcessDlg|" + QString::fromStdString(name)), progress);
-    QVERIFY(script.Unexpected().isEmpty());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     // The report is opened for the command's own row.
     if (!progress)
         QCOMPARE(SelectedNames(), QStringList{QString::fromStdString(name)});
@@ -1077,7 +1084,7 @@ void ClientCommandOpsTest::AddedThroughTheDialogsAndStartedWithF9()
         ModalScript script({Entry("Main Path"), CommandDialog(tree)});
         g_window->AddCommand();
         QVERIFY(script.Done());
-        QVERIFY(script.Unexpected().isEmpty());
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
     }
     SCA_ULONG id = FindCommand("Main Path");
     QVERIFY(id != SCA_NONE);

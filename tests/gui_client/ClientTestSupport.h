@@ -51,14 +51,20 @@ inline void WriteFile(const fs::path& path, const std::string& text)
 }
 
 // A console pelmrs on a chosen port (0: a free one), its data root under the
-// sandbox.
+// sandbox. A free port drawn can still be taken by a test beside this one
+// before the server listens on it: the server then starts again on
+// another.
 class Server {
 public:
     explicit Server(const std::string& name, int port = 0) : m_home(TestDirs().sandbox() / name)
     {
         fs::create_directories(m_home);
-        m_port = port ? port : pelmr_test::FreePort();
-        Start();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_port = port ? port : pelmr_test::FreePort();
+            Start();
+            if (m_started || port || Output().find("Address already in use") == std::string::npos)
+                break;
+        }
     }
 
     void Start()
