@@ -3,11 +3,17 @@
 #include "SCA_DupCommand.h"
 
 #include "SCA_DataRoot.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupReportManager.h"
 #include "SCA_Escape.h"
 #include "SCA_HttpDecode.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
+#include "SCA_SppUserList.h"
+#include "SCA_Sync.h"
+#include "SCA_WebSessionTable.h"
 #include "SPP_Config.h"
+#include "SPP_UserPermission.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,8 +58,9 @@ SCA_DupWebSrv::~SCA_DupWebSrv()
     DestroyWebTasks();
 }
 
-int SCA_DupWebSrv::AddWebCommand(const char* name, SCA_DupWebHandler handler, int needsSession)
+int SCA_DupWebSrv::AddWebCommand(const tagSCA_DUP_WEB_CMD& page)
 {
+    const char* name = page.name;
     if (!name || !*name || std::strlen(name) > SCA_HTTP_TEXT_SIZE) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc command - %s", name ? name : "");
         return 0;
@@ -62,11 +69,22 @@ int SCA_DupWebSrv::AddWebCommand(const char* name, SCA_DupWebHandler handler, in
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: Duplicate command name - %s", name);
         return 0;
     }
-    tagSCA_DUP_WEB_CMD cmd;
-    std::memcpy(cmd.name, name, std::strlen(name) + 1);
-    cmd.needsSession = needsSession;
-    cmd.handler = handler;
-    m_pages.push_back(cmd);
+    // A page open to anyone names no operation; a session page names what
+    // it needs.
+    bool open = page.access == SCA_PELIMOR_ANYONE;
+    bool names = page.access != 0 && !open;
+    for (SCA_ULONG op : page.ops) {
+        if (op == SCA_DUP_WEB_NO_OP)
+            continue;
+        names = true;
+        if (op > SCA_DUP_WEB_NO_OP || open)
+            names = false;
+    }
+    if (page.needsSession ? !names : !open) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: the page names no valid access - %s", name);
+        return 0;
+    }
+    m_pages.push_back(page);
     return 1;
 }
 
@@ -97,6 +115,77 @@ int SCA_DupWebSrv::CheckRequestSession(tagSCA_HTTP_WEB_DATA* web)
     web->sessionValid = 1;
     std::memcpy(web->sessionId, id.c_str(), id.size() + 1);
     return 1;
+}
+
+SCA_ULONG SCA_DupWebSrv::GetSessionRights(tagSCA_HTTP_WEB_DATA* web)
+{
+    SCA_WebSessionUser owner;
+    if (!web->sessionValid || !m_ctrl->GetWebSessions()->Check(web->sessionId, &owner))
+        return 0;
+    if (owner.allRights)
+        return SCA_PERM_ALL_BITS;
+    if (owner.userId == SCA_NONE)
+        return 0;
+    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_SppUser* user = nullptr;
+    if (!m_userConfig->GetUserList()->GetUser(owner.userId, &user) || !user)
+        return 0;
+    return user->GetPermissions() & SCA_PERM_ALL_BITS;
+}
+
+int SCA_DupWebSrv::IsPageAllowed(const tagSCA_DUP_WEB_CMD& page, SCA_ULONG rights, SCA_ULONG* denied)
+{
+    *denied = 0;
+    bool named = page.access != 0;
+    for (SCA_ULONG op : page.ops) {
+        if (op == SCA_DUP_WEB_NO_OP)
+            continue;
+        if (op > SCA_DUP_WEB_NO_OP)
+            return 0;
+        named = true;
+        const SCA_PelimorOperation& row = SCA_PelimorOperation::GetTable()[op];
+        if (!SCA_PelimorOperation::IsKnownAccess(row.access))
+            return 0;
+        // As the protocol server asks: one of the operation's bits.
+        SCA_ULONG need = row.Rights();
+        if (need && !(rights & need)) {
+            *denied = need & (~need + 1);
+            return 0;
+        }
+    }
+    if (!named)
+        return 0;
+    if (page.access == SCA_PELIMOR_ANYONE || page.access == SCA_PELIMOR_ANY_USER || page.access == 0)
+        return 1;
+    if (page.access & ~SCA_PERM_ALL_BITS)
+        return 0;
+    SCA_ULONG missing = page.access & ~rights;
+    if (missing) {
+        *denied = missing & (~missing + 1);
+        return 0;
+    }
+    return 1;
+}
+
+int SCA_DupWebSrv::DeniedPage(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG denied)
+{
+    std::string what = denied ? SPP_GetUserPermissionName(denied) : "this page";
+    std::string user;
+    if (web->sessionValid)
+        m_ctrl->GetWebSessions()->Check(web->sessionId, &user);
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: permission to '%s' has been denied to %s", what.c_str(),
+               SCA_ShownText(user).c_str());
+    return ErrorPage(web, 403, ("Permission to '" + what + "' has been denied.").c_str());
+}
+
+int SCA_DupWebSrv::CheckPageRights(tagSCA_HTTP_WEB_DATA* web, const char* pageName)
+{
+    const tagSCA_DUP_WEB_CMD* page = FindWebCommand(pageName);
+    SCA_ULONG denied = 0;
+    if (page && IsPageAllowed(*page, GetSessionRights(web), &denied))
+        return 1;
+    DeniedPage(web, denied);
+    return 0;
 }
 
 int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* reply)
@@ -158,6 +247,11 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
             return ErrorPage(&web, 403, "Session ID is missing.");
         if (session < 0)
             return ErrorPage(&web, 403, "Session ID is invalid.");
+        // The rights are read now, not at the login: a user changed or
+        // deleted meanwhile has what the user list says.
+        SCA_ULONG denied = 0;
+        if (!IsPageAllowed(*cmd, GetSessionRights(&web), &denied))
+            return DeniedPage(&web, denied);
     }
     return cmd->handler ? (this->*(cmd->handler))(&web) : 0;
 }
@@ -242,6 +336,10 @@ int SCA_DupWebSrv::SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
             return ErrorPage(web, 403, "Session ID is missing.");
         if (session < 0)
             return ErrorPage(web, 403, "Session ID is invalid.");
+        // A generated file needs the rights of the page that writes it.
+        std::string log = std::string(m_productConfig->GetReportFilePrefix()) + "_message_log.txt";
+        if (log == name && !CheckPageRights(web, "save_message_log"))
+            return 1;
         dir = GetPrivateFilesDir();
     } else {
         dir = m_productConfig->GetHttpdDir();
@@ -269,13 +367,55 @@ int SCA_DupWebSrv::SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
         return ErrorPage(web, 403, "Session ID is missing.");
     if (session < 0)
         return ErrorPage(web, 403, "Session ID is invalid.");
+    if (!CheckPageRights(web, "view_report"))
+        return 1;
     const char* name = rest && rest[0] == '/' ? rest + 1 : "";
     if (!IsServableName(name))
         return ErrorPage(web, 404, "Invalid HTTP Resource Name");
-    const char* dir = m_userConfig->GetReportsDirectory();
-    if (!dir || !*dir || !OpenServedFile(web, dir, name))
+    // Only what the store lists or this server wrote for download: the
+    // directory may hold anything else.
+    if (!IsServedReportFile(name))
+        return ErrorPage(web, 404, "Report file does not exist");
+    std::string dir;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        dir = m_userConfig->GetReportsDirectory();
+    }
+    if (dir.empty() || !OpenServedFile(web, dir.c_str(), name))
         return ErrorPage(web, 404, "Report file does not exist");
     web->reply->data.SetContentType(SCA_HttpContentType(name));
     web->reply->AddHeader("Cache-Control", "no-store");
     return 1;
+}
+
+int SCA_DupWebSrv::IsServedReportFile(const char* name)
+{
+    // "report_" + the id in six or more digits + ".bkr", as the store names
+    // its files, for an id its index lists.
+    static const std::string kPrefix = "report_", kSuffix = ".bkr";
+    std::string text(name);
+    if (text.size() > kPrefix.size() + kSuffix.size() && text.compare(0, kPrefix.size(), kPrefix) == 0
+        && text.compare(text.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0) {
+        std::string digits = text.substr(kPrefix.size(), text.size() - kPrefix.size() - kSuffix.size());
+        if (digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos) {
+            unsigned long long id = std::stoull(digits);
+            char expected[64];
+            std::snprintf(expected, sizeof(expected), "report_%.6llu.bkr", id);
+            if (id < SCA_NONE && text == expected && m_reportManager->IsReportExists(0, static_cast<SCA_ULONG>(id)))
+                return 1;
+        }
+    }
+    std::lock_guard<std::mutex> guard(m_writtenLock);
+    for (const std::string& written : m_writtenReportFiles)
+        if (written == text)
+            return 1;
+    return 0;
+}
+
+void SCA_DupWebSrv::NoteReportFileWritten(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(m_writtenLock);
+    m_writtenReportFiles.push_back(name);
+    while (m_writtenReportFiles.size() > kWrittenReportFilesKept)
+        m_writtenReportFiles.pop_front();
 }

@@ -35,8 +35,10 @@
 
 #include "SCA_HttpServer.h"
 #include "SCA_List.h"
+#include "SCA_PelimorOperation.h"
 #include "SCA_WebReportLocks.h"
 
+#include <deque>
 #include <mutex>
 #include <map>
 #include <memory>
@@ -63,13 +65,31 @@ class SCA_DupWebSrv;
 // A page handler: 1 when the reply holds the answer, 0 for none (404).
 typedef int (SCA_DupWebSrv::*SCA_DupWebHandler)(tagSCA_HTTP_WEB_DATA* web);
 
-// One page of the page table.
+// The most control-port operations one page names, and an unused slot.
+constexpr std::size_t SCA_DUP_WEB_PAGE_OPS = 2;
+constexpr SCA_ULONG SCA_DUP_WEB_NO_OP = SCA_PELIMOR_OP_COUNT;
+
+// One page of the page table (SCA_DupWebSrvPages.cpp): what the dispatcher
+// checks before the handler runs, once, as the protocol server checks its
+// operations table.
+//   - needsSession: the session cookie must name a live session;
+//   - ops: the control-port operations the page does the work of; the
+//     caller needs the access of each, as the protocol server asks it (one
+//     of an operation's permission bits; none for SCA_PELIMOR_ANYONE and
+//     SCA_PELIMOR_ANY_USER);
+//   - access: SCA_PELIMOR_ANYONE (a page without a session), SCA_PELIMOR_ANY_USER
+//     (any logged-in user), or permission bits the caller needs all of on
+//     top of the operations' (what no single operation carries).
+// A session page that names neither an operation nor an access is refused
+// to everybody.
 struct tagSCA_DUP_WEB_CMD {
-    char name[SCA_HTTP_TEXT_SIZE + 1] = {};
-    int needsSession = 0;
+    const char* name = "";
     // Null for a page this build does not serve: answered 404 (after the
-    // session check).
+    // checks).
     SCA_DupWebHandler handler = nullptr;
+    int needsSession = 0;
+    SCA_ULONG ops[SCA_DUP_WEB_PAGE_OPS] = {SCA_DUP_WEB_NO_OP, SCA_DUP_WEB_NO_OP};
+    SCA_ULONG access = 0;
 };
 
 class SCA_DupWebSrv : public SCA_HttpServer {
@@ -81,8 +101,11 @@ public:
     // Reads host and user name and registers the page table in order. 1, or
     // 0 at the first page that cannot be registered (reported).
     int InitWebCommands();
-    // Registers one page; 0 for a name registered before (reported).
-    int AddWebCommand(const char* name, SCA_DupWebHandler handler, int needsSession);
+    // The page table, in registration order.
+    static const tagSCA_DUP_WEB_CMD* GetPageTable(std::size_t* count);
+    // Registers one page (the name must outlive the server); 0 for a name
+    // registered before or a session page that names no access (reported).
+    int AddWebCommand(const tagSCA_DUP_WEB_CMD& page);
     // The page record of a name, or null.
     const tagSCA_DUP_WEB_CMD* FindWebCommand(const char* name) const;
 
@@ -97,6 +120,19 @@ public:
     // Reads the session cookie and checks it: 1 (web->sessionValid and
     // web->sessionId set), 0 no cookie, -1 a refused one.
     int CheckRequestSession(tagSCA_HTTP_WEB_DATA* web);
+    // The permission bits of the request's session, looked up now: every
+    // bit for the server's own account, its server user's for a system
+    // account, 0 without a session or for a user no longer listed.
+    SCA_ULONG GetSessionRights(tagSCA_HTTP_WEB_DATA* web);
+    // 1 when rights pass the page's checks; otherwise 0 with the first
+    // missing permission bit in *denied (0 for a page that names no access).
+    static int IsPageAllowed(const tagSCA_DUP_WEB_CMD& page, SCA_ULONG rights, SCA_ULONG* denied);
+    // Answers the refusal of a right (403) and reports it; 1.
+    int DeniedPage(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG denied);
+    // 1 when the request's session passes the checks of the named page;
+    // otherwise answers the refusal and 0. For what a page serves under
+    // another page's rights (files it wrote).
+    int CheckPageRights(tagSCA_HTTP_WEB_DATA* web, const char* pageName);
 
     // --- Login, logout and form tokens (SCA_DupWebSrvSession.cpp).
     // "login": the form (GET) and its check (POST); a success makes a new
@@ -267,6 +303,10 @@ public:
     int ShowSettings(tagSCA_HTTP_WEB_DATA* web);
     int BackupConfiguration(tagSCA_HTTP_WEB_DATA* web);
     int RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web);
+    // The restore needs every right the parts it changes carry, as the
+    // control port asks them of a configuration sent whole; 1, or 0 with the
+    // refusal answered.
+    int CheckRestoreRights(tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* restored);
     int ServerOptions(tagSCA_HTTP_WEB_DATA* web);
     int SetupPorts(tagSCA_HTTP_WEB_DATA* web);
     int SetupLogin(tagSCA_HTTP_WEB_DATA* web);
@@ -295,6 +335,11 @@ public:
     static int EnsurePrivateFilesDir();
     // 1 when the name may be looked up in a served directory (see above).
     static int IsServableName(const char* name);
+    // 1 when "reports/<name>" may serve the file: a report file of an id the
+    // local store's index lists, or one of the last files the pages wrote
+    // into the reports directory for download (saved reports, analyses).
+    int IsServedReportFile(const char* name);
+    void NoteReportFileWritten(const std::string& name);
 
     SCA_PelimorCtrl* GetController() { return m_ctrl; }
     SPP_Config* GetConfig() { return m_productConfig; }
@@ -336,6 +381,11 @@ private:
     std::mutex m_webTaskLock;  // guards m_webTasks
     SCA_List<SCA_WebTask*> m_webTasks;
     std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
+    static constexpr std::size_t kWrittenReportFilesKept = 256;
+    std::mutex m_writtenLock;  // guards m_writtenReportFiles
+    // The names of files the pages wrote into the reports directory, newest
+    // at the back.
+    std::deque<std::string> m_writtenReportFiles;
 };
 
 // A save of the user configuration holds the configuration lock while it

@@ -341,6 +341,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
             AddErrorMessage(page, 200, 1, "%s", kErrors[type]);
             return 1;
         }
+        NoteReportFileWritten(name);
         if (!page->OpenPage(kTitles[type]))
             return 0;
         AddPageHeader(web);

@@ -1,6 +1,10 @@
 // The page table: every page of the web interface, in registration order,
-// with its handler and whether it needs a session. A page whose handler is
-// still null is registered (so its session rule holds) and answered 404.
+// with its handler, whether it needs a session, and the control-port
+// operations whose rights it needs (see tagSCA_DUP_WEB_CMD). A page that
+// changes something needs the right of the operation that makes the same
+// change on the control port; a page that only shows needs what the
+// matching read operation needs. The status feeds the pages poll need the
+// session of the page that polls them.
 #include "SCA_DupWebSrv.h"
 
 #include "SCA_Owner.h"
@@ -9,13 +13,122 @@
 
 namespace {
 
-struct PageRow {
-    const char* name;
-    SCA_DupWebHandler handler;
-    int needsSession;
+#define OP(name) SCA_PELIMOR_OP_##name
+constexpr SCA_ULONG kNoOp = SCA_DUP_WEB_NO_OP;
+
+// Removal choices made in a report feed the removal task: they need the
+// right to run work besides the right to read the report. The server's own
+// login and the debug log (which names the server's files and paths) need
+// rights of their own beyond the operation that carries them.
+const tagSCA_DUP_WEB_CMD kPages[] = {
+        {"status", &SCA_DupWebSrv::ShowStatus, 1, {OP(GetStatusEx), kNoOp}, 0},
+        {"duplicates", &SCA_DupWebSrv::SearchDuplicates, 1, {OP(AddCommand), OP(StartCommand)}, 0},
+        {"commands", &SCA_DupWebSrv::GetCommandsXml, 1, {OP(GetCommandStatusList), kNoOp}, 0},
+        {"login", &SCA_DupWebSrv::Login, 0, {kNoOp, kNoOp}, SCA_PELIMOR_ANYONE},
+        {"command", &SCA_DupWebSrv::ShowCommandStatus, 1, {OP(GetCommandStatusFull), kNoOp}, 0},
+        {"command_status", &SCA_DupWebSrv::GetCommandStatusXml, 1, {OP(GetCommandStatusFull), kNoOp}, 0},
+        {"start_command", &SCA_DupWebSrv::StartCommand, 1, {OP(StartCommand), kNoOp}, 0},
+        {"stop_command", &SCA_DupWebSrv::StopCommand, 1, {OP(StopCommand), kNoOp}, 0},
+        {"start_all_commands", &SCA_DupWebSrv::StartAllCommands, 1, {OP(StartCommand), kNoOp}, 0},
+        {"stop_all_commands", &SCA_DupWebSrv::StopAllCommands, 1, {OP(StopAllTasks), kNoOp}, 0},
+        {"command_errors", &SCA_DupWebSrv::ShowCommandErrors, 1, {OP(GetCommandErrorsObj), kNoOp}, 0},
+        {"save_command_errors", &SCA_DupWebSrv::SaveCommandErrors, 1, {OP(GetCommandErrorsObj), kNoOp}, 0},
+        {"task", &SCA_DupWebSrv::ShowTaskStatus, 1, {OP(GetTaskStatusLabels), kNoOp}, 0},
+        {"task_status", &SCA_DupWebSrv::GetTaskStatusXml, 1, {OP(GetTaskStatusLabels), kNoOp}, 0},
+        {"stop_task", &SCA_DupWebSrv::StopTask, 1, {OP(StopTask), kNoOp}, 0},
+        {"task_errors", &SCA_DupWebSrv::ShowTaskErrors, 1, {OP(GetTaskStatusLabels), kNoOp}, 0},
+        {"save_task_errors", &SCA_DupWebSrv::SaveTaskErrors, 1, {OP(GetTaskStatusLabels), kNoOp}, 0},
+        {"command_results", &SCA_DupWebSrv::CommandResults, 1, {OP(GetCommandReportObj), kNoOp}, 0},
+        {"report_details", &SCA_DupWebSrv::ReportDetails, 1, {OP(GetReportInfoObj), kNoOp}, 0},
+        {"save_report", &SCA_DupWebSrv::SaveReport, 1, {OP(GetReportObj), OP(AddReportObj)}, 0},
+        {"add_command", &SCA_DupWebSrv::AddCommand, 1, {OP(AddCommand), kNoOp}, 0},
+        {"edit_command", &SCA_DupWebSrv::EditCommand, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"edit_command_options", &SCA_DupWebSrv::EditCommandOptions, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_add_dir", &SCA_DupWebSrv::CommandAddDir, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_edit_dir", &SCA_DupWebSrv::CommandEditDir, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_delete_dir", &SCA_DupWebSrv::CommandDeleteDir, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_delete_dirs", &SCA_DupWebSrv::CommandDeleteDirs, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_edit_exclude_dirs", &SCA_DupWebSrv::CommandEditExcludeDirs, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_add_exclude_dir", &SCA_DupWebSrv::CommandAddExcludeDir, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_edit_exclude_dir", &SCA_DupWebSrv::CommandEditExcludeDir, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_delete_exclude_dir", &SCA_DupWebSrv::CommandDeleteExcludeDir, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"command_delete_exclude_dirs", &SCA_DupWebSrv::CommandDeleteExcludeDirs, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"rename_command", &SCA_DupWebSrv::RenameCommand, 1, {OP(RenameCommand), kNoOp}, 0},
+        {"delete_command", &SCA_DupWebSrv::DeleteCommand, 1, {OP(DeleteCommand), kNoOp}, 0},
+        {"edit_command_rules", &SCA_DupWebSrv::EditCommandRules, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"add_command_rule", &SCA_DupWebSrv::AddCommandRule, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"edit_command_rule", &SCA_DupWebSrv::EditCommandRule, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"delete_command_rule", &SCA_DupWebSrv::DeleteCommandRule, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"rule_select_category", &SCA_DupWebSrv::RuleSelectCategory, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"plugin_get_categories", &SCA_DupWebSrv::PluginGetCategories, 0, {kNoOp, kNoOp}, SCA_PELIMOR_ANYONE},
+        {"rule_select_attributes", &SCA_DupWebSrv::RuleSelectAttributes, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"rule_select_exif_tag", &SCA_DupWebSrv::RuleSelectExifTag, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"edit_command_actions", &SCA_DupWebSrv::EditCommandActions, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"add_command_action", &SCA_DupWebSrv::AddCommandAction, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"edit_command_action", &SCA_DupWebSrv::EditCommandAction, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"delete_command_action", &SCA_DupWebSrv::DeleteCommandAction, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"edit_action_rules", &SCA_DupWebSrv::EditActionRules, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"add_action_rule", &SCA_DupWebSrv::AddActionRule, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"edit_action_rule", &SCA_DupWebSrv::EditActionRule, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"delete_action_rule", &SCA_DupWebSrv::DeleteActionRule, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"action_rule_select_category", &SCA_DupWebSrv::ActionRuleSelectCategory, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"action_rule_select_attributes", &SCA_DupWebSrv::ActionRuleSelectAttributes, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"action_rule_select_exif_tag", &SCA_DupWebSrv::ActionRuleSelectExifTag, 1, {OP(SetCommandObj), kNoOp}, 0},
+        {"periodic_jobs", &SCA_DupWebSrv::ShowPeriodicJobs, 1, {OP(GetPeriodicJobsObj), kNoOp}, 0},
+        {"get_jobs_status", &SCA_DupWebSrv::GetJobsStatusXml, 1, {OP(GetPeriodicJobsObj), kNoOp}, 0},
+        {"add_job", &SCA_DupWebSrv::AddJob, 1, {OP(AddPeriodicJobObj), kNoOp}, 0},
+        {"edit_job", &SCA_DupWebSrv::EditJob, 1, {OP(SetPeriodicJobObj), kNoOp}, 0},
+        {"enable_job", &SCA_DupWebSrv::EnableJob, 1, {OP(SetPeriodicJobObj), kNoOp}, 0},
+        {"disable_job", &SCA_DupWebSrv::DisableJob, 1, {OP(SetPeriodicJobObj), kNoOp}, 0},
+        {"enable_all_jobs", &SCA_DupWebSrv::EnableAllJobs, 1, {OP(SetPeriodicJobObj), kNoOp}, 0},
+        {"disable_all_jobs", &SCA_DupWebSrv::DisableAllJobs, 1, {OP(SetPeriodicJobObj), kNoOp}, 0},
+        {"delete_job", &SCA_DupWebSrv::DeleteJob, 1, {OP(DeletePeriodicJob), kNoOp}, 0},
+        {"delete_all_jobs", &SCA_DupWebSrv::DeleteAllJobs, 1, {OP(DeleteAllPeriodicJobs), kNoOp}, 0},
+        {"view_reports", &SCA_DupWebSrv::ViewReports, 1, {OP(GetReportIndexObj), kNoOp}, 0},
+        {"view_report", &SCA_DupWebSrv::ViewReport, 1, {OP(GetReportObj), kNoOp}, 0},
+        {"view_dup_set", &SCA_DupWebSrv::ViewDupSet, 1, {OP(GetReportObj), kNoOp}, 0},
+        {"set_original_file", &SCA_DupWebSrv::SetOriginalFile, 1, {OP(GetReportObj), OP(StartCommand)}, 0},
+        {"set_removal_action", &SCA_DupWebSrv::SetRemovalAction, 1, {OP(GetReportObj), OP(StartCommand)}, 0},
+        {"select_removal_actions", &SCA_DupWebSrv::SelectRemovalActions, 1, {OP(GetReportObj), OP(StartCommand)}, 0},
+        {"clear_removal_actions", &SCA_DupWebSrv::ClearRemovalActions, 1, {OP(GetReportObj), OP(StartCommand)}, 0},
+        {"execute_removal_actions", &SCA_DupWebSrv::ExecuteRemovalActions, 1, {OP(GetReportObj), OP(StartCommand)}, 0},
+        {"delete_report", &SCA_DupWebSrv::DeleteReport, 1, {OP(DeleteReport), kNoOp}, 0},
+        {"delete_reports", &SCA_DupWebSrv::DeleteReports, 1, {OP(DeleteReport), kNoOp}, 0},
+        {"analyze_reports", &SCA_DupWebSrv::AnalyzeReports, 1, {OP(AnalyzeReports), kNoOp}, 0},
+        {"backup_configuration", &SCA_DupWebSrv::BackupConfiguration, 1, {OP(GetUserConfig), kNoOp}, 0},
+        {"restore_configuration", &SCA_DupWebSrv::RestoreConfiguration, 1, {OP(SetUserConfig), kNoOp}, 0},
+        {"server_options", &SCA_DupWebSrv::ServerOptions, 1, {OP(SetUserConfig), kNoOp}, 0},
+        {"setup_ports", &SCA_DupWebSrv::SetupPorts, 1, {OP(SetUserConfig), kNoOp}, 0},
+        {"setup_login", &SCA_DupWebSrv::SetupLogin, 1, {OP(SetUserConfig), kNoOp}, SCA_PERM_USERS},
+        {"setup_smtp", &SCA_DupWebSrv::SetupSmtp, 1, {OP(SetupSmtpServer), kNoOp}, 0},
+        {"test_smtp", &SCA_DupWebSrv::TestSmtp, 1, {OP(TestSmtpServer), kNoOp}, 0},
+        {"setup_odbc", &SCA_DupWebSrv::SetupOdbc, 1, {OP(SetUserConfig), kNoOp}, 0},
+        {"test_odbc", &SCA_DupWebSrv::TestOdbc, 1, {OP(GetUserConfig), kNoOp}, 0},
+        {"restart_server", &SCA_DupWebSrv::RestartServer, 1, {OP(RestartServer), kNoOp}, 0},
+        {"message_console", &SCA_DupWebSrv::MessageConsole, 1, {OP(GetDebugLog), kNoOp}, SCA_PERM_SERVER},
+        {"save_message_log", &SCA_DupWebSrv::SaveMessageLog, 1, {OP(GetDebugLog), kNoOp}, SCA_PERM_SERVER},
+        {"clear_message_log", &SCA_DupWebSrv::ClearMessageLog, 1, {OP(ClearDebugLog), kNoOp}, 0},
+        {"help", &SCA_DupWebSrv::Help, 1, {kNoOp, kNoOp}, SCA_PELIMOR_ANY_USER},
+        {"settings", &SCA_DupWebSrv::ShowSettings, 1, {kNoOp, kNoOp}, SCA_PELIMOR_ANY_USER},
+        {"about", &SCA_DupWebSrv::About, 1, {OP(GetServerInfo), kNoOp}, 0},
+        {"set_oem_info", &SCA_DupWebSrv::SetOemInfo, 1, {OP(SetProductConfig), kNoOp}, 0},
+        {"wtask", &SCA_DupWebSrv::ShowWebTask, 1, {OP(GetReportObj), kNoOp}, 0},
+        {"wtask_status", &SCA_DupWebSrv::GetWebTaskStatus, 0, {kNoOp, kNoOp}, SCA_PELIMOR_ANYONE},
+        // Ends the session of the request; checks the session itself so that
+        // a stale cookie still leads back to the root page.
+        {"logout", &SCA_DupWebSrv::Logout, 0, {kNoOp, kNoOp}, SCA_PELIMOR_ANYONE},
 };
 
+#undef OP
+
 } // namespace
+
+const tagSCA_DUP_WEB_CMD* SCA_DupWebSrv::GetPageTable(std::size_t* count)
+{
+    if (count)
+        *count = sizeof(kPages) / sizeof(kPages[0]);
+    return kPages;
+}
 
 int SCA_DupWebSrv::InitWebCommands()
 {
@@ -25,106 +138,8 @@ int SCA_DupWebSrv::InitWebCommands()
         m_userName[0] = 0;
     m_systemAccount = std::strcmp(m_userName, "SYSTEM") == 0 ? 1 : 0;
 
-    static const PageRow kPages[] = {
-        {"status", &SCA_DupWebSrv::ShowStatus, 1},
-        {"duplicates", &SCA_DupWebSrv::SearchDuplicates, 1},
-        {"commands", &SCA_DupWebSrv::GetCommandsXml, 0},
-        {"login", &SCA_DupWebSrv::Login, 0},
-        {"command", &SCA_DupWebSrv::ShowCommandStatus, 1},
-        {"command_status", &SCA_DupWebSrv::GetCommandStatusXml, 0},
-        {"start_command", &SCA_DupWebSrv::StartCommand, 1},
-        {"stop_command", &SCA_DupWebSrv::StopCommand, 1},
-        {"start_all_commands", &SCA_DupWebSrv::StartAllCommands, 1},
-        {"stop_all_commands", &SCA_DupWebSrv::StopAllCommands, 1},
-        {"command_errors", &SCA_DupWebSrv::ShowCommandErrors, 1},
-        {"save_command_errors", &SCA_DupWebSrv::SaveCommandErrors, 1},
-        {"task", &SCA_DupWebSrv::ShowTaskStatus, 1},
-        {"task_status", &SCA_DupWebSrv::GetTaskStatusXml, 0},
-        {"stop_task", &SCA_DupWebSrv::StopTask, 1},
-        {"task_errors", &SCA_DupWebSrv::ShowTaskErrors, 1},
-        {"save_task_errors", &SCA_DupWebSrv::SaveTaskErrors, 1},
-        {"command_results", &SCA_DupWebSrv::CommandResults, 1},
-        {"report_details", &SCA_DupWebSrv::ReportDetails, 1},
-        {"save_report", &SCA_DupWebSrv::SaveReport, 1},
-        {"add_command", &SCA_DupWebSrv::AddCommand, 1},
-        {"edit_command", &SCA_DupWebSrv::EditCommand, 1},
-        {"edit_command_options", &SCA_DupWebSrv::EditCommandOptions, 1},
-        {"command_add_dir", &SCA_DupWebSrv::CommandAddDir, 1},
-        {"command_edit_dir", &SCA_DupWebSrv::CommandEditDir, 1},
-        {"command_delete_dir", &SCA_DupWebSrv::CommandDeleteDir, 1},
-        {"command_delete_dirs", &SCA_DupWebSrv::CommandDeleteDirs, 1},
-        {"command_edit_exclude_dirs", &SCA_DupWebSrv::CommandEditExcludeDirs, 1},
-        {"command_add_exclude_dir", &SCA_DupWebSrv::CommandAddExcludeDir, 1},
-        {"command_edit_exclude_dir", &SCA_DupWebSrv::CommandEditExcludeDir, 1},
-        {"command_delete_exclude_dir", &SCA_DupWebSrv::CommandDeleteExcludeDir, 1},
-        {"command_delete_exclude_dirs", &SCA_DupWebSrv::CommandDeleteExcludeDirs, 1},
-        {"rename_command", &SCA_DupWebSrv::RenameCommand, 1},
-        {"delete_command", &SCA_DupWebSrv::DeleteCommand, 1},
-        {"edit_command_rules", &SCA_DupWebSrv::EditCommandRules, 1},
-        {"add_command_rule", &SCA_DupWebSrv::AddCommandRule, 1},
-        {"edit_command_rule", &SCA_DupWebSrv::EditCommandRule, 1},
-        {"delete_command_rule", &SCA_DupWebSrv::DeleteCommandRule, 1},
-        {"rule_select_category", &SCA_DupWebSrv::RuleSelectCategory, 1},
-        {"plugin_get_categories", &SCA_DupWebSrv::PluginGetCategories, 0},
-        {"rule_select_attributes", &SCA_DupWebSrv::RuleSelectAttributes, 1},
-        {"rule_select_exif_tag", &SCA_DupWebSrv::RuleSelectExifTag, 1},
-        {"edit_command_actions", &SCA_DupWebSrv::EditCommandActions, 1},
-        {"add_command_action", &SCA_DupWebSrv::AddCommandAction, 1},
-        {"edit_command_action", &SCA_DupWebSrv::EditCommandAction, 1},
-        {"delete_command_action", &SCA_DupWebSrv::DeleteCommandAction, 1},
-        {"edit_action_rules", &SCA_DupWebSrv::EditActionRules, 1},
-        {"add_action_rule", &SCA_DupWebSrv::AddActionRule, 1},
-        {"edit_action_rule", &SCA_DupWebSrv::EditActionRule, 1},
-        {"delete_action_rule", &SCA_DupWebSrv::DeleteActionRule, 1},
-        {"action_rule_select_category", &SCA_DupWebSrv::ActionRuleSelectCategory, 1},
-        {"action_rule_select_attributes", &SCA_DupWebSrv::ActionRuleSelectAttributes, 1},
-        {"action_rule_select_exif_tag", &SCA_DupWebSrv::ActionRuleSelectExifTag, 1},
-        {"periodic_jobs", &SCA_DupWebSrv::ShowPeriodicJobs, 1},
-        {"get_jobs_status", &SCA_DupWebSrv::GetJobsStatusXml, 0},
-        {"add_job", &SCA_DupWebSrv::AddJob, 1},
-        {"edit_job", &SCA_DupWebSrv::EditJob, 1},
-        {"enable_job", &SCA_DupWebSrv::EnableJob, 1},
-        {"disable_job", &SCA_DupWebSrv::DisableJob, 1},
-        {"enable_all_jobs", &SCA_DupWebSrv::EnableAllJobs, 1},
-        {"disable_all_jobs", &SCA_DupWebSrv::DisableAllJobs, 1},
-        {"delete_job", &SCA_DupWebSrv::DeleteJob, 1},
-        {"delete_all_jobs", &SCA_DupWebSrv::DeleteAllJobs, 1},
-        {"view_reports", &SCA_DupWebSrv::ViewReports, 1},
-        {"view_report", &SCA_DupWebSrv::ViewReport, 1},
-        {"view_dup_set", &SCA_DupWebSrv::ViewDupSet, 1},
-        {"set_original_file", &SCA_DupWebSrv::SetOriginalFile, 1},
-        {"set_removal_action", &SCA_DupWebSrv::SetRemovalAction, 1},
-        {"select_removal_actions", &SCA_DupWebSrv::SelectRemovalActions, 1},
-        {"clear_removal_actions", &SCA_DupWebSrv::ClearRemovalActions, 1},
-        {"execute_removal_actions", &SCA_DupWebSrv::ExecuteRemovalActions, 1},
-        {"delete_report", &SCA_DupWebSrv::DeleteReport, 1},
-        {"delete_reports", &SCA_DupWebSrv::DeleteReports, 1},
-        {"analyze_reports", &SCA_DupWebSrv::AnalyzeReports, 1},
-        {"backup_configuration", &SCA_DupWebSrv::BackupConfiguration, 1},
-        {"restore_configuration", &SCA_DupWebSrv::RestoreConfiguration, 1},
-        {"server_options", &SCA_DupWebSrv::ServerOptions, 1},
-        {"setup_ports", &SCA_DupWebSrv::SetupPorts, 1},
-        {"setup_login", &SCA_DupWebSrv::SetupLogin, 1},
-        {"setup_smtp", &SCA_DupWebSrv::SetupSmtp, 1},
-        {"test_smtp", &SCA_DupWebSrv::TestSmtp, 1},
-        {"setup_odbc", &SCA_DupWebSrv::SetupOdbc, 1},
-        {"test_odbc", &SCA_DupWebSrv::TestOdbc, 1},
-        {"restart_server", &SCA_DupWebSrv::RestartServer, 1},
-        {"message_console", &SCA_DupWebSrv::MessageConsole, 1},
-        {"save_message_log", &SCA_DupWebSrv::SaveMessageLog, 1},
-        {"clear_message_log", &SCA_DupWebSrv::ClearMessageLog, 1},
-        {"help", &SCA_DupWebSrv::Help, 1},
-        {"settings", &SCA_DupWebSrv::ShowSettings, 1},
-        {"about", &SCA_DupWebSrv::About, 1},
-        {"set_oem_info", &SCA_DupWebSrv::SetOemInfo, 1},
-        {"wtask", &SCA_DupWebSrv::ShowWebTask, 1},
-        {"wtask_status", &SCA_DupWebSrv::GetWebTaskStatus, 0},
-        // Ends the session of the request; checks the session itself so that
-        // a stale cookie still leads back to the root page.
-        {"logout", &SCA_DupWebSrv::Logout, 0},
-    };
-    for (const PageRow& row : kPages)
-        if (!AddWebCommand(row.name, row.handler, row.needsSession))
+    for (const tagSCA_DUP_WEB_CMD& row : kPages)
+        if (!AddWebCommand(row))
             return 0;
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "SCA_WebPageText.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <shared_mutex>
 
@@ -41,6 +42,36 @@ void ForgetLastReports(SCA_DupWebSrv* srv, const std::set<SCA_ULONG>& ids)
             it->element->SetLastReportId(SCA_NONE);
             list->MarkChanged(it->element);
         }
+}
+
+// Reads the one "report_ids" field: ids in decimal, separated by ','. 0 for
+// a missing, repeated or malformed field.
+int ReadReportIds(SCA_ConfigObj* form, std::set<SCA_ULONG>* ids)
+{
+    SCA_ULONG count = 0;
+    for (SCA_ULONG i = 0; i < form->GetFieldCount(); ++i) {
+        SCA_Field* f = nullptr;
+        if (form->GetFieldByIndex(i, &f) && f && std::strcmp(f->GetName(), "report_ids") == 0)
+            ++count;
+    }
+    std::string text;
+    if (count != 1 || !form->GetField("report_ids", &text))
+        return 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string digits = text.substr(at, end - at);
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        unsigned long long id = std::stoull(digits);
+        if (id >= SCA_NONE)
+            return 0;
+        ids->insert(static_cast<SCA_ULONG>(id));
+        at = end + 1;
+    }
+    return !ids->empty();
 }
 
 } // namespace
@@ -161,9 +192,13 @@ int SCA_DupWebSrv::ShowDeleteReportsForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG re
     page->AddString("<form method='POST' action='delete_reports'>");
     page->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(this, web, nullptr).c_str());
     page->AddString("<input type='hidden' name='reports_mode' value='" SCA_FMT_UL "'>", reportsMode);
-    page->AddString("<input type='hidden' name='filter_active' value='%d'>", filterActive);
-    page->AddString("<input type='hidden' name='filter_mode' value='" SCA_FMT_UL "'>", filterMode);
-    page->AddString("<input type='hidden' name='filter_value' value='%s'>", filterValue);
+    // The answer deletes the reports the question counted, not what the
+    // filter selects by then.
+    std::string ids;
+    for (SCA_ListItem<SCA_DupReportInfo*>* it = reports.list.GetHead(); it; it = it->next)
+        if (it->element)
+            ids += (ids.empty() ? "" : ",") + std::to_string(it->element->GetReportId());
+    page->AddString("<input type='hidden' name='report_ids' value='%s'>", ids.c_str());
     page->AddString("<div class='error_message' style='margin-top: 160px; margin-bottom: 20px; font-weight: "
                     "normal;'>");
     page->AddString("<p>Are you sure you would like to delete the " SCA_FMT_UL " selected report%s?</p>", count,
@@ -188,15 +223,19 @@ int SCA_DupWebSrv::DeleteReports(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     SCA_ConfigObj* form = web->request->GetPostData();
     SCA_ULONG mode = Number(form, "reports_mode", 0);
-    SCA_LONG active = 0;
-    form->GetField("filter_active", &active);
-    SCA_ULONG column = Number(form, "filter_mode", 1);
-    std::string value = Text(form, "filter_value");
-    // The selection is made anew: the list may have changed since the
-    // question was asked.
-    ReportList reports;
-    m_reportManager->CopyReports(mode, active != 0, column, 0, value.c_str(), &reports.list);
     std::set<SCA_ULONG> ids;
+    if (!ReadReportIds(form, &ids)) {
+        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::DeleteReports: invalid report list");
+        return 1;
+    }
+    // Reports gone meanwhile are passed over.
+    ReportList reports;
+    for (SCA_ULONG id : ids) {
+        auto info = std::make_unique<SCA_DupReportInfo>();
+        if (m_reportManager->GetReportInfo(mode, id, info.get()) && reports.list.AddItemToTail(info.get(), id))
+            info.release();
+    }
+    ids.clear();
     for (SCA_ListItem<SCA_DupReportInfo*>* it = reports.list.GetHead(); it; it = it->next)
         if (it->element)
             ids.insert(it->element->GetReportId());

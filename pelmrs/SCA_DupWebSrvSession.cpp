@@ -165,6 +165,8 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
 
     int accepted = 0;
     const char* why = "wrong user name or password";
+    SCA_WebSessionUser owner;
+    owner.name = user;
     if (user.size() <= kLoginFieldMax && password.size() <= kLoginFieldMax
         && user.find('\0') == std::string::npos && password.find('\0') == std::string::npos) {
         std::string serverUser, serverPassword;
@@ -176,7 +178,12 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
             serverPassword = m_userConfig->GetServerPassword();
             SCA_SppUser* entry = nullptr;
             listed = m_userConfig->GetUserList()->GetUser(user.c_str(), &entry) && entry;
+            if (listed)
+                owner.userId = entry->GetUserId();
         }
+        // A system account carries the rights of its server user; the
+        // server's own account carries every right.
+        owner.allRights = !osLogon;
         if (osLogon) {
             // The system must accept the account and the server must list it.
             SCA_ULONG error = 0;
@@ -204,7 +211,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     Wipe(&password);
 
     char id[SCA_WEB_SESSION_ID_SIZE] = {};
-    if (accepted && !m_ctrl->GetWebSessions()->Create(user.c_str(), id, sizeof(id))) {
+    if (accepted && !m_ctrl->GetWebSessions()->Create(owner, id, sizeof(id))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::Login: cannot make a session");
         accepted = 0;
     }
@@ -241,11 +248,18 @@ int SCA_DupWebSrv::Logout(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::RenewAllSessions(tagSCA_HTTP_WEB_DATA* web, const char* userName)
 {
     SCA_WebSessionTable* sessions = m_ctrl->GetWebSessions();
+    // The browser goes on as whom it was: the server's own account under its
+    // new name, a system account as itself with its own rights.
+    SCA_WebSessionUser owner;
+    if (!web->sessionValid || !sessions->Check(web->sessionId, &owner))
+        owner = SCA_WebSessionUser{};
+    if (owner.allRights || owner.name.empty())
+        owner.name = userName ? userName : "";
     sessions->EndAll();
     web->sessionValid = 0;
     OPENSSL_cleanse(web->sessionId, sizeof(web->sessionId));
     char id[SCA_WEB_SESSION_ID_SIZE] = {};
-    if (!sessions->Create(userName, id, sizeof(id))) {
+    if (!sessions->Create(owner, id, sizeof(id))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: cannot make a session");
         web->reply->AddHeader("Set-Cookie", SessionCookie(nullptr, web->request->IsSecure()).c_str());
         return 0;

@@ -501,6 +501,8 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         if (!trial.GetStatus() || !trial.Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL))
             return p.Error("Cannot restore product configuration.");
     }
+    if (!CheckRestoreRights(web, &obj))
+        return 1;
     if (!p.StopAllTasks())
         return 1;
 
@@ -543,6 +545,42 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file");
     p.Page()->RedirectTo("restart_server");
+    return 1;
+}
+
+int SCA_DupWebSrv::CheckRestoreRights(tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* restored)
+{
+    // The restore takes the file's lists whole: a list the file lacks is
+    // emptied, so it counts as an empty one.
+    static const char* const kLists[] = {"CommandList", "PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"};
+    auto failed = [&]() {
+        AddErrorMessage(&web->reply->page, 200, 1, "Cannot restore product configuration.");
+        return 0;
+    };
+    std::unique_ptr<SCA_ConfigObj> incoming(restored->CloneObj());
+    if (!incoming)
+        return failed();
+    for (const char* name : kLists) {
+        SCA_ConfigObj* present = nullptr;
+        if (!incoming->GetField(name, &present) && !incoming->AddConfigObj(name))
+            return failed();
+    }
+    SCA_ULONG need = 0;
+    {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_ConfigObj current("UserConfig");
+        if (!m_userConfig->Serialize(&current, SPP_SECRET_CLEAR))
+            return failed();
+        SCA_PelimorAgent::KeepSecretsOf(incoming.get(), &current);
+        need = SCA_PelimorAgent::RightsToChange(incoming.get(), &current, SCA_DUP_CFG_ALL);
+        current.Clear();
+    }
+    incoming->Clear();
+    SCA_ULONG missing = need & ~GetSessionRights(web);
+    if (missing) {
+        DeniedPage(web, missing & (~missing + 1));
+        return 0;
+    }
     return 1;
 }
 

@@ -209,6 +209,8 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         char normal[SCA_HTTP_TEXT_SIZE * 2] = {};
         SCA_NormalizeFileName(name.c_str(), normal, sizeof(normal));
         task->m_outputFile = normal;
+        if (format != 4)
+            NoteReportFileWritten(normal);
         task->m_reportId = id;
         task->m_reportsMode = mode;
         task->m_reportTitle = title;

@@ -654,11 +654,14 @@ SCA_ULONG SCA_PelimorAgent::CallerRights()
     return 0;
 }
 
-void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
-                                        SCA_ULONG flags)
+namespace {
+
+// Calls fn(what, names, need) for each part of the user configuration that
+// a single operation changes under its own right, with the rights that
+// turning the stored part into the incoming one needs (0 when unchanged).
+template <class Fn>
+void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags, Fn fn)
 {
-    // Each part of the user configuration that a single operation changes
-    // under its own right, with that right.
     static const char* const kUsers[] = {"UserList", nullptr};
     static const char* const kAccount[] = {"ServerUserName", "ServerPassword", nullptr};
     static const char* const kLoginMode[] = {"EnableOsLogon", "ServerLogonMode", nullptr};
@@ -680,7 +683,7 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
         SCA_ULONG add, edit, del;
         bool isList;
     };
-    const Part parts[] = {
+    static const Part parts[] = {
         {"the user list", kUsers, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
         {"the server account", kAccount, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
         {"the login mode", kLoginMode, SCA_PERM_USERS, SCA_PERM_USERS, SCA_PERM_USERS, false},
@@ -710,17 +713,34 @@ void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* 
                           && static_cast<SCA_ConfigObj*>(now)->GetFieldCount() == 0))
                 need |= part.add;
         }
+        fn(part.what, part.names, need);
+    }
+}
+
+} // namespace
+
+SCA_ULONG SCA_PelimorAgent::RightsToChange(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags)
+{
+    SCA_ULONG need = 0;
+    ForEachGuardedPart(incoming, stored, flags, [&](const char*, const char* const*, SCA_ULONG part) { need |= part; });
+    return need;
+}
+
+void SCA_PelimorAgent::KeepGuardedParts(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG rights,
+                                        SCA_ULONG flags)
+{
+    ForEachGuardedPart(incoming, stored, flags, [&](const char* what, const char* const* names, SCA_ULONG need) {
         SCA_ULONG missing = need & ~rights;
         if (!missing)
-            continue;
+            return;
         for (SCA_ULONG bit = 1; bit; bit <<= 1)
             if (missing & bit)
                 SCA_REPORT(SCA_LEVEL_ERROR, "Permission to '%s' has been denied.", SPP_GetUserPermissionName(bit));
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s is left unchanged", part.what);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: %s is left unchanged", what);
         // Every copy goes: what is not sent stays as stored.
-        for (const char* const* name = part.names; *name; ++name)
+        for (const char* const* name = names; *name; ++name)
             DeleteEveryField(incoming, *name);
-    }
+    });
 }
 
 int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)

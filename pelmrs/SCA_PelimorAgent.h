@@ -114,6 +114,10 @@ public:
     // empty secret: what a client sends back unchanged keeps the server's
     // own.
     static void KeepSecretsOf(SCA_ConfigObj* incoming, SCA_ConfigObj* stored);
+    // The permission bits that turning the stored user configuration into
+    // the incoming one needs, part by part as KeepGuardedParts asks them
+    // (the parts flags names; 0 when no guarded part changes).
+    static SCA_ULONG RightsToChange(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULONG flags);
     // 1 when the tree (or a child, at any depth) holds a secret that
     // KeepSecretsOf would take from the stored tree.
     static int HasKeptSecrets(SCA_ConfigObj* incoming);

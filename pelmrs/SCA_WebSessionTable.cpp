@@ -84,6 +84,13 @@ long SCA_WebSessionTable::Find(const char* id, std::chrono::steady_clock::time_p
 
 int SCA_WebSessionTable::Create(const char* userName, char* id, std::size_t size)
 {
+    SCA_WebSessionUser user;
+    user.name = userName ? userName : "";
+    return Create(user, id, size);
+}
+
+int SCA_WebSessionTable::Create(const SCA_WebSessionUser& user, char* id, std::size_t size)
+{
     if (!m_ready || !id || size < SCA_WEB_SESSION_ID_SIZE)
         return 0;
     unsigned char bytes[SCA_WEB_SESSION_ID_LENGTH / 2];
@@ -93,7 +100,7 @@ int SCA_WebSessionTable::Create(const char* userName, char* id, std::size_t size
     Session s;
     ToHex(bytes, sizeof(bytes), id);
     std::memcpy(s.id, id, SCA_WEB_SESSION_ID_LENGTH);
-    s.userName = userName ? userName : "";
+    s.user = user;
     std::lock_guard<std::mutex> lock(m_lock);
     s.created = s.used = Now();
     DropExpired(s.created);
@@ -111,6 +118,15 @@ int SCA_WebSessionTable::Create(const char* userName, char* id, std::size_t size
 
 int SCA_WebSessionTable::Check(const char* id, std::string* userName)
 {
+    SCA_WebSessionUser user;
+    int live = Check(id, &user);
+    if (live && userName)
+        *userName = user.name;
+    return live;
+}
+
+int SCA_WebSessionTable::Check(const char* id, SCA_WebSessionUser* user)
+{
     std::lock_guard<std::mutex> lock(m_lock);
     auto now = Now();
     long i = Find(id, now);
@@ -118,8 +134,8 @@ int SCA_WebSessionTable::Check(const char* id, std::string* userName)
         return 0;
     Session& s = m_sessions[static_cast<std::size_t>(i)];
     s.used = now;
-    if (userName)
-        *userName = s.userName;
+    if (user)
+        *user = s.user;
     return 1;
 }
 

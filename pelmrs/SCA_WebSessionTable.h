@@ -13,6 +13,11 @@
 // of the table, so a token proves the form came from a page of that
 // session. Every comparison of an id or a token is constant-time.
 //
+// A session knows whose it is: the server user whose rights it carries
+// (looked up again on each request, so a user changed or deleted meanwhile
+// loses them at once), or the server's own account, which holds every right
+// through an explicit flag, never through a special user id.
+//
 // Thread-safe: web requests of many connections use it at once.
 #pragma once
 
@@ -35,6 +40,13 @@ constexpr std::size_t SCA_WEB_SESSION_CAPACITY = 64;
 constexpr std::chrono::seconds SCA_WEB_SESSION_IDLE_LIMIT{2 * 3600};
 constexpr std::chrono::seconds SCA_WEB_SESSION_LIFE_LIMIT{12 * 3600};
 
+// Whose a session is.
+struct SCA_WebSessionUser {
+    std::string name;             // the account that logged in
+    SCA_ULONG userId = SCA_NONE;  // the server user whose rights it carries
+    int allRights = 0;            // the server's own account: every right
+};
+
 class SCA_WebSessionTable {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -52,9 +64,13 @@ public:
 
     // A new session for the account: its id into id (at least
     // SCA_WEB_SESSION_ID_SIZE bytes). 1, or 0 when no random id could be made.
+    int Create(const SCA_WebSessionUser& user, char* id, std::size_t size);
+    // The same for an account that carries no right.
     int Create(const char* userName, char* id, std::size_t size);
-    // 1 when id names a live session, which then counts as used now; the
-    // account it was made for into userName when given.
+    // 1 when id names a live session, which then counts as used now; whose
+    // it is into user when given.
+    int Check(const char* id, SCA_WebSessionUser* user);
+    // The same with the account's name alone.
     int Check(const char* id, std::string* userName = nullptr);
     // Ends the session of that id; nothing for an unknown id. 1 when one ended.
     int End(const char* id);
@@ -71,7 +87,7 @@ public:
 private:
     struct Session {
         unsigned char id[SCA_WEB_SESSION_ID_LENGTH];
-        std::string userName;
+        SCA_WebSessionUser user;
         std::chrono::steady_clock::time_point created;
         std::chrono::steady_clock::time_point used;
     };

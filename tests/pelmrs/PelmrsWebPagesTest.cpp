@@ -169,7 +169,14 @@ protected:
         return Attribute(a.body, "name='token' value='([0-9a-f]+)'");
     }
 
-    std::string Feed(const std::string& rest) const { return Http(rest).body; }
+    // A status feed, read as the page that polls it does: with a session.
+    std::string Feed(const std::string& rest)
+    {
+        if (m_feedSession.empty())
+            m_feedSession = Login();
+        return Http(rest, WithSession(m_feedSession)).body;
+    }
+    std::string m_feedSession;
 
     // Follows the plain "Login" link of a page the server answered for rest
     // (no cookie), resolved as a browser would; status 0 without the link.
@@ -315,6 +322,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WebPagesRefusedSessionTest,
     testing::Values(
         RefusedSession{"no cookie", NoArgs, "status", kSessionMissing},
+        // The feeds name commands and folders: they answer the pages that
+        // poll them, which hold a session.
+        RefusedSession{"commands feed without a cookie", NoArgs, "commands", kSessionMissing},
+        RefusedSession{"command feed without a cookie", NoArgs, "command_status?cid=0", kSessionMissing},
+        RefusedSession{"task feed without a cookie", NoArgs, "task_status?tid=0", kSessionMissing},
+        RefusedSession{"jobs feed without a cookie", NoArgs, "get_jobs_status", kSessionMissing},
+        RefusedSession{"feed after logout",
+                       [](const std::string&, const std::string& ended) {
+                           return std::vector<std::string>{"-H", "Cookie: sid=" + ended};
+                       },
+                       "commands", kSessionInvalid},
         RefusedSession{"random id",
                        [](const std::string&, const std::string&) {
                            return std::vector<std::string>{"-H", "Cookie: sid=" + RandomHex(16)};
@@ -463,8 +481,8 @@ TEST_F(WebPagesTest, HostileCommandNamesAreEscapedOnEveryPageAndFeed)
         {"command page", Http("command?cid=" + std::to_string(hostile), WithSession(id)), false},
         {"quote command page", Http("command?cid=" + std::to_string(quote), WithSession(id)), false},
         {"start all page", Http("start_all_commands", WithSession(id)), false},
-        {"commands feed", Http("commands"), true},
-        {"command feed", Http("command_status?cid=" + std::to_string(hostile)), true},
+        {"commands feed", Http("commands", WithSession(id)), true},
+        {"command feed", Http("command_status?cid=" + std::to_string(hostile), WithSession(id)), true},
     };
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.name);
@@ -521,8 +539,9 @@ TEST_F(WebPagesTest, PagesOfAnUnknownIdAnswerItsText)
 TEST_F(WebPagesTest, FeedOfAnUnknownIdGetsNoAnswer)
 {
     StartServer();
+    std::string id = Login();
     for (const char* rest : {"command_status?cid=4711", "command_status", "task_status?tid=4711", "task_status"})
-        EXPECT_EQ(Http(rest).status, 404) << rest;
+        EXPECT_EQ(Http(rest, WithSession(id)).status, 404) << rest;
 }
 
 TEST_F(WebPagesTest, StartedCommandTurnsCompletedAndARunningTaskStops)

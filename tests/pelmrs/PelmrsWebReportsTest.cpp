@@ -124,7 +124,7 @@ protected:
         EXPECT_EQ(Get(start).status, 303);
         auto end = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < end) {
-            if (Match(Http("command_status?cid=" + std::to_string(cid)).body, "tstatus='([0-9]+)'") == "1")
+            if (Match(Get("command_status?cid=" + std::to_string(cid)).body, "tstatus='([0-9]+)'") == "1")
                 break;
             std::this_thread::sleep_for(100ms);
         }
@@ -169,7 +169,7 @@ protected:
 
 // --- The report list.
 
-TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllEvaluatedAgainAtDeletion)
+TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllDeletesWhatTheQuestionNamed)
 {
     StartServer();
     SCA_ULONG first = AddCommand("First Search", {Tree("one")});
@@ -215,17 +215,21 @@ TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllEvaluatedAgainAtDeletion)
     HttpAnswer none = Post("view_reports", "view_reports",
                            {"submit_mode=5", "reports_mode=0", "filter_mode=1", "filter_value=nothing-like-it"});
     EXPECT_NE(none.body.find("No reports to delete."), std::string::npos) << none.body;
-    // Delete All of one command asks for one, and deletes the one the filter
-    // selects when "Yes" comes.
+    // Delete All of one command asks for one, and deletes that one when
+    // "Yes" comes.
     HttpAnswer ask = Post("view_reports", "view_reports",
                           {"submit_mode=5", "reports_mode=0", "filter_mode=1", "filter_value=First"});
     EXPECT_NE(ask.body.find("Are you sure you would like to delete the 1 selected report?"), std::string::npos)
         << ask.body;
-    std::string token = Match(ask.body, "name='token' value='([0-9a-f]+)'");
-    HttpAnswer done = Http("delete_reports", {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token,
-                                              "--data-urlencode", "reports_mode=0", "--data-urlencode",
-                                              "filter_active=1", "--data-urlencode", "filter_mode=1",
-                                              "--data-urlencode", "filter_value=First"});
+    auto answerYes = [&](const HttpAnswer& question) {
+        std::vector<std::string> args{"-H", "Cookie: sid=" + m_session};
+        for (const char* field : {"token", "reports_mode", "report_ids"})
+            args.insert(args.end(), {"--data-urlencode", std::string(field) + "="
+                                                             + Match(question.body, std::string("name='") + field
+                                                                                        + "' value='([^']*)'")});
+        return Http("delete_reports", args);
+    };
+    HttpAnswer done = answerYes(ask);
     EXPECT_EQ(done.status, 303) << done.body;
     EXPECT_EQ(done.Header("Location"), "view_reports?rm=0");
     list = Get("view_reports");
@@ -237,16 +241,26 @@ TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllEvaluatedAgainAtDeletion)
     EXPECT_FALSE(Get("command_results?cid=" + std::to_string(second)).body.find("No results to display.")
                  != std::string::npos);
 
-    // Delete All without a filter: every report.
-    done = Post("delete_reports", "stop_all_commands",
-                {"reports_mode=0", "filter_active=0", "filter_mode=1", "filter_value="});
-    EXPECT_EQ(done.status, 303);
+    // Delete All without a filter asks for the one report there is; a report
+    // made while the question is open is not part of the answer.
+    ask = Post("view_reports", "view_reports",
+               {"submit_mode=5", "reports_mode=0", "filter_mode=1", "filter_value=Show All"});
+    EXPECT_NE(ask.body.find("Are you sure you would like to delete the 1 selected report?"), std::string::npos)
+        << ask.body;
+    std::string r3 = Search(first);
+    ASSERT_FALSE(r3.empty());
+    done = answerYes(ask);
+    EXPECT_EQ(done.status, 303) << done.body;
     list = Get("view_reports");
-    EXPECT_EQ(Count(list.body, "<a class='nf' href='view_report?"), 0u);
-    EXPECT_NE(list.body.find("class='reports_header'"), std::string::npos);
-    EXPECT_NE(list.body.find("class='toolbar'"), std::string::npos);
+    EXPECT_EQ(Count(list.body, "<a class='nf' href='view_report?"), 1u) << list.body;
+    EXPECT_EQ(list.body.find("rid=" + r2 + "&"), std::string::npos);
+    EXPECT_NE(list.body.find("rid=" + r3 + "&"), std::string::npos);
     EXPECT_NE(Get("command_results?cid=" + std::to_string(second)).body.find("No results to display."),
               std::string::npos);
+    // Answering again deletes nothing more: the reports it named are gone.
+    done = answerYes(ask);
+    EXPECT_EQ(done.status, 303) << done.body;
+    EXPECT_NE(Get("view_reports").body.find("rid=" + r3 + "&"), std::string::npos);
 }
 
 TEST_F(WebReportsTest, DeleteReportAsksThenDeletesAndRefusesWithoutToken)
@@ -419,7 +433,7 @@ TEST_F(WebReportsTest, DeleteDuplicatesOfTheFilteredSetsKeepsTheOldestAndListsTh
     std::string state;
     auto end = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < end) {
-        state = Match(Http("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
+        state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
         if (state != "11" && state != "14" && state != "10")
             break;
         std::this_thread::sleep_for(100ms);

@@ -1,0 +1,380 @@
+// The rights of the web pages, against a real "pelmrs -console" in the
+// system-logon mode with real PAM logins (pam_wrapper, see
+// tests/CMakeLists.txt): every page of the page table refused to a user
+// without its right and nothing changed, a user with one right served
+// exactly the pages of that right, the restore held to every right of what
+// it changes; and the report file route held to the files the server lists.
+#include "RunTool.h"
+#include "SCA_DupCommand.h"
+#include "SCA_DupCommandList.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_DupWebSrv.h"
+#include "SCA_PelimorOperation.h"
+#include "SCA_SppUserList.h"
+#include "ServerProcess.h"
+#include "SPP_Config.h"
+#include "SPP_Product.h"
+#include "TestCaseName.h"
+#include "WebServerFixture.h"
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace pelmr_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kDenied[] = "has been denied.";
+
+std::string Match(const std::string& text, const std::string& pattern)
+{
+    std::smatch m;
+    std::regex re(pattern);
+    return std::regex_search(text, m, re) ? std::string(m[1]) : std::string();
+}
+
+// The refusal of a right as the page shows it.
+std::string Denied(const std::string& right)
+{
+    return "Permission to &#39;" + right + "&#39; has been denied.";
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// What a page's declaration asks, read the way the control port reads its
+// operations: one of each operation's bits, all of the page's own.
+bool Allows(const tagSCA_DUP_WEB_CMD& page, SCA_ULONG mask)
+{
+    for (SCA_ULONG op : page.ops) {
+        if (op == SCA_DUP_WEB_NO_OP)
+            continue;
+        SCA_ULONG access = SCA_PelimorOperation::GetTable()[op].access;
+        if (access != SCA_PELIMOR_ANYONE && access != SCA_PELIMOR_ANY_USER && !(access & mask))
+            return false;
+    }
+    if (page.access == SCA_PELIMOR_ANYONE || page.access == SCA_PELIMOR_ANY_USER)
+        return true;
+    return (page.access & mask) == page.access;
+}
+
+struct Account {
+    const char* name;
+    const char* password;
+    SCA_ULONG rights;
+};
+const Account kAccounts[] = {
+    {"nobody", "no-rights-pw", 0},
+    {"runner", "runner-pw", SCA_PERM_RUN},
+    {"viewer", "viewer-pw", SCA_PERM_VIEW_REPORTS},
+    {"configer", "configer-pw", SCA_PERM_CONFIG},
+    {"editor", "editor-pw", SCA_PERM_EDIT_COMMAND},
+    {"keeper", "keeper-pw", SCA_PERM_SERVER},
+};
+
+const Account& AccountOf(const std::string& name)
+{
+    for (const Account& a : kAccounts)
+        if (name == a.name)
+            return a;
+    return kAccounts[0];
+}
+
+class WebRightsTest : public WebServerTest {
+protected:
+    void SetUp() override
+    {
+        WebServerTest::SetUp();
+        const char* passdb = std::getenv("PELMR_PAM_PASSDB");
+        if (!std::getenv("PAM_WRAPPER") || !passdb)
+            GTEST_SKIP() << "runs under pam_wrapper only";
+        {
+            std::ofstream out(passdb, std::ios::trunc);
+            for (const Account& a : kAccounts)
+                out << a.name << ":" << a.password << ":pelmrs\n";
+        }
+        WriteFile("tree/a.txt", "same content\n");
+        WriteFile("tree/b/a-copy.txt", "same content\n");
+        fs::create_directories(Path("reports"));
+        std::string tree = Path("tree").string(), reports = Path("reports").string();
+        EditUser([&](SCA_DupConfigUser& user) {
+            user.SetEnableOsLogon(1);
+            user.SetServerLogonMode(1);
+            user.SetReportsDirectory(reports.c_str());
+            for (const Account& a : kAccounts) {
+                SCA_SppUser* added = nullptr;
+                ASSERT_TRUE(user.GetUserList()->AddUser(a.name, "unused", a.rights, &added));
+            }
+            SCA_ULONG id = 0;
+            ASSERT_TRUE(user.GetCommandList()->AddCommand("Guarded Search", &id));
+            SCA_DupCommand* command = nullptr;
+            ASSERT_TRUE(user.GetCommandList()->GetCommand(id, &command));
+            ASSERT_TRUE(command->AddInputDir(tree.c_str()));
+            m_cid = id;
+        });
+        m_server = std::make_unique<ServerProcess>(
+            Path("server.out"),
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
+        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+    }
+
+    void TearDown() override
+    {
+        if (m_server)
+            m_server->Stop();
+        Sandbox::TearDown();
+    }
+
+    std::string Login(const Account& a)
+    {
+        HttpAnswer answer = Http("login", {"--data-urlencode", std::string("username=") + a.name, "--data-urlencode",
+                                           std::string("password=") + a.password});
+        return Match(answer.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
+    }
+
+    static std::vector<std::string> Cookie(const std::string& sid, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"-H", "Cookie: sid=" + sid};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    // The form token of the session: every framed page carries it in its
+    // logout link.
+    std::string Token(const std::string& sid)
+    {
+        return Match(Http("status", Cookie(sid)).body, "logout\\?token=([0-9a-f]{64})");
+    }
+
+    // What the server keeps: the saved user configuration and the files of
+    // the reports directory.
+    std::string State()
+    {
+        std::string state = ReadAll(Home() / "user.conf");
+        for (const auto& e : fs::directory_iterator(Path("reports")))
+            state += "\n" + e.path().filename().string();
+        return state;
+    }
+
+    // The page asked as a link and as a posted form, with the session's
+    // token and the ids a page may look for.
+    std::vector<HttpAnswer> Ask(const std::string& sid, const std::string& token, const std::string& page)
+    {
+        std::string ids = "cid=" + std::to_string(m_cid) + "&rid=1&rm=0&jid=0&tid=0&id=0&fid=0";
+        return {Http(page + "?" + ids + "&token=" + token, Cookie(sid)),
+                Http(page + "?" + ids, Cookie(sid, {"--data-urlencode", "token=" + token, "--data-urlencode",
+                                                    "reports_dir=" + Path("elsewhere").string()}))};
+    }
+
+    SCA_ULONG m_cid = 0;
+};
+
+// Every page the table guards, asked by a user without rights: refused
+// before anything of the page runs, whatever the page is; the pages open to
+// any user are served. Pages added to the table later are covered too.
+TEST_F(WebRightsTest, UserWithoutRightsIsRefusedEveryGuardedPageAndNothingChanges)
+{
+    std::string sid = Login(AccountOf("nobody"));
+    ASSERT_EQ(sid.size(), 32u) << m_server->Output();
+    std::string token = Token(sid);
+    ASSERT_EQ(token.size(), 64u);
+    std::string before = State();
+
+    // Whatever the table says, these change something (or show the log).
+    std::set<std::string> changing = {
+        "duplicates", "start_command", "stop_command", "start_all_commands", "stop_all_commands", "stop_task",
+        "save_report", "add_command", "edit_command", "edit_command_options", "command_add_dir", "command_edit_dir",
+        "command_delete_dir", "command_delete_dirs", "command_add_exclude_dir", "command_edit_exclude_dir",
+        "command_delete_exclude_dir", "command_delete_exclude_dirs", "rename_command", "delete_command",
+        "add_command_rule", "edit_command_rule", "delete_command_rule", "add_command_action", "edit_command_action",
+        "delete_command_action", "add_action_rule", "edit_action_rule", "delete_action_rule", "add_job", "edit_job",
+        "enable_job", "disable_job", "enable_all_jobs", "disable_all_jobs", "delete_job", "delete_all_jobs",
+        "set_original_file", "set_removal_action", "select_removal_actions", "clear_removal_actions",
+        "execute_removal_actions", "delete_report", "delete_reports", "restore_configuration", "server_options",
+        "setup_ports", "setup_login", "setup_smtp", "setup_odbc", "restart_server", "message_console",
+        "save_message_log", "clear_message_log", "set_oem_info"};
+    std::size_t count = 0;
+    const tagSCA_DUP_WEB_CMD* pages = SCA_DupWebSrv::GetPageTable(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagSCA_DUP_WEB_CMD& page = pages[i];
+        if (!page.needsSession || std::string(page.name) == "logout")
+            continue;
+        SCOPED_TRACE(page.name);
+        bool open = Allows(page, 0);
+        EXPECT_FALSE(open && changing.count(page.name)) << "the table opens a changing page to everybody";
+        changing.erase(page.name);
+        for (const HttpAnswer& a : Ask(sid, token, page.name)) {
+            if (open) {
+                EXPECT_FALSE(a.Has(kDenied)) << a.body;
+            } else {
+                EXPECT_EQ(a.status, 403) << a.head;
+                EXPECT_TRUE(a.Has(kDenied)) << a.body;
+            }
+        }
+    }
+    EXPECT_TRUE(changing.empty()) << "not in the table: " << *changing.begin();
+    // A restore with a real upload is refused the same way.
+    fs::path backup = WriteFile("backup.bkx", "PELMR-CONFIG");
+    HttpAnswer restore = Http("restore_configuration",
+                              Cookie(sid, {"-F", "token=" + token, "-F", "backup_file=@" + backup.string()}));
+    EXPECT_EQ(restore.status, 403);
+    EXPECT_TRUE(restore.Has(Denied("Configuration"))) << restore.body;
+
+    EXPECT_EQ(State(), before);
+    // Nothing was started: the command is idle.
+    EXPECT_EQ(Match(Http("command_status?cid=" + std::to_string(m_cid), Cookie(sid)).body, "tstatus='([0-9]+)'"),
+              "10");
+    // The debug log names the server's files: it needs the server right.
+    EXPECT_TRUE(Http("message_console", Cookie(sid)).Has(Denied("Server Settings")));
+}
+
+// A user with one right is served exactly the pages that right (or none)
+// opens.
+class WebOneRightTest : public WebRightsTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(WebOneRightTest, IsServedExactlyThePagesOfItsRight)
+{
+    const Account& account = AccountOf(GetParam());
+    std::string sid = Login(account);
+    ASSERT_EQ(sid.size(), 32u) << m_server->Output();
+    std::size_t count = 0;
+    const tagSCA_DUP_WEB_CMD* pages = SCA_DupWebSrv::GetPageTable(&count);
+    std::set<std::string> served;
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagSCA_DUP_WEB_CMD& page = pages[i];
+        if (!page.needsSession || std::string(page.name) == "logout")
+            continue;
+        SCOPED_TRACE(page.name);
+        HttpAnswer a = Http(std::string(page.name) + "?cid=" + std::to_string(m_cid), Cookie(sid));
+        EXPECT_EQ(a.Has(kDenied), !Allows(page, account.rights)) << a.body;
+        if (!a.Has(kDenied) && !Allows(page, 0))
+            served.insert(page.name);
+    }
+    // What each right opens beyond the pages of any user, as the control
+    // port's operations grant it.
+    const std::map<std::string, std::vector<std::string>> kOpens = {
+        {"runner", {"start_command", "stop_command", "start_all_commands", "stop_all_commands", "stop_task"}},
+        {"viewer", {"view_reports", "view_report", "report_details", "command_results", "analyze_reports"}},
+        {"configer", {"server_options", "setup_ports", "setup_odbc", "restore_configuration", "set_oem_info"}},
+        {"editor", {"edit_command", "rename_command", "command_add_dir", "edit_command_rules", "add_action_rule"}},
+        {"keeper", {"setup_smtp", "restart_server", "message_console", "save_message_log", "clear_message_log"}},
+    };
+    for (const std::string& page : kOpens.at(account.name))
+        EXPECT_TRUE(served.count(page)) << page;
+    // Pages that need a second right stay shut.
+    for (const char* page : {"duplicates", "add_command", "delete_command", "setup_login", "save_report",
+                             "execute_removal_actions", "delete_reports", "add_job", "delete_all_jobs"})
+        EXPECT_FALSE(served.count(page)) << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, WebOneRightTest,
+                         testing::Values("runner", "viewer", "configer", "editor", "keeper"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The run right starts the command through the status page's link; the
+// same link asked without the right starts nothing.
+TEST_F(WebRightsTest, RunRightStartsTheCommandThatNoRightCannot)
+{
+    std::string runner = Login(AccountOf("runner"));
+    std::string nobody = Login(AccountOf("nobody"));
+    ASSERT_EQ(runner.size(), 32u);
+    ASSERT_EQ(nobody.size(), 32u);
+    std::string start = "start_command?cid=" + std::to_string(m_cid) + "&token=";
+    HttpAnswer refused = Http(start + Token(nobody), Cookie(nobody));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_TRUE(refused.Has(Denied("Run Commands"))) << refused.body;
+    EXPECT_TRUE(fs::is_empty(Path("reports"))) << "a search ran";
+
+    HttpAnswer started = Http(start + Token(runner), Cookie(runner));
+    EXPECT_EQ(started.status, 303) << started.body;
+    std::string state;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        state = Match(Http("command_status?cid=" + std::to_string(m_cid), Cookie(runner)).body, "tstatus='([0-9]+)'");
+        if (state == "1")
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(state, "1") << m_server->Output();
+}
+
+// The restore needs every right of the parts it changes: a backup edited to
+// give its user more rights is refused whole to a user who may change the
+// configuration but not the users; a backup changing a setting of that
+// right alone is taken.
+TEST_F(WebRightsTest, RestoreNeedsEveryRightOfWhatItChanges)
+{
+    std::string sid = Login(AccountOf("configer"));
+    ASSERT_EQ(sid.size(), 32u);
+    auto backup = [&](const std::string& file, const std::function<void(SCA_DupConfigUser&)>& edit) {
+        SPP_Config config;
+        EXPECT_TRUE(config.Init("pelmr", nullptr));
+        EXPECT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        EXPECT_TRUE(user.Init(&config, nullptr));
+        EXPECT_TRUE(user.LoadConfig(&config));
+        edit(user);
+        SCA_ConfigObj obj("UserConfig");
+        EXPECT_TRUE(user.Serialize(&obj, SPP_SECRET_PLACEHOLDER));
+        SCA_ULONG error = 0;
+        EXPECT_TRUE(obj.Save(Path(file).c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600));
+        return Path(file);
+    };
+    auto restore = [&](const fs::path& file) {
+        return Http("restore_configuration",
+                    Cookie(sid, {"-F", "token=" + Token(sid), "-F", "backup_file=@" + file.string()}));
+    };
+    fs::path grab = backup("grab.bkx", [](SCA_DupConfigUser& u) {
+        SCA_SppUser* me = nullptr;
+        ASSERT_TRUE(u.GetUserList()->GetUser("configer", &me));
+        me->SetPermissions(SCA_PERM_ALL_BITS);
+    });
+    fs::path setting = backup("setting.bkx", [](SCA_DupConfigUser& u) { u.SetMaxReportFiles(77); });
+
+    std::string before = ReadAll(Home() / "user.conf");
+    HttpAnswer refused = restore(grab);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_TRUE(refused.Has(Denied("Manage Users"))) << refused.body;
+    EXPECT_EQ(ReadAll(Home() / "user.conf"), before);
+    EXPECT_TRUE(Http("setup_login", Cookie(sid)).Has(kDenied));
+
+    HttpAnswer taken = restore(setting);
+    EXPECT_EQ(taken.status, 303) << taken.body;
+    EXPECT_EQ(taken.Header("Location"), "restart_server");
+    EXPECT_NE(Http("server_options", Cookie(sid)).body.find("name='max_report_files' maxlength=10 value='77'"),
+              std::string::npos);
+    EXPECT_TRUE(Http("setup_login", Cookie(sid)).Has(kDenied));
+}
+
+// "reports/<name>" serves the files the store lists and the pages wrote, not
+// whatever else the reports directory holds.
+TEST_F(WebRightsTest, ReportFileRouteServesOnlyListedFiles)
+{
+    WriteFile("reports/private.txt", "not a report\n");
+    WriteFile("reports/report_004711.bkr", "not listed\n");
+    std::string sid = Login(AccountOf("viewer"));
+    ASSERT_EQ(sid.size(), 32u);
+    for (const char* name : {"private.txt", "report_004711.bkr", "report_4711.bkr", "report_000000.bkr"}) {
+        SCOPED_TRACE(name);
+        HttpAnswer a = Http(std::string("reports/") + name, Cookie(sid));
+        EXPECT_EQ(a.status, 404);
+        EXPECT_FALSE(a.Has("not a report") || a.Has("not listed"));
+    }
+    // Without the right to read reports the route answers nothing at all.
+    HttpAnswer refused = Http("reports/private.txt", Cookie(Login(AccountOf("runner"))));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_TRUE(refused.Has(Denied("View Reports"))) << refused.body;
+}
+
+} // namespace
+} // namespace pelmr_test
