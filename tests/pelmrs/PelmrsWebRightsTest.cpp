@@ -78,6 +78,7 @@ const Account kAccounts[] = {
     {"configer", "configer-pw", SCA_PERM_CONFIG},
     {"editor", "editor-pw", SCA_PERM_EDIT_COMMAND},
     {"keeper", "keeper-pw", SCA_PERM_SERVER},
+    {"admin", "admin-pw", SCA_PERM_CONFIG | SCA_PERM_USERS},
 };
 
 const Account& AccountOf(const std::string& name)
@@ -103,12 +104,10 @@ protected:
         }
         WriteFile("tree/a.txt", "same content\n");
         WriteFile("tree/b/a-copy.txt", "same content\n");
-        fs::create_directories(Path("reports"));
-        std::string tree = Path("tree").string(), reports = Path("reports").string();
+        std::string tree = Path("tree").string();
         EditUser([&](SCA_DupConfigUser& user) {
             user.SetEnableOsLogon(1);
             user.SetServerLogonMode(1);
-            user.SetReportsDirectory(reports.c_str());
             for (const Account& a : kAccounts) {
                 SCA_SppUser* added = nullptr;
                 ASSERT_TRUE(user.GetUserList()->AddUser(a.name, "unused", a.rights, &added));
@@ -126,6 +125,23 @@ protected:
         ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
         ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
         ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+        SPP_Config config;
+        ASSERT_TRUE(config.Init("pelmr", nullptr));
+        ASSERT_TRUE(config.LoadConfig(nullptr));
+        SCA_DupConfigUser user(&config, nullptr);
+        ASSERT_TRUE(user.Init(&config, nullptr));
+        ASSERT_TRUE(user.LoadConfig(&config));
+        m_reports = user.GetReportsDirectory();
+        ASSERT_TRUE(fs::is_directory(m_reports)) << m_reports;
+    }
+
+    // The report files of the reports directory.
+    std::set<std::string> ReportFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_reports))
+            names.insert(e.path().filename().string());
+        return names;
     }
 
     void TearDown() override
@@ -161,8 +177,8 @@ protected:
     std::string State()
     {
         std::string state = ReadAll(Home() / "user.conf");
-        for (const auto& e : fs::directory_iterator(Path("reports")))
-            state += "\n" + e.path().filename().string();
+        for (const std::string& name : ReportFiles())
+            state += "\n" + name;
         return state;
     }
 
@@ -177,6 +193,7 @@ protected:
     }
 
     SCA_ULONG m_cid = 0;
+    fs::path m_reports;
 };
 
 // Every page the table guards, asked by a user without rights: refused
@@ -236,6 +253,16 @@ TEST_F(WebRightsTest, UserWithoutRightsIsRefusedEveryGuardedPageAndNothingChange
               "10");
     // The debug log names the server's files: it needs the server right.
     EXPECT_TRUE(Http("message_console", Cookie(sid)).Has(Denied("Server Settings")));
+    // So does its download, saved by a user who has that right.
+    std::string keeper = Login(AccountOf("keeper"));
+    ASSERT_EQ(keeper.size(), 32u) << m_server->Output();
+    HttpAnswer saved = Http("save_message_log?token=" + Token(keeper), Cookie(keeper));
+    std::string link = Match(saved.body, "<a href='(resources/[^']+_message_log\\.txt)'>");
+    ASSERT_FALSE(link.empty()) << saved.body;
+    EXPECT_EQ(Http(link, Cookie(keeper)).status, 200);
+    HttpAnswer log = Http(link, Cookie(sid));
+    EXPECT_EQ(log.status, 403);
+    EXPECT_TRUE(log.Has(Denied("Server Settings"))) << log.body;
 }
 
 // A user with one right is served exactly the pages that right (or none)
@@ -293,7 +320,8 @@ TEST_F(WebRightsTest, RunRightStartsTheCommandThatNoRightCannot)
     HttpAnswer refused = Http(start + Token(nobody), Cookie(nobody));
     EXPECT_EQ(refused.status, 403);
     EXPECT_TRUE(refused.Has(Denied("Run Commands"))) << refused.body;
-    EXPECT_TRUE(fs::is_empty(Path("reports"))) << "a search ran";
+    for (const std::string& name : ReportFiles())
+        EXPECT_EQ(name.find(".bkr"), std::string::npos) << "a search ran: " << name;
 
     HttpAnswer started = Http(start + Token(runner), Cookie(runner));
     EXPECT_EQ(started.status, 303) << started.body;
@@ -356,12 +384,32 @@ TEST_F(WebRightsTest, RestoreNeedsEveryRightOfWhatItChanges)
     EXPECT_TRUE(Http("setup_login", Cookie(sid)).Has(kDenied));
 }
 
+// A system account that changes the server's own login goes on as itself,
+// with its own rights, not as the server's account with all of them.
+TEST_F(WebRightsTest, ServerLoginChangedBySystemAccountKeepsItsOwnRights)
+{
+    std::string sid = Login(AccountOf("admin"));
+    ASSERT_EQ(sid.size(), 32u);
+    std::string token = Match(Http("setup_login", Cookie(sid)).body, "name='token' value='([0-9a-f]+)'");
+    HttpAnswer changed = Http("setup_login", Cookie(sid, {"--data-urlencode", "token=" + token, "--data-urlencode",
+                                                          "username=renamed", "--data-urlencode",
+                                                          "password=new-pw-1", "--data-urlencode",
+                                                          "cpassword=new-pw-1"}));
+    EXPECT_EQ(changed.status, 303) << changed.body;
+    std::string renewed = Match(changed.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
+    ASSERT_EQ(renewed.size(), 32u) << changed.head;
+    EXPECT_TRUE(Http("status", Cookie(sid)).Has("Session ID is invalid."));
+    EXPECT_FALSE(Http("setup_ports", Cookie(renewed)).Has(kDenied));
+    EXPECT_TRUE(Http("restart_server", Cookie(renewed)).Has(Denied("Server Settings")));
+    EXPECT_TRUE(Http("delete_all_jobs", Cookie(renewed)).Has(Denied("Delete Jobs")));
+}
+
 // "reports/<name>" serves the files the store lists and the pages wrote, not
 // whatever else the reports directory holds.
 TEST_F(WebRightsTest, ReportFileRouteServesOnlyListedFiles)
 {
-    WriteFile("reports/private.txt", "not a report\n");
-    WriteFile("reports/report_004711.bkr", "not listed\n");
+    std::ofstream(m_reports / "private.txt") << "not a report\n";
+    std::ofstream(m_reports / "report_004711.bkr") << "not listed\n";
     std::string sid = Login(AccountOf("viewer"));
     ASSERT_EQ(sid.size(), 32u);
     for (const char* name : {"private.txt", "report_004711.bkr", "report_4711.bkr", "report_000000.bkr"}) {
