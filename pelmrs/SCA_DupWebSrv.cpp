@@ -47,6 +47,8 @@ SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
 {
     // From the root: error pages also answer nested paths ("reports/...").
     SetLoginLink("/login");
+    // The status pages show the command list from a copy while a save reads it.
+    ctrl->GetSaver()->SetReadingHooks(SCA_DupWebKeepStatusCopy, SCA_DupWebDropStatusCopy);
     m_status = 1;
 }
 

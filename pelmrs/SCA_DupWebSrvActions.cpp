@@ -175,7 +175,7 @@ int SCA_DupWebSrv::EditCommandActions(tagSCA_HTTP_WEB_DATA* web)
             SCA_ULONG aid = it->element->GetActionId();
             page->AddString("<tr class='%s'><td><center><img align=top src='resources/actions_16px.png'></center></td>"
                             "<td>%s</td><td>",
-                            SCA_DupWebRowClass(pos, count), description);
+                            sca_web::RowClass(pos, count), description);
             page->AddString("<a href='edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL
                             "'><img title='Edit Action' align=top src='resources/options_16px.png'></a>",
                             cid, aid);

@@ -16,7 +16,7 @@
 #include "SCA_DupReportView.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_SqlManager.h"
-#include "SCA_WebPageFrame.h"
+#include "SCA_DupWebSrvEdit.h"
 #include "SCA_WebPageText.h"
 #include "SPP_Config.h"
 #include "tagSCA_DUP_INPUT_INFO.h"
@@ -43,22 +43,21 @@ std::string Upper(const char* text)
     return out;
 }
 
-struct AnalysisPage {
-    SCA_DupWebSrv* srv;
-    tagSCA_HTTP_WEB_DATA* web;
+// What the analysis pages add to the pages' helper: the view they show.
+struct AnalysisPage : SCA_DupWebEdit {
+    AnalysisPage(SCA_DupWebSrv* server, tagSCA_HTTP_WEB_DATA* data, SCA_DupReportView* shown)
+        : SCA_DupWebEdit(server, data), view(shown)
+    {
+    }
     SCA_DupReportView* view;
 
-    SCA_HttpPage* Page() { return &web->reply->page; }
-
-    int Open(const char* title, const std::vector<const char*>& scripts, const char* onload)
+    // The page with its scripts, under the frame's header and a caption.
+    int OpenWithScripts(const char* title, const std::vector<const char*>& scripts, const char* onload)
     {
         for (const char* s : scripts)
             Page()->AddScript(s, "text/javascript");
-        if (onload)
-            Page()->SetBodyTags((std::string("data-onload='") + onload + "'").c_str());
-        if (!Page()->OpenPage(title))
+        if (!OpenFramed(title, nullptr, onload))
             return 0;
-        srv->AddPageHeader(web);
         Page()->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", title);
         return 1;
     }
@@ -66,7 +65,7 @@ struct AnalysisPage {
     void Form(SCA_ULONG type)
     {
         Page()->AddString("<form method='POST' action='analyze_reports?vid=" SCA_FMT_UL "'>", view->GetViewId());
-        Page()->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(srv, web, "reports").c_str());
+        Page()->AddString("<input type=hidden id='token' name='token' value='%s'>", Token("reports").c_str());
         Page()->AddString("<input type='hidden' name='reports_analysis_type' value='" SCA_FMT_UL "'>", type);
         Page()->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
     }
@@ -200,7 +199,7 @@ int SCA_DupWebSrv::ShowAnalyzeForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsM
         return 0;
     AddPageHeader(web);
     page->AddString("<form method='POST' action='analyze_reports'>");
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(this, web, "reports").c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token("reports").c_str());
     page->AddString("<input type='hidden' name='reports_mode' value='" SCA_FMT_UL "'>", reportsMode);
     page->AddString("<input type='hidden' name='filter_active' value='%d'>", filterActive);
     page->AddString("<input type='hidden' name='filter_mode' value='" SCA_FMT_UL "'>", filterMode);
@@ -366,7 +365,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         }
         const char* title = chartMode <= 1 ? (hosts ? "Duplicate Disk Space Per Host" : "Duplicate Disk Space Per User")
                                            : (hosts ? "Duplicate Files Per Host" : "Duplicate Files Per User");
-        if (!p.Open(title,
+        if (!p.OpenWithScripts(title,
                     {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/g.pie-min.js",
                      hosts ? "resources/analyze_hosts.js" : "resources/analyze_users.js"},
                     "updatePieChart"))
@@ -416,7 +415,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
     // History.
     SCA_ULONG selected = v->SelectHistoryCharts();
     if (selected == 0) {
-        if (!p.Open("No History Charts Selected", {}, nullptr))
+        if (!p.OpenWithScripts("No History Charts Selected", {}, nullptr))
             return 0;
         p.Form(2);
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");
@@ -442,7 +441,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
             words(values.GetHead()->name, &firstDate, &firstTime);
             words(values.GetTail()->name, &lastDate, &lastTime);
         }
-        if (!p.Open(title, {"resources/flotr2.min.js", "resources/analyze_history.js"}, "updateHistoryChart"))
+        if (!p.OpenWithScripts(title, {"resources/flotr2.min.js", "resources/analyze_history.js"}, "updateHistoryChart"))
             return 0;
         p.Form(2);
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");

@@ -89,9 +89,24 @@ int SaveAndShow(SCA_DupWebEdit& e, const char* target, SCA_ULONG cid)
 }
 
 // The input and exclude directory lists differ in their texts, their pages
-// and how an entry is found and dropped; their delete pages are otherwise
-// the same.
+// and how an entry is added, found, changed and dropped; their add, edit and
+// delete pages are otherwise the same.
 struct DirList {
+    const char* field;       // the form field and its input's class
+    const char* addTitle;
+    const char* addAction;
+    const char* editTitle;
+    const char* editAction;
+    const char* tableClass;
+    const char* label;
+    int toolbar;             // the buttons in a toolbar division
+    const char* emptyText;   // the answer to an empty path
+    const char* refusedText; // the answer to a path the list refuses
+    // 1 when the path was stored (added, or set on the entry did).
+    int (*add)(SCA_DupCommand* c, const std::string& path);
+    int (*set)(SCA_DupCommand* c, SCA_ULONG did, const std::string& path);
+    // The stored path of the entry did.
+    const char* (*path)(SCA_DupCommand* c, SCA_ULONG did);
     const char* invalidId;
     const char* deleteTitle;
     const char* deleteAction;
@@ -106,6 +121,25 @@ struct DirList {
 };
 
 constexpr DirList kInputDirs = {
+    "input_dir",
+    "Add Input Directory",
+    "command_add_dir",
+    "Edit Input Directory",
+    "command_edit_dir",
+    "input_dir",
+    "Input Directory:",
+    1,
+    "Enter a directory to search.",
+    "Cannot add input directory.",
+    [](SCA_DupCommand* c, const std::string& path) { return c->AddInputDir(path.c_str()) ? 1 : 0; },
+    [](SCA_DupCommand* c, SCA_ULONG did, const std::string& path) {
+        c->GetInputs()->GetListItemByPos(did)->SetName(path.c_str());
+        return 1;
+    },
+    [](SCA_DupCommand* c, SCA_ULONG did) {
+        const char* name = c->GetInputs()->GetListItemByPos(did)->name;
+        return name ? name : "";
+    },
     "Invalid input directory ID - " SCA_FMT_UL,
     "Delete Input Directory",
     "command_delete_dir",
@@ -119,7 +153,42 @@ constexpr DirList kInputDirs = {
     [](SCA_DupCommand* c) { c->GetInputs()->Clear(); },
 };
 
+// The scanner leaves out absolute directories only; a path it would refuse
+// is not stored.
+int IsExcludable(const std::string& path)
+{
+    std::string normal;
+    return SCA_ExcludeDirs::NormalizePath(path.c_str(), &normal) ? 1 : 0;
+}
+
+SCA_Field* ExcludeDir(SCA_DupCommand* c, SCA_ULONG did)
+{
+    SCA_Field* field = nullptr;
+    return c->GetExcludeDirs()->GetFieldByIndex(did, &field) ? field : nullptr;
+}
+
 constexpr DirList kExcludeDirs = {
+    "exclude_dir",
+    "Add Exclude Directory",
+    "command_add_exclude_dir",
+    "Edit Exclude Directory",
+    "command_edit_exclude_dir",
+    "add_exclude_dir",
+    "Exclude Directory:",
+    0,
+    "Enter a directory to exclude.",
+    "Cannot add exclude directory.",
+    [](SCA_DupCommand* c, const std::string& path) {
+        SCA_ConfigObj* dirs = c->GetExcludeDirs();
+        return IsExcludable(path) && (dirs->IsFieldExists(path.c_str()) || dirs->AddField(path.c_str(), "", 0)) ? 1 : 0;
+    },
+    [](SCA_DupCommand* c, SCA_ULONG did, const std::string& path) {
+        if (!IsExcludable(path))
+            return 0;
+        ExcludeDir(c, did)->SetName(path.c_str());
+        return 1;
+    },
+    [](SCA_DupCommand* c, SCA_ULONG did) { return static_cast<const char*>(ExcludeDir(c, did)->GetName()); },
     "Invalid exclude directory ID - " SCA_FMT_UL,
     "Delete Exclude Directory",
     "command_delete_exclude_dir",
@@ -128,13 +197,88 @@ constexpr DirList kExcludeDirs = {
     "command_delete_exclude_dirs",
     [] { return SCA_HtmlText::Literal("<p>Are you sure you would like to delete all exclude directories?</p>"); },
     "command_edit_exclude_dirs",
-    [](SCA_DupCommand* c, SCA_ULONG did) {
-        SCA_Field* field = nullptr;
-        return c->GetExcludeDirs()->GetFieldByIndex(did, &field) && field;
-    },
+    [](SCA_DupCommand* c, SCA_ULONG did) { return ExcludeDir(c, did) != nullptr; },
     [](SCA_DupCommand* c, SCA_ULONG did) { c->GetExcludeDirs()->DeleteFieldByIndex(did); },
     [](SCA_DupCommand* c) { c->GetExcludeDirs()->Clear(); },
 };
+
+// Adds a directory to the list (GET shows the form, POST adds).
+int AddDir(SCA_DupWebEdit& e, const DirList& list)
+{
+    SCA_HttpPage* page = e.Page();
+    SCA_ULONG cid = e.UrlId("cid");
+    if (e.IsPost() && !e.CheckToken())
+        return 1;
+    std::string path;
+    if (e.IsPost() && !e.FormText(list.field, SCA_DUP_WEB_PATH_MAX, &path, nullptr))
+        return 1;
+    SCA_MutexLock lock(e.ConfigLock());
+    SCA_DupCommand* c = e.FindUrlCommand(cid);
+    if (!c) {
+        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+        return 1;
+    }
+    if (e.IsGet()) {
+        if (!e.Open(list.addTitle))
+            return 0;
+        DirForm(e, list.addAction, cid, "", list.tableClass, list.label, list.field, "", "Add", list.toolbar);
+        return 1;
+    }
+    if (!e.IsPost())
+        return 1;
+    if (path.empty()) {
+        e.srv->AddInfoMessage(page, 200, 1, "%s", list.emptyText);
+        return 1;
+    }
+    if (!list.add(c, path)) {
+        e.srv->AddInfoMessage(page, 200, 1, "%s", list.refusedText);
+        return 1;
+    }
+    return SaveAndShow(e, list.back, cid);
+}
+
+// Changes one directory of the list (GET shows the form, POST changes).
+int EditDir(SCA_DupWebEdit& e, const DirList& list)
+{
+    SCA_HttpPage* page = e.Page();
+    SCA_ULONG cid = e.UrlId("cid");
+    SCA_ULONG did = 0;
+    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
+    if (e.IsPost() && !e.CheckToken())
+        return 1;
+    std::string path;
+    if (e.IsPost() && !e.FormText(list.field, SCA_DUP_WEB_PATH_MAX, &path, nullptr))
+        return 1;
+    SCA_MutexLock lock(e.ConfigLock());
+    SCA_DupCommand* c = e.FindUrlCommand(cid);
+    if (!c) {
+        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+        return 1;
+    }
+    if (!hasDid || !list.has(c, did)) {
+        e.srv->AddErrorMessage(page, 200, 1, list.invalidId, did);
+        return 1;
+    }
+    if (e.IsGet()) {
+        if (!e.Open(list.editTitle))
+            return 0;
+        std::string didPart = "&did=" + std::to_string(did);
+        DirForm(e, list.editAction, cid, didPart.c_str(), list.tableClass, list.label, list.field, list.path(c, did),
+                "Save", list.toolbar);
+        return 1;
+    }
+    if (!e.IsPost())
+        return 1;
+    if (path.empty()) {
+        e.srv->AddInfoMessage(page, 200, 1, "%s", list.emptyText);
+        return 1;
+    }
+    if (!list.set(c, did, path)) {
+        e.srv->AddInfoMessage(page, 200, 1, "%s", list.refusedText);
+        return 1;
+    }
+    return SaveAndShow(e, list.back, cid);
+}
 
 // Deletes one directory of the list (GET asks first, POST deletes).
 int DeleteDir(SCA_DupWebEdit& e, const DirList& list)
@@ -226,21 +370,18 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
         AddInfoMessage(page, 200, 1, "The command name contains one or more special characters.");
         return 1;
     }
-    SCA_MutexLock lock(e.ConfigLock());
-    if (e.User()->IsCommandExists(name.c_str())) {
+    int exists = 0;
+    {
+        SCA_MutexLock lock(e.ConfigLock());
+        exists = e.User()->IsCommandExists(name.c_str());
+    }
+    if (exists) {
         AddInfoMessage(page, 200, 1, "%s - Command Already Exists", name.c_str());
         return 1;
     }
-    auto command = std::make_unique<SCA_DupCommand>(e.User());
-    command->SetName(name.c_str());
     SCA_ULONG id = 0;
-    if (!e.User()->GetCommandList()->AddCommand(command.get(), &id)) {
+    if (!m_ctrl->GetService()->AddCommand(name.c_str(), &id)) {
         AddErrorMessage(page, 200, 1, "Cannot add command");
-        return 1;
-    }
-    SCA_REPORT(SCA_LEVEL_INFO, "Add Command - %s", name.c_str());
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Cannot save product configuration file.");
         return 1;
     }
     page->RedirectTo("status");
@@ -278,7 +419,7 @@ int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!e.IsGet())
         return 1;
-    std::string title = SCA_DupWebShortName(c->GetName(), 40);
+    std::string title = sca_web::ShortName(c->GetName(), 40);
     page->AddCssFile("resources/ddmenu.css", "all");
     page->AddScript("resources/ddmenu.js", "text/javascript");
     if (!e.Open(title.c_str()))
@@ -297,8 +438,8 @@ int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
         for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next, ++pos) {
             page->AddString("<tr class='%s'><td style='text-align: center;'%s><img src='resources/folder_16px.png' "
                             "align=top></td><td>%s</td>",
-                            SCA_DupWebRowClass(pos, count), pos == 0 ? " width=28" : "",
-                            SCA_DupWebShortName(it->name, 52).c_str());
+                            sca_web::RowClass(pos, count), pos == 0 ? " width=28" : "",
+                            sca_web::ShortName(it->name, 52).c_str());
             page->AddString("<td%s><center>", pos == 0 ? " width=76" : "");
             page->AddString("<a href='command_edit_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
                             "'><img title='Edit Directory' align=top src='resources/options_16px.png'></a>",
@@ -473,77 +614,13 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::CommandAddDir(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    std::string path;
-    if (e.IsPost() && !e.FormText("input_dir", SCA_DUP_WEB_PATH_MAX, &path, nullptr))
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (e.IsGet()) {
-        if (!e.Open("Add Input Directory"))
-            return 0;
-        DirForm(e, "command_add_dir", cid, "", "input_dir", "Input Directory:", "input_dir", "", "Add", 1);
-        return 1;
-    }
-    if (!e.IsPost())
-        return 1;
-    if (path.empty()) {
-        AddInfoMessage(page, 200, 1, "Enter a directory to search.");
-        return 1;
-    }
-    if (!c->AddInputDir(path.c_str())) {
-        AddInfoMessage(page, 200, 1, "Cannot add input directory.");
-        return 1;
-    }
-    return SaveAndShow(e, "edit_command", cid);
+    return AddDir(e, kInputDirs);
 }
 
 int SCA_DupWebSrv::CommandEditDir(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    SCA_ULONG did = e.UrlId("did");
-    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    std::string path;
-    if (e.IsPost() && !e.FormText("input_dir", SCA_DUP_WEB_PATH_MAX, &path, nullptr))
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    SCA_ListItem<SCA_ULONG>* item = hasDid ? c->GetInputs()->GetListItemByPos(did) : nullptr;
-    if (!item) {
-        AddErrorMessage(page, 200, 1, "Invalid input directory ID - " SCA_FMT_UL, did);
-        return 1;
-    }
-    if (e.IsGet()) {
-        if (!e.Open("Edit Input Directory"))
-            return 0;
-        std::string didPart = "&did=" + std::to_string(did);
-        DirForm(e, "command_edit_dir", cid, didPart.c_str(), "input_dir", "Input Directory:", "input_dir",
-                item->name ? item->name : "", "Save", 1);
-        return 1;
-    }
-    if (!e.IsPost())
-        return 1;
-    if (path.empty()) {
-        AddInfoMessage(page, 200, 1, "Enter a directory to search.");
-        return 1;
-    }
-    item->SetName(path.c_str());
-    return SaveAndShow(e, "edit_command", cid);
+    return EditDir(e, kInputDirs);
 }
 
 int SCA_DupWebSrv::CommandDeleteDir(tagSCA_HTTP_WEB_DATA* web)
@@ -583,7 +660,7 @@ int SCA_DupWebSrv::CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
                 continue;
             page->AddString("<tr><td style='padding: 0px;' width=28><center><img src='resources/exclude_16px.png' "
                             "align=top></center></td><td>%s</td>",
-                            SCA_DupWebShortName(f->GetName(), 48).c_str());
+                            sca_web::ShortName(f->GetName(), 48).c_str());
             page->AddString("<td style='padding: 0px;' width=46><center>");
             page->AddString("<a href='command_edit_exclude_dir?cid=" SCA_FMT_UL "&did=" SCA_FMT_UL
                             "'><img title='Edit Exclude Dir' align=top src='resources/options_16px.png'></a>",
@@ -613,88 +690,13 @@ int SCA_DupWebSrv::CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::CommandAddExcludeDir(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    std::string path;
-    if (e.IsPost() && !e.FormText("exclude_dir", SCA_DUP_WEB_PATH_MAX, &path, nullptr))
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (e.IsGet()) {
-        if (!e.Open("Add Exclude Directory"))
-            return 0;
-        DirForm(e, "command_add_exclude_dir", cid, "", "add_exclude_dir", "Exclude Directory:", "exclude_dir", "",
-                "Add", 0);
-        return 1;
-    }
-    if (!e.IsPost())
-        return 1;
-    if (path.empty()) {
-        AddInfoMessage(page, 200, 1, "Enter a directory to exclude.");
-        return 1;
-    }
-    // The scanner leaves out absolute directories only; a path it would
-    // refuse is not stored.
-    std::string normal;
-    SCA_ConfigObj* dirs = c->GetExcludeDirs();
-    if (!SCA_ExcludeDirs::NormalizePath(path.c_str(), &normal)
-        || (!dirs->IsFieldExists(path.c_str()) && !dirs->AddField(path.c_str(), "", 0))) {
-        AddInfoMessage(page, 200, 1, "Cannot add exclude directory.");
-        return 1;
-    }
-    return SaveAndShow(e, "command_edit_exclude_dirs", cid);
+    return AddDir(e, kExcludeDirs);
 }
 
 int SCA_DupWebSrv::CommandEditExcludeDir(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_DupWebEdit e{this, web};
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    SCA_ULONG did = 0;
-    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    std::string path;
-    if (e.IsPost() && !e.FormText("exclude_dir", SCA_DUP_WEB_PATH_MAX, &path, nullptr))
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    SCA_Field* field = nullptr;
-    if (!hasDid || !c->GetExcludeDirs()->GetFieldByIndex(did, &field) || !field) {
-        AddErrorMessage(page, 200, 1, "Invalid exclude directory ID - " SCA_FMT_UL, did);
-        return 1;
-    }
-    if (e.IsGet()) {
-        if (!e.Open("Edit Exclude Directory"))
-            return 0;
-        std::string didPart = "&did=" + std::to_string(did);
-        DirForm(e, "command_edit_exclude_dir", cid, didPart.c_str(), "add_exclude_dir", "Exclude Directory:",
-                "exclude_dir", field->GetName(), "Save", 0);
-        return 1;
-    }
-    if (!e.IsPost())
-        return 1;
-    if (path.empty()) {
-        AddInfoMessage(page, 200, 1, "Enter a directory to exclude.");
-        return 1;
-    }
-    std::string normal;
-    if (!SCA_ExcludeDirs::NormalizePath(path.c_str(), &normal)) {
-        AddInfoMessage(page, 200, 1, "Cannot add exclude directory.");
-        return 1;
-    }
-    field->SetName(path.c_str());
-    return SaveAndShow(e, "command_edit_exclude_dirs", cid);
+    return EditDir(e, kExcludeDirs);
 }
 
 int SCA_DupWebSrv::CommandDeleteExcludeDir(tagSCA_HTTP_WEB_DATA* web)
@@ -761,29 +763,28 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         AddInfoMessage(page, 200, 1, "The command name contains one or more special characters.");
         return 1;
     }
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
+    int taken = 0, same = 0;
+    {
+        SCA_MutexLock lock(e.ConfigLock());
+        SCA_DupCommand* c = e.FindUrlCommand(cid);
+        if (!c) {
+            AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
+            return 1;
+        }
+        SCA_DupCommand* other = nullptr;
+        taken = e.User()->GetCommandList()->GetCommand(name.c_str(), &other) && other && other != c;
+        same = name == c->GetName();
     }
-    SCA_DupCommand* other = nullptr;
-    if (e.User()->GetCommandList()->GetCommand(name.c_str(), &other) && other && other != c) {
+    if (taken) {
         AddInfoMessage(page, 200, 1, "The specified command name is already in use.");
         return 1;
     }
-    if (name == c->GetName()) {
+    if (same) {
         page->RedirectTo("status");
         return 1;
     }
-    std::string before = c->GetName();
-    if (!e.User()->GetCommandList()->RenameCommand(cid, name.c_str())) {
+    if (!m_ctrl->GetService()->RenameCommand(cid, name.c_str())) {
         AddInfoMessage(page, 200, 1, "SCA_DupWebSrv::RenameCommand: cannot rename file search command");
-        return 1;
-    }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - Command Renamed To - %s", before.c_str(), name.c_str());
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::RenameCommand: cannot save product configuration file.");
         return 1;
     }
     page->RedirectTo("edit_command?cid=" SCA_FMT_UL, cid);
@@ -818,46 +819,17 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
                                               name.c_str()));
     if (!e.IsPost() || !e.CheckToken())
         return 1;
-    SCA_ULONG state = 0;
-    if (e.TaskState(lastTask, &state)) {
-        if (e.IsCommandBusy(lastTask)) {
-            AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
-            return 1;
-        }
-        SCA_DupTaskDataRef data;
-        if (!m_taskManager->GetAgentTaskData(0, &data) || !data)
-            return 1;
-        data->SetDebugLevel(m_debugLevel);
-        if (!m_taskManager->DeleteTask(lastTask, data)) {
-            AddErrorMessage(page, 200, 1, "Cannot Delete Task - %ld", static_cast<long>(lastTask));
-            return 1;
-        }
-        if (WaitForEvent(data->GetEvent(), SCA_DUP_TASK_WAIT_SHORT) != 1 || data->GetResult() != 1) {
-            AddErrorMessage(page, 200, 1, "Cannot Delete Task - %ld", static_cast<long>(lastTask));
-            return 1;
-        }
-    }
-    // Found again by its id: it may have changed or gone during the wait,
-    // and a command that started a new task meanwhile is not deleted.
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (c->GetLastTaskId() != lastTask) {
+    if (e.IsCommandBusy(lastTask)) {
         AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
         return 1;
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "Delete Command: %s", c->GetName());
-    if (!e.User()->GetCommandList()->DeleteCommand(cid)) {
+    if (!m_ctrl->GetService()->DeleteCommand(cid, 0, SCA_DupWebWaiter(this))) {
         AddErrorMessage(page, 200, 1, "Cannot delete command - %s", name.c_str());
         return 1;
     }
-    SetTempCommand(cid, nullptr);
-    if (!e.Save()) {
-        AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
-        return 1;
+    {
+        SCA_MutexLock lock(e.ConfigLock());
+        SetTempCommand(cid, nullptr);
     }
     page->RedirectTo("status");
     return 1;

@@ -145,21 +145,11 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
             return 1;
         }
     }
-    SCA_DupTaskDataRef data;
-    if (!m_taskManager->GetAgentTaskData(0, &data) || !data) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: Cannot get task data for command - " SCA_FMT_UL,
-                        id);
-        return 1;
-    }
-    data->SetStartMode(0);
-    data->SetDebugLevel(0);
-    if (!m_taskManager->StartScanTask(id, data) || WaitForEvent(data->GetEvent(), SCA_DUP_TASK_WAIT_LONG) != 1
-        || data->GetResult() != 1) {
+    SCA_ULONG taskId = 0;
+    if (!m_ctrl->GetService()->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this))) {
         AddErrorMessage(page, 200, 1, "Cannot Start Command: %s", name.c_str());
         return 1;
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "%s - Start Command (CmdId=" SCA_FMT_UL ", TaskId=" SCA_FMT_UL ")", name.c_str(), id,
-               data->GetTaskId());
     page->RedirectTo("command?cid=" SCA_FMT_UL, id);
     return 1;
 }

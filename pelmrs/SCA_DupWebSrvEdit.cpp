@@ -1,5 +1,6 @@
 #include "SCA_DupWebSrvEdit.h"
 
+#include "SCA_ConfigSaver.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTask.h"
@@ -8,11 +9,7 @@
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 int SCA_DupWebEdit::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value)
@@ -94,10 +91,10 @@ std::string SCA_DupWebEdit::UrlText(const char* name)
     return v;
 }
 
-std::string SCA_DupWebEdit::Token()
+std::string SCA_DupWebEdit::Token(const char* scope)
 {
     char token[SCA_HTTP_TEXT_SIZE] = {};
-    srv->BuildPostToken(web, token, sizeof(token), nullptr);
+    srv->BuildPostToken(web, token, sizeof(token), scope);
     return token;
 }
 
@@ -111,21 +108,41 @@ int SCA_DupWebEdit::CheckToken()
     return srv->CheckPostToken(web, nullptr);
 }
 
+int SCA_DupWebEdit::CheckActionToken()
+{
+    return IsPost() ? srv->CheckPostToken(web, nullptr) : srv->CheckLinkToken(web, nullptr);
+}
+
 int SCA_DupWebEdit::Open(const char* title, const char* script, int caption)
+{
+    if (!OpenFramed(title, script))
+        return 0;
+    if (caption && title)
+        Page()->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", title);
+    return 1;
+}
+
+int SCA_DupWebEdit::OpenFramed(const char* title, const char* script, const char* onload)
 {
     if (script)
         Page()->AddScript(script, "text/javascript");
+    if (onload)
+        Page()->SetBodyTags((std::string("data-onload='") + onload + "'").c_str());
     if (!Page()->OpenPage(title))
         return 0;
     srv->AddPageHeader(web);
-    if (caption && title)
-        Page()->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", title);
     return 1;
 }
 
 void SCA_DupWebEdit::Footer()
 {
     srv->AddPageFooter(web);
+}
+
+int SCA_DupWebEdit::Error(const char* text)
+{
+    srv->AddErrorMessage(Page(), 200, 1, "%s", text);
+    return 1;
 }
 
 int SCA_DupWebEdit::Confirm(const char* title, const std::string& action, const SCA_HtmlText& paragraphs)
@@ -176,111 +193,11 @@ int SCA_DupWebEdit::HasUrlId(const char* name)
     return Number(Url(), name, &v) == SCA_DUP_WEB_READ;
 }
 
-namespace {
-
-// The shared saves of the user configuration (one web server per process),
-// all made by one thread of their own. A save writes the file's records
-// (about 2 MB for 1,000 commands) under the configuration lock; the thread
-// keeps that room from one save to the next, so no save under the lock
-// waits for fresh memory to be faulted in, and keeps each command's
-// records, so a save writes anew only the commands looked up since the last
-// one (see SCA_DupConfigUser::ReadForSave).
-struct WebSaveQueue {
-    std::mutex lock;
-    std::condition_variable asked;  // a ticket waits
-    std::condition_variable done;   // a write finished
-    SCA_UINT64 tickets = 0;         // tickets given out
-    SCA_UINT64 written = 0;         // tickets covered by a finished save
-    // Tickets whose save failed, (from, to], kept until each of their
-    // waiters has looked: a waiter woken late must not take a later save's
-    // result for its own.
-    struct Failed {
-        SCA_UINT64 from, to, left;
-    };
-    std::vector<Failed> failed;
-    SCA_VirtualMutex* configLock = nullptr;
-    SCA_DupConfigUser* user = nullptr;
-    bool started = false;
-
-    // Each write covers every ticket given out before it read the
-    // configuration, so a request waits for about one save whatever the
-    // number of requests.
-    void Run()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        SCA_DupConfigReading reading;
-        for (;;) {
-            asked.wait(guard, [this] { return tickets > written; });
-            SCA_UINT64 covers = tickets;
-            SCA_VirtualMutex* readLock = configLock;
-            SCA_DupConfigUser* target = user;
-            guard.unlock();
-            int ok = 0;
-            {
-                SCA_MutexLock hold(readLock);
-                SCA_DupWebKeepStatusCopy(target);
-                ok = target->ReadForSave(&reading, 1);
-                SCA_DupWebDropStatusCopy();
-            }
-            SCA_ULONG error = 0;
-            if (ok)
-                ok = target->WriteReading(reading, &error);
-            guard.lock();
-            if (!ok)
-                failed.push_back({written, covers, covers - written});
-            written = covers;
-            done.notify_all();
-        }
-    }
-
-    // The result of the save that covered ticket (under lock, once written
-    // has reached it).
-    int TakeResult(SCA_UINT64 ticket)
-    {
-        for (auto it = failed.begin(); it != failed.end(); ++it) {
-            if (ticket <= it->from || ticket > it->to)
-                continue;
-            if (--it->left == 0)
-                failed.erase(it);
-            return 0;
-        }
-        return 1;
-    }
-};
-
-// Waits until a save whose reading began after this call has finished: 1
-// when it succeeded. The queue and its thread live as long as the process:
-// the thread waits for tickets and touches the configuration only for one.
-int SaveShared(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user)
-{
-    static WebSaveQueue* const queue = new WebSaveQueue;
-    std::unique_lock<std::mutex> guard(queue->lock);
-    if (!queue->started) {
-        try {
-            std::thread(&WebSaveQueue::Run, queue).detach();
-            queue->started = true;
-        } catch (const std::system_error&) {
-            // Without the thread the request saves itself, in read order.
-            guard.unlock();
-            SCA_ULONG error = 0;
-            return user->SaveConfigOutsideLock(configLock, &error);
-        }
-    }
-    queue->configLock = configLock;
-    queue->user = user;
-    SCA_UINT64 ticket = ++queue->tickets;
-    queue->asked.notify_one();
-    queue->done.wait(guard, [&] { return queue->written >= ticket; });
-    return queue->TakeResult(ticket);
-}
-
-} // namespace
-
 SCA_DupWebEdit::~SCA_DupWebEdit()
 {
     if (!saveWanted)
         return;
-    if (SaveShared(ConfigLock(), User()))
+    if (srv->GetController()->GetSaver()->Save())
         return;
     *Page() = SCA_HttpPage();
     srv->AddErrorMessage(Page(), 200, 1, "Error saving product configuration file.");
@@ -289,7 +206,7 @@ SCA_DupWebEdit::~SCA_DupWebEdit()
 int SCA_DupWebEdit::Save()
 {
     for (const SCA_DupCommand* c : found)
-        User()->GetCommandList()->MarkChanged(c);
+        srv->GetController()->GetSaver()->Changed(c);
     saveWanted = 1;
     return 1;
 }
@@ -310,18 +227,7 @@ int SCA_DupWebEdit::IsCommandBusy(SCA_ULONG lastTaskId)
            || state == SCA_STATUS_PENDING;
 }
 
-std::string SCA_DupWebShortName(const char* text, SCA_ULONG limit)
+SCA_PelimorService::Waiter SCA_DupWebWaiter(SCA_DupWebSrv* srv)
 {
-    char buffer[SCA_PATH_SIZE] = {};
-    SCA_BuildShortName(text ? text : "", limit, buffer, sizeof(buffer));
-    return buffer;
-}
-
-const char* SCA_DupWebRowClass(std::size_t pos, std::size_t count, const char* middle)
-{
-    if (count == 1)
-        return "bkr";
-    if (pos == 0)
-        return "fr";
-    return pos + 1 == count ? "lr" : middle;
+    return [srv](SCA_VirtualEvent* event, SCA_ULONG timeoutMs) { return srv->WaitForEvent(event, timeoutMs); };
 }

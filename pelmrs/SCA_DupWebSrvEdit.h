@@ -1,6 +1,8 @@
-// What the editing pages share (commands, actions, rules, jobs, the ad-hoc
-// search): reading the URL and the form strictly, the page frame of a form,
-// confirmation pages and the save of the user configuration.
+// The one helper of the web pages: reading the URL and the form strictly,
+// the page frame, the form token, confirmation and error pages, the save of
+// the user configuration through the server's saver and the task states.
+// A group of pages that needs more (the status, settings and analysis pages)
+// builds on it.
 //
 // Outside values are checked before anything is stored: a number must be
 // plain decimal digits that fit 32 bits, a text must fit its field (names
@@ -10,6 +12,8 @@
 #pragma once
 
 #include "SCA_DupWebSrv.h"
+#include "SCA_PelimorService.h"
+#include "SCA_WebPageText.h"
 
 #include <string>
 #include <vector>
@@ -37,9 +41,9 @@ struct SCA_DupWebEdit {
     SCA_DupWebSrv* srv;
     tagSCA_HTTP_WEB_DATA* web;
     int saveWanted = 0;
-    // The commands this request looked up: Save marks them changed again,
-    // after the change, so a change made in a later hold of the lock than
-    // the look-up is still written.
+    // The commands this request looked up: Save names them to the saver as
+    // changed, so a change made in a later hold of the lock than the
+    // look-up is still written.
     std::vector<const SCA_DupCommand*> found;
 
     SCA_HttpPage* Page() { return &web->reply->page; }
@@ -65,16 +69,25 @@ struct SCA_DupWebEdit {
     int HasUrl(const char* name);
     std::string UrlText(const char* name);
 
-    std::string Token();
+    // The session's post token for the scope (null: the plain one).
+    std::string Token(const char* scope = nullptr);
     void TokenField();
     // Checks the form token (answers the refusal itself): 1 to go on.
     int CheckToken();
+    // The same for a page reached by a form (POST, the field) or by a link
+    // (the parameter).
+    int CheckActionToken();
 
     // Opens the page with its title, the script (may be null) and the
     // frame's header; with caption 1 also the caption division. 0 when the
     // page cannot be opened.
     int Open(const char* title, const char* script = nullptr, int caption = 1);
+    // Opens the page under the frame's header, without a caption; the
+    // script is added and the body's onload hook set first when given.
+    int OpenFramed(const char* title, const char* script = nullptr, const char* onload = nullptr);
     void Footer();
+    // Answers the error page with the text (shown as text); 1.
+    int Error(const char* text);
     // A confirmation page: the title, a form posting to action with the
     // token, the paragraphs (the program's markup) and Yes / No.
     int Confirm(const char* title, const std::string& action, const SCA_HtmlText& paragraphs);
@@ -90,13 +103,10 @@ struct SCA_DupWebEdit {
     // 1 when the URL parameter is present and a number.
     int HasUrlId(const char* name);
     // Asks for the user configuration to be written before the answer goes
-    // out (call after the change, under the configuration lock); marks each
-    // command the request looked up as changed. 1. The
-    // write itself waits until the lock is let go and is shared: requests
-    // that changed the configuration while another write ran are all
-    // covered by the next one, so twenty clients saving at once wait for
-    // about two writes, not twenty; the configuration lock is held only
-    // while a write reads the configuration, never over the disk.
+    // out (call after the change, under the configuration lock): names each
+    // command the request looked up to the server's saver as changed, and
+    // the destructor waits, once the lock is let go, for a save through it
+    // (SCA_ConfigSaver). 1.
     int Save();
     // The state of a listed task; 0 when none has the id.
     int TaskState(SCA_ULONG taskId, SCA_ULONG* state);
@@ -104,7 +114,6 @@ struct SCA_DupWebEdit {
     int IsCommandBusy(SCA_ULONG lastTaskId);
 };
 
-// A shortened text for a page (SCA_BuildShortName).
-std::string SCA_DupWebShortName(const char* text, SCA_ULONG limit);
-// The row class of a list: "bkr" alone, "fr" first, "lr" last, else middle.
-const char* SCA_DupWebRowClass(std::size_t pos, std::size_t count, const char* middle = "nr");
+// The wait of the web's requests to the task manager: it ends when the web
+// server stops.
+SCA_PelimorService::Waiter SCA_DupWebWaiter(SCA_DupWebSrv* srv);

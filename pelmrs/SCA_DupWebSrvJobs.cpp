@@ -21,6 +21,18 @@ namespace {
 
 // Saves the changed jobs and sends the browser back to the job list; a
 // failed save answers with the error page instead.
+// The answer to a change the service made and saved: the job list, or the
+// error page when it failed.
+int ShowJobsAfter(SCA_DupWebEdit& e, int done)
+{
+    if (!done) {
+        e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
+        return 1;
+    }
+    e.Page()->RedirectTo("periodic_jobs");
+    return 1;
+}
+
 int SaveAndList(SCA_DupWebEdit& e)
 {
     if (!e.Save()) {
@@ -189,7 +201,7 @@ int ShowJob(SCA_DupWebEdit& e, SCA_PeriodicJob* job, int add)
         SCA_ULONG id = it->element->GetId();
         page->AddString("<li><input name='job_commands' type='checkbox' value='" SCA_FMT_UL "'%s>%s</li>", id,
                         job->IsCommandScheduled(id) ? " checked" : "",
-                        SCA_DupWebShortName(it->element->GetName(), 40).c_str());
+                        sca_web::ShortName(it->element->GetName(), 40).c_str());
     }
     page->AddString("</ul></td></tr>");
     page->AddString("</table>");
@@ -441,21 +453,22 @@ int SCA_DupWebSrv::DeleteJob(tagSCA_HTTP_WEB_DATA* web)
     SCA_ULONG jid = e.UrlId("jid");
     if (e.IsPost() && !e.CheckToken())
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_PeriodicJob* job = nullptr;
-    if (!e.HasUrlId("jid") || !e.User()->GetPeriodicJobs()->GetJobA(jid, &job) || !job) {
-        AddErrorMessage(page, 200, 1, "Invalid periodic job ID - " SCA_FMT_UL, jid);
-        return 1;
+    {
+        SCA_MutexLock lock(e.ConfigLock());
+        SCA_PeriodicJob* job = nullptr;
+        if (!e.HasUrlId("jid") || !e.User()->GetPeriodicJobs()->GetJobA(jid, &job) || !job) {
+            AddErrorMessage(page, 200, 1, "Invalid periodic job ID - " SCA_FMT_UL, jid);
+            return 1;
+        }
+        if (e.IsGet())
+            return e.Confirm("Delete Periodic Job", "delete_job?jid=" + std::to_string(jid),
+                             SCA_HtmlText::Format("<p><b>Warning</b>: %s - periodic job will be deleted.</p><p>Are "
+                                                  "you sure you want to delete the periodic job?</p>",
+                                                  job->GetJobName()));
     }
-    if (e.IsGet())
-        return e.Confirm("Delete Periodic Job", "delete_job?jid=" + std::to_string(jid),
-                         SCA_HtmlText::Format("<p><b>Warning</b>: %s - periodic job will be deleted.</p><p>Are you "
-                                              "sure you want to delete the periodic job?</p>",
-                                              job->GetJobName()));
     if (!e.IsPost())
         return 1;
-    e.User()->GetPeriodicJobs()->DeleteJob(jid);
-    return SaveAndList(e);
+    return ShowJobsAfter(e, m_ctrl->GetService()->DeletePeriodicJob(jid));
 }
 
 int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
@@ -467,7 +480,5 @@ int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
                                                "sure you want to delete all periodic jobs?</p>"));
     if (!e.IsPost() || !e.CheckToken())
         return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    e.User()->GetPeriodicJobs()->ClearAll();
-    return SaveAndList(e);
+    return ShowJobsAfter(e, m_ctrl->GetService()->DeleteAllPeriodicJobs());
 }

@@ -12,7 +12,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_PelimorCtrl.h"
-#include "SCA_WebPageFrame.h"
+#include "SCA_DupWebSrvEdit.h"
 #include "SCA_WebPageText.h"
 
 #include <cstring>
@@ -40,7 +40,7 @@ void ForgetLastReports(SCA_DupWebSrv* srv, const std::set<SCA_ULONG>& ids)
     for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next)
         if (it->element && it->element->GetLastReportId() != SCA_NONE && ids.count(it->element->GetLastReportId())) {
             it->element->SetLastReportId(SCA_NONE);
-            list->MarkChanged(it->element);
+            srv->GetController()->GetSaver()->Changed(it->element);
         }
 }
 
@@ -104,7 +104,7 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
     ReportList reports;
     m_reportManager->CopyReports(mode, filterActive, column, 0, value.c_str(), &reports.list);
 
-    if (!OpenFramed(this, web, "Duplicate Files Reports"))
+    if (!SCA_DupWebEdit(this, web).OpenFramed("Duplicate Files Reports"))
         return 0;
     SCA_ULONG count = reports.list.Count();
     if (filterActive)
@@ -147,7 +147,7 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
     page->AddString("</div>");
     page->AddString("<div class='toolbar'>");
     page->AddString("<form method='POST' action='view_reports'>");
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(this, web, "reports").c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token("reports").c_str());
     page->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
     page->AddString("<input type='button' value='Analyze' data-submit-mode='%u'>", 1u);
     page->AddString("<select name='reports_mode' class='view_reports_mode' data-submit-mode='%u'>", 2u);
@@ -187,10 +187,10 @@ int SCA_DupWebSrv::ShowDeleteReportsForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG re
         AddInfoMessage(page, 200, 1, "No reports to delete.");
         return 1;
     }
-    if (!OpenFramed(this, web, "Delete Reports"))
+    if (!SCA_DupWebEdit(this, web).OpenFramed("Delete Reports"))
         return 0;
     page->AddString("<form method='POST' action='delete_reports'>");
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(this, web, nullptr).c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token().c_str());
     page->AddString("<input type='hidden' name='reports_mode' value='" SCA_FMT_UL "'>", reportsMode);
     // The answer deletes the reports the question counted, not what the
     // filter selects by then.
@@ -276,7 +276,7 @@ int SCA_DupWebSrv::ReportDetails(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_WebReportLockRef lock = m_reportLocks.Get(mode, id);
     std::shared_lock<std::shared_mutex> read(lock->rw);
-    if (!OpenFramed(this, web, "Report Properties"))
+    if (!SCA_DupWebEdit(this, web).OpenFramed("Report Properties"))
         return 0;
     page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", report->GetReportTitle());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='results'>");
@@ -308,10 +308,10 @@ int SCA_DupWebSrv::DeleteReport(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     if (web->request->GetMethod() != SCA_HTTP_METHOD_POST) {
-        if (!OpenFramed(this, web, "Delete Report"))
+        if (!SCA_DupWebEdit(this, web).OpenFramed("Delete Report"))
             return 0;
         page->AddString("<form method='POST' action='delete_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "'>", id, mode);
-        page->AddString("<input type=hidden id='token' name='token' value='%s'>", Token(this, web, nullptr).c_str());
+        page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token().c_str());
         page->AddString("<div class='error_message' style='margin-top: 160px; margin-bottom: 20px; font-weight: "
                         "normal;'>");
         page->AddString("<p>Are you sure you would like to delete the report?</p>");

@@ -7,12 +7,14 @@
 //     lock, taken from the copy the save keeps (SCA_DupWebKeepStatusCopy),
 //     and a command is found again by its id after every wait;
 //   - tasks are read only inside the task manager's VisitTask(s);
-//   - work is asked of the task manager with a request record of this
-//     request's own (GetAgentTaskData), waited for through the server's
-//     WaitForEvent, which ends at once when the web server stops.
+//   - work is asked of the task manager through the server's service
+//     (SCA_PelimorService), as the control port asks it, waited for through
+//     the server's WaitForEvent, which ends at once when the web server
+//     stops.
 // Every state change is guarded by the session's token: forms carry it as
 // the field "token", and the links that act (start, save) as a parameter.
 #include "SCA_DupWebSrv.h"
+#include "SCA_DupWebSrvEdit.h"
 
 #include "SCA_DupActionProc.h"
 #include "SCA_DupCommandList.h"
@@ -198,13 +200,6 @@ struct ErrorLine {
     std::string date, time, description, name;
 };
 
-std::string Text(SCA_ConfigObj* obj, const char* name)
-{
-    std::string value;
-    obj->GetField(name, &value);
-    return value;
-}
-
 } // namespace
 
 // --- Status records.
@@ -257,13 +252,9 @@ int SCA_DupWebSrv::GetCommandStatus(SCA_ULONG lastTaskId, SCA_ULONG lastReportId
 
 namespace {
 
-// The helpers below need the server's objects; they are members in all but
-// name, kept here so the header stays the page table's.
-struct StatusPages {
-    SCA_DupWebSrv* srv;
-    tagSCA_HTTP_WEB_DATA* web;
-
-    SCA_HttpPage* Page() { return &web->reply->page; }
+// What the status, command and task pages add to the pages' helper.
+struct StatusPages : SCA_DupWebEdit {
+    using SCA_DupWebEdit::SCA_DupWebEdit;
 
     int ReadId(const char* name, SCA_ULONG* id)
     {
@@ -328,62 +319,27 @@ struct StatusPages {
         CopyCommands(srv->GetUserConfig(), out, listStatus);
     }
 
-    // The state of a listed task, or 0 when none has the id.
-    int TaskState(SCA_ULONG taskId, SCA_ULONG* state)
+    // The server's request to the task manager, as the web's (agent 0),
+    // waited for until the web server stops: 1 when it answered 1 in time.
+    int Ask(SCA_ULONG code, SCA_ULONG argument, SCA_ULONG timeoutMs,
+            const std::function<void(SCA_DupTaskData*)>& prepare = {}, SCA_DupTaskDataRef* out = nullptr)
     {
-        if (taskId == SCA_NONE)
-            return 0;
-        return srv->GetTaskManager()->VisitTask(taskId, [&](const SCA_DupTask* t) { *state = t->GetState(); });
+        return srv->GetController()->GetService()->Ask(
+            0, code, argument, timeoutMs,
+            [&](SCA_DupTaskData* d) {
+                d->SetDebugLevel(srv->GetDebugLevel());
+                if (prepare)
+                    prepare(d);
+            },
+            out, SCA_DupWebWaiter(srv));
     }
 
-    std::string Token(const char* scope = nullptr)
-    {
-        char token[SCA_HTTP_TEXT_SIZE] = {};
-        srv->BuildPostToken(web, token, sizeof(token), scope);
-        return token;
-    }
-
-    void TokenField()
-    {
-        Page()->AddString("<input type=hidden id='token' name='token' value='%s'>", Token().c_str());
-    }
-
-    // Sends a request to the task manager and waits for its answer: 1 when
-    // it came in time and was a success. The task id it made into *taskId.
-    int Ask(const std::function<int(SCA_DupTaskManager*, const SCA_DupTaskDataRef&)>& send,
-            const SCA_DupTaskDataRef& data, SCA_ULONG timeoutMs, SCA_ULONG* taskId = nullptr)
-    {
-        if (!send(srv->GetTaskManager(), data))
-            return 0;
-        if (srv->WaitForEvent(data->GetEvent(), timeoutMs) != 1 || data->GetResult() != 1)
-            return 0;
-        if (taskId)
-            *taskId = data->GetTaskId();
-        return 1;
-    }
-
-    int TakeTaskData(SCA_DupTaskDataRef* data, SCA_ULONG startMode = 0)
-    {
-        if (!srv->GetTaskManager()->GetAgentTaskData(0, data) || !*data)
-            return 0;
-        (*data)->SetDebugLevel(srv->GetDebugLevel());
-        (*data)->SetStartMode(startMode);
-        return 1;
-    }
-
-    // Starts the command: 1 and the new task's id, or 0.
+    // Starts the command as the control port's StartCommand does: 1 and
+    // the new task's id, or 0.
     int Start(const CommandCopy& c, SCA_ULONG startMode, SCA_ULONG* taskId)
     {
-        SCA_DupTaskDataRef data;
-        if (!TakeTaskData(&data, startMode))
-            return -1;
-        SCA_ULONG id = c.id;
-        if (!Ask([id](SCA_DupTaskManager* tm, const SCA_DupTaskDataRef& d) { return tm->StartScanTask(id, d); },
-                 data, SCA_DUP_TASK_WAIT_LONG, taskId))
-            return 0;
-        SCA_REPORT(SCA_LEVEL_INFO, "%s - Start Command (TaskId=" SCA_FMT_UL ")", ShortName(c.name, 32).c_str(),
-                   *taskId);
-        return 1;
+        return srv->GetController()->GetService()->StartCommand(c.id, startMode, srv->GetDebugLevel(), 0, taskId,
+                                                                 SCA_DupWebWaiter(srv));
     }
 
     // The serialized process log of a finished task into *log; 0 when the
@@ -394,12 +350,8 @@ struct StatusPages {
         if (!TaskState(taskId, &state) || SCA_DupTask::IsActiveState(state))
             return 0;
         SCA_DupTaskDataRef data;
-        if (!TakeTaskData(&data))
-            return 0;
-        data->SetOutput(std::make_unique<SCA_ConfigObj>("ProcessLog"));
-        if (!Ask([taskId](SCA_DupTaskManager* tm,
-                          const SCA_DupTaskDataRef& d) { return tm->GetProcessLog(taskId, d); },
-                 data, SCA_DUP_TASK_WAIT_LONG))
+        if (!Ask(SCA_DUP_CMD_GET_PROCESS_LOG, taskId, SCA_DUP_TASK_WAIT_LONG,
+                 [](SCA_DupTaskData* d) { d->SetOutput(std::make_unique<SCA_ConfigObj>("ProcessLog")); }, &data))
             return 0;
         log->reset(data->DetachOutput());
         return *log != nullptr;
@@ -412,23 +364,9 @@ struct StatusPages {
             if (!log->GetFieldByIndex(i, &f) || !f || !f->IsConfigObj() || std::strcmp(f->GetName(), "Operation"))
                 continue;
             auto* op = static_cast<SCA_ConfigObj*>(f);
-            out->push_back({Text(op, "Date"), Text(op, "Time"), Text(op, "Description"), Text(op, "Name")});
+            out->push_back({sca_web::Text(op, "Date"), sca_web::Text(op, "Time"), sca_web::Text(op, "Description"),
+                            sca_web::Text(op, "Name")});
         }
-    }
-
-    // The header of a page with the given script and refresh function.
-    int OpenFramed(const char* title, const char* script = nullptr, const char* onload = nullptr)
-    {
-        if (script)
-            Page()->AddScript(script, "text/javascript");
-        if (onload) {
-            std::string tags = std::string("data-onload='") + onload + "'";
-            Page()->SetBodyTags(tags.c_str());
-        }
-        if (!Page()->OpenPage(title))
-            return 0;
-        srv->AddPageHeader(web);
-        return 1;
     }
 
     // The confirmation block of a page that asks before it acts.
@@ -772,13 +710,7 @@ int SCA_DupWebSrv::StartCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ULONG taskId = 0;
-    int started = p.Start(c, 0, &taskId);
-    if (started < 0) {
-        AddErrorMessage(p.Page(), 200, 1, "SCA_DupWebSrv::StartCommand: Cannot get task data for command - " SCA_FMT_UL,
-                        c.id);
-        return 1;
-    }
-    if (!started) {
+    if (!p.Start(c, 0, &taskId)) {
         AddMessage(p.Page(), 200, "error_message", "status", "Cannot Start Command - %s", ShortName(c.name, 32).c_str());
         return 1;
     }
@@ -809,15 +741,8 @@ int SCA_DupWebSrv::StopCommand(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    SCA_DupTaskDataRef data;
-    if (!p.TakeTaskData(&data)) {
-        AddErrorMessage(p.Page(), 200, 1, "SCA_DupWebSrv::StopCommand: Cannot get task data for command - " SCA_FMT_UL,
-                        c.id);
-        return 1;
-    }
     SCA_ULONG taskId = c.lastTaskId;
-    if (!p.Ask([taskId](SCA_DupTaskManager* tm, const SCA_DupTaskDataRef& d) { return tm->StopTask(taskId, d); },
-               data, SCA_DUP_TASK_WAIT_LONG)) {
+    if (!p.Ask(SCA_DUP_CMD_STOP_TASK, taskId, SCA_DUP_TASK_WAIT_LONG)) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot Stop Task: " SCA_FMT_UL, taskId);
         return 1;
     }
@@ -920,13 +845,7 @@ int SCA_DupWebSrv::StopAllCommands(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!CheckPostToken(web, nullptr))
         return 1;
-    SCA_DupTaskDataRef data;
-    if (!p.TakeTaskData(&data)) {
-        AddErrorMessage(p.Page(), 200, 1, "Cannot get task data");
-        return 1;
-    }
-    if (!p.Ask([](SCA_DupTaskManager* tm, const SCA_DupTaskDataRef& d) { return tm->StopAllTasks(d); }, data,
-               SCA_DUP_TASK_WAIT_SHORT)) {
+    if (!m_ctrl->GetService()->StopAllTasks(m_debugLevel, SCA_DupWebWaiter(this))) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot stop running tasks");
         return 1;
     }
@@ -955,13 +874,7 @@ int SCA_DupWebSrv::StopTask(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    SCA_DupTaskDataRef data;
-    if (!p.TakeTaskData(&data)) {
-        AddErrorMessage(p.Page(), 200, 1, "SCA_DupWebSrv::StopTask: Cannot get task data");
-        return 1;
-    }
-    if (!p.Ask([id](SCA_DupTaskManager* tm, const SCA_DupTaskDataRef& d) { return tm->StopTask(id, d); }, data,
-               SCA_DUP_TASK_WAIT_LONG)) {
+    if (!p.Ask(SCA_DUP_CMD_STOP_TASK, id, SCA_DUP_TASK_WAIT_LONG)) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot Stop Task: " SCA_FMT_UL, id);
         return 1;
     }

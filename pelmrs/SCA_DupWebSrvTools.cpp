@@ -21,6 +21,7 @@
 //   - The acting links (backup, test, save and clear the log) carry the
 //     session's token like the forms.
 #include "SCA_DupWebSrv.h"
+#include "SCA_DupWebSrvEdit.h"
 
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
@@ -177,51 +178,19 @@ struct FileRemover {
     }
 };
 
-// The helpers below need the server's objects; they are members in all but
-// name, kept here so the header stays the page table's.
-struct ToolPages {
-    SCA_DupWebSrv* srv;
-    tagSCA_HTTP_WEB_DATA* web;
+// What the settings and tool pages add to the pages' helper.
+struct ToolPages : SCA_DupWebEdit {
+    using SCA_DupWebEdit::SCA_DupWebEdit;
 
-    SCA_HttpPage* Page() { return &web->reply->page; }
-    SCA_DupConfigUser* User() { return srv->GetUserConfig(); }
-    SCA_Mutex* Lock() { return srv->GetController()->GetConfigLock(); }
-    FormFields Form() { return FormFields(web->request->GetPostData()); }
-    bool IsGet() const { return web->request->GetMethod() == SCA_HTTP_METHOD_GET; }
-    bool IsPost() const { return web->request->GetMethod() == SCA_HTTP_METHOD_POST; }
+    // The posted form, read strictly (FormFields).
+    FormFields Fields() { return FormFields(web->request->GetPostData()); }
 
-    int Open(const char* title)
-    {
-        if (!Page()->OpenPage(title))
-            return 0;
-        srv->AddPageHeader(web);
-        return 1;
-    }
-
+    // The page's footer; 1.
     int Close()
     {
-        srv->AddPageFooter(web);
+        Footer();
         return 1;
     }
-
-    int Error(const char* text)
-    {
-        srv->AddErrorMessage(Page(), 200, 1, "%s", text);
-        return 1;
-    }
-
-    std::string Token()
-    {
-        char token[SCA_HTTP_TEXT_SIZE] = {};
-        srv->BuildPostToken(web, token, sizeof(token), nullptr);
-        return token;
-    }
-
-    void TokenField() { Page()->AddString("<input type=hidden name='token' value='%s'>", Token().c_str()); }
-
-    // An acting page reached by a form (POST, the field) or a link (the
-    // parameter) checks the token of its kind. 1 when it holds.
-    int CheckActionToken() { return IsPost() ? srv->CheckPostToken(web, nullptr) : srv->CheckLinkToken(web, nullptr); }
 
     // The form and dialog table of a settings form: the program's own
     // markup, given as literals.
@@ -255,8 +224,7 @@ struct ToolPages {
     // after the error page.
     int SaveUser()
     {
-        SCA_ULONG error = 0;
-        if (User()->SaveConfig(&error))
+        if (srv->GetController()->GetSaver()->SaveHeld())
             return 1;
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
         Error("Cannot save product configuration file.");
@@ -283,15 +251,7 @@ struct ToolPages {
     // or 0 after the error page.
     int StopAllTasks()
     {
-        SCA_DupTaskDataRef data;
-        if (!srv->GetTaskManager()->GetAgentTaskData(0, &data) || !data) {
-            Error("Cannot get task data");
-            return 0;
-        }
-        data->SetDebugLevel(srv->GetDebugLevel());
-        data->SetStartMode(0);
-        if (!srv->GetTaskManager()->StopAllTasks(data)
-            || srv->WaitForEvent(data->GetEvent(), SCA_DUP_TASK_WAIT_SHORT) != 1 || data->GetResult() != 1) {
+        if (!srv->GetController()->GetService()->StopAllTasks(srv->GetDebugLevel(), SCA_DupWebWaiter(srv))) {
             Error("Cannot Stop Running Tasks");
             return 0;
         }
@@ -302,7 +262,7 @@ struct ToolPages {
     // setup.
     int AskTest(const char* title, const char* action, const char* updated, const char* question)
     {
-        if (!Open(title))
+        if (!OpenFramed(title))
             return 0;
         Page()->AddHtml(SCA_HtmlText::Format("<form method='POST' action='%s'>", action));
         TokenField();
@@ -322,7 +282,7 @@ struct ToolPages {
     // The answer of a connection test: the message and the Close button.
     int TestResult(bool ok, const char* success, const char* failure, const std::string& detail)
     {
-        if (!Open("Settings"))
+        if (!OpenFramed("Settings"))
             return 0;
         if (ok)
             srv->AddInfoMessage(Page(), 20, 0, "%s", success);
@@ -344,7 +304,7 @@ struct ToolPages {
 int SCA_DupWebSrv::ShowSettings(tagSCA_HTTP_WEB_DATA* web)
 {
     ToolPages p{this, web};
-    if (!p.Open("Settings"))
+    if (!p.OpenFramed("Settings"))
         return 0;
     SCA_HttpPage* page = p.Page();
     const char* product = m_productConfig->GetProductName();
@@ -429,7 +389,7 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
 {
     ToolPages p{this, web};
     if (p.IsGet()) {
-        if (!p.Open("Restore Product Configuration"))
+        if (!p.OpenFramed("Restore Product Configuration"))
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='restore_configuration' "
                                            "enctype='multipart/form-data'>"),
@@ -529,15 +489,15 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         m_userConfig->ClearListsAbsentFrom(&obj, SCA_DUP_CFG_ALL);
         int applied = m_userConfig->Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL);
         obj.Clear();
-        SCA_ULONG saveError = 0;
-        if (!applied || !m_userConfig->SaveConfig(&saveError)) {
+        SCA_ConfigSaver* saver = m_ctrl->GetSaver();
+        if (!applied || !saver->SaveHeld()) {
             // Back to what was there, in memory and on disk.
             m_userConfig->ClearListsAbsentFrom(&stored, parts);
             m_userConfig->Deserialize(m_productConfig, &stored, parts);
             if (!(parts & SCA_DUP_CFG_COMMANDS))
                 m_userConfig->GetCommandList()->SwapCommands(&previous);
             stored.Clear();
-            m_userConfig->SaveConfig(&saveError);
+            saver->SaveHeld();
             return p.Error(applied ? "Cannot save product configuration file."
                                    : "Cannot restore product configuration.");
         }
@@ -608,7 +568,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
                 options.emplace_back(f->GetName(), v && std::strtoul(v, nullptr, 10) != 0);
             }
         }
-        if (!p.Open("Advanced Server Options"))
+        if (!p.OpenFramed("Advanced Server Options"))
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='server_options'>"),
                      SCA_HtmlText::Literal(
@@ -656,7 +616,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (!CheckPostToken(web, nullptr))
         return 1;
-    FormFields form = p.Form();
+    FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
 
@@ -727,7 +687,7 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
             control = m_userConfig->GetServerControlPort();
             webPort = m_userConfig->GetWebAccessPort();
         }
-        if (!p.Open("Setup Server Ports"))
+        if (!p.OpenFramed("Setup Server Ports"))
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='setup_ports'>"),
                      SCA_HtmlText::Literal("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog'>"),
@@ -746,7 +706,7 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (!CheckPostToken(web, nullptr))
         return 1;
-    FormFields form = p.Form();
+    FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
     struct Port {
@@ -788,7 +748,7 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
     ToolPages p{this, web};
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
-        if (!p.Open("Setup User Name and Password"))
+        if (!p.OpenFramed("Setup User Name and Password"))
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' autocomplete='off' action='setup_login'>"),
                      SCA_HtmlText::Literal("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog'>"),
@@ -807,7 +767,7 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (!CheckPostToken(web, nullptr))
         return 1;
-    FormFields form = p.Form();
+    FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
     std::string user, password, confirm;
@@ -864,7 +824,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
             address = m_userConfig->GetEmailAddress();
             hasPassword = m_userConfig->GetEmailPassword()[0] != 0;
         }
-        if (!p.Open("Setup SMTP E-Mail Server"))
+        if (!p.OpenFramed("Setup SMTP E-Mail Server"))
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' autocomplete='off' action='setup_smtp'>"),
                      SCA_HtmlText::Literal(
@@ -906,7 +866,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (!CheckPostToken(web, nullptr))
         return 1;
-    FormFields form = p.Form();
+    FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
 
@@ -1014,7 +974,7 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
             user = m_userConfig->GetOdbcUser();
             hasPassword = m_userConfig->GetOdbcPassword()[0] != 0;
         }
-        if (!p.Open("Setup ODBC Database Interface"))
+        if (!p.OpenFramed("Setup ODBC Database Interface"))
             return 0;
         page->AddString("<form method='POST' autocomplete='off' action='setup_odbc'>");
         p.TokenField();
@@ -1044,7 +1004,7 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (!CheckPostToken(web, nullptr))
         return 1;
-    FormFields form = p.Form();
+    FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
     int enable = form.CheckBox("odbc_enable");
@@ -1122,7 +1082,7 @@ int SCA_DupWebSrv::RestartServer(tagSCA_HTTP_WEB_DATA* web)
     ToolPages p{this, web};
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
-        if (!p.Open("Restart"))
+        if (!p.OpenFramed("Restart"))
             return 0;
         page->AddString("<form method='POST' action='restart_server'>");
         p.TokenField();
@@ -1160,7 +1120,7 @@ int SCA_DupWebSrv::MessageConsole(tagSCA_HTTP_WEB_DATA* web)
         if (f->IsConfigObj() && std::strcmp(f->GetName(), "Message") == 0)
             messages.push_back(static_cast<SCA_ConfigObj*>(f));
 
-    if (!p.Open("Message Console"))
+    if (!p.OpenFramed("Message Console"))
         return 0;
     SCA_HttpPage* page = p.Page();
     page->AddString("<div style='margin-top: 100px;' class='caption'>%s Message Console</div>",
@@ -1234,7 +1194,7 @@ int SCA_DupWebSrv::ClearMessageLog(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::Help(tagSCA_HTTP_WEB_DATA* web)
 {
     ToolPages p{this, web};
-    if (!p.Open("Online Help"))
+    if (!p.OpenFramed("Online Help"))
         return 0;
     SCA_HttpPage* page = p.Page();
     struct Entry {
@@ -1282,7 +1242,7 @@ int SCA_DupWebSrv::About(tagSCA_HTTP_WEB_DATA* web)
         vendor = m_productConfig->GetOemVendorName();
         vendorUrl = m_productConfig->GetOemVendorUrl();
     }
-    if (!p.Open("About"))
+    if (!p.OpenFramed("About"))
         return 0;
     SCA_HttpPage* page = p.Page();
     const char* product = m_productConfig->GetProductName();
@@ -1358,7 +1318,7 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
             for (const OemField& f : kFields)
                 values.emplace_back((m_productConfig->*f.get)());
         }
-        if (!p.Open("Set OEM Info"))
+        if (!p.OpenFramed("Set OEM Info"))
             return 0;
         page->AddString("<form method='POST' action='set_oem_info'>");
         p.TokenField();
@@ -1384,7 +1344,7 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (!CheckPostToken(web, nullptr))
         return 1;
-    FormFields form = p.Form();
+    FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
     std::string values[4];

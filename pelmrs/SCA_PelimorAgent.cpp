@@ -173,6 +173,7 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
       m_server(server),
       m_connection(connection),
       m_ctrl(ctrl),
+      m_service(ctrl ? ctrl->GetService() : nullptr),
       m_taskManager(ctrl ? ctrl->GetTaskManager() : nullptr),
       m_batchCommands(ctrl ? ctrl->GetBatchCommandList() : nullptr),
       m_commandList(userConfig ? userConfig->GetCommandList() : nullptr)
@@ -568,10 +569,13 @@ int SCA_PelimorAgent::GetServiceInfo(char* ServiceHostName, char* ServiceUserNam
 
 int SCA_PelimorAgent::ResetTasksStatistics()
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    m_userConfig->SetTotalFiles(0);
-    m_userConfig->SetTotalSpace(0);
-    return SaveUserConfig("Unable to save configuration.");
+    return m_service->Change(
+        [&] {
+            m_userConfig->SetTotalFiles(0);
+            m_userConfig->SetTotalSpace(0);
+            return 1;
+        },
+        "Unable to save configuration.");
 }
 
 int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
@@ -621,23 +625,27 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         return 0;
     }
     SCA_ULONG rights = CallerRights();
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_ConfigObj stored("UserConfig");
-    if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
-        return 0;
-    }
-    KeepStoredSecrets(incoming.get(), &stored);
-    // Checked here, not by the table: which rights this request needs
-    // depends on which parts of the configuration it changes.
-    KeepGuardedParts(incoming.get(), &stored, rights, Flags);
-    int ok = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
-    stored.Clear();
-    if (!ok) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
-        return 0;
-    }
-    if (!SaveUserConfig("Unable to save configuration."))
+    int ok = m_service->Change(
+        [&] {
+            SCA_ConfigObj stored("UserConfig");
+            if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+                return 0;
+            }
+            KeepStoredSecrets(incoming.get(), &stored);
+            // Checked here, not by the table: which rights this request
+            // needs depends on which parts of the configuration it changes.
+            KeepGuardedParts(incoming.get(), &stored, rights, Flags);
+            int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
+            stored.Clear();
+            if (!done) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
+                return 0;
+            }
+            return 1;
+        },
+        "Unable to save configuration.");
+    if (!ok)
         return 0;
     LogInfo("Product Configuration File Saved");
     return 1;
@@ -761,12 +769,15 @@ int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
 
 int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
-        return 0;
-    }
-    return SaveUserConfig("Unable to save configuration.");
+    return m_service->Change(
+        [&] {
+            if (!RuleSetObj || !m_userConfig->GetCustomRules()->Deserialize(RuleSetObj)) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetCustomRulesObj: Cannot deserialize custom rules");
+                return 0;
+            }
+            return 1;
+        },
+        "Unable to save configuration.");
 }
 
 int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserName, const char* Password,
@@ -797,22 +808,22 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
             return 1;
         }
     }
-    {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
-        m_userConfig->SetEmailServer(ServerName);
-        m_userConfig->SetEmailServerPort(static_cast<SCA_USHORT>(Port));
-        m_userConfig->SetEmailAccount(UserName);
-        m_userConfig->SetEmailPassword(password.c_str());
-        m_userConfig->SetEmailAddress(SourceAddress);
-        m_userConfig->SetEmailConnectMode(ConnectMode);
-        m_userConfig->SetEmailSecureConnect(SecureConnect ? 1 : 0);
-        m_userConfig->SetEmailLogin(DoLogin ? 1 : 0);
-        m_userConfig->SetEnableEmail(1);
-        if (!SaveUserConfig()) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Unable to save configuration.");
-            return 0;
-        }
-    }
+    int saved = m_service->Change(
+        [&] {
+            m_userConfig->SetEmailServer(ServerName);
+            m_userConfig->SetEmailServerPort(static_cast<SCA_USHORT>(Port));
+            m_userConfig->SetEmailAccount(UserName);
+            m_userConfig->SetEmailPassword(password.c_str());
+            m_userConfig->SetEmailAddress(SourceAddress);
+            m_userConfig->SetEmailConnectMode(ConnectMode);
+            m_userConfig->SetEmailSecureConnect(SecureConnect ? 1 : 0);
+            m_userConfig->SetEmailLogin(DoLogin ? 1 : 0);
+            m_userConfig->SetEnableEmail(1);
+            return 1;
+        },
+        "Unable to save configuration.");
+    if (!saved)
+        return 0;
     LogInfo("SMTP server configuration updated");
     *Status = 1;
     return 1;

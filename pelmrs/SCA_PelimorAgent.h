@@ -26,6 +26,7 @@
 #pragma once
 
 #include "SCA_DupTaskData.h"
+#include "SCA_PelimorService.h"
 #include "SCA_PelimorVirtual.h"
 
 #include <memory>
@@ -46,17 +47,6 @@ class SCA_PelimorCtrl;
 class SCA_PelimorServer;
 class SCA_SppUser;
 class SPP_Config;
-
-// A command as the agent saw it under the configuration lock: a copy of the
-// few values an operation needs, so that nothing points into the list after
-// the lock is given back.
-struct SCA_PelimorCommandRef {
-    SCA_ULONG id = SCA_NONE;
-    std::string name;
-    SCA_ULONG lastTaskId = SCA_NONE;
-    SCA_ULONG lastReportId = SCA_NONE;
-    SCA_ULONG dupFiles = 0;
-};
 
 class SCA_PelimorAgent : public SCA_PelimorVirtual {
 public:
@@ -125,18 +115,12 @@ public:
     int AddSystemStatus(SCA_ConfigObj* obj);
 
 protected:
-    // --- Commands, under the configuration lock. 1 with the copy, or 0.
+    // --- Commands and saves, through the server's service layer (shared
+    // with the web pages).
     int FindCommand(SCA_ULONG commandId, SCA_PelimorCommandRef* out);
-    int FindCommandByName(const char* name, SCA_PelimorCommandRef* out);
     // The status of the command's task (its last task id), or 0 when the
     // command has no listed task.
     int GetCommandTaskStatus(const SCA_PelimorCommandRef& cmd, SCA_ULONG* status);
-    // The status of the listed task of that id; 0 when none has it.
-    int GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status);
-    // Saves the user configuration now. 1 or 0.
-    int SaveUserConfig();
-    // The same, a failure reported as failText.
-    int SaveUserConfig(const char* failText);
 
     // --- The lists the agent edits (periodic jobs, batch commands, disk-space
     // monitors, users), each step under the configuration lock; defined in
@@ -154,20 +138,14 @@ protected:
     template <class List, class Key, class Act>
     int ChangeRecord(List* list, Key key, const char* miss, Act act);
 
-    // --- Waiting on the task manager. A new request record of this agent
-    // (agentId: the record's owner; this agent for SCA_NONE), filled by
-    // prepare, is sent by send and waited for up to timeoutMs. 1 when the
-    // thread answered 1 in time; the record is handed out through out when
-    // that is not null (output objects stay in it until detached).
-    int GetTaskData(SCA_DupTaskDataRef* data, SCA_ULONG agentId = SCA_NONE);
-    int WaitTaskManager(const SCA_DupTaskDataRef& data, int sent, SCA_ULONG timeoutMs);
+    // --- Work on tasks goes to the task manager through the service's Ask,
+    // as this agent (m_agentId).
     // Pause, resume and stop by command or by task: acts only on the given
     // statuses; failure text with the task id on failure.
     int ControlCommandTask(const char* operation, SCA_ULONG commandId, SCA_ULONG code, const SCA_ULONG* acts,
                            SCA_ULONG actCount, const char* failText);
     int ControlTask(const char* operation, SCA_ULONG taskId, SCA_ULONG code, const SCA_ULONG* acts,
                     SCA_ULONG actCount, const char* failText);
-    int SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data);
 
     // --- Login.
     // LoginEx2 without the slow-down of a failed login: the login data
@@ -221,6 +199,7 @@ protected:
     SCA_PelimorServer* m_server;
     SCA_NetServerAgent* m_connection;
     SCA_PelimorCtrl* m_ctrl;
+    SCA_PelimorService* m_service;
     SCA_DupTaskManager* m_taskManager;
     SCA_BatchCommandList* m_batchCommands;
     SCA_DupCommandList* m_commandList;

@@ -20,15 +20,6 @@
 
 namespace {
 
-void Fill(SCA_PelimorCommandRef* out, SCA_DupCommand* c)
-{
-    out->id = c->GetId();
-    out->name = c->GetName();
-    out->lastTaskId = c->GetLastTaskId();
-    out->lastReportId = c->GetLastReportId();
-    out->dupFiles = c->GetDupFiles();
-}
-
 bool ActsOn(SCA_ULONG status, const SCA_ULONG* acts, SCA_ULONG count)
 {
     for (SCA_ULONG i = 0; i < count; ++i)
@@ -43,64 +34,12 @@ bool ActsOn(SCA_ULONG status, const SCA_ULONG* acts, SCA_ULONG count)
 
 int SCA_PelimorAgent::FindCommand(SCA_ULONG commandId, SCA_PelimorCommandRef* out)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_DupCommand* c = nullptr;
-    if (!m_commandList->GetCommand(commandId, &c) || !c)
-        return 0;
-    Fill(out, c);
-    return 1;
-}
-
-int SCA_PelimorAgent::FindCommandByName(const char* name, SCA_PelimorCommandRef* out)
-{
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_DupCommand* c = nullptr;
-    if (!name || !m_commandList->GetCommand(name, &c) || !c)
-        return 0;
-    Fill(out, c);
-    return 1;
-}
-
-int SCA_PelimorAgent::GetTaskStatus(SCA_ULONG taskId, SCA_ULONG* status)
-{
-    if (taskId == SCA_NONE)
-        return 0;
-    return m_taskManager->VisitTask(taskId, [&](const SCA_DupTask* t) { *status = t->GetState(); });
+    return m_service->FindCommand(commandId, out);
 }
 
 int SCA_PelimorAgent::GetCommandTaskStatus(const SCA_PelimorCommandRef& cmd, SCA_ULONG* status)
 {
-    return GetTaskStatus(cmd.lastTaskId, status);
-}
-
-int SCA_PelimorAgent::SaveUserConfig()
-{
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    SCA_ULONG error = 0;
-    return m_userConfig->SaveConfig(&error);
-}
-
-int SCA_PelimorAgent::SaveUserConfig(const char* failText)
-{
-    if (SaveUserConfig())
-        return 1;
-    SCA_REPORT(SCA_LEVEL_ERROR, "%s", failText);
-    return 0;
-}
-
-int SCA_PelimorAgent::GetTaskData(SCA_DupTaskDataRef* data, SCA_ULONG agentId)
-{
-    return m_taskManager->GetAgentTaskData(agentId == SCA_NONE ? m_agentId : agentId, data);
-}
-
-int SCA_PelimorAgent::SendTaskCode(SCA_ULONG code, SCA_ULONG argument, const SCA_DupTaskDataRef& data)
-{
-    return m_taskManager->SendCommand(code, argument, data);
-}
-
-int SCA_PelimorAgent::WaitTaskManager(const SCA_DupTaskDataRef& data, int sent, SCA_ULONG timeoutMs)
-{
-    return sent && data->WaitForAnswer(timeoutMs);
+    return m_service->GetTaskStatus(cmd.lastTaskId, status);
 }
 
 int SCA_PelimorAgent::ControlCommandTask(const char* operation, SCA_ULONG commandId, SCA_ULONG code,
@@ -119,9 +58,7 @@ int SCA_PelimorAgent::ControlCommandTask(const char* operation, SCA_ULONG comman
     }
     if (!ActsOn(status, acts, actCount))
         return 1;
-    SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data)
-        || !WaitTaskManager(data, SendTaskCode(code, cmd.lastTaskId, data), SCA_DUP_TASK_WAIT_SHORT)) {
+    if (!m_service->Ask(m_agentId, code, cmd.lastTaskId, SCA_DUP_TASK_WAIT_SHORT)) {
         SCA_REPORT(SCA_LEVEL_ERROR, failText, static_cast<unsigned long>(cmd.lastTaskId));
         return 0;
     }
@@ -132,15 +69,14 @@ int SCA_PelimorAgent::ControlTask(const char* operation, SCA_ULONG taskId, SCA_U
                                   SCA_ULONG actCount, const char* failText)
 {
     SCA_ULONG status = 0;
-    if (!GetTaskStatus(taskId, &status)) {
+    if (!m_service->GetTaskStatus(taskId, &status)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::%s: invalid task id - %lu", operation,
                    static_cast<unsigned long>(taskId));
         return 0;
     }
     if (!ActsOn(status, acts, actCount))
         return 1;
-    SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data) || !WaitTaskManager(data, SendTaskCode(code, taskId, data), SCA_DUP_TASK_WAIT_SHORT)) {
+    if (!m_service->Ask(m_agentId, code, taskId, SCA_DUP_TASK_WAIT_SHORT)) {
         SCA_REPORT(SCA_LEVEL_ERROR, failText, static_cast<unsigned long>(taskId));
         return 0;
     }
@@ -170,7 +106,7 @@ int SCA_PelimorAgent::GetCommandInfo(SCA_ULONG Index, SCA_ULONG* CommandId, char
             SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command index - %ld", static_cast<long>(Index));
             return 0;
         }
-        Fill(&cmd, c);
+        SCA_PelimorService::CopyCommand(c, &cmd);
     }
     *CommandId = cmd.id;
     std::snprintf(Name, SCA_NAME_SIZE, "%s", cmd.name.c_str());
@@ -182,7 +118,7 @@ int SCA_PelimorAgent::GetCommandInfo(SCA_ULONG Index, SCA_ULONG* CommandId, char
 int SCA_PelimorAgent::GetCommandInfoByName(const char* CommandName, SCA_ULONG* CommandId, SCA_ULONG* Status)
 {
     SCA_PelimorCommandRef cmd;
-    if (!FindCommandByName(CommandName, &cmd)) {
+    if (!m_service->FindCommandByName(CommandName, &cmd)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", CommandName);
         return 0;
     }
@@ -235,7 +171,7 @@ int SCA_PelimorAgent::GetCommandStatusEx(SCA_ULONG CommandId, SCA_ULONG* Status,
 int SCA_PelimorAgent::IsCommandExists(const char* Name, SCA_ULONG* Status, SCA_ULONG* CommandId)
 {
     SCA_PelimorCommandRef cmd;
-    int found = FindCommandByName(Name, &cmd);
+    int found = m_service->FindCommandByName(Name, &cmd);
     *Status = found ? 1 : 0;
     *CommandId = found ? cmd.id : SCA_NONE;
     return 1;
@@ -270,15 +206,19 @@ int SCA_PelimorAgent::GetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj** Command
 
 int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_ULONG* NewCommandId)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
     SCA_ULONG newId = SCA_NONE;
-    SCA_DupCommand* copy = nullptr;
-    if (!m_commandList->CopyCommand(CommandId, NewName, &newId) || !m_commandList->GetCommand(newId, &copy)
-        || !copy) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    if (!SaveUserConfig("Cannot save user configuration file."))
+    int ok = m_service->Change(
+        [&] {
+            SCA_DupCommand* copy = nullptr;
+            if (!m_commandList->CopyCommand(CommandId, NewName, &newId) || !m_commandList->GetCommand(newId, &copy)
+                || !copy) {
+                SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
+                return 0;
+            }
+            return 1;
+        },
+        "Cannot save user configuration file.");
+    if (!ok)
         return 0;
     LogInfo("Copy command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
     *NewCommandId = newId;
@@ -287,88 +227,47 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
 
 int SCA_PelimorAgent::RenameCommand(SCA_ULONG CommandId, const char* NewName)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!m_commandList->RenameCommand(CommandId, NewName)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    if (!SaveUserConfig("Cannot save user configuration file."))
-        return 0;
-    LogInfo("Rename command %lu to - %s", static_cast<unsigned long>(CommandId), NewName);
-    return 1;
+    return m_service->RenameCommand(CommandId, NewName);
 }
 
 int SCA_PelimorAgent::AddCommand(const char* Name, SCA_ULONG* NewCommandId)
 {
-    if (!Name || !*Name) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %s", Name ? Name : "");
-        return 0;
-    }
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (m_commandList->IsCommandExists(Name)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Duplicate command name - %s", Name);
-        return 0;
-    }
-    SCA_DupCommand command(m_userConfig);
-    command.SetName(Name);
-    SCA_ULONG newId = SCA_NONE;
-    if (!m_commandList->AddCommand(&command, &newId))
-        return 0;
-    if (!SaveUserConfig("Error saving user configuration file."))
-        return 0;
-    LogInfo("%s - add command", Name);
-    *NewCommandId = newId;
-    return 1;
+    return m_service->AddCommand(Name, NewCommandId);
 }
 
 int SCA_PelimorAgent::DeleteCommand(SCA_ULONG CommandId)
 {
-    SCA_PelimorCommandRef cmd;
-    if (!FindCommand(CommandId, &cmd)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    SCA_ULONG status = 0;
-    if (GetCommandTaskStatus(cmd, &status)) {
-        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete active command - %s", cmd.name.c_str());
-            return 0;
-        }
-        SCA_DupTaskDataRef data;
-        if (!GetTaskData(&data)
-            || !WaitTaskManager(data, m_taskManager->DeleteTask(cmd.lastTaskId, data), SCA_DUP_TASK_WAIT_SHORT)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot Delete Task - %ld", static_cast<long>(cmd.lastTaskId));
-            return 0;
-        }
-    }
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    LogInfo("%s - delete command", cmd.name.c_str());
-    if (!m_commandList->DeleteCommand(CommandId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    return SaveUserConfig("Cannot save product configuration file.");
+    return m_service->DeleteCommand(CommandId, m_agentId);
 }
 
 int SCA_PelimorAgent::MoveCommandUp(SCA_ULONG CommandId)
 {
-    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
-        m_commandList->MoveCommandUp(CommandId);
-        return SaveUserConfig("Cannot save product configuration file.");
-    });
+    return m_service->Change(
+        [&] {
+            return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
+                m_commandList->MoveCommandUp(CommandId);
+                return 1;
+            });
+        },
+        "Cannot save product configuration file.");
 }
 
 int SCA_PelimorAgent::MoveCommandDown(SCA_ULONG CommandId)
 {
-    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
-        m_commandList->MoveCommandDown(CommandId);
-        return SaveUserConfig("Cannot save product configuration file.");
-    });
+    return m_service->Change(
+        [&] {
+            return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand*) {
+                m_commandList->MoveCommandDown(CommandId);
+                return 1;
+            });
+        },
+        "Cannot save product configuration file.");
 }
 
 int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandObj)
 {
-    return OnRecord(m_commandList, CommandId, "Invalid command ID", [&](SCA_DupCommand* c) {
+    std::string name;
+    auto update = [&](SCA_DupCommand* c) {
         // Read into a copy first: a bad object changes nothing.
         SCA_DupCommand updated(m_userConfig);
         if (!updated.SetContent(c) || !CommandObj || !updated.Deserialize(CommandObj)) {
@@ -387,35 +286,21 @@ int SCA_PelimorAgent::SetCommandObj(SCA_ULONG CommandId, SCA_ConfigObj* CommandO
         c->SetId(CommandId);
         if (auto* item = m_commandList->GetListItem(CommandId))
             item->SetName(c->GetName());
-        if (!SaveUserConfig("Cannot save user configuration file."))
-            return 0;
-        LogInfo("%s - save command", c->GetName());
+        name = c->GetName();
         return 1;
-    });
+    };
+    if (!m_service->Change([&] { return OnRecord(m_commandList, CommandId, "Invalid command ID", update); },
+                           "Cannot save user configuration file."))
+        return 0;
+    LogInfo("%s - save command", name.c_str());
+    return 1;
 }
 
 // --- Running commands and tasks.
 
 int SCA_PelimorAgent::StartCommand(SCA_ULONG CommandId, SCA_ULONG StartMode, SCA_ULONG DebugLevel, SCA_ULONG* TaskId)
 {
-    SCA_PelimorCommandRef cmd;
-    if (!FindCommand(CommandId, &cmd)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command ID - %lu", static_cast<unsigned long>(CommandId));
-        return 0;
-    }
-    SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", cmd.name.c_str());
-        return 0;
-    }
-    data->SetStartMode(StartMode);
-    data->SetDebugLevel(DebugLevel);
-    if (!WaitTaskManager(data, m_taskManager->StartScanTask(CommandId, data), SCA_DUP_TASK_WAIT_LONG)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", cmd.name.c_str());
-        return 0;
-    }
-    *TaskId = data->GetTaskId();
-    return 1;
+    return m_service->StartCommand(CommandId, StartMode, DebugLevel, m_agentId, TaskId);
 }
 
 int SCA_PelimorAgent::PauseCommand(SCA_ULONG CommandId)
@@ -481,15 +366,5 @@ int SCA_PelimorAgent::StopTask(SCA_ULONG TaskId)
 
 int SCA_PelimorAgent::StopAllTasks()
 {
-    SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data, 0)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopAllTasks: Cannot get task data");
-        return 0;
-    }
-    data->SetDebugLevel(0);
-    if (!WaitTaskManager(data, m_taskManager->StopAllTasks(data), SCA_DUP_TASK_WAIT_SHORT)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopAllTasks: Cannot Stop Running Tasks");
-        return 0;
-    }
-    return 1;
+    return m_service->StopAllTasks(0);
 }

@@ -1,10 +1,12 @@
 // The steps every operation of the agent on one of its lists takes: lock the
 // configuration, find the record by id or name (a miss answered as the
-// operation words it), change it, save the list at once, and answer. Only
+// operation words it), change it, save the list at once (the user
+// configuration's lists through the service's saver), and answer. Only
 // the agent's own source files include it.
 #pragma once
 
 #include "SCA_BatchCommandList.h"
+#include "SCA_DupCommandList.h"
 #include "SCA_PelimorAgent.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
@@ -32,6 +34,15 @@ auto FindRecord(List* list, Key key)
 {
     typename List::Item* item = list->GetListItem(key);
     return item ? item->element : nullptr;
+}
+
+// A command is found through the list's look-up, which marks it for the
+// next save: the saver writes anew only the commands marked since the last
+// one, and the caller may change what it found.
+inline SCA_DupCommand* FindRecord(SCA_DupCommandList* list, SCA_ULONG id)
+{
+    SCA_DupCommand* command = nullptr;
+    return list->GetCommand(id, &command) ? command : nullptr;
 }
 
 // The client's object read into a copy of the record first, so that a bad
@@ -76,19 +87,20 @@ int SCA_PelimorAgent::OnRecord(List* list, Key key, const char* miss, Act act)
 template <class List, class Act>
 int SCA_PelimorAgent::ChangeList(List* list, Act act)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
-    if (!act())
-        return 0;
     // The batch commands keep a file of their own; every other list is part
-    // of the user configuration.
+    // of the user configuration, saved by the server's saver once the lock
+    // is let go.
     if constexpr (std::is_same_v<List, SCA_BatchCommandList>) {
+        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        if (!act())
+            return 0;
         if (!list->Save()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Error saving batch commands file.");
             return 0;
         }
         return 1;
     } else {
-        return SaveUserConfig("Error saving user configuration file.");
+        return m_service->Change(act, "Error saving user configuration file.");
     }
 }
 

@@ -57,16 +57,10 @@ int SCA_PelimorAgent::GetCommandResultsObj(SCA_ULONG CommandId, SCA_ConfigObj** 
         SCA_REPORT(SCA_LEVEL_ERROR, "%s - command is not ready", c.name.c_str());
         return 0;
     }
-    auto output = std::make_unique<SCA_ConfigObj>("DupResults");
     SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data))
-        return 0;
-    data->SetOutput(std::move(output));
-    if (!m_taskManager->GetTaskResults(c.lastTaskId, data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get results for command: %s", c.name.c_str());
-        return 0;
-    }
-    if (!data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
+    if (!m_service->Ask(
+            m_agentId, SCA_DUP_CMD_GET_RESULTS, c.lastTaskId, SCA_DUP_TASK_WAIT_LONG,
+            [](SCA_DupTaskData* d) { d->SetOutput(std::make_unique<SCA_ConfigObj>("DupResults")); }, &data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get report for command: %s", c.name.c_str());
         return 0;
     }
@@ -89,12 +83,9 @@ int SCA_PelimorAgent::GetCommandErrorsObj(SCA_ULONG CommandId, SCA_ConfigObj** E
         return 1;
     }
     SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandErrorsObj: Cannot get task data");
-        return 0;
-    }
-    data->SetOutput(std::move(log));
-    if (!m_taskManager->GetProcessLog(c.lastTaskId, data) || !data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
+    if (!m_service->Ask(
+            m_agentId, SCA_DUP_CMD_GET_PROCESS_LOG, c.lastTaskId, SCA_DUP_TASK_WAIT_LONG,
+            [&](SCA_DupTaskData* d) { d->SetOutput(std::move(log)); }, &data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get process log for command: %s", c.name.c_str());
         return 0;
     }

@@ -136,21 +136,12 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
 
 int SCA_PelimorAgent::DeletePeriodicJob(SCA_ULONG JobId)
 {
-    SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-    return ChangeRecord(jobs, JobId, "SCA_PelimorAgent::DeletePeriodicJob: invalid periodic job ID",
-                        [&](SCA_PeriodicJob*) {
-                            jobs->DeleteJob(JobId);
-                            return 1;
-                        });
+    return m_service->DeletePeriodicJob(JobId);
 }
 
 int SCA_PelimorAgent::DeleteAllPeriodicJobs()
 {
-    SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-    return ChangeList(jobs, [&] {
-        jobs->ClearAll();
-        return 1;
-    });
+    return m_service->DeleteAllPeriodicJobs();
 }
 
 // --- Batch commands.
@@ -249,10 +240,9 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
                   }))
         return 0;
     SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data))
-        return 0;
-    data->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList"));
-    if (!m_taskManager->StartBatchCommand(id, data) || !data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
+    if (!m_service->Ask(
+            m_agentId, SCA_DUP_CMD_START_BATCH, id, SCA_DUP_TASK_WAIT_LONG,
+            [](SCA_DupTaskData* d) { d->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList")); }, &data)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Cannot start batch command - %s", CommandName);
         return 0;
     }
@@ -269,12 +259,7 @@ int SCA_PelimorAgent::StopBatchCommand(const char* CommandName)
                       return 1;
                   }))
         return 0;
-    SCA_DupTaskDataRef data;
-    if (!GetTaskData(&data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Cannot get task data");
-        return 0;
-    }
-    if (!m_taskManager->StopBatchCommand(id, data) || !data->WaitForAnswer(SCA_DUP_TASK_WAIT_LONG)) {
+    if (!m_service->Ask(m_agentId, SCA_DUP_CMD_STOP_BATCH, id, SCA_DUP_TASK_WAIT_LONG)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopBatchCommand: Cannot stop batch command - %s", CommandName);
         return 0;
     }

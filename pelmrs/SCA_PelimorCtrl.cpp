@@ -255,7 +255,7 @@ int SCA_PelimorCtrl::Run()
     }
     StopServer();
     m_updateManager.StopAll();
-    m_userConfig.SaveConfig(&error);
+    m_saver.Save();
     return 1;
 }
 

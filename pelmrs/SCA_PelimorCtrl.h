@@ -17,6 +17,7 @@
 #pragma once
 
 #include "SCA_BatchCommandList.h"
+#include "SCA_ConfigSaver.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DupConfigUser.h"
@@ -24,6 +25,7 @@
 #include "SCA_DupSpaceMonCtrl.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_NetShareCtrl.h"
+#include "SCA_PelimorService.h"
 #include "SCA_Sync.h"
 #include "SCA_SystemMonitor.h"
 #include "SCA_ThreadObj.h"
@@ -145,6 +147,10 @@ public:
     SCA_DupTaskManager* GetTaskManager() { return &m_taskManager; }
     SPP_UpdateManager* GetUpdateManager() { return &m_updateManager; }
     SCA_Mutex* GetConfigLock() { return &m_configLock; }
+    // The one writer of the user configuration and the operations both
+    // doors (control connections, web pages) share.
+    SCA_ConfigSaver* GetSaver() { return &m_saver; }
+    SCA_PelimorService* GetService() { return &m_service; }
     // The web interface's logins; the controller keeps them so that they
     // outlive a restart of the web server.
     SCA_WebSessionTable* GetWebSessions() { return &m_webSessions; }
@@ -203,6 +209,8 @@ private:
     std::mutex m_systemLock;  // guards m_systemFigures
     std::function<int(SCA_SystemFigures*)> m_systemFigures;
     SCA_Mutex m_configLock;
+    SCA_ConfigSaver m_saver{&m_configLock, &m_userConfig};
+    SCA_PelimorService m_service{&m_configLock, &m_userConfig, &m_taskManager, &m_saver};
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
     SCA_WebSessionTable m_webSessions;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};

@@ -1,4 +1,4 @@
-// Small text helpers the report pages share: shortened names, sizes, the
+// Small text helpers of the web pages: shortened names, sizes, the
 // row classes of the web tables and the reading of form and URL values.
 #pragma once
 

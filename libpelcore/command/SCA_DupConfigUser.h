@@ -99,18 +99,18 @@ public:
     // command keeps its seal). Why a kept command cannot be stale:
     // - every look-up of a command in the list marks it (a caller that
     //   changes a command looked it up first, and does so in the same hold
-    //   of the configuration lock or marks it again, as the web pages'
-    //   Save does); a walk of the list that changes commands marks each
-    //   one; the reading takes the marks and writes marked commands anew;
+    //   of the configuration lock or marks it again after the change); a
+    //   walk of the list that changes commands marks each one; the reading
+    //   takes the marks and writes marked commands anew;
     // - a command is kept only at the same place in the same list, with
     //   the list's change counter unchanged since (no command added,
     //   removed, renamed or moved, no list cleared or swapped);
-    // - any other reading (every save but the web pages' shared one),
-    //   DropKeptRecords, a load, Deserialize and SetConfig renew the
-    //   generation, so the next reading with keep reads every command;
-    //   so does a reading with keep through another object.
-    // Only the web pages' shared save reads with keep; everything else
-    // reads in full as before.
+    // - any other reading (a save without keep), DropKeptRecords, a load,
+    //   Deserialize and SetConfig renew the generation, so the next
+    //   reading with keep reads every command; so does a reading with
+    //   keep through another object.
+    // A caller that reads with keep owns the one reading object it reads
+    // through; every other save reads in full.
     int ReadForSave(SCA_DupConfigReading* reading, int keep = 0);
     // Every command is read anew at the next reading with keep.
     void DropKeptRecords();

@@ -432,6 +432,82 @@ TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneG
     EXPECT_EQ(Match(Get("status").body, "(Busy)"), "");
 }
 
+// --- One operation, either door.
+
+// An operation done from a page and over the control port: the same checks,
+// the same log line and the same save, since both run the server's one
+// implementation of it.
+struct DoorCase {
+    const char* name;
+    bool web;           // through the page, else over the control port
+    const char* op;     // "add", "rename", "delete" or "start"
+};
+
+void PrintTo(const DoorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WebCommandsDoorTest : public WebCommandsTest, public testing::WithParamInterface<DoorCase> {};
+
+TEST_P(WebCommandsDoorTest, LogsTheOperationsLineAndSavesTheChange)
+{
+    const DoorCase& c = GetParam();
+    Start();
+    std::string op = c.op;
+    // The command the operation works on, made over the control port.
+    SCA_ULONG id = SCA_NONE;
+    if (op != "add") {
+        ASSERT_TRUE(Client()->AddCommand("Door Old", &id)) << m_server->Output();
+        WriteFile("door-in/a.txt", "door\n");
+        ASSERT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", Path("door-in").string()}}).status, 303);
+    }
+    std::string line;
+    if (op == "add") {
+        if (c.web)
+            EXPECT_EQ(Post("add_command", {{"command_name", "Door New"}}).location, "status");
+        else
+            EXPECT_TRUE(Client()->AddCommand("Door New", &id));
+        line = "Door New - add command";
+    } else if (op == "rename") {
+        if (c.web)
+            EXPECT_EQ(Post("rename_command?" + Cid(id), {{"command_name", "Door New"}}).location,
+                      "edit_command?" + Cid(id));
+        else
+            EXPECT_TRUE(Client()->RenameCommand(id, "Door New"));
+        line = "Rename command " + std::to_string(id) + " to - Door New";
+    } else if (op == "delete") {
+        if (c.web)
+            EXPECT_EQ(Post("delete_command?" + Cid(id), {}).location, "status");
+        else
+            EXPECT_TRUE(Client()->DeleteCommand(id));
+        line = "Door Old - delete command";
+    } else {
+        SCA_ULONG taskId = SCA_NONE;
+        if (c.web)
+            EXPECT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+        else
+            EXPECT_TRUE(Client()->StartCommand(id, 0, 0, &taskId));
+        line = "Door Old - Start Command (TaskId=";
+        EXPECT_TRUE(WaitForEnd(id));
+    }
+    EXPECT_TRUE(m_server->WaitForText(line, 20s)) << m_server->Output();
+    // The answer came after the save: the file already holds the change.
+    auto saved = Saved();
+    EXPECT_EQ(SavedCommand(saved.get(), "Door New") != nullptr, op == "add" || op == "rename");
+    EXPECT_EQ(SavedCommand(saved.get(), "Door Old") != nullptr, op == "start");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, WebCommandsDoorTest,
+    testing::Values(DoorCase{"AddFromThePage", true, "add"}, DoorCase{"AddOverTheControlPort", false, "add"},
+                    DoorCase{"RenameFromThePage", true, "rename"},
+                    DoorCase{"RenameOverTheControlPort", false, "rename"},
+                    DoorCase{"DeleteFromThePage", true, "delete"},
+                    DoorCase{"DeleteOverTheControlPort", false, "delete"},
+                    DoorCase{"StartFromThePage", true, "start"}, DoorCase{"StartOverTheControlPort", false, "start"}),
+    [](const testing::TestParamInfo<DoorCase>& info) { return info.param.name; });
+
 // --- Rules.
 
 TEST_F(WebCommandsTest, NestedOrListIsBuiltAndReachesTheCommandOnlyAtTheTopSave)
