@@ -41,6 +41,8 @@ SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
 {
     // From the root: error pages also answer nested paths ("reports/...").
     SetLoginLink("/login");
+    // An upload is written as it arrives beside the other private files.
+    SetUploadDirectory(GetPrivateFilesDir());
     m_status = 1;
 }
 
