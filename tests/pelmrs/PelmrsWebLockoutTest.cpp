@@ -349,7 +349,14 @@ TEST_F(WebLockoutTest, GuessingFromSeveralAddressesWhileARightLoginSucceeds)
     EXPECT_GE(checked.load(), 4);
     EXPECT_LE(checked.load(), 16);
     EXPECT_EQ(checked.load() + toldToWait.load(), 48);
-    // A right password from a guessing host during its wait is not checked.
+    // Right after a further checked guess (which leaves a wait of at least
+    // two seconds), the right password from that host is not checked.
+    for (int i = 0; i < 3; ++i) {
+        HttpAnswer guess = LoginFrom(kAttackers[0], SPP_BUILTIN_USER_NAME, "guess-last");
+        if (guess.status != 429)
+            break;
+        std::this_thread::sleep_for(std::chrono::seconds(std::atoi(guess.Header("Retry-After").c_str())));
+    }
     HttpAnswer early = LoginFrom(kAttackers[0], SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
     EXPECT_EQ(SessionOf(early), "");
     EXPECT_EQ(early.status, 429);
@@ -412,23 +419,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WebLockoutTest, ClientsTlsBehaviourIsCountedNotLoggedAsErrors)
 {
     StartServer();
-    // Twenty clients each asking to renegotiate a TLS 1.2 session, which the
-    // server does not do: the client's own behaviour, not a fault here.
+    // Twenty browsers that do not (yet) trust the server's own certificate:
+    // each ends its handshake with an alert, as a browser does before its
+    // user accepts the certificate. The client's own behaviour, not a fault
+    // here.
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     ASSERT_NE(ctx, nullptr);
-    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     for (int i = 0; i < 20; ++i) {
         int fd = LockoutConnect(m_webPort, kAttackers[i % 4]);
         ASSERT_GE(fd, 0);
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
-        ASSERT_EQ(SSL_connect(ssl), 1);
-        SSL_renegotiate(ssl);
-        SSL_do_handshake(ssl);
-        char c;
-        timeval limit{10, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-        SSL_read(ssl, &c, 1);  // until the server ends the connection
+        EXPECT_NE(SSL_connect(ssl), 1);
         SSL_free(ssl);
         close(fd);
     }
