@@ -259,9 +259,22 @@ TEST_F(WebPagesTest, LoginSetsAStrictHttpOnlySecureCookieAndTheIdIsNowhereElse)
 TEST_F(WebPagesTest, FailedLoginMakesTheNextTryFromItsAddressWait)
 {
     StartServer();
-    HttpAnswer wrong;
-    EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, "Wrong-Secret-77", &wrong), "");
-    EXPECT_NE(wrong.body.find("The specified user name and/or password is incorrect."), std::string::npos);
+    // Three wrong passwords, each tried once the last wait has run out: the
+    // waits grow (1 s, 2 s, then 4 s), and each answer came at once.
+    std::vector<std::string> waits;
+    for (int checked = 0; checked < 3;) {
+        HttpAnswer wrong;
+        EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, "Wrong-Secret-77", &wrong), "");
+        if (wrong.status == 429) {
+            waits.push_back(wrong.Header("Retry-After"));
+            std::this_thread::sleep_for(std::chrono::seconds(std::stoi(waits.back())));
+            continue;
+        }
+        EXPECT_NE(wrong.body.find("The specified user name and/or password is incorrect."), std::string::npos);
+        ++checked;
+    }
+    for (const std::string& w : waits)
+        EXPECT_TRUE(w == "1" || w == "2") << w;
     // Within the wait even the right password is not looked at; the answer
     // says how long to wait.
     HttpAnswer early;
@@ -271,6 +284,8 @@ TEST_F(WebPagesTest, FailedLoginMakesTheNextTryFromItsAddressWait)
     ASSERT_FALSE(seconds.empty()) << early.body;
     EXPECT_EQ(early.Header("Retry-After"), seconds);
     EXPECT_TRUE(IsLoginForm(FollowLoginLink("login", early.body))) << early.body;
+    // The third failure's wait: 4 s, less what has passed since.
+    EXPECT_TRUE(std::stoi(seconds) >= 1 && std::stoi(seconds) <= 4) << seconds;
     std::this_thread::sleep_for(std::chrono::seconds(std::stoi(seconds)));
     EXPECT_EQ(Login().size(), 32u);
 }
