@@ -49,6 +49,8 @@ SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
     SetLoginLink("/login");
     // The status pages show the command list from a copy while a save reads it.
     ctrl->GetSaver()->SetReadingHooks(SCA_DupWebKeepStatusCopy, SCA_DupWebDropStatusCopy);
+    // An upload is written as it arrives beside the other private files.
+    SetUploadDirectory(GetPrivateFilesDir());
     m_status = 1;
 }
 

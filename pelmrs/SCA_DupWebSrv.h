@@ -36,6 +36,7 @@
 #include "SCA_HttpServer.h"
 #include "SCA_List.h"
 #include "SCA_PelimorOperation.h"
+#include "SCA_WebLoginThrottle.h"
 #include "SCA_WebReportLocks.h"
 
 #include <deque>
@@ -110,6 +111,9 @@ public:
     const tagSCA_DUP_WEB_CMD* FindWebCommand(const char* name) const;
 
     int HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* reply) override;
+    // Only the restore page ("restore_configuration") with a live session
+    // cookie may post a body larger than a form (SCA_DupWebSrvSession.cpp).
+    int MayCarryLargeBody(SCA_HttpRequest* head) override;
     // The page frame (SCA_DupWebSrvFrame.cpp).
     int AddPageHeader(tagSCA_HTTP_WEB_DATA* web) override;
     int AddPageFooter(tagSCA_HTTP_WEB_DATA* web) override;
@@ -375,6 +379,7 @@ private:
     char m_userName[SCA_HTTP_TEXT_SIZE + 1] = {};
     int m_systemAccount = 0;
     SCA_WebReportLocks m_reportLocks;
+    SCA_WebLoginThrottle m_loginThrottle;
     std::mutex m_viewLock;  // guards m_viewIds
     // The analysis views of the store this server made, used last at the back.
     std::vector<SCA_ULONG> m_viewIds;

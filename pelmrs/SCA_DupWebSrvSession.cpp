@@ -3,10 +3,12 @@
 // A login makes a new random session in the controller's table
 // (SCA_WebSessionTable) and hands its id to the browser only in the cookie
 // "sid" (HttpOnly, SameSite=Strict, Path=/, Secure over HTTPS). The id is
-// never written into a page, a URL or the log. Failed logins are logged with
-// the name and the peer (never the password) and answered only after a
-// pause, so guessing goes slowly; the pause ends at once when the server
-// stops.
+// never written into a page, a URL or the log. A failed login is answered at
+// once; the next try from that address, and for that account, waits longer
+// each time (SCA_WebLoginThrottle, which states the bounds); a try during
+// its wait is refused unchecked with the seconds left. Failed and refused
+// tries are logged with the name and the peer (never the password) through
+// the server's repeated-line counter: the first at once, the rest counted.
 #include "SCA_DupWebSrv.h"
 
 #include "SCA_DupConfigUser.h"
@@ -17,17 +19,21 @@
 #include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
 #include "SPP_Config.h"
+#include "SCA_HttpDecode.h"
 
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// Pause before a failed login is answered.
-constexpr SCA_ULONG kFailedLoginPauseMs = 1000;
+// The kind of the counted log lines of refused logins.
+constexpr char kFailedLoginKind[] = "SCA_DupWebSrv::Login: failed web logins";
+// The one page that may carry a body larger than a form.
+constexpr std::string_view kUploadPage = "/restore_configuration";
 // Longest user name and password the login reads.
 constexpr std::size_t kLoginFieldMax = 260;
 
@@ -78,6 +84,18 @@ std::string SessionCookie(const char* id, int secure)
 }
 
 } // namespace
+
+int SCA_DupWebSrv::MayCarryLargeBody(SCA_HttpRequest* head)
+{
+    std::string_view url = head->GetUrl();
+    if (url.substr(0, url.find('?')) != kUploadPage)
+        return 0;
+    std::string id;
+    if (SCA_HttpFindCookie(head->GetCookieHeader(), SCA_DUP_WEB_SESSION_COOKIE, &id) != 1 || id.empty()
+        || id.size() > SCA_HTTP_TEXT_SIZE || !IsValidSession(nullptr, id.c_str()))
+        return 0;
+    return EnsurePrivateFilesDir();
+}
 
 bool SCA_DupWebSrv::IsValidSession(tagSCA_HTTP_WEB_DATA*, const char* id)
 {
@@ -163,6 +181,23 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
 
+    // The address's and the account's waits come first: a try during one
+    // is answered at once without looking at the password.
+    const std::string peer = request->GetPeerAddress();
+    const std::string account = user.substr(0, kLoginFieldMax + 1);
+    if (SCA_ULONG wait = m_loginThrottle.SecondsToWait(account, peer)) {
+        Wipe(&password);
+        GetRepeatedReport()->Report(
+            SCA_LEVEL_WARNING, kFailedLoginKind,
+            "SCA_DupWebSrv::Login: login refused for " + SCA_ShownText(user) + " from " + SCA_ShownText(peer) +
+                " (too soon after failed logins)");
+        web->reply->statusCode = 429;
+        web->reply->AddHeader("Retry-After", std::to_string(wait).c_str());
+        AddErrorMessage(page, 200, 1, "Too many failed logins. Try again in %s %s.", std::to_string(wait).c_str(),
+                        wait == 1 ? "second" : "seconds");
+        return 1;
+    }
+
     int accepted = 0;
     const char* why = "wrong user name or password";
     SCA_WebSessionUser owner;
@@ -216,13 +251,14 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
         accepted = 0;
     }
     if (!accepted) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::Login: login failed for %s from %s (%s)",
-                   SCA_ShownText(user).c_str(), SCA_ShownText(request->GetPeerAddress()).c_str(), why);
-        SCA_Event pause(1, 0);
-        WaitForEvent(&pause, kFailedLoginPauseMs);
+        m_loginThrottle.Failed(account, peer);
+        GetRepeatedReport()->Report(SCA_LEVEL_WARNING, kFailedLoginKind,
+                                    "SCA_DupWebSrv::Login: login failed for " + SCA_ShownText(user) + " from " +
+                                        SCA_ShownText(peer) + " (" + why + ")");
         AddErrorMessage(page, 200, 1, "The specified user name and/or password is incorrect.");
         return 1;
     }
+    m_loginThrottle.Succeeded(account, peer);
     SCA_REPORT(SCA_LEVEL_INFO, "SCA_DupWebSrv::Login: %s logged in from %s", SCA_ShownText(user).c_str(),
                SCA_ShownText(request->GetPeerAddress()).c_str());
     web->reply->AddHeader("Set-Cookie", SessionCookie(id, request->IsSecure()).c_str());

@@ -263,17 +263,38 @@ TEST_F(WebPagesTest, LoginSetsAStrictHttpOnlySecureCookieAndTheIdIsNowhereElse)
     EXPECT_EQ(log.find(second), std::string::npos);
 }
 
-TEST_F(WebPagesTest, FailedLoginIsAnsweredOnlyAfterItsPause)
+TEST_F(WebPagesTest, FailedLoginMakesTheNextTryFromItsAddressWait)
 {
     StartServer();
-    // A lower bound, never a speed figure: a loaded machine can make the
-    // answer later but never sooner than the pause the server waits first.
-    auto start = std::chrono::steady_clock::now();
-    HttpAnswer wrong;
-    EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, "Wrong-Secret-77", &wrong), "");
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_NE(wrong.body.find("The specified user name and/or password is incorrect."), std::string::npos);
-    EXPECT_GE(waited, 1s);
+    // Three wrong passwords, each tried once the last wait has run out: the
+    // waits grow (1 s, 2 s, then 4 s), and each answer came at once.
+    std::vector<std::string> waits;
+    for (int checked = 0; checked < 3;) {
+        HttpAnswer wrong;
+        EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, "Wrong-Secret-77", &wrong), "");
+        if (wrong.status == 429) {
+            waits.push_back(wrong.Header("Retry-After"));
+            std::this_thread::sleep_for(std::chrono::seconds(std::stoi(waits.back())));
+            continue;
+        }
+        EXPECT_NE(wrong.body.find("The specified user name and/or password is incorrect."), std::string::npos);
+        ++checked;
+    }
+    for (const std::string& w : waits)
+        EXPECT_TRUE(w == "1" || w == "2") << w;
+    // Within the wait even the right password is not looked at; the answer
+    // says how long to wait.
+    HttpAnswer early;
+    EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &early), "");
+    EXPECT_EQ(early.status, 429);
+    std::string seconds = Attribute(early.body, "Try again in ([0-9]+) seconds?\\.");
+    ASSERT_FALSE(seconds.empty()) << early.body;
+    EXPECT_EQ(early.Header("Retry-After"), seconds);
+    EXPECT_TRUE(IsLoginForm(FollowLoginLink("login", early.body))) << early.body;
+    // The third failure's wait: 4 s, less what has passed since.
+    EXPECT_TRUE(std::stoi(seconds) >= 1 && std::stoi(seconds) <= 4) << seconds;
+    std::this_thread::sleep_for(std::chrono::seconds(std::stoi(seconds)));
+    EXPECT_EQ(Login().size(), 32u);
 }
 
 struct RefusedSession {
@@ -392,9 +413,17 @@ TEST_F(WebPagesTest, SystemLogonNeedsPamAndTheUserList)
     });
     StartServer();
     EXPECT_EQ(Login("alice", "wonderland").size(), 32u);
-    EXPECT_EQ(Login("alice", "not-the-system-password"), "");
-    EXPECT_EQ(Login("bob", "builder"), "");
-    EXPECT_EQ(Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD), "");
+    // Each refusal from a host of its own: a failed try makes the next one
+    // from its address wait unchecked.
+    auto loginFrom = [this](const char* source, const std::string& user, const std::string& password) {
+        HttpAnswer a = Http("login", {"--interface", source, "--data-urlencode", "username=" + user,
+                                      "--data-urlencode", "password=" + password});
+        EXPECT_TRUE(a.Has("The specified user name and/or password is incorrect.")) << source << a.body;
+        return Attribute(a.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
+    };
+    EXPECT_EQ(loginFrom("127.0.0.2", "alice", "not-the-system-password"), "");
+    EXPECT_EQ(loginFrom("127.0.0.3", "bob", "builder"), "");
+    EXPECT_EQ(loginFrom("127.0.0.4", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD), "");
 }
 
 // --- Tokens.

@@ -734,7 +734,9 @@ TEST_F(WebToolsTest, ConsoleShowsMarkupAsTextNewestFirstAndSavesPrivately)
 {
     StartServer();
     // A failed login logs the name it was given.
-    Http("login", {"--data-urlencode", "username=<b>x</b>", "--data-urlencode", "password=nope"});
+    // From another host: a failed try makes the next from its address wait.
+    Http("login", {"--interface", "127.0.0.2", "--data-urlencode", "username=<b>x</b>", "--data-urlencode",
+                   "password=nope"});
     std::string sid = Login();
     Answer console = Get(sid, "message_console");
     EXPECT_TRUE(console.Has("&lt;b&gt;x&lt;/b&gt;")) << console.body;

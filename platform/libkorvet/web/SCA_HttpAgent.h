@@ -30,17 +30,25 @@ public:
     int GetSocket() const { return m_socket; }
     void SetSocket(int fd) { m_socket = fd; }
 
-    // A request is in progress from the moment its head is complete until
-    // its answer is sent; between requests the connection is idle.
-    bool IsBusy() const { return m_busy; }
-    void SetBusy(bool busy)
+    // Where the connection is: waiting for a request's head (between
+    // requests too), receiving its body, or served (the request arrived
+    // whole; its handler runs or its answer is being sent). Only a served
+    // connection is protected from making room for others.
+    enum class Phase { Head, Body, Served };
+    Phase GetPhase() const { return m_phase; }
+    bool IsServed() const { return m_phase == Phase::Served; }
+    // Enters the phase now; deadline: the time by which it must end
+    // (Head and Body), or none.
+    void SetPhase(Phase phase, std::chrono::steady_clock::time_point deadline = {})
     {
-        m_busy = busy;
-        m_lastActive = std::chrono::steady_clock::now();
+        m_phase = phase;
+        m_phaseStart = std::chrono::steady_clock::now();
+        m_deadline = deadline;
     }
-    std::chrono::steady_clock::time_point GetLastActive() const { return m_lastActive; }
-    // Set once the server has shut the connection to make room; it no longer
-    // counts as one of the open places.
+    std::chrono::steady_clock::time_point GetPhaseStart() const { return m_phaseStart; }
+    std::chrono::steady_clock::time_point GetDeadline() const { return m_deadline; }
+    // Set once the server has shut the connection to make room or for
+    // falling behind; it no longer counts as one of the open places.
     bool IsEvicted() const { return m_evicted; }
     void SetEvicted() { m_evicted = true; }
 
@@ -49,7 +57,8 @@ private:
     std::string m_peer;
     void* m_connection = nullptr;
     int m_socket = -1;
-    bool m_busy = false;
+    Phase m_phase = Phase::Head;
     bool m_evicted = false;
-    std::chrono::steady_clock::time_point m_lastActive = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_phaseStart = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_deadline{};
 };

@@ -202,7 +202,7 @@ int SCA_HttpMultipartBoundary(std::string_view contentType, std::string* boundar
 
 namespace {
 
-int DecodeMultipart(std::string_view body, const std::shared_ptr<const std::string>& owner, std::string_view boundary,
+int DecodeMultipart(std::string_view body, const std::shared_ptr<const char>& owner, std::string_view boundary,
                     SCA_HttpRequest* request)
 {
     if (boundary.empty())
@@ -280,7 +280,7 @@ int DecodeMultipart(std::string_view body, const std::shared_ptr<const std::stri
             return 0;
         auto part = std::make_unique<SCA_HttpPart>();
         if (owner && fileNames)
-            part->SetDataView(owner, static_cast<std::size_t>(data.data() - owner->data()), data.size());
+            part->SetDataView(std::shared_ptr<const char>(owner, data.data()), data.size());
         else
             part->SetData(data.data(), static_cast<SCA_ULONG>(data.size()));
         part->SetContentName(name.c_str());
@@ -311,7 +311,15 @@ int SCA_HttpDecodeMultipart(const std::shared_ptr<const std::string>& body, std:
 {
     if (!body)
         return 0;
-    return DecodeMultipart(*body, body, boundary, request);
+    return DecodeMultipart(*body, std::shared_ptr<const char>(body, body->data()), boundary, request);
+}
+
+int SCA_HttpDecodeMultipart(const std::shared_ptr<const char>& bytes, std::size_t size, std::string_view boundary,
+                            SCA_HttpRequest* request)
+{
+    if (!bytes)
+        return 0;
+    return DecodeMultipart(std::string_view(bytes.get(), size), bytes, boundary, request);
 }
 
 int SCA_HttpFindCookie(std::string_view header, std::string_view name, std::string* value)

@@ -51,6 +51,9 @@ int SCA_HttpDecodeMultipart(std::string_view body, std::string_view boundary, SC
 // it instead of copying them.
 int SCA_HttpDecodeMultipart(const std::shared_ptr<const std::string>& body, std::string_view boundary,
                             SCA_HttpRequest* request);
+// The same over size bytes that bytes' owner keeps (a mapped upload file).
+int SCA_HttpDecodeMultipart(const std::shared_ptr<const char>& bytes, std::size_t size, std::string_view boundary,
+                            SCA_HttpRequest* request);
 
 // One cookie of a Cookie header ("a=1; b=2"; a value may be quoted): 1 with
 // its value, 0 when absent, -1 when the name comes more than once.

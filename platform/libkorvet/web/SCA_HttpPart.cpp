@@ -36,16 +36,16 @@ void SCA_HttpPart::SetContentFileName(const char* text)
 
 void SCA_HttpPart::SetDataLength(SCA_ULONG length)
 {
-    if (m_body) {
+    if (m_view) {
         m_data.assign(GetData(), std::min<std::size_t>(m_length, length));
-        m_body.reset();
+        m_view.reset();
     }
     m_data.resize(length);
 }
 
 void SCA_HttpPart::SetData(const char* bytes, SCA_ULONG length)
 {
-    m_body.reset();
+    m_view.reset();
     m_data.assign(bytes, length);
 }
 
@@ -55,8 +55,17 @@ void SCA_HttpPart::SetDataView(std::shared_ptr<const std::string> body, std::siz
         SetData("", 0);
         return;
     }
+    const char* at = body->data() + offset;
+    SetDataView(std::shared_ptr<const char>(std::move(body), at), length);
+}
+
+void SCA_HttpPart::SetDataView(std::shared_ptr<const char> bytes, std::size_t length)
+{
+    if (!bytes) {
+        SetData("", 0);
+        return;
+    }
     std::string().swap(m_data);
-    m_body = std::move(body);
-    m_offset = offset;
+    m_view = std::move(bytes);
     m_length = length;
 }

@@ -1,7 +1,8 @@
 // One part of a multipart/form-data body: its bytes and the headers that
 // name it. The request owns its parts. A file part may view its bytes in the
-// request body it came from (kept alive by the part) rather than hold a copy,
-// so an upload is held once, not twice; the bytes never change either way.
+// request body it came from (a buffer, or the mapping of the file an upload
+// was written to; kept alive by the part) rather than hold a copy, so an
+// upload is held once, not twice; the bytes never change either way.
 #pragma once
 
 #include "SCA_Object.h"
@@ -20,13 +21,16 @@ public:
     SCA_HttpPart& operator=(const SCA_HttpPart&) = default;
 
     // The part's bytes (not terminated; may hold any byte).
-    const char* GetData() const { return m_body ? m_body->data() + m_offset : m_data.data(); }
-    SCA_ULONG GetDataLength() const { return static_cast<SCA_ULONG>(m_body ? m_length : m_data.size()); }
+    const char* GetData() const { return m_view ? m_view.get() : m_data.data(); }
+    SCA_ULONG GetDataLength() const { return static_cast<SCA_ULONG>(m_view ? m_length : m_data.size()); }
     // Truncates or zero-fills the held bytes to the length.
     void SetDataLength(SCA_ULONG length);
     void SetData(const char* bytes, SCA_ULONG length);
     // The bytes at offset, length of body, without copying them.
     void SetDataView(std::shared_ptr<const std::string> body, std::size_t offset, std::size_t length);
+    // The length bytes at bytes (whose owner keeps them alive), without
+    // copying them.
+    void SetDataView(std::shared_ptr<const char> bytes, std::size_t length);
 
     // The texts keep at most SCA_HTTP_TEXT_SIZE bytes, cut on a character
     // boundary.
@@ -46,8 +50,7 @@ public:
 
 private:
     std::string m_data;
-    std::shared_ptr<const std::string> m_body;
-    std::size_t m_offset = 0;
+    std::shared_ptr<const char> m_view;
     std::size_t m_length = 0;
     std::string m_contentType;
     std::string m_contentDisposition;

@@ -10,12 +10,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -82,6 +84,13 @@ constexpr std::size_t kConnectionMemory = 128u << 10;
 // holds connections shut to make room that have not closed yet.
 constexpr unsigned kLibraryConnectionCap = 2 * SCA_HTTP_MAX_CONNECTIONS;
 constexpr SCA_ULONG kWaitSliceMs = 50;
+// A form's buffer grows as its bytes come; a declared length reserves no
+// more than this up front.
+constexpr std::size_t kBodyReserveMax = 64u << 10;
+
+// TLS 1.2 and 1.3; under TLS 1.2 only AEAD suites (no CBC, no SHA-1 MAC).
+constexpr char kTlsPriorities[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305:"
+                                  "+AES-256-GCM:+AES-128-GCM:-MAC-ALL:+AEAD";
 
 constexpr char kContentSecurityPolicy[] =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
@@ -246,6 +255,11 @@ MHD_Result QueueText(MHD_Connection* connection, unsigned status, const char* ti
 
 // What one request carries between the library's calls.
 struct SCA_HttpServer::RequestState {
+    ~RequestState()
+    {
+        if (bodyFd >= 0)
+            close(bodyFd);
+    }
     std::string rawUri;
     bool started = false;
     bool post = false;
@@ -253,6 +267,8 @@ struct SCA_HttpServer::RequestState {
     std::size_t limit = 0;
     std::size_t received = 0;
     std::string body;
+    // A large body's unnamed temporary file, or -1 (the body is in body).
+    int bodyFd = -1;
 };
 
 namespace {
@@ -273,7 +289,7 @@ void OnCompleted(void* cls, MHD_Connection* connection, void** reqCls, MHD_Reque
 {
     auto* state = static_cast<SCA_HttpServer::RequestState*>(*reqCls);
     if (state && state->started)
-        static_cast<SCA_HttpServer*>(cls)->OnRequestBusy(connection, false);
+        static_cast<SCA_HttpServer*>(cls)->OnRequestEnded(connection);
     delete state;
     *reqCls = nullptr;
 }
@@ -297,14 +313,72 @@ MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char*, const ch
     return server->OnRequest(connection, method, uploadData, uploadSize, state) ? MHD_YES : MHD_NO;
 }
 
-void OnLibraryLog(void*, const char* format, va_list args)
+void OnLibraryLog(void* cls, const char* format, va_list args)
 {
     char text[512];
     std::vsnprintf(text, sizeof(text), format, args);
     std::size_t n = std::strlen(text);
     while (n && (text[n - 1] == '\n' || text[n - 1] == '\r'))
         text[--n] = 0;
-    SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_HttpServer: %s", text);
+    static_cast<SCA_HttpServer*>(cls)->OnLibraryMessage(text);
+}
+
+// An unnamed file for a large body in dir (the system's temporary
+// directory when empty): -1 when none can be made.
+int OpenBodyFile(const std::string& dir)
+{
+    std::string where = dir;
+    if (where.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        where = tmp && *tmp ? tmp : "/tmp";
+    }
+    int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // A file system without unnamed files: a private name, removed at once.
+    std::string pattern = where + "/.upload-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        unlink(pattern.c_str());
+    return fd;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A body file mapped for reading; the parts of the upload view it.
+struct BodyMapping {
+    void* address = MAP_FAILED;
+    std::size_t size = 0;
+    ~BodyMapping()
+    {
+        if (address != MAP_FAILED)
+            munmap(address, size);
+    }
+};
+
+// Log lines of the library that tell of one client's connection, not of a
+// fault of the server: the client's own TLS behaviour (a handshake it ended
+// or restarted, an alert, a close without notice) and dropped connections.
+bool IsClientConnectionNote(const char* text)
+{
+    static const char* const marks[] = {"handshake", "TLS", "tls", "alert", "GnuTLS", "gnutls",
+                                        "Socket", "socket", "connection", "Connection"};
+    for (const char* m : marks)
+        if (std::strstr(text, m))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -344,6 +418,50 @@ SCA_HttpServer::SCA_HttpServer(SPP_Config* config) : m_config(config)
 SCA_HttpServer::~SCA_HttpServer()
 {
     StopAll();
+}
+
+void SCA_HttpServer::OnLibraryMessage(const char* text)
+{
+    if (IsClientConnectionNote(text)) {
+        // What the client did, not a fault here: the library's "Error: "
+        // is dropped, and the lines are counted by their text.
+        const char* note = text;
+        if (strncasecmp(note, "Error: ", 7) == 0)
+            note += 7;
+        std::string line = std::string("SCA_HttpServer: a client's connection: ") + note;
+        m_repeated.Report(SCA_LEVEL_DEBUG, line.c_str(), line);
+        return;
+    }
+    std::string line = std::string("SCA_HttpServer: ") + text;
+    m_repeated.Report(SCA_LEVEL_DEBUG, line.c_str(), line);
+}
+
+void SCA_HttpServer::WatchLoop()
+{
+    std::unique_lock<std::mutex> wl(m_watchLock);
+    while (!m_watchStop) {
+        m_watchWake.wait_for(wl, std::chrono::seconds(1));
+        if (m_watchStop)
+            break;
+        wl.unlock();
+        {
+            const auto now = std::chrono::steady_clock::now();
+            std::lock_guard<std::mutex> lk(m_agentLock);
+            for (const auto& a : m_agents) {
+                if (a->IsServed() || a->IsEvicted() || a->GetSocket() < 0)
+                    continue;
+                if (now < a->GetDeadline())
+                    continue;
+                const bool body = a->GetPhase() == SCA_HttpAgent::Phase::Body;
+                const char* kind = body ? "SCA_HttpServer: closed a connection whose request body came too slowly"
+                                        : "SCA_HttpServer: closed a connection whose request head did not come in time";
+                m_repeated.Report(SCA_LEVEL_DEBUG, kind, std::string(kind) + " (from " + a->GetPeerAddress() + ")");
+                ShutLocked(a.get());
+            }
+        }
+        m_repeated.Flush();
+        wl.lock();
+    }
 }
 
 void SCA_HttpServer::SetTlsIdentity(std::string certPem, std::string keyPem)
@@ -425,7 +543,7 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_certPem.c_str())});
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m_keyPem.c_str())});
         options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0,
-                           const_cast<char*>("NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2")});
+                           const_cast<char*>(kTlsPriorities)});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
     if (!MhdLibrary::Get()) {
@@ -444,6 +562,11 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
         return fail(IsTls() ? SCA_HTTP_ERR_TLS : SCA_HTTP_ERR_START);
     }
     m_port = boundPort;
+    {
+        std::lock_guard<std::mutex> wl(m_watchLock);
+        m_watchStop = false;
+    }
+    m_watch = std::thread([this] { WatchLoop(); });
     if (error)
         *error = SCA_HTTP_ERR_NONE;
     return 1;
@@ -456,6 +579,13 @@ int SCA_HttpServer::StopAll()
     // Waiting handlers see this within one wait slice and answer at once;
     // the library then closes every connection and joins its thread.
     m_stopping = 1;
+    {
+        std::lock_guard<std::mutex> wl(m_watchLock);
+        m_watchStop = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watch.joinable())
+        m_watch.join();
     MHD_Daemon* d = m_daemon;
     int fd = Mhd().quiesceDaemon(d);
     Mhd().stopDaemon(d);
@@ -496,6 +626,8 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer)
     auto agent = std::make_unique<SCA_HttpAgent>();
     agent->SetConnection(connection);
     agent->SetPeerAddress(peer);
+    agent->SetPhase(SCA_HttpAgent::Phase::Head,
+                    std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
     const MHD_ConnectionInfo* info =
         Mhd().getConnectionInfo(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_CONNECTION_FD);
     agent->SetSocket(info ? info->connect_fd : -1);
@@ -505,34 +637,51 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer)
     m_agents.push_back(std::move(agent));
     if (m_agents.size() - m_evicted <= SCA_HTTP_MAX_CONNECTIONS)
         return;
-    if (EvictIdleLocked(added))
+    if (EvictSlowestLocked(added))
         return;
-    // Every other place is busy with a request: the newcomer waits for none.
-    if (added->GetSocket() >= 0)
-        shutdown(added->GetSocket(), SHUT_RDWR);
-    added->SetEvicted();
-    ++m_evicted;
+    // Every other place is protected: the newcomer waits for none.
+    ShutLocked(added);
 }
 
-bool SCA_HttpServer::EvictIdleLocked(const SCA_HttpAgent* keep)
+SCA_HttpAgent* SCA_HttpServer::FindAgentLocked(void* connection)
 {
-    SCA_HttpAgent* oldest = nullptr;
-    for (const auto& a : m_agents) {
-        if (a.get() == keep || a->IsBusy() || a->IsEvicted() || a->GetSocket() < 0)
-            continue;
-        if (!oldest || a->GetLastActive() < oldest->GetLastActive())
-            oldest = a.get();
-    }
-    if (!oldest)
-        return false;
+    for (const auto& a : m_agents)
+        if (a->GetConnection() == connection)
+            return a.get();
+    return nullptr;
+}
+
+void SCA_HttpServer::ShutLocked(SCA_HttpAgent* agent)
+{
+    if (agent->IsEvicted())
+        return;
     // The core's thread sees the end of its stream and closes the connection
     // itself; the socket stays open (and ours to shut) until the close
     // notice has removed the agent, which waits for the lock held here.
-    shutdown(oldest->GetSocket(), SHUT_RDWR);
-    oldest->SetEvicted();
+    if (agent->GetSocket() >= 0)
+        shutdown(agent->GetSocket(), SHUT_RDWR);
+    agent->SetEvicted();
     ++m_evicted;
-    SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_HttpServer: all %u places taken, closed an idle connection from %s",
-               unsigned(SCA_HTTP_MAX_CONNECTIONS), oldest->GetPeerAddress());
+}
+
+bool SCA_HttpServer::EvictSlowestLocked(const SCA_HttpAgent* keep)
+{
+    // The unprotected connection whose wait (for a head, or for the rest of
+    // a body) began earliest: a request that has been arriving longest is
+    // the slowest, and a fresh client's head is never the first to go.
+    SCA_HttpAgent* slowest = nullptr;
+    for (const auto& a : m_agents) {
+        if (a.get() == keep || a->IsServed() || a->IsEvicted() || a->GetSocket() < 0)
+            continue;
+        if (!slowest || a->GetPhaseStart() < slowest->GetPhaseStart())
+            slowest = a.get();
+    }
+    if (!slowest)
+        return false;
+    ShutLocked(slowest);
+    static const std::string kind = "SCA_HttpServer: all " + std::to_string(SCA_HTTP_MAX_CONNECTIONS) +
+                                    " places taken, closed the slowest connection";
+    m_repeated.Report(SCA_LEVEL_DEBUG, kind.c_str(), kind + " (from " + slowest->GetPeerAddress() + ")");
     return true;
 }
 
@@ -548,14 +697,12 @@ void SCA_HttpServer::OnConnectionClose(void* connection)
     m_agents.erase(it);
 }
 
-void SCA_HttpServer::OnRequestBusy(void* connection, bool busy)
+void SCA_HttpServer::OnRequestEnded(void* connection)
 {
     std::lock_guard<std::mutex> lk(m_agentLock);
-    for (const auto& a : m_agents)
-        if (a->GetConnection() == connection) {
-            a->SetBusy(busy);
-            return;
-        }
+    if (SCA_HttpAgent* a = FindAgentLocked(connection))
+        a->SetPhase(SCA_HttpAgent::Phase::Head,
+                    std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
 }
 
 int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* uploadData, std::size_t* uploadSize,
@@ -564,7 +711,6 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
     auto* connection = static_cast<MHD_Connection*>(conn);
     if (!state->started) {
         state->started = true;
-        OnRequestBusy(connection, true);
         if (m_stopping.load())
             return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
         bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 || std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
@@ -583,19 +729,49 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
             return QueueText(connection, MHD_HTTP_BAD_REQUEST, "Bad Request") == MHD_YES;
         state->post = post;
         state->limit = SCA_HTTP_FORM_MAX;
-        if (post) {
-            if (IsMultipart(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE)))
+        unsigned long long declared = 0;
+        const char* length = Mhd().lookupConnectionValue(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length) {
+            char* end = nullptr;
+            errno = 0;
+            declared = std::strtoull(length, &end, 10);
+            if (errno || end == length || *end)
+                return QueueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large") == MHD_YES;
+        }
+        if (post && (!length || declared > SCA_HTTP_FORM_MAX) &&
+            IsMultipart(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE))) {
+            // Asked with the head alone: nothing of the body is read until
+            // the derived server has let this request carry a large one.
+            SCA_HttpRequest head;
+            head.SetMethod(SCA_HTTP_METHOD_POST);
+            head.SetUrl(state->rawUri.c_str());
+            head.SetPeerAddress(ConnectionPeer(connection).c_str());
+            head.SetSecure(IsTls() ? 1 : 0);
+            head.SetCookieHeader(HeaderValue(connection, MHD_HTTP_HEADER_COOKIE));
+            head.SetContentType(HeaderValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE));
+            if (MayCarryLargeBody(&head)) {
                 state->limit = SCA_HTTP_UPLOAD_MAX;
-            const char* length = Mhd().lookupConnectionValue(connection, MHD_HEADER_KIND,
-                                                             MHD_HTTP_HEADER_CONTENT_LENGTH);
-            if (length) {
-                char* end = nullptr;
-                errno = 0;
-                unsigned long long n = std::strtoull(length, &end, 10);
-                if (errno || end == length || *end || n > state->limit)
-                    return QueueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large") == MHD_YES;
-                state->body.reserve(static_cast<std::size_t>(n));
+                state->bodyFd = OpenBodyFile(m_uploadDir);
+                if (state->bodyFd < 0) {
+                    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer: cannot make a file for an upload: %s",
+                               std::strerror(errno));
+                    return QueueText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable") == MHD_YES;
+                }
             }
+        }
+        if (length && declared > state->limit)
+            return QueueText(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Content Too Large") == MHD_YES;
+        if (post && state->bodyFd < 0)
+            state->body.reserve(static_cast<std::size_t>(std::min<unsigned long long>(declared, kBodyReserveMax)));
+        // The body's time counts from here, by what the head declares (a
+        // chunked body by its limit).
+        unsigned long long budget = length ? declared : state->limit;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_bodySeconds) +
+                        std::chrono::seconds(budget / m_bodyMinRate);
+        {
+            std::lock_guard<std::mutex> lk(m_agentLock);
+            if (SCA_HttpAgent* a = FindAgentLocked(connection))
+                a->SetPhase(SCA_HttpAgent::Phase::Body, deadline);
         }
         // Answered at the library's next call, once the request is read
         // whole: an answer queued now would make the library close the
@@ -604,14 +780,33 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
     }
     if (*uploadSize > 0) {
         // A chunked body that outgrows its limit cannot be answered in the
-        // middle: the connection is closed.
+        // middle: the connection is closed. So is one past its time.
         if (state->received + *uploadSize > state->limit)
             return 0;
+        {
+            std::lock_guard<std::mutex> lk(m_agentLock);
+            SCA_HttpAgent* a = FindAgentLocked(connection);
+            if (a && (a->IsEvicted() || std::chrono::steady_clock::now() >= a->GetDeadline()))
+                return 0;
+        }
         state->received += *uploadSize;
-        if (state->post)
+        if (state->bodyFd >= 0) {
+            if (!WriteAll(state->bodyFd, uploadData, *uploadSize))
+                return 0;
+        } else if (state->post) {
             state->body.append(uploadData, *uploadSize);
+        }
         *uploadSize = 0;
         return 1;
+    }
+    {
+        // The request has arrived whole: from here its place is protected.
+        std::lock_guard<std::mutex> lk(m_agentLock);
+        if (SCA_HttpAgent* a = FindAgentLocked(connection)) {
+            if (a->IsEvicted())
+                return 0;
+            a->SetPhase(SCA_HttpAgent::Phase::Served);
+        }
     }
     return Respond(connection, state);
 }
@@ -634,7 +829,29 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
         request.SetMethod(SCA_HTTP_METHOD_POST);
         request.SetContentLength(static_cast<SCA_ULONG>(state->body.size()));
         int ok = 1;
-        if (IsMultipart(contentType)) {
+        if (state->bodyFd >= 0) {
+            request.SetContentLength(static_cast<SCA_ULONG>(state->received));
+            // The parts view the file's mapping: the upload is read from
+            // the file, never copied into memory whole.
+            std::string boundary;
+            ok = SCA_HttpMultipartBoundary(contentType, &boundary);
+            auto mapping = std::make_shared<BodyMapping>();
+            if (ok && state->received > 0) {
+                mapping->size = state->received;
+                mapping->address = mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, state->bodyFd, 0);
+                ok = mapping->address != MAP_FAILED;
+            }
+            close(state->bodyFd);
+            state->bodyFd = -1;
+            if (ok) {
+                static const char kEmpty[1] = {0};
+                const char* base = mapping->address != MAP_FAILED ? static_cast<const char*>(mapping->address)
+                                                                  : kEmpty;
+                ok = SCA_HttpDecodeMultipart(std::shared_ptr<const char>(mapping, base), state->received, boundary,
+                                             &request);
+            }
+            request.SetPartBoundary(boundary.c_str());
+        } else if (IsMultipart(contentType)) {
             std::string boundary;
             // The parts view the body rather than copy it: an upload is
             // held once.

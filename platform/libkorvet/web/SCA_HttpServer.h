@@ -13,15 +13,28 @@
 //   - request headers: at most SCA_HTTP_HEADER_BYTES bytes and
 //     SCA_HTTP_HEADER_COUNT lines (431); larger ones do not fit the
 //     connection's memory and the library answers them itself;
-//   - a url-encoded form (or any body but a multipart one) over
-//     SCA_HTTP_FORM_MAX bytes, a multipart upload over SCA_HTTP_UPLOAD_MAX: 413;
-//     a body that cannot be decoded: 400;
+//   - a body over SCA_HTTP_FORM_MAX bytes: 413, answered from the head
+//     before any of the body is read. Only a multipart POST the derived
+//     server accepts through MayCarryLargeBody (asked with the head alone:
+//     URL, cookie, peer) may carry up to SCA_HTTP_UPLOAD_MAX; such a body
+//     goes to an unnamed temporary file as it arrives (SetUploadDirectory)
+//     and its parts are read from that file, never from a buffer of its
+//     size. A body that cannot be decoded: 400;
+//   - time: a request's head must be complete within the idle limit
+//     (SCA_HTTP_IDLE_SECONDS) of the connection's opening or its last
+//     answer, and its body must then arrive within SCA_HTTP_BODY_SECONDS
+//     plus one second per SCA_HTTP_BODY_MIN_RATE bytes it declares (a
+//     minimum rate). A connection that falls behind is closed: a byte now
+//     and then does not keep it, unlike the library's idle limit, which
+//     restarts with every byte;
 //   - SCA_HTTP_MAX_CONNECTIONS connections, SCA_HTTP_MAX_PER_PEER per peer
-//     address (further ones from that peer are closed at once), each closed
-//     after SCA_HTTP_IDLE_SECONDS without traffic. When every place is taken
-//     a new connection closes the one idle longest (no request in progress),
-//     so idle clients cannot lock others out; only when every connection is
-//     busy is the new one closed;
+//     address (further ones from that peer are closed at once). A
+//     connection is protected only while its request has arrived whole and
+//     its handler runs or its answer is sent. When every place is taken a
+//     new connection closes the unprotected one whose wait has lasted
+//     longest: the slowest unfinished request, or the connection idle
+//     longest, so neither idle nor slowly sending clients can lock others
+//     out; only when every place is protected is the new one closed;
 //   - methods other than GET, HEAD and POST: 405.
 // Connections are kept alive between requests (HTTP/1.1); an answer to a
 // request the core refuses (400, 405, 413, 414, 431) or given while the
@@ -33,8 +46,14 @@
 // handlers wait.
 //
 // TLS: the certificate and key are given as PEM text (the control port's
-// identity, SCA_NetLoadIdentityPem); TLS 1.2 and 1.3 only. With an empty
-// certificate the server speaks plain HTTP.
+// identity, SCA_NetLoadIdentityPem); TLS 1.2 and 1.3 only, and TLS 1.2 with
+// AEAD suites only (AES-GCM, ChaCha20-Poly1305; no CBC, no SHA-1 MAC). With
+// an empty certificate the server speaks plain HTTP.
+//
+// Log lines caused from outside (the library's notes on one client's
+// connection, such as a TLS handshake the client ended its own way) go
+// through GetRepeatedReport at the debug level: counted, not written one by
+// one. A derived server sends its own such lines (failed logins) there too.
 #pragma once
 
 #include "SCA_ConfigObj.h"
@@ -42,13 +61,16 @@
 #include "SCA_HttpData.h"
 #include "SCA_HttpPage.h"
 #include "SCA_HttpRequest.h"
+#include "SCA_RepeatedReport.h"
 #include "SCA_Sync.h"
 #include "SCA_ThreadObj.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +83,8 @@ constexpr SCA_ULONG SCA_HTTP_UPLOAD_MAX = 32u << 20;
 constexpr SCA_ULONG SCA_HTTP_MAX_CONNECTIONS = 64;
 constexpr SCA_ULONG SCA_HTTP_MAX_PER_PEER = 16;
 constexpr SCA_ULONG SCA_HTTP_IDLE_SECONDS = 30;
+constexpr SCA_ULONG SCA_HTTP_BODY_SECONDS = 20;
+constexpr SCA_ULONG SCA_HTTP_BODY_MIN_RATE = 64u << 10;
 
 // Reply kinds.
 constexpr SCA_ULONG SCA_HTTP_REPLY_PAGE = 0;
@@ -126,6 +150,18 @@ public:
     // The idle limit of a connection, SCA_HTTP_IDLE_SECONDS unless set;
     // call before StartProcess.
     void SetIdleSeconds(SCA_ULONG seconds) { m_idleSeconds = seconds; }
+    // The body's time: bodySeconds plus one second per minRate bytes
+    // declared (SCA_HTTP_BODY_SECONDS, SCA_HTTP_BODY_MIN_RATE unless set);
+    // call before StartProcess.
+    void SetBodyLimits(SCA_ULONG bodySeconds, SCA_ULONG minRate)
+    {
+        m_bodySeconds = bodySeconds;
+        m_bodyMinRate = minRate ? minRate : 1;
+    }
+    // Where large bodies are written as they arrive (a private directory;
+    // the files have no name there). The system's temporary directory
+    // unless set; call before StartProcess.
+    void SetUploadDirectory(const std::string& dir) { m_uploadDir = dir; }
 
     // The identity for HTTPS (PEM texts); call before StartProcess. Without
     // it the server speaks plain HTTP.
@@ -153,6 +189,17 @@ public:
     // The request handler (1: the reply holds the answer; 0: 404), and the
     // page frame of the derived server.
     virtual int HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* reply) = 0;
+    // Asked once a multipart POST's head declares (or, chunked, may carry)
+    // more than SCA_HTTP_FORM_MAX bytes, before any of its body is read:
+    // head holds the method, URL, peer, cookie header and content type,
+    // nothing of the body. Nonzero lets the body grow to
+    // SCA_HTTP_UPLOAD_MAX (into a temporary file); 0, the default, answers
+    // 413. Called on the connections' threads.
+    virtual int MayCarryLargeBody(SCA_HttpRequest* head)
+    {
+        (void)head;
+        return 0;
+    }
     virtual int AddPageHeader(tagSCA_HTTP_WEB_DATA* web) = 0;
     virtual int AddPageFooter(tagSCA_HTTP_WEB_DATA* web) = 0;
 
@@ -182,14 +229,20 @@ public:
     void SetLoginLink(const char* link) { m_loginLink = link ? link : ""; }
 
     SPP_Config* GetProductConfig() { return m_config; }
+    // The counter of repeated lines from outside; its windows are closed
+    // (and their counts written) by the server's watch each second.
+    SCA_RepeatedReport* GetRepeatedReport() { return &m_repeated; }
 
     // The core's entry points, called by the library's callbacks on the
     // connections' threads.
     struct RequestState;
     void OnConnectionOpen(void* connection, const char* peer);
     void OnConnectionClose(void* connection);
-    // A request's head is complete (busy) or its answer is sent (idle).
-    void OnRequestBusy(void* connection, bool busy);
+    // A request's answer is sent or the request ended: the connection
+    // waits for the next head.
+    void OnRequestEnded(void* connection);
+    // One line of the library's log.
+    void OnLibraryMessage(const char* text);
     // One call of the library's request callback: checks the limits, gathers
     // the body, then builds the request record, runs HandleRequest and
     // queues the answer. The library's result code.
@@ -198,9 +251,18 @@ public:
 
 private:
     int Respond(void* connection, RequestState* state);
-    // Shuts the longest-idle connection but keep; false when every other
-    // connection is busy. Called with m_agentLock held.
-    bool EvictIdleLocked(const SCA_HttpAgent* keep);
+    // The agent of a connection, or null. Called with m_agentLock held.
+    SCA_HttpAgent* FindAgentLocked(void* connection);
+    // Shuts the unprotected connection, but keep, that has waited longest;
+    // false when every other connection is protected. Called with
+    // m_agentLock held.
+    bool EvictSlowestLocked(const SCA_HttpAgent* keep);
+    // Shuts the agent's connection (the library then closes it). Called
+    // with m_agentLock held.
+    void ShutLocked(SCA_HttpAgent* agent);
+    // Each second: closes connections past their time and writes the
+    // counts of repeated lines whose window ended.
+    void WatchLoop();
     int AddMessageBox(SCA_HttpPage* page, SCA_ULONG number, int flag, const char* cssClass, const char* link,
                       const char* format, va_list args);
 
@@ -211,7 +273,15 @@ private:
     struct MHD_Daemon* m_daemon = nullptr;
     SCA_USHORT m_port = 0;
     SCA_ULONG m_idleSeconds = SCA_HTTP_IDLE_SECONDS;
+    SCA_ULONG m_bodySeconds = SCA_HTTP_BODY_SECONDS;
+    SCA_ULONG m_bodyMinRate = SCA_HTTP_BODY_MIN_RATE;
+    std::string m_uploadDir;
+    SCA_RepeatedReport m_repeated;
     std::atomic<int> m_stopping{0};
+    std::thread m_watch;
+    std::mutex m_watchLock;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false;
     std::mutex m_agentLock;  // guards m_agents, m_evicted and m_nextAgentId
     std::vector<std::unique_ptr<SCA_HttpAgent>> m_agents;
     SCA_ULONG m_evicted = 0;  // agents shut to make room, not yet closed

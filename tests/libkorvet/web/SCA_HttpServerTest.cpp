@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cinttypes>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -255,10 +256,34 @@ TEST(CookieDecodeTest, OneValueOrNone)
 
 // --- The server over real sockets.
 
+// The line of /proc/self/maps whose range holds the address ("" for none).
+std::string MappingOf(const void* address)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    auto at = reinterpret_cast<std::uintptr_t>(address);
+    while (std::getline(maps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) == 2 && at >= from && at < to)
+            return line;
+    }
+    return "";
+}
+
 class EchoServer : public SCA_HttpServer {
 public:
     EchoServer() : SCA_HttpServer(nullptr) {}
     ~EchoServer() override { StopAll(); }
+
+    // "/upload" with the cookie "pass=1" may carry a large body.
+    int MayCarryLargeBody(SCA_HttpRequest* head) override
+    {
+        ++largeAsked;
+        return std::string(head->GetUrl()) == "/upload" && std::string(head->GetCookieHeader()) == "pass=1";
+    }
+    std::atomic<int> largeAsked{0};
+    // The line of /proc/self/maps holding the last upload's file part.
+    std::string partMapping;
 
     std::string filePath;
     SCA_Event never{1, 0};
@@ -297,6 +322,20 @@ public:
                 out += std::string(f->GetName()) + "=" + std::to_string(std::strlen(f->GetValue())) + ";";
             for (SCA_ULONG i = 0; i < request->GetPartCount(); ++i)
                 out += "part:" + std::to_string(request->GetPart(i)->GetDataLength()) + ";";
+            reply->replyKind = SCA_HTTP_REPLY_DATA;
+            return reply->data.SetBytes(out.data(), static_cast<SCA_ULONG>(out.size()));
+        }
+        if (path == "/upload") {
+            std::string out;
+            for (SCA_ULONG i = 0; i < request->GetPartCount(); ++i) {
+                SCA_HttpPart* part = request->GetPart(i);
+                out += "part:" + std::to_string(part->GetDataLength()) + ";";
+                if (part->IsFile()) {
+                    partMapping = MappingOf(part->GetData());
+                    std::string_view data(part->GetData(), part->GetDataLength());
+                    out += data.find_first_not_of('u') == std::string_view::npos ? "same;" : "changed;";
+                }
+            }
             reply->replyKind = SCA_HTTP_REPLY_DATA;
             return reply->data.SetBytes(out.data(), static_cast<SCA_ULONG>(out.size()));
         }
@@ -444,6 +483,79 @@ TEST_F(HttpServerTest, FormsAndUploadsAreBoundedAndDecodedInOrder)
                                   Part("form-data", "x") + "--XyZ--");
     EXPECT_EQ(bad.status, 400);
     ExpectSecurityHeaders(bad, "bad multipart");
+}
+
+TEST_F(HttpServerTest, LargeBodyOnlyWhereTheServerAllowsItAndItGoesToAFile)
+{
+    m_server.StopAll();
+    m_server.SetUploadDirectory(Home().string());
+    SCA_ULONG error = 0;
+    ASSERT_EQ(m_server.StartProcess(0, &error), 1) << error;
+    m_port = m_server.GetPort();
+    const std::string type = "Content-Type: multipart/form-data; boundary=XyZ\r\n";
+    const std::string body = Part("form-data; name=\"token\"", "abc") +
+                             Part("form-data; name=\"f\"; filename=\"r.bkx\"", std::string(3u << 20, 'u')) +
+                             "--XyZ--\r\n";
+    struct Case {
+        const char* name;
+        std::string target, headers;
+        int status;
+    };
+    for (const Case& c : {Case{"no cookie", "/upload", "", 413}, Case{"another page", "/form", "Cookie: pass=1\r\n", 413},
+                          Case{"wrong cookie", "/upload", "Cookie: pass=2\r\n", 413}}) {
+        // Refused from the head: the answer comes though the body is
+        // never sent.
+        int fd = HttpConnect(m_port);
+        HttpSendAll(fd, "POST " + c.target + " HTTP/1.1\r\nHost: x\r\n" + type + c.headers +
+                            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+        EXPECT_EQ(HttpReadAnswer(fd).status, c.status) << c.name;
+        close(fd);
+    }
+    // A form-sized upload does not ask.
+    int asked = m_server.largeAsked.load();
+    std::string small = Part("form-data; name=\"f\"; filename=\"s\"", "uu") + "--XyZ--\r\n";
+    EXPECT_EQ(HttpExchange(m_port, "POST", "/upload", type, small).body, "part:2;same;");
+    EXPECT_EQ(m_server.largeAsked.load(), asked);
+
+    HttpAnswer up = HttpExchange(m_port, "POST", "/upload", type + "Cookie: pass=1\r\n", body);
+    EXPECT_EQ(up.status, 200);
+    EXPECT_EQ(up.body, "part:3;part:" + std::to_string(3u << 20) + ";same;");
+    // The file part was read from an unnamed file of the upload directory,
+    // not from memory.
+    EXPECT_NE(m_server.partMapping.find(Home().string()), std::string::npos) << m_server.partMapping;
+    EXPECT_NE(m_server.partMapping.find("(deleted)"), std::string::npos) << m_server.partMapping;
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(Home()))
+        left += entry.path().filename().string().rfind(".upload-", 0) == 0;
+    EXPECT_EQ(left, 0);
+    // Over the upload limit even where allowed: refused from the head.
+    int fd = HttpConnect(m_port);
+    HttpSendAll(fd, "POST /upload HTTP/1.1\r\nHost: x\r\n" + type + "Cookie: pass=1\r\nContent-Length: " +
+                        std::to_string(SCA_HTTP_UPLOAD_MAX + 1ull) + "\r\n\r\n");
+    EXPECT_EQ(HttpReadAnswer(fd).status, 413);
+    close(fd);
+}
+
+TEST_F(HttpServerTest, BodyThatFallsBehindItsRateIsClosed)
+{
+    EchoServer slow;
+    // 2,000 bytes declared: 1 s plus 2 s at 1,000 bytes a second.
+    slow.SetBodyLimits(1, 1000);
+    SCA_ULONG error = 0;
+    ASSERT_EQ(slow.StartProcess(0, &error), 1) << error;
+    int fd = HttpConnect(slow.GetPort());
+    ASSERT_TRUE(HttpSendAll(fd, "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                "application/x-www-form-urlencoded\r\nContent-Length: 2000\r\n\r\na="));
+    // A byte every 100 ms keeps the library's idle limit from ever ending
+    // it; only the body's own time can. The whole body would take 200 s.
+    bool closed = false;
+    for (int i = 0; i < 1998 && !closed; ++i) {
+        closed = !HttpSendAll(fd, "x") || HttpPeerClosed(fd, 100);
+    }
+    EXPECT_TRUE(closed);
+    close(fd);
+    // The server goes on serving.
+    EXPECT_EQ(HttpExchange(slow.GetPort(), "GET", "/page").status, 200);
 }
 
 TEST_F(HttpServerTest, AgentsCountOpenConnectionsAndPeersAreCapped)

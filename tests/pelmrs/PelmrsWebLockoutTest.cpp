@@ -1,0 +1,448 @@
+// The web interface of a real pelmrs console under the ways outsiders try to
+// lock its users out: requests whose bodies come slowly from several
+// addresses, large uploads without a session, passwords guessed from several
+// addresses; and what its TLS offers, and what a client's own TLS behaviour
+// leaves in the log. Loopback addresses 127.0.0.2.. stand in for hosts.
+#include "RunTool.h"
+#include "SCA_HttpServer.h"
+#include "ServerProcess.h"
+#include "SPP_Product.h"
+#include "TestCaseName.h"
+#include "WebServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace pelmr_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A socket from the source address (127.0.0.x) to 127.0.0.1:port; -1 on
+// failure.
+int LockoutConnect(int port, const char* source = "127.0.0.1")
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &src.sin_addr);
+    sockaddr_in dst{};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(static_cast<uint16_t>(port));
+    dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) != 0
+        || connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A TLS connection from a loopback source address, handshake done.
+class LockoutTls {
+public:
+    LockoutTls(int port, const char* source)
+    {
+        static SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        m_fd = LockoutConnect(port, source);
+        if (m_fd < 0 || !ctx)
+            return;
+        m_ssl = SSL_new(ctx);
+        SSL_set_fd(m_ssl, m_fd);
+        if (SSL_connect(m_ssl) != 1) {
+            SSL_free(m_ssl);
+            m_ssl = nullptr;
+        }
+    }
+    ~LockoutTls()
+    {
+        if (m_ssl)
+            SSL_free(m_ssl);
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    LockoutTls(const LockoutTls&) = delete;
+    LockoutTls& operator=(const LockoutTls&) = delete;
+
+    bool Ok() const { return m_ssl != nullptr; }
+
+    // False once the server has closed the connection.
+    bool Send(const std::string& data)
+    {
+        std::size_t done = 0;
+        while (m_ssl && done < data.size()) {
+            int n = SSL_write(m_ssl, data.data() + done, static_cast<int>(std::min<std::size_t>(data.size() - done, 1 << 16)));
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return m_ssl != nullptr;
+    }
+
+    // The status of the answer (0 when the connection closed without one or
+    // none came within limitMs); the whole answer into text.
+    int ReadStatus(std::string* text = nullptr, int limitMs = 30000)
+    {
+        std::string got;
+        char buf[4096];
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (m_ssl && std::chrono::steady_clock::now() < end) {
+            if (SSL_pending(m_ssl) == 0) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (poll(&p, 1, 100) <= 0)
+                    continue;
+            }
+            int n = SSL_read(m_ssl, buf, sizeof(buf));
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(n));
+            std::size_t head = got.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                std::smatch m;
+                std::string h = got.substr(0, head);
+                if (std::regex_search(h, m, std::regex("Content-Length: ([0-9]+)", std::regex::icase))
+                    && got.size() >= head + 4 + std::stoul(m[1]))
+                    break;
+            }
+        }
+        if (text)
+            *text = got;
+        return got.compare(0, 5, "HTTP/") == 0 ? std::atoi(got.c_str() + 9) : 0;
+    }
+
+private:
+    int m_fd = -1;
+    SSL* m_ssl = nullptr;
+};
+
+long LockoutStatusKb(pid_t pid, const char* field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+std::size_t LockoutCount(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The source addresses of the attacks: four hosts.
+const char* const kAttackers[] = {"127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+
+class WebLockoutTest : public WebServerTest {
+protected:
+    void SetUp() override
+    {
+        WebServerTest::SetUp();
+        signal(SIGPIPE, SIG_IGN);
+    }
+    void TearDown() override
+    {
+        if (m_server)
+            m_server->Stop();
+        Sandbox::TearDown();
+    }
+
+    void StartServer()
+    {
+        m_server = std::make_unique<ServerProcess>(
+            Path("server.out"),
+            std::vector<std::string>{"-console", "-control_port", "0", "-web_access_port", std::to_string(m_webPort)});
+        ASSERT_TRUE(m_server->WaitForText("Pelimor Server Initialization Completed")) << m_server->Output();
+        ASSERT_TRUE(m_server->WebStartedOn(m_webPort)) << m_server->Output();
+        ASSERT_TRUE(WaitForPort(m_webPort, true)) << m_server->Output();
+    }
+
+    // A login from the source address; the answer.
+    HttpAnswer LoginFrom(const char* source, const std::string& user, const std::string& password) const
+    {
+        return Http("login", {"--interface", source, "--data-urlencode", "username=" + user, "--data-urlencode",
+                              "password=" + password});
+    }
+
+    static std::string SessionOf(const HttpAnswer& a)
+    {
+        std::smatch m;
+        std::string cookie = a.Header("Set-Cookie");
+        return std::regex_search(cookie, m, std::regex("^sid=([0-9a-f]{32});")) ? std::string(m[1]) : "";
+    }
+};
+
+// --- Slow bodies.
+
+TEST_F(WebLockoutTest, SlowBodiesFromSeveralAddressesDoNotKeepAClientOut)
+{
+    StartServer();
+    // Every place taken by a POST whose head declares a large form and whose
+    // body then trickles: each counts as unfinished, never as served.
+    std::vector<std::unique_ptr<LockoutTls>> slow;
+    for (const char* source : kAttackers)
+        for (std::size_t i = 0; i < SCA_HTTP_MAX_PER_PEER; ++i) {
+            slow.push_back(std::make_unique<LockoutTls>(m_webPort, source));
+            ASSERT_TRUE(slow.back()->Ok()) << source << " " << i;
+            ASSERT_TRUE(slow.back()->Send("POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                          "application/x-www-form-urlencoded\r\nContent-Length: 1000000\r\n\r\nu"));
+        }
+    ASSERT_EQ(slow.size(), SCA_HTTP_MAX_CONNECTIONS);
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (int round = 0; round < 300 && !stop.load(); ++round) {
+            for (auto& link : slow)
+                link->Send("u");
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    // A client from a fifth address is served each time it comes.
+    int served = 0;
+    for (int i = 0; i < 5; ++i)
+        served += Http("login", {"--interface", "127.0.0.2"}).status == 200;
+    stop = true;
+    trickle.join();
+    EXPECT_EQ(served, 5) << m_server->Output();
+}
+
+// --- Large uploads.
+
+struct UploadCase {
+    std::string name;
+    std::string page;
+    int cookie;  // 0 none, 1 a live session's, 2 a made-up one
+    friend void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebLockoutUploadTest : public WebLockoutTest, public testing::WithParamInterface<UploadCase> {};
+
+TEST_P(WebLockoutUploadTest, LargeUploadWithoutTheRightIsRefusedBeforeItsBytesAreHeld)
+{
+    const UploadCase& c = GetParam();
+    StartServer();
+    std::string live = SessionOf(LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
+    ASSERT_EQ(live.size(), 32u);
+    std::string cookie = c.cookie == 1 ? "Cookie: sid=" + live + "\r\n"
+                         : c.cookie == 2 ? "Cookie: sid=" + std::string(32, 'a') + "\r\n"
+                                         : "";
+    const pid_t pid = m_server->Pid();
+    long before = LockoutStatusKb(pid, "VmHWM");
+    ASSERT_GT(before, 0);
+    // Eight uploads of 32 MiB from two hosts at once, each sending its body
+    // whether or not the server has answered.
+    const std::string chunk(1 << 20, 'z');
+    std::atomic<int> refused{0}, answered{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i)
+        senders.emplace_back([&, i] {
+            LockoutTls link(m_webPort, kAttackers[i % 2]);
+            if (!link.Ok())
+                return;
+            link.Send("POST /" + c.page + " HTTP/1.1\r\nHost: x\r\n" + cookie +
+                      "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
+                      std::to_string(32u << 20) + "\r\n\r\n--XyZ\r\nContent-Disposition: form-data; name=\"f\"; "
+                                                  "filename=\"b.bkx\"\r\n\r\n");
+            for (int m = 0; m < 31 && link.Send(chunk); ++m) {
+            }
+            std::string text;
+            int status = link.ReadStatus(&text, 60000);
+            ++answered;
+            refused += status == 413;
+        });
+    for (auto& t : senders)
+        t.join();
+    long after = LockoutStatusKb(pid, "VmHWM");
+    EXPECT_EQ(answered.load(), 8);
+    EXPECT_EQ(refused.load(), 8);
+    // 256 MiB were sent; loosely bounded, the server held none of it.
+    EXPECT_LT(after - before, 48L << 10) << before << " kB before, " << after << " kB after";
+    // The server still serves the session.
+    EXPECT_EQ(Http("status", {"-H", "Cookie: sid=" + live}).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebLockoutUploadTest,
+    testing::Values(UploadCase{"restore without a session", "restore_configuration", 0},
+                    UploadCase{"restore with a made-up session", "restore_configuration", 2},
+                    UploadCase{"another page with a live session", "settings", 1},
+                    UploadCase{"the login page", "login", 0}),
+    [](const testing::TestParamInfo<UploadCase>& info) { return CaseName(info.param.name); });
+
+TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
+{
+    StartServer();
+    std::string live = SessionOf(LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
+    ASSERT_EQ(live.size(), 32u);
+    const pid_t pid = m_server->Pid();
+    const std::string head = "--XyZ\r\nContent-Disposition: form-data; name=\"backup_file\"; filename=\"b.bkx\"\r\n\r\n";
+    const std::string tail = "\r\n--XyZ--\r\n";
+    const std::size_t data = 24u << 20;
+    LockoutTls link(m_webPort, "127.0.0.2");
+    ASSERT_TRUE(link.Ok());
+    long before = LockoutStatusKb(pid, "VmRSS");
+    ASSERT_TRUE(link.Send("POST /restore_configuration HTTP/1.1\r\nHost: x\r\nCookie: sid=" + live +
+                          "\r\nContent-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
+                          std::to_string(head.size() + data + tail.size()) + "\r\n\r\n" + head));
+    const std::string chunk(1 << 20, 'z');
+    for (std::size_t sent = 0; sent + chunk.size() <= data - (1u << 20); sent += chunk.size())
+        ASSERT_TRUE(link.Send(chunk));
+    // 23 MiB are on their way (all but what the socket buffers hold have
+    // reached the server): none of it is in the server's memory.
+    long during = LockoutStatusKb(pid, "VmRSS");
+    EXPECT_LT(during - before, 8L << 10) << before << " kB before, " << during << " kB while uploading";
+    ASSERT_TRUE(link.Send(chunk + tail));
+    std::string answer;
+    EXPECT_EQ(link.ReadStatus(&answer, 60000), 200);
+    // Taken whole and handed to the page, which wants its token.
+    EXPECT_NE(answer.find("Cannot access the security token."), std::string::npos) << answer.substr(0, 2000);
+}
+
+// --- Guessed passwords.
+
+TEST_F(WebLockoutTest, GuessingFromSeveralAddressesWhileARightLoginSucceeds)
+{
+    StartServer();
+    std::atomic<int> checked{0}, toldToWait{0}, other{0};
+    std::vector<std::thread> guessers;
+    for (const char* source : kAttackers)
+        guessers.emplace_back([&, source] {
+            for (int i = 0; i < 12; ++i) {
+                HttpAnswer a = LoginFrom(source, SPP_BUILTIN_USER_NAME, "guess-" + std::to_string(i));
+                if (a.Has("The specified user name and/or password is incorrect."))
+                    ++checked;
+                else if (a.status == 429 && a.Has("Too many failed logins. Try again in"))
+                    ++toldToWait;
+                else
+                    ++other;
+            }
+        });
+    // The owner comes in from a host of its own while the guessing goes on.
+    while (checked.load() < 2)
+        std::this_thread::sleep_for(20ms);
+    HttpAnswer owner = LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+    std::string id = SessionOf(owner);
+    EXPECT_EQ(id.size(), 32u) << owner.head << owner.body;
+    for (auto& t : guessers)
+        t.join();
+    EXPECT_EQ(Http("status", {"-H", "Cookie: sid=" + id}).status, 200);
+    EXPECT_EQ(other.load(), 0);
+    // 48 tries: each address had its first checked, then waited longer
+    // each time; the tries within a wait were refused unchecked.
+    EXPECT_GE(checked.load(), 4);
+    EXPECT_LE(checked.load(), 16);
+    EXPECT_EQ(checked.load() + toldToWait.load(), 48);
+    // Right after a further checked guess (which leaves a wait of at least
+    // two seconds), the right password from that host is not checked.
+    for (int i = 0; i < 3; ++i) {
+        HttpAnswer guess = LoginFrom(kAttackers[0], SPP_BUILTIN_USER_NAME, "guess-last");
+        if (guess.status != 429)
+            break;
+        std::this_thread::sleep_for(std::chrono::seconds(std::atoi(guess.Header("Retry-After").c_str())));
+    }
+    HttpAnswer early = LoginFrom(kAttackers[0], SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
+    EXPECT_EQ(SessionOf(early), "");
+    EXPECT_EQ(early.status, 429);
+    // The log counts the tries rather than holding a line for each.
+    std::string log = m_server->Output();
+    EXPECT_LE(LockoutCount(log, "login failed for") + LockoutCount(log, "login refused for"), 2u) << log;
+    EXPECT_EQ(LockoutCount(log, "Wrong") + LockoutCount(log, "guess-"), 0u);
+}
+
+// --- TLS.
+
+struct SuiteCase {
+    std::string name;
+    int version;          // the one TLS version the client offers
+    std::string ciphers;  // TLS 1.2 and below: the one suite offered ("" for the defaults)
+    bool accepted;
+    friend void PrintTo(const SuiteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WebLockoutTlsTest : public WebLockoutTest, public testing::WithParamInterface<SuiteCase> {};
+
+TEST_P(WebLockoutTlsTest, OffersAeadSuitesOnly)
+{
+    const SuiteCase& c = GetParam();
+    StartServer();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    SSL_CTX_set_security_level(ctx, 0);
+    SSL_CTX_set_min_proto_version(ctx, c.version);
+    SSL_CTX_set_max_proto_version(ctx, c.version);
+    if (!c.ciphers.empty()) {
+        ASSERT_EQ(SSL_CTX_set_cipher_list(ctx, c.ciphers.c_str()), 1) << c.ciphers;
+    }
+    int fd = LockoutConnect(m_webPort);
+    ASSERT_GE(fd, 0);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    bool agreed = SSL_connect(ssl) == 1;
+    if (agreed && !c.ciphers.empty()) {
+        EXPECT_EQ(std::string(SSL_get_cipher_name(ssl)), c.ciphers);
+    }
+    EXPECT_EQ(agreed, c.accepted);
+    SSL_free(ssl);
+    close(fd);
+    SSL_CTX_free(ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebLockoutTlsTest,
+    testing::Values(SuiteCase{"TLS 1.3", TLS1_3_VERSION, "", true},
+                    SuiteCase{"TLS 1.2 AES-128-GCM", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-GCM-SHA256", true},
+                    SuiteCase{"TLS 1.2 AES-256-GCM", TLS1_2_VERSION, "ECDHE-ECDSA-AES256-GCM-SHA384", true},
+                    SuiteCase{"TLS 1.2 ChaCha20-Poly1305", TLS1_2_VERSION, "ECDHE-ECDSA-CHACHA20-POLY1305", true},
+                    SuiteCase{"TLS 1.2 AES-256 CBC SHA-1", TLS1_2_VERSION, "ECDHE-ECDSA-AES256-SHA", false},
+                    SuiteCase{"TLS 1.2 AES-128 CBC SHA-1", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-SHA", false},
+                    SuiteCase{"TLS 1.2 AES-128 CBC SHA-256", TLS1_2_VERSION, "ECDHE-ECDSA-AES128-SHA256", false},
+                    SuiteCase{"TLS 1.1", TLS1_1_VERSION, "ALL", false}),
+    [](const testing::TestParamInfo<SuiteCase>& info) { return CaseName(info.param.name); });
+
+TEST_F(WebLockoutTest, ClientsTlsBehaviourIsCountedNotLoggedAsErrors)
+{
+    StartServer();
+    // Twenty browsers that do not (yet) trust the server's own certificate:
+    // each ends its handshake with an alert, as a browser does before its
+    // user accepts the certificate. The client's own behaviour, not a fault
+    // here.
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(ctx, nullptr);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        int fd = LockoutConnect(m_webPort, kAttackers[i % 4]);
+        ASSERT_GE(fd, 0);
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        EXPECT_NE(SSL_connect(ssl), 1);
+        SSL_free(ssl);
+        close(fd);
+    }
+    SSL_CTX_free(ctx);
+    // The server still serves.
+    EXPECT_EQ(Http("login").status, 200);
+    std::string log = m_server->Output();
+    EXPECT_EQ(LockoutCount(log, "handshake message out of context"), 1u) << log;
+    EXPECT_EQ(LockoutCount(log, "Error: received handshake"), 0u) << log;
+    EXPECT_EQ(LockoutCount(log, "\nERR "), 0u) << log;
+}
+
+} // namespace
+} // namespace pelmr_test
