@@ -5,6 +5,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupSet.h"
 #include "SCA_Format.h"
+#include "SCA_Sync.h"
 #include "SPP_PathHash.h"
 
 #include "SCA_DupBarDelegate.h"
@@ -133,6 +134,19 @@ SCA_ULONG SCA_DupResultsDlg::WaitingSets()
     SCA_ULONG count = m_displayQueue->Count();
     mutex->Unlock();
     return count;
+}
+
+void SCA_DupResultsDlg::FinishFilterMarks()
+{
+    if (!m_filterActive)
+        return;
+    // The feed ends by itself once its queue is drained below the throttle.
+    while (m_display.GetProcessStatus() == SCA_STATUS_RUNNING) {
+        if (WaitingSets())
+            UpdateDupView(MAX_ROWS_PER_TICK);
+        else
+            SCA_Sleep(1);
+    }
 }
 
 void SCA_DupResultsDlg::timerEvent(QTimerEvent* event)
