@@ -280,6 +280,7 @@ void SCA_DupResultsDlg::RefreshSetRow(QTreeWidgetItem* row, SCA_DupSet* set)
     action[0] = '\0';
     set->BuildActionTypeDescr(paths, action, sizeof(action));
     row->setText(3, SCA_ToQString(action));
+    row->setToolTip(3, row->text(3));
 }
 
 void SCA_DupResultsDlg::OpenSet()

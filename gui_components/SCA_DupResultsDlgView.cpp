@@ -84,7 +84,7 @@ int SCA_DupResultsDlg::CreateDupView()
     m_dupView->setStyleSheet(kTreeStyle);
     m_dupView->setColumnCount(6);
     m_dupView->setHeaderLabels({"", "Original File", "", "Action", "Duplicates", "File Size", "Disk Space"});
-    const int widths[7] = {22, 280, 22, 80, 80, 80, 100};
+    const int widths[7] = {22, 280, 22, 96, 80, 80, 100};
     for (int c = 0; c < 7; ++c)
         m_dupView->setColumnWidth(c, widths[c]);
     m_setBars = new SCA_DupBarDelegate(m_dupView, SCA_DupBarDelegate::SizeText,
@@ -211,6 +211,8 @@ int SCA_DupResultsDlg::UpdateDupView(unsigned long maxSets)
         text[0] = '\0';
         set->BuildActionTypeDescr(paths, text, sizeof(text));
         row->setText(3, SCA_ToQString(text));
+        // A destination seldom fits the column: the whole text on hover.
+        row->setToolTip(3, row->text(3));
         row->setText(4, QString::number(static_cast<long>(set->GetFileCount())));
         SCA_FormatSize(set->GetFileSize(), text, sizeof(text));
         row->setText(5, SCA_ToQString(text));

@@ -130,7 +130,8 @@ SCA_DupSetDlg::SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser
     m_actionRow.addWidget(m_browseButton);
     m_mainLayout.addLayout(&m_actionRow);
 
-    resize(760, 400);
+    // Wide enough at first for a destination path of some length whole.
+    resize(900, 400);
     setMinimumSize(760, 400);
 }
 
