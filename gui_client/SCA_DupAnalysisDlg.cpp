@@ -117,6 +117,7 @@ SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_
 
     connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupChartBaseDlg::HostClicked);
     connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupChartBaseDlg::HostSelected);
+    FollowHostBoxes();
     connect(m_type, &QComboBox::currentIndexChanged, this, &SCA_DupAnalysisDlg::ChartTypeChanged);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &SCA_DupAnalysisDlg::ChartModeChanged);
     connect(options, &QToolButton::clicked, this, &SCA_DupAnalysisDlg::ChartOptions);
@@ -286,10 +287,17 @@ void SCA_DupAnalysisDlg::SaveReport()
     const int users = m_kind == 1;
     QString proposed = QString::fromUtf8(dir) + QStringLiteral("/") +
                        (users ? QStringLiteral("Pelimor Users Report ") : QStringLiteral("Pelimor Hosts Report ")) +
-                       QString::fromUtf8(stamp);
-    QString filter = QStringLiteral("*.pdf");
-    QString answer =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save PDF Report"), proposed, filter, &filter);
+                       QString::fromUtf8(stamp) + QStringLiteral(".pdf");
+    // A name typed without an extension is saved with ".pdf", and the dialog
+    // asks about replacing the file of that very name.
+    QFileDialog chooser(this, QStringLiteral("Save PDF Report"), proposed, QStringLiteral("PDF Files (*.pdf)"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.setDefaultSuffix(QStringLiteral("pdf"));
+    chooser.selectFile(proposed);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString answer = chooser.selectedFiles().constFirst();
     if (answer.isEmpty())
         return;
     char path[SCA_PATH_SIZE] = {};
@@ -415,6 +423,15 @@ SCA_DupUsersDlg::SCA_DupUsersDlg(QWidget* parent, SPP_Config* config, SPP_Config
     RightColumn()->insertWidget(0, m_users);
     connect(m_users, &QTreeWidget::itemDoubleClicked, this, &SCA_DupUsersDlg::UserClicked);
     connect(m_users, &QTreeWidget::itemClicked, this, &SCA_DupUsersDlg::UserSelected);
+    FollowBoxes(m_users, [this](QTreeWidgetItem* item, int ticked) {
+        SCA_DupReportUser* user = nullptr;
+        if (!m_view->GetUsers()->GetItem(RowId(item), &user) || !user || user->IsSelected() == ticked)
+            return 0;
+        user->SetSelected(ticked);
+        // The lists are built again once the click is done with its row.
+        QMetaObject::invokeMethod(this, [this] { UpdateChart(1); }, Qt::QueuedConnection);
+        return 1;
+    });
 }
 
 void SCA_DupUsersDlg::FillViews()
@@ -535,7 +552,7 @@ int SCA_DupUsersDlg::FillChartData()
 void SCA_DupUsersDlg::UserClicked(QTreeWidgetItem*, int)
 {
     QTreeWidgetItem* item = m_users->currentItem();
-    if (!item || !item->isSelected())
+    if (TakeBoxClick(item) || !item || !item->isSelected())
         return;
     SCA_DupReportUser* user = nullptr;
     if (!m_view->GetUsers()->GetItem(RowId(item), &user) || !user)
@@ -547,7 +564,7 @@ void SCA_DupUsersDlg::UserClicked(QTreeWidgetItem*, int)
 
 void SCA_DupUsersDlg::UserSelected(QTreeWidgetItem* item, int column)
 {
-    if (!item || column != 0 || !item->isSelected())
+    if (TakeBoxClick(item) || !item || column != 0 || !item->isSelected())
         return;
     SCA_DupReportUser* user = nullptr;
     if (!m_view->GetUsers()->GetItem(RowId(item), &user) || !user)

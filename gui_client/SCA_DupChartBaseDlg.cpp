@@ -130,9 +130,47 @@ int SCA_DupChartBaseDlg::PaintLabel(int minWidth, int minHeight)
     return 1;
 }
 
+void SCA_DupChartBaseDlg::FollowBoxes(QTreeWidget* list, std::function<int(QTreeWidgetItem*, int)> apply)
+{
+    connect(list, &QTreeWidget::itemChanged, this, [this, apply](QTreeWidgetItem* item, int column) {
+        if (column != 0 || !item || !(item->flags() & Qt::ItemIsUserCheckable))
+            return;
+        if (!apply(item, item->checkState(0) == Qt::Checked ? 1 : 0))
+            return;
+        // A mouse click reports itself after the box it ticked; a key
+        // reports nothing, so the mark is dropped once the event is done.
+        m_boxClicked = item;
+        QMetaObject::invokeMethod(this, [this] { m_boxClicked = nullptr; }, Qt::QueuedConnection);
+    });
+}
+
+int SCA_DupChartBaseDlg::TakeBoxClick(QTreeWidgetItem* item)
+{
+    if (!item || item != m_boxClicked)
+        return 0;
+    m_boxClicked = nullptr;
+    return 1;
+}
+
+void SCA_DupChartBaseDlg::FollowHostBoxes()
+{
+    FollowBoxes(m_hosts, [this](QTreeWidgetItem* item, int ticked) { return FollowHostBox(item, ticked); });
+}
+
+int SCA_DupChartBaseDlg::FollowHostBox(QTreeWidgetItem* item, int ticked)
+{
+    SCA_DupReportHost* host = nullptr;
+    if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host || host->IsSelected() == ticked)
+        return 0;
+    host->SetSelected(ticked);
+    // The lists are built again once the click is done with its row.
+    QMetaObject::invokeMethod(this, [this] { HostsChanged(); }, Qt::QueuedConnection);
+    return 1;
+}
+
 void SCA_DupChartBaseDlg::FlipHost(QTreeWidgetItem* item)
 {
-    if (!item || !item->isSelected())
+    if (TakeBoxClick(item) || !item || !item->isSelected())
         return;
     SCA_DupReportHost* host = nullptr;
     if (!m_view->GetHosts()->GetItem(RowId(item), &host) || !host)

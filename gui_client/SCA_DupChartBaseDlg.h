@@ -9,6 +9,8 @@
 #include "SCA_Types.h"
 
 #include <QDialog>
+
+#include <functional>
 #include <QString>
 
 #include <initializer_list>
@@ -73,6 +75,17 @@ protected:
     // 0 when that is below minWidth x minHeight.
     int PaintLabel(int minWidth, int minHeight);
     void SetHostsSelected(int value, int all);
+    // Keeps a checkable list's records as its boxes show them, however a
+    // box changed (a click on it, a key): apply gives the row's record the
+    // box's state (1 ticked) and returns 1 when the record changed. apply
+    // must not rebuild the list at once: the view is still handling the
+    // row; a rebuild is queued.
+    void FollowBoxes(QTreeWidget* list, std::function<int(QTreeWidgetItem*, int)> apply);
+    // 1 when the click being handled is the one that just changed this
+    // row's box: that click must not flip the row once more.
+    int TakeBoxClick(QTreeWidgetItem* item);
+    // The hosts list follows its boxes; called once the list is made.
+    void FollowHostBoxes();
 
     SPP_Config* m_config;
     SCA_DupReportView* m_view;
@@ -81,4 +94,8 @@ protected:
 
 private:
     void FlipHost(QTreeWidgetItem* item);
+    // Gives the host of the row the row's box; 1 when that changed it.
+    int FollowHostBox(QTreeWidgetItem* item, int ticked);
+
+    QTreeWidgetItem* m_boxClicked = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -255,6 +256,26 @@ int SCA_DupChartPainter::DrawLegend(QPainter* painter, SCA_ULONG width, SCA_ULON
     SetFont(painter, QFont::Normal, 8);
     painter->setRenderHint(QPainter::Antialiasing, false);
     const std::span<const tagSCA_CHART_VALUE> list = m_data->GetDisplay();
+    // The legend's columns follow the widest value and share of the list, so
+    // that no text runs into the next; the name takes what is left.
+    const QFontMetrics metrics = painter->fontMetrics();
+    const int gap = metrics.horizontalAdvance(QStringLiteral("  "));
+    int valueWidth = 0;
+    int percentWidth = 0;
+    for (const tagSCA_CHART_VALUE& entry : list) {
+        char text[SCA_NAME_SIZE] = {};
+        if (m_data->GetChartMode() == 0)
+            SCA_FormatSize(entry.value, text, sizeof(text));
+        else
+            SCA_FormatFileCount(entry.value, text, sizeof(text));
+        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(QString::fromUtf8(text)));
+        SCA_FormatPercent(entry.percentage, text, sizeof(text));
+        percentWidth = std::max(percentWidth, metrics.horizontalAdvance(QStringLiteral("-  ") + QString::fromUtf8(text)));
+    }
+    const int valueX = W - 266;
+    const int percentX = valueX + valueWidth + gap;
+    const int nameX = percentX + percentWidth + gap;
+    const int nameRoom = std::max(0, W - 4 - nameX);
     for (SCA_ULONG k = 0; k < list.size(); ++k) {
         const tagSCA_CHART_VALUE* entry = &list[k];
         int other = IsOther(entry->label);
@@ -280,9 +301,10 @@ int SCA_DupChartPainter::DrawLegend(QPainter* painter, SCA_ULONG width, SCA_ULON
         char name[SCA_NAME_SIZE] = {};
         SCA_BuildShortName(entry->label, 24, name, sizeof(name));
         painter->setPen(Qt::black);
-        painter->drawText(W - 266, baseline, QString::fromUtf8(value));
-        painter->drawText(W - 206, baseline, QStringLiteral("-  ") + QString::fromUtf8(percent));
-        painter->drawText(W - 144, baseline, QStringLiteral("-  ") + QString::fromUtf8(name));
+        painter->drawText(valueX, baseline, QString::fromUtf8(value));
+        painter->drawText(percentX, baseline, QStringLiteral("-  ") + QString::fromUtf8(percent));
+        painter->drawText(nameX, baseline,
+                          metrics.elidedText(QStringLiteral("-  ") + QString::fromUtf8(name), Qt::ElideRight, nameRoom));
     }
     return 1;
 }

@@ -90,6 +90,7 @@ SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_Co
     connect(m_charts, &QTreeWidget::itemClicked, this, &SCA_DupHistoryDlg::ChartSelected);
     connect(m_hosts, &QTreeWidget::itemDoubleClicked, this, &SCA_DupChartBaseDlg::HostClicked);
     connect(m_hosts, &QTreeWidget::itemClicked, this, &SCA_DupChartBaseDlg::HostSelected);
+    FollowHostBoxes();
     connect(options, &QToolButton::clicked, this, &SCA_DupHistoryDlg::ChartOptions);
     connect(copy, &QToolButton::clicked, this, &SCA_DupChartBaseDlg::CopyToClipboard);
     connect(print, &QToolButton::clicked, this, &SCA_DupChartBaseDlg::PrintChart);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -210,6 +211,11 @@ int SCA_DupHistoryPainter::DrawLineChart(SCA_DupHistoryChart* chart, SCA_ULONG m
         {"Average:", valueText(sum / n)},
     };
     const QFont base = painter->font();
+    // The values start after the widest label, whatever the font.
+    int labelWidth = 0;
+    for (const Row& row : rows)
+        labelWidth = std::max(labelWidth, TextWidth(painter, QString::fromUtf8(row.label)));
+    const int valueX = std::max(W - 110, W - 170 + labelWidth + TextWidth(painter, QStringLiteral(" ")));
     for (int k = 0; k < 12; ++k) {
         const int baseline = 56 + 14 * k;
         painter->setFont(base);
@@ -217,7 +223,7 @@ int SCA_DupHistoryPainter::DrawLineChart(SCA_DupHistoryChart* chart, SCA_ULONG m
         QFont valueFont = base;
         valueFont.setWeight(rows[k].label[0] ? QFont::Bold : QFont::Normal);
         painter->setFont(valueFont);
-        painter->drawText(W - 110, baseline, rows[k].value);
+        painter->drawText(valueX, baseline, rows[k].value);
     }
     return 1;
 }

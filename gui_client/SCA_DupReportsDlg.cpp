@@ -249,7 +249,20 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     setMinimumSize(840, 396);
 }
 
-SCA_DupReportsDlg::~SCA_DupReportsDlg() = default;
+SCA_DupReportsDlg::~SCA_DupReportsDlg()
+{
+    OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
+}
+
+void SCA_DupReportsDlg::SetConnection(const char* host, SCA_ULONG port, const char* user, const char* password)
+{
+    OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
+    m_connectHost = host ? host : "";
+    m_connectPort = port;
+    m_connectUser = user ? user : "";
+    m_connectPassword = password ? password : "";
+    m_haveConnection = true;
+}
 
 void SCA_DupReportsDlg::CreateReportsView()
 {
@@ -366,7 +379,7 @@ int SCA_DupReportsDlg::UpdateReportsView()
             m_view->setColumnWidth(column, before);
     }
     m_reportsLabel->setText(QString("Reports: %1").arg(m_index.Count()));
-    m_displayedLabel->setText(QString("Dispalyed: %1").arg(rows.size()));
+    m_displayedLabel->setText(QString("Displayed: %1").arg(rows.size()));
     return 1;
 }
 
@@ -582,6 +595,7 @@ void SCA_DupReportsDlg::OpenReport()
     {
         SCA_DupResultsDlg results(this, qobject_cast<SPP_MainWindow*>(m_parentWindow), m_config, m_user, m_params,
                                   &rules, &report);
+        results.SetSettingsUser(m_clientUser);
         if (results.UpdateDialog()) {
             results.exec();
             Call([server, &rules] { return server->SetCustomRules(&rules); });
@@ -598,11 +612,17 @@ std::vector<std::string> SCA_DupReportsDlg::BuildDetachedArgs(const char* progra
                                   "-conf_name",
                                   m_configName,
                                   "-host",
-                                  m_clientUser ? m_clientUser->GetConnectHostName() : "",
+                                  m_haveConnection ? m_connectHost
+                                  : m_clientUser   ? m_clientUser->GetConnectHostName()
+                                                   : "",
                                   "-port",
-                                  std::to_string(m_clientUser ? m_clientUser->GetConnectControlPort() : 0),
+                                  std::to_string(m_haveConnection ? m_connectPort
+                                                 : m_clientUser   ? m_clientUser->GetConnectControlPort()
+                                                                  : 0),
                                   "-user",
-                                  m_clientUser ? m_clientUser->GetConnectUserName() : "",
+                                  m_haveConnection ? m_connectUser
+                                  : m_clientUser   ? m_clientUser->GetConnectUserName()
+                                                   : "",
                                   "-password_fd",
                                   std::to_string(passwordFd)};
     if (screen != -1) {
@@ -637,7 +657,9 @@ int SCA_DupReportsDlg::OpenReportDetached(int screen)
                    static_cast<SCA_ULONG>(errno));
         return 0;
     }
-    std::string line = m_clientUser ? m_clientUser->GetConnectPassword() : "";
+    std::string line = m_haveConnection ? m_connectPassword
+                       : m_clientUser   ? m_clientUser->GetConnectPassword()
+                                        : "";
     line += '\n';
     // The line is far below the pipe's buffer, so the write completes before
     // the child runs.

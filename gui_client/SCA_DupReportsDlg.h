@@ -73,6 +73,9 @@ public:
     // Server calls go through runner from now on (the main window hands in
     // its own helper).
     void SetCallRunner(CallRunner runner) { m_runner = std::move(runner); }
+    // The server the dialog shows, which a report opened detached connects
+    // to; without it, the connection the client remembers.
+    void SetConnection(const char* host, SCA_ULONG port, const char* user, const char* password);
 
     int FillDialog();
     int UpdateReportsView();
@@ -104,10 +107,12 @@ public:
     // start begins behind the progress dialog, and lists the reports again
     // after it ends done or cancelled; a failure is reported under
     // operation as "Cannot start <verb> operation" or "Cannot <verb>
-    // reports (ERR:n)". 1 when it ran to its end or was cancelled.
+    // reports (ERR:n)"; after, when given, reads the loader once it ended,
+    // whatever the outcome. 1 when it ran to its end or was cancelled.
     int ConfirmAndRunLoader(const char* action, const char* kind, SCA_ULONG count, const char* status,
                             const char* operation, const char* verb,
-                            const std::function<int(SCA_DupReportLoader*)>& start);
+                            const std::function<int(SCA_DupReportLoader*)>& start,
+                            const std::function<void(SCA_DupReportLoader*)>& after = nullptr);
 
     // The value edit's UTF-8 text when it fits the filter bounds; 0 else.
     int GetFilterValue(char* buffer, SCA_ULONG size) const;
@@ -196,6 +201,12 @@ private:
     SCA_ConfigObj* m_params;
     SCA_PelimorInterface* m_server;
     char m_configName[SCA_NAME_SIZE] = {};
+    // Set by SetConnection.
+    bool m_haveConnection = false;
+    std::string m_connectHost;
+    SCA_ULONG m_connectPort = 0;
+    std::string m_connectUser;
+    std::string m_connectPassword;
     SCA_DupReportIndex m_index;
     QComboBox* m_fieldCombo = nullptr;
     QComboBox* m_operatorCombo = nullptr;

@@ -14,10 +14,15 @@
 #include "SCA_SummaryReportDlg.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_MainWindow.h"
+#include "SPP_Product.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QMessageBox>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -149,6 +154,34 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
     SCA_List<SCA_DupReportInfo*> reports;
     if (directory.empty() || !CollectReports(&reports, false, "ExportReports"))
         return 0;
+    // The names are the loader's: report ids start at 0 on every server, so
+    // a directory may well hold another server's export of the same name.
+    const char* ext = format == SPP_REPORT_BKR ? "bkr" : SPP_GetReportFileExt(format);
+    if (ext) {
+        QStringList existing;
+        for (auto* it = reports.GetHead(); it; it = it->next) {
+            char name[SCA_PATH_SIZE + 64];
+            std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.%s", directory.c_str(),
+                          static_cast<unsigned long>(it->element->GetReportId()), ext);
+            struct stat st;
+            if (::lstat(name, &st) == 0)
+                existing << QString::fromUtf8(name);
+        }
+        if (!existing.isEmpty()) {
+            const int shown = std::min<int>(static_cast<int>(existing.size()), 5);
+            QString question = QString("%1 file%2 of the same name already exist%3 in the directory:\n")
+                                   .arg(existing.size())
+                                   .arg(existing.size() == 1 ? "" : "s")
+                                   .arg(existing.size() == 1 ? "s" : "");
+            for (int i = 0; i < shown; ++i)
+                question += "\n" + existing[i];
+            if (shown < existing.size())
+                question += "\n...";
+            question += QString("\n\nDo you want to replace %1?").arg(existing.size() == 1 ? "it" : "them");
+            if (SCA_Prompt::Question(this, "Warning", question) != QMessageBox::Yes)
+                return 0;
+        }
+    }
     SCA_DupReportLoader loader(m_config, m_user, m_params, m_server);
     loader.SetStatusString("%s", "Exporting File Search Reports ...");
     if (!loader.ExportReports(&reports, format, directory.c_str())) {
@@ -165,7 +198,8 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
 
 int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind, SCA_ULONG count, const char* status,
                                            const char* operation, const char* verb,
-                                           const std::function<int(SCA_DupReportLoader*)>& start)
+                                           const std::function<int(SCA_DupReportLoader*)>& start,
+                                           const std::function<void(SCA_DupReportLoader*)>& after)
 {
     if (action) {
         char question[128];
@@ -181,11 +215,14 @@ int SCA_DupReportsDlg::ConfirmAndRunLoader(const char* action, const char* kind,
         return 0;
     }
     SCA_ULONG error = 0;
-    if (RunLoader(&loader, &error) < 0) {
+    const int outcome = RunLoader(&loader, &error);
+    if (outcome < 0)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::%s: Cannot %s reports (ERR:" SCA_FMT_UL ")", operation, verb,
                    error);
+    if (after)
+        after(&loader);
+    if (outcome < 0)
         return 0;
-    }
     // Done or cancelled, the server's list may have changed.
     RefreshView();
     return 1;
@@ -209,8 +246,23 @@ void SCA_DupReportsDlg::ImportReports()
     }
     if (files.Count() == 0)
         return;
-    ConfirmAndRunLoader(nullptr, nullptr, 0, "Importing File Search Reports ...", "ImportReports", "import",
-                        [&files](SCA_DupReportLoader* loader) { return loader->ImportReports(&files); });
+    ConfirmAndRunLoader(
+        nullptr, nullptr, 0, "Importing File Search Reports ...", "ImportReports", "import",
+        [&files](SCA_DupReportLoader* loader) { return loader->ImportReports(&files); },
+        [this, &files](SCA_DupReportLoader* loader) {
+            const auto& left = loader->GetNotImported();
+            if (left.empty())
+                return;
+            QString text = QString("%1 of %2 file%3 not imported:\n").arg(left.size()).arg(files.Count())
+                               .arg(files.Count() == 1 ? " was" : "s were");
+            const std::size_t shown = std::min<std::size_t>(left.size(), 10);
+            for (std::size_t i = 0; i < shown; ++i)
+                text += QString("\n%1 - %2").arg(QString::fromUtf8(left[i].first.c_str()),
+                                                 QString::fromUtf8(left[i].second.c_str()));
+            if (shown < left.size())
+                text += "\n...";
+            SCA_Prompt::Warning(this, "Warning", text);
+        });
 }
 
 void SCA_DupReportsDlg::ArchiveOldReports()

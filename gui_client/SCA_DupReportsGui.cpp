@@ -64,11 +64,10 @@ SCA_DupReportsGui::~SCA_DupReportsGui()
 {
     SCA_SetErrorCallback(nullptr, nullptr);
     Disconnect();
-    if (m_clientUserLoaded) {
-        SCA_ULONG error = 0;
-        m_clientUser.SaveConfig(&error);
-    }
+    if (m_clientUserLoaded)
+        SaveClientChanges();
     OPENSSL_cleanse(m_password, sizeof(m_password));
+    OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
 }
 
 int SCA_DupReportsGui::ReadPasswordLine(int fd, char* buffer, SCA_ULONG size)
@@ -183,8 +182,47 @@ int SCA_DupReportsGui::LoadConfig()
             return 0;
         }
     }
+    m_clientAsLoaded = std::make_unique<SCA_ConfigObj>("Loaded");
+    if (!m_clientUser.SerializeWhole(m_clientAsLoaded.get(), SPP_SECRET_CLEAR))
+        m_clientAsLoaded.reset();
     m_clientUserLoaded = 1;
     return 1;
+}
+
+int SCA_DupReportsGui::SaveClientChanges()
+{
+    SCA_ConfigObj now("Now");
+    if (!m_clientAsLoaded || !m_clientUser.SerializeWhole(&now, SPP_SECRET_CLEAR))
+        return 0;
+    if (now.IsEqualTree(m_clientAsLoaded.get()))
+        return 1;
+    // The main window or another viewer may have saved the profile since it
+    // was read: only the entries this process changed go over the file as
+    // it is now.
+    SCA_DupConfigUser current(&m_clientConfig, m_params);
+    SCA_ULONG error = 0;
+    if (!current.Init(&m_clientConfig, "_client"))
+        return 0;
+    if (!current.LoadConfig(&m_clientConfig, &error))
+        return m_clientUser.SaveConfig(&error);
+    SCA_ConfigObj merged("Merged");
+    if (!current.SerializeWhole(&merged, SPP_SECRET_CLEAR))
+        return 0;
+    for (SCA_ULONG i = 0; i < now.GetFieldCount(); ++i) {
+        SCA_Field* changed = nullptr;
+        SCA_Field* before = nullptr;
+        if (!now.GetFieldByIndex(i, &changed) || !changed)
+            continue;
+        if (m_clientAsLoaded->GetFieldByName(changed->GetName(), &before) && before && changed->IsEqual(before))
+            continue;
+        SCA_Field* copy = changed->Clone();
+        merged.DeleteField(changed->GetName());
+        if (!copy || !merged.AddField(copy))
+            return 0;
+    }
+    if (!current.Deserialize(&m_clientConfig, &merged, SCA_DUP_CFG_ALL))
+        return 0;
+    return current.SaveConfig(&error);
 }
 
 int SCA_DupReportsGui::Connect()
@@ -223,6 +261,12 @@ int SCA_DupReportsGui::OpenConnection(const char* host, SCA_USHORT port, const c
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get Pelimor server info from - %s", host);
         } else if (LoadServerConfig()) {
             ok = 1;
+            // What a report opened detached from this window connects to.
+            OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
+            m_connectHost = host;
+            m_connectPort = port;
+            m_connectUser = user;
+            m_connectPassword = password ? password : "";
         }
     }
     OPENSSL_cleanse(m_password, sizeof(m_password));
@@ -285,6 +329,7 @@ int SCA_DupReportsGui::ShowReportsDialog()
 {
     auto* dialog = new SCA_DupReportsDlg(nullptr, &m_serverConfig, &m_serverUser, &m_clientUser, m_params,
                                          m_configName, m_server, m_serverHostName);
+    dialog->SetConnection(m_connectHost.c_str(), m_connectPort, m_connectUser.c_str(), m_connectPassword.c_str());
     PlaceWindow(dialog);
     if (!dialog->FillDialog()) {
         delete dialog;
@@ -357,6 +402,7 @@ int SCA_DupReportsGui::ShowReport(SCA_DupReportInfo* info)
         return 0;
     auto* window = new SCA_DupResultsDlg(nullptr, nullptr, &m_serverConfig, &m_serverUser, m_params, m_customRules,
                                          &report);
+    window->SetSettingsUser(&m_clientUser);
     PlaceWindow(window);
     window->UpdateDialog();
     m_topWindow = window;

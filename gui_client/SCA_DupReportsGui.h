@@ -17,6 +17,9 @@
 
 #include <QObject>
 
+#include <memory>
+#include <string>
+
 class QWidget;
 class SCA_ConfigObj;
 class SCA_DupClnApplication;
@@ -52,6 +55,9 @@ public:
 private:
     int TakePassword();
     int LoadConfig();
+    // Writes what this process changed in the client profile over the file
+    // as it is now; nothing when it changed nothing. 1 when done.
+    int SaveClientChanges();
     int Connect();
     int OpenConnection(const char* host, SCA_USHORT port, const char* user, const char* password,
                        SCA_ULONG timeoutMs);
@@ -74,6 +80,8 @@ private:
     QWidget* m_topWindow = nullptr;
     SCA_PelimorInterface* m_server = nullptr;
     int m_clientUserLoaded = 0;
+    // The client profile as it was read, with its secrets in the clear.
+    std::unique_ptr<SCA_ConfigObj> m_clientAsLoaded;
     SCA_ULONG m_loginStatus = SCA_NONE;
     SCA_ULONG m_userId = 0;
     SCA_ULONG m_serverProductType = 0;
@@ -82,6 +90,12 @@ private:
     char m_serviceHostName[SCA_NAME_SIZE] = {};
     char m_serviceUserName[SCA_NAME_SIZE] = {};
     char m_password[SCA_NAME_SIZE] = {};
+    // The server connected to, handed to the reports dialog for the reports
+    // it opens detached.
+    std::string m_connectHost;
+    SCA_USHORT m_connectPort = 0;
+    std::string m_connectUser;
+    std::string m_connectPassword;
     int m_havePassword = 0;
     // Receives queued reports on the GUI thread.
     QObject m_receiver;

@@ -73,6 +73,21 @@ void SCA_DupSelectorDlg::Build(const char* title, QTreeWidget* list, const char*
                                const char* countFormat, const char* refusal)
 {
     m_list = list;
+    // The records follow the boxes however a box changed: a click on it,
+    // the space key. The click that ticked a box reports itself after it
+    // and must not flip the row back; a key reports nothing, so the mark is
+    // dropped once the event is done.
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column != 0 || !item || !(item->flags() & Qt::ItemIsUserCheckable))
+            return;
+        const SCA_ULONG id = SelectorRowId(item);
+        const int ticked = item->checkState(0) == Qt::Checked ? 1 : 0;
+        const int now = m_access.get(id);
+        if (now < 0 || now == ticked || !m_access.set(id, ticked))
+            return;
+        m_boxClicked = item;
+        QMetaObject::invokeMethod(this, [this] { m_boxClicked = nullptr; }, Qt::QueuedConnection);
+    });
     m_icon = icon;
     m_countFormat = countFormat;
     m_refusal = refusal;
@@ -126,6 +141,8 @@ void SCA_DupSelectorDlg::Build(const char* title, QTreeWidget* list, const char*
 
 int SCA_DupSelectorDlg::FillDialog()
 {
+    // Rows being built have no id yet: their boxes are not the user's.
+    const QSignalBlocker block(m_list);
     m_list->clear();
     SCA_ULONG n = m_access.count();
     for (SCA_ULONG pos = 0; pos < n; ++pos) {
@@ -171,6 +188,10 @@ void SCA_DupSelectorDlg::closeEvent(QCloseEvent* event)
 
 void SCA_DupSelectorDlg::FlipRow(QTreeWidgetItem* item)
 {
+    if (item && item == m_boxClicked) {
+        m_boxClicked = nullptr;
+        return;
+    }
     if (!item || !item->isSelected())
         return;
     SCA_ULONG id = SelectorRowId(item);

@@ -58,6 +58,8 @@ private:
     const char* m_icon = "";
     const char* m_countFormat = "%lu";
     const char* m_refusal = "";
+    // The row whose box the click being handled has just changed.
+    QTreeWidgetItem* m_boxClicked = nullptr;
 };
 
 class SCA_DupInputsDlg;

@@ -122,6 +122,7 @@ int SCA_PelimorCln::ViewReport(SCA_ULONG reportId)
         }) || !results)
         return 0;
     results->SetReport(&report);
+    results->SetSettingsUser(&m_clientUser);
     if (!results->UpdateDialog())
         return 0;
     results->exec();
@@ -242,6 +243,7 @@ void SCA_PelimorCln::ViewDatabaseReports()
     if (!Call([&] { return client->GetCustomRules(&rules); }))
         return;
     SCA_DupResultsDlg results(this, this, &m_serverConfig, &m_serverUser, GetParams(), &rules, &report);
+    results.SetSettingsUser(&m_clientUser);
     if (!results.UpdateDialog())
         return;
     results.exec();

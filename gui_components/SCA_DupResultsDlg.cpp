@@ -356,7 +356,7 @@ int SCA_DupResultsDlg::CheckReportValid()
     if (n < 0 || n >= static_cast<int>(sizeof(text)))
         n = 0;
     std::snprintf(text + n, sizeof(text) - static_cast<std::size_t>(n),
-                  "currenttly displayed files and directories may be not available.\n"
+                  "currently displayed files and directories may be not available.\n"
                   "Are you sure you want to perform the selected operation?");
     QMessageBox box(QMessageBox::Warning, "Warning", SCA_ToQString(text),
                     QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No, this);

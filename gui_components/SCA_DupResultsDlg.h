@@ -52,6 +52,7 @@ class SCA_DupView;
 class SCA_SqlManager;
 class SCA_StatusLabel;
 class SPP_Config;
+class SPP_ConfigUser;
 class SPP_MainWindow;
 struct tagSCA_CLS_CATEGORY;
 
@@ -78,6 +79,10 @@ public:
     // or 0 when the timer cannot be started (the window is then not run).
     int UpdateDialog();
     void SetDeleteReport(int flag) { m_deleteReport = flag; }
+    // The configuration that keeps the program's own settings across its
+    // runs (the save dialog's last format and type); the report's user
+    // configuration when none is given.
+    void SetSettingsUser(SPP_ConfigUser* settings) { m_settingsUser = settings; }
     int UpdateStatusBar();
     QToolButton* AddToolBarButton(const char* caption, const char* icon, unsigned long minWidth);
     int AddToolBarSeparator();
@@ -226,6 +231,10 @@ private:
     int BuildCategoryRules(SCA_ULONG mode, SCA_SearchRuleSet* target);
     // The feed's waiting sets, read under the queue's lock.
     SCA_ULONG WaitingSets();
+    // With a filter on, waits until the feed has marked the whole report,
+    // taking its sets into the tree as the timer does: saves and charts
+    // read the marks of every set.
+    void FinishFilterMarks();
     // The classifier's progress while it runs, its categories once it has
     // ended: on every tick, and at once when its thread posts the end of a
     // run. A notice of a run since stopped or replaced finds the status
@@ -256,6 +265,7 @@ private:
     SPP_MainWindow* m_mainWindow;
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
+    SPP_ConfigUser* m_settingsUser = nullptr;
     SCA_ConfigObj* m_params;
     // The window's own custom rules when the caller has none; declared
     // before the classifier, which keeps the pointer.

@@ -77,7 +77,17 @@ void SCA_DupResultsDlg::ChangeTargetSets(Operation operation)
     for (SCA_DupSet* set : sets)
         operation(set);
     m_report->UpdateSelectedCounters();
-    ResetDisplay();
+    // A drained tree keeps its rows, their highlight and where it is
+    // scrolled to, so that the next operation applies to the same sets; a
+    // feed stopped on its way starts over.
+    if (held.feeding) {
+        ResetDisplay();
+    } else {
+        for (int i = 0; i < m_dupView->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* row = m_dupView->topLevelItem(i))
+                if (SCA_DupSet* set = SetOf(row))
+                    RefreshSetRow(row, set);
+    }
     UpdateStatusBar();
     if (held.classifying)
         ClassifyDupSets();
@@ -266,6 +276,11 @@ void SCA_DupResultsDlg::RefreshSetRow(QTreeWidgetItem* row, SCA_DupSet* set)
     if (shown && paths)
         paths->BuildFullName(shown->GetPathId(), shown->GetName(), path, sizeof(path));
     row->setText(1, SCA_ToQString(path));
+    char action[260];
+    action[0] = '\0';
+    set->BuildActionTypeDescr(paths, action, sizeof(action));
+    row->setText(3, SCA_ToQString(action));
+    row->setToolTip(3, row->text(3));
 }
 
 void SCA_DupResultsDlg::OpenSet()

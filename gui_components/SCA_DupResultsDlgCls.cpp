@@ -116,10 +116,12 @@ int SCA_DupResultsDlg::CreateClsPanel()
 
     m_modeCombo = new QComboBox(m_clsBar);
     m_modeCombo->setFixedHeight(22);
-    m_modeCombo->setFixedWidth(200);
     m_modeCombo->setMaxVisibleItems(20);
     for (const ModeEntry& m : kModes)
         m_modeCombo->addItem(ResourceIcon(m.icon), m.text, QVariant::fromValue<quint32>(m.code));
+    // At least 200 pixels, and wide enough for the longest mode whole.
+    m_modeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_modeCombo->setFixedWidth(std::max(200, m_modeCombo->sizeHint().width()));
     row->addWidget(m_modeCombo, 0);
     row->addSpacing(10);
     row->addWidget(BarLine(m_clsBar), 1);
@@ -271,7 +273,7 @@ int SCA_DupResultsDlg::ClassifyDupSets()
     m_classifier.ClearAll();
     m_clsTotalSpace = 0;
     m_clsStatus->SetBoldFont(1);
-    m_clsStatus->SetStatusString(4, "Updating File Categories ...");
+    m_clsStatus->SetStatusString(2, "Updating File Categories ...");
     m_progressBar->setValue(0);
     SetProgressStyle(1);
     return m_classifier.Classify(m_report, mode, 0, nullptr);

@@ -206,6 +206,7 @@ void SCA_DupResultsDlg::ChartsMenuTriggered(QAction* action)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupGui::ChartsMenuTriggered: Cannot init classifier");
         return;
     }
+    FinishFilterMarks();
     if (!classifier.Classify(m_report, code, m_filterActive, nullptr))
         return;
     {
@@ -310,7 +311,8 @@ void SCA_DupResultsDlg::SaveReport()
     char path[4096] = "";
     tagSPP_REPORT_OPTIONS options;
     {
-        SCA_DupSaveReportDlg dialog(this, m_config, m_user, 1);
+        SPP_ConfigUser* settings = m_settingsUser ? m_settingsUser : m_user;
+        SCA_DupSaveReportDlg dialog(this, m_config, settings, 1);
         if (!dialog.InitDialog(m_report) || dialog.exec() != 1)
             return;
         if (!dialog.GetData(&format, &type, path, sizeof(path)))
@@ -351,6 +353,7 @@ int SCA_DupResultsDlg::DoSaveReport(const char* path, unsigned long format, unsi
     SCA_DupReporter reporter(m_config, m_user, m_params);
     reporter.SetCompress(compress);
     reporter.SetMaxSet(maxSets);
+    FinishFilterMarks();
     reporter.SetFilterActive(m_filterActive);
     if (m_filterActive) {
         reporter.SetFilteredSets(m_display.GetFilteredSets());

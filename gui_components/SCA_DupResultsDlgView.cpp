@@ -5,6 +5,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupSet.h"
 #include "SCA_Format.h"
+#include "SCA_Sync.h"
 #include "SPP_PathHash.h"
 
 #include "SCA_DupBarDelegate.h"
@@ -83,7 +84,7 @@ int SCA_DupResultsDlg::CreateDupView()
     m_dupView->setStyleSheet(kTreeStyle);
     m_dupView->setColumnCount(6);
     m_dupView->setHeaderLabels({"", "Original File", "", "Action", "Duplicates", "File Size", "Disk Space"});
-    const int widths[7] = {22, 280, 22, 80, 80, 80, 100};
+    const int widths[7] = {22, 280, 22, 96, 80, 80, 100};
     for (int c = 0; c < 7; ++c)
         m_dupView->setColumnWidth(c, widths[c]);
     m_setBars = new SCA_DupBarDelegate(m_dupView, SCA_DupBarDelegate::SizeText,
@@ -133,6 +134,19 @@ SCA_ULONG SCA_DupResultsDlg::WaitingSets()
     SCA_ULONG count = m_displayQueue->Count();
     mutex->Unlock();
     return count;
+}
+
+void SCA_DupResultsDlg::FinishFilterMarks()
+{
+    if (!m_filterActive)
+        return;
+    // The feed ends by itself once its queue is drained below the throttle.
+    while (m_display.GetProcessStatus() == SCA_STATUS_RUNNING) {
+        if (WaitingSets())
+            UpdateDupView(MAX_ROWS_PER_TICK);
+        else
+            SCA_Sleep(1);
+    }
 }
 
 void SCA_DupResultsDlg::timerEvent(QTimerEvent* event)
@@ -197,6 +211,8 @@ int SCA_DupResultsDlg::UpdateDupView(unsigned long maxSets)
         text[0] = '\0';
         set->BuildActionTypeDescr(paths, text, sizeof(text));
         row->setText(3, SCA_ToQString(text));
+        // A destination seldom fits the column: the whole text on hover.
+        row->setToolTip(3, row->text(3));
         row->setText(4, QString::number(static_cast<long>(set->GetFileCount())));
         SCA_FormatSize(set->GetFileSize(), text, sizeof(text));
         row->setText(5, SCA_ToQString(text));

@@ -16,9 +16,13 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -244,7 +248,6 @@ SCA_DupSaveReportDlg::SCA_DupSaveReportDlg(QWidget* parent, SPP_Config* config, 
         if (index >= 0) {
             const QSignalBlocker block(m_formatCombo);
             m_formatCombo->setCurrentIndex(index);
-            FormatChanged(index);
         }
         const int lastType = m_user->GetLastSaveType();
         index = lastType < 0 ? -1 : FindCode(m_typeCombo, static_cast<SCA_ULONG>(lastType));
@@ -254,6 +257,10 @@ SCA_DupSaveReportDlg::SCA_DupSaveReportDlg(QWidget* parent, SPP_Config* config, 
             ModeChanged(index);
         }
     }
+    // The proposed name carries the extension of the format shown, the
+    // remembered one or the first.
+    FormatChanged(m_formatCombo->currentIndex());
+    connect(m_fileName, &QLineEdit::textEdited, this, &SCA_DupSaveReportDlg::FileNameEdited);
     m_save->setFocus();
     setFixedSize(380, 158);
 }
@@ -300,6 +307,32 @@ std::string SCA_DupSaveReportDlg::WithExtension(const std::string& path, const c
     return out + ext;
 }
 
+int SCA_DupSaveReportDlg::FormatOfName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= base)
+        return -1;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The database format has no file: its ".sql" names no format.
+    for (SCA_ULONG code : {0u, 1u, 2u, 3u, 5u, 6u, 9u, 14u})
+        if (ext == ExtensionOf(code))
+            return static_cast<int>(code);
+    return -1;
+}
+
+std::string SCA_DupSaveReportDlg::SavedFileOf(const std::string& path, SCA_ULONG format, int compress)
+{
+    if (!compress || format == 3 || format == 4)
+        return path;
+    char ext[260];
+    SCA_StrCopyToUpper(ext, SCA_GetExtension(path.c_str()), sizeof(ext));
+    return std::strcmp(ext, "ZIP") == 0 ? path : path + ".zip";
+}
+
 int SCA_DupSaveReportDlg::InitDialog(SCA_DupReport* report)
 {
     if (report)
@@ -312,7 +345,6 @@ int SCA_DupSaveReportDlg::InitDialog(SCA_DupReport* report)
 void SCA_DupSaveReportDlg::FormatChanged(int)
 {
     const SCA_ULONG format = CurrentFormat();
-    const SCA_ULONG type = CurrentType();
     if (m_fileName->text().isEmpty())
         return;
     const char* ext = ExtensionOf(format);
@@ -323,10 +355,56 @@ void SCA_DupSaveReportDlg::FormatChanged(int)
     const QByteArray text = m_fileName->text().toUtf8();
     std::string path = SCA_NormalizePath(std::string_view(text.constData(), text.size()), 1);
     m_fileName->setText(QString::fromUtf8(WithExtension(path, ext).c_str()));
+    ApplyFormat(format);
+}
+
+void SCA_DupSaveReportDlg::ApplyFormat(SCA_ULONG format)
+{
     m_fileName->setEnabled(format != 4);
     m_browse->setEnabled(format != 4);
     if (m_panel)
-        m_panel->ApplyCompressionRule(format, type);
+        m_panel->ApplyCompressionRule(format, CurrentType());
+}
+
+void SCA_DupSaveReportDlg::FileNameEdited(const QString&)
+{
+    FollowNameExtension();
+}
+
+void SCA_DupSaveReportDlg::FollowNameExtension()
+{
+    const int format = FormatOfName(m_fileName->text().toStdString());
+    const int index = format < 0 ? -1 : FindCode(m_formatCombo, static_cast<SCA_ULONG>(format));
+    if (index < 0 || index == m_formatCombo->currentIndex())
+        return;
+    {
+        // The name already ends in the format's extension: it stays as
+        // typed, with the cursor where the user left it.
+        const QSignalBlocker block(m_formatCombo);
+        m_formatCombo->setCurrentIndex(index);
+    }
+    ApplyFormat(static_cast<SCA_ULONG>(format));
+}
+
+int SCA_DupSaveReportDlg::ConfirmReplace()
+{
+    const SCA_ULONG format = CurrentFormat();
+    if (format == 4)
+        return 1;
+    char path[4096];
+    const QByteArray text = m_fileName->text().toUtf8();
+    if (!SCA_NormalizePath(text.constData(), path, sizeof(path), 1))
+        return 1;
+    tagSPP_REPORT_OPTIONS options = m_options;
+    if (m_panel)
+        m_panel->ReadBack(&options);
+    const std::string target = SavedFileOf(path, format, options.compression);
+    struct stat st;
+    if (target == m_confirmedFile || ::lstat(target.c_str(), &st) != 0)
+        return 1;
+    const QString question = QString("The file \"%1\" already exists.\nDo you want to replace it?")
+                                 .arg(QString::fromUtf8(target.c_str()));
+    return SCA_Prompt::Question(this, "Confirm Save", question) == QMessageBox::Yes ? 1 : 0;
 }
 
 void SCA_DupSaveReportDlg::ModeChanged(int)
@@ -352,8 +430,11 @@ void SCA_DupSaveReportDlg::BrowseFileName()
     if (answer.isEmpty())
         return;
     const QByteArray text = answer.toUtf8();
-    m_fileName->setText(
-        QString::fromUtf8(SCA_NormalizePath(std::string_view(text.constData(), text.size()), 0).c_str()));
+    const std::string chosen = SCA_NormalizePath(std::string_view(text.constData(), text.size()), 0);
+    m_fileName->setText(QString::fromUtf8(chosen.c_str()));
+    // The file dialog asked about replacing this very name.
+    m_confirmedFile = SCA_NormalizePath(std::string_view(text.constData(), text.size()), 1);
+    FollowNameExtension();
 }
 
 void SCA_DupSaveReportDlg::AdvancedOptions()
@@ -380,6 +461,8 @@ void SCA_DupSaveReportDlg::Accept()
 {
     const SCA_ULONG format = CurrentFormat();
     if (!m_fileName->text().isEmpty() || format == 4) {
+        if (!ConfirmReplace())
+            return;
         if (m_user) {
             m_user->SetLastSaveFormat(static_cast<int>(format));
             m_user->SetLastSaveType(static_cast<int>(CurrentType()));

@@ -68,6 +68,12 @@ public:
     static const char* ExtensionOf(SCA_ULONG format);
     // path with its extension replaced by (or given) ext.
     static std::string WithExtension(const std::string& path, const char* ext);
+    // The format whose extension the path ends in (any letter case); -1
+    // when it ends in none of them.
+    static int FormatOfName(const std::string& path);
+    // The file a save writes: the path, and ".zip" after it when the
+    // options compress and it does not end in "zip" already.
+    static std::string SavedFileOf(const std::string& path, SCA_ULONG format, int compress);
 
     QLineEdit* GetFileName() const { return m_fileName; }
     QComboBox* GetFormatCombo() const { return m_formatCombo; }
@@ -83,8 +89,18 @@ public slots:
     void FormatChanged(int index);
     void ModeChanged(int index);
     void AdvancedOptions();
+    // A name the user typed chooses the format of its extension.
+    void FileNameEdited(const QString& text);
 
 private:
+    // Makes the format of the name's extension current, leaving the name
+    // as it is.
+    void FollowNameExtension();
+    // The controls that depend on the format: the name field, the browse
+    // button and the compression box.
+    void ApplyFormat(SCA_ULONG format);
+    // Asks before a save replaces an existing file; 1 to go ahead.
+    int ConfirmReplace();
     SCA_ULONG CurrentFormat() const;
     SCA_ULONG CurrentType() const;
 
@@ -105,4 +121,6 @@ private:
     QToolButton* m_advanced;
     QToolButton* m_save;
     QToolButton* m_cancel;
+    // The file the browse dialog already asked about replacing.
+    std::string m_confirmedFile;
 };

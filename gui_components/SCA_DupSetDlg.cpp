@@ -96,7 +96,7 @@ SCA_DupSetDlg::SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser
     m_status->setFixedHeight(48);
     char space[260];
     SCA_FormatSize(set ? set->GetDiskSpace() : 0, space, sizeof(space));
-    m_status->SetStatusStringEx(4, "%ld Duplicate Files, %s Disk Space",
+    m_status->SetStatusStringEx(0, "%ld Duplicate Files, %s Disk Space",
                                 static_cast<long>(set ? set->GetFileCount() : 0), space);
     m_mainLayout.addWidget(m_status);
 
@@ -130,7 +130,8 @@ SCA_DupSetDlg::SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser
     m_actionRow.addWidget(m_browseButton);
     m_mainLayout.addLayout(&m_actionRow);
 
-    resize(760, 400);
+    // Wide enough at first for a destination path of some length whole.
+    resize(900, 400);
     setMinimumSize(760, 400);
 }
 
@@ -425,7 +426,7 @@ void SCA_DupSetDlg::ctxEvent(QContextMenuEvent* event)
         connect(action, &QAction::triggered, this, slot);
     };
     add(nullptr, "Open With ...", &SCA_DupSetDlg::OpenFileWith);
-    add(":/images/folder_16px.png", "Open File Location in Explorer ...", &SCA_DupSetDlg::OpenFileLocation);
+    add(":/images/folder_16px.png", "Open File Location ...", &SCA_DupSetDlg::OpenFileLocation);
     SCA_DupFile* current = CurrentFile();
     if (current && m_set && current != m_set->GetOriginalFile()) {
         menu.addSeparator();

@@ -40,6 +40,8 @@ int SCA_DupDisplay::StartProcess(SCA_DupReport* report, int filterActive, SCA_UL
     m_userList = report ? report->GetUserList() : nullptr;
     m_readySets.store(0);
     m_submittedSets.store(0);
+    m_filteredSets.store(0);
+    m_maxFilteredSpace.store(0);
     m_maxDisplaySets = maxDisplaySets;
     m_filterActive = filterActive;
     m_viewerMode = viewerMode;
@@ -112,7 +114,8 @@ int SCA_DupDisplay::ProcessDupSets()
 {
     if (!m_report)
         return 1;
-    for (SCA_ListItem<SCA_DupSet*>* it = m_report->GetSetList()->GetHead(); it; it = it->next) {
+    SCA_ListItem<SCA_DupSet*>* it = m_report->GetSetList()->GetHead();
+    for (; it; it = it->next) {
         SCA_DupSet* set = it->element;
         if (!m_filterActive || FilterSet(set)) {
             if (!m_queue.Put(set)) {
@@ -124,8 +127,10 @@ int SCA_DupDisplay::ProcessDupSets()
         m_readySets.fetch_add(1);
         // A limit of 0 still lets the first set through, as the count is
         // only compared after a set has been looked at.
-        if (m_submittedSets.load() >= m_maxDisplaySets)
-            return 1;
+        if (m_submittedSets.load() >= m_maxDisplaySets) {
+            it = it->next;
+            break;
+        }
         if (QueuedSets() < THROTTLE_LEVEL) {
             if (IsStopRequested())
                 return 1;
@@ -133,21 +138,34 @@ int SCA_DupDisplay::ProcessDupSets()
             return 1;
         }
     }
+    // Saves and charts read the marks of every set, shown or not: past the
+    // display limit the filter still marks the rest of the report.
+    for (; m_filterActive && it; it = it->next) {
+        FilterSet(it->element);
+        m_readySets.fetch_add(1);
+        if (IsStopRequested())
+            return 1;
+    }
     return 1;
 }
 
+// Every file is looked at, so that the marks of a set never keep what an
+// earlier filter left on the files after its first match.
 int SCA_DupDisplay::FilterSet(SCA_DupSet* set)
 {
+    int passes = 0;
     for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
         FilterFile(f->element);
-        if (f->element->IsFiltered()) {
-            m_filteredSets.fetch_add(1);
-            if (set->GetDiskSpace() > m_maxFilteredSpace.load())
-                m_maxFilteredSpace.store(set->GetDiskSpace());
-            return 1;
-        }
+        if (f->element->IsFiltered())
+            passes = 1;
     }
-    return 0;
+    set->SetFiltered(passes);
+    if (passes) {
+        m_filteredSets.fetch_add(1);
+        if (set->GetDiskSpace() > m_maxFilteredSpace.load())
+            m_maxFilteredSpace.store(set->GetDiskSpace());
+    }
+    return passes;
 }
 
 int SCA_DupDisplay::FilterFile(SCA_DupFile* file)

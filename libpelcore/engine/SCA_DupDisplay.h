@@ -1,6 +1,8 @@
 // Feeds the sets of a duplicate report, in report order, to a viewer
 // through a producer/consumer queue: all sets, or only those holding a file
-// that matches the feed's rule list, and at most a given number.
+// that matches the feed's rule list, and at most a given number. With the
+// rule list on, every set and file of the report is marked (its filtered
+// flag), those past the limit too: saves and charts read the marks.
 //
 // The feed runs on its own thread; the viewer takes sets out of
 // GetDisplayQueue() on its own thread. Below 1000 waiting sets the feed runs

@@ -105,17 +105,20 @@ int SCA_DupFilter::DoFilter()
     SCA_ULONG done = 0;
     for (SCA_ListItem<SCA_DupSet*>* it = sets->GetHead(); it; it = it->next) {
         SCA_DupSet* set = it->element;
-        set->SetFiltered(0);
+        // Every file is looked at: a mark left by an earlier filter on a
+        // file after the first match would count in a chart of the marks.
+        int passes = 0;
         for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
             if (!FilterFile(f->element))
                 return 0;
-            if (f->element->IsFiltered()) {
-                set->SetFiltered(1);
-                m_markedSets.fetch_add(1);
-                if (set->GetDiskSpace() > m_maxSpace.load())
-                    m_maxSpace.store(set->GetDiskSpace());
-                break;
-            }
+            if (f->element->IsFiltered())
+                passes = 1;
+        }
+        set->SetFiltered(passes);
+        if (passes) {
+            m_markedSets.fetch_add(1);
+            if (set->GetDiskSpace() > m_maxSpace.load())
+                m_maxSpace.store(set->GetDiskSpace());
         }
         ++done;
         m_progress.store(static_cast<SCA_ULONG>(static_cast<double>(done) / static_cast<double>(total) * 100.0));

@@ -2,7 +2,8 @@
 // run while a progress dialog polls its status, percentage and text:
 //   0 DownloadReport  one report into a report object
 //   1 ExportReports   reports into a directory, native or in a report format
-//   2 ImportReports   local report files into the server (known ones skipped)
+//   2 ImportReports   local report files into the server (known ones skipped,
+//                     the others left out named with their reason)
 //   3 DeleteReports   reports on the server
 //   4 SaveSummaryReport one summary document over reports on the server
 //   6 ClassifyReports  reports on the server into one classifier's categories
@@ -34,6 +35,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
@@ -70,6 +73,10 @@ public:
     int ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format, const char* directory);
     // Each item's name is the path of one local report file.
     int ImportReports(SCA_List<SCA_ULONG>* files);
+    // The files the last import did not bring in for a fault, each with the
+    // reason as the user reads it (a file the server already holds is no
+    // fault and is not named). Read after the run.
+    const std::vector<std::pair<std::string, std::string>>& GetNotImported() const { return m_notImported; }
     int DeleteReports(SCA_List<SCA_DupReportInfo*>* reports);
     // Format 0, 1, 2, 5, 6, 9 or 14; the section mask and the day count go
     // to the summary writer unchanged.
@@ -150,6 +157,7 @@ protected:
     SCA_ULONG m_summaryDays = 30;
     SCA_List<SCA_DupReportInfo*>* m_reportList = nullptr;
     SCA_List<SCA_ULONG>* m_fileList = nullptr;
+    std::vector<std::pair<std::string, std::string>> m_notImported;
     SCA_DupClassifier* m_classifier = nullptr;
     SCA_ULONG m_clsMode = 0;
     SCA_SearchRuleList* m_rules = nullptr;

@@ -342,37 +342,61 @@ int SCA_DupReportLoader::DoExportReports()
 
 int SCA_DupReportLoader::DoImportReports()
 {
+    m_notImported.clear();
     if (!m_server)
         return 0;
     auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
-    return SCA_ForEachReport(Pass(0, "Importing"), m_fileList, [&](SCA_ListItem<SCA_ULONG>* it) {
+    SCA_ListItem<SCA_ULONG>* failed = nullptr;
+    std::string why;
+    int done = SCA_ForEachReport(Pass(0, "Importing"), m_fileList, [&](SCA_ListItem<SCA_ULONG>* it) {
         const char* path = it->name ? it->name : "";
+        failed = it;
+        if (!report->Load(path, nullptr, 1, &m_statusCode)) {
+            // Not a fault of the run: the user is told which file it was.
+            m_notImported.emplace_back(path, "not a report file");
+            return 1;
+        }
+        // A server that no longer answers ends the run as failed: the files
+        // not yet imported are not "already there".
         SCA_ULONG known = 0;
-        if (report->Load(path, nullptr, 1, &m_statusCode) &&
-            m_server->IsReportExists(0, report->GetDate(), report->GetTime(), report->GetHostName(),
-                                     report->GetLabel(), report->GetInputSignature(), &known) &&
-            known == SCA_NONE) {
-            char serverName[SCA_PATH_SIZE];
-            if (!m_server->GetNextReportFileName(serverName)) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoImportReports: cannot get remote report file name");
-                return 0;
-            }
-            if (!m_server->GetNetTransport()->UploadFile(path, serverName, 1, &m_statusCode, nullptr)) {
-                SCA_REPORT(SCA_LEVEL_ERROR,
-                           "SCA_DupReportLoader::DoImportReports: cannot upload report file (ERR:%lu) - %s",
-                           static_cast<unsigned long>(m_statusCode), path);
-                return 0;
-            }
-            SCA_ULONG id = SCA_NONE;
-            if (!m_server->ImportReport(0, serverName, &m_statusCode, &id)) {
-                SCA_REPORT(SCA_LEVEL_ERROR,
-                           "SCA_DupReportLoader::DoImportReports: cannot import report file (ERR:%lu) - %s",
-                           static_cast<unsigned long>(m_statusCode), path);
-                return 0;
-            }
+        if (!m_server->IsReportExists(0, report->GetDate(), report->GetTime(), report->GetHostName(),
+                                      report->GetLabel(), report->GetInputSignature(), &known)) {
+            why = "the server did not answer";
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoImportReports: cannot check the report on the server - %s",
+                       path);
+            return 0;
+        }
+        if (known != SCA_NONE)
+            return 1;
+        char serverName[SCA_PATH_SIZE];
+        if (!m_server->GetNextReportFileName(serverName)) {
+            why = "the server gave no file name";
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoImportReports: cannot get remote report file name");
+            return 0;
+        }
+        if (!m_server->GetNetTransport()->UploadFile(path, serverName, 1, &m_statusCode, nullptr)) {
+            why = "the upload failed";
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportLoader::DoImportReports: cannot upload report file (ERR:%lu) - %s",
+                       static_cast<unsigned long>(m_statusCode), path);
+            return 0;
+        }
+        SCA_ULONG id = SCA_NONE;
+        if (!m_server->ImportReport(0, serverName, &m_statusCode, &id)) {
+            why = "the server refused it";
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportLoader::DoImportReports: cannot import report file (ERR:%lu) - %s",
+                       static_cast<unsigned long>(m_statusCode), path);
+            return 0;
         }
         return 1;
     });
+    if (!done && failed) {
+        m_notImported.emplace_back(failed->name ? failed->name : "", why);
+        for (SCA_ListItem<SCA_ULONG>* it = failed->next; it; it = it->next)
+            m_notImported.emplace_back(it->name ? it->name : "", "the import stopped before it");
+    }
+    return done;
 }
 
 int SCA_DupReportLoader::DoDeleteReports()

@@ -1,5 +1,7 @@
 #include "SCA_ChartDlg.h"
 
+#include "SCA_ChartData.h"
+
 #include "SCA_ChartView.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_GuiText.h"
@@ -35,8 +37,17 @@ int SCA_ChartDlg::AddChart(const char* title, const char*, const char* date, con
                            const char* chartTitle, SCA_CatReport* categories, const char* modeDescription,
                            SCA_ULONG mode, SCA_ULONG valueKind, const char* valueName)
 {
-    return m_charts.AddChart(mode, title, date, time, host, chartTitle, categories, modeDescription, valueKind,
-                             valueName);
+    if (!m_charts.AddChart(mode, title, date, time, host, chartTitle, categories, modeDescription, valueKind,
+                           valueName))
+        return 0;
+    // Bars of years and hours are a range in time: every one of them is a
+    // bar, in its place, the empty ones too.
+    const bool timeRange = (mode >= 117 && mode <= 119) || (mode >= 121 && mode <= 123);
+    SCA_ListItem<SCA_ChartData*>* added = m_charts.GetTail();
+    if (m_style == SCA_ChartPainter::STYLE_BARS && timeRange && added && added->element &&
+        !added->element->InitDisplayInLabelOrder())
+        return 0;
+    return 1;
 }
 
 int SCA_ChartDlg::FillDialog()

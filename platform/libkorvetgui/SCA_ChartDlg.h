@@ -20,8 +20,9 @@ public:
     // Adds a chart of the categories: title, second title (may be null),
     // the report's date, time and host for the footer, the chart's title,
     // the categories, the mode's description, the mode, the value kind (0
-    // disk space, 1 file count) and what the values count. 1, or 0 when
-    // memory is short.
+    // disk space, 1 file count) and what the values count. Drawn as bars,
+    // the year and hour modes show every category in time order. 1, or 0
+    // when memory is short.
     int AddChart(const char* title, const char* subtitle, const char* date, const char* time, const char* host,
                  const char* chartTitle, SCA_CatReport* categories, const char* modeDescription, SCA_ULONG mode,
                  SCA_ULONG valueKind, const char* valueName);

@@ -858,15 +858,44 @@ void AnalysisChartsTest::UsersDialogTitlesAndEmptyChart()
     QCOMPARE(dialog.windowTitle(), QString("Number of Duplicate Files Per User"));
     QCOMPARE(QString::fromUtf8(dialog.GetChartData()->GetTitle()), QString("Number of Duplicate Files Per User"));
 
-    // A click on the name does not flip; a click in column 0 of the
-    // selected row does, and the chart is rebuilt.
+    // A click on a name does not flip; a click on the box of a row flips
+    // it, highlighted or not, and the chart is rebuilt. The box shows the
+    // flag. The lists are built again after each flip: rows are found anew.
     QTreeWidget* users = dialog.GetUsersList();
-    users->setCurrentItem(users->topLevelItem(0));
-    dialog.UserSelected(users->topLevelItem(0), 1);
+    auto row = [](QTreeWidget* list, const QString& name) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(1) == name)
+                return list->topLevelItem(i);
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier, users->visualItemRect(row(users, "bob")).center());
+    QVERIFY(row(users, "bob")->isSelected() && !row(users, "alice")->isSelected());
     QVERIFY(Find(view->GetUsers(), "alice")->IsSelected());
-    dialog.UserSelected(users->topLevelItem(0), 0);
+    QVERIFY(Find(view->GetUsers(), "bob")->IsSelected());
+    gui_test::ClickCheckBox(users, row(users, "alice"));
     QVERIFY(!Find(view->GetUsers(), "alice")->IsSelected());
-    QCOMPARE(Values(dialog.GetChartData()), QString("bob=4"));
+    QTRY_COMPARE(Values(dialog.GetChartData()), QString("bob=4"));
+    QCOMPARE(row(users, "alice")->checkState(0), Qt::Unchecked);
+    // The same box once more ticks it again.
+    gui_test::ClickCheckBox(users, row(users, "alice"));
+    QVERIFY(Find(view->GetUsers(), "alice")->IsSelected());
+    QTRY_VERIFY(Values(dialog.GetChartData()).contains("alice="));
+    QCOMPARE(row(users, "alice")->checkState(0), Qt::Checked);
+    // With Ctrl, which takes the highlight off a highlighted row.
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      users->visualItemRect(row(users, "alice")).center());
+    gui_test::ClickCheckBox(users, row(users, "alice"), Qt::ControlModifier);
+    QVERIFY(!Find(view->GetUsers(), "alice")->IsSelected());
+    QTRY_COMPARE(Values(dialog.GetChartData()), QString("bob=4"));
+    QCOMPARE(row(users, "alice")->checkState(0), Qt::Unchecked);
+
+    // A host unticked by its box leaves the chart of users with what the
+    // other host holds: bob has files on H1 only.
+    QTreeWidget* hosts = dialog.GetHostsList();
+    gui_test::ClickCheckBox(hosts, row(hosts, "H1"));
+    QVERIFY(!Find(view->GetHosts(), "H1")->IsSelected());
+    QTRY_VERIFY(!Values(dialog.GetChartData()).contains("bob=4"));
+    QCOMPARE(row(hosts, "H1")->checkState(0), Qt::Unchecked);
 
     // Every user unticked: the picture says so.
     dialog.UnselectAllUsers();
@@ -951,9 +980,10 @@ void AnalysisChartsTest::SelectorFlips_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
     QTest::newRow("double click flips the current selected row") << "double" << "101";
-    QTest::newRow("click in column 0 flips the selected row") << "click0" << "101";
-    QTest::newRow("click outside column 0 flips nothing") << "click1" << "111";
-    QTest::newRow("click on a row not selected flips nothing") << "clickUnselected" << "111";
+    QTest::newRow("click on the box of the selected row flips it") << "box" << "101";
+    QTest::newRow("click on the box of a row not selected flips it") << "boxUnselected" << "101";
+    QTest::newRow("ctrl click on the box of the selected row flips it") << "ctrlBox" << "101";
+    QTest::newRow("click on the name flips nothing") << "name" << "111";
     QTest::newRow("Select Item sets the selected rows only") << "select" << "101";
     QTest::newRow("Unselect Item clears the selected rows only") << "unselect" << "010";
     QTest::newRow("Unselect All clears every row") << "unselectAll" << "000";
@@ -969,17 +999,31 @@ void AnalysisChartsTest::SelectorFlips()
         b.Input(input);
     SCA_DupInputsDlg selector(nullptr, b.View()->GetInputs());
     selector.FillDialog();
+    selector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&selector));
     QTreeWidget* list = selector.GetList();
     QCOMPARE(list->topLevelItemCount(), 3);
     QTreeWidgetItem* middle = list->topLevelItem(1);
+    auto clickName = [&](QTreeWidgetItem* row) {
+        QRect name = list->visualItemRect(row);
+        name.setLeft(list->header()->sectionViewportPosition(2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, name.center());
+    };
     if (action == "double") {
-        list->setCurrentItem(middle);
-        selector.InputClicked(nullptr, 2);
-    } else if (action == "click0" || action == "click1") {
-        list->setCurrentItem(middle);
-        selector.InputSelected(middle, action == "click0" ? 0 : 1);
-    } else if (action == "clickUnselected") {
-        selector.InputSelected(middle, 0);
+        QRect name = list->visualItemRect(middle);
+        name.setLeft(list->header()->sectionViewportPosition(2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, name.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, name.center());
+    } else if (action == "box" || action == "ctrlBox") {
+        clickName(middle);
+        QVERIFY(middle->isSelected());
+        gui_test::ClickCheckBox(list, middle, action == "ctrlBox" ? Qt::ControlModifier : Qt::NoModifier);
+    } else if (action == "boxUnselected") {
+        clickName(list->topLevelItem(0));
+        QVERIFY(!middle->isSelected());
+        gui_test::ClickCheckBox(list, middle, Qt::ControlModifier);
+    } else if (action == "name") {
+        clickName(middle);
     } else if (action == "select" || action == "unselect") {
         if (action == "select")
             selector.UnselectAllInputs();
@@ -1491,7 +1535,9 @@ void AnalysisChartsTest::YearChartShowsTheLastSixteenYears()
         SCA_ChartData* space = chart->GetChartList()->GetHead()->element;
         SCA_ChartData* count = chart->GetChartList()->GetTail()->element;
         title = QString::fromUtf8(space->GetTitle());
-        for (const tagSCA_CHART_VALUE& v : count->GetValues()) {
+        // The bars as they are drawn, in their order.
+        chart->grab();
+        for (const tagSCA_CHART_VALUE& v : count->GetDisplay()) {
             years << QString::fromUtf8(v.label);
             files += v.value;
         }
@@ -1504,7 +1550,6 @@ void AnalysisChartsTest::YearChartShowsTheLastSixteenYears()
     QStringList expected;
     for (int year = today.Year - 15; year <= today.Year; ++year)
         expected << QString::number(year);
-    years.sort();
     QCOMPARE(years, expected);
     // Only the recent pair lies within those years.
     QCOMPARE(files, SCA_UINT64{2});
@@ -1670,7 +1715,8 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     seen = answers.Run([&] { reports->ViewChartModificationYear(); }, {[&](QWidget* w) {
                            if (auto* chart = qobject_cast<SCA_BarsChartDlg*>(w)) {
                                SCA_ChartData* count = chart->GetChartList()->GetTail()->element;
-                               for (const tagSCA_CHART_VALUE& v : count->GetValues()) {
+                               chart->grab();
+                               for (const tagSCA_CHART_VALUE& v : count->GetDisplay()) {
                                    years << QString::fromUtf8(v.label);
                                    counted += v.value;
                                }
@@ -1683,7 +1729,6 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     QStringList sixteen;
     for (int year = today.Year - 15; year <= today.Year; ++year)
         sixteen << QString::number(year);
-    years.sort();
     QCOMPARE(years, sixteen);
     QCOMPARE(counted, SCA_UINT64{6});
 }

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -104,6 +105,8 @@ private slots:
     void ReportsOnlyWindowAndWorkerReport();
     void DetachedViewerGetsNoPasswordOnItsCommandLine();
     void MainWindowOpensAndArchivesReports();
+    void ReportsOnlyKeepsWhatTheMainWindowSaved();
+    void DetachedFromReportsOnlyUsesItsServer();
     void cleanupTestCase();
 
 private:
@@ -133,7 +136,7 @@ void ReportsDialogTest::ListShowsEveryReportWithCounts()
     QCOMPARE(d->windowTitle(), QString("Duplicate Files Search Reports @ fixture-host"));
     QVERIFY(d->FillDialog());
     QCOMPARE(d->GetReportsLabel()->text(), QString("Reports: 3"));
-    QCOMPARE(d->GetDisplayedLabel()->text(), QString("Dispalyed: 3"));
+    QCOMPARE(d->GetDisplayedLabel()->text(), QString("Displayed: 3"));
     QStringList labels = Column(d, 3);
     labels.sort();
     QCOMPARE(labels, QStringList({"Alpha xABCy", "Alpha xABCy", "abcd"}));
@@ -196,7 +199,7 @@ void ReportsDialogTest::Filter()
     QStringList labels = Column(d, 3);
     labels.sort();
     QCOMPARE(labels, shown);
-    QCOMPARE(d->GetDisplayedLabel()->text(), QString("Dispalyed: %1").arg(shown.size()));
+    QCOMPARE(d->GetDisplayedLabel()->text(), QString("Displayed: %1").arg(shown.size()));
     QCOMPARE(d->GetReportsLabel()->text(), QString("Reports: 3"));
 }
 
@@ -441,6 +444,19 @@ void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
         QCOMPARE(seen.size(), size_t(1));
         QCOMPARE(seen[0].title, QString("Select a Directory To Export Reports To"));
     }
+    // Exported again into that directory: the user is asked before the files
+    // of those names are replaced; No leaves them, Yes replaces them.
+    const std::string first = ReportFile(dir.path(), ids[0], "json").toStdString();
+    WriteFile(first, "another server's export\n");
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        auto seen = answers.Run([d] { d->ExportReports(14); },
+                                {Answers::ChooseDir(dir.path()), Answers::Press(answer)});
+        QCOMPARE(seen.size(), size_t(2));
+        QVERIFY2(seen[1].text.startsWith("2 files of the same name already exist in the directory:\n"),
+                 qPrintable(seen[1].text));
+        QVERIFY(seen[1].text.contains(QString::fromStdString(first)));
+        QCOMPARE(ReadAll(first) == "another server's export\n", answer == QMessageBox::No);
+    }
     for (SCA_ULONG id : ids) {
         QString json = ReportFile(dir.path(), id, "json");
         QVERIFY2(QFile::exists(json), qPrintable(json));
@@ -476,6 +492,26 @@ void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
         labels.sort();
         QCOMPARE(labels, QStringList({"Alpha xABCy", "abcd"}));
     }
+
+    // A file that is no report is named with its reason.
+    const QString notes = QDir(dir.path()).filePath("notes.bkr");
+    WriteFile(notes.toStdString(), "no report at all\n");
+    auto seen = answers.Run([t] { t->ImportReports(); },
+                            {Answers::Choose(dir.path(), names + " \"notes.bkr\""), Answers::Ok()});
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].text, "1 of 3 files were not imported:\n\n" + notes + " - not a report file");
+
+    // The server gone during the import: the run fails, and every file it
+    // did not bring in is named.
+    empty.Kill();
+    seen = answers.Run([t] { t->ImportReports(); }, {Answers::Choose(dir.path(), names), Answers::Ok(), Answers::Ok()});
+    QStringList texts;
+    for (const Seen& s : seen)
+        texts << s.text;
+    QVERIFY2(texts.filter(QRegularExpression("^2 of 2 files were not imported:\n\n.* - the server did not answer\n"
+                                             ".* - the import stopped before it$"))
+                     .size() == 1,
+             qPrintable(texts.join(" | ")));
 }
 
 void ReportsDialogTest::ArchiveKeepsADifferentFileAndTheReport()
@@ -844,6 +880,105 @@ void ReportsDialogTest::MainWindowOpensAndArchivesReports()
     SCA_DupReportInfo* info = nullptr;
     QVERIFY(!index.GetReportInfo(0, archivedId, &info));
     QCOMPARE(index.Count(), SCA_ULONG(2));
+}
+
+// Runs the reports-only mode on the test's server with that profile; step
+// runs once its window is up, before the window is closed.
+static int RunReportsOnly(const char* conf, int port, const std::function<void(SCA_DupReportsDlg*)>& step)
+{
+    SCA_ConfigObj params("Params");
+    Args args({"-reports_mode", "-conf_name", conf, "-host", "127.0.0.1", "-port", std::to_string(port), "-user",
+               "admin", "-password", SPP_BUILTIN_PASSWORD});
+    if (ParseCommandLine(&params, args.argc(), args.argv(), "test") != 1)
+        return -1;
+    SCA_DupReportsGui gui(nullptr, &params);
+    QTimer poll;
+    poll.setInterval(50);
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* top = qobject_cast<SCA_DupReportsDlg*>(gui.GetTopWindow());
+        if (done || !top || !top->isVisible() || QApplication::activeModalWidget())
+            return;
+        done = true;
+        step(top);
+        top->close();
+    });
+    poll.start();
+    return gui.Run();
+}
+
+// Remembers a connection in the client profile of that configuration.
+static std::string RememberConnection(const char* conf, const char* host, SCA_USHORT port)
+{
+    SPP_Config config(136);
+    SCA_ULONG error = 0;
+    if (!config.Init(conf, &error))
+        return {};
+    SCA_DupConfigUser user(&config, nullptr);
+    if (!user.Init(&config, "_client"))
+        return {};
+    user.LoadConfig(&config, &error);
+    user.SetConnectHostName(host);
+    user.SetConnectControlPort(port);
+    user.SetConnectUserName(SPP_BUILTIN_USER_NAME);
+    user.SetConnectPassword(SPP_BUILTIN_PASSWORD);
+    if (!user.SaveConfig(&error))
+        return {};
+    return user.GetConfigFileName();
+}
+
+// The main window saves another server into the profile while a reports-only
+// window runs; the reports-only window, closed last, changed nothing and
+// leaves the file as the main window wrote it.
+void ReportsDialogTest::ReportsOnlyKeepsWhatTheMainWindowSaved()
+{
+    const std::string profile = RememberConnection("ro-keep", "127.0.0.1", 1);
+    QVERIFY(!profile.empty());
+    std::string written;
+    const int result = RunReportsOnly("ro-keep", m_server->Port(), [&](SCA_DupReportsDlg*) {
+        QVERIFY(!RememberConnection("ro-keep", "nas-b", 4242).empty());
+        written = ReadAll(profile);
+    });
+    QCOMPARE(result, 1);
+    QVERIFY(!written.empty());
+    QVERIFY(ReadAll(profile) == written);
+    SPP_Config config(136);
+    SCA_ULONG error = 0;
+    QVERIFY(config.Init("ro-keep", &error));
+    SCA_DupConfigUser user(&config, nullptr);
+    QVERIFY(user.Init(&config, "_client") && user.LoadConfig(&config, &error));
+    QCOMPARE(QString(user.GetConnectHostName()), QString("nas-b"));
+    QCOMPARE(int(user.GetConnectControlPort()), 4242);
+}
+
+// A reports-only window shows the server of its command line, not the one
+// the profile remembers: a report opened detached from it connects there,
+// logs in and shows its sets.
+void ReportsDialogTest::DetachedFromReportsOnlyUsesItsServer()
+{
+    QVERIFY(!RememberConnection("ro-detach", "127.0.0.1", 1).empty());
+    fs::path probe = TestDirs().sandbox() / "ro-detach-probe.txt";
+    fs::remove(probe);
+    qputenv("REPORTS_TEST_PROBE", probe.string().c_str());
+    std::string cmdline;
+    std::string seen;
+    const int result = RunReportsOnly("ro-detach", m_server->Port(), [&](SCA_DupReportsDlg* d) {
+        QTreeWidgetItem* row = SelectRow(d, "abcd");
+        QVERIFY(row);
+        QVERIFY(d->OpenReportDetached(-1));
+        pid_t child = -1;
+        QVERIFY(QTest::qWaitFor([&] { return (child = DetachedChild()) > 0; }, 10000));
+        cmdline = ReadAll("/proc/" + std::to_string(child) + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        QVERIFY(QTest::qWaitFor([&] { return fs::exists(probe) && !ReadAll(probe).empty(); }, 30000));
+        seen = ReadAll(probe);
+        QVERIFY(QTest::qWaitFor([&] { return kill(child, 0) != 0; }, 10000));
+    });
+    qunsetenv("REPORTS_TEST_PROBE");
+    QCOMPARE(result, 1);
+    QVERIFY2(cmdline.find("-host 127.0.0.1 -port " + std::to_string(m_server->Port()) + " ") != std::string::npos,
+             cmdline.c_str());
+    QVERIFY2(seen.rfind("window ", 0) == 0, seen.c_str());
 }
 
 void ReportsDialogTest::cleanupTestCase() { m_server.reset(); }

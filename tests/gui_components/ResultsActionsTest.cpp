@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
@@ -644,6 +645,10 @@ private slots:
         // Marks made by hand survive an action; Clear All Actions drops
         // both.
         QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        // The highlight stays after an action; without it every row is a
+        // target again.
+        QCOMPARE(tree->selectedItems().size(), 2);
+        tree->clearSelection();
         SCA_DupFile* first = nullptr;
         shown[1]->GetFileList()->GetHeadItem(&first);
         first->SetSelected(1);
@@ -781,7 +786,7 @@ private slots:
             QVERIFY(script.AllDone());
             QCOMPARE(script.Texts().size(), 1);
             QCOMPARE(script.Texts().first(),
-                     start + "currenttly displayed files and directories may be not available.\n"
+                     start + "currently displayed files and directories may be not available.\n"
                              "Are you sure you want to perform the selected operation?");
         }
         QCOMPARE(previewed, answer != QMessageBox::No);
@@ -986,7 +991,7 @@ private slots:
         QCOMPARE(state(3), 0u);
     }
 
-    // "Open With ..." and "Open File Location in Explorer ..." start the
+    // "Open With ..." and "Open File Location ..." start the
     // desktop's handler with the path as its one argument: a name made to
     // look like shell commands runs nothing.
     void OpenWithRunsNoShell()
@@ -1354,6 +1359,7 @@ private slots:
             QString("Selected: %1 File").arg(set->GetFileCount() - 1)));
         QVERIFY(row->icon(0).pixmap(16).toImage() != before.pixmap(16).toImage());
         QCOMPARE(row->icon(2).pixmap(16).toImage(), QIcon(":/images/file_delete_16px.png").pixmap(16).toImage());
+        QCOMPARE(row->text(3), QString("Delete"));
 
         // A set whose files end all unmarked shows the plain set icon.
         ModalScript clear({[](QWidget* w) {
@@ -1365,6 +1371,71 @@ private slots:
         QVERIFY(clear.AllDone());
         QCOMPARE(row->icon(0).pixmap(16).toImage(), before.pixmap(16).toImage());
         QCOMPARE(report->GetSelectedFiles(), 0u);
+
+        // The action taken away in the set window: the text goes with the
+        // icon.
+        ModalScript none({[](QWidget* w) {
+            auto* d = qobject_cast<SCA_DupSetDlg*>(w);
+            d->GetActionCombo()->setCurrentIndex(0);
+            d->reject();
+            return true;
+        }});
+        window->OpenSet();
+        QVERIFY(none.AllDone());
+        char text[260] = "";
+        set->BuildActionTypeDescr(report->GetPathHash(), text, sizeof(text));
+        QCOMPARE(row->text(3), QString::fromUtf8(text));
+        QCOMPARE(row->icon(2).pixmap(16).toImage(),
+                 QIcon(set->GetActionType() == SCA_NONE ? ":/images/ask_16px.png" : ":/images/file_delete_16px.png")
+                     .pixmap(16)
+                     .toImage());
+    }
+
+    // An action from the toolbar leaves the highlighted rows highlighted
+    // and the tree where it was scrolled to, so a second action goes to the
+    // same sets; the rows show their new action.
+    void ActionsKeepHighlightAndScroll()
+    {
+        std::vector<ResultsFixture::File> files;
+        for (int i = 0; i < 80; ++i) {
+            const std::string content(1000 + i, static_cast<char>('a' + i % 26));
+            files.push_back({"p/" + std::to_string(i) + ".txt", content, 10, 1});
+            files.push_back({"q/" + std::to_string(i) + ".txt", content, 20, 1});
+        }
+        QVERIFY(m_fx.Write(files));
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QTreeWidget* tree = window->GetDupView();
+        QCOMPARE(tree->topLevelItemCount(), 80);
+        QTreeWidgetItem* first = tree->topLevelItem(60);
+        QTreeWidgetItem* second = tree->topLevelItem(62);
+        tree->scrollToItem(first, QAbstractItemView::PositionAtCenter);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(first).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, tree->visualItemRect(second).center());
+        QCOMPARE(tree->selectedItems().size(), 2);
+        const int scrolled = tree->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        SCA_DupSet* sets[2] = {SCA_DupResultsDlg::SetOf(first), SCA_DupResultsDlg::SetOf(second)};
+
+        MenuEntry(*window, "Actions", "Delete All Duplicate Files")->trigger();
+        QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
+        QList<QTreeWidgetItem*> highlighted = tree->selectedItems();
+        QCOMPARE(highlighted.size(), 2);
+        QCOMPARE(SCA_DupResultsDlg::SetOf(highlighted.value(0)), sets[0]);
+        QCOMPARE(SCA_DupResultsDlg::SetOf(highlighted.value(1)), sets[1]);
+        QCOMPARE(highlighted.value(0)->text(3), QString("Delete"));
+
+        MenuEntry(*window, "Actions", "Compress Duplicate Files")->trigger();
+        int compressed = 0;
+        for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
+            compressed += s->element->GetActionType() == 4u ? 1 : 0;
+        QCOMPARE(compressed, 2);
+        QCOMPARE(sets[0]->GetActionType(), 4u);
+        QCOMPARE(sets[1]->GetActionType(), 4u);
+        QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
     }
 };
 

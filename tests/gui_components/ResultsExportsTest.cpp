@@ -11,6 +11,7 @@
 #include "SCA_SearchRuleFactory.h"
 #include "SPP_Product.h"
 #include "SCA_SqlInterface.h"
+#include "SCA_Time.h"
 #include "SPP_PathHash.h"
 
 #include "SCA_BarsChartDlg.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -596,6 +598,102 @@ private slots:
         QVERIFY(bars);
     }
 
+    // With a category filter clicked on, a save holds the sets the filter
+    // passes, and a chart counts exactly what the category list shows for
+    // the chosen category, nothing an earlier filter left on the files.
+    void FilterReachesSavesAndCharts()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        QVERIFY(gui_test::ChooseMode(*window, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window) && gui_test::CategoryRow(*window, "MP3 Files"), kWaitMs);
+
+        auto filterOn = [&](const QString& name) {
+            QTreeWidget* list = window->GetClsView();
+            QTreeWidgetItem* row = gui_test::CategoryRow(*window, name);
+            QVERIFY(row);
+            list->scrollToItem(row);
+            // Chosen with a click, applied with a double click.
+            const QPoint at = list->visualItemRect(row).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY(row->isSelected() && list->selectedItems().size() == 1);
+            QTRY_VERIFY_WITH_TIMEOUT(window->IsFilterActive() && !window->IsDisplayRunning(), kWaitMs);
+        };
+        // The chart of mode 100: the non-zero values of both charts by label.
+        auto chart = [&](std::map<QString, SCA_UINT64>* space, std::map<QString, SCA_UINT64>* files) {
+            QAction* entry = nullptr;
+            for (QAction* a : window->GetButton("Charts")->menu()->actions())
+                if (a->data().toULongLong() == 100)
+                    entry = a;
+            QVERIFY(entry);
+            Router router([&](QWidget* w) {
+                auto* dialog = qobject_cast<SCA_ChartDlg*>(w);
+                if (!dialog)
+                    return false;
+                SCA_ChartList* list = dialog->GetChartList();
+                for (const tagSCA_CHART_VALUE& v : list->GetHead()->element->GetValues())
+                    if (v.value)
+                        (*space)[QString::fromUtf8(v.label)] = v.value;
+                for (const tagSCA_CHART_VALUE& v : list->GetTail()->element->GetValues())
+                    if (v.value)
+                        (*files)[QString::fromUtf8(v.label)] = v.value;
+                dialog->reject();
+                return true;
+            });
+            entry->trigger();
+            QCOMPARE(router.unexpected, QStringList());
+        };
+        auto listed = [&](const QString& name, SCA_UINT64* space, SCA_UINT64* files) {
+            tagSCA_CLS_CATEGORY* cat = SCA_DupResultsDlg::CategoryOf(gui_test::CategoryRow(*window, name));
+            QVERIFY(cat);
+            *space = cat->diskSpace;
+            *files = cat->fileCount;
+        };
+
+        // "TXT Files": both files of the docs set and the text of the music
+        // set, three files in two sets.
+        filterOn("TXT Files");
+        SCA_UINT64 txtSpace = 0, txtFiles = 0;
+        listed("TXT Files", &txtSpace, &txtFiles);
+        QCOMPARE(txtFiles, SCA_UINT64{3});
+        std::map<QString, SCA_UINT64> space, files;
+        chart(&space, &files);
+        QCOMPARE(files, (std::map<QString, SCA_UINT64>{{"TXT Files", txtFiles}}));
+        QCOMPARE(space, (std::map<QString, SCA_UINT64>{{"TXT Files", txtSpace}}));
+
+        // The save button, the dialog filled and saved as a user does.
+        const std::string saved = Out("filtered.txt");
+        QStringList shown;
+        {
+            SaveChoice choice{QString::fromStdString(saved), "Text Format", "Detailed Duplicate Files Report"};
+            Router router([&](QWidget* w) { return AnswerSave(w, choice); });
+            gui_test::Click(window->GetButton("Save"));
+            QCOMPARE(router.unexpected, QStringList());
+            shown = router.messages;
+        }
+        QCOMPARE(shown, QStringList());
+        const QString text = ParsedText(saved, "txt");
+        for (const char* name : {"docs/a.txt", "docs/copy/a.txt", "music/c.mp3", "music/c.txt"})
+            QVERIFY2(text.contains(QString::fromUtf8(name)), name);
+        for (const char* name : {"b.jpg", "x.bin", "quotes/q"})
+            QVERIFY2(!text.contains(QString::fromUtf8(name)), name);
+
+        // Another category: its own figures only.
+        filterOn("MP3 Files");
+        SCA_UINT64 mp3Space = 0, mp3Files = 0;
+        listed("MP3 Files", &mp3Space, &mp3Files);
+        space.clear();
+        files.clear();
+        chart(&space, &files);
+        QCOMPARE(files, (std::map<QString, SCA_UINT64>{{"MP3 Files", mp3Files}}));
+        QCOMPARE(space, (std::map<QString, SCA_UINT64>{{"MP3 Files", mp3Space}}));
+    }
+
     void CategoryDocuments_data()
     {
         QTest::addColumn<int>("slot");
@@ -1028,8 +1126,8 @@ private slots:
         }
     }
 
-    // A year chart covers at most the current year and the 15 before it: a
-    // file of 30 years ago has no year bar of its own.
+    // A year chart shows the current year and the 15 before it, in order,
+    // the empty ones too: a file of 30 years ago has no bar of its own.
     void YearChartSpan()
     {
         QVERIFY(m_fx.Write({{"y/old.txt", std::string(500, 'o'), 30 * 366, 1},
@@ -1049,26 +1147,27 @@ private slots:
             SCA_ChartData* data = nullptr;
             if (chart->GetChartList()->GetHead())
                 data = chart->GetChartList()->GetHead()->element;
+            // The bars as they are drawn.
+            chart->grab();
             if (data)
-                for (const tagSCA_CHART_VALUE& v : data->GetValues())
+                for (const tagSCA_CHART_VALUE& v : data->GetDisplay())
                     labels << QString::fromUtf8(v.label);
             chart->reject();
             return true;
         });
-        QAction action("year");
-        action.setData(QVariant::fromValue<qulonglong>(118));
-        window->ChartsMenuTriggered(&action);
+        QAction* entry = nullptr;
+        for (QAction* a : window->GetButton("Charts")->menu()->actions())
+            if (a->data().toULongLong() == 118)
+                entry = a;
+        QVERIFY(entry);
+        entry->trigger();
         QCOMPARE(router.unexpected, QStringList());
-        const int year = QDate::currentDate().year();
-        QVERIFY2(!labels.isEmpty(), "no bars");
-        for (const QString& label : labels) {
-            bool number = false;
-            const int y = label.toInt(&number);
-            if (number)
-                QVERIFY2(y >= year - 15 && y <= year, qPrintable(label));
-        }
-        QVERIFY(labels.contains(QString::number(year)) || labels.contains(QString::number(year - 1)));
-        QVERIFY(!labels.contains(QString::number(year - 30)) && !labels.contains(QString::number(year - 31)));
+        tagSCA_DATE today{};
+        SCA_GetCurrentDate(&today);
+        QStringList sixteen;
+        for (int y = today.Year - 15; y <= today.Year; ++y)
+            sixteen << QString::number(y);
+        QCOMPARE(labels, sixteen);
     }
 
     void DocumentOverDirectory_data()
@@ -1198,7 +1297,7 @@ private slots:
         QCOMPARE(dialog.result(), 0);
     }
 
-    // Nothing remembered: PDF first while the name still ends in ".html";
+    // Nothing remembered: PDF first, and the proposed name ends in ".pdf";
     // a saved choice comes back through a saved and reloaded configuration.
     void SaveDialogRemembers()
     {
@@ -1206,7 +1305,7 @@ private slots:
         {
             SCA_DupSaveReportDlg dialog(nullptr, m_fx.Product(), m_fx.User(), 1);
             QCOMPARE(dialog.GetFormatCombo()->currentText(), QString("PDF Format"));
-            QVERIFY(dialog.GetFileName()->text().endsWith(".html"));
+            QVERIFY(dialog.GetFileName()->text().endsWith(".pdf"));
             QVERIFY(dialog.GetFileName()->text().contains("/Duplicate Files Report "));
             gui_test::Choose(dialog.GetFormatCombo(), "JSON Format");
             gui_test::Choose(dialog.GetTypeCombo(), "Statistics Summary Report");
@@ -1222,6 +1321,96 @@ private slots:
         QCOMPARE(again.GetFormatCombo()->currentText(), QString("JSON Format"));
         QCOMPARE(again.GetTypeCombo()->currentText(), QString("Statistics Summary Report"));
         QVERIFY(again.GetFileName()->text().endsWith(".json"));
+    }
+
+    // The first save of a session: a name typed with an extension chooses
+    // that format, and the file holds it; the choice is kept in the
+    // program's own settings, not in the report's configuration.
+    void FirstSaveFollowsTheTypedName()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        SCA_DupConfigUser settings(m_fx.Product(), nullptr);
+        window->SetSettingsUser(&settings);
+        const std::string path = Out("first.html");
+        QString proposed;
+        Router router([&](QWidget* w) {
+            auto* d = qobject_cast<SCA_DupSaveReportDlg*>(w);
+            if (!d)
+                return false;
+            proposed = d->GetFileName()->text();
+            gui_test::Type(d->GetFileName(), QString::fromStdString(path));
+            gui_test::Click(d->GetSaveButton());
+            return true;
+        });
+        gui_test::Click(window->GetButton("Save"));
+        QCOMPARE(router.unexpected, QStringList());
+        QCOMPARE(router.messages, QStringList());
+        QVERIFY2(proposed.endsWith(".pdf"), qPrintable(proposed));
+        const QString text = ParsedText(path, "html");
+        QVERIFY2(text.contains("a.txt"), qPrintable(text.left(200)));
+        QCOMPARE(settings.GetLastSaveFormat(), 0);
+        QCOMPARE(m_fx.User()->GetLastSaveFormat(), -1);
+    }
+
+    // A typed name of a file that exists: the user is asked; No keeps the
+    // dialog open and the file as it was, Yes replaces it.
+    void SaveAsksBeforeReplacing()
+    {
+        QVERIFY(m_fx.WriteStandardTree());
+        SCA_DupReport* report = m_fx.Search(false);
+        QVERIFY(report);
+        auto window = Open(report);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
+        const std::string path = Out("kept.csv");
+        { std::ofstream(path) << "kept"; }
+        auto content = [&] {
+            std::ifstream in(path);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        QStringList asked;
+        QList<QMessageBox::StandardButton> answers{QMessageBox::No, QMessageBox::Yes};
+        bool stayedOpen = false;
+        QPointer<QWidget> dialogSeen;
+        // Two timers: a timer does not fire again while its own handler
+        // waits in the question the other one answers.
+        QTimer boxes;
+        boxes.setInterval(10);
+        QObject::connect(&boxes, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || answers.isEmpty())
+                return;
+            asked << box->text();
+            box->button(answers.takeFirst())->click();
+        });
+        boxes.start();
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* d = qobject_cast<SCA_DupSaveReportDlg*>(modal);
+            if (!d || dialogSeen == d)
+                return;
+            dialogSeen = d;
+            gui_test::Type(d->GetFileName(), QString::fromStdString(path));
+            gui_test::Click(d->GetSaveButton());
+            stayedOpen = d->isVisible() && d->result() == 0 && content() == "kept";
+            gui_test::Click(d->GetSaveButton());
+        });
+        poll.start();
+        gui_test::Click(window->GetButton("Save"));
+        poll.stop();
+        boxes.stop();
+        const QString question =
+            QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(QString::fromStdString(path));
+        QCOMPARE(asked, (QStringList{question, question}));
+        QVERIFY(stayedOpen);
+        QVERIFY(content() != "kept" && !content().empty());
     }
 };
 

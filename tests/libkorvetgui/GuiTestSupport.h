@@ -1,5 +1,6 @@
 // Shared pieces of the GUI tests: a main that runs a Qt Test class offscreen
-// in a private data root, and a helper that answers the next modal window.
+// in a private data root, a helper that answers the next modal window, and
+// a click on a list row's check box.
 #pragma once
 
 #include "SCA_Report.h"
@@ -10,11 +11,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <functional>
@@ -123,6 +128,34 @@ inline int ExecInApplication(int argc, char** argv, QObject* test)
     if (!SCA_InitSystem(SCA_NONE))
         return 1;
     return QTest::qExec(test, argc, argv);
+}
+
+// The place of a row's check box in column 0, as the view's style draws
+// it, in the view's viewport.
+inline QRect CheckIndicatorRect(QTreeWidget* view, QTreeWidgetItem* item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualItemRect(item);
+    option.rect.setLeft(view->header()->sectionViewportPosition(0));
+    option.rect.setWidth(view->header()->sectionSize(0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = item->checkState(0);
+    if (!item->icon(0).isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    if (!item->text(0).isEmpty())
+        option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = item->text(0);
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+}
+
+// Clicks a row's check box with the mouse, as a user does; modifiers as
+// given (Ctrl leaves the other highlighted rows as they are).
+inline void ClickCheckBox(QTreeWidget* view, QTreeWidgetItem* item, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    view->scrollToItem(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, CheckIndicatorRect(view, item).center());
 }
 
 inline int RunGuiTest(int argc, char** argv, QObject* test)

@@ -155,3 +155,36 @@ int SCA_ChartData::InitDisplayList(SCA_ULONG rows)
     }
     return 1;
 }
+
+int SCA_ChartData::InitDisplayInLabelOrder()
+{
+    auto number = [](const char* label, unsigned long long* value) {
+        if (!label || !*label)
+            return false;
+        unsigned long long v = 0;
+        for (const char* c = label; *c; ++c) {
+            if (*c < '0' || *c > '9' || v > 1000000000000ull)
+                return false;
+            v = v * 10 + static_cast<unsigned>(*c - '0');
+        }
+        *value = v;
+        return true;
+    };
+    try {
+        std::stable_sort(m_values.begin(), m_values.end(), [&](const tagSCA_CHART_VALUE& a, const tagSCA_CHART_VALUE& b) {
+            unsigned long long x = 0, y = 0;
+            const bool nx = number(a.label, &x);
+            const bool ny = number(b.label, &y);
+            if (nx && ny)
+                return x < y;
+            if (nx != ny)
+                return nx;
+            return std::strcmp(a.label ? a.label : "", b.label ? b.label : "") < 0;
+        });
+        m_display.assign(m_values.begin(), m_values.end());
+    } catch (const std::bad_alloc&) {
+        m_display.clear();
+        return 0;
+    }
+    return 1;
+}

@@ -60,6 +60,10 @@ public:
     // "Other" entry for the remainder. 0 rows leaves it empty. 1, or 0 when
     // memory is short.
     int InitDisplayList(SCA_ULONG rows);
+    // Orders the values by their labels, numbers by value (years, hours),
+    // and shows every one of them in that order, empty ones too, with no
+    // "Other" entry. 1, or 0 when memory is short.
+    int InitDisplayInLabelOrder();
 
 private:
     SCA_ChartData(const SCA_ChartData&) = delete;

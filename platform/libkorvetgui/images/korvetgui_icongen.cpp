@@ -375,7 +375,21 @@ void Glyph(QPainter& p, double s, const QString& stem)
         p.setBrush(QColor("#d8ecff"));
         p.drawEllipse(QRectF(0.1 * s, 0.1 * s, 0.52 * s, 0.52 * s));
         p.drawLine(QPointF(0.58 * s, 0.58 * s), QPointF(0.88 * s, 0.88 * s));
-    } else if (Has(stem, "save") || Has(stem, "print")) {
+    } else if (Has(stem, "print")) {
+        // A printer: a sheet going in at the top, the body, the sheet out.
+        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor("#607080"), s / 16));
+        p.drawRect(QRectF(0.28 * s, 0.06 * s, 0.44 * s, 0.3 * s));
+        p.setBrush(QColor("#8090a0"));
+        p.setPen(QPen(QColor("#405060"), s / 16));
+        p.drawRoundedRect(QRectF(0.06 * s, 0.34 * s, 0.88 * s, 0.36 * s), s / 14, s / 14);
+        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor("#607080"), s / 16));
+        p.drawRect(QRectF(0.24 * s, 0.6 * s, 0.52 * s, 0.32 * s));
+        p.setPen(QPen(QColor("#3a8fb7"), s / 20));
+        p.drawLine(QPointF(0.32 * s, 0.72 * s), QPointF(0.68 * s, 0.72 * s));
+        p.drawLine(QPointF(0.32 * s, 0.82 * s), QPointF(0.6 * s, 0.82 * s));
+    } else if (Has(stem, "save")) {
         p.setBrush(QColor("#2d6db5"));
         p.setPen(QPen(QColor("#1d4d85"), s / 16));
         p.drawRoundedRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s), s / 14, s / 14);

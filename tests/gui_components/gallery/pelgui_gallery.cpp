@@ -339,6 +339,13 @@ void SaveResultsExports(gui_test::DupDialogFixture& fixture)
         if (bars) {
             classifier.SetBuildShortNames(1);
             classifier.SetPreBuildCategories(1);
+            // The year range the window's year charts cover.
+            if (mode >= 117 && mode <= 119) {
+                tagSCA_DATE today = {};
+                SCA_GetCurrentDate(&today);
+                classifier.SetMinYear(today.Year - 15);
+                classifier.SetMaxYear(today.Year);
+            }
         }
         if (!classifier.Init() || !classifier.Classify(&report, mode, 0, nullptr)) {
             ++g_failures;

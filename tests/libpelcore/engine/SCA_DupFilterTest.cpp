@@ -85,9 +85,9 @@ TEST(SCA_DupFilter, MarksSetsWithAMatchCountsThemAndTheLargestSpace)
         EXPECT_EQ(data.sets[i]->IsFiltered(), setMarks[i]) << "set " << i;
     EXPECT_EQ(FileAt(data.sets[0], 0)->IsFiltered(), 0);
     EXPECT_EQ(FileAt(data.sets[0], 1)->IsFiltered(), 1);
-    EXPECT_EQ(FileAt(data.sets[0], 2)->IsFiltered(), 1) << "not evaluated after the first match";
+    EXPECT_EQ(FileAt(data.sets[0], 2)->IsFiltered(), 0) << "an earlier mark after the first match stays";
     EXPECT_EQ(FileAt(data.sets[2], 0)->IsFiltered(), 1);
-    EXPECT_EQ(FileAt(data.sets[2], 1)->IsFiltered(), 1) << "not evaluated after the first match";
+    EXPECT_EQ(FileAt(data.sets[2], 1)->IsFiltered(), 1);
     EXPECT_EQ(FileAt(data.sets[3], 2)->IsFiltered(), 1);
 }
 
@@ -184,6 +184,11 @@ TEST(SCA_DupDisplay, QueuesAtMostTheLimitInReportOrder)
 TEST(SCA_DupDisplay, FilteredFeedQueuesMatchingSetsOnly)
 {
     FilterReport data;
+    // Marks left by an earlier filter, on a file after a set's first match
+    // and on a set that does not pass.
+    FileAt(data.sets[0], 2)->SetFiltered(1);
+    FileAt(data.sets[1], 0)->SetFiltered(1);
+    data.sets[1]->SetFiltered(1);
     SCA_DupDisplay feed(nullptr, nullptr, nullptr);
     MatchExtensions(feed.GetFilter(), "mp3");
     ASSERT_EQ(feed.StartProcess(&data.report, 1, SCA_NONE, 100000), 1);
@@ -193,13 +198,28 @@ TEST(SCA_DupDisplay, FilteredFeedQueuesMatchingSetsOnly)
     EXPECT_EQ(feed.GetReadySetCount(), 4u);
     EXPECT_EQ(feed.GetFilteredSets(), 3u);
     EXPECT_EQ(feed.GetMaxFilteredSpace(), 900u);
+    // The marks a save or a chart reads: the sets that pass and exactly the
+    // files that match, whatever an earlier filter left.
+    const int setMarks[] = {1, 0, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(data.sets[i]->IsFiltered(), setMarks[i]) << "set " << i;
+    EXPECT_EQ(FileAt(data.sets[0], 2)->IsFiltered(), 0);
+    EXPECT_EQ(FileAt(data.sets[1], 0)->IsFiltered(), 0);
+    EXPECT_EQ(FileAt(data.sets[2], 1)->IsFiltered(), 1);
 
-    // Limit 0 still feeds the first set that passes.
+    // Limit 0 still feeds the first set that passes; the rest of the report
+    // is marked all the same, and counted again from nothing.
     ASSERT_EQ(feed.StopProcess(0), 1);
+    data.sets[3]->SetFiltered(0);
+    FileAt(data.sets[3], 0)->SetFiltered(1);
     ASSERT_EQ(feed.StartProcess(&data.report, 1, SCA_NONE, 0), 1);
     WaitWhileRunning(feed);
     EXPECT_EQ(Drain(feed), (std::vector<SCA_DupSet*>{data.sets[0]}));
-    EXPECT_EQ(feed.GetReadySetCount(), 1u);
+    EXPECT_EQ(feed.GetReadySetCount(), 4u);
+    EXPECT_EQ(feed.GetFilteredSets(), 3u);
+    EXPECT_EQ(data.sets[3]->IsFiltered(), 1);
+    EXPECT_EQ(FileAt(data.sets[3], 0)->IsFiltered(), 0);
+    EXPECT_EQ(FileAt(data.sets[3], 2)->IsFiltered(), 1);
 }
 
 TEST(SCA_DupDisplay, ThrottlesWhileItsReaderDoesNotDrain)
