@@ -6,7 +6,9 @@
 // the dispatcher splits the URL, serves files itself ("resources",
 // "favicon.ico", "reports") and otherwise calls the page whose name is the
 // first path segment (lower-cased), after checking the session where the
-// page needs one.
+// page needs one and the rights the page table names for it (a missing
+// right answers 403 "Permission to '<right>' has been denied." and nothing
+// of the page runs).
 //
 // Sessions: the session id travels only in the cookie SCA_DUP_WEB_SESSION_COOKIE
 // (never in a URL; a "sid" query parameter is ignored). For a page or file
@@ -26,7 +28,10 @@
 //     or ".bkx", which are files the pages generate for download (backups,
 //     logs, error lists): those live in the private directory
 //     GetPrivateFilesDir() (0700, files 0600) and need a session;
-//   - "reports/<name>": a file of the reports directory; needs a session.
+//   - "reports/<name>": a report file of the reports directory that the
+//     local store's index lists, or a file the pages wrote there for
+//     download; needs a session with the right to read reports. The message
+//     log among the generated files needs the right of its page.
 //
 // Files owned by the page builders: the page table (SCA_DupWebSrvPages.cpp),
 // the page frame (SCA_DupWebSrvFrame.cpp) and the session check

@@ -32,16 +32,11 @@ struct FilterColumn {
 const FilterColumn kFilterColumns[] = {
     {1, "Filter By Command"}, {3, "Filter By Host"}, {4, "Filter By Date"}, {6, "Filter By Dirs"}};
 
-// Clears the last report of every command that names one of the ids.
+// Clears the last report of every command that names one of the ids, as
+// the control port's report deletion does.
 void ForgetLastReports(SCA_DupWebSrv* srv, const std::set<SCA_ULONG>& ids)
 {
-    SCA_MutexLock lock(srv->GetController()->GetConfigLock());
-    SCA_DupCommandList* list = srv->GetUserConfig()->GetCommandList();
-    for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next)
-        if (it->element && it->element->GetLastReportId() != SCA_NONE && ids.count(it->element->GetLastReportId())) {
-            it->element->SetLastReportId(SCA_NONE);
-            srv->GetController()->GetSaver()->Changed(it->element);
-        }
+    srv->GetController()->GetService()->ForgetLastReports(ids);
 }
 
 // Reads the one "report_ids" field: ids in decimal, separated by ','. 0 for
@@ -324,12 +319,10 @@ int SCA_DupWebSrv::DeleteReport(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!CheckPostToken(web, nullptr))
         return 1;
-    if (!m_reportManager->DeleteReport(mode, id, 1)) {
+    if (!m_ctrl->GetService()->DeleteReport(mode, id)) {
         AddErrorMessage(page, 200, 1, "Cannot delete report - " SCA_FMT_UL, id);
         return 1;
     }
-    if (mode == 0)
-        ForgetLastReports(this, {id});
     page->RedirectTo("view_reports?rm=" SCA_FMT_UL, mode);
     return 1;
 }

@@ -251,13 +251,7 @@ int SCA_PelimorAgent::ImportReport(SCA_ULONG ReportsMode, const char* FileName, 
 
 int SCA_PelimorAgent::DeleteReport(SCA_ULONG ReportsMode, SCA_ULONG ReportId)
 {
-    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
-    if (!rm->IsReportExists(ReportsMode, ReportId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReport: invalid report ID - " SCA_FMT_UL, ReportId);
-        return 0;
-    }
-    rm->DeleteReport(ReportsMode, ReportId, 1);
-    return 1;
+    return m_service->DeleteReport(ReportsMode, ReportId);
 }
 
 // --- Report views.

@@ -210,7 +210,7 @@ private:
     std::function<int(SCA_SystemFigures*)> m_systemFigures;
     SCA_Mutex m_configLock;
     SCA_ConfigSaver m_saver{&m_configLock, &m_userConfig};
-    SCA_PelimorService m_service{&m_configLock, &m_userConfig, &m_taskManager, &m_saver};
+    SCA_PelimorService m_service{&m_configLock, &m_userConfig, &m_taskManager, &m_reportManager, &m_saver};
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
     SCA_WebSessionTable m_webSessions;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};

@@ -3,6 +3,7 @@
 #include "SCA_ConfigSaver.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupReportManager.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_PeriodicJobs.h"
@@ -20,8 +21,9 @@ void SCA_PelimorService::CopyCommand(SCA_DupCommand* c, SCA_PelimorCommandRef* o
 }
 
 SCA_PelimorService::SCA_PelimorService(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user,
-                                       SCA_DupTaskManager* taskManager, SCA_ConfigSaver* saver)
-    : m_configLock(configLock), m_user(user), m_taskManager(taskManager), m_saver(saver)
+                                       SCA_DupTaskManager* taskManager, SCA_DupReportManager* reports,
+                                       SCA_ConfigSaver* saver)
+    : m_configLock(configLock), m_user(user), m_taskManager(taskManager), m_reports(reports), m_saver(saver)
 {
 }
 
@@ -228,4 +230,35 @@ int SCA_PelimorService::DeleteAllPeriodicJobs()
             return 1;
         },
         "Error saving user configuration file.");
+}
+
+int SCA_PelimorService::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId)
+{
+    if (!m_reports->IsReportExists(reportsMode, reportId)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReport: invalid report ID - " SCA_FMT_UL, reportId);
+        return 0;
+    }
+    if (!m_reports->DeleteReport(reportsMode, reportId, 1))
+        return 0;
+    if (reportsMode == 0)
+        ForgetLastReports({reportId});
+    return 1;
+}
+
+int SCA_PelimorService::ForgetLastReports(const std::set<SCA_ULONG>& reportIds)
+{
+    int changed = 0;
+    {
+        SCA_MutexLock lock(m_configLock);
+        SCA_DupCommandList* list = m_user->GetCommandList();
+        for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next) {
+            SCA_DupCommand* c = it->element;
+            if (c && c->GetLastReportId() != SCA_NONE && reportIds.count(c->GetLastReportId())) {
+                c->SetLastReportId(SCA_NONE);
+                m_saver->Changed(c);
+                changed = 1;
+            }
+        }
+    }
+    return changed ? Save("Error saving user configuration file.") : 1;
 }

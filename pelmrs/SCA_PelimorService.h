@@ -18,11 +18,13 @@
 #include "SCA_DupTaskData.h"
 
 #include <functional>
+#include <set>
 #include <string>
 
 class SCA_ConfigSaver;
 class SCA_DupCommand;
 class SCA_DupConfigUser;
+class SCA_DupReportManager;
 class SCA_DupTaskManager;
 class SCA_VirtualEvent;
 class SCA_VirtualMutex;
@@ -43,7 +45,7 @@ public:
     using Waiter = std::function<SCA_ULONG(SCA_VirtualEvent* event, SCA_ULONG timeoutMs)>;
 
     SCA_PelimorService(SCA_VirtualMutex* configLock, SCA_DupConfigUser* user, SCA_DupTaskManager* taskManager,
-                       SCA_ConfigSaver* saver);
+                       SCA_DupReportManager* reports, SCA_ConfigSaver* saver);
     SCA_PelimorService(const SCA_PelimorService&) = delete;
     SCA_PelimorService& operator=(const SCA_PelimorService&) = delete;
 
@@ -84,6 +86,12 @@ public:
     int StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,
                      SCA_ULONG* taskId, const Waiter& wait = {});
     int StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait = {});
+    // A report of the store; a command whose last report it was no longer
+    // names it (saved).
+    int DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId);
+    // Clears the last report of every command that names one of the ids,
+    // and saves when one did.
+    int ForgetLastReports(const std::set<SCA_ULONG>& reportIds);
     int DeletePeriodicJob(SCA_ULONG jobId);
     int DeleteAllPeriodicJobs();
 
@@ -91,5 +99,6 @@ private:
     SCA_VirtualMutex* m_configLock;
     SCA_DupConfigUser* m_user;
     SCA_DupTaskManager* m_taskManager;
+    SCA_DupReportManager* m_reports;
     SCA_ConfigSaver* m_saver;
 };

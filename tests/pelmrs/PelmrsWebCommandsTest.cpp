@@ -508,6 +508,39 @@ INSTANTIATE_TEST_SUITE_P(
                     DoorCase{"StartFromThePage", true, "start"}, DoorCase{"StartOverTheControlPort", false, "start"}),
     [](const testing::TestParamInfo<DoorCase>& info) { return info.param.name; });
 
+// Deleting the report a command last made, from the report page or over the
+// control port: the command no longer names it, in the server and on disk.
+class WebCommandsReportDoorTest : public WebCommandsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WebCommandsReportDoorTest, DeletingTheLastReportClearsTheCommandsLink)
+{
+    Start();
+    SCA_ULONG id = SCA_NONE;
+    ASSERT_TRUE(Client()->AddCommand("Reported", &id));
+    ASSERT_EQ(Post("command_add_dir?" + Cid(id), {{"input_dir", MixedTree("reported")}}).status, 303);
+    ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+    ASSERT_TRUE(WaitForEnd(id));
+    SCA_ULONG status = 0, lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
+    ASSERT_TRUE(Client()->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors));
+    ASSERT_NE(lastReport, SCA_NONE);
+    if (GetParam())
+        EXPECT_EQ(Post("delete_report?rid=" + std::to_string(lastReport) + "&rm=0", {}).location, "view_reports?rm=0");
+    else
+        EXPECT_TRUE(Client()->DeleteReport(0, lastReport)) << m_server->Output();
+    SCA_ULONG after = 0;
+    ASSERT_TRUE(Client()->GetCommandStatusEx(id, &status, &lastTask, &after, &dupFiles, &errors));
+    EXPECT_EQ(after, SCA_NONE);
+    SCA_DupCommand* saved = nullptr;
+    auto user = Saved();
+    ASSERT_TRUE(user->GetCommand(id, &saved));
+    EXPECT_EQ(saved->GetLastReportId(), SCA_NONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, WebCommandsReportDoorTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FromTheReportPage" : "OverTheControlPort";
+                         });
+
 // --- Rules.
 
 TEST_F(WebCommandsTest, NestedOrListIsBuiltAndReachesTheCommandOnlyAtTheTopSave)
