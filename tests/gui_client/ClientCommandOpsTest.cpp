@@ -1120,9 +1120,18 @@ void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()
 
 void ClientCommandOpsTest::OneOffSearchFindingNothingSaysSo()
 {
+    // Two directories: the one-off search before this one, named after its
+    // one directory and the second, may have been made this very second.
     fs::path tree = TestDirs().sandbox() / "one_off_unique";
-    WriteFile(tree / "one.txt", "one\n");
-    WriteFile(tree / "two.txt", "two, longer\n");
+    WriteFile(tree / "a" / "one.txt", "one\n");
+    WriteFile(tree / "b" / "two.txt", "two, longer\n");
+    Step search{"SCA_DupDlg", [tree](QWidget* w) {
+                    auto* d = static_cast<SCA_DupDlg*>(w);
+                    d->GetInputsWidget()->AddInput((tree / "a").c_str(), 0);
+                    d->GetInputsWidget()->AddInput((tree / "b").c_str(), 0);
+                    d->Accept();
+                },
+                false};
     // The progress window stays open on a search without duplicates: it is
     // closed once the search has ended.
     Step progress{"SCA_DupProcessDlg", [](QWidget* w) {
@@ -1132,7 +1141,7 @@ void ClientCommandOpsTest::OneOffSearchFindingNothingSaysSo()
                           d->GetCloseButton()->click();
                   },
                   true};
-    ModalScript script({CommandDialog(tree.string()), progress, Press(QMessageBox::Ok)});
+    ModalScript script({search, progress, Press(QMessageBox::Ok)});
     QVERIFY(ClickToolButton(g_window, "Search"));
     QVERIFY(script.Done());
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));

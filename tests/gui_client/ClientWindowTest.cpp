@@ -2,6 +2,7 @@
 // panels over fixture status objects, the command rows, the log view and
 // reports from other threads.
 #include "ClientTestSupport.h"
+#include "ModalScript.h"
 #include "SCA_DataLabelEx.h"
 #include "SCA_DataLabelStats.h"
 #include "SCA_DebugLog.h"
@@ -714,22 +715,33 @@ void ClientWindowTest::HelpOpensTheDocumentationOrSaysWhyNot()
     qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
     auto window = Window("help_conf");
     QVERIFY(window);
-    QTest::keyClick(window->GetCommandView(), Qt::Key_F1);
-    QVERIFY(ClickToolButton(window.get(), "Help"));
-    for (const char* entry : {"View Product Web Page ...", "View Release Notes ...", "View Online Help ..."})
-        for (QAction* a : window->menuBar()->findChildren<QAction*>())
-            if (a->text() == entry)
-                a->trigger();
+    // No window opens on the way: a message would mean a page not found.
+    QStringList messages;
+    {
+        ModalScript unexpected([&](QWidget* w) {
+            messages << w->windowTitle();
+            Reject(w);
+        });
+        QTest::keyClick(window->GetCommandView(), Qt::Key_F1);
+        QVERIFY(ClickToolButton(window.get(), "Help"));
+        for (const char* entry : {"View Product Web Page ...", "View Release Notes ...", "View Online Help ..."})
+            for (QAction* a : window->menuBar()->findChildren<QAction*>())
+                if (a->text() == entry)
+                    a->trigger();
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(", ")));
     auto lines = [&] {
         QFile file(opened);
         file.open(QIODevice::ReadOnly);
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     };
+    // The handlers run side by side: their lines come in any order.
     QTRY_COMPARE(lines().size(), 5);
-    const QStringList shown = lines();
-    const QString readme = shown.value(0);
+    QStringList shown = lines();
+    shown.sort();
+    const QString readme = shown.value(4);
     QVERIFY2(readme.endsWith("/README.md"), qPrintable(readme));
-    QCOMPARE(shown, (QStringList{readme, readme, readme, QFileInfo(readme).dir().filePath("NEWS.md"), readme}));
+    QCOMPARE(shown, (QStringList{QFileInfo(readme).dir().filePath("NEWS.md"), readme, readme, readme, readme}));
     // What opens is the project's own text.
     for (const QString& page : {readme, QFileInfo(readme).dir().filePath("NEWS.md")}) {
         QFile file(page);

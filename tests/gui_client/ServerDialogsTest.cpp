@@ -1086,10 +1086,13 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
     QFETCH(QString, what);
     QVERIFY(m_client->DeleteAllPeriodicJobs());
     const QString name = "Typed " + what;
+    // A dialog that Return left open is closed: the test fails, never hangs.
     auto typeAndReturn = [name](QWidget* w) {
         QLineEdit* edit = qobject_cast<SCA_EntryDlg*>(w)->GetEdit(0);
         QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
+        if (w->isVisible())
+            ModalScript::Reject()(w);
     };
     QString reached;
     if (what == "job") {
@@ -1135,6 +1138,8 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
             QLineEdit* edit = qobject_cast<SCA_EntryDlg*>(w)->GetEdit(0);
             QTest::keyClicks(edit, what == "server" ? name : QString("host"));
             QTest::keyClick(edit, Qt::Key_Return);
+            if (w->isVisible())
+                ModalScript::Reject()(w);
         });
         QVERIFY(ClickButton(&editor, "Add Server ..."));
         QVERIFY(script.Done());
