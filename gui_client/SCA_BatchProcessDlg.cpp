@@ -165,6 +165,8 @@ void SCA_BatchProcessDlg::ShowStatus(SCA_ULONG processStatus, SCA_ULONG submitte
                                      SCA_ULONG errors)
 {
     m_banner->SetStatusString(GetBannerKind(processStatus), GetBannerText(processStatus));
+    // A running batch shares the warnings' code; it is drawn as working.
+    m_banner->SetStatusLook(processStatus == 11 ? 2 : SCA_NONE);
     m_start->setEnabled(processStatus != 11);
     m_stop->setEnabled(processStatus == 11);
     m_tasks->setText(Counter("Tasks: %lu", submitted));

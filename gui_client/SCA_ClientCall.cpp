@@ -1,11 +1,17 @@
 #include "SCA_ClientCall.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
 
 namespace {
 
 // Touched on the GUI thread only.
 int g_inFlight = 0;
+
+// A call that takes longer than this shows the busy cursor: the window
+// takes no input meanwhile, and the user sees why a click does nothing.
+constexpr int kBusySignMs = 300;
 
 }  // namespace
 
@@ -44,8 +50,18 @@ int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<vo
         // consumes its own notice.
         QEventLoop loop;
         m_loop = &loop;
+        bool busySign = false;
+        QTimer sign;
+        sign.setSingleShot(true);
+        connect(&sign, &QTimer::timeout, &loop, [&busySign] {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            busySign = true;
+        });
+        sign.start(kBusySignMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         m_loop = nullptr;
+        if (busySign)
+            QGuiApplication::restoreOverrideCursor();
     }
     int result = 0;
     {

@@ -1,7 +1,8 @@
 // The call helper: runs one server call at a time on its own worker thread
 // while the GUI thread goes on repainting in a local event loop that takes
-// no user input. The caller gets the call's result when it has ended, as if
-// it had run the call itself.
+// no user input; a call that lasts shows the busy cursor until it ends. The
+// caller gets the call's result when it has ended, as if it had run the
+// call itself.
 //
 // While a call is in flight, IsBusy() holds every poll (the main window's
 // timer and the polling dialogs test it as they test the update lock), so

@@ -1,6 +1,7 @@
 #include "SCA_DupCmdView.h"
 
 #include "SCA_PelimorCln.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QKeyEvent>
 
@@ -14,7 +15,7 @@ const QIcon& SCA_DupCmdView::StatusIcon(const char* imageName)
     QString name = QString::fromLatin1(imageName);
     auto found = m_statusIcons.find(name);
     if (found == m_statusIcons.end())
-        found = m_statusIcons.insert(name, QIcon(QStringLiteral(":/images/") + name));
+        found = m_statusIcons.insert(name, SCA_ThemeIcon(QStringLiteral(":/images/") + name));
     return *found;
 }
 

@@ -204,6 +204,9 @@ int SCA_DupProcessDlg::ApplyStatus(SCA_ULONG status, SCA_ULONG dupFiles, SCA_ULO
         SCA_ULONG style = 0;
         const char* text = GetStatusDescription(status, &style);
         m_banner->SetStatusString(style, text);
+        // Running, paused and pending share the warnings' code; none of
+        // them is one, so each is drawn as what it is.
+        m_banner->SetStatusLook(status == 11 ? 2 : status == 12 ? 3 : status == 14 ? 0 : SCA_NONE);
         m_banner->SetActive(status == 11);
         m_start->setEnabled(status != 11);
         m_pause->setEnabled(status == 11);

@@ -12,6 +12,7 @@
 #include "SCA_System.h"
 #include "SCA_Text.h"
 #include "SCA_TimeFormat.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -239,7 +240,7 @@ int SCA_DupServerDlg::UpdateRootView()
             icon = ":/images/network_drive_16px.png";
         else if (v->GetType() == 6)
             icon = ":/images/save_16px.png";
-        row->setIcon(0, QIcon(icon));
+        row->setIcon(0, SCA_ThemeIcon(icon));
         row->setText(1, QString::fromUtf8(v->GetPath()));
         row->setText(2, QString::fromUtf8(v->GetLabel()));
         row->setText(3, QString::fromUtf8(v->GetDescription()));
@@ -480,12 +481,12 @@ void SCA_DupServerDlg::DisconnectNetworkShare()
 void SCA_DupServerDlg::ShowContextMenu(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QIcon(":/images/pelmr_16px.png"), "Search Duplicate Files ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/pelmr_16px.png"), "Search Duplicate Files ...", this,
                    &SCA_DupServerDlg::SearchDuplicates);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/network_drive_16px.png"), "Connect Network Drive ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/network_drive_16px.png"), "Connect Network Drive ...", this,
                    &SCA_DupServerDlg::ConnectNetworkShare);
-    menu.addAction(QIcon(":/images/close_16px.png"), "Disconnect Network Drive", this,
+    menu.addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Disconnect Network Drive", this,
                    &SCA_DupServerDlg::DisconnectNetworkShare);
     menu.exec(event->globalPos());
 }

@@ -1,6 +1,7 @@
 #include "SCA_MonitorsViewWidget.h"
 
 #include "SCA_MultiViewMonitors.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -14,7 +15,7 @@ void SCA_MonitorsViewWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     auto add = [&](const char* icon, const char* text, void (SCA_MultiViewMonitors::*slot)()) {
-        QAction* a = icon ? menu.addAction(QIcon(icon), text) : menu.addAction(text);
+        QAction* a = icon ? menu.addAction(SCA_ThemeIcon(icon), text) : menu.addAction(text);
         connect(a, &QAction::triggered, m_body, slot);
     };
     add(":/images/add_blue_16px.png", "Add Monitor ...", &SCA_MultiViewMonitors::AddMonitor);

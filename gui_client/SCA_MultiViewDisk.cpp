@@ -7,7 +7,7 @@
 SCA_MultiViewDisk::SCA_MultiViewDisk(SCA_MultiView* view, SCA_ULONG subtype) : SCA_MultiViewTool(view), m_subtype(subtype)
 {
     // The transfer-rate title is the product's own spelling.
-    m_title = subtype == 0 ? "Disk Activity Monitor" : subtype == 1 ? "Disk Trahsfer Rate" : "Disk IOPS Monitor";
+    m_title = subtype == 0 ? "Disk Activity Monitor" : subtype == 1 ? "Disk Transfer Rate" : "Disk IOPS Monitor";
     m_label = new SCA_DiskStatusLabel(this, m_title, this);
     SetDisplay(m_label);
 }

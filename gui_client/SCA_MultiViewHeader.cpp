@@ -1,6 +1,7 @@
 #include "SCA_MultiViewHeader.h"
 
 #include "SCA_MultiView.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ SCA_MultiViewHeader::SCA_MultiViewHeader(SCA_MultiView* view) : QFrame(view), m_
     m_button = new QToolButton(inner);
     m_button->setFixedSize(20, 15);
     m_button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_button->setIcon(QIcon(":/images/menu_down_12px.png"));
+    m_button->setIcon(SCA_ThemeIcon(":/images/menu_down_12px.png"));
     m_button->setIconSize(QSize(16, 12));
     m_button->setToolTip("Select View Type");
     m_button->setPopupMode(QToolButton::InstantPopup);
@@ -40,7 +41,7 @@ SCA_MultiViewHeader::SCA_MultiViewHeader(SCA_MultiView* view) : QFrame(view), m_
         "QToolButton:hover { background-color: #f4f8fd; } QToolButton::menu-indicator { background: none; }");
     auto* menu = new QMenu(m_button);
     for (SCA_ULONG kind : {0u, 1u, 3u, 4u, 5u, 6u, 7u}) {
-        QAction* action = menu->addAction(QIcon(SCA_MultiView::GetViewIcon(kind)), SCA_MultiView::GetViewTitle(kind));
+        QAction* action = menu->addAction(SCA_ThemeIcon(SCA_MultiView::GetViewIcon(kind)), SCA_MultiView::GetViewTitle(kind));
         action->setData(static_cast<int>(kind));
     }
     connect(menu, &QMenu::triggered, this, &SCA_MultiViewHeader::ViewSelected);

@@ -10,6 +10,7 @@
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonChartDlg.h"
 #include "SCA_SpaceMonDlg.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QHeaderView>
 
@@ -107,7 +108,7 @@ void SCA_MultiViewMonitors::UpdateRow(QTreeWidgetItem* row, SCA_ConfigObj* m, in
     row->setToolTip(1, SCA_ToQString(repString));
     if (!force && row->data(1, Qt::UserRole).isValid() && row->data(1, Qt::UserRole).toUInt() == repStatus)
         return;
-    row->setIcon(0, QIcon(GetReportStatusIcon(repStatus)));
+    row->setIcon(0, SCA_ThemeIcon(GetReportStatusIcon(repStatus)));
     row->setData(1, Qt::UserRole, static_cast<quint32>(repStatus));
 }
 
@@ -223,6 +224,7 @@ void SCA_MultiViewMonitors::DeleteAllMonitors()
     QMessageBox box(QMessageBox::Information, "Message", "Are you sure you want to delete all monitors?",
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes)
         MonitorCall("DeleteAllSpaceMonitors", 0);
 }

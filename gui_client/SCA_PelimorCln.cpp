@@ -11,6 +11,7 @@
 #include "SCA_UpdateDlg.h"
 #include "SPP_Product.h"
 #include "SPP_UpdateManager.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -111,7 +112,7 @@ private:
 
 QAction* Add(QMenu* menu, const char* text, const char* icon, QObject* target, void (SCA_PelimorCln::*slot)())
 {
-    QAction* action = icon ? menu->addAction(QIcon(QString(":/images/") + icon), text) : menu->addAction(text);
+    QAction* action = icon ? menu->addAction(SCA_ThemeIcon(QString(":/images/") + icon), text) : menu->addAction(text);
     // Keys go through HandleShortcut, never through the actions.
     action->setShortcut(QKeySequence());
     QObject::connect(action, &QAction::triggered, static_cast<SCA_PelimorCln*>(target), slot);
@@ -179,7 +180,7 @@ void SCA_PelimorCln::BuildMenus()
     QMenu* help = menuBar()->addMenu("Help");
     Add(help, "About Pelimor Server", "pelmr_16px.png", this, &SCA_PelimorCln::AboutServer);
     help->addSeparator();
-    QAction* web = help->addAction(QIcon(":/images/web_16px.png"), "View Product Web Page ...");
+    QAction* web = help->addAction(SCA_ThemeIcon(":/images/web_16px.png"), "View Product Web Page ...");
     connect(web, &QAction::triggered, this, &SPP_MainWindow::ProductWebPage);
     connect(help->addAction("View Release Notes ..."), &QAction::triggered, this, &SPP_MainWindow::ReleaseNotes);
     connect(help->addAction("View Online Help ..."), &QAction::triggered, this, &SPP_MainWindow::OnlineHelp);
@@ -202,7 +203,7 @@ void SCA_PelimorCln::BuildMenus()
 
 QAction* SCA_PelimorCln::AddWizardAction(QMenu* menu, SCA_ULONG preset)
 {
-    QAction* action = menu->addAction(QIcon(QString(":/images/") + GetWizardIconName(preset)),
+    QAction* action = menu->addAction(SCA_ThemeIcon(QString(":/images/") + GetWizardIconName(preset)),
                                       QString("Search %1 ...").arg(GetWizardFilesDescription(preset)));
     action->setData(static_cast<quint32>(preset));
     return action;
@@ -305,7 +306,7 @@ int SCA_PelimorCln::UpdateToolBarButtons()
         if (action->isSeparator() || n >= 12)
             continue;
         const char* name = m_currentLayout == 0 ? large[n] : small[n];
-        action->setIcon(QIcon(QString(":/images/") + name));
+        action->setIcon(SCA_ThemeIcon(QString(":/images/") + name));
         if (QWidget* button = m_toolBar->widgetForAction(action)) {
             button->setMinimumWidth(m_currentLayout == 0 ? widths[n] : 0);
             if (button->style() != m_toolButtonStyle)

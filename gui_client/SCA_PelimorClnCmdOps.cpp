@@ -593,8 +593,13 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
         SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot get command status for - %s", prefix, name);
         return 0;
     }
-    if (HasReport(status) && lastReportId != SCA_NONE)
+    // A search that ended says what it found, even when that is nothing.
+    if (!HasReport(status))
+        return 1;
+    if (lastReportId != SCA_NONE && dupFiles != 0)
         OpenCommandReport(id);
+    else
+        Inform(this, "No duplicate files search results to display.");
     return 1;
 }
 

@@ -125,8 +125,13 @@ void SCA_PelimorCln::AdvancedOptions()
     }
     if (m_serverUser.GetServerControlPort() != port) {
         QMessageBox box(QMessageBox::Information, "Message",
-                        "In order to apply the changed server control port, you need to restart the server."
-                        "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value.",
+                        QString("The server control port changes from %1 to %2.\n"
+                                "In order to apply the changed server control port, you need to restart the server. "
+                                "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value.\n"
+                                "This client goes on connecting to port %3 until you connect to another one.")
+                            .arg(port)
+                            .arg(m_serverUser.GetServerControlPort())
+                            .arg(m_clientUser.GetConnectControlPort()),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
         box.setTextFormat(Qt::PlainText);
         if (box.exec() != QMessageBox::Ok)
@@ -153,11 +158,13 @@ void SCA_PelimorCln::AdvancedOptions()
     if (m_toolBar)
         m_toolBar->setVisible(m_clientUser.GetAdvancedOption("Show Main Toolbar") != 0);
     // The remembered login follows the server's; a password the server
-    // only showed as its placeholder is not one the user gave.
+    // only showed as its placeholder is not one the user gave. The port
+    // stays the one this window is connected to: a server started on a
+    // port of its own (-control_port) listens there, not on its
+    // configuration's port.
     m_clientUser.SetConnectUserName(m_serverUser.GetServerUserName());
     if (std::strcmp(m_serverUser.GetServerPassword(), SPP_SECRET_PLACEHOLDER_TEXT) != 0)
         m_clientUser.SetConnectPassword(m_serverUser.GetServerPassword());
-    m_clientUser.SetConnectControlPort(m_serverUser.GetServerControlPort());
     SCA_REPORT(SCA_LEVEL_INFO, "Product configuration saved.");
 }
 
@@ -192,6 +199,7 @@ void SCA_PelimorCln::RestoreConfiguration()
                         "The current server configuration will be lost.\nAre you sure you want to continue?",
                         QMessageBox::Ok | QMessageBox::Cancel, this);
     warning.setTextFormat(Qt::PlainText);
+    warning.setDefaultButton(QMessageBox::Cancel);
     if (warning.exec() != QMessageBox::Ok)
         return;
     QString file = SCA_Prompt::OpenFileName(this, "Restore Server Configuration", BackupStartDirectory(), "(*.bkx)");

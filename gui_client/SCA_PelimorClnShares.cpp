@@ -22,9 +22,26 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <string>
 
 namespace {
+
+// Why the server could not mount a share, from the error it answered: it
+// mounts with mount.cifs and only as root, and a bare "No such file or
+// directory" or "Operation not permitted" names neither.
+std::string ShareConnectFailure(SCA_ULONG error)
+{
+    if (error == ENOENT)
+        return "mount.cifs cannot be run on the server: install the package cifs-utils there";
+    if (error == EPERM || error == EACCES)
+        return "the share is not mounted on the server, and mounting it needs root: mount it there "
+               "(for example in /etc/fstab) or run the server as root";
+    char text[SCA_NAME_SIZE] = {};
+    SCA_GetErrorDescr(error, text, sizeof(text));
+    return text;
+}
 
 // The drive dialogs' control callback: connects (0) or disconnects (1) a
 // share of the server's list on the server.
@@ -56,10 +73,13 @@ int PelimorClnNetShareCtrl(SCA_NetShareInfo* share, SCA_ULONG code, void* contex
     }
     if (status == 1)
         return 1;
+    if (code == 0) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect network share (%s).", ShareConnectFailure(error).c_str());
+        return 0;
+    }
     char text[SCA_NAME_SIZE] = {};
     SCA_GetErrorDescr(error, text, sizeof(text));
-    SCA_REPORT(SCA_LEVEL_ERROR, code == 0 ? "Cannot connect network share (%s)." : "Cannot disconnect network share (%s).",
-               text);
+    SCA_REPORT(SCA_LEVEL_ERROR, "Cannot disconnect network share (%s).", text);
     return 0;
 }
 
@@ -179,10 +199,9 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
         SCA_Prompt::Information(this, "Message", "Network Drive Successfully Connected");
         return 1;
     }
-    char text[SCA_NAME_SIZE] = {};
-    SCA_GetErrorDescr(error, text, sizeof(text));
     SCA_Prompt::Information(this, "Message",
-                            QString::asprintf("Unable to connect to the specified network share (%s).", text));
+                            QString("Unable to connect to the specified network share (%1).")
+                                .arg(QString::fromStdString(ShareConnectFailure(error))));
     return 0;
 }
 

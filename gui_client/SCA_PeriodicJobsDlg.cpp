@@ -86,6 +86,9 @@ void SCA_PeriodicJobsDlg::timerEvent(QTimerEvent* event)
 
 void SCA_PeriodicJobsDlg::SetBanner(SCA_ULONG active)
 {
+    // Active jobs share the warnings' code; they are the normal state and
+    // are drawn as such.
+    m_banner->SetStatusLook(active > 0 ? 1 : SCA_NONE);
     if (active > 0)
         m_banner->SetStatusStringEx(4, "%ld Active Periodic Job%s", static_cast<long>(active), Plural(active));
     else

@@ -5,6 +5,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_MultiViewMonitors.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_ServerDlgParts.h"
 #include "SCA_SpaceMonChartDlg.h"
@@ -327,9 +328,8 @@ void SCA_SpaceMonitorsDlg::DeleteMonitor()
 {
     if (!SelectedCurrent(m_list) || !m_client)
         return;
-    QMessageBox box(QMessageBox::Warning, "Warning", "Are you sure you want to delete selected monitors?",
-                    QMessageBox::Yes | QMessageBox::No, this);
-    if (box.exec() != QMessageBox::Yes)
+    if (SCA_Prompt::Question(this, "Warning", "Are you sure you want to delete selected monitors?") !=
+        QMessageBox::Yes)
         return;
     SCA_PelimorInterface* client = m_client;
     for (QTreeWidgetItem* row : SelectedRows(m_list)) {

@@ -361,7 +361,7 @@ int SCA_DupResultsDlg::CheckReportValid()
     QMessageBox box(QMessageBox::Warning, "Warning", SCA_ToQString(text),
                     QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    box.setDefaultButton(QMessageBox::No);
     int answer = box.exec();
     if (answer == QMessageBox::YesToAll) {
         m_askBeforeActing = 0;

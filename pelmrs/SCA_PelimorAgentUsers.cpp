@@ -100,6 +100,8 @@ int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* Peri
         }
         job->SetJobId(id);
         job->SetJobName(JobName);
+        job->SetNextStart(0);
+        job->Reset();
         return 1;
     });
 }
@@ -129,6 +131,10 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
             // The hold flag belongs to the task manager, not to the client's copy.
             job->SetJobId(JobId);
             job->SetRunning(running);
+            // The schedule may have changed: its next start is worked out
+            // here, never taken from the client.
+            job->SetNextStart(0);
+            job->Reset();
             FollowName(jobs, JobId, oldName, job->GetJobName(), [job](const char* n) { job->SetJobName(n); });
             return 1;
         });

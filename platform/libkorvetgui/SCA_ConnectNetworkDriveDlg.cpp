@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,7 +49,8 @@ SCA_ConnectNetworkDriveDlg::SCA_ConnectNetworkDriveDlg(QWidget* parent, SPP_Conf
     form->addRow("", m_autoConnect);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText("Connect");
+    m_accept = buttons->button(QDialogButtonBox::Ok);
+    m_accept->setText("Connect");
     connect(buttons, &QDialogButtonBox::accepted, this, &SCA_ConnectNetworkDriveDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -126,3 +128,5 @@ void SCA_ConnectNetworkDriveDlg::accept()
     }
     QDialog::accept();
 }
+
+void SCA_ConnectNetworkDriveDlg::SetAcceptText(const char* text) { m_accept->setText(QString::fromUtf8(text)); }

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class SCA_ConfigObj;
 class SPP_Config;
 class SPP_ConfigUser;
@@ -38,6 +39,10 @@ public:
     // Shows the "connect when the server starts" choice (the share list's
     // editor).
     void ShowAutoConnect(int show);
+    // The accept button's text ("Connect" unless told): a dialog that only
+    // adds or edits a row of a list says so.
+    void SetAcceptText(const char* text);
+    QPushButton* GetAcceptButton() const { return m_accept; }
 
     QLineEdit* GetRemoteEdit() const { return m_remote; }
     QLineEdit* GetLocalEdit() const { return m_local; }
@@ -56,4 +61,5 @@ private:
     QLineEdit* m_userName = nullptr;
     QLineEdit* m_password = nullptr;
     QCheckBox* m_autoConnect = nullptr;
+    QPushButton* m_accept = nullptr;
 };

@@ -8,6 +8,10 @@ SCA_DataLabelStats::SCA_DataLabelStats(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
+    // A side-bar tile can be narrower than its line: the line wraps at its
+    // blanks instead of losing both ends, and never widens the tile.
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, QColor("#506070"));
     setPalette(pal);

@@ -1,10 +1,13 @@
 #include "SCA_EntryDlg.h"
 
 #include "SCA_DialogButtons.h"
+#include "SCA_ToolButton.h"
 #include "SCA_GuiText.h"
 #include "SCA_Utf8Validator.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -18,7 +21,7 @@ SCA_EntryDlg::SCA_EntryDlg(QWidget* parent, const char* title, int flags) : QDia
     m_grid->setColumnStretch(1, 1);
     layout->addLayout(m_grid);
     layout->addStretch(1);
-    SCA_DialogButtons::Add(this, layout, "Ok", "Cancel");
+    m_ok = SCA_DialogButtons::Add(this, layout, "Ok", "Cancel").accept;
     setMinimumWidth(420);
 }
 
@@ -64,4 +67,16 @@ void SCA_EntryDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_edits.isEmpty())
         m_edits.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void SCA_EntryDlg::keyPressEvent(QKeyEvent* event)
+{
+    // The buttons are tool buttons, which a dialog never takes as its
+    // default: Return is passed to Ok here.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        m_ok->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QVector>
 
+class QAbstractButton;
 class QGridLayout;
 class QLineEdit;
 
@@ -30,9 +31,12 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Return and Enter press Ok, as a click would.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QGridLayout* m_grid;
+    QAbstractButton* m_ok = nullptr;
     QVector<QLineEdit*> m_edits;
     int m_flags;
 };

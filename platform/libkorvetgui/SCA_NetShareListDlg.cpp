@@ -104,10 +104,12 @@ SCA_NetShareInfo* SCA_NetShareListDlg::SelectedShare()
     return share;
 }
 
-int SCA_NetShareListDlg::EditInDialog(SCA_NetShareInfo* share, const char* title)
+int SCA_NetShareListDlg::EditInDialog(SCA_NetShareInfo* share, const char* title, const char* acceptText)
 {
     SCA_ConnectNetworkDriveDlg dlg(this, m_config, m_user);
     dlg.setWindowTitle(title);
+    // Only the list changes here; connecting is the list's own button.
+    dlg.SetAcceptText(acceptText);
     dlg.UpdateAvailableDiskLetters(m_letters);
     dlg.ShowAutoConnect(1);
     dlg.SetData(share->GetAssignDriveLetter() ? share->GetDriveLetter() : "", share->GetShareName(),
@@ -134,7 +136,7 @@ void SCA_NetShareListDlg::AddShare()
     if (!m_list)
         return;
     SCA_NetShareInfo draft("");
-    if (!EditInDialog(&draft, "Add Network Drive"))
+    if (!EditInDialog(&draft, "Add Network Drive", "Add"))
         return;
     if (m_list->IsShareExists(draft.GetShareName())) {
         SCA_Prompt::Information(this, "Message", "The specified network share already exists.");
@@ -154,7 +156,7 @@ void SCA_NetShareListDlg::EditShare()
     if (SCA_NetShareInfo* share = SelectedShare()) {
         SCA_NetShareInfo copy("");
         copy.SetContent(share);
-        if (EditInDialog(&copy, "Edit Network Drive")) {
+        if (EditInDialog(&copy, "Edit Network Drive", "Save")) {
             SCA_ULONG id = share->GetShareId();
             share->SetContent(&copy);
             share->SetShareId(id);

@@ -41,7 +41,7 @@ public slots:
 private:
     SCA_NetShareInfo* SelectedShare();
     // Edits share in the drive dialog; 1 when accepted.
-    int EditInDialog(SCA_NetShareInfo* share, const char* title);
+    int EditInDialog(SCA_NetShareInfo* share, const char* title, const char* acceptText);
 
     SPP_Config* m_config;
     SPP_ConfigUser* m_user;

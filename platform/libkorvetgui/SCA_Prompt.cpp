@@ -9,7 +9,9 @@ int SCA_Prompt::Box(QWidget* parent, QMessageBox::Icon icon, const QString& titl
     // File, report and command names come into these texts: drawn as
     // written, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::NoButton);
+    // A box that asks is answered by Return with its safe choice (No,
+    // Cancel): a reflex Return never deletes or overwrites anything.
+    box.setDefaultButton(escape);
     box.setEscapeButton(escape);
     int answer = box.exec();
     return answer == QMessageBox::NoButton ? static_cast<int>(escape) : answer;

@@ -16,7 +16,7 @@ public:
     // Information box with the single button Ok (title "Message" by the
     // callers' convention). Returns QMessageBox::Ok.
     static int Information(QWidget* parent, const QString& title, const QString& text);
-    // Warning box with Yes and No (and Yes to All when asked for), no
+    // Warning box with Yes and No (and Yes to All when asked for); No is the
     // default button. Returns the button pressed; closing counts as No.
     static int Question(QWidget* parent, const QString& title, const QString& text, bool yesToAll = false);
     // Warning box with the single button Ok.
@@ -32,8 +32,8 @@ public:
     // Several existing files to open; empty when the user cancelled.
     static QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter);
-    // Warning box with the given buttons and no default button; closing
-    // counts as escape. Returns the button pressed.
+    // Warning box with the given buttons; escape is the default button and
+    // what closing counts as. Returns the button pressed.
     static int WarningChoice(QWidget* parent, const QString& title, const QString& text,
                              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape);
 

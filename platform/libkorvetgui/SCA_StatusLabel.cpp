@@ -105,16 +105,25 @@ void SCA_StatusLabel::ShowStatus(SCA_ULONG code, const QString& text)
     m_code = code;
     m_text->setText(text);
     QPalette pal = m_text->palette();
-    pal.setColor(QPalette::WindowText, GetStatusColor(code));
+    pal.setColor(QPalette::WindowText, GetStatusColor(GetStatusLook()));
     m_text->setPalette(pal);
     UpdateIcon();
+}
+
+void SCA_StatusLabel::SetStatusLook(SCA_ULONG look)
+{
+    if (look == m_look)
+        return;
+    m_look = look;
+    m_iconSide = 0;
+    ShowStatus(m_code, m_text->text());
 }
 
 void SCA_StatusLabel::UpdateIcon()
 {
     // A 48-pixel banner shows the 32-pixel image; a thin bar a smaller one.
     int side = qBound(12, height() - 8, 32);
-    SCA_ULONG look = m_code < 8 ? m_code : 7;
+    SCA_ULONG look = GetStatusLook();
     if (side == m_iconSide && look == m_iconCode)
         return;
     m_iconSide = side;

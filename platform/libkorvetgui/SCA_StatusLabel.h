@@ -23,6 +23,13 @@ public:
     void SetBoldFont(int bold);
 
     SCA_ULONG GetStatusCode() const { return m_code; }
+    // The callers' codes keep their meaning, and some give 4 to normal
+    // states as well as to warnings (a search running, jobs active): such a
+    // caller names here the look its state is drawn with until the next
+    // call (SCA_NONE: the code's own look). It holds across new texts.
+    void SetStatusLook(SCA_ULONG look);
+    // The look on show: the one set, else the code's.
+    SCA_ULONG GetStatusLook() const { return m_look != SCA_NONE ? (m_look < 8 ? m_look : 7) : (m_code < 8 ? m_code : 7); }
     QString GetStatusText() const;
     QLabel* GetTextLabel() const { return m_text; }
 
@@ -40,6 +47,7 @@ private:
     QLabel* m_icon;
     QLabel* m_text;
     SCA_ULONG m_code = 7;
+    SCA_ULONG m_look = SCA_NONE;
     // The image on show, so a repeated status does not reload it.
     int m_iconSide = 0;
     SCA_ULONG m_iconCode = SCA_NONE;

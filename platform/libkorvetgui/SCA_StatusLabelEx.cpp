@@ -73,7 +73,7 @@ void SCA_StatusLabelEx::hideEvent(QHideEvent* event)
 
 void SCA_StatusLabelEx::DrawRing()
 {
-    QColor color = GetStatusColor(GetStatusCode());
+    QColor color = GetStatusColor(GetStatusLook());
     qreal ratio = devicePixelRatio();
     if (m_frames[0].isNull() || m_framesColor != color.rgba() || m_framesRatio != ratio ||
         m_framesAt != m_activity->geometry() || m_framesBanner != size())

@@ -1,16 +1,18 @@
 #include "SPP_MainWindow.h"
 
+#include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_ShellExecute.h"
 #include "SPP_ConfigUser.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -62,7 +64,10 @@ void SPP_MainWindow::BuildConsole()
     auto* layout = new QVBoxLayout(m_console);
     m_consoleText = new QPlainTextEdit(m_console);
     m_consoleText->setReadOnly(true);
-    m_consoleText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap at the window's width: one long report never pushes
+    // the others out of sight.
+    m_consoleText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_consoleText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // The console keeps the newest lines only; a flood of reports never
     // grows it without bound.
     m_consoleText->setMaximumBlockCount(5000);
@@ -131,13 +136,39 @@ int SPP_MainWindow::SaveGeometry()
     return 1;
 }
 
-QString SPP_MainWindow::GetHelpUrl(const char* page)
+QString SPP_MainWindow::FindHelpFile(const char* page)
 {
-    return QUrl::fromLocalFile(QString::fromUtf8(PELMR_DOC_DIR) + "/" + QString::fromUtf8(page)).toString();
+    for (const char* dir : {PELMR_DOC_DIR, PELMR_BUILD_DOC_DIR}) {
+        QFileInfo file(QDir(QString::fromUtf8(dir)), QString::fromUtf8(page));
+        if (file.isFile() && file.isReadable())
+            return file.absoluteFilePath();
+    }
+    return QString();
 }
 
-void SPP_MainWindow::ProductWebPage() { QDesktopServices::openUrl(QUrl(GetHelpUrl("README.md"))); }
+int SPP_MainWindow::OpenHelpPage(const char* page)
+{
+    QString path = FindHelpFile(page);
+    if (path.isEmpty()) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SPP_MainWindow::OpenHelpPage: %s is not installed in %s", page, PELMR_DOC_DIR);
+        SCA_Prompt::Warning(this, "Message",
+                            QString("Unable to open %1:\nthe file is not installed in %2.")
+                                .arg(QString::fromUtf8(page), QString::fromUtf8(PELMR_DOC_DIR)));
+        return 0;
+    }
+    SCA_ULONG error = 0;
+    if (SCA_ShellExecute(path.toStdString(), &error))
+        return 1;
+    QString reason = QString::fromLocal8Bit(std::strerror(static_cast<int>(error)));
+    SCA_REPORT(SCA_LEVEL_ERROR, "SPP_MainWindow::OpenHelpPage: cannot start xdg-open for %s (%s)",
+               path.toUtf8().constData(), reason.toLocal8Bit().constData());
+    SCA_Prompt::Warning(this, "Message",
+                        QString("Unable to open %1:\nxdg-open cannot be started (%2).").arg(path, reason));
+    return 0;
+}
 
-void SPP_MainWindow::ReleaseNotes() { QDesktopServices::openUrl(QUrl(GetHelpUrl("NEWS.md"))); }
+void SPP_MainWindow::ProductWebPage() { OpenHelpPage("README.md"); }
 
-void SPP_MainWindow::OnlineHelp() { QDesktopServices::openUrl(QUrl(GetHelpUrl("README.md"))); }
+void SPP_MainWindow::ReleaseNotes() { OpenHelpPage("NEWS.md"); }
+
+void SPP_MainWindow::OnlineHelp() { OpenHelpPage("README.md"); }

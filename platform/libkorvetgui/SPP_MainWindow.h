@@ -52,9 +52,13 @@ public:
     // configuration. 1, or 0 without one.
     int SaveGeometry();
 
-    // The web pages the help slots open (file URLs of the installed
-    // documentation).
-    static QString GetHelpUrl(const char* page);
+    // A page of the product's documentation (README.md, NEWS.md): the
+    // installed copy, else the one of the build tree the program was built
+    // in; empty when neither is there.
+    static QString FindHelpFile(const char* page);
+    // Opens the page with the desktop's handler; when it is missing or no
+    // handler starts, the user is told why. 1 when the handler started.
+    int OpenHelpPage(const char* page);
 
 public slots:
     void ViewMessageConsole();

@@ -22,6 +22,15 @@ int BitIndex(SCA_ULONG type)
     return i < static_cast<int>(SCA_SYSMON_COUNTER_TYPES) ? i : -1;
 }
 
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+// The report holds what the status poll sends: memory in megabytes and
+// transfer rates in megabytes per second; the system counts in bytes.
+double InReportUnits(int units, double value)
+{
+    return units == 1 || units == 2 ? value / kBytesPerMegabyte : value;
+}
+
 struct CounterName {
     const char* name;
     const char* icon;
@@ -560,15 +569,15 @@ int SCA_SystemMonitor::Sample()
         SCA_PerfMonCounter* p = pc->element;
         SCA_SystemMonitorCounter* c = p && p->IsValid() ? m_report.GetCounter(p->GetType()) : nullptr;
         if (c)
-            c->AddValue(p->GetValue(), now);
+            c->AddValue(InReportUnits(p->GetUnits(), p->GetValue()), now);
     }
     auto put = [&](SCA_ULONG type, double v) {
         if (SCA_SystemMonitorCounter* c = m_report.GetCounter(type))
             c->AddValue(v, now);
     };
     if (m_totalMemory) {
-        put(SCA_SYSMON_TOTAL_MEMORY, static_cast<double>(m_totalMemory));
-        put(SCA_SYSMON_USED_MEMORY, static_cast<double>(m_totalMemory - m_freeMemory));
+        put(SCA_SYSMON_TOTAL_MEMORY, static_cast<double>(m_totalMemory) / kBytesPerMegabyte);
+        put(SCA_SYSMON_USED_MEMORY, static_cast<double>(m_totalMemory - m_freeMemory) / kBytesPerMegabyte);
     }
     if (haveDisk && m_totalDiskSpace) {
         put(SCA_SYSMON_TOTAL_DISK_SPACE, static_cast<double>(m_totalDiskSpace));

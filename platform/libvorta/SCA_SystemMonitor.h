@@ -16,6 +16,11 @@
 // - "uptime": the time between two samples.
 // Disk space comes from statvfs of the monitored disk (the system disk).
 //
+// The report's counters hold the figures as the status poll sends them:
+// memory in megabytes (1,048,576 bytes), transfer rates in megabytes per
+// second, disk space in bytes. The performance counters and the monitor's
+// own memory and disk figures stay in bytes.
+//
 // Sampling reads each file into a fixed buffer and parses it in place:
 // nothing is allocated per sample. The first sample only primes the deltas.
 #pragma once

@@ -327,6 +327,7 @@ private slots:
     void NameChecks_data();
     void NameChecks();
     void DeleteStopsActiveCommandsFirst();
+    void ReturnNamesACommandAndNeverDeletesOne();
     void EditOfAPausedCommand_data();
     void EditOfAPausedCommand();
     void ExportStopsAtTheFirstMissingCommand();
@@ -347,6 +348,7 @@ private slots:
     void ProgressWindowClosesItselfOnlyWithDuplicates_data();
     void ProgressWindowClosesItselfOnlyWithDuplicates();
     void OneOffSearchIsSavedUnderADatedNameAndFollowed();
+    void OneOffSearchFindingNothingSaysSo();
     void AddedThroughTheDialogsAndStartedWithF9();
 
 private:
@@ -482,6 +484,41 @@ void ClientCommandOpsTest::DeleteStopsActiveCommandsFirst()
     QCOMPARE(FindCommand("Delete Paused"), SCA_NONE);
     QCOMPARE(FindCommand("Delete Idle"), SCA_NONE);
     QCOMPARE(ConsoleCount("Cannot delete command - Delete Paused"), 0);
+}
+
+// Return is Ok in the name dialog and the safe answer on the delete
+// question: a reflex Return renames, and never deletes.
+void ClientCommandOpsTest::ReturnNamesACommandAndNeverDeletesOne()
+{
+    QVERIFY(g_server->AddCommand("Keyed", {SmallTree("keyed")}) != SCA_NONE);
+    QVERIFY(SelectRows({"Keyed"}));
+    QAction* rename = nullptr;
+    for (QAction* a : g_window->findChildren<QAction*>())
+        if (a->text() == "Rename Command ...")
+            rename = a;
+    QVERIFY(rename);
+    {
+        ModalScript script({{"SCA_EntryDlg", [](QWidget* w) {
+                                 QLineEdit* edit = static_cast<SCA_EntryDlg*>(w)->GetEdit(0);
+                                 edit->selectAll();
+                                 QTest::keyClicks(edit, "Keyed Again");
+                                 QTest::keyClick(edit, Qt::Key_Return);
+                             },
+                             false}});
+        rename->trigger();
+        QVERIFY(script.Done());
+        QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    }
+    QVERIFY(FindCommand("Keyed Again") != SCA_NONE);
+    QCOMPARE(FindCommand("Keyed"), SCA_NONE);
+
+    QVERIFY(SelectRows({"Keyed Again"}));
+    ModalScript script({{"QMessageBox", gui_test::ModalAnswer::Return(), false}});
+    QVERIFY(ClickToolButton(g_window, "Delete"));
+    QVERIFY(script.Done());
+    QCOMPARE(script.Seen().value(0),
+             QString("QMessageBox|Warning|Are you sure you want to delete 1 selected command?"));
+    QVERIFY(FindCommand("Keyed Again") != SCA_NONE);
 }
 
 void ClientCommandOpsTest::EditOfAPausedCommand_data()
@@ -801,16 +838,18 @@ void ClientCommandOpsTest::ProgressWindowStates_data()
     QTest::addColumn<QString>("banner");
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("enabled");  // S start, P pause, T stop, V speed, E errors
-    QTest::newRow("0 failed") << 0 << "Duplicate Files Search Operation Failed" << 5 << "SE";
-    QTest::newRow("1 completed") << 1 << "Duplicate Files Search Successfully Completed" << 1 << "S";
-    QTest::newRow("10 idle") << 10 << "Press the 'Start' Button to Begin Search Operation" << 0 << "S";
-    QTest::newRow("11 running") << 11 << "Please Wait, Search Operation In Progress ..." << 4 << "PTV";
-    QTest::newRow("12 paused") << 12 << "Press the 'Start' Button to Resume Search Operation" << 4 << "STV";
-    QTest::newRow("14 pending") << 14 << "Duplicate Files Search Operation is Pending" << 4 << "S";
-    QTest::newRow("17 canceled") << 17 << "Duplicate Files Search Operation Canceled" << 4 << "SE";
-    QTest::newRow("22 with errors") << 22 << "Duplicate Files Search Completed With Errors" << 4 << "SE";
-    QTest::newRow("24 aborted") << 24 << "Duplicate Files Search Operation Aborted" << 5 << "S";
-    QTest::newRow("23 unknown") << 23 << "Invalid Task Status" << 5 << "S";
+    // The look drawn: the warning's (4) only where something went wrong.
+    QTest::addColumn<int>("look");
+    QTest::newRow("0 failed") << 0 << "Duplicate Files Search Operation Failed" << 5 << "SE" << 5;
+    QTest::newRow("1 completed") << 1 << "Duplicate Files Search Successfully Completed" << 1 << "S" << 1;
+    QTest::newRow("10 idle") << 10 << "Press the 'Start' Button to Begin Search Operation" << 0 << "S" << 0;
+    QTest::newRow("11 running") << 11 << "Please Wait, Search Operation In Progress ..." << 4 << "PTV" << 2;
+    QTest::newRow("12 paused") << 12 << "Press the 'Start' Button to Resume Search Operation" << 4 << "STV" << 3;
+    QTest::newRow("14 pending") << 14 << "Duplicate Files Search Operation is Pending" << 4 << "S" << 0;
+    QTest::newRow("17 canceled") << 17 << "Duplicate Files Search Operation Canceled" << 4 << "SE" << 4;
+    QTest::newRow("22 with errors") << 22 << "Duplicate Files Search Completed With Errors" << 4 << "SE" << 4;
+    QTest::newRow("24 aborted") << 24 << "Duplicate Files Search Operation Aborted" << 5 << "S" << 5;
+    QTest::newRow("23 unknown") << 23 << "Invalid Task Status" << 5 << "S" << 5;
 }
 
 void ClientCommandOpsTest::ProgressWindowStates()
@@ -819,6 +858,7 @@ void ClientCommandOpsTest::ProgressWindowStates()
     QFETCH(QString, banner);
     QFETCH(int, style);
     QFETCH(QString, enabled);
+    QFETCH(int, look);
     SCA_DupProcessDlg dialog(nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, "States");
     SCA_ConfigObj labels("StatusLabels"), values("StatusList");
     labels.AddField("32 Processed Files", "file_attr_16px.png", 0);
@@ -833,6 +873,7 @@ void ClientCommandOpsTest::ProgressWindowStates()
     QCOMPARE(dialog.GetBanner()->GetStatusText(), banner);
     QCOMPARE(dialog.GetBanner()->GetStatusCode(), static_cast<SCA_ULONG>(style));
     QCOMPARE(dialog.GetBanner()->IsActive(), status == 11);
+    QCOMPARE(dialog.GetBanner()->GetStatusLook(), static_cast<SCA_ULONG>(look));
     QString shown;
     if (dialog.GetStartButton()->isEnabled())
         shown += 'S';
@@ -1075,6 +1116,36 @@ void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()
     QCOMPARE(StatusEx(id).status, 1u);
     QCOMPARE(InputsOf(id), QStringList{QString::fromStdString(tree)});
     QCOMPARE(g_window->GetUpdateLock(), 0);
+}
+
+void ClientCommandOpsTest::OneOffSearchFindingNothingSaysSo()
+{
+    // Two directories: the one-off search before this one, named after its
+    // one directory and the second, may have been made this very second.
+    fs::path tree = TestDirs().sandbox() / "one_off_unique";
+    WriteFile(tree / "a" / "one.txt", "one\n");
+    WriteFile(tree / "b" / "two.txt", "two, longer\n");
+    Step search{"SCA_DupDlg", [tree](QWidget* w) {
+                    auto* d = static_cast<SCA_DupDlg*>(w);
+                    d->GetInputsWidget()->AddInput((tree / "a").c_str(), 0);
+                    d->GetInputsWidget()->AddInput((tree / "b").c_str(), 0);
+                    d->Accept();
+                },
+                false};
+    // The progress window stays open on a search without duplicates: it is
+    // closed once the search has ended.
+    Step progress{"SCA_DupProcessDlg", [](QWidget* w) {
+                      auto* d = static_cast<SCA_DupProcessDlg*>(w);
+                      (void)QTest::qWaitFor([d] { return d->GetLastStatus() == 1 || !d->isVisible(); }, 60000);
+                      if (d->isVisible())
+                          d->GetCloseButton()->click();
+                  },
+                  true};
+    ModalScript script({search, progress, Press(QMessageBox::Ok)});
+    QVERIFY(ClickToolButton(g_window, "Search"));
+    QVERIFY(script.Done());
+    QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
+    QCOMPARE(script.Seen().last(), QString("QMessageBox|Message|No duplicate files search results to display."));
 }
 
 void ClientCommandOpsTest::AddedThroughTheDialogsAndStartedWithF9()

@@ -3,14 +3,32 @@
 #include "ClientTestSupport.h"
 #include "SCA_ClientConnectDlg.h"
 #include "SCA_ClientUpdateLock.h"
+#include "SCA_DataLabelStats.h"
+#include "SCA_DiskStatusLabel.h"
 #include "SCA_DupCmdView.h"
+#include "SCA_MultiView.h"
+#include "SCA_MultiViewHeader.h"
+#include "SCA_MultiViewDisk.h"
+#include "SCA_MultiViewSystem.h"
+#include "SCA_SideBar.h"
+#include "SCA_SystemStatusLabel.h"
 #include "SCA_PelimorClient.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <QFontMetrics>
+#include <QMenu>
+#include <QToolButton>
+#include <QRegularExpression>
+
 #include <signal.h>
+
+#include <fstream>
+#include <sstream>
 
 using namespace client_test;
 
@@ -41,6 +59,49 @@ QString CommandStatus(SCA_PelimorCln* window, const QString& name)
     return QString();
 }
 
+// A field of /proc/meminfo in kB.
+double MemInfoKb(const std::string& field)
+{
+    std::ifstream in("/proc/meminfo");
+    std::string name;
+    double value = 0;
+    std::string unit;
+    while (in >> name >> value) {
+        std::getline(in, unit);
+        if (name == field + ":")
+            return value;
+    }
+    return -1;
+}
+
+// Sectors read and written by every device of /proc/diskstats, in MB.
+double DiskTrafficMb()
+{
+    std::ifstream in("/proc/diskstats");
+    std::string line;
+    double sectors = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string major, minor, name;
+        double v[7] = {};
+        fields >> major >> minor >> name;
+        for (double& x : v)
+            fields >> x;
+        sectors += v[2] + v[6];
+    }
+    return sectors * 512 / 1048576;
+}
+
+// The statistics line fits its label: wrapped within its width, no line
+// cut at the bottom.
+bool StatsLineFits(QLabel* label)
+{
+    QFontMetrics metrics(label->font());
+    QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::AlignCenter | Qt::TextWordWrap,
+                                        label->text());
+    return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
 }  // namespace
 
 class ClientConnectionTest : public QObject {
@@ -54,6 +115,7 @@ private slots:
     void UpdateLockHoldsPollsAndReconnects();
     void DebugLogArrivesInTheLogView();
     void StoppedServerNeverFreezesTheWindow();
+    void SystemFiguresAreThoseOfTheMachine();
     void MainPath();
 };
 
@@ -247,6 +309,7 @@ void ClientConnectionTest::StoppedServerNeverFreezesTheWindow()
     // A probe on the GUI thread: it runs inside the call helper's loop while
     // the poll hangs on the stopped server.
     int busyProbes = 0;
+    int busySigns = 0;
     bool swapped = false;
     QTimer probe;
     connect(&probe, &QTimer::timeout, [&] {
@@ -259,6 +322,9 @@ void ClientConnectionTest::StoppedServerNeverFreezesTheWindow()
             QTimer::singleShot(0, window.get(), &SCA_PelimorCln::ConnectToServer);
         }
         swapped = swapped || window->GetInterface() != connection;
+        // Clicks are not taken meanwhile: the busy cursor says so.
+        QCursor* cursor = QGuiApplication::overrideCursor();
+        busySigns += cursor && cursor->shape() == Qt::BusyCursor;
     });
     probe.start(20);
     QCOMPARE(kill(server.Pid(), SIGSTOP), 0);
@@ -266,10 +332,74 @@ void ClientConnectionTest::StoppedServerNeverFreezesTheWindow()
     QVERIFY(QTest::qWaitFor([&] { return !window->GetInterface(); }, 30000));
     probe.stop();
     QVERIFY2(busyProbes >= 20, qPrintable(QString::number(busyProbes)));
+    QVERIFY2(busySigns >= busyProbes / 2, qPrintable(QString("%1 of %2").arg(busySigns).arg(busyProbes)));
+    QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(!swapped);
     QCOMPARE(window->GetAutoReconnect(), 1);
     kill(server.Pid(), SIGCONT);
     QVERIFY(WaitConnected(window.get()));
+}
+
+// The system and transfer-rate panels show what the server's own system
+// monitor reads, in the units the panels print: free memory in MB near
+// /proc's MemAvailable, and a transfer rate no faster than the disks moved
+// meanwhile.
+void ClientConnectionTest::SystemFiguresAreThoseOfTheMachine()
+{
+    Server server("figures_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    auto window = StartWindow("figures_conf", server.Port());
+    QVERIFY(window);
+    // The layout with the side bar, on screen at the window's least size.
+    QVERIFY(window->InitLayout(0));
+    window->resize(window->minimumSize());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // The first two panels switched to the system figures and the transfer
+    // rate through their header menus.
+    auto* views = window->GetSideBar()->GetViews();
+    QVERIFY(views->Count() >= 2);
+    SCA_MultiView* panels[2] = {views->GetHead()->element, views->GetHead()->next->element};
+    const int kinds[2] = {3, 6};
+    for (int i = 0; i < 2; ++i)
+        for (QAction* a : panels[i]->GetHeader()->GetMenuButton()->menu()->actions())
+            if (a->data().toInt() == kinds[i])
+                a->trigger();
+    auto* system = qobject_cast<SCA_MultiViewSystem*>(panels[0]->GetBody());
+    auto* rate = qobject_cast<SCA_MultiViewDisk*>(panels[1]->GetBody());
+    QVERIFY(system && rate);
+    QVERIFY(WaitConnected(window.get()));
+    const double trafficBefore = DiskTrafficMb();
+    QElapsedTimer span;
+    span.start();
+
+    static const QRegularExpression memory("^Memory Usage: [0-9.]+ %   Free: ([0-9.]+) MB$");
+    QLabel* memoryLine = system->GetLabel()->GetStatsLabel();
+    QTRY_VERIFY_WITH_TIMEOUT(memory.match(memoryLine->text()).hasMatch(), 20000);
+    const double shownFree = memory.match(memoryLine->text()).captured(1).toDouble();
+    const double availableMb = MemInfoKb("MemAvailable") / 1024;
+    const double totalMb = MemInfoKb("MemTotal") / 1024;
+    QVERIFY(availableMb > 0 && totalMb > 0);
+    // Memory moves while others run: the same order of size, never more
+    // than the machine holds.
+    QVERIFY2(shownFree > availableMb / 2 && shownFree < availableMb * 2 && shownFree <= totalMb,
+             qPrintable(QString("shown %1 MB, /proc %2 MB").arg(shownFree).arg(availableMb)));
+
+    // A rate shown once the server's samples all lie after the first read.
+    static const QRegularExpression mbPerSec("^([0-9.]+) MB/Sec$");
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 3500 - span.elapsed())));
+    QTRY_VERIFY(mbPerSec.match(rate->GetLabel()->GetValueLabel()->text()).hasMatch());
+    const double shownRate = mbPerSec.match(rate->GetLabel()->GetValueLabel()->text()).captured(1).toDouble();
+    const double movedMb = DiskTrafficMb() - trafficBefore;
+    QVERIFY2(shownRate <= movedMb + 1.0,
+             qPrintable(QString("shown %1 MB/Sec, %2 MB moved in %3 ms").arg(shownRate).arg(movedMb).arg(span.elapsed())));
+
+    // Neither statistics line loses its ends in the side bar.
+    QVERIFY(memoryLine->isVisible());
+    QVERIFY2(StatsLineFits(memoryLine), qPrintable(memoryLine->text()));
+    QLabel* rateLine = rate->GetLabel()->GetStatsLabel();
+    QTRY_VERIFY(rateLine->text().startsWith("Read: "));
+    QVERIFY2(StatsLineFits(rateLine), qPrintable(rateLine->text()));
 }
 
 void ClientConnectionTest::MainPath()

@@ -41,6 +41,8 @@
 #include "UserConfigLists.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -221,6 +223,8 @@ private slots:
     void OptionsBringBackNothingTheServerDeleted();
     void ControlPortChangeAsksOkOrCancel_data();
     void ControlPortChangeAsksOkOrCancel();
+    void ServerOnItsOwnPortSurvivesOptionsAndRestore();
+    void ReturnOnTheRestoreWarningRestoresNothing();
     void UsersPageFollowsTheMask_data();
     void UsersPageFollowsTheMask();
 
@@ -677,13 +681,85 @@ void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
         }
     });
     window->AdvancedOptions();
-    QCOMPARE(question, QString("In order to apply the changed server control port, you need to restart the server."
-                               "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value."));
+    QCOMPARE(question,
+             QString("The server control port changes from %1 to %2.\n"
+                     "In order to apply the changed server control port, you need to restart the server. "
+                     "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value.\n"
+                     "This client goes on connecting to port %3 until you connect to another one.")
+                 .arg(oldPort)
+                 .arg(newPort)
+                 .arg(server.Port()));
     SPP_Config config2;
     auto after = ServerUser(server, &config2);
     QVERIFY(after);
     QCOMPARE(after->GetServerControlPort(), kept ? oldPort : newPort);
-    QCOMPARE(window->GetClientUserConfig()->GetConnectControlPort(), kept ? oldPort : newPort);
+    // The window stays with the server it is connected to.
+    QCOMPARE(window->GetClientUserConfig()->GetConnectControlPort(), SCA_USHORT(server.Port()));
+}
+
+// A server started on a port of its own (-control_port) is not on its
+// configuration's port: the options, a restore and the client's own restart
+// all leave the client connecting to where the server listens.
+void ClientResultsTest::ServerOnItsOwnPortSurvivesOptionsAndRestore()
+{
+    Server server("own-port");
+    QVERIFY(server.Started());
+    SPP_Config config;
+    auto stored = ServerUser(server, &config);
+    QVERIFY(stored);
+    QVERIFY(stored->GetServerControlPort() != server.Port());
+    auto window = WindowOn(server, "own-port");
+    QVERIFY(window);
+    {
+        ModalScript script([](QWidget* w) {
+            if (auto* options = qobject_cast<SPP_OptionsDlg*>(w))
+                options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            else
+                Press(w, QMessageBox::Ok);
+        });
+        QVERIFY(ClickToolButton(window.get(), "Options"));
+        QCOMPARE(script.Seen(), QStringList{"SPP_OptionsDlg"});
+    }
+    QCOMPARE(window->GetClientUserConfig()->GetConnectControlPort(), SCA_USHORT(server.Port()));
+
+    const fs::path file = SandboxFile("own-port-files", "server.bkx");
+    {
+        ModalScript script(ChooseThenOk(file));
+        window->BackupConfiguration();
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    server.DropClient();
+    {
+        ModalScript script(ChooseThenOk(file));
+        window->RestoreConfiguration();
+        QVERIFY2(script.Saw("Server configuration imported."), qPrintable(script.Seen().join(" | ")));
+    }
+    QVERIFY(WaitConnected(window.get(), 60000));
+
+    // Started again as the program starts: it finds the server by itself.
+    window.reset();
+    auto again = std::make_unique<SCA_PelimorCln>();
+    Args args({"-conf_name", "own-port"});
+    QVERIFY(again->ParseParams(args.argc(), args.argv()) && again->InitConfiguration());
+    QCOMPARE(again->GetClientUserConfig()->GetConnectControlPort(), SCA_USHORT(server.Port()));
+    QVERIFY(again->StartWindow(qApp));
+    QVERIFY(WaitConnected(again.get(), 30000));
+}
+
+// A reflex Return on the restore's warning restores nothing: no file is
+// asked for.
+void ClientResultsTest::ReturnOnTheRestoreWarningRestoresNothing()
+{
+    auto window = WindowOn(*m_server, "restore-return");
+    QVERIFY(window);
+    ModalScript script([](QWidget* w) {
+        if (qobject_cast<QMessageBox*>(w))
+            gui_test::ModalAnswer::Return()(w);
+        else
+            Reject(w);
+    });
+    window->RestoreConfiguration();
+    QCOMPARE(script.Seen(), QStringList{"The current server configuration will be lost.\nAre you sure you want to continue?"});
 }
 
 // Bit 1024 of the mask is the users page; the window chooses the mask by

@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QToolBar>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -181,6 +183,43 @@ inline bool WaitConnected(SCA_PelimorCln* window, int ms = 30000)
 }
 
 inline int CountOf(const QString& text, const QString& part) { return text.count(part); }
+
+// A click on the button: with the mouse where the button is on screen, else
+// the button's own click (a window a test never showed).
+inline void Click(QAbstractButton* button)
+{
+    if (button->isVisible())
+        QTest::mouseClick(button, Qt::LeftButton);
+    else
+        button->click();
+}
+
+// Clicks the button of a window or dialog whose text is text; false when
+// there is none.
+inline bool ClickButton(QWidget* window, const QString& text)
+{
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->text() == text && b->isEnabled()) {
+            Click(b);
+            return true;
+        }
+    return false;
+}
+
+// Clicks the main tool bar's button of that text, the tool bar shown.
+inline bool ClickToolButton(SCA_PelimorCln* window, const QString& text)
+{
+    window->GetToolBar()->setVisible(true);
+    for (QAction* a : window->GetToolBar()->actions())
+        if (a->text() == text) {
+            auto* button = qobject_cast<QAbstractButton*>(window->GetToolBar()->widgetForAction(a));
+            if (!button)
+                return false;
+            Click(button);
+            return true;
+        }
+    return false;
+}
 
 inline int RunClientTest(int argc, char** argv, QObject* test)
 {

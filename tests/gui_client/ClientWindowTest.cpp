@@ -2,6 +2,7 @@
 // panels over fixture status objects, the command rows, the log view and
 // reports from other threads.
 #include "ClientTestSupport.h"
+#include "ModalScript.h"
 #include "SCA_DataLabelEx.h"
 #include "SCA_DataLabelStats.h"
 #include "SCA_DebugLog.h"
@@ -20,7 +21,12 @@
 #include "SCA_SystemStatusLabel.h"
 #include "SCA_DiskStatusLabel.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QTemporaryDir>
 #include <QLayout>
 #include <QMenu>
 #include <QToolBar>
@@ -84,6 +90,8 @@ private slots:
     void ReportsFromFourThreadsReachTheConsole();
     void ServerTextsShowAsPlainText();
     void RowsShareTheIconOfTheirStatusOrLevel();
+    void CommandStatesHaveIconsOfTheirOwn();
+    void HelpOpensTheDocumentationOrSaysWhyNot();
 };
 
 void ClientWindowTest::Layouts_data()
@@ -312,7 +320,7 @@ void ClientWindowTest::StatusPanels()
     QVERIFY(bar->AddView(6, nullptr, &view));
     auto* rate = qobject_cast<SCA_MultiViewDisk*>(view->GetBody());
     QVERIFY(system && rate);
-    QCOMPARE(QString(rate->GetTitle()), QString("Disk Trahsfer Rate"));
+    QCOMPARE(QString(rate->GetTitle()), QString("Disk Transfer Rate"));
     bar->UpdateStatus(&status, nullptr);
     QVERIFY(bar->AddView(0, nullptr, &view));
     auto* process = qobject_cast<SCA_MultiViewStatus*>(view->GetBody());
@@ -663,6 +671,94 @@ void ClientWindowTest::RowsShareTheIconOfTheirStatusOrLevel()
     QVERIFY(!log.topLevelItem(0)->icon(0).isNull());
     QCOMPARE(log.topLevelItem(0)->icon(0).cacheKey(), log.topLevelItem(1)->icon(0).cacheKey());
     QVERIFY(log.topLevelItem(0)->icon(0).cacheKey() != log.topLevelItem(2)->icon(0).cacheKey());
+}
+
+// Each state a command can be in shows an image of its own: idle and
+// running are told apart at a glance.
+void ClientWindowTest::CommandStatesHaveIconsOfTheirOwn()
+{
+    auto window = Window("state_icons_conf");
+    QVERIFY(window);
+    SCA_ConfigObj list("StatusListObj");
+    // Idle, running, paused, pending, completed, with errors, failed.
+    FillStatusList(&list, "1:A:10,2:B:11,3:C:12,4:D:14,5:E:1,6:F:22,7:G:0");
+    window->FillCommandList(&list);
+    QTreeWidget* view = window->GetCommandView();
+    QCOMPARE(view->topLevelItemCount(), 7);
+    QList<QImage> images;
+    for (int i = 0; i < 7; ++i) {
+        QImage image = view->topLevelItem(i)->icon(0).pixmap(48, 48).toImage();
+        QVERIFY(!image.isNull());
+        for (int j = 0; j < images.size(); ++j)
+            QVERIFY2(image != images[j], qPrintable(QString("%1 looks like %2")
+                                                        .arg(view->topLevelItem(i)->text(4))
+                                                        .arg(view->topLevelItem(j)->text(4))));
+        images << image;
+    }
+}
+
+// F1, the tool bar's Help button and the Help menu's three entries open the
+// product's documentation with the desktop's handler; without a handler the
+// user is told why nothing opened.
+void ClientWindowTest::HelpOpensTheDocumentationOrSaysWhyNot()
+{
+    QTemporaryDir bin, empty;
+    const QString opened = QDir(bin.path()).filePath("opened");
+    {
+        QFile script(QDir(bin.path()).filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(opened).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    auto window = Window("help_conf");
+    QVERIFY(window);
+    // No window opens on the way: a message would mean a page not found.
+    QStringList messages;
+    {
+        ModalScript unexpected([&](QWidget* w) {
+            messages << w->windowTitle();
+            Reject(w);
+        });
+        QTest::keyClick(window->GetCommandView(), Qt::Key_F1);
+        QVERIFY(ClickToolButton(window.get(), "Help"));
+        for (const char* entry : {"View Product Web Page ...", "View Release Notes ...", "View Online Help ..."})
+            for (QAction* a : window->menuBar()->findChildren<QAction*>())
+                if (a->text() == entry)
+                    a->trigger();
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(", ")));
+    auto lines = [&] {
+        QFile file(opened);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    };
+    // The handlers run side by side: their lines come in any order.
+    QTRY_COMPARE(lines().size(), 5);
+    QStringList shown = lines();
+    shown.sort();
+    const QString readme = shown.value(4);
+    QVERIFY2(readme.endsWith("/README.md"), qPrintable(readme));
+    QCOMPARE(shown, (QStringList{QFileInfo(readme).dir().filePath("NEWS.md"), readme, readme, readme, readme}));
+    // What opens is the project's own text.
+    for (const QString& page : {readme, QFileInfo(readme).dir().filePath("NEWS.md")}) {
+        QFile file(page);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page));
+        QVERIFY(file.readLine().startsWith("# pelmr"));
+    }
+
+    qputenv("PATH", empty.path().toLocal8Bit());
+    QString told;
+    gui_test::ModalAnswer answer([&](QWidget* w) {
+        told = qobject_cast<QMessageBox*>(w)->text();
+        gui_test::ModalAnswer::Press(QMessageBox::Ok)(w);
+    });
+    QTest::keyClick(window->GetCommandView(), Qt::Key_F1);
+    qputenv("PATH", path);
+    QVERIFY(answer.Answered());
+    QCOMPARE(told, QString("Unable to open %1:\nxdg-open cannot be started (No such file or directory).").arg(readme));
 }
 
 PELMR_CLIENT_TEST_MAIN(ClientWindowTest)

@@ -13,7 +13,9 @@
 #include "SCA_SpaceMonDlg.h"
 #include "SCA_SpaceMonList.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -71,6 +73,7 @@ private slots:
     void AddViewAndEditReachTheServer();
     void CancelledEditorsSendNothing();
     void EntriesWithoutARowDoNothing();
+    void ReturnOnDeleteAllKeepsTheMonitors();
 
 private:
     SCA_MultiViewMonitors* m_body = nullptr;
@@ -205,6 +208,44 @@ void MonitorsPanelTest::EntriesWithoutARowDoNothing()
     QVERIFY(script.Seen().isEmpty());
     m_body->ViewMonitor();
     QCOMPARE(script.Seen(), QStringList{"SCA_SpaceMonChartDlg"});
+}
+
+// "Delete All Monitors" chosen from the list's menu with the keys, and a
+// reflex Return on its question: the monitors stay.
+void MonitorsPanelTest::ReturnOnDeleteAllKeepsTheMonitors()
+{
+    SCA_PelimorInterface* proto = m_server->Client();
+    QVERIFY(proto->DeleteAllSpaceMonitors());
+    SCA_SpaceMon mon(TestDirs().sandbox().string().c_str());
+    QVERIFY(proto->AddSpaceMonitor(&mon));
+    QTRY_COMPARE_WITH_TIMEOUT(m_body->GetList()->topLevelItemCount(), 1, 15000);
+    QString asked;
+    ModalScript script([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return Reject(w);
+        asked = box->text();
+        gui_test::ModalAnswer::Return()(w);
+    });
+    QTimer pick;
+    connect(&pick, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (a->text() == "Delete All Monitors") {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+    });
+    pick.start(20);
+    QWidget* viewport = m_body->GetList()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), viewport->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(viewport, &event);
+    pick.stop();
+    QCOMPARE(asked, QString("Are you sure you want to delete all monitors?"));
+    QCOMPARE(ServerMonitors(proto).size(), 1);
 }
 
 PELMR_CLIENT_TEST_MAIN(MonitorsPanelTest)

@@ -10,7 +10,9 @@
 #include "SCA_CheckBox.h"
 #include "SCA_ClientCall.h"
 #include "SCA_CommandSelectDlg.h"
+#include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_EntryDlg.h"
+#include "SCA_NetShareListDlg.h"
 #include "SCA_PeriodicJobDlg.h"
 #include "SCA_PeriodicJobs.h"
 #include "SCA_PeriodicJobsDlg.h"
@@ -26,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -268,6 +272,12 @@ private slots:
     void EditorTimeControls_data();
     void EditorTimeControls();
     void EditorNeedsACommandAndShowsMissingOnes();
+
+    void ScheduledJobShowsItsNextStart();
+    void ReturnAcceptsEachNameDialog_data();
+    void ReturnAcceptsEachNameDialog();
+    void ReturnOnTheMonitorsDeleteKeepsThem();
+    void AddNetworkDriveSaysItAdds();
 
     void JobMadeInTheEditorRunsItsCommand();
 
@@ -813,6 +823,8 @@ void ServerDialogsTest::JobBanner()
     dlg.ShowJobs(&jobs);
     QCOMPARE(dlg.GetBanner()->GetStatusCode(), static_cast<SCA_ULONG>(kind));
     QCOMPARE(dlg.GetBanner()->GetStatusText(), text);
+    // Active jobs are the normal state: drawn as done, not as a warning.
+    QCOMPARE(dlg.GetBanner()->GetStatusLook(), kind == 4 ? 1u : 3u);
     QStringList states;
     for (int e : enabled)
         states << (e ? "Active" : "Inactive");
@@ -1021,6 +1033,187 @@ void ServerDialogsTest::EditorNeedsACommandAndShowsMissingOnes()
     QCOMPARE(job.GetScheduledCommands()->Count(), 2u);
     dlg.Accept();
     QCOMPARE(dlg.result(), static_cast<int>(QDialog::Accepted));
+}
+
+// A weekly job three days ahead: the list the main window opens shows the
+// day and time the server will start it, and each refresh keeps it.
+void ServerDialogsTest::ScheduledJobShowsItsNextStart()
+{
+    QVERIFY(m_client->DeleteAllPeriodicJobs());
+    const QDate day = QDate::currentDate().addDays(3);
+    SCA_PeriodicJob job("Weekly");
+    job.SetEnabled(1);
+    job.SetTimeUnits(SCA_JOB_UNITS_WEEKS);
+    job.SetTimeValue(1);
+    job.SetDayOfWeek(static_cast<SCA_ULONG>(day.dayOfWeek() % 7 + 1));  // 1 Sunday ... 7 Saturday
+    job.SetTimeOfDay("10:30");
+    job.AddCommand(m_commandId);
+    QVERIFY(m_client->AddPeriodicJob("Weekly", &job));
+    const QString expected = "Next Start: " + day.toString("yyyy-MM-dd") + " 10:30";
+
+    auto window = StartWindow("jobs_next", m_server->Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    QStringList first, refreshed;
+    ModalScript script(60000);
+    script.Then(ModalScript::Is<SCA_PeriodicJobsDlg>(), [&](QWidget* w) {
+        auto* jobs = qobject_cast<SCA_PeriodicJobsDlg*>(w);
+        first = Column(jobs->GetList(), 3);
+        // The dialog refreshes once a second.
+        QTest::qWait(2500);
+        refreshed = Column(jobs->GetList(), 3);
+        jobs->reject();
+    });
+    QVERIFY(ClickToolButton(window.get(), "Jobs"));
+    QVERIFY(script.Done());
+    QCOMPARE(first, QStringList{expected});
+    QCOMPARE(refreshed, QStringList{expected});
+}
+
+// Each dialog that asks for a name takes Return as its Ok: the name typed,
+// Return pressed, and the next step of the work follows with that name.
+void ServerDialogsTest::ReturnAcceptsEachNameDialog_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("periodic job") << "job";
+    QTest::newRow("batch search command") << "batch";
+    QTest::newRow("server of a batch") << "server";
+    QTest::newRow("share of a batch server") << "share";
+}
+
+void ServerDialogsTest::ReturnAcceptsEachNameDialog()
+{
+    QFETCH(QString, what);
+    QVERIFY(m_client->DeleteAllPeriodicJobs());
+    const QString name = "Typed " + what;
+    // A dialog that Return left open is closed: the test fails, never hangs.
+    auto typeAndReturn = [name](QWidget* w) {
+        QLineEdit* edit = qobject_cast<SCA_EntryDlg*>(w)->GetEdit(0);
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (w->isVisible())
+            ModalScript::Reject()(w);
+    };
+    QString reached;
+    if (what == "job") {
+        SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client);
+        QCOMPARE(dlg.FillDialog(), 1);
+        dlg.show();
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_EntryDlg>(), typeAndReturn)
+            .Then(ModalScript::Is<SCA_PeriodicJobDlg>(), [&](QWidget* w) {
+                reached = w->windowTitle();
+                ModalScript::Reject()(w);
+            });
+        QVERIFY(ClickButton(&dlg, "Add"));
+        QVERIFY(script.Done());
+        QCOMPARE(reached, QString("Add Periodic Job"));
+        return;
+    }
+    if (what == "batch") {
+        SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+        QCOMPARE(dlg.UpdateCommandsView(), 1);
+        dlg.show();
+        ModalScript script;
+        script.Then(ModalScript::Is<SCA_EntryDlg>(), typeAndReturn)
+            .Then(ModalScript::Is<SCA_BatchCommandDlg>(), [&](QWidget* w) {
+                reached = w->windowTitle();
+                ModalScript::Reject()(w);
+            });
+        QVERIFY(ClickButton(&dlg, "Add"));
+        QVERIFY(script.Done());
+        QCOMPARE(reached, QString("Add Batch Search Command"));
+        return;
+    }
+    // Servers and shares are named inside the batch command's editor.
+    SCA_BatchCommand batch("Editor");
+    SCA_List<SCA_ULONG> commands;
+    QVERIFY(m_client->GetCommandInfoList(&commands));
+    SCA_BatchCommandDlg editor(nullptr, nullptr, nullptr, &commands, &batch, "Edit", ":/images/pelmr_16px.png");
+    QVERIFY(editor.FillDialog());
+    editor.show();
+    {
+        ModalScript script;
+        script.Then(ModalScript::Titled("Add Server"), [&](QWidget* w) {
+            QLineEdit* edit = qobject_cast<SCA_EntryDlg*>(w)->GetEdit(0);
+            QTest::keyClicks(edit, what == "server" ? name : QString("host"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (w->isVisible())
+                ModalScript::Reject()(w);
+        });
+        QVERIFY(ClickButton(&editor, "Add Server ..."));
+        QVERIFY(script.Done());
+    }
+    QTreeWidget* servers = editor.GetServerList();
+    QCOMPARE(servers->topLevelItemCount(), 1);
+    if (what == "server") {
+        QCOMPARE(servers->topLevelItem(0)->text(0), name);
+        return;
+    }
+    servers->setCurrentItem(servers->topLevelItem(0));
+    ModalScript script;
+    script.Then(ModalScript::Titled("Add Share"), typeAndReturn);
+    QVERIFY(ClickButton(&editor, "Add Share ..."));
+    QVERIFY(script.Done());
+    QCOMPARE(servers->topLevelItem(0)->childCount(), 1);
+    QCOMPARE(servers->topLevelItem(0)->child(0)->text(0), name);
+}
+
+// A reflex Return on the delete question keeps the monitors.
+void ServerDialogsTest::ReturnOnTheMonitorsDeleteKeepsThem()
+{
+    QVERIFY(m_client->DeleteAllSpaceMonitors());
+    QVERIFY(AddServerMonitor(m_client, m_tree, 1) != SCA_NONE);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", m_client, "host");
+    QCOMPARE(dlg.FillDialog(), 1);
+    dlg.show();
+    SelectAll(dlg.GetList());
+    ModalScript script;
+    QString asked;
+    script.Then(ModalScript::Titled("Warning"), [&](QWidget* w) {
+        asked = qobject_cast<QMessageBox*>(w)->text();
+        gui_test::ModalAnswer::Return()(w);
+    });
+    QVERIFY(ClickButton(&dlg, "Delete"));
+    QVERIFY(script.Done());
+    QCOMPARE(asked, QString("Are you sure you want to delete selected monitors?"));
+    QCOMPARE(ServerMonitors(m_client).size(), 1);
+}
+
+// The drive list's "Add ..." opens an editor whose button says what it
+// does: it adds a row, it connects nothing.
+void ServerDialogsTest::AddNetworkDriveSaysItAdds()
+{
+    auto window = StartWindow("drives_add", m_server->Port());
+    QVERIFY(window);
+    QVERIFY(WaitConnected(window.get()));
+    QString acceptText;
+    QStringList rows;
+    ModalScript script(60000);
+    script.Then(ModalScript::Is<SCA_NetShareListDlg>(), [](QWidget* w) {
+              QTimer::singleShot(0, w, [w] { ClickButton(w, "Add ..."); });
+          })
+        .Then(ModalScript::Titled("Add Network Drive"), [&](QWidget* w) {
+            auto* editor = qobject_cast<SCA_ConnectNetworkDriveDlg*>(w);
+            acceptText = editor->GetAcceptButton()->text();
+            editor->GetRemoteEdit()->setText("//fileserver/projects");
+            QTest::mouseClick(editor->GetAcceptButton(), Qt::LeftButton);
+        })
+        .Then(
+            [](QWidget* w) {
+                auto* list = qobject_cast<SCA_NetShareListDlg*>(w);
+                return list && list->GetView()->topLevelItemCount() > 0;
+            },
+            [&](QWidget* w) {
+                rows = Column(qobject_cast<SCA_NetShareListDlg*>(w)->GetView(), 0);
+                ModalScript::Reject()(w);
+            });
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (a->text() == "Manage Network Drives ...")
+            a->trigger();
+    QVERIFY(script.Done());
+    QCOMPARE(acceptText, QString("Add"));
+    QCOMPARE(rows, QStringList{"//fileserver/projects"});
 }
 
 // ---- The main path.

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 using pelmr_test::ReportCatcher;
 using pelmr_test::Sandbox;
@@ -88,6 +89,30 @@ TEST_F(RecordStoreTest, PeriodicJobsKeepSettingsCommandsIdsAndNextId)
     ASSERT_TRUE(copy.SetContent(got));
     EXPECT_TRUE(copy.IsCommandScheduled(3));
     EXPECT_EQ(copy.GetDayOfWeek(), 5u);
+}
+
+// The next start is the server's run-time state: the form a client gets
+// carries it to the client's copy, the saved form leaves it out so that a
+// restart works it out again.
+TEST_F(RecordStoreTest, PeriodicJobNextStartGoesToClientsNotToTheFile)
+{
+    SCA_PeriodicJob job("Weekly");
+    job.SetEnabled(1);
+    job.SetTimeUnits(SCA_JOB_UNITS_HOURS);
+    job.SetTimeValue(2);
+    ASSERT_TRUE(job.Reset(1'800'000'000));
+    ASSERT_EQ(job.GetNextStart(), 1'800'007'200);
+    for (SCA_ULONG form : {SPP_SECRET_PLACEHOLDER, SPP_SECRET_SEALED}) {
+        SCA_ConfigObj obj("PeriodicJob");
+        ASSERT_TRUE(job.Serialize(&obj, form));
+        SCA_PeriodicJob read("Weekly");
+        ASSERT_TRUE(read.Deserialize(&obj));
+        const bool sent = form == SPP_SECRET_PLACEHOLDER;
+        EXPECT_EQ(read.GetNextStart(), sent ? 1'800'007'200 : 0) << "form " << form;
+        char status[260];
+        ASSERT_TRUE(read.BuildStatusString(status, sizeof(status)));
+        EXPECT_EQ(std::string(status).rfind(sent ? "Next Start: " : "Not Scheduled", 0), 0u) << status;
+    }
 }
 
 TEST_F(RecordStoreTest, NetworkSharesRoundTripAndTheirPasswordIsNotInTheFile)

@@ -91,6 +91,45 @@ private slots:
         QCOMPARE(QString::fromUtf8(buffer), QString::fromUtf8("ééa"));
     }
 
+    // The name dialogs (commands, jobs, batches, servers, shares) are entry
+    // dialogs: Return or Enter in the entry presses Ok, and a required
+    // entry left empty still keeps the dialog open.
+    void ReturnPressesOk_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Return") << 0 << "Nightly" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("keypad Enter") << 0 << "Nightly" << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("required and empty") << 1 << "" << int(Qt::Key_Return) << int(QDialog::Rejected);
+    }
+
+    void ReturnPressesOk()
+    {
+        QFETCH(int, flags);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        SCA_EntryDlg entry(nullptr, "Add Periodic Job", flags);
+        QVERIFY(entry.AddEntry("Job Name:", "", 64));
+        bool openAfterKey = false;
+        gui_test::ModalAnswer answer([&](QWidget* w) {
+            QLineEdit* edit = entry.GetEdit(0);
+            Type(edit, typed);
+            QTest::keyClick(edit, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            openAfterKey = w->isVisible();
+            if (openAfterKey)
+                qobject_cast<QDialog*>(w)->reject();
+        });
+        QCOMPARE(entry.exec(), result);
+        QVERIFY(answer.Answered());
+        QCOMPARE(openAfterKey, result == QDialog::Rejected);
+        char name[64] = {};
+        QCOMPARE(entry.GetData(0, name, sizeof(name)), 1);
+        QCOMPARE(QString::fromUtf8(name), typed);
+    }
+
     void UnknownEntryIndexAndEmptyInputGiveZero()
     {
         SCA_EntryDlg entry(nullptr, "Entry", 0);

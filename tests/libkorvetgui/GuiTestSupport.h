@@ -64,6 +64,15 @@ public:
                 d->reject();
         };
     }
+    // Return pressed where the window's keyboard focus is, as a user
+    // presses it without first choosing a button.
+    static Action Return()
+    {
+        return [](QWidget* w) {
+            QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+            QTest::keyClick(target, Qt::Key_Return);
+        };
+    }
 
 private:
     void Poll()

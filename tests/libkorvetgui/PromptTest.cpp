@@ -59,6 +59,44 @@ private slots:
         QCOMPARE(shown, Qt::PlainText);
     }
 
+    // Return answers a box that asks with its safe choice, so a reflex
+    // Return never deletes or overwrites anything.
+    void ReturnAnswersTheSafeChoice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("question: No") << 0 << int(QMessageBox::No);
+        QTest::newRow("question with Yes to All: No") << 1 << int(QMessageBox::No);
+        QTest::newRow("Ok or Cancel: Cancel") << 2 << int(QMessageBox::Cancel);
+        QTest::newRow("Yes, No or Cancel: Cancel") << 3 << int(QMessageBox::Cancel);
+        QTest::newRow("information: Ok") << 4 << int(QMessageBox::Ok);
+    }
+
+    void ReturnAnswersTheSafeChoice()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, answer);
+        gui_test::ModalAnswer box(gui_test::ModalAnswer::Return());
+        const QString text = "Are you sure you want to delete the selected reports?";
+        int pressed = 0;
+        switch (kind) {
+        case 0: pressed = SCA_Prompt::Question(nullptr, "Warning", text); break;
+        case 1: pressed = SCA_Prompt::Question(nullptr, "Warning", text, true); break;
+        case 2:
+            pressed = SCA_Prompt::WarningChoice(nullptr, "Warning", text, QMessageBox::Ok | QMessageBox::Cancel,
+                                                QMessageBox::Cancel);
+            break;
+        case 3:
+            pressed = SCA_Prompt::WarningChoice(nullptr, "Warning", text,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                QMessageBox::Cancel);
+            break;
+        default: pressed = SCA_Prompt::Information(nullptr, "Message", text); break;
+        }
+        QVERIFY(box.Answered());
+        QCOMPARE(pressed, answer);
+    }
+
     void AMissingFileNamedWithMarkupIsNamedAsWritten()
     {
         QTemporaryDir dir;

@@ -76,7 +76,7 @@ TEST_F(SystemMonitorTest, TwoSamplesGiveExactFigures)
     EXPECT_EQ(rep->GetCpuUsageCounter()->GetTotalValues(), 0u);
     EXPECT_DOUBLE_EQ(rep->GetCpuUsage(), 0.0);
     EXPECT_DOUBLE_EQ(rep->GetMemoryUsage(), 75.0);
-    EXPECT_DOUBLE_EQ(rep->GetFreeMemory(), 2000000.0 * 1024);
+    EXPECT_DOUBLE_EQ(rep->GetFreeMemory(), 2000000.0 / 1024);  // megabytes
     EXPECT_EQ(mon.GetTotalMemory(), 8000000ull * 1024);
     EXPECT_EQ(mon.GetMemoryUsage(), 75u);
 
@@ -88,14 +88,17 @@ TEST_F(SystemMonitorTest, TwoSamplesGiveExactFigures)
         EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_USER_CPU_USAGE)->GetLastValue(), 30.0);
         EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_KERNEL_CPU_USAGE)->GetLastValue(), 20.0);
         EXPECT_DOUBLE_EQ(rep->GetMemoryUsage(), 50.0);
-        EXPECT_DOUBLE_EQ(rep->GetFreeMemory(), 4000000.0 * 1024);
+        EXPECT_DOUBLE_EQ(rep->GetFreeMemory(), 4000000.0 / 1024);
         // Two whole disks: busy time is averaged over both.
         EXPECT_DOUBLE_EQ(rep->GetDiskActivity(), 25.0);
         EXPECT_DOUBLE_EQ(rep->GetDiskReadActivity(), 10.0);
         EXPECT_DOUBLE_EQ(rep->GetDiskWriteActivity(), 5.0);
-        EXPECT_DOUBLE_EQ(rep->GetDiskReadRate(), 4000.0 * 512 / 2);
-        EXPECT_DOUBLE_EQ(rep->GetDiskWriteRate(), 2000.0 * 512 / 2);
-        EXPECT_DOUBLE_EQ(rep->GetDiskRate(), 6000.0 * 512 / 2);
+        // Megabytes per second.
+        EXPECT_DOUBLE_EQ(rep->GetDiskReadRate(), 4000.0 * 512 / 2 / 1048576);
+        EXPECT_DOUBLE_EQ(rep->GetDiskWriteRate(), 2000.0 * 512 / 2 / 1048576);
+        EXPECT_DOUBLE_EQ(rep->GetDiskRate(), 6000.0 * 512 / 2 / 1048576);
+        EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_TOTAL_MEMORY)->GetLastValue(), 8000000.0 / 1024);
+        EXPECT_DOUBLE_EQ(rep->GetCounter(SCA_SYSMON_USED_MEMORY)->GetLastValue(), 4000000.0 / 1024);
         EXPECT_DOUBLE_EQ(rep->GetDiskReadIops(), 100.0);
         EXPECT_DOUBLE_EQ(rep->GetDiskWriteIops(), 50.0);
         EXPECT_DOUBLE_EQ(rep->GetDiskIops(), 150.0);

@@ -3,6 +3,7 @@
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -256,6 +257,12 @@ int SCA_PeriodicJob::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
     for (auto* it = m_commands.GetHead(); it; it = it->next)
         if (!cmds->AddField("CommandId", it->element))
             return 0;
+    // The next start is the server's run-time state: the lists a client
+    // shows carry it; the saved configuration does not, so that a restart
+    // works it out again from the schedule.
+    if (secretForm != SPP_SECRET_SEALED && m_nextStart > 0 &&
+        !obj->AddField("NextStart", static_cast<SCA_UINT64>(m_nextStart)))
+        return 0;
     return 1;
 }
 
@@ -263,6 +270,9 @@ int SCA_PeriodicJob::Deserialize(SCA_ConfigObj* obj)
 {
     if (!spp_read_fields(this, obj, "SCA_PeriodicJob::Deserialize"))
         return 0;
+    SCA_UINT64 nextStart = 0;
+    if (obj->GetField("NextStart", &nextStart))
+        m_nextStart = nextStart <= static_cast<SCA_UINT64>(INT64_MAX) ? static_cast<SCA_INT64>(nextStart) : 0;
     SCA_ConfigObj* cmds = nullptr;
     if (obj->GetField("Commands", &cmds)) {
         m_commands.Clear();

@@ -62,6 +62,7 @@ public:
     int IsReady() const;
     // Next start as seconds since 1970 (0: none).
     SCA_INT64 GetNextStart() const { return m_nextStart; }
+    void SetNextStart(SCA_INT64 v) { m_nextStart = v; }
     // The job's state for lists: "Disabled", "Running", "Next Start: ..." or
     // "Not Scheduled".
     int BuildStatusString(char* buffer, SCA_ULONG size) const;

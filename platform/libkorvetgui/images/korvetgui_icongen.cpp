@@ -121,8 +121,31 @@ void Badge(QPainter& p, double s, const QString& stem)
     }
 }
 
-void Glyph(QPainter& p, double s, const QString& stem)
+// Names whose words do not tell what they show, and the name whose glyph
+// they take. The command states stay apart: idle a grey dot, running the
+// turning arrows.
+QString GlyphStem(const QString& stem)
 {
+    static const struct {
+        const char* name;
+        const char* glyph;
+    } kAliases[] = {
+        {"dup_command", "idle"}, {"dup_task", "process"}, {"gar", "process"},
+        {"gau", "move_up"},      {"tolvane", "details"},
+    };
+    for (const auto& a : kAliases)
+        if (stem == QLatin1String(a.name))
+            return QString::fromLatin1(a.glyph);
+    return stem;
+}
+
+// Set when a name matched no glyph: the image list then fails the build
+// rather than ship a placeholder.
+bool g_noGlyph = false;
+
+void Glyph(QPainter& p, double s, const QString& named)
+{
+    const QString stem = GlyphStem(named);
     QColor c = Tint(stem);
     QPen line(c, s / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     auto circle = [&](QColor fill) {
@@ -460,18 +483,7 @@ void Glyph(QPainter& p, double s, const QString& stem)
                                        << QPointF(0.52 * s, 0.68 * s));
         }
     } else {
-        // The product's own and the remaining images: a rounded tile with
-        // the first letter of the name.
-        p.setBrush(c);
-        p.setPen(QPen(c.darker(140), s / 16));
-        p.drawRoundedRect(QRectF(0.06 * s, 0.06 * s, 0.88 * s, 0.88 * s), s / 6, s / 6);
-        QFont f("DejaVu Sans");
-        f.setBold(true);
-        f.setPixelSize(qMax(8, int(s * 0.62)));
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, stem.left(1).toUpper());
-        Badge(p, s, stem);
+        g_noGlyph = true;
     }
 }
 
@@ -514,6 +526,10 @@ int main(int argc, char** argv)
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             Glyph(p, px, stem);
+        }
+        if (g_noGlyph) {
+            std::fprintf(stderr, "korvetgui_icongen: no glyph for %s\n", qPrintable(name));
+            return 1;
         }
         if (!image.save(out.filePath(name), "PNG")) {
             std::fprintf(stderr, "korvetgui_icongen: cannot write %s\n", qPrintable(out.filePath(name)));

@@ -9,6 +9,8 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DupProcessDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_Prompt.h"
 #include "SCA_DupReportsDlg.h"
 #include "SCA_ListDlg.h"
 #include "SCA_MultiView.h"
@@ -55,6 +57,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -82,6 +85,22 @@ void Save(QWidget* widget, const QString& name)
         std::fprintf(stderr, "pelmrc_gallery: cannot save %s\n", qPrintable(path));
         ++g_failures;
     }
+}
+
+// Saves the modal window that open() shows, then closes it.
+void SaveModal(const QString& name, const std::function<void()>& open)
+{
+    QTimer::singleShot(300, [name] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            Save(modal, name);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        } else {
+            std::fprintf(stderr, "pelmrc_gallery: no window for %s\n", qPrintable(name));
+            ++g_failures;
+        }
+    });
+    open();
 }
 
 void AddCommand(SCA_ConfigObj* list, SCA_ULONG id, const char* name, SCA_ULONG status, SCA_ULONG dupFiles)
@@ -306,6 +325,21 @@ int main(int argc, char** argv)
             Save(&window, QString("SCA_PelimorCln_layout%1").arg(layout));
         }
         window.InitLayout(0);
+        // The main window with its commands in one state each time.
+        const struct {
+            SCA_ULONG status;
+            const char* name;
+        } states[] = {{10, "idle"}, {11, "running"}, {1, "completed"}, {22, "errors"}};
+        for (const auto& state : states) {
+            SCA_ConfigObj same("StatusListObj");
+            const bool found = state.status == 1 || state.status == 22;
+            AddCommand(&same, 1, "Photos", state.status, found ? 1284 : 0);
+            AddCommand(&same, 2, "Music Library", state.status, found ? 36 : 0);
+            AddCommand(&same, 3, "Projects Share", state.status, found ? 1 : 0);
+            window.FillCommandList(&same);
+            Save(&window, QString("SCA_PelimorCln_%1").arg(state.name));
+        }
+        window.FillCommandList(&commands);
         // Every panel kind, fed the same status.
         SCA_SideBar* bar = window.GetSideBar();
         for (SCA_ULONG kind = 0; kind < 9; ++kind) {
@@ -371,6 +405,10 @@ int main(int argc, char** argv)
         summary.UpdateDialog(1);
         Save(&summary, "SCA_SummaryReportDlg");
         summary.hide();
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - 42 (ERR:110): the "
+                                    "connection to fileserver.example.org timed out while the report of "
+                                    "'Projects Share' was read; the search itself is kept on the server");
+        SCA_REPORT(SCA_LEVEL_INFO, "Product configuration saved.");
         window.ViewMessageConsole();
         window.GetConsole()->resize(720, 240);
         Save(window.GetConsole(), "MessageConsole");
@@ -477,6 +515,14 @@ int main(int argc, char** argv)
             drive.SetData("/mnt/docs", "//FILESERVER/docs", "backup", "secret", 0);
             Save(&drive, "SCA_ConnectNetworkDriveDlg");
             drive.hide();
+            // As the drive list's "Add ..." opens it: it only adds a row.
+            SCA_ConnectNetworkDriveDlg addDrive(&window, nullptr, nullptr);
+            addDrive.setWindowTitle("Add Network Drive");
+            addDrive.SetAcceptText("Add");
+            addDrive.ShowAutoConnect(1);
+            addDrive.SetData("", "//FILESERVER/projects", "", "", 1);
+            Save(&addDrive, "SCA_ConnectNetworkDriveDlg_add");
+            addDrive.hide();
             SCA_NetShareList driveList;
             SCA_NetShareInfo* info = nullptr;
             driveList.AddShare("//FILESERVER/docs", &info);
@@ -564,6 +610,28 @@ int main(int argc, char** argv)
             w->hide();
         });
         SaveAnalysisWindows(&window);
+
+        // The name dialog and the questions a Return answers safely.
+        SaveModal("SCA_EntryDlg_name", [&] {
+            SCA_EntryDlg entry(&window, "Rename Command", 0);
+            entry.AddEntry("Command Name:", "Photos", 130);
+            entry.exec();
+        });
+        SaveModal("QMessageBox_delete_commands", [&] {
+            SCA_Prompt::WarningChoice(&window, "Warning", "Are you sure you want to delete 2 selected commands?",
+                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        });
+        SaveModal("QMessageBox_delete_question", [&] {
+            SCA_Prompt::Question(&window, "Warning", "Are you sure you want to delete selected monitors?");
+        });
+        // Help with no handler to open its page: the user is told why.
+        {
+            QTemporaryDir noHandler;
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", noHandler.path().toLocal8Bit());
+            SaveModal("QMessageBox_help_not_opened", [&] { window.OnlineHelp(); });
+            qputenv("PATH", path);
+        }
     }
     return g_failures ? 1 : 0;
 }
