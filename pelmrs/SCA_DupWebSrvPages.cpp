@@ -119,6 +119,7 @@ int SCA_DupWebSrv::InitWebCommands()
         {"set_oem_info", &SCA_DupWebSrv::SetOemInfo, 1},
         {"wtask", &SCA_DupWebSrv::ShowWebTask, 1},
         {"wtask_status", &SCA_DupWebSrv::GetWebTaskStatus, 0},
+        {"message", &SCA_DupWebSrv::ShowMessage, 1},
         // Ends the session of the request; checks the session itself so that
         // a stale cookie still leads back to the root page.
         {"logout", &SCA_DupWebSrv::Logout, 0},
