@@ -178,7 +178,7 @@ try {
     step('the results view of the large report');
     await visit(`view_report?rid=${opt.big}&rm=0`);
     const bars = await page.locator('div.pbar').evaluateAll((nodes) => nodes.map((n) => n.getBoundingClientRect().height));
-    expect(bars.length > 0 && bars.every((h) => h > 0), `disk-space bars of heights ${bars.join(',')}`);
+    expect(bars.length > 0 && bars.every((h) => h > 0), `${bars.filter((h) => !(h > 0)).length} of ${bars.length} disk-space bars have no height`);
     for (const value of ['Set Filter', 'Select Actions', 'Execute Actions', 'Save Report']) {
         const box = await page.locator(`input[value="${value}"]`).boundingBox();
         expect(box && box.y >= 0 && box.y + box.height <= height, `"${value}" is not in view: ${JSON.stringify(box)}`);
