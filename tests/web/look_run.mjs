@@ -93,6 +93,25 @@ const pageLinks = () => page.evaluate(() => {
     return out.filter((href) => href.startsWith(location.origin + '/') && !/token=|logout|\/resources\/|\/reports\//.test(href));
 });
 
+// Each heading of the list's heading table starts where its column starts
+// and is as wide.
+const expectHeadingsOverColumns = async (list) => {
+    const columns = await page.evaluate((name) => {
+        const heads = [...document.querySelectorAll(`table.${name}_header th`)];
+        const row = document.querySelector(`table.${name} tr`);
+        const cells = row ? [...row.cells] : [];
+        return { heads: heads.map((h) => [h.getBoundingClientRect().left, h.getBoundingClientRect().width]),
+                 cells: cells.map((c) => [c.getBoundingClientRect().left, c.getBoundingClientRect().width]) };
+    }, list);
+    expect(columns.heads.length === columns.cells.length && columns.heads.length > 0,
+           `${list}: ${columns.heads.length} headings over ${columns.cells.length} columns`);
+    columns.heads.forEach(([left, w], i) => {
+        const [cl, cw] = columns.cells[i];
+        expect(Math.abs(left - cl) < 2 && Math.abs(w - cw) < 2,
+               `${list}: heading ${i + 1} at ${left}+${w}, its column at ${cl}+${cw}`);
+    });
+};
+
 try {
     step('login');
     await page.goto(at('login'));
@@ -175,6 +194,10 @@ try {
     expect(table && Math.abs(table.x + table.width / 2 - width / 2) < 10, `the form is not centred: ${JSON.stringify(table)}`);
     await shot('duplicates_directories');
 
+    step('the report list: headings over their columns');
+    await visit('view_reports');
+    await expectHeadingsOverColumns('reports');
+
     step('the results view of the large report');
     await visit(`view_report?rid=${opt.big}&rm=0`);
     const bars = await page.locator('div.pbar').evaluateAll((nodes) => nodes.map((n) => n.getBoundingClientRect().height));
@@ -183,21 +206,7 @@ try {
         const box = await page.locator(`input[value="${value}"]`).boundingBox();
         expect(box && box.y >= 0 && box.y + box.height <= height, `"${value}" is not in view: ${JSON.stringify(box)}`);
     }
-    // Each heading starts where its column starts and is as wide.
-    const columns = await page.evaluate(() => {
-        const heads = [...document.querySelectorAll('table.dup_sets_header th, .dup_sets_header th')];
-        const row = document.querySelector('table.dup_sets tr');
-        const cells = row ? [...row.cells] : [];
-        return { heads: heads.map((h) => [h.getBoundingClientRect().left, h.getBoundingClientRect().width]),
-                 cells: cells.map((c) => [c.getBoundingClientRect().left, c.getBoundingClientRect().width]) };
-    });
-    expect(columns.heads.length === columns.cells.length && columns.heads.length > 0,
-           `${columns.heads.length} headings over ${columns.cells.length} columns`);
-    columns.heads.forEach(([left, w], i) => {
-        const [cl, cw] = columns.cells[i];
-        expect(Math.abs(left - cl) < 2 && Math.abs(w - cw) < 2,
-               `heading ${i + 1} at ${left}+${w}, its column at ${cl}+${cw}`);
-    });
+    await expectHeadingsOverColumns('dup_sets');
     // The sets scroll inside their area; the page itself does not.
     const scroll = await page.evaluate(() => ({ page: document.documentElement.scrollHeight,
                                                 sets: document.querySelector('div.dup_sets')?.scrollHeight || 0 }));
