@@ -1000,8 +1000,10 @@ void SCA_DupTaskManager::ForgetDoneSets(SCA_DupActionProc* proc, SCA_DupReport* 
     // with a failed or unrun action still does and stays for another try.
     if (!report || !reports || reportId == SCA_NONE || proc->RemoveDoneSets(report) == 0)
         return;
-    if (reports->SaveReport(report, reportId))
-        reports->UnloadReport(0, reportId);
+    if (!reports->SaveReport(report, reportId))
+        return;
+    reports->UpdateReportEntry(report, reportId);
+    reports->UnloadReport(0, reportId);
 }
 
 void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)

@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
@@ -27,6 +29,21 @@
 namespace {
 
 constexpr char kPrivateDirName[] = "webfiles";
+// Names of missing shipped files logged; past it a missing file is not
+// logged again (a client asking for many made-up names fills no log).
+constexpr std::size_t kMaxMissingReported = 64;
+
+// The directory of the running program, or "" when /proc does not say.
+std::string ProgramDir()
+{
+    char path[PATH_MAX] = {};
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return {};
+    std::string text(path, static_cast<std::size_t>(n));
+    std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash);
+}
 
 // Closes a descriptor at the end of a scope.
 struct FdCloser {
@@ -45,12 +62,13 @@ SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
       m_userConfig(ctrl->GetUserConfig()), m_taskManager(ctrl->GetTaskManager()),
       m_reportManager(ctrl->GetReportManager()), m_params(ctrl->GetParams())
 {
-    // From the root: error pages also answer nested paths ("reports/...").
-    SetLoginLink("/login");
     // The status pages show the command list from a copy while a save reads it.
     ctrl->GetSaver()->SetReadingHooks(SCA_DupWebKeepStatusCopy, SCA_DupWebDropStatusCopy);
     // An upload is written as it arrives beside the other private files.
     SetUploadDirectory(GetPrivateFilesDir());
+    std::string programDir = ProgramDir();
+    if (!programDir.empty())
+        m_besideProgramDir = programDir + "/httpd";
     m_status = 1;
 }
 
@@ -105,7 +123,7 @@ int SCA_DupWebSrv::ErrorPage(tagSCA_HTTP_WEB_DATA* web, unsigned status, const c
     web->reply->replyKind = SCA_HTTP_REPLY_PAGE;
     web->reply->statusCode = status;
     AddErrorMessage(&web->reply->page, 200, 1, "%s", text);
-    return 1;
+    return FrameMessage(web, 1);
 }
 
 int SCA_DupWebSrv::CheckRequestSession(tagSCA_HTTP_WEB_DATA* web)
@@ -210,7 +228,7 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
 
     if (url == "/") {
         const tagSCA_DUP_WEB_CMD* status = FindWebCommand("status");
-        return status && status->handler ? (this->*(status->handler))(&web) : 0;
+        return status && status->handler ? FrameMessage(&web, (this->*(status->handler))(&web)) : 0;
     }
 
     std::size_t q = url.find('?');
@@ -257,7 +275,7 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
         if (!IsPageAllowed(*cmd, GetSessionRights(&web), &denied))
             return DeniedPage(&web, denied);
     }
-    return cmd->handler ? (this->*(cmd->handler))(&web) : 0;
+    return cmd->handler ? FrameMessage(&web, (this->*(cmd->handler))(&web)) : 0;
 }
 
 int SCA_DupWebSrv::IsServableName(const char* name)
@@ -345,10 +363,8 @@ int SCA_DupWebSrv::SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
         if (log == name && !CheckPageRights(web, "save_message_log"))
             return 1;
         dir = GetPrivateFilesDir();
-    } else {
-        dir = m_productConfig->GetHttpdDir();
     }
-    if (dir.empty() || !OpenServedFile(web, dir.c_str(), name))
+    if (generated ? dir.empty() || !OpenServedFile(web, dir.c_str(), name) : !OpenShippedFile(web, name))
         return ErrorPage(web, 404, "Resource does not exist");
     if (generated) {
         web->reply->data.SetContentType("application/octet-stream");
@@ -362,6 +378,26 @@ int SCA_DupWebSrv::SendResourceFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
         web->reply->data.SetContentType(SCA_HttpContentType(name));
     }
     return 1;
+}
+
+int SCA_DupWebSrv::OpenShippedFile(tagSCA_HTTP_WEB_DATA* web, const char* name)
+{
+    std::string configured = m_productConfig->GetHttpdDir();
+    const bool overridden = !configured.empty() && configured != PELMR_HTTPD_INSTALL_DIR;
+    const std::string dirs[] = {overridden ? configured : std::string(), m_besideProgramDir, PELMR_HTTPD_INSTALL_DIR};
+    for (const std::string& dir : dirs)
+        if (!dir.empty() && OpenServedFile(web, dir.c_str(), name))
+            return 1;
+    std::lock_guard<std::mutex> guard(m_missingLock);
+    if (m_missingReported.size() < kMaxMissingReported
+        && std::find(m_missingReported.begin(), m_missingReported.end(), name) == m_missingReported.end()) {
+        m_missingReported.emplace_back(name);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: web file %s is in none of %s, %s, %s",
+                   SCA_ShownText(name).c_str(), SCA_ShownText(dirs[0].empty() ? "-" : dirs[0].c_str()).c_str(),
+                   SCA_ShownText(m_besideProgramDir.empty() ? "-" : m_besideProgramDir.c_str()).c_str(),
+                   PELMR_HTTPD_INSTALL_DIR);
+    }
+    return 0;
 }
 
 int SCA_DupWebSrv::SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)

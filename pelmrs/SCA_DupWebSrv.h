@@ -16,15 +16,24 @@
 // IsValidSession, which the session table answers (SCA_DupWebSrvSession.cpp);
 // no cookie answers "Session ID is missing.", a refused one "Session ID is
 // invalid.", and nothing of the page runs. Pages that do not need a session
-// may ask the same with CheckRequestSession. These pages, and every message
-// standing as a page without a button of its own, end with a plain link
-// "Login" to "/login".
+// may ask the same with CheckRequestSession.
+//
+// Messages: a page that answers with a message alone (an error, a note, a
+// link to a file) is shown inside the page frame (FrameMessage), with a
+// button one step back in the browser's history (with no history: the page
+// that sent the request, else the status page) or, without a session, a
+// link to "/login". A message that ends
+// a form post is kept for the session and the post is answered with a
+// redirect to "message?id=N", so that Back never posts the form again.
 //
 // Files (one path segment after the route; a name that is empty, starts with
 // '.', or holds '/', '\', '%' or a control character is refused; opened with
 // openat and O_NOFOLLOW, regular files only, streamed from disk):
-//   - "resources/<name>" and "favicon.ico": the shipped files of the
-//     product configuration's HttpdDir, public; except names ending ".txt"
+//   - "resources/<name>" and "favicon.ico": the shipped files, public;
+//     looked up in the product configuration's HttpdDir when it names
+//     another directory than the installed one (an override), then in
+//     "httpd" beside the program (a build tree links its source files
+//     there), then in the installed directory; except names ending ".txt"
 //     or ".bkx", which are files the pages generate for download (backups,
 //     logs, error lists): those live in the private directory
 //     GetPrivateFilesDir() (0700, files 0600) and need a session;
@@ -44,6 +53,7 @@
 #include "SCA_WebLoginThrottle.h"
 #include "SCA_WebReportLocks.h"
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <map>
@@ -122,6 +132,12 @@ public:
     // The page frame (SCA_DupWebSrvFrame.cpp).
     int AddPageHeader(tagSCA_HTTP_WEB_DATA* web) override;
     int AddPageFooter(tagSCA_HTTP_WEB_DATA* web) override;
+    // Given a handler's result: when the reply is a page holding a message
+    // but no frame, puts the frame and a way back around it (see above);
+    // a post is answered with a redirect. Returns result.
+    int FrameMessage(tagSCA_HTTP_WEB_DATA* web, int result);
+    // "message": a message kept for the request's session.
+    int ShowMessage(tagSCA_HTTP_WEB_DATA* web);
 
     // The session check of the session table (SCA_DupWebSrvSession.cpp):
     // true when id names a live session. Called on the connections' threads.
@@ -370,6 +386,10 @@ private:
     // Opens name in the directory for a file answer; 1 with the reply set,
     // 0 when it does not exist or is not a regular file.
     int OpenServedFile(tagSCA_HTTP_WEB_DATA* web, const char* dir, const char* name);
+    // Opens a shipped file from the first directory of the lookup order
+    // (see above) that holds it; 1, or 0 when none does (logged once per
+    // name).
+    int OpenShippedFile(tagSCA_HTTP_WEB_DATA* web, const char* name);
 
     SCA_PelimorCtrl* m_ctrl;
     SPP_Config* m_productConfig;
@@ -396,6 +416,22 @@ private:
     // The names of files the pages wrote into the reports directory, newest
     // at the back.
     std::deque<std::string> m_writtenReportFiles;
+    // "httpd" beside the program ("" when the program's path is unknown).
+    std::string m_besideProgramDir;
+    // Messages that ended a form post, kept for the page the post is sent
+    // on to; the newest kMaxKeptMessages (SCA_DupWebSrvFrame.cpp).
+    struct KeptMessage {
+        std::uint64_t id = 0;
+        std::string session;
+        SCA_HtmlText html;
+        std::string back;
+    };
+    std::mutex m_messageLock;  // guards m_messages and m_nextMessageId
+    std::deque<KeptMessage> m_messages;
+    std::uint64_t m_nextMessageId = 1;
+    std::mutex m_missingLock;  // guards m_missingReported
+    // Shipped files found nowhere and logged; bounded by kMaxMissingReported.
+    std::vector<std::string> m_missingReported;
 };
 
 // A save of the user configuration holds the configuration lock while it

@@ -441,7 +441,8 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
             words(values.GetHead()->name, &firstDate, &firstTime);
             words(values.GetTail()->name, &lastDate, &lastTime);
         }
-        if (!p.OpenWithScripts(title, {"resources/flotr2.min.js", "resources/analyze_history.js"}, "updateHistoryChart"))
+        if (!p.OpenWithScripts(title, {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/flotr2.min.js",
+                                  "resources/analyze_history.js"}, "updateHistoryChart"))
             return 0;
         p.Form(2);
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");

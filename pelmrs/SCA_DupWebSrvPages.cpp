@@ -114,6 +114,8 @@ const tagSCA_DUP_WEB_CMD kPages[] = {
         {"set_oem_info", &SCA_DupWebSrv::SetOemInfo, 1, {OP(SetProductConfig), kNoOp}, 0},
         {"wtask", &SCA_DupWebSrv::ShowWebTask, 1, {OP(GetReportObj), kNoOp}, 0},
         {"wtask_status", &SCA_DupWebSrv::GetWebTaskStatus, 0, {kNoOp, kNoOp}, SCA_PELIMOR_ANYONE},
+        // A message that ended one of the session's own form posts.
+        {"message", &SCA_DupWebSrv::ShowMessage, 1, {kNoOp, kNoOp}, SCA_PELIMOR_ANY_USER},
         // Ends the session of the request; checks the session itself so that
         // a stale cookie still leads back to the root page.
         {"logout", &SCA_DupWebSrv::Logout, 0, {kNoOp, kNoOp}, SCA_PELIMOR_ANYONE},

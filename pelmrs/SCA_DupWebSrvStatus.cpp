@@ -231,15 +231,26 @@ int SCA_DupWebSrv::GetTaskStatus(const SCA_DupTask* task, StatusRecord* status)
 
 int SCA_DupWebSrv::GetCommandStatus(SCA_ULONG lastTaskId, SCA_ULONG lastReportId, StatusRecord* status)
 {
-    if (lastTaskId != SCA_NONE
-        && m_taskManager->VisitTask(lastTaskId, [&](const SCA_DupTask* t) { GetTaskStatus(t, status); }))
+    SCA_DupReportInfo info;
+    SCA_ULONG taskReportId = SCA_NONE;
+    if (lastTaskId != SCA_NONE && m_taskManager->VisitTask(lastTaskId, [&](const SCA_DupTask* t) {
+            GetTaskStatus(t, status);
+            taskReportId = t->GetReportId();
+        })) {
+        // A finished search's report may have lost sets to a removal since:
+        // its index entry holds what the report now holds.
+        if (!status->active && lastReportId != SCA_NONE && taskReportId == lastReportId
+            && m_reportManager->GetReportInfo(0, lastReportId, &info)) {
+            status->dupFiles = info.GetDupFiles();
+            status->dupSpace = info.GetDiskSpace();
+        }
         return 1;
+    }
     *status = StatusRecord();
     status->taskId = SCA_NONE;
     status->state = SCA_STATUS_IDLE;
     SetStateLook(SCA_STATUS_IDLE, status);
     if (lastReportId != SCA_NONE) {
-        SCA_DupReportInfo info;
         if (m_reportManager->GetReportInfo(0, lastReportId, &info)) {
             status->totalFiles = info.GetTotalFiles();
             status->totalSpace = info.GetTotalSpace();

@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -161,11 +162,38 @@ void HideSecret(std::string* text, const std::string& secret)
 {
     if (secret.empty())
         return;
+    // Only the password itself: a match inside a longer word ("pe" in
+    // "specified") is the driver's text, not the password.
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
     std::size_t at = 0;
     while ((at = text->find(secret, at)) != std::string::npos) {
+        std::size_t end = at + secret.size();
+        bool joinedBefore = at > 0 && word((*text)[at - 1]) && word(secret.front());
+        bool joinedAfter = end < text->size() && word((*text)[end]) && word(secret.back());
+        if (joinedBefore || joinedAfter) {
+            ++at;
+            continue;
+        }
         text->replace(at, secret.size(), SPP_SECRET_PLACEHOLDER_TEXT);
         at += std::strlen(SPP_SECRET_PLACEHOLDER_TEXT);
     }
+}
+
+// The text without the '/' at its ends.
+std::string TrimSlashes(const char* text)
+{
+    std::string out = text ? text : "";
+    std::size_t first = out.find_first_not_of('/');
+    if (first == std::string::npos)
+        return {};
+    std::size_t last = out.find_last_not_of('/');
+    return out.substr(first, last - first + 1);
+}
+
+// The product's web site as the product configuration names it.
+std::string ProductSite(SPP_Config* config)
+{
+    return "https://" + TrimSlashes(config->GetWebServerName());
 }
 
 // Removes a file at the end of a scope.
@@ -1208,10 +1236,10 @@ int SCA_DupWebSrv::Help(tagSCA_HTTP_WEB_DATA* web)
     static const Entry kColumn2[] = {{"Periodic Search Commands", "pelimor_server_periodic_jobs.html"},
                                      {"Configuring Pelimor Server", "pelimor_server_configuration.html"},
                                      {"Updating Pelimor Server", "pelimor_server_update.html"}};
-    std::string base = std::string("http://") + m_productConfig->GetWebServerName();
-    const char* webDir = m_productConfig->GetWebDirectory();
-    if (webDir && *webDir)
-        base += std::string("/") + webDir;
+    std::string base = ProductSite(m_productConfig);
+    std::string webDir = TrimSlashes(m_productConfig->GetWebDirectory());
+    if (!webDir.empty())
+        base += "/" + webDir;
     page->AddString("<div class='caption' style='margin-top: 100px;'>Pelimor Server Online Help</div>");
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='help'>");
     page->AddString("<tr>");
@@ -1260,19 +1288,11 @@ int SCA_DupWebSrv::About(tagSCA_HTTP_WEB_DATA* web)
         else
             page->AddString("<tr><td>Vendor:</td><td>%s</td></tr>", vendor.c_str());
     } else {
-        std::string family = SPP_GetProductFFamily(m_productConfig->GetProductType());
-        std::string host;
-        for (char c : family)
-            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
-                host.push_back(c);
-            else if (c >= 'A' && c <= 'Z')
-                host.push_back(static_cast<char>(c - 'A' + 'a'));
-        if (host.empty())
-            host = "pelmr";
-        std::string site = "www." + host + ".com";
-        page->AddString("<tr><td>Web Site:</td><td><a class='nf' href='https://%s' rel='noopener noreferrer'>%s</a>"
+        // The site the help pages lie on: the product configuration's.
+        std::string site = ProductSite(m_productConfig);
+        page->AddString("<tr><td>Web Site:</td><td><a class='nf' href='%s' rel='noopener noreferrer'>%s</a>"
                         "</td></tr>",
-                        site.c_str(), site.c_str());
+                        site.c_str(), TrimSlashes(m_productConfig->GetWebServerName()).c_str());
     }
     page->AddString("<tr><td>Build Date:</td><td>%s %s</td></tr>", BuildDate().c_str(), __TIME__);
     page->AddString("<tr><td>Build OS:</td><td>%s (%s)</td></tr>", "Linux (64-Bit)", "Release");

@@ -231,6 +231,18 @@ int SCA_DupReportIndex::DeleteReport(SCA_ULONG reportId)
     return 1;
 }
 
+int SCA_DupReportIndex::UpdateReportFigures(SCA_ULONG reportId, SCA_DupReport* report)
+{
+    Item* it = GetListItem(reportId);
+    if (!it || !it->element || !report)
+        return 0;
+    it->element->SetDupFiles(report->GetDupFiles());
+    it->element->SetDiskSpace(report->GetDiskSpace());
+    // Readers that keep a copy of the list see a new status and read again.
+    ++m_reportsStatus;
+    return 1;
+}
+
 int SCA_DupReportIndex::GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportInfo** info)
 {
     SCA_List<SCA_DupReportInfo*>* list = ListOf(reportsMode, 0);

@@ -74,6 +74,9 @@ public:
     // The same under an id the caller reserved with ReserveReportId.
     int AddReportWithId(SCA_DupCommand* command, SCA_DupReport* report, const char* fileName, SCA_ULONG reportId);
     int DeleteReport(SCA_ULONG reportId);
+    // Takes the figures of a report that lost sets (duplicate files, their
+    // disk space) into its entry of the local list; 0 without one.
+    int UpdateReportFigures(SCA_ULONG reportId, SCA_DupReport* report);
 
     int GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportInfo** info);
     int IsReportExists(SCA_ULONG reportsMode, const char* date, const char* time, const char* hostName,

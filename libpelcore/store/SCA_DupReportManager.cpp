@@ -444,6 +444,14 @@ int SCA_DupReportManager::SaveReport(SCA_DupReport* report, SCA_ULONG reportId)
     return 1;
 }
 
+int SCA_DupReportManager::UpdateReportEntry(SCA_DupReport* report, SCA_ULONG reportId)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_index.UpdateReportFigures(reportId, report))
+        return 0;
+    return m_index.Save();
+}
+
 int SCA_DupReportManager::ConnectSql(SCA_SqlManager* manager, const char* operation)
 {
     if (!m_user || !m_user->GetEnableOdbc()) {

@@ -89,6 +89,10 @@ public:
     // it gets. Anything else: error code 100144 and the index unchanged.
     int ImportReport(SCA_ULONG reportsMode, const char* fileName, SCA_ULONG* errorCode, SCA_ULONG* reportId);
     int SaveReport(SCA_DupReport* report, SCA_ULONG reportId);
+    // After a report of the local store lost sets: its index entry takes the
+    // report's figures and the index is saved, so that every list of the
+    // reports (web pages, clients) shows what the report now holds.
+    int UpdateReportEntry(SCA_DupReport* report, SCA_ULONG reportId);
     int LoadReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report, SCA_ProgressObj* progress);
 
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportRef* report);

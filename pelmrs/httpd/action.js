@@ -17,7 +17,11 @@
         if (!type || !value)
             return;
         var needed = type.value === '3' || type.value === '5';
-        value.style.visibility = needed ? 'visible' : 'hidden';
+        // A row of its own goes with its label; a field beside the action
+        // list goes alone.
+        var row = value.closest('tr');
+        var hidden = row && !row.contains(type) ? row : value;
+        hidden.style.visibility = needed ? 'visible' : 'hidden';
         value.disabled = !needed;
     }
 

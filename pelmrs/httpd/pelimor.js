@@ -2,7 +2,8 @@
 // through data attributes, since the pages' Content-Security-Policy allows
 // no inline script.
 //   data-location="url"  a click goes to the url (relative to the page)
-//   data-back            a click goes one step back in the history
+//   data-back            a click goes one step back in the history (a link
+//                        with nowhere to go back to follows its address)
 //   data-submit-mode="n" a click (a change, for a select or check box) sets
 //                        the form's submit_mode field to n and posts the form
 //   <body data-onload="name">  calls the refresh function of that name once
@@ -38,6 +39,10 @@
         nodes = root.querySelectorAll('[data-back]');
         for (i = 0; i < nodes.length; i++) {
             nodes[i].addEventListener('click', function (event) {
+                // A page opened on its own has no step back: a link then
+                // follows its own address.
+                if (window.history.length <= 1 && this.hasAttribute('href'))
+                    return;
                 event.preventDefault();
                 window.history.go(-1);
             });

@@ -111,6 +111,10 @@ protected:
         std::string status = Match(a.head, "^HTTP/[0-9.]+ ([0-9]+)");
         a.status = status.empty() ? 0 : std::stoi(status);
         a.location = Match(a.head, "\r\n[Ll]ocation: ([^\r\n]*)");
+        // A message that ends a post is read from the page the redirect
+        // names, as a browser does.
+        if (a.status == 303 && a.location.rfind("message?id=", 0) == 0)
+            return Request(a.location, {});
         return a;
     }
 

@@ -125,6 +125,18 @@ protected:
         a.body = split == std::string::npos ? "" : out.substr(split + 4);
         std::string status = Match(a.head, "^HTTP/[0-9.]+ ([0-9]+)");
         a.status = status.empty() ? 0 : std::stoi(status);
+        // A message that ends a post is read from the page the redirect
+        // names, with the request's cookie, as a browser does.
+        std::string location = a.Header("Location");
+        if (a.status == 303 && location.rfind("message?id=", 0) == 0) {
+            std::vector<std::string> headers;
+            for (std::size_t i = 0; i + 1 < args.size(); ++i)
+                if (args[i] == "-H")
+                    headers.insert(headers.end(), {"-H", args[++i]});
+            Answer message = Http(location, headers, port);
+            message.messageRedirect = location;
+            return message;
+        }
         return a;
     }
 
@@ -387,8 +399,8 @@ TEST_F(WebToolsTest, PasswordsReachNoPageFileOrLogAndThePlaceholderKeepsThem)
     EXPECT_NE(backupFile.body.find("PELMR-CONFIG 1 1011 9"), std::string::npos);
     EXPECT_NE(backupFile.body.find(kPlaceholder), std::string::npos);
     seen.push_back(backupFile.body);
-    std::string logLink
-        = Match(Get(sid, "save_message_log?token=" + LinkToken(sid, "message_console")).body, "<a href='([^']+)'>");
+    std::string logLink = Match(Get(sid, "save_message_log?token=" + LinkToken(sid, "message_console")).body,
+                                "<a href='(resources/[^']+)'>");
     ASSERT_FALSE(logLink.empty());
     seen.push_back(Get(sid, logLink).body);
     seen.push_back(m_server->Output());
@@ -700,6 +712,31 @@ TEST_F(WebToolsTest, OdbcTestConnectsToSqliteAndHidesThePassword)
     }
 }
 
+TEST_F(WebToolsTest, OdbcTestMasksThePasswordButNotTheLettersOfOtherWords)
+{
+    StartServer();
+    std::string sid = Login();
+    // "ec" is in the driver manager's "specified"; quoted alone it is the
+    // password and hidden.
+    struct Case {
+        std::string source;
+        const char* shown;
+        const char* hidden;
+    };
+    for (const Case& c : {Case{"NoSuchSource", "driver specified", "sp********ified"},
+                          Case{"Driver=ec", kPlaceholder, "'ec'"}}) {
+        Answer setup = Post(sid, "setup_odbc",
+                            {{"odbc_enable", "on"}, {"odbc_data_source", c.source}, {"odbc_user", "u"},
+                             {"odbc_password", "ec"}});
+        std::string token = Match(setup.body, "name='token' value='([0-9a-f]+)'");
+        ASSERT_FALSE(token.empty()) << setup.body;
+        Answer test = Http("test_odbc", Cookie(sid, {"--data-urlencode", "token=" + token}));
+        EXPECT_TRUE(test.Has("Unable to connect to the specified ODBC data source.")) << test.body;
+        EXPECT_TRUE(test.Has(c.shown)) << c.source << "\n" << test.body;
+        EXPECT_FALSE(test.Has(c.hidden)) << c.source << "\n" << test.body;
+    }
+}
+
 // --- Restart on a new web port.
 
 TEST_F(WebToolsTest, NewWebPortTakesEffectAtTheRestartAndTheSessionLives)
@@ -751,7 +788,9 @@ TEST_F(WebToolsTest, ConsoleShowsMarkupAsTextNewestFirstAndSavesPrivately)
 
     std::string token = LinkToken(sid, "message_console");
     Answer saved = Get(sid, "save_message_log?token=" + token);
-    std::string link = Match(saved.body, "<a href='([^']+)'>");
+    // The message stands in the page frame: the file's link is the one to
+    // a resource, after the menu's.
+    std::string link = Match(saved.body, "<a href='(resources/[^']+)'>");
     EXPECT_EQ(link, "resources/pelimor_message_log.txt") << saved.body;
     Answer file = Get(sid, link);
     EXPECT_NE(file.Header("Content-Disposition").find("attachment"), std::string::npos);
@@ -830,6 +869,36 @@ TEST_F(WebToolsTest, HelpLinksOpenWithoutTheOpener)
         EXPECT_EQ(help.body.compare(at, wanted.size(), wanted), 0);
     }
     EXPECT_EQ(links, 7u);
+}
+
+TEST_F(WebToolsTest, HelpAndAboutLinkTheProductConfigurationsSite)
+{
+    struct Case {
+        const char* server;
+        const char* directory;
+        const char* help;
+    };
+    for (const Case& c : {Case{"docs.example.net", "/", "https://docs.example.net/pelimor_server_overview.html"},
+                          Case{"docs.example.net/", "/manual/", "https://docs.example.net/manual/pelimor_server_overview.html"},
+                          Case{"docs.example.net", "", "https://docs.example.net/pelimor_server_overview.html"}}) {
+        {
+            SPP_Config config;
+            ASSERT_TRUE(config.Init("pelmr", nullptr));
+            ASSERT_TRUE(config.LoadConfig(nullptr));
+            config.SetWebServerName(c.server);
+            config.SetWebDirectory(c.directory);
+            ASSERT_TRUE(config.SaveConfig(nullptr));
+        }
+        StartServer();
+        std::string sid = Login();
+        EXPECT_TRUE(Get(sid, "help").Has(std::string("<a href='") + c.help + "'")) << c.directory;
+        EXPECT_TRUE(Get(sid, "about").Has("<a class='nf' href='https://docs.example.net' rel='noopener noreferrer'>"
+                                          "docs.example.net</a>"))
+            << Get(sid, "about").body;
+        kill(m_server->Pid(), SIGTERM);
+        m_server->WaitExit();
+        m_server.reset();
+    }
 }
 
 // --- The browser run (tests/web/settings_run.mjs): the limit changed, a

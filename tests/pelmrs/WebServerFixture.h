@@ -27,6 +27,9 @@ struct HttpAnswer {
     int status = 0;     // HTTP status
     std::string head;   // the header lines
     std::string body;
+    // A form post answered by a redirect to its message ("message?id=N"):
+    // that location; head, status and body are then the message page's.
+    std::string messageRedirect;
 
     // The value of the first header of that name ("" without one).
     std::string Header(const std::string& name) const
@@ -136,6 +139,18 @@ protected:
         static const std::regex status("^HTTP/[0-9.]+ ([0-9]+)");
         if (std::regex_search(a.head, m, status))
             a.status = std::stoi(m[1]);
+        // A message that ends a post is read as the browser reads it: from
+        // the page the redirect names, with the request's headers.
+        std::string location = a.Header("Location");
+        if (a.status == 303 && location.rfind("message?id=", 0) == 0) {
+            std::vector<std::string> headers;
+            for (std::size_t i = 0; i + 1 < args.size(); ++i)
+                if (args[i] == "-H")
+                    headers.insert(headers.end(), {"-H", args[++i]});
+            HttpAnswer message = Http(location, headers);
+            message.messageRedirect = location;
+            return message;
+        }
         return a;
     }
 

@@ -69,6 +69,15 @@ public:
     int IsRedirect() const { return !m_redirect.empty(); }
     const char* GetRedirectUrl() const { return m_redirect.c_str(); }
 
+    // Hands over the text added so far as markup (all of it came through
+    // AddString or AddHtml), leaving the page's text empty: a frame can then
+    // be put around it.
+    SCA_HtmlText TakeHtml()
+    {
+        SCA_HtmlText html;
+        html.m_html.swap(m_text);
+        return html;
+    }
     // The text added so far.
     const std::string& GetText() const { return m_text; }
     // Hands over the text added so far, leaving the page's text empty.

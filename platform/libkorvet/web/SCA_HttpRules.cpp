@@ -175,6 +175,27 @@ const char* PlainLabel(const std::string& key)
     return "Category";
 }
 
+// Whether the rule form offers the type: 5 (a Windows-only short name) and
+// 33 to 35 (values without a meaning here) are not.
+bool IsOfferedRuleType(SCA_ULONG type)
+{
+    return type != SCA_RULE_SHORT_NAME && type != SCA_RULE_OPTION_VALUE && type != SCA_RULE_USER_DOMAIN
+           && type != SCA_RULE_GROUP_DOMAIN;
+}
+
+// The names of a type's units in the order of their numbers, or null for a
+// type without units.
+const std::vector<const char*>* UnitNames(SCA_ULONG type)
+{
+    static const std::vector<const char*> size{"Bytes", "KB", "MB", "GB", "TB"};
+    static const std::vector<const char*> age{"Days", "Weeks", "Months", "Years"};
+    if (type == SCA_RULE_SIZE)
+        return &size;
+    if (type == SCA_RULE_ACCESS_TIME || type == SCA_RULE_CREATION_TIME || type == SCA_RULE_MODIFICATION_TIME)
+        return &age;
+    return nullptr;
+}
+
 // The full id of a rule ("" when it does not fit).
 std::string FullId(SCA_SearchRule* rule)
 {
@@ -269,7 +290,8 @@ const char* SCA_HttpRules::GetRuleValueDescription(SCA_ULONG type)
     case 18: return "Tag Value";
     case 21: return "User Name";
     case 24: return "Directory";
-    default: return "Rule Value";
+    // Every other type's value is what the type's own name says.
+    default: return SCA_SearchRuleFactory::GetRuleTypeCaption(type);
     }
 }
 
@@ -386,6 +408,10 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
         if (!it->element)
             continue;
         SCA_ULONG t = it->element->RuleType;
+        // Types that mean nothing on this system are not offered (they
+        // would repeat "File Name" and "Rule Value"); a rule of one keeps it.
+        if (t != type && !IsOfferedRuleType(t))
+            continue;
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", t, t == type ? " selected" : "",
                         it->element->RuleName);
     }
@@ -413,18 +439,33 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
                             : row == ValueRow::Units ? "Units"
                             : row == ValueRow::First ? GetRuleValueDescription(type)
                                                      : PlainLabel(v.key);
-        bool category = type == SCA_RULE_CATEGORY;
-        page->AddString("<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input type='text' "
-                        "id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL " style='%s' value='%s'%s>",
-                        row == ValueRow::Second  ? "second"
-                        : row == ValueRow::Units ? "units"
-                                                 : "value",
-                        style, label, v.key.c_str(), v.key.c_str(), v.maxBytes, GetValueEntryStyle(type),
-                        v.text.c_str(), category ? " readonly" : "");
+        // A value a picker sets is shown, not typed.
+        bool picked = type == SCA_RULE_CATEGORY || (type == SCA_RULE_ATTRIBUTES && v.key == "Attributes")
+                      || (type == SCA_RULE_TAG_VALUE && v.key == "TagNumber");
+        const char* rowName = row == ValueRow::Second ? "second" : row == ValueRow::Units ? "units" : "value";
+        const std::vector<const char*>* units = row == ValueRow::Units ? UnitNames(type) : nullptr;
+        if (units) {
+            // Units are chosen by name; the posted value stays their number.
+            page->AddString("<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><select id='rv_%s' "
+                            "name='rv_%s' class='rule_units'>",
+                            rowName, style, label, v.key.c_str(), v.key.c_str());
+            for (std::size_t u = 0; u < units->size(); ++u)
+                page->AddString("<option value='%u'%s>%s</option>", static_cast<unsigned>(u),
+                                v.text == std::to_string(u) ? " selected" : "", (*units)[u]);
+            page->AddString("</select></td></tr>");
+            continue;
+        }
+        page->AddString(picked ? "<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input type='text' "
+                                 "id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL " style='%s' value='%s' readonly "
+                                 "class='picked'>"
+                               : "<tr class='rule_value' data-row='%s' style='%s'><td>%s:</td><td><input type='text' "
+                                 "id='rv_%s' name='rv_%s' maxlength=" SCA_FMT_UL " style='%s' value='%s'>",
+                        rowName, style, label, v.key.c_str(), v.key.c_str(), v.maxBytes, GetValueEntryStyle(type),
+                        v.text.c_str());
         if (type == SCA_RULE_ATTRIBUTES && v.key == "Attributes")
             page->AddString("<input type='button' value='Select' style='%s' data-submit-mode='SELECT-ATTRIBUTES'>",
                             GetSelectValueStyle(type));
-        if (category && v.key == "PluginName")
+        if (type == SCA_RULE_CATEGORY && v.key == "PluginName")
             page->AddString("<input type='button' value='Select' style='%s' data-submit-mode='SELECT-CATEGORY'>",
                             GetSelectValueStyle(type));
         if (type == SCA_RULE_TAG_VALUE && v.key == "TagNumber")
@@ -548,7 +589,7 @@ int SCA_HttpRules::RuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRul
     page->AddString("<input type=hidden id='token' name='token' value='%s'>", token ? token : "");
     page->AddString("<table id='attributes' border=0 padding=0 cellpadding=0 cellspacing=0 class='attributes'>");
     for (int row = 0; row < 3; ++row) {
-        page->AddString("<tr%s>", row == 0 ? " class='fr'" : "");
+        page->AddString(row == 0 ? "<tr class='fr'>" : "<tr>");
         for (int col = 0; col < 4; ++col) {
             int i = row * 4 + col;
             if (i >= 11) {
