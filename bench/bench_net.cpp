@@ -86,6 +86,7 @@ public:
     }
     int Login(SCA_NetServerAgent* agent, SCA_NetMessage*, SCA_NetMessage* reply)
     {
+        agent->SetLargeRequests(1);
         agent->SetAuthenticated(1);
         reply->Init("OK");
         return 1;

@@ -88,6 +88,7 @@ public:
         SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_RESULTS, key, sizeof(key));
         r->Encrypt(key, 0, 0);
         *results = r;
+        m_connection->SetLargeRequests(1);
         m_connection->SetAuthenticated(1);
         return 1;
     }

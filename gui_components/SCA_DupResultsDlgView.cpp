@@ -206,7 +206,7 @@ int SCA_DupResultsDlg::UpdateDupView(unsigned long maxSets)
         path[0] = '\0';
         if (shown && paths)
             paths->BuildFullName(shown->GetPathId(), shown->GetName(), path, sizeof(path));
-        row->setText(1, SCA_ToQString(path));
+        row->setText(1, SCA_ToShownQString(path));
         row->setIcon(2, ActionIcon(set->GetActionType()));
         text[0] = '\0';
         set->BuildActionTypeDescr(paths, text, sizeof(text));

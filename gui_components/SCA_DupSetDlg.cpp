@@ -213,7 +213,7 @@ int SCA_DupSetDlg::UpdateFileList()
             row->setCheckState(0, file->GetSelected() ? Qt::Checked : Qt::Unchecked);
         }
         std::string path = FilePath(file);
-        row->setText(1, SCA_ToQString(path.c_str()));
+        row->setText(1, SCA_ToShownQString(path.c_str()));
         // The owner the report recorded, else the file's owner now, read
         // from its metadata alone.
         SCA_UserInfo* info = nullptr;

@@ -268,6 +268,7 @@ void SCA_PelimorAgent::ClearLogin()
     m_allRights = 0;
     m_clientUserId = SCA_NONE;
     m_connection->SetAuthenticated(0);
+    m_connection->SetLargeRequests(0);
 }
 
 int SCA_PelimorAgent::TakeUserRights(const char* userName, SCA_ULONG* permissions)
@@ -494,6 +495,9 @@ int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** Login
     *LoginResults = results.release();
     if (granted.authenticated) {
         m_allRights = granted.allRights;
+        // Only a user who may add reports sends requests as large as a
+        // whole report; everyone else is held to the smaller frame limit.
+        m_connection->SetLargeRequests(granted.allRights || (granted.permissions & SCA_PERM_ADD_REPORTS) ? 1 : 0);
         m_connection->SetAuthenticated(1);
         LogInfo("%s@%s - Connected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
         m_loggedIn = 1;

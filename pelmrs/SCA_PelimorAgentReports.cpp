@@ -16,12 +16,18 @@
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
+
+// Names GetNextReportFileName looks at past the next report id: files of
+// uploads not yet imported, each held by its connection.
+constexpr int kFreeNameTries = 4096;
 
 // A task's state, or SCA_NONE when the task manager lists no such task.
 SCA_ULONG TaskState(SCA_DupTaskManager* tm, SCA_ULONG taskId)
@@ -176,8 +182,21 @@ int SCA_PelimorAgent::GetReportFileName(SCA_ULONG ReportId, char* ReportFileName
 
 int SCA_PelimorAgent::GetNextReportFileName(char* ReportFileName)
 {
+    // Never a name whose file exists: an upload there would be refused, and
+    // a file another client uploaded and has not yet imported would hand
+    // its name to everyone. The import gives the file its own id anyway.
     SCA_DupReportManager* rm = m_ctrl->GetReportManager();
-    return rm->BuildReportFileName(rm->GetNextReportId(), ReportFileName, SCA_PATH_SIZE);
+    SCA_ULONG id = rm->GetNextReportId();
+    for (int tries = 0; tries < kFreeNameTries; ++tries, ++id) {
+        if (id == SCA_NONE || !rm->BuildReportFileName(id, ReportFileName, SCA_PATH_SIZE))
+            break;
+        struct stat st;
+        if (::lstat(ReportFileName, &st) != 0 && errno == ENOENT)
+            return 1;
+    }
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetNextReportFileName: no free report file name");
+    ReportFileName[0] = 0;
+    return 0;
 }
 
 int SCA_PelimorAgent::IsReportExists(SCA_ULONG ReportsMode, const char* Date, const char* Time, const char* HostName,

@@ -117,7 +117,7 @@ int RunMemory(const fs::path& tree, int runs);
 int RunStart(int runs);
 int RunStop(const char* tree);
 int RunRestart(int runs);
-int RunAttack(int sockets, long files);
+int RunAttack(int sockets, long files, int floodSeconds, int reportMiB);
 int RunIdle(int seconds);
 int RunStatus(int clients, int seconds, const char* tree);
 // The server end of the status benchmark, run by it as a child process.

@@ -73,7 +73,11 @@ const Benchmark kBenchmarks[] = {
     {"start", 0, [](const Args& a) { return RunStart(a.Int("--runs", 5)); }, "start [--runs N]"},
     {"stop", 0, [](const Args& a) { return RunStop(a.Positional(0)); }, "stop [TREE]"},
     {"restart", 0, [](const Args& a) { return RunRestart(a.Int("--runs", 3)); }, "restart [--runs N]"},
-    {"attack", 0, [](const Args& a) { return RunAttack(a.Int("--sockets", 500), a.Int("--files", 100000)); },
+    {"attack", 0,
+     [](const Args& a) {
+         return RunAttack(a.Int("--sockets", 500), a.Int("--files", 100000), a.Int("--flood-seconds", 10),
+                          a.Int("--report-mib", 0));
+     },
      nullptr},
     {"idle", 0, [](const Args& a) { return RunIdle(a.Int("--seconds", 60)); }, "idle [--seconds N]"},
     {"status", 0,

@@ -1,6 +1,7 @@
 #include "SCA_PelimorClient.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_NetLimits.h"
 #include "SCA_RecordText.h"
 
 #include <cstdio>
@@ -92,6 +93,17 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
         }
     }
 
+    if (result) {
+        // A reply is bounded by what this operation can carry: a whole
+        // report only where the operation hands one back, other objects only
+        // where it has object results.
+        const SCA_NetLimits limits = SCA_GetNetLimits();
+        bool objects = false;
+        for (SCA_ULONG i = 0; i < op.fieldCount; ++i)
+            objects = objects || (op.fields[i].direction == SCA_PELIMOR_OUT && op.fields[i].kind == SCA_PELIMOR_OBJ);
+        bool report = op.number == SCA_PELIMOR_OP_GetReportObj + 1 || op.number == SCA_PELIMOR_OP_GetCommandReportObj + 1;
+        m_transport.SetReplyLimit(report ? limits.frameBytes : objects ? limits.objectReplyBytes : limits.plainReplyBytes);
+    }
     if (result)
         result = m_transport.SendMessage(0, &m_request, &m_statusCode)
                  && m_transport.WaitForMessage(m_replyTimeout, &m_reply, &m_statusCode)

@@ -1,6 +1,7 @@
 #include "SCA_PelimorServer.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DupReport.h"
 #include "SCA_Escape.h"
 #include "SCA_PelimorVirtual.h"
 #include "SCA_PelimorVirtualFactory.h"
@@ -230,6 +231,7 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
         // agent accepts it the connection is logged out, and what was handed
         // out for the old login is forgotten.
         connection->SetAuthenticated(0);
+        connection->SetLargeRequests(0);
         ForgetHandedOut(connection->GetId());
     }
 
@@ -352,6 +354,13 @@ void SCA_PelimorServer::FileUploaded(SCA_NetServerAgent* connection, const char*
 {
     std::lock_guard<std::mutex> lk(m_transferLock);
     m_handedOut[connection->GetId()].uploaded.insert(path ? path : "");
+}
+
+int SCA_PelimorServer::CheckUpload(SCA_NetServerAgent*, const char*, const char* file)
+{
+    SCA_DupReport report(nullptr, nullptr, nullptr);
+    SCA_ULONG error = 0;
+    return report.Load(file, nullptr, 0, &error);
 }
 
 void SCA_PelimorServer::ForgetUploaded(SCA_ULONG connectionId, const std::string& path)

@@ -34,7 +34,8 @@
 // File transfers on a connection are served only for the report files the
 // agent named on it: downloads of "GetReportFileName" answers, and one upload
 // to each "GetNextReportFileName" answer; the file must be named
-// "report_NNNNNN.bkr" and lie in the directory of that answer.
+// "report_NNNNNN.bkr" and lie in the directory of that answer, and an upload
+// that does not read as a report is refused when it ends.
 #pragma once
 
 #include "SCA_NetServer.h"
@@ -81,6 +82,10 @@ public:
     // a failed import, or the connection's end, removes them, so their names
     // are free again.
     void FileUploaded(SCA_NetServerAgent* connection, const char* path) override;
+    // An upload is taken only when it reads as a report (its state and user
+    // list, the part the store reads before it takes a file): anything else
+    // would hold a report name while its connection lives.
+    int CheckUpload(SCA_NetServerAgent* connection, const char* path, const char* file) override;
 
 #define SCA_PELIMOR_HANDLER_DECL(number, name, ...) \
     int name(SCA_NetServerAgent* connection, SCA_NetMessage* request, SCA_NetMessage* reply);

@@ -1,5 +1,7 @@
 #include "SCA_GuiText.h"
 
+#include "SCA_Escape.h"
+
 #include <QByteArray>
 
 #include <cstdarg>
@@ -10,6 +12,11 @@
 QString SCA_ToQString(const char* utf8)
 {
     return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+QString SCA_ToShownQString(const char* utf8)
+{
+    return utf8 ? QString::fromStdString(SCA_ShownText(utf8)) : QString();
 }
 
 int SCA_FromQString(const QString& text, char* buffer, SCA_ULONG size)

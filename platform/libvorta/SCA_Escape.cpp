@@ -124,6 +124,27 @@ std::string_view HtmlChar(char32_t cp, std::string_view raw, std::string&)
     return cp < 0x20 ? SCA_UTF8_REPLACEMENT : raw;
 }
 
+// A character as shown to a person: controls, C1 controls and the
+// invisible direction marks as escapes, everything else as it is.
+std::string_view ShownChar(char32_t cp, std::string_view raw, std::string& scratch)
+{
+    switch (cp) {
+    case '\n': return "\\n";
+    case '\t': return "\\t";
+    case '\r': return "\\r";
+    default: break;
+    }
+    char esc[12];
+    if (cp < 0x20 || cp == 0x7F)
+        std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned>(cp));
+    else if ((cp >= 0x80 && cp <= 0x9F) || SCA_IsHiddenFormatChar(cp))
+        std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
+    else
+        return raw;
+    scratch.assign(esc);
+    return scratch;
+}
+
 std::string_view CsvChar(char32_t cp, std::string_view raw, std::string&)
 {
     return cp == '"' ? std::string_view("\"\"") : raw;
@@ -240,40 +261,30 @@ int SCA_FormatHtmlString(const char* text, char* buffer, SCA_ULONG size)
 
 std::string SCA_ShownText(std::string_view text)
 {
-    std::string valid = SCA_Utf8ForDisplay(text);
     std::string out;
-    out.reserve(valid.size());
-    for (unsigned char c : valid) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof(esc), "\\x%02x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    // C1 controls (U+0080 to U+009F) are two bytes in UTF-8: C2 80 .. C2 9F.
-    std::string clean;
-    clean.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        if (c == 0xC2 && i + 1 < out.size()) {
-            unsigned char d = static_cast<unsigned char>(out[i + 1]);
-            if (d >= 0x80 && d <= 0x9F) {
-                char esc[12];
-                std::snprintf(esc, sizeof(esc), "\\u%04x", d);
-                clean += esc;
-                ++i;
-                continue;
-            }
-        }
-        clean += static_cast<char>(c);
-    }
-    return clean;
+    out.reserve(text.size());
+    StringSink sink{out};
+    EscapeText(text, sink, ShownChar);
+    return out;
+}
+
+void SCA_AppendHtmlShown(std::string& out, std::string_view text)
+{
+    StringSink sink{out};
+    EscapeText(text, sink, [](char32_t cp, std::string_view raw, std::string& scratch) {
+        return SCA_IsHiddenFormatChar(cp) ? ShownChar(cp, raw, scratch) : HtmlChar(cp, raw, scratch);
+    });
+}
+
+void SCA_AppendXmlShown(std::string& out, std::string_view text)
+{
+    StringSink sink{out};
+    EscapeText(text, sink, [](char32_t cp, std::string_view raw, std::string& scratch) {
+        return SCA_IsHiddenFormatChar(cp) ? ShownChar(cp, raw, scratch) : XmlChar(cp, raw, scratch);
+    });
+}
+
+bool SCA_IsHiddenFormatChar(char32_t cp)
+{
+    return cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }

@@ -25,7 +25,12 @@
 // - Shown text (logs, the console): ill-formed UTF-8 as U+FFFD, control
 //   characters as escapes ("\n", "\t", "\r", "\x1b", C1 controls as
 //   "\u0085"), so that a name from outside can neither forge a line nor move
-//   the cursor.
+//   the cursor. The invisible direction marks and embeddings (U+200E, U+200F,
+//   U+202A to U+202E, U+2066 to U+2069) are escaped the same way ("\u202e"):
+//   they would show "evil\u202etxt.exe" as "evilexe.txt".
+// - Shown HTML and XML (the web pages and the feeds they show): the HTML or
+//   XML form, with those direction marks escaped as in shown text. Exports
+//   and files keep the true characters.
 #pragma once
 
 #include "SCA_Types.h"
@@ -39,6 +44,10 @@ void SCA_AppendJsonName(std::string& out, std::string_view text);
 void SCA_AppendXmlString(std::string& out, std::string_view text);
 void SCA_AppendHtmlString(std::string& out, std::string_view text);
 std::string SCA_ShownText(std::string_view text);
+void SCA_AppendHtmlShown(std::string& out, std::string_view text);
+void SCA_AppendXmlShown(std::string& out, std::string_view text);
+// The invisible characters that change the order text is shown in.
+bool SCA_IsHiddenFormatChar(char32_t cp);
 
 int SCA_FormatCsvName(const char* text, char* buffer, SCA_ULONG size);
 int SCA_FormatJsonValue(const char* text, char* buffer, SCA_ULONG size);

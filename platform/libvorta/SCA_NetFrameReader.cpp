@@ -66,6 +66,11 @@ int SCA_NetFrameReader::Added(std::size_t count, SCA_UINT64 maxBytes, SCA_ULONG*
                 *error = SCA_NET_ERR_TOO_LARGE;
             return 0;
         }
+        if (m_admit && !m_admit(m_header[4], m_payloadLength)) {
+            if (error)
+                *error = SCA_NET_ERR_BUSY;
+            return 0;
+        }
         return 1;
     }
     m_payloadGot += count;

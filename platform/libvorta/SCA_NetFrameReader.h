@@ -13,6 +13,7 @@
 #include "SCA_Types.h"
 
 #include <cstddef>
+#include <functional>
 
 constexpr std::size_t SCA_NET_HEADER_SIZE = 20;
 // A frame buffer up to this size is kept for the next frame (by the reader,
@@ -46,9 +47,13 @@ public:
     // while no frame is whole).
     char* Space(std::size_t* room);
     // Takes count bytes written into Space. 1, or 0 with an error code when
-    // the header is bad (SCA_NET_ERR_PROTOCOL) or its payload is longer than
-    // maxBytes (SCA_NET_ERR_TOO_LARGE); the connection is then unusable.
+    // the header is bad (SCA_NET_ERR_PROTOCOL), its payload is longer than
+    // maxBytes (SCA_NET_ERR_TOO_LARGE) or the admission refused it
+    // (SCA_NET_ERR_BUSY); the connection is then unusable.
     int Added(std::size_t count, SCA_UINT64 maxBytes, SCA_ULONG* error);
+    // Asked with the kind and length of each frame whose header passed,
+    // before memory is taken for it; 0 refuses the frame.
+    void SetAdmission(std::function<int(unsigned char kind, SCA_UINT64 length)> admit) { m_admit = std::move(admit); }
     // 1 when a whole frame is waiting for Take.
     int IsWhole() const { return m_headerGot == SCA_NET_HEADER_SIZE && m_payloadGot == m_payloadLength; }
     // 1 once a frame has begun to come.
@@ -62,4 +67,5 @@ private:
     SCA_NetBuffer m_payload;
     std::size_t m_payloadGot = 0;
     SCA_UINT64 m_payloadLength = 0;
+    std::function<int(unsigned char, SCA_UINT64)> m_admit;
 };

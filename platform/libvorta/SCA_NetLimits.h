@@ -7,10 +7,18 @@
 struct SCA_NetLimits {
     // Largest frame a server takes before the connection has logged in.
     SCA_UINT64 preLoginFrameBytes = 64u * 1024u;
-    // Largest request frame a server takes after login. A report a client
-    // adds travels as one object, about 180 bytes a file on the wire: a
-    // report of a million duplicate files (some 170 MiB) fits.
+    // Largest request frame a server takes after login from a user whose
+    // rights include adding reports. A report a client adds travels as one
+    // object, about 180 bytes a file on the wire: a report of a million
+    // duplicate files (some 170 MiB) fits.
     SCA_UINT64 requestFrameBytes = 256ull * 1024u * 1024u;
+    // Largest request frame from any other logged-in user: every other
+    // request is settings, lists and names, far below this.
+    SCA_UINT64 userFrameBytes = 16u * 1024u * 1024u;
+    // Bytes of large requests (over SCA_NET_KEPT_BUFFER) one server holds
+    // at a time, whatever the connections: a request that would pass it is
+    // refused at its header and its connection closed.
+    SCA_UINT64 requestBudgetBytes = 512ull * 1024u * 1024u;
     // Largest reply a client takes: a whole report travels as one object.
     SCA_UINT64 frameBytes = 1024ull * 1024u * 1024u;
     // Entries (fields and objects) a decoded tree may hold: this many, plus
@@ -19,9 +27,16 @@ struct SCA_NetLimits {
     // decoded request a small multiple of its size.
     SCA_ULONG entryBase = 4096;
     SCA_ULONG entryWireBytes = 16;
-    // The same for the replies a client takes, which may be denser: a large
-    // status or list object is many short fields (12 bytes for "Id" = "5").
-    SCA_ULONG replyEntryWireBytes = 8;
+    // The same for the replies a client takes: as dense as the server takes
+    // requests, so that a reply too costs a client at most a small multiple
+    // of its bytes.
+    SCA_ULONG replyEntryWireBytes = 16;
+    // Largest reply of an operation that answers no object (numbers and
+    // texts of at most 4096 bytes each), and of one whose objects are
+    // settings, lists, logs or status rather than a whole report (those
+    // take frameBytes).
+    SCA_UINT64 plainReplyBytes = 1024u * 1024u;
+    SCA_UINT64 objectReplyBytes = 256u * 1024u * 1024u;
     // Bytes of a command name (without terminator).
     SCA_ULONG commandNameBytes = 63;
     // Levels of a tree, its root included.

@@ -54,6 +54,11 @@ public:
     void Close();
     int GetFd() const { return m_fd; }
     void SetWakeFd(int fd) { m_wakeFd = fd; }
+    // See SCA_NetFrameReader::SetAdmission.
+    void SetAdmission(std::function<int(unsigned char kind, SCA_UINT64 length)> admit)
+    {
+        m_reader.SetAdmission(std::move(admit));
+    }
     // SHA-256 of the peer's certificate (upper-case hex), "" when none.
     const std::string& GetPeerFingerprint() const { return m_peerFingerprint; }
 

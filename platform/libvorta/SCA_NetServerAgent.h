@@ -18,6 +18,10 @@ public:
     // server to choose the frame limit and to lift the login time-out.
     int IsAuthenticated() const { return m_authenticated.load(std::memory_order_acquire); }
     void SetAuthenticated(int flag) { m_authenticated.store(flag, std::memory_order_release); }
+    // Set with the login when the user may send the largest requests (a
+    // whole report); others are held to the smaller frame limit.
+    int IsLargeRequests() const { return m_largeRequests.load(std::memory_order_acquire); }
+    void SetLargeRequests(int flag) { m_largeRequests.store(flag, std::memory_order_release); }
     SCA_NetTransport* GetTransport() const { return m_transport; }
     void SetTransport(SCA_NetTransport* transport) { m_transport = transport; }
     // SCA_NONE unless the peer is on a loopback address and its socket's
@@ -30,6 +34,7 @@ public:
 private:
     SCA_ULONG m_id = SCA_NONE;
     std::atomic<int> m_authenticated{0};
+    std::atomic<int> m_largeRequests{0};
     SCA_NetTransport* m_transport = nullptr;
     SCA_ULONG m_peerUid = SCA_NONE;
     int m_loopback = 0;

@@ -173,7 +173,8 @@ int SCA_NetTransport::WaitForMessage(SCA_ULONG timeoutMs, SCA_NetMessage* messag
         SCA_UINT64 now = SCA_NetNowMs();
         SCA_ULONG left = deadline == ~0ull ? SCA_INFINITE : static_cast<SCA_ULONG>(now >= deadline ? 0 : deadline - now);
         SCA_ULONG code = 0;
-        if (!m_link->ReadFrame(&frame, left, SCA_INFINITE, m_limits.frameBytes, &code))
+        SCA_UINT64 maxBytes = m_replyBytes && m_replyBytes < m_limits.frameBytes ? m_replyBytes : m_limits.frameBytes;
+        if (!m_link->ReadFrame(&frame, left, SCA_INFINITE, maxBytes, &code))
             return Fail(error, code, code != SCA_NET_ERR_TIMEOUT);
         if (frame.kind != SCA_NET_MESSAGE)
             return Fail(error, SCA_NET_ERR_PROTOCOL, true);
@@ -181,8 +182,7 @@ int SCA_NetTransport::WaitForMessage(SCA_ULONG timeoutMs, SCA_NetMessage* messag
         if (frame.seq != m_lastSent || m_lastSent == 0)
             continue;
         SCA_NetLimits replyLimits = m_limits;
-        if (replyLimits.replyEntryWireBytes < replyLimits.entryWireBytes)
-            replyLimits.entryWireBytes = replyLimits.replyEntryWireBytes;
+        replyLimits.entryWireBytes = m_limits.replyEntryWireBytes;
         if (!message->Decode(frame.payload.Data(), frame.payload.Size(), replyLimits))
             return Fail(error, SCA_NET_ERR_PROTOCOL, true);
         return 1;

@@ -56,6 +56,10 @@ public:
     // SCA_NET_ERR_TIMEOUT when none came in time, or another code when the
     // connection broke (it is then closed).
     int WaitForMessage(SCA_ULONG timeoutMs, SCA_NetMessage* message, SCA_ULONG* error);
+    // Largest reply WaitForMessage takes from now on: a larger one is
+    // refused at its header (SCA_NET_ERR_TOO_LARGE) and the connection
+    // closed. 0 (the default) is the limits' frameBytes.
+    void SetReplyLimit(SCA_UINT64 maxBytes) { m_replyBytes = maxBytes; }
 
     // whole is kept for the callers' form (1). 1 or 0 with an error code.
     int DownloadFile(const char* serverPath, const char* localPath, int whole, SCA_ULONG* error,
@@ -83,6 +87,7 @@ private:
     SCA_NetLimits m_limits;
     SCA_ULONG m_seq = 0;
     SCA_ULONG m_lastSent = 0;
+    SCA_UINT64 m_replyBytes = 0;
     SCA_UINT64 m_serverStart = 0;
     SCA_UINT64 m_serverConnect = 0;
     SCA_UINT64 m_clientStart = 0;

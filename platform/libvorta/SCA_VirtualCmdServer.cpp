@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <malloc.h>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -63,6 +65,24 @@ std::string PeerText(int fd)
     return buf;
 }
 
+// The peer's address as counted for the places before login: an IPv4
+// address, or the /64 network of an IPv6 one, since one IPv6 host may hold
+// every address of its /64.
+std::string PeerGroup(int fd, const std::string& peer)
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof(ss);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0 || ss.ss_family != AF_INET6)
+        return peer;
+    in6_addr a = reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a))
+        return peer;
+    std::memset(a.s6_addr + 8, 0, 8);
+    char buf[INET6_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET6, &a, buf, sizeof(buf));
+    return std::string(buf) + "/64";
+}
+
 // The file name a client path stands for, when that file lies directly in
 // root: either a bare name or root, '/', name.
 bool ConfineName(std::string root, const std::string& path, std::string* name)
@@ -82,17 +102,30 @@ bool ConfineName(std::string root, const std::string& path, std::string* name)
 } // namespace
 
 struct SCA_VirtualCmdServer::Connection {
+    ~Connection()
+    {
+        if (shutFd >= 0)
+            close(shutFd);
+    }
     int fd = -1;
+    // A second descriptor of the socket, open as long as this record lives:
+    // another thread may shut the socket down through it without racing the
+    // connection's own close (a closed number may name a new socket).
+    int shutFd = -1;
     bool busy = false;
     std::thread thread;
     std::atomic<bool> done{false};
     SCA_NetServerAgent agent;
     SCA_NetTransport* transport = nullptr;
     std::string peer;
+    std::string peerGroup;
     SCA_UINT64 openedMs = 0;
     // Holds one of the slots of connections not logged in; guarded by
     // m_connLock.
     bool preLogin = false;
+    // Closed to make room for a newcomer, its slot given up at once (set
+    // under m_connLock; said in the log when it was closed).
+    std::atomic<bool> evicted{false};
 };
 
 SCA_VirtualCmdServer::SCA_VirtualCmdServer(const char* version, SCA_USHORT port, SCA_ULONG* error)
@@ -171,6 +204,11 @@ int SCA_VirtualCmdServer::GetFileTransferRoot(SCA_NetServerAgent*, SCA_ULONG, co
     return 0;
 }
 
+int SCA_VirtualCmdServer::CheckUpload(SCA_NetServerAgent*, const char*, const char*)
+{
+    return 1;
+}
+
 void SCA_VirtualCmdServer::FileUploaded(SCA_NetServerAgent*, const char*) {}
 
 int SCA_VirtualCmdServer::StopAll()
@@ -236,24 +274,49 @@ void SCA_VirtualCmdServer::ReapEnded()
     }
 }
 
-bool SCA_VirtualCmdServer::HasRoomFor(const std::string& peer) const
+bool SCA_VirtualCmdServer::HasRoomFor(const std::string& peerGroup)
 {
-    if (m_served >= m_limits.maxConnections)
-        return false;
     // Those who have not logged in never fill the slots kept for those who
     // have, and one address never fills more than a few of the rest.
     SCA_ULONG preLogin = 0, fromPeer = 0;
-    for (const Connection* c : m_conns) {
+    Connection* oldest = nullptr;
+    for (Connection* c : m_conns) {
         if (!c->preLogin)
             continue;
         ++preLogin;
-        if (c->peer == peer)
+        if (c->peerGroup == peerGroup)
             ++fromPeer;
+        if (!oldest || c->openedMs < oldest->openedMs)
+            oldest = c;
     }
+    if (fromPeer >= m_limits.maxPeerConnections)
+        return false;
     SCA_ULONG open = m_limits.maxConnections > m_limits.reservedConnections
                          ? m_limits.maxConnections - m_limits.reservedConnections
                          : 1;
-    return preLogin < open && fromPeer < m_limits.maxPeerConnections;
+    if (m_served < m_limits.maxConnections && preLogin < open)
+        return true;
+    // Full: the oldest connection still not logged in gives way, as a
+    // stalled login should. Addresses that keep re-opening connections then
+    // push out only each other, while a client that logs in at once, or
+    // tries again, gets in; the per-address cap above keeps one address
+    // from pushing out everyone.
+    if (!oldest)
+        return false;
+    // Under a flood this happens many times a second: counted, and logged
+    // the 1st, 2nd, 4th, 8th ... time.
+    ++m_evictions;
+    if ((m_evictions & (m_evictions - 1)) == 0)
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_VirtualCmdServer: connection " SCA_FMT_UL " from %s closed: not logged in, its place taken by "
+                   "a new connection (" SCA_FMT_U64 " so far)",
+                   oldest->agent.GetId(), oldest->peer.c_str(), m_evictions);
+    oldest->preLogin = false;
+    oldest->evicted.store(true, std::memory_order_release);
+    --m_served;
+    if (oldest->shutFd >= 0)
+        shutdown(oldest->shutFd, SHUT_RDWR);
+    return true;
 }
 
 void SCA_VirtualCmdServer::SetPreLogin(Connection* conn, bool preLogin)
@@ -283,7 +346,8 @@ SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
             break;
         }
         std::string peer = PeerText(fd);
-        bool busy = !HasRoomFor(peer);
+        std::string peerGroup = PeerGroup(fd, peer);
+        bool busy = !HasRoomFor(peerGroup);
         if (busy && m_conns.size() >= m_served + kBusySlack) {
             SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s refused: too many connections",
                        peer.c_str());
@@ -295,7 +359,10 @@ SCA_ULONG SCA_VirtualCmdServer::ThreadFunc()
         c->busy = busy;
         c->preLogin = !busy;
         c->peer = peer;
+        c->peerGroup = peerGroup;
         c->openedMs = SCA_NetNowMs();
+        if (!busy)
+            c->shutFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (!busy) {
             ++m_served;
             c->agent.SetId(NewConnectionId());
@@ -319,6 +386,8 @@ void SCA_VirtualCmdServer::Serve(Connection* conn)
 {
     std::string why;
     int served = ServeConnection(conn, &why);
+    if (conn->evicted.load(std::memory_order_acquire))
+        why.clear();
     if (!why.empty() && conn->busy)
         SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: connection from %s closed: %s", conn->peer.c_str(),
                    why.c_str());
@@ -334,7 +403,8 @@ void SCA_VirtualCmdServer::Serve(Connection* conn)
         std::lock_guard<std::mutex> lk(m_connLock);
         conn->preLogin = false;
         if (!conn->busy) {
-            --m_served;
+            if (!conn->evicted.load(std::memory_order_acquire))
+                --m_served;
             m_agentCount.fetch_sub(served ? 1 : 0, std::memory_order_acq_rel);
         }
     }
@@ -413,6 +483,30 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     m_agentCount.fetch_add(1, std::memory_order_acq_rel);
     ConnectEvent(&conn->agent);
 
+    // Large requests are charged to the server-wide budget from their
+    // header until they have been answered.
+    SCA_UINT64 charged = 0;
+    auto release = [&]() {
+        if (charged)
+            m_requestBytes.fetch_sub(charged, std::memory_order_acq_rel);
+        charged = 0;
+    };
+    link->SetAdmission([&](unsigned char kind, SCA_UINT64 length) -> int {
+        if (kind != SCA_NET_MESSAGE || length <= SCA_NET_KEPT_BUFFER)
+            return 1;
+        SCA_UINT64 held = m_requestBytes.load(std::memory_order_acquire);
+        do {
+            if (held + length > m_limits.requestBudgetBytes)
+                return 0;
+        } while (!m_requestBytes.compare_exchange_weak(held, held + length, std::memory_order_acq_rel));
+        charged = length;
+        return 1;
+    });
+    struct Released {
+        std::function<void()> f;
+        ~Released() { f(); }
+    } releaseAtEnd{release};
+
     SCA_NetMessage request;
     SCA_NetMessage reply;
     // The wire form of the replies, kept from one reply to the next: freeing
@@ -438,7 +532,9 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
             break;
         }
-        SCA_UINT64 limit = authenticated ? m_limits.requestFrameBytes : m_limits.preLoginFrameBytes;
+        SCA_UINT64 limit = !authenticated                        ? m_limits.preLoginFrameBytes
+                           : conn->agent.IsLargeRequests() ? m_limits.requestFrameBytes
+                                                           : m_limits.userFrameBytes;
         if (!link->ReadFrame(&frame, wait, m_limits.stallTimeoutMs, limit, &code)) {
             if (code == SCA_NET_ERR_TIMEOUT && authenticated)
                 *why = "idle for " + std::to_string(m_limits.idleTimeoutMs) + " ms";
@@ -446,13 +542,22 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
                 *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
             else if (code == SCA_NET_ERR_TOO_LARGE)
                 *why = "frame over the limit of " + std::to_string(limit) + " bytes";
+            else if (code == SCA_NET_ERR_BUSY)
+                *why = "frame over the " + std::to_string(m_limits.requestBudgetBytes) +
+                       " bytes of large requests the server holds at once";
             else if (code != SCA_NET_ERR_CLOSED && code != SCA_NET_ERR_STOPPED)
                 *why = ErrorText(code);
             break;
         }
         if (frame.kind == SCA_NET_MESSAGE) {
+            bool large = frame.payload.Size() > SCA_NET_KEPT_BUFFER;
             if (!request.Decode(frame.payload.Data(), frame.payload.Size(), m_limits)) {
                 *why = "invalid request";
+                if (large) {
+                    frame.payload.Release();
+                    request.Init("");
+                    malloc_trim(0);
+                }
                 break;
             }
             frame.payload.Release();
@@ -463,6 +568,11 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
                 reply.Init("ERR");
             countLogin();
             request.Init("");
+            // A large request leaves its tree's many small blocks free in
+            // this thread's arena; the system gets them back now, not when
+            // some later allocation happens to shrink the heap.
+            if (large)
+                malloc_trim(0);
             out.Clear();
             if (!out.Resize(SCA_NET_HEADER_SIZE) || !reply.Encode(&out)) {
                 // No memory for the reply's wire form: the caller hears "ERR".
@@ -479,8 +589,12 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
                     *why = ErrorText(code);
                 break;
             }
-            if (out.Capacity() > SCA_NET_KEPT_BUFFER)
+            release();
+            // The same for a large reply, once it went out.
+            if (out.Capacity() > SCA_NET_KEPT_BUFFER) {
                 out.Release();
+                malloc_trim(0);
+            }
         } else if (frame.kind == SCA_NET_FILE_GET) {
             if (!ServeDownload(conn, frame, why))
                 break;
@@ -706,6 +820,17 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
     if (!fault && fsync(fd) != 0)
         fault = static_cast<SCA_ULONG>(errno);
     if (!fault) {
+        // Read through a descriptor of its own, so that the check cannot
+        // move this one's offset.
+        std::string file = tmpName.empty() ? "/proc/self/fd/" + std::to_string(fd)
+                                           : "/proc/self/fd/" + std::to_string(rootFd) + "/" + tmpName;
+        if (!CheckUpload(&conn->agent, path.c_str(), file.c_str())) {
+            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s refused: not a file of the kind asked for",
+                       SCA_ShownText(path).c_str());
+            fault = SCA_NET_ERR_REFUSED;
+        }
+    }
+    if (!fault) {
         // Linked in under its name only now, never over an existing file.
         int rc;
         if (tmpName.empty()) {
@@ -717,7 +842,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
         if (rc != 0)
             fault = static_cast<SCA_ULONG>(errno);
     }
-    if (fault)
+    if (fault && fault != SCA_NET_ERR_REFUSED)
         SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s failed (%s)", SCA_ShownText(path).c_str(),
                    ErrorText(fault).c_str());
     else

@@ -10,13 +10,18 @@
 // every reply repeats its request's sequence number.
 //
 // What a connection may do is bounded by the SCA_NetLimits current when the
-// server was made: frame size (smaller before SetAuthenticated(1)), nesting
+// server was made: frame size (smallest before SetAuthenticated(1), largest
+// only after SetLargeRequests(1)), the bytes of large requests all
+// connections hold at once, nesting
 // and entries, the number of live connections (the next is told the server is
 // busy), the time for the handshake and greeting, the time to log in, the
 // time a logged-in connection may stay silent and the time a frame or
 // transfer may stall. Connections not logged in never hold the slots kept for
-// logged-in ones, and each peer address holds only a few of the rest: silent
-// sockets from one place cannot lock others out. A connection that breaks a
+// logged-in ones, and each peer address (an IPv6 one with its /64) holds
+// only a few of the rest: silent sockets from one place cannot lock others
+// out. When the places of connections not logged in are all taken, a
+// newcomer closes the oldest of them: sockets that greet and idle from many
+// places cannot lock a client out either, it gets in when it tries again. A connection that breaks a
 // bound or sends bytes that are not the protocol is closed alone, with one
 // log line.
 //
@@ -72,6 +77,11 @@ public:
     // named, 1 with the directory the file must lie in, or 0 to refuse.
     virtual int GetFileTransferRoot(SCA_NetServerAgent* agent, SCA_ULONG direction, const char* serverPath,
                                     std::string* root);
+    // Asked at the end of each whole upload, before it is linked in under its
+    // name: 1 to take it, 0 to refuse it (it is then removed and the client
+    // told it failed). file is a readable path of the uploaded bytes. The
+    // default takes every upload.
+    virtual int CheckUpload(SCA_NetServerAgent* agent, const char* serverPath, const char* file);
     // Told of each upload linked in under its name (the path the client
     // named); the default does nothing.
     virtual void FileUploaded(SCA_NetServerAgent* agent, const char* serverPath);
@@ -103,8 +113,10 @@ private:
     SCA_ULONG CheckTransfer(Connection* conn, SCA_ULONG direction, const std::string& path, int* rootFd,
                             std::string* name);
     void ReapEnded();
-    // Under m_connLock: whether a new connection from peer may be served.
-    bool HasRoomFor(const std::string& peer) const;
+    // Under m_connLock: whether a new connection from that peer group may be
+    // served; when every place is taken, the oldest connection not logged in
+    // is closed for it.
+    bool HasRoomFor(const std::string& peerGroup);
     void SetPreLogin(Connection* conn, bool preLogin);
     SCA_ULONG NewConnectionId();
 
@@ -116,9 +128,13 @@ private:
     SCA_UINT64 m_serverStart = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<SCA_ULONG> m_agentCount{0};
-    std::mutex m_connLock;  // guards m_conns, m_served, m_nextId
+    // Bytes of the large requests being read or served now.
+    std::atomic<SCA_UINT64> m_requestBytes{0};
+    std::mutex m_connLock;  // guards m_conns, m_served, m_evictions, m_nextId
     std::list<Connection*> m_conns;
     SCA_ULONG m_served = 0;
+    // Connections not logged in closed for newcomers.
+    SCA_UINT64 m_evictions = 0;
     SCA_ULONG m_nextId = 1;
     char m_serverHostName[SCA_NAME_SIZE] = {};
     char m_serverVersion[SCA_DATE_SIZE] = {};

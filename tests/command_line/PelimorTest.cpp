@@ -556,15 +556,36 @@ TEST_F(PelimorTest, UnmountedShareIsReportedUnreachable)
     EXPECT_TRUE(Contains(r.out, "//nohost.invalid/share is unreachable")) << r.out;
 }
 
-TEST_F(PelimorTest, ControlCharactersInNamesAreEscaped)
+// A name that could move the cursor, or show its characters reordered
+// ("evil" + U+202E + "txt.exe" reads as "evilexe.txt"), is printed with
+// those characters escaped.
+struct ShownNameCase {
+    const char* name;
+    const char* file;
+    const char* shown;
+    const char* raw;
+};
+
+class PelimorShownNameTest : public PelimorTest, public testing::WithParamInterface<ShownNameCase> {};
+
+TEST_P(PelimorShownNameTest, NamesAreEscaped)
 {
-    WriteFile("esc/a\x1b[2Jname.txt", "dup content");
+    const ShownNameCase& c = GetParam();
+    WriteFile(std::string("esc/") + c.file, "dup content");
     WriteFile("esc/b.txt", "dup content");
     RunResult r = Pelimor({"-search", Path("esc").string()});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "a\\x1b[2Jname.txt")) << r.out;
-    EXPECT_FALSE(Contains(r.out, "\x1b[2J")) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.shown)) << r.out;
+    EXPECT_FALSE(Contains(r.out, c.raw)) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PelimorShownNameTest,
+    testing::Values(ShownNameCase{"ControlCharacters", "a\x1b[2Jname.txt", "a\\x1b[2Jname.txt", "\x1b[2J"},
+                    ShownNameCase{"RightToLeftOverride", "evil\xE2\x80\xAEtxt.exe", "evil\\u202etxt.exe",
+                                  "\xE2\x80\xAE"},
+                    ShownNameCase{"LeftToRightIsolate", "x\xE2\x81\xA6y.txt", "x\\u2066y.txt", "\xE2\x81\xA6"}),
+    [](const testing::TestParamInfo<ShownNameCase>& info) { return std::string(info.param.name); });
 
 // --- Progress while a run lasts. -----------------------------------------
 

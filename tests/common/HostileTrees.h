@@ -50,6 +50,21 @@ inline std::string FlatTreeBytes(std::size_t count)
     return out;
 }
 
+// A root of `count` bare fields of 16 bytes each, the densest tree a server
+// takes beyond its base: at its bound, the most entries for the bytes.
+inline std::string DenseTreeBytes(std::size_t count)
+{
+    std::string out;
+    out.reserve(4 + count * 16);
+    PutWireU32(&out, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back(0);
+        PutWireU32(&out, 11);
+        out += "EntryOf16By";
+    }
+    return out;
+}
+
 // Makes obj hold `plain` sealed under keyText exactly as SCA_ConfigObj::
 // Encrypt seals a tree's bytes. false when the cipher fails.
 inline bool SealTreeBytes(const std::string& plain, const char* keyText, SCA_ConfigObj* obj)

@@ -295,8 +295,10 @@ public:
                                        sizeof(key));
         results->Encrypt(key, 0, 0);
         *static_cast<SCA_ConfigObj**>(call.outs[0].second) = results;
-        if (m_state->loginStatus == 1)
+        if (m_state->loginStatus == 1) {
+            m_connection->SetLargeRequests((m_state->permissions.load() & SCA_PERM_ADD_REPORTS) ? 1 : 0);
             m_connection->SetAuthenticated(1);
+        }
         return 1;
     }
 

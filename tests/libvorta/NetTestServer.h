@@ -73,8 +73,13 @@ public:
         reply->GetData()->SetContent(request->GetData());
         return 1;
     }
-    int Login(SCA_NetServerAgent* agent, SCA_NetMessage*, SCA_NetMessage* reply)
+    // Logs in with the right to the largest requests unless the request
+    // says "LargeRequests" = 0.
+    int Login(SCA_NetServerAgent* agent, SCA_NetMessage* request, SCA_NetMessage* reply)
     {
+        SCA_ULONG large = 1;
+        request->GetData()->GetField("LargeRequests", &large);
+        agent->SetLargeRequests(large ? 1 : 0);
         agent->SetAuthenticated(1);
         reply->Init("OK");
         return 1;

@@ -189,3 +189,65 @@ TEST(SCA_Escape, SmallBuffersNeverCutAnEscapeOrACharacter)
 }
 
 } // namespace
+
+namespace {
+
+// Text shown to a person: a name can neither break a line nor show its
+// characters in another order; the web page form escapes the same marks on
+// top of the HTML form. Exports keep every character as it is.
+struct ShownCase {
+    const char* name;
+    const char* in;
+    const char* shown;
+    const char* html;
+    const char* xml;
+};
+
+// clang-format off
+const ShownCase kShownCases[] = {
+    {"Plain", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+    {"RightToLeftOverride", "evil\xE2\x80\xAEtxt.exe", "evil\\u202etxt.exe", "evil\\u202etxt.exe",
+     "evil\\u202etxt.exe"},
+    {"EmbeddingsAndPop", "a\xE2\x80\xAA" "b\xE2\x80\xAB" "c\xE2\x80\xAC" "d\xE2\x80\xAD" "e",
+     "a\\u202ab\\u202bc\\u202cd\\u202de", "a\\u202ab\\u202bc\\u202cd\\u202de", "a\\u202ab\\u202bc\\u202cd\\u202de"},
+    {"Isolates", "\xE2\x81\xA6" "x\xE2\x81\xA7" "y\xE2\x81\xA8" "z\xE2\x81\xA9",
+     "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},
+    {"Marks", "l\xE2\x80\x8Er\xE2\x80\x8F", "l\\u200er\\u200f", "l\\u200er\\u200f", "l\\u200er\\u200f"},
+    // Neighbours of the marks are ordinary characters.
+    {"Neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+    {"Controls", "a\nb\x1b[2J\xC2\x85", "a\\nb\\x1b[2J\\u0085", "a\nb" REPL "[2J\xC2\x85",
+     "a&#10;b" REPL "[2J\xC2\x85"},
+    {"Markup", "<b>&\xE2\x80\xAE", "<b>&\\u202e", "&lt;b&gt;&amp;\\u202e", "&lt;b&gt;&amp;\\u202e"},
+    {"IllFormed", "x\xFF\xE2\x80", "x" REPL REPL, "x" REPL REPL, "x" REPL REPL},
+};
+// clang-format on
+
+class ShownEscaping : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownEscaping, ShowsEveryMarkEscapedAndExportsKeepIt)
+{
+    const ShownCase& c = GetParam();
+    EXPECT_EQ(SCA_ShownText(c.in), c.shown);
+    std::string html, xml;
+    SCA_AppendHtmlShown(html, c.in);
+    SCA_AppendXmlShown(xml, c.in);
+    EXPECT_EQ(html, c.html);
+    EXPECT_EQ(xml, c.xml);
+    // The export forms write the true characters (a well-formed mark is
+    // neither escaped nor replaced).
+    if (std::string(c.in).find("\xE2\x80\xAE") != std::string::npos) {
+        std::string csv, json, xml, exported;
+        SCA_AppendCsvField(csv, c.in);
+        SCA_AppendJsonValue(json, c.in);
+        SCA_AppendXmlString(xml, c.in);
+        SCA_AppendHtmlString(exported, c.in);
+        for (const std::string* out : {&csv, &json, &xml, &exported})
+            EXPECT_NE(out->find("\xE2\x80\xAE"), std::string::npos) << *out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SCA_Escape, ShownEscaping, testing::ValuesIn(kShownCases),
+                         [](const testing::TestParamInfo<ShownCase>& i) { return std::string(i.param.name); });
+
+} // namespace

@@ -330,15 +330,16 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
     std::vector<std::unique_ptr<SCA_NetTransport>> held;
+    SCA_NetMessage reply;
     for (int i = 0; i < 3; ++i) {
         held.push_back(std::make_unique<SCA_NetTransport>());
         ASSERT_TRUE(held.back()->Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+        ASSERT_TRUE(pelmr_test::CallNamed(held.back().get(), "Login", &reply));
     }
     SCA_NetTransport extra;
     EXPECT_FALSE(extra.Connect("127.0.0.1", server.GetPort(), 5000, &error));
     EXPECT_EQ(error, SCA_NET_ERR_BUSY);
     // The ones held are still served; a freed place is taken again.
-    SCA_NetMessage reply;
     EXPECT_TRUE(pelmr_test::CallNamed(held[0].get(), "Echo", &reply));
     held[1]->Close();
     ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 2; }));
@@ -346,8 +347,8 @@ TEST_F(NetTransport, ConnectionsOverTheCapAreToldBusy)
 }
 
 // Connections that have not logged in never take the slots kept for those
-// that have: once they fill their share the next is told busy, and a login
-// gives its slot back to them.
+// that have: once they fill their share, the next one closes the oldest of
+// them, and a login gives its slot back to them.
 TEST_F(NetTransport, SlotsKeptForLoggedInConnections)
 {
     SCA_NetLimits limits;
@@ -356,19 +357,26 @@ TEST_F(NetTransport, SlotsKeptForLoggedInConnections)
     SCA_SetNetLimits(limits);
     SCA_ULONG error = 0;
     NetTestServer server(0, &error);
-    SCA_NetTransport first, second, third;
+    SCA_NetTransport first, second, third, fourth, fifth;
+    SCA_NetMessage reply;
     ASSERT_TRUE(first.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
     ASSERT_TRUE(second.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
-    EXPECT_FALSE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error));
-    EXPECT_EQ(error, SCA_NET_ERR_BUSY);
-    SCA_NetMessage reply;
-    ASSERT_TRUE(pelmr_test::CallNamed(&first, "Login", &reply));
+    ASSERT_TRUE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_FALSE(pelmr_test::CallNamed(&first, "Echo", &reply)) << "the oldest was not closed";
+    ASSERT_TRUE(WaitFor([&] { return server.GetAgentCount() == 2; }));
     // The server sees the login once it has answered: the next connection
     // finds the slot free at once.
-    EXPECT_TRUE(third.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
-    SCA_NetTransport fourth;
-    EXPECT_FALSE(fourth.Connect("127.0.0.1", server.GetPort(), 5000, &error));
-    EXPECT_EQ(error, SCA_NET_ERR_BUSY);
+    ASSERT_TRUE(pelmr_test::CallNamed(&second, "Login", &reply));
+    ASSERT_TRUE(fourth.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_TRUE(pelmr_test::CallNamed(&third, "Echo", &reply));
+    // The next closes the oldest not logged in, never the logged-in one,
+    // and leaves the kept slot free.
+    ASSERT_TRUE(fifth.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+    EXPECT_FALSE(pelmr_test::CallNamed(&third, "Echo", &reply));
+    EXPECT_TRUE(pelmr_test::CallNamed(&second, "Echo", &reply));
+    EXPECT_TRUE(pelmr_test::CallNamed(&fourth, "Echo", &reply));
+    EXPECT_TRUE(pelmr_test::CallNamed(&fifth, "Echo", &reply));
+    EXPECT_TRUE(WaitFor([&] { return server.GetAgentCount() == 3; }));
 }
 
 // The same address holds only a few of the slots of connections that have
@@ -580,6 +588,85 @@ TEST_F(NetTransport, ALoggedInClaimOfTheLargestRequestTakesMemoryOnlyAsBytesCome
     EXPECT_FALSE(t.WaitForMessage(3000, &reply, &error));
     EXPECT_EQ(error, SCA_NET_ERR_CLOSED);
     EXPECT_LT(PeakRss() - peakBefore, 32ull * 1024 * 1024);
+}
+
+// The header of a request frame that answers to the client's last call
+// (sequence number 1, its first).
+std::string FirstCallHeader(SCA_UINT64 length)
+{
+    unsigned char h[SCA_NET_HEADER_SIZE];
+    SCA_NetPutFrameHeader(h, SCA_NET_MESSAGE, 1, length);
+    return std::string(reinterpret_cast<char*>(h), sizeof(h));
+}
+
+// A request tree of one value of `bytes` bytes.
+std::string BlobTree(std::size_t bytes)
+{
+    std::string t;
+    SCA_NetPutU32(&t, 1);
+    t += '\1';
+    SCA_NetPutText(&t, "Blob");
+    SCA_NetPutU32(&t, static_cast<SCA_ULONG>(bytes));
+    t.append(bytes, 'b');
+    return t;
+}
+
+// Large requests of all connections share one budget: while one is still
+// arriving, another that would pass the budget is refused at its header and
+// its connection closed; the first is answered, and its bytes are free to
+// the next once it was.
+TEST_F(NetTransport, LargeRequestsShareOneBudget)
+{
+    SCA_NetLimits limits;
+    limits.requestBudgetBytes = 40u << 20;
+    SCA_SetNetLimits(limits);
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    SCA_NetTransport first, second, third;
+    SCA_NetMessage reply;
+    for (SCA_NetTransport* t : {&first, &second, &third}) {
+        ASSERT_TRUE(t->Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+        ASSERT_TRUE(pelmr_test::CallNamed(t, "Login", &reply));
+    }
+    const std::string payload = MessagePayload(BlobTree(30u << 20));
+    const std::string frame = FirstCallHeader(payload.size()) + payload;
+    // All but the last byte: far more than the socket buffers hold, so the
+    // server has read the header and holds the request's share.
+    ASSERT_TRUE(first.GetLink()->WriteRaw(frame.data(), frame.size() - 1, 10000, &error)) << error;
+    // Closed at the header: the write itself may fail already.
+    second.GetLink()->WriteRaw(frame.data(), frame.size(), 10000, &error);
+    EXPECT_FALSE(second.WaitForMessage(20000, &reply, &error));
+    ASSERT_TRUE(first.GetLink()->WriteRaw(frame.data() + frame.size() - 1, 1, 10000, &error)) << error;
+    EXPECT_TRUE(first.WaitForMessage(20000, &reply, &error)) << error;
+    ASSERT_TRUE(third.GetLink()->WriteRaw(frame.data(), frame.size(), 10000, &error)) << error;
+    EXPECT_TRUE(third.WaitForMessage(20000, &reply, &error)) << error;
+}
+
+// A logged-in connection without the right to the largest requests is held
+// to the smaller limit, refused at the header.
+TEST_F(NetTransport, TheLargestRequestsNeedTheirRight)
+{
+    SCA_ULONG error = 0;
+    NetTestServer server(0, &error);
+    const std::string payload = MessagePayload(BlobTree((16u << 20) + 1));
+    for (SCA_ULONG large : {0u, 1u}) {
+        SCOPED_TRACE(large);
+        SCA_NetTransport t;
+        ASSERT_TRUE(t.Connect("127.0.0.1", server.GetPort(), 5000, &error)) << error;
+        SCA_NetMessage login;
+        login.Init("Login");
+        login.GetData()->AddField("LargeRequests", large);
+        ASSERT_TRUE(t.SendMessage(0, &login, &error) && t.WaitForMessage(5000, &login, &error)) << error;
+        SCA_NetMessage reply;
+        ASSERT_TRUE(t.GetLink()->WriteRaw(FirstCallHeader(payload.size()).data(), SCA_NET_HEADER_SIZE, 10000, &error));
+        if (!large) {
+            EXPECT_FALSE(t.WaitForMessage(20000, &reply, &error));
+            EXPECT_EQ(error, SCA_NET_ERR_CLOSED);
+            continue;
+        }
+        ASSERT_TRUE(t.GetLink()->WriteRaw(payload.data(), payload.size(), 10000, &error)) << error;
+        EXPECT_TRUE(t.WaitForMessage(20000, &reply, &error)) << error;
+    }
 }
 
 // The peer uid of a loopback connection, also from a client of another user.

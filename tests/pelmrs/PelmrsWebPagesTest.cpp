@@ -537,6 +537,29 @@ TEST_F(WebPagesTest, HostileCommandNamesAreEscapedOnEveryPageAndFeed)
         EXPECT_EQ(s.answer.body.find("onClick"), std::string::npos) << s.name;
 }
 
+// A name holding a right-to-left override would show reordered ("evil" +
+// U+202E + "txt.exe" reads as "evilexe.txt"): pages and the feeds they show
+// write the mark as an escape, never as itself.
+TEST_F(WebPagesTest, DirectionMarksInNamesAreShownEscaped)
+{
+    StartServer();
+    const std::string name = "evil\xE2\x80\xAEtxt.exe";
+    SCA_ULONG id = AddCommand(name, {SmallTree("tree")});
+    std::string session = Login();
+    ASSERT_FALSE(session.empty());
+    for (const auto& [what, answer] :
+         std::vector<std::pair<std::string, HttpAnswer>>{{"root page", Http("")},
+                                                         {"status page", Http("status", WithSession(session))},
+                                                         {"command page", Http("command?cid=" + std::to_string(id),
+                                                                               WithSession(session))},
+                                                         {"commands feed", Http("commands")}}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(answer.status, 200) << answer.head;
+        EXPECT_NE(answer.body.find("evil\\u202etxt.exe"), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.body.find("\xE2\x80\xAE"), std::string::npos);
+    }
+}
+
 TEST_F(WebPagesTest, PagesOfAnUnknownIdAnswerItsText)
 {
     StartServer();

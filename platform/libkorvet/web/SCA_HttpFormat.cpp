@@ -25,10 +25,12 @@ void AppendEscaped(std::string& out, SCA_HttpEscape escape, std::string_view val
 {
     switch (escape) {
     case SCA_HttpEscape::Html:
-        SCA_AppendHtmlString(out, value);
+        // Pages, and the feeds they show, show names: the invisible
+        // direction marks are shown as escapes.
+        SCA_AppendHtmlShown(out, value);
         break;
     case SCA_HttpEscape::Xml:
-        SCA_AppendXmlString(out, value);
+        SCA_AppendXmlShown(out, value);
         break;
     case SCA_HttpEscape::Url:
         out += SCA_UrlEncode(value);

@@ -4,9 +4,12 @@
 // literal text is the program's own markup and whose "%s" arguments are
 // values (names, paths, messages) that may come from outside. Every "%s"
 // argument is escaped for the output it lands in, so no value can add markup:
-//   - HTML (SCA_HttpPage::AddString, SCA_HtmlText::Format): SCA_AppendHtmlString,
-//     safe in text and in quoted attribute values;
-//   - XML (the feeds, SCA_HttpFormatXml): SCA_AppendXmlString;
+//   - HTML (SCA_HttpPage::AddString, SCA_HtmlText::Format): SCA_AppendHtmlShown,
+//     safe in text and in quoted attribute values, with the invisible
+//     direction marks shown as escapes ("\u202e") so that no name can show
+//     reordered;
+//   - XML (the feeds, SCA_HttpFormatXml): SCA_AppendXmlShown, the direction
+//     marks escaped as in pages, since the pages show the feeds' values;
 //   - URL (SCA_HttpPage::RedirectTo, SCA_HttpFormatUrl): percent-encoded as a
 //     query value (SCA_UrlEncode).
 // Numbers and characters are formatted as printf does. A "%s" precision cuts

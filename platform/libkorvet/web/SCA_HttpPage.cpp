@@ -108,7 +108,7 @@ std::string SCA_HttpPage::BuildDocument()
 std::string SCA_HttpPage::BuildDocumentHead()
 {
     std::string doc = "<!DOCTYPE html>\n<html><head><meta charset='utf-8'>\n<title>";
-    SCA_AppendHtmlString(doc, m_title);
+    SCA_AppendHtmlShown(doc, m_title);
     doc += "</title>\n";
     ForEachField(&m_cssFiles, [&doc](const char* file, const char* media) {
         doc += "<link rel='stylesheet' type='text/css' href='";
