@@ -10,6 +10,7 @@
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumModeDlg.h"
+#include "SCA_NetShareCtrl.h"
 #include "SCA_NetShareInfo.h"
 #include "SCA_NetShareList.h"
 #include "SCA_NetShareListDlg.h"
@@ -179,10 +180,9 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
         SCA_Prompt::Information(this, "Message", "Network Drive Successfully Connected");
         return 1;
     }
-    char text[SCA_NAME_SIZE] = {};
-    SCA_GetErrorDescr(error, text, sizeof(text));
     SCA_Prompt::Information(this, "Message",
-                            QString::asprintf("Unable to connect to the specified network share (%s).", text));
+                            QString::asprintf("Unable to connect to the specified network share (%s).",
+                                              SCA_GetShareErrorText(error).c_str()));
     return 0;
 }
 
