@@ -177,7 +177,7 @@ int SCA_Pelimor::ServerMapNetworkShare()
     client.reset();
     if (status != 1) {
         // The share is not there for the server's searches: a failed run.
-        std::printf("\nCannot map the specified network share (%s).\n", std::strerror(static_cast<int>(error)));
+        std::printf("\nCannot map the specified network share (%s).\n", SCA_GetShareErrorText(error).c_str());
         return 0;
     }
     if (!letter.empty())

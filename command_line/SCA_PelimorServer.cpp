@@ -11,6 +11,7 @@
 #include "SCA_Sync.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -418,12 +419,26 @@ int SCA_Pelimor::ServerExecuteCommand()
         return 0;
     }
     ShowResults(&results);
-    auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
-    if (!client->GetCommandReport(id, report.get())) {
-        std::printf("Cannot get command report.\n");
-        return 0;
+    // The command's report is its last saved one: the sets are shown only
+    // when that is the report of this run (a run without duplicates saves
+    // none, and the sets of an older run are not this run's).
+    std::string duplicates, runReport;
+    for (SCA_Field* f = results.GetHead(); f; f = f->GetNext()) {
+        const char* value = f->GetValue();
+        if (std::strcmp(f->GetName(), "Duplicates") == 0)
+            duplicates = value ? value : "";
+        else if (std::strcmp(f->GetName(), "Report ID") == 0)
+            runReport = value ? value : "";
     }
-    ShowTopSets(report.get());
+    if (!duplicates.empty() && duplicates != "0" && !runReport.empty()) {
+        auto report = std::make_unique<SCA_DupReport>(&m_config, &m_configUser, &m_options);
+        if (!client->GetCommandReport(id, report.get())) {
+            std::printf("Cannot get command report.\n");
+            return 0;
+        }
+        if (runReport == report->GetGlobalId())
+            ShowTopSets(report.get());
+    }
     // The results and sets are shown whatever the end; the exit code then
     // tells it: a search that could not read some of its files gives 3, as
     // a local search does, and any other end than completed fails the run.

@@ -362,10 +362,13 @@ int SCA_DupReportsDlg::UpdateReportsView()
         row->setText(4, QString::fromUtf8(e->GetHostName()));
         row->setText(5, QString::fromUtf8(e->GetInputDescription()));
         SCA_FormatSize(e->GetDiskSpace(), size, sizeof(size));
-        row->setText(6, QString("%1 Duplicate%2, %3")
-                            .arg(e->GetDupFiles())
-                            .arg(e->GetDupFiles() == 1 ? "" : "s")
-                            .arg(QString::fromUtf8(size)));
+        QString result = QString("%1 Duplicate%2, %3")
+                             .arg(e->GetDupFiles())
+                             .arg(e->GetDupFiles() == 1 ? "" : "s")
+                             .arg(QString::fromUtf8(size));
+        if (const char* mark = e->GetPartialMark())
+            result += QString(" [%1]").arg(QString::fromLatin1(mark));
+        row->setText(6, result);
         row->setText(7, QString::fromUtf8(e->GetReportTitle()));
         rows.push_back(row);
     }

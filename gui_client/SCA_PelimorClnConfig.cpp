@@ -208,8 +208,9 @@ void SCA_PelimorCln::RestoreConfiguration()
     char path[SCA_PATH_SIZE] = {};
     SCA_ConfigObj obj("ServerConfig");
     SCA_ULONG fileType = 0;
+    SCA_ULONG fileVersion = 0;
     if (!SCA_NormalizePath(file.toUtf8().constData(), path, sizeof(path)) ||
-        !SCA_ReadUserConfigFile(path, &obj, &fileType)) {
+        !SCA_ReadUserConfigFile(path, &obj, &fileType, &fileVersion)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Error loading server configuration file - %s", file.toUtf8().constData());
         return;
     }
@@ -219,6 +220,14 @@ void SCA_PelimorCln::RestoreConfiguration()
         SCA_REPORT(SCA_LEVEL_ERROR, "The specified configuration file is invalid.");
         return;
     }
+    // Checked whole before anything is sent: a damaged backup or one of a
+    // newer version changes nothing, and the message says why.
+    std::string reason;
+    if (!SCA_DupConfigUser::CheckBackup(&m_clientConfig, &obj, fileVersion, &reason)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot restore the server configuration: %s.", reason.c_str());
+        return;
+    }
+    const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
     // The file holds placeholders for the secrets: they must meet empty
     // fields, never a default of this side that would go out as a secret.
     m_serverUser.SetServerPassword("");
@@ -239,5 +248,14 @@ void SCA_PelimorCln::RestoreConfiguration()
     // connects again by itself.
     Disconnect();
     ReloadCommandList();
-    SCA_Prompt::Information(this, "Message", "Server configuration imported.");
+    if (withoutSecret.empty()) {
+        SCA_Prompt::Information(this, "Message", "Server configuration imported.");
+        return;
+    }
+    QString names;
+    for (const std::string& n : withoutSecret)
+        names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
+    SCA_Prompt::Information(this, "Message",
+                            "Server configuration imported.\nRestored without their password (set it again): " +
+                                names + ".");
 }

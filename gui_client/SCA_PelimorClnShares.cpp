@@ -10,6 +10,7 @@
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumModeDlg.h"
+#include "SCA_NetShareCtrl.h"
 #include "SCA_NetShareInfo.h"
 #include "SCA_NetShareList.h"
 #include "SCA_NetShareListDlg.h"
@@ -27,21 +28,6 @@
 #include <string>
 
 namespace {
-
-// Why the server could not mount a share, from the error it answered: it
-// mounts with mount.cifs and only as root, and a bare "No such file or
-// directory" or "Operation not permitted" names neither.
-std::string ShareConnectFailure(SCA_ULONG error)
-{
-    if (error == ENOENT)
-        return "mount.cifs cannot be run on the server: install the package cifs-utils there";
-    if (error == EPERM || error == EACCES)
-        return "the share is not mounted on the server, and mounting it needs root: mount it there "
-               "(for example in /etc/fstab) or run the server as root";
-    char text[SCA_NAME_SIZE] = {};
-    SCA_GetErrorDescr(error, text, sizeof(text));
-    return text;
-}
 
 // The drive dialogs' control callback: connects (0) or disconnects (1) a
 // share of the server's list on the server.
@@ -74,7 +60,7 @@ int PelimorClnNetShareCtrl(SCA_NetShareInfo* share, SCA_ULONG code, void* contex
     if (status == 1)
         return 1;
     if (code == 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect network share (%s).", ShareConnectFailure(error).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect network share (%s).", SCA_GetShareErrorText(error).c_str());
         return 0;
     }
     char text[SCA_NAME_SIZE] = {};
@@ -200,8 +186,8 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
         return 1;
     }
     SCA_Prompt::Information(this, "Message",
-                            QString("Unable to connect to the specified network share (%1).")
-                                .arg(QString::fromStdString(ShareConnectFailure(error))));
+                            QString::asprintf("Unable to connect to the specified network share (%s).",
+                                              SCA_GetShareErrorText(error).c_str()));
     return 0;
 }
 

@@ -70,8 +70,12 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
     setMinimumSize(560, 468);
     if (!info)
         return 1;
-    m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s", info->GetCommandName(),
-                                info->GetStatusString());
+    if (const char* mark = info->GetPartialMark())
+        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s [%s]",
+                                    info->GetCommandName(), info->GetStatusString(), mark);
+    else
+        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s", info->GetCommandName(),
+                                    info->GetStatusString());
 
     char text[260];
     auto counter = [&](int row, int column, const char* caption) {

@@ -3,6 +3,7 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
@@ -11,6 +12,8 @@
 #include "SCA_StringList.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 SCA_DupSpaceMonCtrl::SCA_DupSpaceMonCtrl(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj*,
                                          SCA_PelimorCtrl* ctrl)
@@ -125,15 +128,33 @@ int SCA_DupSpaceMonCtrl::SendEmail(SCA_SpaceMon* monitor, SCA_SpaceMonAction* ac
         return 0;
     char subject[SCA_PATH_SIZE + 64];
     std::snprintf(subject, sizeof(subject), "Pelimor Disk Space Monitor: %s", monitor->GetPath());
+    // The mail goes as HTML: each line is a paragraph of its own, its texts
+    // escaped, so that the lines never run together and a path is shown as
+    // it is.
+    static const char* const kUnits[] = {"%", " bytes", " KB", " MB", " GB", " TB"};
+    const SCA_ULONG units = action->GetCondUnits();
+    char condition[96];
+    std::snprintf(condition, sizeof(condition), "free disk space %s " SCA_FMT_UL "%s",
+                  action->GetCondType() == SCA_SPACEMON_COND_ABOVE ? "above" : "below", action->GetCondValue(),
+                  units < sizeof(kUnits) / sizeof(kUnits[0]) ? kUnits[units] : "");
+    char space[128];
+    std::snprintf(space, sizeof(space), SCA_FMT_U64 " of " SCA_FMT_U64 " bytes (%.1f%%)", monitor->GetFreeDiskSpace(),
+                  monitor->GetTotalDiskSpace(), monitor->GetFreeSpacePercent());
+    const std::pair<const char*, std::string> rows[] = {
+        {"Path", monitor->GetPath()},
+        {"Condition met", condition},
+        {"Status", monitor->GetStatusString()},
+        {"Free space", space},
+    };
     SCA_StringList lines;
-    char line[SCA_PATH_SIZE + 64];
-    std::snprintf(line, sizeof(line), "Path: %s", monitor->GetPath());
-    lines.AddString(line);
-    std::snprintf(line, sizeof(line), "Status: %s", monitor->GetStatusString());
-    lines.AddString(line);
-    std::snprintf(line, sizeof(line), "Free space: " SCA_FMT_U64 " of " SCA_FMT_U64 " bytes (%.1f%%)",
-                  monitor->GetFreeDiskSpace(), monitor->GetTotalDiskSpace(), monitor->GetFreeSpacePercent());
-    lines.AddString(line);
+    for (const auto& [caption, value] : rows) {
+        std::string line = "<p>";
+        line += caption;
+        line += ": ";
+        SCA_AppendHtmlString(line, value);
+        line += "</p>";
+        lines.AddString(line.c_str());
+    }
     return m_ctrl->GetTaskManager()->GetActionsCtrl()->SendNotification(action->GetEmailAddress(), subject, nullptr,
                                                                         &lines);
 }

@@ -65,6 +65,13 @@ public:
     // The search command the task runs (SCA_NONE for a removal).
     SCA_ULONG GetCommandId() const { return m_commandId; }
     void SetCommandId(SCA_ULONG v) { m_commandId = v; }
+    // The removal a search in Execute Actions mode started after it, and the
+    // errors it ended with: the search's status and error count include
+    // them, and its process log lists them after its own.
+    SCA_ULONG GetRemovalTaskId() const { return m_removalTaskId.load(); }
+    void SetRemovalTaskId(SCA_ULONG v) { m_removalTaskId.store(v); }
+    SCA_ULONG GetRemovalErrors() const { return m_removalErrors.load(); }
+    void SetRemovalErrors(SCA_ULONG v) { m_removalErrors.store(v); }
     // Changed only before the task is listed.
     const char* GetName() const { return m_name; }
     void SetName(const char* text);
@@ -105,6 +112,8 @@ private:
     SCA_ULONG m_type;
     std::atomic<SCA_ULONG> m_state{SCA_STATUS_IDLE};
     std::atomic<SCA_ULONG> m_reportId{SCA_NONE};
+    std::atomic<SCA_ULONG> m_removalTaskId{SCA_NONE};
+    std::atomic<SCA_ULONG> m_removalErrors{0};
     char m_name[SCA_NAME_SIZE] = {};
     SCA_ULONG m_commandId = SCA_NONE;
     SPP_Config* m_config;

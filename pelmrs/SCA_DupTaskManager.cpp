@@ -745,6 +745,22 @@ int SCA_DupTaskManager::DoGetProcessLog(SCA_ULONG taskId, SCA_ConfigObj* output)
                    static_cast<SCA_LONG>(taskId));
         return 0;
     }
+    // A search's log goes on with the errors of the removal it started.
+    SCA_DupTask* removal = task->GetRemovalErrors() ? FindTask(task->GetRemovalTaskId()) : nullptr;
+    if (removal && !removal->IsActive()) {
+        SCA_ConfigObj more("ProcessLog");
+        SCA_ULONG own = 0, added = 0;
+        if (!removal->GetEngine()->GetProcessLog()->Serialize(&more) || !output->GetField("ErrorCount", &own) ||
+            !more.GetField("ErrorCount", &added) || !output->SetField("ErrorCount", own + added))
+            return 1;
+        for (SCA_Field* f = more.GetHead(); f; f = f->GetNext()) {
+            if (!f->IsConfigObj() || std::strcmp(f->GetName(), "Operation") != 0)
+                continue;
+            SCA_ConfigObj* copy = output->AddConfigObj("Operation");
+            if (!copy || !copy->SetContent(static_cast<SCA_ConfigObj*>(f)))
+                return 1;
+        }
+    }
     return 1;
 }
 
@@ -920,8 +936,10 @@ void SCA_DupTaskManager::CompleteScanFinish(SCA_DupTask* task)
         if (!f.stopFlag && f.selectedFiles > 0 && engineCommand->GetActionList()->Count() > 0 &&
             engineCommand->GetActionsMode() == SCA_DUP_ACTIONS_EXECUTE) {
             SCA_ULONG procId = SCA_NONE;
-            if (DoCreateProcTask(f.reportId, 1, m_debugLevel, &procId))
+            if (DoCreateProcTask(f.reportId, 1, m_debugLevel, &procId)) {
+                task->SetRemovalTaskId(procId);
                 SCA_REPORT(SCA_LEVEL_INFO, "%s - start duplicate files removal task", engineCommand->GetName());
+            }
         }
     }
 
@@ -1034,6 +1052,19 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
         ++m_completedTasks;
     else
         ++m_errorTasks;
+    // The search that started this removal takes its errors: its command
+    // then shows them, never "Completed, Errors: 0".
+    if (f.errorCount > 0 || s == SCA_STATUS_FAILED) {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        for (auto* it = m_tasks.GetHead(); it; it = it->next) {
+            SCA_DupTask* search = it->element;
+            if (!search || search->GetRemovalTaskId() != task->GetTaskId())
+                continue;
+            search->SetRemovalErrors(f.errorCount ? f.errorCount : 1);
+            if (search->GetState() == SCA_STATUS_COMPLETED)
+                search->SetState(SCA_STATUS_COMPLETED_ERRORS);
+        }
+    }
     SCA_REPORT(SCA_LEVEL_INFO, "%s - stop duplicates removal task", proc->GetDupCommand()->GetName());
 }
 

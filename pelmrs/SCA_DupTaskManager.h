@@ -153,6 +153,8 @@ protected:
     int StartPendingTask();
     int CheckPeriodicJobs();
     int StartPeriodicJob(SCA_PeriodicJob* job);
+    // Logs a job that cannot be scheduled, with its name and the reason.
+    void NoteUnscheduledJob(SCA_PeriodicJob* job);
     int ManageBatchTasks();
     int ManageActiveTasks();
     int ManagePendingTasks();

@@ -4,6 +4,7 @@
 #include "SCA_BatchCommandList.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_Escape.h"
 #include "SCA_MountTable.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_Report.h"
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int SCA_DupTaskManager::StartPendingTask()
 {
@@ -52,6 +54,7 @@ int SCA_DupTaskManager::CheckPeriodicJobs()
             continue;
         // A job read from the configuration has no next start yet.
         if (!job->GetStartNow() && job->GetNextStart() == 0 && !job->Reset()) {
+            NoteUnscheduledJob(job);
             job->SetEnabled(0);
             continue;
         }
@@ -59,12 +62,25 @@ int SCA_DupTaskManager::CheckPeriodicJobs()
         if (!job->GetStartNow() && !(job->CalcTimeLeft(&left) && left == 0))
             continue;
         job->SetStartNow(0);
-        if (job->Reset())
+        if (job->Reset()) {
             StartPeriodicJob(job);
-        else
+        } else {
+            NoteUnscheduledJob(job);
             job->SetEnabled(0);
+        }
     }
     return 1;
+}
+
+void SCA_DupTaskManager::NoteUnscheduledJob(SCA_PeriodicJob* job)
+{
+    // A job read from a configuration (at start, or after an import) is
+    // never refused there: it is disabled, and the log says which and why.
+    std::string reason;
+    if (job->CheckSchedule(&reason))
+        reason = "no next start can be worked out";
+    SCA_REPORT(SCA_LEVEL_WARNING, "Periodic job %s cannot be scheduled and is disabled: %s",
+               SCA_ShownText(job->GetJobName()).c_str(), reason.c_str());
 }
 
 int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)

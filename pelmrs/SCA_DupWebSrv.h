@@ -182,6 +182,10 @@ public:
         SCA_ULONG taskId = 0xFFFFFFFF;
         SCA_ULONG state = 10;
         SCA_ULONG errors = 0;
+        // A search's removal with errors: its task, whose errors page the
+        // command's page links to.
+        SCA_ULONG removalTaskId = 0xFFFFFFFF;
+        SCA_ULONG removalErrors = 0;
         SCA_ULONG totalFiles = 0;
         SCA_UINT64 totalSpace = 0;
         SCA_ULONG dupFiles = 0;

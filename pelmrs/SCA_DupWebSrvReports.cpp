@@ -69,6 +69,15 @@ int ReadReportIds(SCA_ConfigObj* form, std::set<SCA_ULONG>* ids)
     return !ids->empty();
 }
 
+// The report's label as the list shows it, a partial report marked.
+std::string LabelWithMark(SCA_DupReportInfo* info)
+{
+    std::string text = ShortName(info->GetLabel(), 42);
+    if (const char* mark = info->GetPartialMark())
+        text = text + " [" + mark + "]";
+    return text;
+}
+
 } // namespace
 
 int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
@@ -124,7 +133,7 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
                         "'>%.4" PRIu32 "</a></td><td>%s</td><td%s>%s</td><td%s>%s</td><td%s>" SCA_FMT_UL
                         "</td><td%s>%s</td><td%s>",
                         RowClass(pos, count), Width(pos, " width=40"), id, mode, id,
-                        ShortName(info->GetLabel(), 42).c_str(), Width(pos, " width=80"), info->GetDate(),
+                        LabelWithMark(info).c_str(), Width(pos, " width=80"), info->GetDate(),
                         Width(pos, " width=80"), info->GetTime(), Width(pos, " width=80"), info->GetDupFiles(),
                         Width(pos, " width=92"), SizeText(info->GetDiskSpace()).c_str(), Width(pos, " width=100"));
         page->AddString("<a href='save_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL

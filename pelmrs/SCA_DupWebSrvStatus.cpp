@@ -217,7 +217,10 @@ int SCA_DupWebSrv::GetTaskStatus(const SCA_DupTask* task, StatusRecord* status)
             status->totalSpace = engine->GetTotalSpace();
             status->dupFiles = engine->GetDupFiles();
             status->dupSpace = engine->GetDiskSpace();
-            status->errors = engine->GetProcessLog()->GetErrorCount();
+            status->removalErrors = task->GetRemovalErrors();
+            if (status->removalErrors)
+                status->removalTaskId = task->GetRemovalTaskId();
+            status->errors = engine->GetProcessLog()->GetErrorCount() + status->removalErrors;
         }
     } else if (task->GetType() == SCA_DUP_TASK_PROC) {
         if (SCA_DupActionProc* engine = task->GetActionProc()) {
@@ -649,6 +652,10 @@ int SCA_DupWebSrv::ShowCommandStatus(tagSCA_HTTP_WEB_DATA* web)
     page->AddString("<tr><td>Duplicate Files:</td><td>" SCA_FMT_UL "</td>", s.dupFiles);
     page->AddString("<tr><td>Disk Space:</td><td>%s</td>", SizeText(s.dupSpace).c_str());
     page->AddString("<tr><td>Errors:</td><td>" SCA_FMT_UL "</td>", s.errors);
+    if (s.removalErrors)
+        page->AddString("<tr><td>Removal Errors:</td><td><a href='task_errors?tid=" SCA_FMT_UL "'>" SCA_FMT_UL
+                        "</a></td>",
+                        s.removalTaskId, s.removalErrors);
     page->AddString("</table></td>");
     page->AddString("<td width=100><center><img src='resources/%s'></center></td>", LargePicture(s.state));
     page->AddString("</tr></table>");

@@ -473,7 +473,8 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
 
     SCA_ConfigObj obj("UserConfig");
     SCA_ULONG fileType = 0;
-    if (!SCA_ReadUserConfigFile(temp, &obj, &fileType)) {
+    SCA_ULONG fileVersion = 0;
+    if (!SCA_ReadUserConfigFile(temp, &obj, &fileType, &fileVersion)) {
         AddErrorMessage(p.Page(), 200, 1, "Error loading configuration file - %s", uploadName.c_str());
         return 1;
     }
@@ -482,17 +483,19 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         || productType != m_productConfig->GetProductType())
         return p.Error("The specified configuration file is invalid.");
 
-    // Read whole into a configuration of its own first: a file that does not
-    // read changes nothing of the server's.
-    {
-        SCA_DupConfigUser trial(m_productConfig, nullptr);
-        if (!trial.GetStatus() || !trial.Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL))
-            return p.Error("Cannot restore product configuration.");
+    // Checked whole first: a backup that does not read in full changes
+    // nothing of the server's, and the answer says why.
+    std::string reason;
+    if (!SCA_DupConfigUser::CheckBackup(m_productConfig, &obj, fileVersion, &reason)) {
+        AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.", reason.c_str());
+        return 1;
     }
     if (!CheckRestoreRights(web, &obj))
         return 1;
+    const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
     if (!p.StopAllTasks())
         return 1;
+    std::string aside;
 
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -511,6 +514,11 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
             return p.Error("Cannot restore product configuration.");
         // The file holds secrets as the placeholder: the server's own stay.
         SCA_PelimorAgent::KeepSecretsOf(&obj, &stored);
+        // The configuration it replaces is kept aside first, as a reset
+        // keeps a damaged one: numbered copies, none replaced.
+        const char* current = m_userConfig->GetConfigFileName();
+        if (current[0] && access(current, F_OK) == 0 && !SCA_ConfigObj::KeepAside(current, 0, &aside))
+            return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
         SCA_DupCommandList previous(m_userConfig);
         if (!(parts & SCA_DUP_CFG_COMMANDS))
             previous.SwapCommands(m_userConfig->GetCommandList());
@@ -531,8 +539,21 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         }
         stored.Clear();
     }
-    SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file");
-    p.Page()->RedirectTo("restart_server");
+    SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file; the replaced one is kept as %s",
+               aside.empty() ? "(none)" : aside.c_str());
+    if (withoutSecret.empty()) {
+        p.Page()->RedirectTo("restart_server");
+        return 1;
+    }
+    // A password sealed with another server's key does not open here: the
+    // user is told which entries need theirs set again.
+    std::string names;
+    for (const std::string& n : withoutSecret)
+        names += (names.empty() ? "" : ", ") + n;
+    SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", names.c_str());
+    AddMessage(p.Page(), 200, "info_message", "restart_server",
+               "Product configuration restored. Restored without their password (set it again): %s.",
+               names.c_str());
     return 1;
 }
 

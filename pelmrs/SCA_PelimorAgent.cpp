@@ -16,6 +16,7 @@
 #include "SCA_PelimorCtrl.h"
 #include "SCA_PelimorLogin.h"
 #include "SCA_PelimorServer.h"
+#include "SCA_PeriodicJob.h"
 #include "SCA_Report.h"
 #include "SCA_SmtpClient.h"
 #include "SCA_Sync.h"
@@ -119,6 +120,35 @@ SCA_Field* EntryOf(SCA_ConfigObj* obj, const char* name)
 {
     SCA_Field* f = nullptr;
     return obj->GetFieldByName(name, &f) ? f : nullptr;
+}
+
+// 1 when every enabled periodic job that the incoming configuration adds or
+// changes can be scheduled; else 0, with the job's name and the reason reported. A
+// job stored as it was is not judged again here: the scheduler reports it.
+int JobsCanBeScheduled(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
+{
+    SCA_Field* now = EntryOf(incoming, "PeriodicJobs");
+    if (!now || !now->IsConfigObj())
+        return 1;
+    SCA_Field* before = EntryOf(stored, "PeriodicJobs");
+    auto* jobs = static_cast<SCA_ConfigObj*>(now);
+    for (SCA_Field* f = jobs->GetHead(); f; f = f->GetNext()) {
+        if (!f->IsConfigObj())
+            continue;
+        SCA_Field* old = before && before->IsConfigObj()
+                             ? EntryOf(static_cast<SCA_ConfigObj*>(before), f->GetName())
+                             : nullptr;
+        if (old && SameEntry(old, f))
+            continue;
+        SCA_PeriodicJob job;
+        std::string reason;
+        if (!job.Deserialize(static_cast<SCA_ConfigObj*>(f)) || !job.IsEnabled() || job.CheckSchedule(&reason))
+            continue;
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetUserConfig: periodic job %s cannot be scheduled: %s",
+                   SCA_ShownText(job.GetJobName()).c_str(), reason.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 // The rights that turning the stored list into the incoming one needs, as
@@ -526,8 +556,10 @@ int SCA_PelimorAgent::GetDebugLog(SCA_ULONG LastMessageId, SCA_ULONG Count, SCA_
 
 int SCA_PelimorAgent::ClearDebugLog()
 {
+    // The counters go with the messages: a footer never counts what the
+    // log no longer holds.
     if (m_debugLog)
-        m_debugLog->ClearMessages();
+        m_debugLog->Clear();
     LogInfo("Clear Debug Log");
     return 1;
 }
@@ -640,6 +672,8 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
             // Checked here, not by the table: which rights this request
             // needs depends on which parts of the configuration it changes.
             KeepGuardedParts(incoming.get(), &stored, rights, Flags);
+            if (!JobsCanBeScheduled(incoming.get(), &stored))
+                return 0;
             int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
             stored.Clear();
             if (!done) {

@@ -11,6 +11,7 @@
 #include "SCA_BatchCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
+#include "SCA_Escape.h"
 #include "SCA_NetDrive.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_NetShareList.h"
@@ -63,6 +64,23 @@ void FollowName(L* list, SCA_ULONG id, const std::string& oldName, const char* n
         setName(oldName.c_str());
 }
 
+// The job as the client's object would leave it: refused, with the reason,
+// when it is enabled and no start can be worked out for it (it would never
+// run). A disabled job is kept as the user left it; a bad object passes
+// here: reading it into the record refuses it.
+int ScheduleAccepted(const char* where, SCA_PeriodicJob* base, SCA_ConfigObj* given, const char* name)
+{
+    SCA_PeriodicJob probe;
+    if ((base && !probe.SetContent(base)) || !given || !probe.Deserialize(given))
+        return 1;
+    std::string reason;
+    if (!probe.IsEnabled() || probe.CheckSchedule(&reason))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s: periodic job %s cannot be scheduled: %s", where, SCA_ShownText(name).c_str(),
+               reason.c_str());
+    return 0;
+}
+
 } // namespace
 
 // --- Periodic jobs.
@@ -87,6 +105,8 @@ int SCA_PelimorAgent::AddPeriodicJobObj(const char* JobName, SCA_ConfigObj* Peri
 {
     SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
     return ChangeList(jobs, [&] {
+        if (!ScheduleAccepted("SCA_PelimorAgent::AddPeriodicJobObj", nullptr, PeriodicJob, JobName))
+            return 0;
         SCA_PeriodicJob* job = nullptr;
         if (!jobs->AddJobA(JobName, &job) || !job) {
             sca_agent::ReportFailure("SCA_PelimorAgent::AddPeriodicJobObj: cannot add periodic job", JobName);
@@ -124,6 +144,8 @@ int SCA_PelimorAgent::SetPeriodicJobObj(SCA_ULONG JobId, SCA_ConfigObj* Periodic
         jobs, JobId, "SCA_PelimorAgent::SetPeriodicJobObj: invalid periodic job ID", [&](SCA_PeriodicJob* job) {
             std::string oldName = job->GetJobName();
             int running = job->IsRunning();
+            if (!ScheduleAccepted("SCA_PelimorAgent::SetPeriodicJobObj", job, PeriodicJob, oldName.c_str()))
+                return 0;
             if (!ReadInto(job, PeriodicJob)) {
                 sca_agent::ReportFailure("SCA_PelimorAgent::SetPeriodicJobObj: cannot deserialize periodic job", JobId);
                 return 0;
@@ -323,11 +345,16 @@ int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* Rem
 {
     auto noneIfEmpty = [](const char* t) { return t && *t ? t : nullptr; };
     SCA_ULONG error = 0;
+    std::string why;
     if (SCA_ConnectNetworkDrive(noneIfEmpty(LocalName), RemoteName, noneIfEmpty(UserName), noneIfEmpty(Password),
-                                &error)) {
+                                &error, &why)) {
         *Status = 1;
         *ErrorCode = 0;
     } else {
+        // The log has the whole reason; the client tells the user the
+        // reason behind the code.
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot map network share %s: %s", SCA_ShownText(RemoteName ? RemoteName : "").c_str(),
+                   SCA_ShownText(why).c_str());
         *Status = 0;
         *ErrorCode = error;
     }

@@ -199,11 +199,13 @@ int SCA_DupReportView::BuildUniqueUserList(SCA_SqlManager* sql)
             SCA_DupReportInput* input = i->element;
             if (!input->LoadUsers(m_manager, sql, m_reportsMode))
                 return 0;
-            // Owners come from the input's first owner list only.
-            SCA_UserList* first = nullptr;
-            if (!input->GetUserLists()->GetHeadItem(&first))
+            // The owners are those of the report the analyses take for the
+            // input, as the sums are.
+            SCA_DupReportInfo* taken = TakenReport(input);
+            SCA_UserList* owners = nullptr;
+            if (!taken || !input->GetUserLists()->GetItem(taken->GetReportId(), &owners) || !owners)
                 continue;
-            for (auto* o = first->GetHead(); o; o = o->next) {
+            for (auto* o = owners->GetHead(); o; o = o->next) {
                 SCA_UserInfo* owner = o->element;
                 if (owner->GetTotalFiles() == 0)
                     continue;
@@ -258,10 +260,19 @@ int SCA_DupReportView::IsLabelSelected(const char* label) const
     return m_labels.GetItem(label, &entry) && entry->Selected;
 }
 
+SCA_DupReportInfo* SCA_DupReportView::TakenReport(SCA_DupReportInput* input)
+{
+    // The reports are listed oldest first.
+    for (auto* it = input->GetReports()->GetTail(); it; it = it->prev)
+        if (it->element && it->element->IsComplete())
+            return it->element;
+    return nullptr;
+}
+
 SCA_DupReportInfo* SCA_DupReportView::CountedReport(SCA_DupReportInput* input) const
 {
-    SCA_DupReportInfo* newest = nullptr;
-    if (!IsInputTakingPart(input) || !input->GetReports()->GetTailItem(&newest) || !newest)
+    SCA_DupReportInfo* newest = IsInputTakingPart(input) ? TakenReport(input) : nullptr;
+    if (!newest)
         return nullptr;
     return IsLabelSelected(newest->GetLabel()) ? newest : nullptr;
 }
@@ -288,9 +299,8 @@ void SCA_DupReportView::SumUsers()
         for (auto* i = h->element->GetInputs()->GetHead(); i; i = i->next) {
             SCA_DupReportInput* input = i->element;
             SCA_UserList* last = nullptr;
-            SCA_DupReportInfo* report = nullptr;
-            if (!IsInputTakingPart(input) || !input->GetUserLists()->GetTailItem(&last) ||
-                !input->GetReports()->GetItem(last->GetReportId(), &report) || !IsLabelSelected(report->GetLabel()))
+            SCA_DupReportInfo* report = CountedReport(input);
+            if (!report || !input->GetUserLists()->GetItem(report->GetReportId(), &last) || !last)
                 continue;
             for (auto* o = last->GetHead(); o; o = o->next) {
                 SCA_DupReportUser* user = nullptr;

@@ -83,6 +83,10 @@ public:
 
     // Finds one of the view's reports by its id. 1 or 0.
     int GetReport(SCA_ULONG reportId, SCA_DupReportInfo** info);
+    // The report the analyses take for an input: its newest complete one
+    // (a stopped search's partial report never stands for its data), or
+    // null. Its owner list is the one the users analysis counts.
+    static SCA_DupReportInfo* TakenReport(SCA_DupReportInput* input);
 
     // Type 0 hosts, 1 users (the SQL manager is needed for database
     // reports only), 2 history. Starts from ClearState. 1 or 0.
@@ -242,7 +246,7 @@ private:
     int IsInputTakingPart(SCA_DupReportInput* input) const;
     // 1 when the label's view entry exists and is selected.
     int IsLabelSelected(const char* label) const;
-    // The newest report of the input when it counts, else null.
+    // The input's taken report when the input and its label count, else null.
     SCA_DupReportInfo* CountedReport(SCA_DupReportInput* input) const;
     // Sums DupFiles and DupSpace of the counted reports of one host.
     void SumHost(SCA_DupReportHost* host, SCA_UINT64* files, SCA_UINT64* space) const;

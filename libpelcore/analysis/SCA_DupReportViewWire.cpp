@@ -346,9 +346,9 @@ UserPlaces UserPlaceByName(SCA_List<SCA_DupReportUser*>* users,
 }
 
 // Notes what the analyses count of one host, into either note or both
-// (see HostsNote and OwnersNote): the hosts analysis counts the report the
-// analysis added last to an input, the users analysis the owners of the
-// report whose owner list it added last. Each input's entry, and the label
+// (see HostsNote and OwnersNote): both analyses count the report they take
+// for an input (SCA_DupReportView::TakenReport), the users analysis its
+// owners. Each input's entry, and the label
 // of a report both count, is looked up once for both.
 template <class InputIndex, class LabelIndex, class UserIndex>
 void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelIndex& labels, const UserIndex* users,
@@ -356,13 +356,12 @@ void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelInde
 {
     const std::size_t firstInput = hostsNote ? hostsNote->inputs.size() : 0;
     for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-        SCA_ListItem<SCA_DupReportInfo*>* last = in->element->GetReports()->GetTail();
-        const SCA_DupReportInfo* lastReport = last ? last->element : nullptr;
-        SCA_ListItem<SCA_UserList*>* lastOwners = ownersNote ? in->element->GetUserLists()->GetTail() : nullptr;
-        const SCA_UserList* owners = lastOwners ? lastOwners->element : nullptr;
-        SCA_DupReportInfo* ownersReport = nullptr;
-        if (owners && (!in->element->GetReports()->GetItem(owners->GetReportId(), &ownersReport) || !ownersReport))
+        SCA_DupReportInfo* const lastReport = SCA_DupReportView::TakenReport(in->element);
+        SCA_UserList* owners = nullptr;
+        if (ownersNote && lastReport &&
+            (!in->element->GetUserLists()->GetItem(lastReport->GetReportId(), &owners) || !owners))
             owners = nullptr;
+        SCA_DupReportInfo* const ownersReport = lastReport;
         if (!(hostsNote && lastReport) && !owners)
             continue;
         const PlacedEntry<tagSCA_DUP_INPUT_INFO> input = EntryNamed(inputs, in->element->GetInputSignature());

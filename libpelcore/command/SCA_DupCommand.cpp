@@ -4,6 +4,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_KorvetText.h"
+#include "SCA_Path.h"
 #include "SCA_Report.h"
 #include "SCA_SysDirs.h"
 #include "SCA_Text.h"
@@ -15,6 +16,8 @@
 #include <memory>
 #include <new>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +86,18 @@ const char* SCA_DupCommand::GetActionsModeName() const
 int SCA_DupCommand::IsSharePath(const char* path)
 {
     return path && IsSeparator(path[0]) && IsSeparator(path[1]) ? 1 : 0;
+}
+
+std::string SCA_DupCommand::CanonicalInput(const char* path)
+{
+    if (!path || !*path)
+        return {};
+    if (IsSharePath(path) || IsSeparator(path[0]))
+        return SCA_NormalizePath(path, 1);
+    char cwd[SCA_PATH_SIZE];
+    if (!::getcwd(cwd, sizeof(cwd)))
+        return SCA_NormalizePath(path, 1);
+    return SCA_NormalizePath(SCA_JoinPath(cwd, path), 1);
 }
 
 int SCA_DupCommand::ResetAll()

@@ -20,6 +20,8 @@
 #include "SCA_List.h"
 #include "SPP_Command.h"
 
+#include <string>
+
 class SPP_Config;
 
 // Input types.
@@ -151,6 +153,12 @@ public:
     static const char* GetPerfModeName(SCA_ULONG mode);
     // 1 for a share path: two leading separators ('/' or '\').
     static int IsSharePath(const char* path);
+    // The one form of an input by which reports of the same data are known:
+    // absolute (a relative path is taken from the working directory) and
+    // normalised ('/' separators, no "." or "..", no doubled or trailing
+    // '/'); a share stays a share, "//host/share/...". Two spellings of one
+    // directory give one text, and one relative name in two folders two.
+    static std::string CanonicalInput(const char* path);
 
 private:
     void DeleteActions();

@@ -1,6 +1,7 @@
 #include "SCA_DupConfigUser.h"
 
 #include "SCA_DataRoot.h"
+#include "SCA_Escape.h"
 #include "SCA_KorvetText.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -491,6 +494,143 @@ int SCA_DupConfigUser::KeepConfigFileAside(const char* why)
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: Configuration file %s %s; the file as it was is kept as %s",
                path, why, aside.c_str());
     return 1;
+}
+
+namespace {
+
+// 1 when the dotted version text a is above b ("18.10" above "18.9").
+bool IsNewerVersion(const char* a, const char* b)
+{
+    while (*a || *b) {
+        char* endA = nullptr;
+        char* endB = nullptr;
+        unsigned long x = std::strtoul(a, &endA, 10);
+        unsigned long y = std::strtoul(b, &endB, 10);
+        if (x != y)
+            return x > y;
+        a = *endA == '.' ? endA + 1 : endA;
+        b = *endB == '.' ? endB + 1 : endB;
+        if (endA == a && endB == b && !std::isdigit(static_cast<unsigned char>(*a)) &&
+            !std::isdigit(static_cast<unsigned char>(*b)))
+            break;
+    }
+    return false;
+}
+
+// The entries (child objects) of one list of a configuration tree.
+SCA_ULONG EntriesOf(SCA_ConfigObj* obj, const char* list)
+{
+    SCA_ConfigObj* c = nullptr;
+    if (!obj->GetField(list, &c) || !c)
+        return 0;
+    SCA_ULONG n = 0;
+    for (SCA_Field* f = c->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj())
+            ++n;
+    return n;
+}
+
+// The first entry of a list whose name is empty, as "<what> <place>", or "".
+template <class List, class NameOf>
+std::string UnnamedEntry(List* list, const char* what, NameOf nameOf)
+{
+    SCA_ULONG place = 0;
+    for (auto* it = list->GetHead(); it; it = it->next) {
+        ++place;
+        const char* name = it->element ? nameOf(it->element) : nullptr;
+        if (!name || !*name)
+            return std::string(what) + " " + std::to_string(place);
+    }
+    return {};
+}
+
+} // namespace
+
+int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG fileVersion, std::string* reason)
+{
+    auto refuse = [reason](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return 0;
+    };
+    if (!obj)
+        return refuse("the backup holds no configuration");
+    if (fileVersion > SCA_DUP_CONFIG_FILE_VERSION)
+        return refuse("the backup file is of version " + std::to_string(fileVersion) +
+                      ", newer than this server reads (" + std::to_string(SCA_DUP_CONFIG_FILE_VERSION) + ")");
+    SCA_DupConfigUser trial(config, nullptr);
+    if (!trial.GetStatus() || !trial.Deserialize(config, obj, SCA_DUP_CFG_ALL))
+        return refuse("the backup's configuration cannot be read");
+    const char* written = obj->GetFieldText("SavedProductVersion");
+    if (written && IsNewerVersion(written, SPP_PRODUCT_VERSION))
+        return refuse(std::string("the backup was written by product version ") + SCA_ShownText(written) +
+                      ", newer than this server (" + SPP_PRODUCT_VERSION + ")");
+    struct Count {
+        const char* list;
+        const char* what;
+        SCA_ULONG read;
+    };
+    const Count counts[] = {
+        {"CommandList", "search commands", trial.GetCommandList()->Count()},
+        {"UserList", "users", trial.GetUserList()->Count()},
+        {"NetShares", "network shares", trial.GetNetShares()->Count()},
+        {"SpaceMonitors", "disk-space monitors", trial.GetSpaceMonitors()->Count()},
+        {"PeriodicJobs", "periodic jobs", trial.GetPeriodicJobs()->Count()},
+    };
+    for (const Count& c : counts) {
+        SCA_ULONG held = EntriesOf(obj, c.list);
+        if (held != c.read)
+            return refuse("the backup holds " + std::to_string(held) + " " + c.what + ", of which only " +
+                          std::to_string(c.read) + " can be read");
+    }
+    std::string unnamed = UnnamedEntry(trial.GetCommandList(), "search command",
+                                       [](SCA_DupCommand* e) { return e->GetName(); });
+    if (unnamed.empty())
+        unnamed = UnnamedEntry(trial.GetUserList(), "user", [](SCA_SppUser* e) { return e->GetUserNameA(); });
+    if (unnamed.empty())
+        unnamed = UnnamedEntry(trial.GetNetShares(), "network share",
+                               [](SCA_NetShareInfo* e) { return e->GetShareName(); });
+    if (unnamed.empty())
+        unnamed = UnnamedEntry(trial.GetSpaceMonitors(), "disk-space monitor",
+                               [](SCA_SpaceMon* e) { return e->GetPath(); });
+    if (unnamed.empty())
+        unnamed = UnnamedEntry(trial.GetPeriodicJobs(), "periodic job",
+                               [](SCA_PeriodicJob* e) { return e->GetJobName(); });
+    if (!unnamed.empty())
+        return refuse("the backup's " + unnamed + " has no name");
+    return 1;
+}
+
+std::vector<std::string> SCA_DupConfigUser::EntriesWithoutSecret(SCA_ConfigObj* obj)
+{
+    std::vector<std::string> out;
+    if (!obj)
+        return out;
+    struct Kind {
+        const char* list;
+        const char* what;
+        const char* nameField;
+    };
+    for (const Kind& k : {Kind{"UserList", "user", "UserName"}, Kind{"NetShares", "share", "ShareName"}}) {
+        SCA_ConfigObj* list = nullptr;
+        if (!obj->GetField(k.list, &list) || !list)
+            continue;
+        for (SCA_Field* f = list->GetHead(); f; f = f->GetNext()) {
+            if (!f->IsConfigObj())
+                continue;
+            auto* entry = static_cast<SCA_ConfigObj*>(f);
+            const char* sealed = entry->GetFieldText("Password");
+            if (!sealed || !SCA_SecretBox::IsSealed(sealed))
+                continue;
+            std::string plain;
+            SCA_WipeGuard wipe(plain);
+            if (SCA_OpenSecret(sealed, &plain))
+                continue;
+            const char* name = entry->GetFieldText(k.nameField);
+            out.push_back(std::string(k.what) + " " + SCA_ShownText(name ? name : ""));
+        }
+    }
+    return out;
 }
 
 int SCA_DupConfigUser::SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags)

@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class SCA_VirtualMutex;
@@ -136,6 +137,16 @@ public:
     // it. flags as for Deserialize.
     void ClearListsAbsentFrom(SCA_ConfigObj* obj, SCA_ULONG flags);
     int SetConfig(SPP_Config* config, SCA_DupConfigUser* other, SCA_ULONG flags);
+    // A backup about to take the place of the whole configuration, checked
+    // before anything changes: written by a file and product version this
+    // program reads, and every entry of its lists whole and named (each list
+    // is read into a trial configuration and none is dropped). 1, or 0 with
+    // the reason in *reason.
+    static int CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_ULONG fileVersion, std::string* reason);
+    // The users and network shares of a backup whose sealed password this
+    // data root's key does not open: they come back without it. Each as
+    // "user <name>" or "share <name>", the names escaped for display.
+    static std::vector<std::string> EntriesWithoutSecret(SCA_ConfigObj* obj);
     SCA_DupConfigUser* Clone(SPP_Config* config);
 
     int InitDefConfig(SPP_Config* config) override;

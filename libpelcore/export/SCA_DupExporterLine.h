@@ -146,6 +146,13 @@ private:
 // as '?'.
 void SCA_AppendPlainText(std::string& out, std::string_view text);
 std::string SCA_PlainText(std::string_view text);
+// A file or directory name for a format that cannot carry every byte of it
+// (plain text, PDF, spreadsheets): printable UTF-8 as it is; a byte that is
+// not UTF-8 as "\xNN"; newline, tab and carriage return as "\n", "\t",
+// "\r"; other control characters as "\xNN" (C1 ones as "\u0085"); and a
+// backslash doubled, so the text always leads back to the name's bytes.
+void SCA_AppendNameText(std::string& out, std::string_view name);
+std::string SCA_NameText(std::string_view name);
 // A CSV cell of text that is not a path: escaped as a CSV field, and with a
 // leading "'" when it would start with = + - or @ (a spreadsheet would take
 // it for a formula).

@@ -257,7 +257,8 @@ int SCA_DupExporterXls::ExportSetList(SCA_DupReport* report, lxw_worksheet* shee
         // The last-row border closes the table where the report ends or the
         // max set is reached; a set the filter skips later does not count.
         const bool last = it->next == nullptr || written == maxSet;
-        WriteText(sheet, m_row, 1, FullName(report, GetShownOriginal(set)).c_str(), last ? TEXT_LAST : TEXT);
+        WriteText(sheet, m_row, 1, SCA_NameText(FullName(report, GetShownOriginal(set))).c_str(),
+                  last ? TEXT_LAST : TEXT);
         lxw_format* number = m_formats[last ? NUMBER_LAST : NUMBER];
         worksheet_write_number(sheet, m_row, 2, set->GetFileCount(), number);
         worksheet_write_number(sheet, m_row, 3, static_cast<double>(set->GetFileSize()), number);
@@ -298,7 +299,7 @@ int SCA_DupExporterXls::ExportFileList(SCA_DupReport* report, SCA_ULONG mostSets
                 return 1;
             SCA_DupFile* file = f->element;
             const bool last = f->next == nullptr;
-            WriteText(sheet, m_row, 1, FullName(report, file).c_str(), last ? TEXT_LAST : TEXT);
+            WriteText(sheet, m_row, 1, SCA_NameText(FullName(report, file)).c_str(), last ? TEXT_LAST : TEXT);
             WriteText(sheet, m_row, 2, file == original ? "Yes" : "---", last ? TEXT_LAST : TEXT);
             worksheet_write_number(sheet, m_row, 3, fileSize, m_formats[last ? NUMBER_LAST : NUMBER]);
             tagSCA_DATE d;

@@ -422,6 +422,8 @@ int SCA_DupReport::UpdateResults()
     m_results.AddField("Inputs Signature", m_inputSignature, 0);
     if (m_globalId[0])
         m_results.AddField("Report ID", m_globalId, 0);
+    if (const char* mark = GetPartialMark())
+        m_results.AddField("Report Status", mark, 0);
     return 1;
 }
 

@@ -288,7 +288,8 @@ int SCA_DupReportIndex::IsNewerReportExists(SCA_DupReportInfo* info)
         return 0;
     for (Item* it = GetHead(); it; it = it->next) {
         SCA_DupReportInfo* e = it->element;
-        if (e->GetReportId() != info->GetReportId() && e->IsSameDataProcessed(info) &&
+        // Only a complete report replaces an older one of its data.
+        if (e->GetReportId() != info->GetReportId() && e->IsSameDataProcessed(info) && e->IsComplete() &&
             e->GetAbsTime() > info->GetAbsTime())
             return 1;
     }

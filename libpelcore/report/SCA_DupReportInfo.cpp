@@ -142,8 +142,27 @@ int SCA_DupReportInfo::BuildStatusString(const char* prefix, char* buffer, SCA_U
         std::snprintf(text + used, sizeof(text) - used, SCA_FMT_UL " Duplicate%s, %s", m_dupFiles.Get(),
                       m_dupFiles == 1 ? "" : "s", space);
     }
+    if (const char* mark = GetPartialMark()) {
+        used = std::strlen(text);
+        std::snprintf(text + used, sizeof(text) - used, " [%s]", mark);
+    }
     sca_set_record_text(buffer, size, text);
     return 1;
+}
+
+int SCA_DupReportInfo::IsComplete() const
+{
+    return GetPartialMark() ? 0 : 1;
+}
+
+const char* SCA_DupReportInfo::GetPartialMark() const
+{
+    const SCA_ULONG status = m_processStatus;
+    if (status == SCA_STATUS_CANCELED)
+        return "Partial - Search Stopped";
+    if (status == SCA_STATUS_ABORTED)
+        return "Partial - Search Failed";
+    return nullptr;
 }
 
 int SCA_DupReportInfo::IsSameDataProcessed(SCA_DupReportInfo* other) const

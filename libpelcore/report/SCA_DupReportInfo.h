@@ -72,6 +72,13 @@ public:
     int BuildStatusString(const char* prefix, char* buffer, SCA_ULONG size) const;
     // Same command id, host name and input signature (exact texts).
     int IsSameDataProcessed(SCA_DupReportInfo* other) const;
+    // 0 for the partial report of a search that was stopped or failed: it is
+    // kept and listed, but never stands for its inputs in the analyses nor
+    // makes another report old. 1 otherwise.
+    int IsComplete() const;
+    // The mark every listing shows beside a partial report ("Partial -
+    // Search Stopped", "Partial - Search Failed"), or null for a complete one.
+    const char* GetPartialMark() const;
 
 protected:
     // Reads one keyed value into a shared value; a missing key leaves it.

@@ -116,8 +116,14 @@ int SCA_DupReport::UpdateResults(SCA_DupManager* engine, SCA_DupCommand* command
         text[0] = 0;
     SetUserName(text);
 
-    for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next)
-        m_inputs.AddItemToTail(it->element, it->name);
+    // The report knows its inputs by their canonical form: the signature
+    // built from them then matches every report of the same directories,
+    // and only those, whatever folder the search was started from.
+    for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next) {
+        std::string input = SCA_DupCommand::CanonicalInput(it->name);
+        if (!input.empty() && !SPP_Command::IsInputExists(&m_inputs, it->element, input.c_str()))
+            m_inputs.AddItemToTail(it->element, input.c_str());
+    }
 
     // The input description lists the inputs, shortened to 128 characters;
     // the input signature tells whether two reports scanned the same inputs.

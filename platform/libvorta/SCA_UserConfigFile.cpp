@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-int SCA_ReadUserConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType)
+int SCA_ReadUserConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType, SCA_ULONG* fileVersion)
 {
     SCA_StringStor store;
     store.SetLineLimit(SCA_CFG_LINE_LIMIT);
@@ -20,12 +20,15 @@ int SCA_ReadUserConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* file
     int used = 0;
     if (!header || std::strlen(header) != length
         || std::sscanf(header, "PELMR-CONFIG %u %lu %lu%n", &format, &type, &version, &used) != 3
-        || static_cast<std::size_t>(used) != length || format != 1 || type > 0xFFFFFFFFul)
+        || static_cast<std::size_t>(used) != length || format != 1 || type > 0xFFFFFFFFul
+        || version > 0xFFFFFFFFul)
         return 0;
     if (!obj->Deserialize(&store) || store.GetNextString(&length) || store.GetError() != SCA_STOR_OK) {
         obj->Clear();
         return 0;
     }
     *fileType = static_cast<SCA_ULONG>(type);
+    if (fileVersion)
+        *fileVersion = static_cast<SCA_ULONG>(version);
     return 1;
 }

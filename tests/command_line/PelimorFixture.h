@@ -76,8 +76,11 @@ protected:
     };
     ProgramExec PrepareExec(const std::string& program, const std::vector<std::string>& args) const
     {
-        return ProgramExec{Path("userhome").string(), Path("work").string(), program, args};
+        return ProgramExec{Path("userhome").string(), Path(m_workDir).string(), program, args};
     }
+
+    // The sandbox directory the next programs start in ("work" by default).
+    void SetWorkDir(const std::string& dir) { m_workDir = dir; }
 
     // Starts a program as RunProgram does, without waiting for it; its pid.
     pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const ProgramIo& io = {})
@@ -163,6 +166,9 @@ protected:
     {
         return text.find(part) != std::string::npos;
     }
+
+private:
+    std::string m_workDir = "work";
 };
 
 } // namespace pelmr_test

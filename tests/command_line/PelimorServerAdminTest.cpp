@@ -626,6 +626,35 @@ TEST_F(PelimorServerAdminTest, UsersAnalysisOfTwoOwnersPrintsTableAndWritesPdf)
     EXPECT_TRUE(Contains(text, "nobody")) << text;
 }
 
+// An owner who first appears in a later report of the same input is a user
+// of the analysis: the owners are those of the report the analysis takes.
+TEST_F(PelimorServerAdminTest, UsersAnalysisTakesTheOwnersOfTheNewestReport)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of a second owner need root";
+    std::string tree = MakeTree("tree");
+    std::string first = MakeReport(tree, "alpha", {"-show_users"});
+    fs::rename(first, Path("reports/alpha-first.bkr"));
+    for (const char* name : {"tree/c/two.txt", "tree/c/two copy.txt", "tree/c/two again.txt"}) {
+        WriteFile(name, std::string(6000, 't'));
+        ASSERT_EQ(chown(Path(name).c_str(), pelmr_test::kNobody, pelmr_test::kNobody), 0);
+    }
+    std::string second = MakeReport(tree, "alpha", {"-show_users", "-label", "later"});
+    StartServer();
+    {
+        auto client = Client();
+        ASSERT_TRUE(client);
+        AddReportToServer(client.get(), Path("reports/alpha-first.bkr").string());
+        AddReportToServer(client.get(), second);
+    }
+    RunResult r = Server({"-server_analyze_users"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Users Analysis Operation Completed.\n\n2 - Unique Users In the Reports Database.\n\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "nobody")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "root")) << r.out;
+}
+
 TEST_F(PelimorServerAdminTest, ShareTheServerCannotMapFailsTheRun)
 {
     StartServer();
@@ -638,6 +667,21 @@ TEST_F(PelimorServerAdminTest, ShareTheServerCannotMapFailsTheRun)
     EXPECT_FALSE(Contains(r.out, "successfully connected")) << r.out;
     EXPECT_FALSE(Contains(r.out, "mapped as")) << r.out;
     EXPECT_FALSE(Contains(ServerOutput(), "share-Secret-7")) << ServerOutput();
+    // The reason the server knows, not an errno text, reaches the user and
+    // the server's log; no empty mount point is left behind.
+    if (geteuid() != 0) {
+        EXPECT_TRUE(Contains(r.out, "(the share is not mounted, and mounting it needs root).\n")) << r.out;
+    } else {
+        EXPECT_TRUE(Contains(r.out, "(cannot run mount.cifs).\n") ||
+                    Contains(r.out, "(mount.cifs could not mount the share).\n"))
+            << r.out;
+    }
+    EXPECT_FALSE(Contains(r.out, "No such file or directory")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Operation not permitted")) << r.out;
+    EXPECT_TRUE(Contains(ServerOutput(), "Cannot map network share //127.0.0.1/pelmr-no-such-share: ")) << ServerOutput();
+    fs::path mounts = fs::path(ServerHome()) / "mnt";
+    if (fs::exists(mounts))
+        EXPECT_TRUE(fs::is_empty(mounts)) << "a mount point was left behind";
 }
 
 TEST_F(PelimorServerAdminTest, ShareAlreadyMountedIsConnected)

@@ -469,6 +469,17 @@ TEST_F(PelimorServerCommandsTest, AddShowStatusExecuteAndDelete)
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Small - command is not active.\n")) << r.out;
 
+    // A run that finds no duplicates after one with sets shows none: the
+    // command's last report is the earlier run's, whose files are gone.
+    fs::remove(Path("work/small tree/b/one.txt"));
+    fs::remove(Path("work/small tree/b/two.txt"));
+    r = Server({"-server_execute_command", "Small"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Operation in Progress ... Ok.\n\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Duplicates                     - 0\n")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Duplicate Set")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "two.txt")) << r.out;
+
     // The server stored the absolute input.
     StopServer();
     ReadServerUserConfig([&](SCA_DupConfigUser& user) {

@@ -5,6 +5,7 @@
 #include "PelimorServerFixture.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportIndex.h"
+#include "SCA_DupReportView.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SqlManager.h"
 #include "TestCaseName.h"
@@ -153,21 +154,29 @@ protected:
         }
     }
 
+    // A client logged in to the server as the built-in account, or false.
+    bool LoggedIn(SCA_PelimorInterface& client)
+    {
+        SCA_ULONG error = 0;
+        if (!client.Connect("127.0.0.1", Port(), 10000, &error)) {
+            ADD_FAILURE() << "cannot connect: " << error;
+            return false;
+        }
+        SCA_ULONG status = 0, userId = 0, permissions = 0;
+        if (!client.Login("admin", "vetro", &status, &userId, &permissions) || status != 1) {
+            ADD_FAILURE() << "cannot log in";
+            return false;
+        }
+        return true;
+    }
+
     // The server's index of a reports mode: report id to label.
     std::map<SCA_ULONG, std::string> ServerIndex(SCA_ULONG mode = 0)
     {
         std::map<SCA_ULONG, std::string> out;
         SCA_PelimorInterface client;
-        SCA_ULONG error = 0;
-        if (!client.Connect("127.0.0.1", Port(), 10000, &error)) {
-            ADD_FAILURE() << "cannot connect: " << error;
+        if (!LoggedIn(client))
             return out;
-        }
-        SCA_ULONG status = 0, userId = 0, permissions = 0;
-        if (!client.Login("admin", "vetro", &status, &userId, &permissions) || status != 1) {
-            ADD_FAILURE() << "cannot log in";
-            return out;
-        }
         SCA_DupReportIndex index(nullptr, nullptr, nullptr);
         SCA_ULONG reportsStatus = 0;
         if (!client.GetReportIndex(mode, &reportsStatus, &index)) {
@@ -177,6 +186,26 @@ protected:
         for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next)
             out[it->element->GetReportId()] = it->element->GetLabel();
         return out;
+    }
+
+    // The duplicate files the server's hosts analysis counts for one host,
+    // as a client's chart reads them from the analysed view.
+    SCA_UINT64 HostDuplicates(const char* host)
+    {
+        SCA_PelimorInterface client;
+        if (!LoggedIn(client))
+            return 0;
+        SCA_ULONG viewId = 0;
+        SCA_DupReportView view(nullptr, 0);
+        EXPECT_TRUE(client.AddReportView(0, 0, 0, 0, "", &viewId));
+        EXPECT_TRUE(client.AnalyzeReports(viewId, SCA_DUP_ANALYSIS_HOSTS));
+        EXPECT_TRUE(client.GetReportView(viewId, &view));
+        client.DeleteReportView(viewId);
+        SCA_List<SCA_UINT64> values;
+        SCA_UINT64 total = 0;
+        EXPECT_EQ(view.BuildChartDataHosts(SCA_DUP_CHART_FILES, &values, &total), 1);
+        SCA_UINT64 files = 0;
+        return values.GetItem(host, &files) ? files : 0;
     }
 
     static std::string ReportFileName(SCA_ULONG id)
@@ -424,6 +453,97 @@ TEST_F(PelimorServerReportsTest, ArchiveAndDeleteOldThenAll)
     r = Server({"-server_delete_all_reports"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "No duplicate file search reports to delete.\n")) << r.out;
+}
+
+// One relative name searched from two folders names two directories: two
+// inputs on the server, neither old. The same directory given absolute is
+// the same input.
+TEST_F(PelimorServerReportsTest, InputsAreKnownByTheirAbsolutePath)
+{
+    PELMR_NEEDS_SERVER();
+    WriteFile("siteA/data/a.bin", std::string(3000, 'a'));
+    WriteFile("siteA/data/b.bin", std::string(3000, 'a'));
+    for (const char* name : {"c", "d", "e", "f", "g"})
+        WriteFile(std::string("siteB/data/") + name + ".bin", std::string(6000, 'b'));
+    for (const char* site : {"siteA", "siteB"}) {
+        SetWorkDir(site);
+        RunResult r = Pelimor({"-search", "data", "-host", "alpha", "-label", site, "-save_report",
+                               Path(std::string("in/") + site + ".bkr").string(), "-no_results"});
+        ASSERT_EQ(r.code, 0) << r.out;
+    }
+    SetWorkDir("work");
+    StartServer();
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(HostDuplicates("alpha"), 1u + 4u);
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
+    ASSERT_EQ(ServerIndex().size(), 2u);
+
+    // siteA's directory again, written absolute with a doubled and a trailing
+    // slash: a newer report of siteA's input, which makes the first one old.
+    // A report stored under another signature before (a relative one) is
+    // still read, and is matched only to itself.
+    fs::remove_all(Path("in"));
+    fs::create_directories(Path("in"));
+    r = Pelimor({"-search", Path("siteA").string() + "//data/", "-host", "alpha", "-label", "absolute",
+                 "-save_report", Path("in/absolute.bkr").string(), "-no_results"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    {
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(report.Load(Path("in/absolute.bkr").c_str(), nullptr, 1, &error)) << error;
+        report.SetLabel("stored");
+        report.SetInputSignature("0123456789ABCDEF");
+        ASSERT_TRUE(report.Save(Path("in/stored.bkr").c_str(), nullptr, &error)) << error;
+    }
+    r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(HostDuplicates("alpha"), 1u + 4u + 1u);
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> labels;
+    for (const auto& [id, label] : ServerIndex())
+        labels.push_back(label);
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"absolute", "siteB", "stored"}));
+    EXPECT_EQ(HostDuplicates("alpha"), 1u + 4u + 1u);
+}
+
+// The partial report of a stopped search is kept and listed with its mark;
+// the analyses and the pruning of old reports go by the newest complete
+// report of its data.
+TEST_F(PelimorServerReportsTest, PartialReportIsMarkedAndNeverStandsForItsData)
+{
+    PELMR_NEEDS_SERVER();
+    MakeReport("two", "complete", "complete.bkr");
+    {
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(report.Load(Path("in/complete.bkr").c_str(), nullptr, 1, &error)) << error;
+        report.SetLabel("stopped");
+        report.SetAbsTime(report.GetAbsTime() + 10000000ULL * 60);
+        report.SetProcessStatus(SCA_STATUS_CANCELED);
+        report.SetDupFiles(1);
+        ASSERT_TRUE(report.Save(Path("in/stopped.bkr").c_str(), nullptr, &error)) << error;
+    }
+    StartServer();
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(ServerIndex().size(), 2u);
+
+    r = Server({"-server_show_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "[Partial - Search Stopped]"), 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "1 Duplicate, ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "2 Duplicates, ")) << r.out;
+
+    EXPECT_EQ(HostDuplicates("alpha"), 2u);
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
+    EXPECT_EQ(ServerIndex().size(), 2u);
 }
 
 TEST_F(PelimorServerReportsTest, ArchiveThatEndsFailedIsExitOneAndKeepsTheReport)

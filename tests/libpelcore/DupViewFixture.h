@@ -33,6 +33,8 @@ struct TestReport {
     std::string time = "05:06:07";
     std::string title = "Nightly";
     std::string command = "scan";
+    // A stopped search's report carries SCA_STATUS_CANCELED.
+    SCA_ULONG processStatus = SCA_STATUS_COMPLETED;
 };
 
 // The report of a test description, with one set so that it is a real
@@ -50,6 +52,7 @@ inline void FillTestReport(SCA_DupReport& r, const TestReport& t)
     r.SetCommandName(t.command.c_str());
     r.SetDupFiles(t.dupFiles);
     r.SetDiskSpace(t.dupSpace);
+    r.SetProcessStatus(t.processStatus);
     r.GetUserList()->ClearAll();
     for (const TestOwner& o : t.owners) {
         SCA_UserInfo* info = nullptr;

@@ -11,6 +11,8 @@
 #include "SCA_PeriodicJobs.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
+#include "SCA_SecretBox.h"
+#include "SCA_UserConfigFile.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 #include "ServerProcess.h"
@@ -466,6 +468,35 @@ std::string WithField(const std::string& backup, const std::string& field, const
 
 void WriteBytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
+// The backup read as a tree, changed by edit, and written at p with the file
+// version given.
+void WriteEdited(const fs::path& p, const std::string& backup, const std::function<void(SCA_ConfigObj*)>& edit,
+                 SCA_ULONG version = SCA_DUP_CONFIG_FILE_VERSION)
+{
+    fs::path plain = p;
+    plain += ".in";
+    WriteBytes(plain, backup);
+    SCA_ConfigObj tree("UserConfig");
+    SCA_ULONG type = 0;
+    ASSERT_TRUE(SCA_ReadUserConfigFile(plain.c_str(), &tree, &type));
+    fs::remove(plain);
+    edit(&tree);
+    SCA_ULONG error = 0;
+    ASSERT_TRUE(tree.Save(p.c_str(), type, version, &error, 0600)) << error;
+}
+
+// The first entry of a list of the tree.
+SCA_ConfigObj* FirstEntry(SCA_ConfigObj* tree, const char* list)
+{
+    SCA_ConfigObj* c = nullptr;
+    if (!tree->GetField(list, &c) || !c)
+        return nullptr;
+    for (SCA_Field* f = c->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj())
+            return static_cast<SCA_ConfigObj*>(f);
+    return nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebRestoreRefusedTest,
     testing::Values(
@@ -493,7 +524,40 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "Error loading configuration file - upload.bkx"},
         RefusedRestore{"Over32MiB",
-                       [](const fs::path& p, const std::string&) { WriteBytes(p, std::string(33u << 20, 'x')); }, ""}),
+                       [](const fs::path& p, const std::string&) { WriteBytes(p, std::string(33u << 20, 'x')); }, ""},
+        RefusedRestore{"NewerFileVersion",
+                       [](const fs::path& p, const std::string& b) {
+                           WriteEdited(p, b, [](SCA_ConfigObj*) {}, SCA_DUP_CONFIG_FILE_VERSION + 1);
+                       },
+                       "Cannot restore product configuration: the backup file is of version 10, newer than this "
+                       "server reads (9)."},
+        RefusedRestore{"NewerProductVersion",
+                       [](const fs::path& p, const std::string& b) {
+                           WriteEdited(p, b, [](SCA_ConfigObj* t) { t->SetField("SavedProductVersion", "99.0.1"); });
+                       },
+                       "Cannot restore product configuration: the backup was written by product version 99.0.1, "
+                       "newer than this server"},
+        RefusedRestore{"CommandWithoutName",
+                       [](const fs::path& p, const std::string& b) {
+                           WriteEdited(p, b, [](SCA_ConfigObj* t) {
+                               SCA_ConfigObj* command = FirstEntry(t, "CommandList");
+                               ASSERT_NE(command, nullptr);
+                               command->SetField("Name", "");
+                           });
+                       },
+                       "Cannot restore product configuration: the backup"},
+        RefusedRestore{"JobListThatDoesNotRead",
+                       [](const fs::path& p, const std::string& b) {
+                           WriteEdited(p, b, [](SCA_ConfigObj* t) {
+                               SCA_ConfigObj* jobs = t->AddConfigObj("PeriodicJobs");
+                               ASSERT_NE(jobs, nullptr);
+                               SCA_ConfigObj* job = jobs->AddConfigObj("not-an-id");
+                               ASSERT_NE(job, nullptr);
+                               job->AddField("JobName", "nightly", 0);
+                           });
+                       },
+                       "Cannot restore product configuration: the backup holds 1 periodic jobs, of which only 0 can "
+                       "be read."}),
     [](const testing::TestParamInfo<RefusedRestore>& info) { return info.param.name; });
 
 TEST_F(WebToolsTest, RestoreBringsTheCommandBackAndKeepsTheServersSecrets)
@@ -554,6 +618,58 @@ TEST_F(WebToolsTest, RestoreBringsTheCommandBackAndKeepsTheServersSecrets)
         EXPECT_EQ(name.find("restore"), std::string::npos) << name;
 }
 
+// Each restore keeps the configuration it replaces beside it under a new
+// number; a user whose sealed password this server cannot open is named in
+// the answer.
+TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswords)
+{
+    EditUser([](SCA_DupConfigUser& u) {
+        SCA_ULONG id = 0;
+        u.GetCommandList()->AddCommand("Backed Up", &id);
+        SCA_SppUser* user = nullptr;
+        u.GetUserList()->AddUser("bob", "Bob-Secret-51", 0, &user);
+    });
+    StartServer();
+    std::string sid = Login();
+    std::string link = Backup(sid);
+    ASSERT_FALSE(link.empty());
+    std::string backup = Get(sid, link).body;
+    WriteBytes(Path("backup.bkx"), backup);
+    std::string first = ReadAll(UserFile());
+
+    Answer restored = Restore(sid, Path("backup.bkx"));
+    EXPECT_EQ(restored.Header("Location"), "restart_server") << restored.body;
+    fs::path aside = UserFile();
+    aside += ".bad";
+    EXPECT_EQ(ReadAll(aside), first);
+
+    // bob's password sealed with a key this server does not hold.
+    WriteEdited(Path("foreign.bkx"), backup, [](SCA_ConfigObj* t) {
+        SCA_ConfigObj* users = nullptr;
+        ASSERT_TRUE(t->GetField("UserList", &users));
+        for (SCA_Field* f = users->GetHead(); f; f = f->GetNext()) {
+            auto* user = static_cast<SCA_ConfigObj*>(f);
+            const char* name = f->IsConfigObj() ? user->GetFieldText("UserName") : nullptr;
+            if (!name || std::string(name) != "bob")
+                continue;
+            // A sealed form (a configuration file of another server holds
+            // these) whose key is not this server's.
+            std::string sealed = std::string(SCA_SECRET_PREFIX) + std::string(64, 'A');
+            ASSERT_TRUE(SCA_SecretBox::IsSealed(sealed.c_str()));
+            user->SetField("Password", sealed.c_str());
+        }
+    });
+    std::string second = ReadAll(UserFile());
+    Answer named = Restore(sid, Path("foreign.bkx"));
+    EXPECT_TRUE(named.Has("Restored without their password (set it again): user bob.")) << named.body;
+    fs::path aside1 = UserFile();
+    aside1 += ".bad.1";
+    EXPECT_EQ(ReadAll(aside1), second);
+    EXPECT_EQ(ReadAll(aside), first);
+    EXPECT_EQ(SavedCommands(), std::vector<std::string>{"Backed Up"});
+    EXPECT_EQ(m_server->Output().find("Bob-Secret-51"), std::string::npos);
+}
+
 // Sets or clears the immutable flag of a directory (no entry can be made or
 // replaced in it, also by root); false when the file system or the
 // process's rights do not allow it.
@@ -570,7 +686,7 @@ bool SetImmutable(const fs::path& dir, bool on)
     return ok;
 }
 
-TEST_F(WebToolsTest, RestoreWhoseSaveFailsPutsThePreviousConfigurationBack)
+TEST_F(WebToolsTest, RestoreThatCannotWriteInTheDataRootChangesNothing)
 {
     EditUser([](SCA_DupConfigUser& u) {
         SCA_ULONG id = 0;
@@ -598,8 +714,8 @@ TEST_F(WebToolsTest, RestoreWhoseSaveFailsPutsThePreviousConfigurationBack)
     ASSERT_EQ(SavedCommands(), previous);
     std::string fileBefore = ReadAll(UserFile());
 
-    // No file can be made in the data root: the restore reads and applies
-    // the backup, and its save fails.
+    // No file can be made in the data root: the copy of the configuration
+    // the restore would replace cannot be kept, so nothing is restored.
     if (!SetImmutable(Home(), true))
         GTEST_SKIP() << "the data root cannot be made immutable here";
     Answer a = Restore(sid, Path("backup.bkx"));
@@ -607,7 +723,7 @@ TEST_F(WebToolsTest, RestoreWhoseSaveFailsPutsThePreviousConfigurationBack)
     std::string status = Get(sid, "status").body;
     ASSERT_TRUE(SetImmutable(Home(), false));
 
-    EXPECT_TRUE(a.Has("Cannot save product configuration file.")) << a.head << a.body;
+    EXPECT_TRUE(a.Has("Cannot keep a copy of the current configuration; nothing is restored.")) << a.head << a.body;
     EXPECT_EQ(a.Header("Location"), "");
     EXPECT_EQ(ReadAll(UserFile()), fileBefore);
     // In memory: the server's commands and limit, not the backup's.

@@ -144,7 +144,12 @@ TEST_F(DupSpaceMonCtrlTest, MailActionReachesTheMailServerOncePerTrigger)
     EXPECT_NE(headers.find("Subject: Pelimor Disk Space Monitor: " + dir.string()), std::string::npos) << headers;
     EXPECT_NE(headers.find("ops@example.org"), std::string::npos) << headers;
     std::string body = pelmr_test::SmtpReadAll(out / "msg-1" / "part-1.data");
-    EXPECT_NE(body.find("Path: " + dir.string()), std::string::npos) << body;
+    // An HTML mail whose lines stand apart, and which says which condition
+    // fired.
+    EXPECT_NE(headers.find("text/html"), std::string::npos) << headers;
+    EXPECT_NE(body.find("<p>Path: " + dir.string() + "</p>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<p>Condition met: free disk space above 0 bytes</p>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<p>Free space: "), std::string::npos) << body;
 
     // Still true at the next readings: no second mail until the next trigger.
     SCA_UINT64 readings = Mon()->GetReadingCount();

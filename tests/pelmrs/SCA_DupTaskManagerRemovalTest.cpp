@@ -6,6 +6,12 @@
 #include "TaskManagerFixture.h"
 #include "UnseenChange.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <map>
 #include <set>
 
@@ -115,6 +121,61 @@ TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
     // others left the stored report with their removed duplicates.
     using Sets = std::map<std::string, std::set<std::string>>;
     EXPECT_EQ(StoredSets(reportId), (Sets{{"f0.dat", {"f0.dat", "g0.dat"}}}));
+}
+
+// Sets or clears the immutable flag of a directory (nothing in it can be
+// removed, also by root); false where the file system does not allow it.
+bool SetImmutable(const fs::path& dir, bool on)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+// The removals an execute-mode search starts count in the search's status
+// and error count, and its process log lists them after its own.
+TEST_F(RemovalTest, RemovalErrorsCountInTheSearchThatStartedIt)
+{
+    fs::path root = AgedPairs("tree", 2);
+    SCA_ULONG cmd = AddDeleteCommand("clean", root, SCA_DUP_ACTIONS_EXECUTE);
+    if (!SetImmutable(root / "b", true))
+        GTEST_SKIP() << "a directory cannot be made immutable here";
+    Start();
+    SCA_ULONG search = StartCommand(cmd);
+    WaitDone(search);
+    SCA_ULONG removal = SCA_NONE;
+    bool found = WaitFor([&] { return (removal = RemovalTask()) != SCA_NONE; }, 5000);
+    SCA_ULONG removalEnd = found ? WaitDone(removal) : SCA_NONE;
+    SetImmutable(root / "b", false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(removalEnd, SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_TRUE(fs::exists(root / "b" / "g0.dat"));
+
+    SCA_ULONG state = 0, errors = 0, linked = SCA_NONE;
+    ASSERT_TRUE(Tm()->VisitTask(search, [&](const SCA_DupTask* t) {
+        state = t->GetState();
+        errors = t->GetRemovalErrors();
+        linked = t->GetRemovalTaskId();
+    }));
+    EXPECT_EQ(state, SCA_STATUS_COMPLETED_ERRORS);
+    EXPECT_EQ(errors, 2u);
+    EXPECT_EQ(linked, removal);
+
+    SCA_DupTaskDataRef data;
+    ASSERT_EQ(Request(SCA_DUP_CMD_GET_PROCESS_LOG, search, &data, 1, std::make_unique<SCA_ConfigObj>("ProcessLog")),
+              1);
+    SCA_ULONG logged = 0, operations = 0;
+    ASSERT_TRUE(data->GetOutput()->GetField("ErrorCount", &logged));
+    for (SCA_Field* f = data->GetOutput()->GetHead(); f; f = f->GetNext())
+        operations += f->IsConfigObj() ? 1 : 0;
+    EXPECT_EQ(logged, 2u);
+    EXPECT_GE(operations, 2u);
 }
 
 // A removal started for a saved report knows only the sizes and times the

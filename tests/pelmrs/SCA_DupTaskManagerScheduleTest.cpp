@@ -118,6 +118,32 @@ TEST_F(ScheduleTest, JobNamingADeletedCommandIsDisabledAndStartsNothing)
     EXPECT_EQ(Tm()->GetTaskCount(), 0u);
 }
 
+// A job read from the configuration that no start can be worked out for is
+// disabled, and the log names it and says why.
+TEST_F(ScheduleTest, JobThatCannotBeScheduledIsLoggedWithItsNameAndReason)
+{
+    SCA_ULONG kept = AddCommand("kept", {DupTree("tree", 1)});
+    SCA_PeriodicJob* job = nullptr;
+    {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        ASSERT_TRUE(User()->GetPeriodicJobs()->AddJobA("morning scan", &job));
+        job->AddCommand(kept);
+        job->SetTimeUnits(SCA_JOB_UNITS_DAYS);
+        job->SetTimeValue(1);
+        job->SetTimeOfDay("7:30");
+        job->SetEnabled(1);
+    }
+    ReportCatcher catcher;
+    Start();
+    EXPECT_TRUE(WaitFor([&] {
+        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        return !job->IsEnabled();
+    }, 3000));
+    EXPECT_TRUE(catcher.Has(SCA_LEVEL_WARNING, "Periodic job morning scan cannot be scheduled and is disabled: "
+                                               "invalid time of day - 7:30 (HH:MM from 00:00 to 23:59)"));
+    EXPECT_EQ(Tm()->GetTaskCount(), 0u);
+}
+
 class BatchTest : public TaskManagerFixture {
 protected:
     // Mode 1 over two hosts with 3 and 2 local directories as their shares.

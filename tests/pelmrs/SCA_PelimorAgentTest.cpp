@@ -3,6 +3,7 @@
 // logins, the secrets, the status objects and commands run on a real tree.
 #include "AgentFixture.h"
 #include "HostileTrees.h"
+#include "SCA_DebugLog.h"
 #include "SCA_DupCommand.h"
 #include "SCA_Owner.h"
 #include "SPP_UserPermission.h"
@@ -109,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(Operations, AgentGateTest, testing::Range<SCA_ULONG>(0,
 // A right is looked up with each request: taken away, or its user deleted,
 // it is gone from the next request of a connection that logged in with it.
 class AgentRightsTest : public AgentFixture {};
+
+// Clearing the log clears its counters too: what a client reads back counts
+// only what came after.
+TEST_F(AgentRightsTest, ClearedDebugLogCountsNothingOfWhatWasCleared)
+{
+    SCA_DebugLog* serverLog = m_ctrl->GetDebugLog();
+    ASSERT_NE(serverLog, nullptr);
+    for (SCA_ULONG level : {SCA_LEVEL_INFO, SCA_LEVEL_ERROR, SCA_LEVEL_ERROR}) {
+        tagSCA_ERROR_DESCR d{};
+        d.level = level;
+        d.source = "test";
+        d.text = "before the clear";
+        ASSERT_EQ(serverLog->AddMessage(&d), 1);
+    }
+    auto client = LoggedIn("carol", SCA_PERM_SERVER);
+    ASSERT_EQ(client->ClearDebugLog(), 1);
+    SCA_DebugLog read(nullptr, 1000);
+    SCA_ULONG session = 0;
+    ASSERT_EQ(client->GetDebugLog(SCA_NONE, SCA_NONE, &session, &read), 1);
+    EXPECT_EQ(read.GetErrorCount(), 0u);
+    EXPECT_LE(read.GetMessageCount(), 2u);
+    EXPECT_EQ(serverLog->GetErrorCount(), 0u);
+}
 
 TEST_F(AgentRightsTest, ARightTakenAwayOrAUserDeletedIsGoneAtTheNextRequest)
 {

@@ -109,6 +109,96 @@ TEST_F(AgentSettings, PeriodicJobsAreSavedAtOnceAndAMissIsInvalid)
     EXPECT_FALSE(Reloaded()->GetPeriodicJobs()->IsJobExists("nightly"));
 }
 
+// An enabled job whose schedule gives no start is refused with the reason,
+// whichever operation carries it; nothing is stored.
+struct BadScheduleCase {
+    const char* name;
+    SCA_ULONG units;
+    SCA_ULONG value;
+    SCA_ULONG day;
+    const char* time;
+    const char* reason;
+};
+
+class AgentBadSchedule : public AgentSettings, public testing::WithParamInterface<BadScheduleCase> {
+protected:
+    void Fill(SCA_PeriodicJob* job) const
+    {
+        const BadScheduleCase& c = GetParam();
+        job->SetEnabled(1);
+        job->SetTimeUnits(c.units);
+        job->SetTimeValue(c.value);
+        job->SetDayOfWeek(c.day);
+        job->SetTimeOfDay(c.time);
+    }
+};
+
+TEST_P(AgentBadSchedule, IsRefusedWithTheReasonByEveryOperation)
+{
+    auto client = LoggedIn();
+    const std::string reason = std::string("periodic job early cannot be scheduled: ") + GetParam().reason;
+    SCA_PeriodicJob job("early");
+    Fill(&job);
+    {
+        ReportCatcher catcher;
+        EXPECT_FALSE(client->AddPeriodicJob("early", &job));
+        EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::AddPeriodicJobObj: " + reason));
+        SCA_ULONG exists = 1;
+        ASSERT_TRUE(client->IsPeriodicJobExists("early", &exists));
+        EXPECT_EQ(exists, 0u);
+    }
+
+    // A sound job changed into the bad schedule keeps its sound one.
+    SCA_PeriodicJob sound("early");
+    sound.SetEnabled(1);
+    ASSERT_TRUE(client->AddPeriodicJob("early", &sound));
+    SCA_PeriodicJob* stored = nullptr;
+    SCA_ULONG id = 0;
+    {
+        auto disk = Reloaded();
+        ASSERT_TRUE(disk->GetPeriodicJobs()->GetJobA("early", &stored));
+        id = stored->GetJobId();
+    }
+    {
+        ReportCatcher catcher;
+        EXPECT_FALSE(client->SetPeriodicJob(id, &job));
+        EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::SetPeriodicJobObj: " + reason));
+    }
+
+    // The same through the whole user configuration.
+    {
+        auto config = Reloaded();
+        ASSERT_TRUE(config->GetPeriodicJobs()->GetJobA(id, &stored));
+        Fill(stored);
+        ReportCatcher catcher;
+        EXPECT_EQ(client->SetUserConfig(config.get(), SCA_DUP_CFG_ALL), 0);
+        EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::SetUserConfig: " + reason));
+    }
+    auto disk = Reloaded();
+    ASSERT_TRUE(disk->GetPeriodicJobs()->GetJobA(id, &stored));
+    EXPECT_EQ(stored->GetTimeUnits(), sound.GetTimeUnits());
+    EXPECT_STREQ(stored->GetTimeOfDay(), sound.GetTimeOfDay());
+    EXPECT_EQ(stored->IsEnabled(), 1);
+
+    // Disabled, the schedule is kept as the user left it.
+    job.SetEnabled(0);
+    EXPECT_TRUE(client->SetPeriodicJob(id, &job));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, AgentBadSchedule,
+    testing::Values(
+        BadScheduleCase{"HourWithoutLeadingZero", SCA_JOB_UNITS_DAYS, 1, 1, "7:30",
+                        "invalid time of day - 7:30 (HH:MM from 00:00 to 23:59)"},
+        BadScheduleCase{"HourPastTheDay", SCA_JOB_UNITS_WEEKS, 1, 2, "25:00",
+                        "invalid time of day - 25:00 (HH:MM from 00:00 to 23:59)"},
+        BadScheduleCase{"DayOutsideTheWeek", SCA_JOB_UNITS_WEEKS, 1, 9, "06:00",
+                        "invalid day of the week - 9 (1 Sunday to 7 Saturday)"},
+        BadScheduleCase{"NoTimeBetweenStarts", SCA_JOB_UNITS_HOURS, 0, 1, "00:00",
+                        "the time between two starts is 0"},
+        BadScheduleCase{"UnknownUnits", 7, 1, 1, "00:00", "invalid time units - 7"}),
+    [](const testing::TestParamInfo<BadScheduleCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AgentSettings, BatchCommandsAreSavedAtOnceAndAMissIsInvalid)
 {
     auto client = LoggedIn();

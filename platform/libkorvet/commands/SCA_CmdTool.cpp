@@ -276,6 +276,8 @@ const char* SCA_CmdTool::GetStatusDescription(SCA_ULONG status)
         return "Active";
     case SCA_STATUS_PAUSED:
         return "Paused";
+    case SCA_STATUS_PENDING:
+        return "Pending";
     case SCA_STATUS_CANCELED:
         return "Canceled";
     default:

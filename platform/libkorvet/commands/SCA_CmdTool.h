@@ -55,7 +55,7 @@ public:
     // Prints the operations of a process log that hold an error.
     static int ShowProcessErrors(SCA_ProcessLog* log);
     // Short text of a command status code: "Error", "Ready", "Idle",
-    // "Active", "Paused", "Canceled" or "INV".
+    // "Active", "Paused", "Pending" (queued), "Canceled" or "INV".
     static const char* GetStatusDescription(SCA_ULONG status);
 
     // A text as it may go to a terminal: ill-formed UTF-8 as U+FFFD, control

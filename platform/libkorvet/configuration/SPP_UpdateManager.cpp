@@ -37,8 +37,9 @@ int SPP_UpdateManager::StopAll()
 
 SCA_ULONG SPP_UpdateManager::ThreadFunc()
 {
-    // Updates come from the system's package manager; this check only says so.
-    SetStatusString("No updates available.");
+    // Nothing is asked of any server: updates come from the system's package
+    // manager, and the answer says so rather than claim there are none.
+    SetStatusString(kUpdateAnswer);
     m_progress.store(100);
     m_processStatus.store(SCA_STATUS_COMPLETED);
     m_readyEvent.Set();

@@ -12,6 +12,11 @@ class SCA_ConfigObj;
 class SPP_Config;
 class SPP_ConfigUser;
 
+// The update check's answer: this program is updated by the system's
+// package manager, so no check is made here.
+inline constexpr const char kUpdateAnswer[] =
+    "Updates of this program come from the system's package manager; no check is made here.";
+
 class SPP_UpdateManager : public SCA_ThreadObj {
 public:
     SPP_UpdateManager(SPP_Config* config, SPP_ConfigUser* configUser, SCA_ConfigObj* settings);

@@ -1,5 +1,6 @@
 #include "SCA_PeriodicJob.h"
 
+#include "SCA_Escape.h"
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
 
@@ -129,6 +130,29 @@ int SCA_PeriodicJob::DeleteAllCommands()
 {
     m_commands.Clear();
     return 1;
+}
+
+int SCA_PeriodicJob::CheckSchedule(std::string* reason) const
+{
+    char text[SCA_NAME_SIZE + 96];
+    text[0] = 0;
+    int hour = 0, minute = 0;
+    if (m_timeUnits < SCA_JOB_UNITS_MINUTES || m_timeUnits > SCA_JOB_UNITS_WEEKS)
+        std::snprintf(text, sizeof(text), "invalid time units - " SCA_FMT_UL, m_timeUnits);
+    else if (m_timeValue == 0)
+        std::snprintf(text, sizeof(text), "the time between two starts is 0");
+    else if ((m_timeUnits == SCA_JOB_UNITS_DAYS || m_timeUnits == SCA_JOB_UNITS_WEEKS) &&
+             !ParseTimeOfDay(m_timeOfDay, &hour, &minute))
+        std::snprintf(text, sizeof(text), "invalid time of day - %s (HH:MM from 00:00 to 23:59)",
+                      SCA_ShownText(m_timeOfDay).c_str());
+    else if (m_timeUnits == SCA_JOB_UNITS_WEEKS && (m_dayOfWeek < 1 || m_dayOfWeek > 7))
+        std::snprintf(text, sizeof(text), "invalid day of the week - " SCA_FMT_UL " (1 Sunday to 7 Saturday)",
+                      m_dayOfWeek);
+    else
+        return 1;
+    if (reason)
+        *reason = text;
+    return 0;
 }
 
 int SCA_PeriodicJob::Reset()

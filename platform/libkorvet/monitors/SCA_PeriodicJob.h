@@ -9,6 +9,8 @@
 #include "SCA_Object.h"
 #include "SCA_Types.h"
 
+#include <string>
+
 class SCA_ConfigObj;
 
 constexpr SCA_ULONG SCA_JOB_UNITS_MINUTES = 1;
@@ -49,6 +51,11 @@ public:
     int DeleteCommand(SCA_ULONG cmdId);
     int DeleteAllCommands();
 
+    // 1 when the schedule can be worked out; else 0 with the reason in
+    // *reason (when given): units other than 1 to 4, a period of 0, for days
+    // and weeks a time of day that is not "HH:MM" from 00:00 to 23:59, for
+    // weeks a day outside 1 to 7.
+    int CheckSchedule(std::string* reason) const;
     // Works out the next start from now (or, for a job that was due, one
     // period after the start it was due at). 0 when the schedule is not
     // valid (no units, value 0, a bad time of day or week day).

@@ -107,6 +107,7 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
 
     // Where to mount it.
     std::string mountPoint;
+    bool madeMountPoint = false;
     if (localName && *localName) {
         if (localName[0] != '/')
             return SetWhy(why, error, EINVAL, std::string("Mount point is not an absolute path - ") + localName);
@@ -120,8 +121,17 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
                 c = '_';
         mountPoint = root + "/" + leaf;
     }
-    if (::mkdir(mountPoint.c_str(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(mountPoint.c_str(), 0700) == 0)
+        madeMountPoint = true;
+    else if (errno != EEXIST)
         return SetWhy(why, error, static_cast<SCA_ULONG>(errno), "Cannot make the mount point - " + mountPoint);
+    // A directory made for this mount goes again when the mount fails (only
+    // while it is empty: rmdir removes nothing else).
+    auto fail = [&](SCA_ULONG code, const std::string& text) {
+        if (madeMountPoint)
+            ::rmdir(mountPoint.c_str());
+        return SetWhy(why, error, code, text);
+    };
 
     // Credentials in a private file, never on the command line.
     std::string options = "rw";
@@ -129,7 +139,7 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
     if (userName && *userName) {
         char dirTemplate[] = "/tmp/pelmr-cred-XXXXXX";
         if (!mkdtemp(dirTemplate))
-            return SetWhy(why, error, static_cast<SCA_ULONG>(errno), "Cannot make the credentials file");
+            return fail(static_cast<SCA_ULONG>(errno), "Cannot make the credentials file");
         credDir = dirTemplate;
         credFile = credDir + "/credentials";
         int fd = ::open(credFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -141,7 +151,7 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
         if (!written) {
             ::unlink(credFile.c_str());
             ::rmdir(credDir.c_str());
-            return SetWhy(why, error, EIO, "Cannot write the credentials file");
+            return fail(EIO, "Cannot write the credentials file");
         }
         options += ",credentials=" + credFile;
     } else {
@@ -154,10 +164,26 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
         ::rmdir(credDir.c_str());
     }
     if (rc < 0)
-        return SetWhy(why, error, static_cast<SCA_ULONG>(runError), "Cannot run " + g_settings.mountProgram);
+        return fail(ENOEXEC, "Cannot run " + g_settings.mountProgram + " (" + std::strerror(runError) + ")");
     if (rc != 0)
-        return SetWhy(why, error, EIO, "Cannot mount " + name + " (exit " + std::to_string(rc) + ")");
+        return fail(EIO, "Cannot mount " + name + " (exit " + std::to_string(rc) + ")");
     return 1;
+}
+
+std::string SCA_GetShareErrorText(SCA_ULONG error)
+{
+    switch (error) {
+    case EPERM:
+        return "the share is not mounted, and mounting it needs root";
+    case ENOEXEC:
+        return "cannot run " + g_settings.mountProgram;
+    case EIO:
+        return g_settings.mountProgram + " could not mount the share";
+    case EINVAL:
+        return "invalid share name, mount point, user name or password";
+    default:
+        return std::strerror(static_cast<int>(error));
+    }
 }
 
 int SCA_DisconnectNetworkDrive(const char* resourceName, int force, SCA_ULONG* error)

@@ -36,11 +36,16 @@ SCA_NetShareSettings* SCA_GetNetShareSettings();
 int SCA_NormalizeShareName(const char* name, std::string* normalized);
 
 // Connects a share: 1 when it is mounted (already, or mounted now), else 0
-// with an errno value in *error (EPERM: not mounted and not root) and the
+// with an errno value in *error (EPERM: not mounted and not root; ENOEXEC:
+// the mount program cannot be run; EIO: it ran and did not mount) and the
 // reason in *why when given. localName: where to mount it (a directory);
-// null or "": under the mount root. userName and password may be null.
+// null or "": under the mount root, where a directory made for a mount that
+// failed is removed again. userName and password may be null.
 int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const char* userName,
                             const char* password, SCA_ULONG* error, std::string* why = nullptr);
+// The reason behind an error code of SCA_ConnectNetworkDrive, as a client
+// that only got the code tells it to the user.
+std::string SCA_GetShareErrorText(SCA_ULONG error);
 // Unmounts a share (by its name or mount point); only as root. 1 or 0 with
 // an errno value.
 int SCA_DisconnectNetworkDrive(const char* resourceName, int force, SCA_ULONG* error);

@@ -85,7 +85,8 @@ TEST(CmdToolStatusTest, DescribesCommandStatuses)
     EXPECT_STREQ(SCA_CmdTool::GetStatusDescription(22), "Ready");
     EXPECT_STREQ(SCA_CmdTool::GetStatusDescription(11), "Active");
     EXPECT_STREQ(SCA_CmdTool::GetStatusDescription(17), "Canceled");
-    EXPECT_STREQ(SCA_CmdTool::GetStatusDescription(14), "INV");
+    EXPECT_STREQ(SCA_CmdTool::GetStatusDescription(14), "Pending");
+    EXPECT_STREQ(SCA_CmdTool::GetStatusDescription(99), "INV");
 }
 
 TEST(CopyInputsTest, ReplacesTheDestination)
@@ -102,13 +103,14 @@ TEST(CopyInputsTest, ReplacesTheDestination)
     EXPECT_EQ(from.Count(), 2u);
 }
 
-TEST(UpdateManagerTest, AnswersNoUpdateAndEnds)
+TEST(UpdateManagerTest, AnswersThatUpdatesComeFromThePackageManagerAndEnds)
 {
     SPP_UpdateManager manager(nullptr, nullptr, nullptr);
     ASSERT_TRUE(manager.CheckUpdates());
     EXPECT_EQ(manager.GetReadyEvent()->Wait(5000), SCA_WAIT_OK);
     EXPECT_EQ(manager.GetProcessStatus(), SCA_STATUS_COMPLETED);
-    EXPECT_STREQ(manager.GetStatusString(), "No updates available.");
+    EXPECT_STREQ(manager.GetStatusString(),
+                 "Updates of this program come from the system's package manager; no check is made here.");
     EXPECT_TRUE(manager.StopAll());
 }
 

@@ -139,6 +139,17 @@ TEST_F(NetShareTest, RootMountFailureGivesStatusZeroAndRefusesUnsafeNames)
     std::string why;
     EXPECT_EQ(SCA_ConnectNetworkDrive(nullptr, "//nas/photos", nullptr, nullptr, &err, &why), 0);
     EXPECT_NE(why.find("exit 32"), std::string::npos) << why;
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(EIO));
+    EXPECT_EQ(SCA_GetShareErrorText(err), "mount.cifs could not mount the share");
+    // The mount point made for it goes with the failure.
+    EXPECT_FALSE(fs::exists(Path("mounts/nas_photos")));
+    // A mount program that cannot be run says so, and leaves nothing either.
+    SCA_GetNetShareSettings()->mountProgram = Path("bin/no-such-mount").string();
+    EXPECT_EQ(SCA_ConnectNetworkDrive(nullptr, "//nas/photos", nullptr, nullptr, &err, &why), 0);
+    EXPECT_EQ(err, static_cast<SCA_ULONG>(ENOEXEC));
+    EXPECT_EQ(why.rfind("Cannot run " + Path("bin/no-such-mount").string(), 0), 0u) << why;
+    EXPECT_EQ(SCA_GetShareErrorText(err), "cannot run " + Path("bin/no-such-mount").string());
+    EXPECT_FALSE(fs::exists(Path("mounts/nas_photos")));
     fs::remove(Path("argv.log"));
     for (const char* bad : {"//-oremount/x", "//nas/-o", "/local/dir", "//nas", "//nas/"})
         EXPECT_EQ(SCA_ConnectNetworkDrive(nullptr, bad, nullptr, nullptr, &err), 0) << bad;

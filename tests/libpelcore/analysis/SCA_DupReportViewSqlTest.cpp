@@ -57,7 +57,9 @@ TEST_P(DupReportViewSqlTest, UsersOfDatabaseReports)
     std::vector<std::string> users;
     for (auto* it = view->GetUsers()->GetHead(); it; it = it->next)
         users.push_back(std::string(it->name) + ":" + std::to_string(it->element->GetTotalFiles()));
-    EXPECT_EQ(users, (std::vector<std::string>{"alice:2", "o'brien:4"}));
+    // Each host's newest report names the users: the first report's two
+    // files of alice are not counted.
+    EXPECT_EQ(users, (std::vector<std::string>{"alice:1", "o'brien:6"}));
     SCA_List<SCA_UINT64> values;
     SCA_UINT64 total = 0;
     view->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);

@@ -178,8 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
     Selections, DupReportViewSelectionTest,
     testing::Values(
         SelectionCase{"AllSelected", 1, 1, 1, 1, {{"A", 8000}, {"B", 7000}}, {"A:8:8000", "B:7:7000"},
-                      {"alice:8:8000", "carol:5:5000"}},
-        SelectionCase{"HostBOff", 1, 0, 1, 1, {{"A", 8000}}, {"A:8:8000"}, {"alice:1:1000", "carol:5:5000"}},
+                      {"alice:8:8000", "bob:2:2000", "carol:5:5000"}},
+        SelectionCase{"HostBOff", 1, 0, 1, 1, {{"A", 8000}}, {"A:8:8000"},
+                      {"alice:1:1000", "bob:2:2000", "carol:5:5000"}},
         SelectionCase{"InputS1Off", 1, 1, 0, 1, {{"A", 5000}, {"B", 7000}}, {"A:5:5000", "B:7:7000"},
                       {"alice:7:7000", "carol:5:5000"}},
         // B's only report carries the unselected label: listed with 0, no
@@ -188,27 +189,46 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"NoHost", 0, 0, 1, 1, {}, {}, {}}),
     [](const testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DupReportViewTest, UsersComeFromEachInputsFirstOwnerList)
+TEST_F(DupReportViewTest, UsersComeFromTheReportEachInputTakes)
 {
     SaveFourReports();
+    // A stopped search of A/S1 after the two complete ones: its partial
+    // owners (dave) and figures stand for nothing.
+    Save({"A", "S1", "daily", 1, 100, {{"dave", 1, 100}}, "2025/03/05", "05:06:07", "Nightly", "scan",
+          SCA_STATUS_CANCELED});
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
     std::vector<std::string> users;
     for (auto* it = view->GetUsers()->GetHead(); it; it = it->next)
         users.push_back(std::string(it->name) + ":" + std::to_string(it->element->GetUserId()) + ":" +
                         std::to_string(it->element->GetTotalFiles()) + ":" +
                         std::to_string(it->element->GetTotalSpace()));
-    // bob owns files only in a later report of A/S1: no user, and the sums
-    // skip him.
-    EXPECT_EQ(users, (std::vector<std::string>{"alice:0:9:9000", "carol:1:5:5000"}));
+    // bob owns files only in the newer complete report of A/S1: he is a user
+    // of the analysis, and alice counts that report's file, not the older
+    // report's two.
+    EXPECT_EQ(users, (std::vector<std::string>{"alice:0:8:8000", "bob:1:2:2000", "carol:2:5:5000"}));
     SCA_List<SCA_UINT64> values;
     SCA_UINT64 total = 0;
     view->BuildChartDataUsers(SCA_DUP_CHART_FILES, &values, &total);
-    EXPECT_EQ(total, 13u);
+    EXPECT_EQ(total, 15u);
+    view->BuildChartDataHosts(SCA_DUP_CHART_FILES, &values, &total);
+    EXPECT_EQ(total, 15u);
     // Every input keeps the owner lists of all its reports, under their ids.
     SCA_DupReportInput* s1 = view->GetHosts()->GetHead()->element->GetInputs()->GetHead()->element;
-    ASSERT_EQ(s1->GetUserLists()->Count(), 2u);
-    EXPECT_EQ(s1->GetUserLists()->GetTail()->id, 1u);
-    EXPECT_EQ(s1->GetUserLists()->GetTail()->element->GetReportId(), 1u);
+    ASSERT_EQ(s1->GetUserLists()->Count(), 3u);
+    EXPECT_EQ(s1->GetUserLists()->GetTail()->id, 4u);
+    EXPECT_EQ(SCA_DupReportView::TakenReport(s1)->GetReportId(), 1u);
+
+    // The client's copy of the view counts the same owners.
+    SCA_ConfigObj wire("View");
+    ASSERT_EQ(view->Serialize(&wire), 1);
+    SCA_DupReportView copy(nullptr, 0);
+    ASSERT_EQ(copy.Deserialize(&wire), 1);
+    copy.BuildChartDataUsers(SCA_DUP_CHART_FILES, &values, &total);
+    EXPECT_EQ(total, 15u);
+    std::vector<std::string> names;
+    for (auto* it = values.GetHead(); it; it = it->next)
+        names.push_back(std::string(it->name) + ":" + std::to_string(it->element));
+    EXPECT_EQ(names, (std::vector<std::string>{"alice:8", "bob:2", "carol:5"}));
 }
 
 TEST_F(DupReportViewTest, UsersAnalysisFailsOnAMissingReportFile)
@@ -499,16 +519,16 @@ TEST_F(DupReportViewTest, ReadBackInputsAndAddedOnesAreFreedEachTheirWay)
         ASSERT_EQ(copy->GetInputs()->GetItem("S2", &s2), 1);
         EXPECT_EQ(s2->Selected, 0u);
         EXPECT_EQ(s2->Reports, 1u);
-        // A/S1's newest report (alice 1000; bob is no user) and B/S3's;
-        // with S2 ticked again carol's 5000 counts too.
+        // A/S1's newest report (alice 1000, bob 2000) and B/S3's; with S2
+        // ticked again carol's 5000 counts too.
         SCA_List<SCA_UINT64> values;
         SCA_UINT64 total = 0;
         copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
-        EXPECT_EQ(total, 1000u + 7000u);
+        EXPECT_EQ(total, 1000u + 2000u + 7000u);
         s2->Selected = 1;
         copy->InputFlagsChanged();
         copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
-        EXPECT_EQ(total, 1000u + 5000u + 7000u);
+        EXPECT_EQ(total, 1000u + 2000u + 5000u + 7000u);
         auto* added = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
         ASSERT_NE(added, nullptr);
         std::strcpy(added->Signature, "S9");
@@ -572,7 +592,7 @@ TEST_F(DupReportViewTest, ReadBackOwnerRecordsAndLaterOnesAreFreedEachTheirWay)
         SCA_List<SCA_UINT64> values;
         SCA_UINT64 total = 0;
         copy->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &total);
-        EXPECT_EQ(total, 1000u + 5000u + 7000u);
+        EXPECT_EQ(total, 1000u + 2000u + 5000u + 7000u);
 
         // S1's newest list cleared, then given a user of its own.
         SCA_UserList* s1Newest = s1->GetUserLists()->GetTail()->element;
@@ -769,8 +789,8 @@ class DupReportViewOwnersNoteTest : public DupReportViewTest, public ::testing::
 
 // A view read back notes, for each input whose newest owner list belongs to
 // one of its reports, that report's entries and the owners its users list
-// names (bob owns files only in A/S1's newer report, so the users analysis
-// lists him nowhere), each by the place of its user. The note is the one a
+// names (bob, who owns files only in A/S1's newer report, among them), each
+// by the place of its user. The note is the one a
 // walk of the view as read gives, follows the last read back, and is
 // dropped by a clear; the analysed view has none.
 TEST_P(DupReportViewOwnersNoteTest, ReadBackNotesTheOwnersTheUsersListNames)
@@ -778,7 +798,7 @@ TEST_P(DupReportViewOwnersNoteTest, ReadBackNotesTheOwnersTheUsersListNames)
     SaveFourReports();
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
     EXPECT_EQ(view->GetOwnersNote(), nullptr);
-    const std::vector<std::string> all = {"A S1 daily: alice 1/1000", "A S2 weekly: carol 5/5000",
+    const std::vector<std::string> all = {"A S1 daily: alice 1/1000 bob 2/2000", "A S2 weekly: carol 5/5000",
                                           "B S3 daily: alice 7/7000"};
     EXPECT_EQ(DescribeOwners(view->CountOwners()), all);
     SCA_ConfigObj whole("View"), withoutAlice("View");
@@ -805,25 +825,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OwnersNoteCase{"Once",
                        {false},
-                       {"A S1 daily: alice 1/1000", "A S2 weekly: carol 5/5000", "B S3 daily: alice 7/7000"}},
+                       {"A S1 daily: alice 1/1000 bob 2/2000", "A S2 weekly: carol 5/5000",
+                        "B S3 daily: alice 7/7000"}},
         OwnersNoteCase{"WithoutAUserTheOwnerListsName",
                        {true},
-                       {"A S1 daily:", "A S2 weekly: carol 5/5000", "B S3 daily:"}},
+                       {"A S1 daily: bob 2/2000", "A S2 weekly: carol 5/5000", "B S3 daily:"}},
         OwnersNoteCase{"OverAnotherView", {true, false},
-                       {"A S1 daily: alice 1/1000", "A S2 weekly: carol 5/5000", "B S3 daily: alice 7/7000"}},
-        OwnersNoteCase{"AnotherOverIt", {false, true}, {"A S1 daily:", "A S2 weekly: carol 5/5000", "B S3 daily:"}}),
+                       {"A S1 daily: alice 1/1000 bob 2/2000", "A S2 weekly: carol 5/5000",
+                        "B S3 daily: alice 7/7000"}},
+        OwnersNoteCase{"AnotherOverIt", {false, true},
+                       {"A S1 daily: bob 2/2000", "A S2 weekly: carol 5/5000", "B S3 daily:"}}),
     [](const ::testing::TestParamInfo<OwnersNoteCase>& info) { return std::string(info.param.name); });
 
-// The hosts and the owners of one input counted from different reports: the
-// newest report (weekly) lists no owners, so the users analysis counts the
-// owners of the older one, under the older one's label, also when both
-// notes are taken in one walk as the view is read back.
-TEST_F(DupReportViewTest, ReadBackOwnersOfAnOlderReportKeepItsLabel)
+// The owners counted are those of the report the analyses take for the
+// input: a newer report without an owner list leaves its input without
+// owners, whatever an older report listed; a view read back counts the same.
+TEST_F(DupReportViewTest, ReadBackOwnersComeOnlyFromTheTakenReport)
 {
     Save({"A", "S1", "daily", 2, 2000, {{"alice", 2, 2000}}});
     Save({"A", "S1", "weekly", 3, 3000});
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
-    const std::vector<std::string> expected = {"A S1 daily: alice 2/2000"};
+    const std::vector<std::string> expected = {};
     ASSERT_EQ(DescribeOwners(view->CountOwners()), expected);
     SCA_ConfigObj wire("View");
     ASSERT_EQ(view->Serialize(&wire), 1);

@@ -103,10 +103,12 @@ TEST_F(DupExporterPdfTest, NamesOfEveryScript)
                {{"/data/caf\xC3\xA9", "r\xC3\xA9sum\xC3\xA9.txt", when, when, when},
                 {"/data/\xCE\xB5\xCE\xBB", "\xCE\xB1\xCE\xB2\xCE\xB3.txt", when, when, when},
                 {"/data/\xD0\xB4\xD0\xB0", "\xD0\xBF\xD1\x80\xD0\xB8.txt", when, when, when},
-                {"/data/bad", "x\xFFy.txt", when, when, when}});
+                {"/data/bad", "x\xFFy.txt", when, when, when},
+                {"/data/bad", "tab\there.txt", when, when, when}});
     const std::string text = PdfText(Export());
+    // A byte that is not UTF-8 and a tab are shown escaped.
     for (const char* word : {"r\xC3\xA9sum\xC3\xA9.txt", "\xCE\xB1\xCE\xB2\xCE\xB3.txt", "\xD0\xBF\xD1\x80\xD0\xB8.txt",
-                             "x\xEF\xBF\xBDy.txt"})
+                             "x\\xffy.txt", "tab\\there.txt"})
         EXPECT_TRUE(Has(text, word)) << word;
 }
 

@@ -241,7 +241,9 @@ TEST_F(DupExporterXlsTest, SetWithoutOriginalAndHostileNames)
     for (int r = 5; r <= 7; ++r)
         EXPECT_EQ(book.At(kFiles, r, 2).value, "---");
     EXPECT_EQ(book.At(kFiles, 5, 1).type, "str");
-    EXPECT_EQ(book.At(kFiles, 6, 1).value, "/data/bad\xEF\xBF\xBDname.txt");
+    // A byte that is not UTF-8 and a control character, escaped: the cell
+    // leads back to the file.
+    EXPECT_EQ(book.At(kFiles, 6, 1).value, "/data/bad\\xffname\\x01.txt");
     EXPECT_EQ(book.At(kFiles, 7, 1).value, "/data/\xD0\xBF\xD1\x80\xD0\xB8.txt");
 }
 

@@ -213,11 +213,15 @@ TEST_P(HostileNamesTest, ParserGivesBackEveryNameAndNoMarkup)
         EXPECT_EQ(RunTool({"jq", "-e", ".summary.title", doc.string()}), 0);
     }
     if (c.format == SPP_REPORT_TEXT) {
-        // Every name is on one line, its control characters shown as '?'.
+        // Every name is on one line and leads back to its bytes: line ends
+        // and bytes that are not UTF-8 escaped as the console shows them.
+        const std::map<std::string, std::string> escaped = {
+            {"new\nline\r\nname.txt", "new\\nline\\r\\nname.txt"},
+            {"bad \xff\xfe utf8.txt", "bad \\xff\\xfe utf8.txt"},
+        };
         for (const std::string& name : HostileNames()) {
-            std::string shown = SCA_Utf8ForDisplay("/data/plain/" + name);
-            std::replace(shown.begin(), shown.end(), '\n', '?');
-            std::replace(shown.begin(), shown.end(), '\r', '?');
+            auto found = escaped.find(name);
+            std::string shown = "/data/plain/" + (found != escaped.end() ? found->second : name);
             if (c.mode == 5) {
                 EXPECT_NE(text.find(shown + "\n"), std::string::npos) << shown;
             }
