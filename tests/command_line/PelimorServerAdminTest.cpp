@@ -680,8 +680,9 @@ TEST_F(PelimorServerAdminTest, ShareTheServerCannotMapFailsTheRun)
     EXPECT_FALSE(Contains(r.out, "Operation not permitted")) << r.out;
     EXPECT_TRUE(Contains(ServerOutput(), "Cannot map network share //127.0.0.1/pelmr-no-such-share: ")) << ServerOutput();
     fs::path mounts = fs::path(ServerHome()) / "mnt";
-    if (fs::exists(mounts))
+    if (fs::exists(mounts)) {
         EXPECT_TRUE(fs::is_empty(mounts)) << "a mount point was left behind";
+    }
 }
 
 TEST_F(PelimorServerAdminTest, ShareAlreadyMountedIsConnected)
