@@ -113,7 +113,10 @@ int SCA_DupWebSrv::FrameMessage(tagSCA_HTTP_WEB_DATA* web, int result)
         return result;
     SCA_HtmlText message = page->TakeHtml();
     std::string back = BackLink(web);
-    if (web->request->GetMethod() == SCA_HTTP_METHOD_POST && web->sessionValid) {
+    // A refusal keeps its status (a script or a client reads it); the
+    // messages that end a post the page took are sent on to a page of their
+    // own, so that Back never posts the form again.
+    if (web->request->GetMethod() == SCA_HTTP_METHOD_POST && web->sessionValid && reply->statusCode < 400) {
         std::uint64_t id = 0;
         {
             std::lock_guard<std::mutex> guard(m_messageLock);

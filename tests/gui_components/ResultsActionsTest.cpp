@@ -1155,8 +1155,9 @@ private slots:
         window.FillDialog();
         window.show();
         QTreeWidget* list = window.GetFileList();
-        // Newest first: the original is the newest file.
-        QVERIFY(list->topLevelItem(0)->text(1).endsWith("newer\n3.txt"));
+        // Newest first: the original is the newest file (its line end shown
+        // escaped, as every name is shown).
+        QVERIFY(list->topLevelItem(0)->text(1).endsWith("newer\\n3.txt"));
         SCA_DupFile* former = set->GetOriginalFile();
         QTreeWidgetItem* row = list->topLevelItem(2);
         SCA_DupFile* chosen = SCA_DupSetDlg::FileOf(row);

@@ -310,9 +310,10 @@ TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
     EXPECT_LT(during - before, 8L << 10) << before << " kB before, " << during << " kB while uploading";
     ASSERT_TRUE(link.Send(chunk + tail));
     std::string answer;
-    EXPECT_EQ(link.ReadStatus(&answer, 60000), 200);
-    // Taken whole and handed to the page, which wants its token.
-    EXPECT_NE(answer.find("Cannot access the security token."), std::string::npos) << answer.substr(0, 2000);
+    // Taken whole and handed to the page, which wants its token: its message
+    // ends a form post, so the answer sends the browser on to it.
+    EXPECT_EQ(link.ReadStatus(&answer, 60000), 303);
+    EXPECT_NE(answer.find("message?id="), std::string::npos) << answer.substr(0, 2000);
 }
 
 // --- Guessed passwords.

@@ -79,7 +79,7 @@ protected:
         EXPECT_EQ(Get(start).status, 303);
         auto end = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < end) {
-            if (Match(Http("command_status?cid=" + std::to_string(cid)).body, "tstatus='([0-9]+)'") == "1")
+            if (Match(Get("command_status?cid=" + std::to_string(cid)).body, "tstatus='([0-9]+)'") == "1")
                 break;
             std::this_thread::sleep_for(100ms);
         }
@@ -186,7 +186,7 @@ TEST_F(WebLookTest, AfterARemovalTheReportListAndTheStatusPageShowWhatTheReportH
                       "[^<]*</td><td[^>]*>([0-9]+)</td>";
     std::string feed = "<command id='" + std::to_string(cid) + "'[^>]* files='([0-9]+)'";
     ASSERT_EQ(Match(Get("view_reports").body, row), "3");
-    ASSERT_EQ(Match(Http("commands").body, feed), "3") << Http("commands").body;
+    ASSERT_EQ(Match(Get("commands").body, feed), "3") << Get("commands").body;
 
     // Every duplicate deleted, through the pages a user goes through.
     std::string select = "select_removal_actions?rid=" + rid + "&rm=0";
@@ -201,7 +201,7 @@ TEST_F(WebLookTest, AfterARemovalTheReportListAndTheStatusPageShowWhatTheReportH
     std::string state;
     auto end = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < end) {
-        state = Match(Http("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
+        state = Match(Get("task_status?tid=" + tid).body, "tstatus='([0-9]+)'");
         if (state != "11" && state != "14" && state != "10")
             break;
         std::this_thread::sleep_for(100ms);
@@ -209,7 +209,7 @@ TEST_F(WebLookTest, AfterARemovalTheReportListAndTheStatusPageShowWhatTheReportH
     ASSERT_EQ(state, "1") << m_server->Output();
 
     EXPECT_EQ(Match(Get("view_reports").body, row), "0") << Get("view_reports").body;
-    EXPECT_EQ(Match(Http("commands").body, feed), "0") << Http("commands").body;
+    EXPECT_EQ(Match(Get("commands").body, feed), "0") << Get("commands").body;
     // A control-port client reads the same index.
     SCA_ULONG status = 0;
     SPP_Config config;

@@ -552,7 +552,7 @@ TEST_F(WebPagesTest, DirectionMarksInNamesAreShownEscaped)
                                                          {"status page", Http("status", WithSession(session))},
                                                          {"command page", Http("command?cid=" + std::to_string(id),
                                                                                WithSession(session))},
-                                                         {"commands feed", Http("commands")}}) {
+                                                         {"commands feed", Http("commands", WithSession(session))}}) {
         SCOPED_TRACE(what);
         EXPECT_EQ(answer.status, 200) << answer.head;
         EXPECT_NE(answer.body.find("evil\\u202etxt.exe"), std::string::npos) << answer.body;

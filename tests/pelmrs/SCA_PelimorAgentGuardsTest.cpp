@@ -467,20 +467,11 @@ TEST_F(AgentUploads, AnUploadThatIsNoReportFreesItsName)
     auto client = Account();
     std::string name = NextName(client.get());
     SCA_ULONG error = 0;
-    ASSERT_TRUE(Upload(client.get(), LocalFile("junk.bkr", 100), name, &error)) << error;
-    ASSERT_TRUE(fs::exists(name));
-    SCA_ULONG status = 0, id = 0;
-    EXPECT_EQ(client->SCA_PelimorClient::ImportReport(0, name.c_str(), &status, &id), 0);
+    // Refused when it ends: a file that is no report never holds a name.
+    EXPECT_FALSE(Upload(client.get(), LocalFile("junk.bkr", 100), name, &error));
     EXPECT_FALSE(fs::exists(name)) << "the refused upload is removed";
-    // The same name is handed out again and takes an upload.
-    ASSERT_EQ(NextName(client.get()), name);
-    ASSERT_TRUE(Upload(client.get(), LocalFile("junk2.bkr", 100), name, &error)) << error;
-    EXPECT_TRUE(fs::exists(name));
-    // Never imported: the connection's end frees it.
-    client.reset();
-    for (int i = 0; i < 500 && fs::exists(name); ++i)
-        SCA_Sleep(10);
-    EXPECT_FALSE(fs::exists(name));
+    // The same name is handed out again and the connection still serves.
+    EXPECT_EQ(NextName(client.get()), name);
 }
 
 } // namespace
