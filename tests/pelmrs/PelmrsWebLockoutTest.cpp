@@ -310,9 +310,14 @@ TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
     EXPECT_LT(during - before, 8L << 10) << before << " kB before, " << during << " kB while uploading";
     ASSERT_TRUE(link.Send(chunk + tail));
     std::string answer;
-    EXPECT_EQ(link.ReadStatus(&answer, 60000), 200);
-    // Taken whole and handed to the page, which wants its token.
-    EXPECT_NE(answer.find("Cannot access the security token."), std::string::npos) << answer.substr(0, 2000);
+    EXPECT_EQ(link.ReadStatus(&answer, 60000), 303);
+    // Taken whole and then refused for want of its token: the message the
+    // post is sent on to says so.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(answer, m, std::regex("\r\nLocation: (message\\?id=[0-9]+)\r\n")))
+        << answer.substr(0, 2000);
+    HttpAnswer message = Http(m[1], {"-H", "Cookie: sid=" + live});
+    EXPECT_TRUE(message.Has("Cannot access the security token.")) << message.body;
 }
 
 // --- Guessed passwords.
