@@ -275,6 +275,21 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
         if (!IsPageAllowed(*cmd, GetSessionRights(&web), &denied))
             return DeniedPage(&web, denied);
     }
+    int post = request->GetMethod() == SCA_HTTP_METHOD_POST;
+    SCA_ULONG method = post ? SCA_DUP_WEB_POST
+                            : request->GetMethod() == SCA_HTTP_METHOD_GET ? SCA_DUP_WEB_GET : 0;
+    if (!(cmd->methods & method)) {
+        // Answered in place, not sent on as a post's message: the refusal
+        // keeps its status.
+        reply->statusCode = 405;
+        AddErrorMessage(&reply->page, 200, 1, "Method Not Allowed");
+        return post ? 1 : FrameMessage(&web, 1);
+    }
+    if (cmd->token == SCA_DUP_WEB_TOKEN_ALWAYS || (cmd->token == SCA_DUP_WEB_TOKEN_ON_POST && post)) {
+        int valid = post ? CheckPostToken(&web, cmd->tokenScope) : CheckLinkToken(&web, cmd->tokenScope);
+        if (!valid)
+            return FrameMessage(&web, 1);
+    }
     return cmd->handler ? FrameMessage(&web, (this->*(cmd->handler))(&web)) : 0;
 }
 

@@ -96,8 +96,20 @@ constexpr SCA_ULONG SCA_DUP_WEB_NO_OP = SCA_PELIMOR_OP_COUNT;
 //   - access: SCA_PELIMOR_ANYONE (a page without a session), SCA_PELIMOR_ANY_USER
 //     (any logged-in user), or permission bits the caller needs all of on
 //     top of the operations' (what no single operation carries).
+//   - methods: the request methods the page accepts (SCA_DUP_WEB_GET,
+//     SCA_DUP_WEB_POST); any other is answered 405;
+//   - token: when the request must carry the session's form token (in the
+//     posted form for a post, in the "token" query parameter for a link):
+//     never, on a post (the page shows on a get and changes on a post), or
+//     always (a link that changes something); tokenScope is the token's
+//     scope (null: the plain session token). A missing or wrong token ends
+//     the request with the token message before the handler runs.
 // A session page that names neither an operation nor an access is refused
 // to everybody.
+constexpr SCA_ULONG SCA_DUP_WEB_GET = 1;
+constexpr SCA_ULONG SCA_DUP_WEB_POST = 2;
+enum : int { SCA_DUP_WEB_TOKEN_NONE = 0, SCA_DUP_WEB_TOKEN_ON_POST = 1, SCA_DUP_WEB_TOKEN_ALWAYS = 2 };
+
 struct tagSCA_DUP_WEB_CMD {
     const char* name = "";
     // Null for a page this build does not serve: answered 404 (after the
@@ -106,6 +118,9 @@ struct tagSCA_DUP_WEB_CMD {
     int needsSession = 0;
     SCA_ULONG ops[SCA_DUP_WEB_PAGE_OPS] = {SCA_DUP_WEB_NO_OP, SCA_DUP_WEB_NO_OP};
     SCA_ULONG access = 0;
+    SCA_ULONG methods = SCA_DUP_WEB_GET;
+    int token = SCA_DUP_WEB_TOKEN_NONE;
+    const char* tokenScope = nullptr;
 };
 
 class SCA_DupWebSrv : public SCA_HttpServer {

@@ -224,13 +224,6 @@ int SCA_DupWebSrv::ShowAnalyzeForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsM
 int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_HttpPage* page = &web->reply->page;
-    if (web->request->GetMethod() != SCA_HTTP_METHOD_POST) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AnalyzeReports: Invalid HTTP request method - " SCA_FMT_UL,
-                        static_cast<SCA_ULONG>(web->request->GetMethod()));
-        return 1;
-    }
-    if (!CheckPostToken(web, "reports"))
-        return 1;
     SCA_ConfigObj* form = web->request->GetPostData();
     SCA_ULONG type = Number(form, "reports_analysis_type", 0);
     SCA_ULONG chartMode = Number(form, "analysis_chart_mode", 0);

@@ -381,8 +381,6 @@ int SwitchJobs(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int enable, int al
 {
     SCA_DupWebEdit e{srv, web};
     SCA_HttpPage* page = e.Page();
-    if (!srv->CheckLinkToken(web, nullptr))
-        return 1;
     SCA_ULONG jid = e.UrlId("jid");
     SCA_MutexLock lock(e.ConfigLock());
     SCA_PeriodicJobs* jobs = e.User()->GetPeriodicJobs();

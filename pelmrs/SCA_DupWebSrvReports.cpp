@@ -218,13 +218,6 @@ int SCA_DupWebSrv::ShowDeleteReportsForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG re
 int SCA_DupWebSrv::DeleteReports(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_HttpPage* page = &web->reply->page;
-    if (web->request->GetMethod() != SCA_HTTP_METHOD_POST) {
-        AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::DeleteReports: Invalid HTTP request method - " SCA_FMT_UL,
-                        static_cast<SCA_ULONG>(web->request->GetMethod()));
-        return 1;
-    }
-    if (!CheckPostToken(web, nullptr))
-        return 1;
     SCA_ConfigObj* form = web->request->GetPostData();
     SCA_ULONG mode = Number(form, "reports_mode", 0);
     std::set<SCA_ULONG> ids;

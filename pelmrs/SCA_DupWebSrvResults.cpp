@@ -641,8 +641,6 @@ int SCA_DupWebSrv::SelectRemovalActions(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::ClearRemovalActions(tagSCA_HTTP_WEB_DATA* web)
 {
-    if (!CheckLinkToken(web, nullptr))
-        return 1;
     ReportAccess a(this, web);
     if (!a.Open("Report ID is missing."))
         return 1;
@@ -711,8 +709,6 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::SetOriginalFile(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_HttpPage* page = &web->reply->page;
-    if (!CheckLinkToken(web, nullptr))
-        return 1;
     ReportAccess a(this, web);
     if (!a.Open("Report ID is missing."))
         return 1;

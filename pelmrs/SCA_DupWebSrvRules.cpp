@@ -569,8 +569,6 @@ int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
     SCA_DupWebEdit e{srv, web};
     SCA_HttpPage* page = e.Page();
     const char* who = action ? "DeleteActionRule" : "DeleteCommandRule";
-    if (!srv->CheckLinkToken(web, nullptr))
-        return 1;
     RuleTree tree;
     tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
     std::string rid = e.UrlText("rid");

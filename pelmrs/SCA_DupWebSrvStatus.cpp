@@ -717,8 +717,6 @@ int SCA_DupWebSrv::ShowTaskStatus(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::StartCommand(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
-    if (!CheckLinkToken(web, nullptr))
-        return 1;
     CommandCopy c;
     if (!p.CommandFromUrl(&c, "StartCommand"))
         return 1;
@@ -861,8 +859,6 @@ int SCA_DupWebSrv::StopAllCommands(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    if (!CheckPostToken(web, nullptr))
-        return 1;
     if (!m_ctrl->GetService()->StopAllTasks(m_debugLevel, SCA_DupWebWaiter(this))) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot stop running tasks");
         return 1;
@@ -948,8 +944,6 @@ int SCA_DupWebSrv::ShowTaskErrors(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::SaveCommandErrors(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
-    if (!CheckLinkToken(web, nullptr))
-        return 1;
     CommandCopy c;
     if (!p.CommandFromUrl(&c))
         return 1;
@@ -968,8 +962,6 @@ int SCA_DupWebSrv::SaveCommandErrors(tagSCA_HTTP_WEB_DATA* web)
 int SCA_DupWebSrv::SaveTaskErrors(tagSCA_HTTP_WEB_DATA* web)
 {
     StatusPages p{this, web};
-    if (!CheckLinkToken(web, nullptr))
-        return 1;
     SCA_ULONG id = 0, state = 0;
     if (!p.TaskFromUrl(&id, &state))
         return 1;

@@ -435,8 +435,6 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    if (!CheckPostToken(web, nullptr))
-        return 1;
 
     // The one file part, named "backup_file" and holding data.
     SCA_HttpPart* file = nullptr;
@@ -663,8 +661,6 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    if (!CheckPostToken(web, nullptr))
-        return 1;
     FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
@@ -753,8 +749,6 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    if (!CheckPostToken(web, nullptr))
-        return 1;
     FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
@@ -813,8 +807,6 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
         return p.Close();
     }
     if (!p.IsPost())
-        return 1;
-    if (!CheckPostToken(web, nullptr))
         return 1;
     FormFields form = p.Fields();
     if (form.HasRepeats())
@@ -912,8 +904,6 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
         return p.Close();
     }
     if (!p.IsPost())
-        return 1;
-    if (!CheckPostToken(web, nullptr))
         return 1;
     FormFields form = p.Fields();
     if (form.HasRepeats())
@@ -1051,8 +1041,6 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    if (!CheckPostToken(web, nullptr))
-        return 1;
     FormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
@@ -1148,8 +1136,6 @@ int SCA_DupWebSrv::RestartServer(tagSCA_HTTP_WEB_DATA* web)
         return p.Close();
     }
     if (!p.IsPost())
-        return 1;
-    if (!CheckPostToken(web, nullptr))
         return 1;
     m_ctrl->RequestRestart();
     page->RedirectTo("settings");
@@ -1382,8 +1368,6 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
         return p.Close();
     }
     if (!p.IsPost())
-        return 1;
-    if (!CheckPostToken(web, nullptr))
         return 1;
     FormFields form = p.Fields();
     if (form.HasRepeats())

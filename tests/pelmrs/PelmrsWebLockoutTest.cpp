@@ -310,10 +310,14 @@ TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
     EXPECT_LT(during - before, 8L << 10) << before << " kB before, " << during << " kB while uploading";
     ASSERT_TRUE(link.Send(chunk + tail));
     std::string answer;
-    // Taken whole and handed to the page, which wants its token: its message
-    // ends a form post, so the answer sends the browser on to it.
     EXPECT_EQ(link.ReadStatus(&answer, 60000), 303);
-    EXPECT_NE(answer.find("message?id="), std::string::npos) << answer.substr(0, 2000);
+    // Taken whole and then refused for want of its token: the message the
+    // post is sent on to says so.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(answer, m, std::regex("\r\nLocation: (message\\?id=[0-9]+)\r\n")))
+        << answer.substr(0, 2000);
+    HttpAnswer message = Http(m[1], {"-H", "Cookie: sid=" + live});
+    EXPECT_TRUE(message.Has("Cannot access the security token.")) << message.body;
 }
 
 // --- Guessed passwords.

@@ -6,6 +6,7 @@
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupWebSrv.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Digest.h"
 #include "ServerProcess.h"
@@ -25,6 +26,8 @@
 #include <cctype>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace pelmr_test {
 namespace {
@@ -488,6 +491,70 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardedRequest{"stop command form", "stop_command?cid=%c", true, ""},
                     GuardedRequest{"stop task form", "stop_task?tid=0", true, ""}),
     [](const testing::TestParamInfo<GuardedRequest>& info) { return CaseName(info.param.name); });
+
+// Every file under the sandbox's home but the logs, with its content: what
+// a change through a page would leave behind.
+std::map<std::string, std::string> SavedState(const fs::path& home)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(home, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string rel = fs::relative(it->path(), home).string();
+        if (!it->is_regular_file() || rel.find("log") != std::string::npos || rel.find("Log") != std::string::npos)
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        files[rel] = content.str();
+    }
+    return files;
+}
+
+// The page table as the dispatcher holds it: a method a page does not
+// declare is refused (405) before its handler runs, even with a valid
+// token; a page that needs the token refuses the changing request without
+// one and nothing changes.
+TEST_F(WebPagesTest, EveryPageHoldsToItsDeclaredMethodsAndToken)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Table Search", {SmallTree("tree")});
+    std::string id = Login();
+    ASSERT_FALSE(id.empty());
+    std::string token = PageToken(id, "stop_all_commands");
+    ASSERT_EQ(token.size(), 64u);
+    std::string query = "?cid=" + std::to_string(cid) + "&jid=1&tid=1&rid=1&rm=0&aid=1&vid=1&id=1";
+    std::map<std::string, std::string> before = SavedState(Home());
+
+    std::size_t count = 0;
+    const tagSCA_DUP_WEB_CMD* pages = SCA_DupWebSrv::GetPageTable(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagSCA_DUP_WEB_CMD& page = pages[i];
+        std::string name = page.name;
+        if (!(page.methods & SCA_DUP_WEB_POST)) {
+            HttpAnswer a = Http(name + query, WithSession(id, {"--data-urlencode", "token=" + token}));
+            EXPECT_EQ(a.status, 405) << name << " post\n" << a.head << a.body;
+            EXPECT_TRUE(a.Has("Method Not Allowed")) << name << " post";
+        }
+        if (!(page.methods & SCA_DUP_WEB_GET)) {
+            HttpAnswer a = Http(name + query + "&token=" + token, WithSession(id));
+            EXPECT_EQ(a.status, 405) << name << " get\n" << a.head << a.body;
+            EXPECT_TRUE(a.Has("Method Not Allowed")) << name << " get";
+        }
+        if (page.token == SCA_DUP_WEB_TOKEN_NONE)
+            continue;
+        // The changing request without its token: a post for a page that
+        // changes on a post, else the link.
+        HttpAnswer a = (page.methods & SCA_DUP_WEB_POST)
+                               ? Http(name + query, WithSession(id, {"--data-urlencode", "confirm=1"}))
+                               : Http(name + query, WithSession(id));
+        EXPECT_TRUE(a.Has(kTokenMissing)) << name << "\n" << a.head << a.body;
+        EXPECT_EQ(a.Header("Location"), "") << name;
+    }
+    EXPECT_EQ(SavedState(Home()), before);
+    EXPECT_EQ(Attribute(Feed("command_status?cid=" + std::to_string(cid)), "tstatus='([0-9]+)'"), "10");
+    EXPECT_EQ(Http("status", WithSession(id)).status, 200);
+}
 
 // --- Pages and feeds.
 
