@@ -1,6 +1,7 @@
 #include "SCA_DiskSpaceLabel.h"
 
 #include "SCA_MultiViewSpace.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -15,7 +16,7 @@ void SCA_DiskSpaceLabel::mouseDoubleClickEvent(QMouseEvent*) { m_body->ViewMonit
 void SCA_DiskSpaceLabel::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* view = menu.addAction(QIcon(":/images/chart_16px.png"), "View Disk Space Monitors ...");
+    QAction* view = menu.addAction(SCA_ThemeIcon(":/images/chart_16px.png"), "View Disk Space Monitors ...");
     connect(view, &QAction::triggered, m_body, &SCA_MultiViewSpace::ViewMonitors);
     menu.exec(event->globalPos());
 }

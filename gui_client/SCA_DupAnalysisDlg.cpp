@@ -2,6 +2,7 @@
 
 #include "SCA_ChartOptionsDlg.h"
 #include "SCA_DupReportView.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_UserInfo.h"
 #include "SCA_DupSelectorDlg.h"
 #include "SCA_EntryDlg.h"
@@ -259,7 +260,7 @@ void SCA_DupAnalysisDlg::ShowListMenu(int kind, const QPoint& at)
         }
         QAction* action = menu.addAction(QString::fromUtf8(entries[i].text));
         if (entries[i].icon)
-            action->setIcon(QIcon(QString::fromLatin1(entries[i].icon)));
+            action->setIcon(SCA_ThemeIcon(QString::fromLatin1(entries[i].icon)));
         connect(action, SIGNAL(triggered()), this, entries[i].slot);
     }
     menu.exec(at);

@@ -1,6 +1,7 @@
 #include "SCA_DupChartBaseDlg.h"
 
 #include "SCA_DupReportView.h"
+#include "SCA_ThemeIcon.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
@@ -97,7 +98,7 @@ QToolButton* SCA_DupChartBaseDlg::ToolButton(QWidget* parent, const char* text, 
 {
     auto* button = new QToolButton(parent);
     button->setText(QString::fromUtf8(text));
-    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setIcon(SCA_ThemeIcon(QString::fromLatin1(icon)));
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // At least 140 pixels, and never so narrow that the text is cut.

@@ -4,6 +4,7 @@
 #include "SCA_DupHistoryChart.h"
 #include "SCA_DupHistoryPainter.h"
 #include "SCA_DupReportView.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -178,7 +179,7 @@ void SCA_DupHistoryDlg::FillChartsView()
     hosts.reserve(m_view->GetHosts()->Count());
     for (auto* h = m_view->GetHosts()->GetHead(); h; h = h->next)
         hosts.emplace(h->element->GetHostName(), h->element);
-    const QIcon icon(QStringLiteral(":/images/history_16px.png"));
+    const QIcon icon = SCA_ThemeIcon(QStringLiteral(":/images/history_16px.png"));
     QList<QTreeWidgetItem*> rows;
     m_charts->clear();
     for (auto* it = m_view->GetHistoryCharts()->GetHead(); it; it = it->next) {
@@ -254,7 +255,7 @@ void SCA_DupHistoryDlg::ChartSelected(QTreeWidgetItem* item, int column) { Chart
 void SCA_DupHistoryDlg::ShowHostsMenu(const QPoint& at)
 {
     QMenu menu(this);
-    menu.addAction(QIcon(QStringLiteral(":/images/select_16px.png")), QStringLiteral("Select Hosts"), this,
+    menu.addAction(SCA_ThemeIcon(QStringLiteral(":/images/select_16px.png")), QStringLiteral("Select Hosts"), this,
                    &SCA_DupChartBaseDlg::SelectHosts);
     menu.addAction(QStringLiteral("Unselect Hosts"), this, &SCA_DupChartBaseDlg::UnselectHosts);
     menu.addSeparator();

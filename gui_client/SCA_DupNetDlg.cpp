@@ -17,6 +17,7 @@
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_SysDirs.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
@@ -53,7 +54,7 @@ QString Size(SCA_UINT64 bytes)
 int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked, SCA_ULONG* mode)
 {
     SCA_SelectCommandDlg dlg(parent, commands, "Select Duplicate Files Search Commands", "Start");
-    dlg.setWindowIcon(QIcon(":/images/play_16px.png"));
+    dlg.setWindowIcon(SCA_ThemeIcon(":/images/play_16px.png"));
     dlg.AddOption("Save Individual Report For Each Network Server");
     dlg.AddOption("Save Individual Report For Each Network Share");
     if (!dlg.FillDialog(nullptr) || dlg.exec() != QDialog::Accepted)
@@ -132,10 +133,10 @@ SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config
         {"Shares to Text Report ...", ":/images/file_text_16px.png", &SCA_DupNetDlg::SaveShareListText},
         {"Shares to CSV Report ...", ":/images/file_csv_16px.png", &SCA_DupNetDlg::SaveShareListCsv}};
     for (const Entry& e : servers)
-        menu->addAction(QIcon(e.icon), e.text, this, e.slot);
+        menu->addAction(SCA_ThemeIcon(e.icon), e.text, this, e.slot);
     menu->addSeparator();
     for (const Entry& e : shares)
-        menu->addAction(QIcon(e.icon), e.text, this, e.slot);
+        menu->addAction(SCA_ThemeIcon(e.icon), e.text, this, e.slot);
     save->setMenu(menu);
     save->setPopupMode(QToolButton::InstantPopup);
     row->addStretch();
@@ -201,7 +202,7 @@ void SCA_DupNetDlg::UpdateView()
             icon = ":/images/warning_16px.png";
         else if (s->GetFreeDiskSpace(0))
             icon = ":/images/ready_16px.png";
-        row->setIcon(0, QIcon(icon));
+        row->setIcon(0, SCA_ThemeIcon(icon));
         row->setText(1, QString::fromUtf8(s->GetHostName()));
         row->setText(2, *s->GetComment() ? QString::fromUtf8(s->GetComment()) : QString("NA"));
         row->setText(3, QString::number(s->GetShareCount()));
@@ -520,15 +521,15 @@ void SCA_DupNetDlg::UnselectNetworkShares() { SelectSharesOfRows(0); }
 void SCA_DupNetDlg::ShowContextMenu(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QIcon(":/images/pelmr_16px.png"), "Search Duplicates ...", this, &SCA_DupNetDlg::SearchDuplicates);
-    menu.addAction(QIcon(":/images/play_16px.png"), "Batch Duplicate Files Search ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/pelmr_16px.png"), "Search Duplicates ...", this, &SCA_DupNetDlg::SearchDuplicates);
+    menu.addAction(SCA_ThemeIcon(":/images/play_16px.png"), "Batch Duplicate Files Search ...", this,
                    &SCA_DupNetDlg::BatchSearch);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/select_16px.png"), "Select Network Shares", this,
+    menu.addAction(SCA_ThemeIcon(":/images/select_16px.png"), "Select Network Shares", this,
                    &SCA_DupNetDlg::SelectNetworkShares);
     menu.addAction("Unselect Network Shares", this, &SCA_DupNetDlg::UnselectNetworkShares);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/profile_16px.png"), "Network Search Log ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/profile_16px.png"), "Network Search Log ...", this,
                    &SCA_DupNetDlg::ViewNetworkSearchLog);
     menu.exec(event->globalPos());
 }

@@ -19,6 +19,7 @@
 #include "SCA_ServerDlgParts.h"
 #include "SCA_ShellExecute.h"
 #include "SCA_SummaryReportDlg.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_Utf8Validator.h"
 #include "SPP_MainWindow.h"
@@ -85,7 +86,7 @@ const SummaryEntry kSummaryEntries[] = {
 void AddSummaryEntries(QMenu* menu, SCA_DupReportsDlg* dialog, const char* prefix)
 {
     for (const SummaryEntry& e : kSummaryEntries) {
-        QAction* a = menu->addAction(QIcon(e.icon), QString::fromUtf8(prefix) + e.text);
+        QAction* a = menu->addAction(SCA_ThemeIcon(e.icon), QString::fromUtf8(prefix) + e.text);
         QObject::connect(a, &QAction::triggered, dialog, e.slot);
     }
 }
@@ -146,7 +147,7 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
         {"Input Dirs", ":/images/folder_16px.png", SCA_DUP_COLUMN_INPUT},
     };
     for (const auto& f : fields)
-        m_fieldCombo->addItem(QIcon(f.icon), f.text, QVariant::fromValue<uint>(f.code));
+        m_fieldCombo->addItem(SCA_ThemeIcon(f.icon), f.text, QVariant::fromValue<uint>(f.code));
     m_operatorCombo = new QComboBox(this);
     m_operatorCombo->setFixedSize(134, 24);
     m_operatorCombo->addItem("Equals", QVariant::fromValue<uint>(SCA_DUP_MATCH_EQUALS));
@@ -162,11 +163,11 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     m_selectButton = new QToolButton(this);
     m_selectButton->setFixedSize(24, 24);
     m_selectButton->setToolTip("Select Report Filter");
-    m_selectButton->setIcon(QIcon(":/images/select_16px.png"));
+    m_selectButton->setIcon(SCA_ThemeIcon(":/images/select_16px.png"));
     m_resetButton = new QToolButton(this);
     m_resetButton->setFixedSize(24, 24);
     m_resetButton->setToolTip("Reset Report Filter");
-    m_resetButton->setIcon(QIcon(":/images/clear_16px.png"));
+    m_resetButton->setIcon(SCA_ThemeIcon(":/images/clear_16px.png"));
     for (QToolButton* b : {m_selectButton, m_resetButton}) {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIconSize(QSize(16, 16));
@@ -188,14 +189,14 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
 
     m_analyzeButton = AddRowButton(buttonBar, this, "Analyze", 74, ":/images/chart_16px.png");
     auto* analyzeMenu = new QMenu(m_analyzeButton);
-    connect(analyzeMenu->addAction(QIcon(":/images/system_16px.png"), "Duplicate Files Per Host ..."),
+    connect(analyzeMenu->addAction(SCA_ThemeIcon(":/images/system_16px.png"), "Duplicate Files Per Host ..."),
             &QAction::triggered, this, &SCA_DupReportsDlg::AnalyzeHosts);
-    connect(analyzeMenu->addAction(QIcon(":/images/user_16px.png"), "Duplicate Files Per User ..."),
+    connect(analyzeMenu->addAction(SCA_ThemeIcon(":/images/user_16px.png"), "Duplicate Files Per User ..."),
             &QAction::triggered, this, &SCA_DupReportsDlg::AnalyzeUsers);
-    connect(analyzeMenu->addAction(QIcon(":/images/history_16px.png"), "Duplicate Files History ..."),
+    connect(analyzeMenu->addAction(SCA_ThemeIcon(":/images/history_16px.png"), "Duplicate Files History ..."),
             &QAction::triggered, this, &SCA_DupReportsDlg::AnalyzeHistory);
     analyzeMenu->addSeparator();
-    FillChartsMenu(analyzeMenu->addMenu(QIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
+    FillChartsMenu(analyzeMenu->addMenu(SCA_ThemeIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
     m_analyzeButton->setMenu(analyzeMenu);
 
     m_summaryButton = AddRowButton(buttonBar, this, "Save Summary", 106, ":/images/reports_16px.png");
@@ -214,12 +215,12 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
 
     m_deleteButton = AddRowButton(buttonBar, this, "Delete", 60, nullptr);
     auto* deleteMenu = new QMenu(m_deleteButton);
-    connect(deleteMenu->addAction(QIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered,
+    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered,
             this, &SCA_DupReportsDlg::ArchiveOldReports);
     deleteMenu->addSeparator();
-    connect(deleteMenu->addAction(QIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
+    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
             &SCA_DupReportsDlg::DeleteOldReports);
-    connect(deleteMenu->addAction(QIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,
+    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,
             &SCA_DupReportsDlg::DeleteAllReports);
     m_deleteButton->setMenu(deleteMenu);
     for (QToolButton* b : {m_analyzeButton, m_summaryButton, m_exportButton, m_deleteButton})
@@ -348,7 +349,7 @@ int SCA_DupReportsDlg::UpdateReportsView()
     SCA_List<SCA_DupReportInfo*> shown;
     if (!m_index.FilterReports(0, value[0] ? 1 : 0, field, op, value, &shown))
         return 0;
-    QIcon icon(":/images/pelmr_16px.png");
+    QIcon icon = SCA_ThemeIcon(":/images/pelmr_16px.png");
     QList<QTreeWidgetItem*> rows;
     char size[64];
     for (auto* it = shown.GetHead(); it; it = it->next) {
@@ -448,7 +449,7 @@ void SCA_DupReportsDlg::FillExportMenu(QMenu* menu)
     if (!menu)
         return;
     auto add = [menu](const char* icon, const char* text, SCA_ULONG code) {
-        QAction* a = menu->addAction(QIcon(icon), text);
+        QAction* a = menu->addAction(SCA_ThemeIcon(icon), text);
         a->setData(QVariant::fromValue<uint>(code));
     };
     add(":/images/pelmr_16px.png", "Pelimor Format ...", 3);
@@ -465,17 +466,17 @@ void SCA_DupReportsDlg::FillExportMenu(QMenu* menu)
 QMenu* SCA_DupReportsDlg::BuildContextMenu()
 {
     auto* menu = new QMenu(this);
-    connect(menu->addAction(QIcon(":/images/options_16px.png"), "Open Report ..."), &QAction::triggered, this,
+    connect(menu->addAction(SCA_ThemeIcon(":/images/options_16px.png"), "Open Report ..."), &QAction::triggered, this,
             &SCA_DupReportsDlg::OpenReport);
     int screens = ScreenCount();
     if (screens < 2) {
-        connect(menu->addAction(QIcon(":/images/display_16px.png"), "Open Detached ..."), &QAction::triggered, this,
+        connect(menu->addAction(SCA_ThemeIcon(":/images/display_16px.png"), "Open Detached ..."), &QAction::triggered, this,
                 qOverload<>(&SCA_DupReportsDlg::OpenReportDetached));
     } else {
         menu->addSeparator();
         auto* group = new QActionGroup(menu);
         for (int i = 0; i < screens; ++i) {
-            QAction* a = menu->addAction(QIcon(":/images/display_16px.png"),
+            QAction* a = menu->addAction(SCA_ThemeIcon(":/images/display_16px.png"),
                                          QString("Open Detached on Monitor %1").arg(i + 1));
             a->setData(i);
             group->addAction(a);
@@ -483,29 +484,29 @@ QMenu* SCA_DupReportsDlg::BuildContextMenu()
         connect(group, &QActionGroup::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::OpenReportDetached));
     }
     menu->addSeparator();
-    connect(menu->addAction(QIcon(":/images/search_16px.png"), "Search Files In Reports ..."), &QAction::triggered,
+    connect(menu->addAction(SCA_ThemeIcon(":/images/search_16px.png"), "Search Files In Reports ..."), &QAction::triggered,
             this, &SCA_DupReportsDlg::SearchFiles);
     menu->addSeparator();
-    FillChartsMenu(menu->addMenu(QIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
-    QMenu* perHost = menu->addMenu(QIcon(":/images/system_16px.png"), "View Disk Space Per Host");
+    FillChartsMenu(menu->addMenu(SCA_ThemeIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
+    QMenu* perHost = menu->addMenu(SCA_ThemeIcon(":/images/system_16px.png"), "View Disk Space Per Host");
     FillFilterMenu(perHost);
     connect(perHost, &QMenu::triggered, this, &SCA_DupReportsDlg::ViewSpaceByHostMenuTriggered);
-    QMenu* perShare = menu->addMenu(QIcon(":/images/network_drive_16px.png"), "View Disk Space Per Share");
+    QMenu* perShare = menu->addMenu(SCA_ThemeIcon(":/images/network_drive_16px.png"), "View Disk Space Per Share");
     FillFilterMenu(perShare);
     connect(perShare, &QMenu::triggered, this, &SCA_DupReportsDlg::ViewSpaceByShareMenuTriggered);
-    AddSummaryEntries(menu->addMenu(QIcon(":/images/reports_16px.png"), "Save Summary Report To"), this, "");
+    AddSummaryEntries(menu->addMenu(SCA_ThemeIcon(":/images/reports_16px.png"), "Save Summary Report To"), this, "");
     menu->addSeparator();
-    QMenu* exportMenu = menu->addMenu(QIcon(":/images/save_16px.png"), "Export Reports To");
+    QMenu* exportMenu = menu->addMenu(SCA_ThemeIcon(":/images/save_16px.png"), "Export Reports To");
     FillExportMenu(exportMenu);
     connect(exportMenu, &QMenu::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::ExportReports));
-    connect(menu->addAction(QIcon(":/images/add_blue_16px.png"), "Import Reports ..."), &QAction::triggered, this,
+    connect(menu->addAction(SCA_ThemeIcon(":/images/add_blue_16px.png"), "Import Reports ..."), &QAction::triggered, this,
             &SCA_DupReportsDlg::ImportReports);
     menu->addSeparator();
-    connect(menu->addAction(QIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered, this,
+    connect(menu->addAction(SCA_ThemeIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered, this,
             &SCA_DupReportsDlg::ArchiveOldReports);
-    connect(menu->addAction(QIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
+    connect(menu->addAction(SCA_ThemeIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
             &SCA_DupReportsDlg::DeleteOldReports);
-    connect(menu->addAction(QIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,
+    connect(menu->addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,
             &SCA_DupReportsDlg::DeleteAllReports);
     return menu;
 }

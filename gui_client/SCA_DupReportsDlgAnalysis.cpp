@@ -8,6 +8,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
 #include "SCA_SearchRuleList.h"
+#include "SCA_ThemeIcon.h"
 #include "SPP_FilterKinds.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ void SCA_DupReportsDlg::FillChartsMenu(QMenu* menu)
         for (const Entry& e : group) {
             if (!e.text)
                 break;
-            QAction* a = menu->addAction(QIcon(e.icon), e.text);
+            QAction* a = menu->addAction(SCA_ThemeIcon(e.icon), e.text);
             connect(a, &QAction::triggered, this, e.slot);
         }
     }
@@ -74,7 +75,7 @@ void SCA_DupReportsDlg::AddFilterAction(QMenu* menu, SCA_ULONG kind)
 {
     if (!menu)
         return;
-    QAction* a = menu->addAction(QIcon(SCA_ToQString(SPP_GetFilterIconName(kind))),
+    QAction* a = menu->addAction(SCA_ThemeIcon(SCA_ToQString(SPP_GetFilterIconName(kind))),
                                  QString("Analyze %1 ...").arg(SCA_ToQString(SPP_GetFilterDescription(kind))));
     a->setData(QVariant::fromValue<uint>(kind));
 }

@@ -12,6 +12,7 @@
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
+#include "SCA_ThemeIcon.h"
 #include "SPP_Product.h"
 
 #include <QApplication>
@@ -309,7 +310,7 @@ int SCA_DupReportsGui::LoadServerConfig()
 
 void SCA_DupReportsGui::PlaceWindow(QWidget* window)
 {
-    window->setWindowIcon(QIcon(":/images/pelmr_16px.png"));
+    window->setWindowIcon(SCA_ThemeIcon(":/images/pelmr_16px.png"));
     unsigned long screen = 0;
     QList<QScreen*> screens = QGuiApplication::screens();
     // A screen beyond the last one is ignored: the system places the window.

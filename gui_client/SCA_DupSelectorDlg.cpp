@@ -1,6 +1,7 @@
 #include "SCA_DupSelectorDlg.h"
 
 #include "SCA_List.h"
+#include "SCA_ThemeIcon.h"
 #include "tagSCA_DUP_INPUT_INFO.h"
 #include "tagSCA_DUP_LABEL_INFO.h"
 
@@ -116,7 +117,7 @@ void SCA_DupSelectorDlg::Build(const char* title, QTreeWidget* list, const char*
     selectAll->setText(QStringLiteral("Select All"));
     selectAll->setMinimumWidth(80);
     selectAll->setFixedHeight(24);
-    selectAll->setIcon(QIcon(QStringLiteral(":/images/select_16px.png")));
+    selectAll->setIcon(SCA_ThemeIcon(QStringLiteral(":/images/select_16px.png")));
     selectAll->setIconSize(QSize(16, 16));
     selectAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* unselectAll = new QToolButton(this);
@@ -154,7 +155,7 @@ int SCA_DupSelectorDlg::FillDialog()
         auto* item = new QTreeWidgetItem(m_list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, m_access.get(id) == 1 ? Qt::Checked : Qt::Unchecked);
-        item->setIcon(1, QIcon(QString::fromLatin1(m_icon)));
+        item->setIcon(1, SCA_ThemeIcon(QString::fromLatin1(m_icon)));
         item->setText(2, text);
         char count[32];
         std::snprintf(count, sizeof(count), m_countFormat, static_cast<unsigned long>(reports));
@@ -221,7 +222,7 @@ void SCA_DupSelectorDlg::ShowMenu(const QPoint& at, const char* const entries[4]
             menu.addSeparator();
         QAction* action = menu.addAction(QString::fromUtf8(entries[i]));
         if (i == 0)
-            action->setIcon(QIcon(QStringLiteral(":/images/select_16px.png")));
+            action->setIcon(SCA_ThemeIcon(QStringLiteral(":/images/select_16px.png")));
         QByteArray slot = QByteArray("1") + handlers[i];
         connect(action, SIGNAL(triggered()), this, slot.constData());
     }

@@ -263,8 +263,8 @@ int SCA_DupServerDlg::UpdateDirView(SCA_Directory* dir)
     // from its file decodes the image again, and on a directory of 100,000
     // entries that decoding outweighed the listing itself. The rows are
     // filled before they join the view, which takes them in one insertion.
-    const QIcon folderIcon(":/images/folder_16px.png");
-    const QIcon fileIcon(":/images/attr_16px.png");
+    const QIcon folderIcon = SCA_ThemeIcon(":/images/folder_16px.png");
+    const QIcon fileIcon = SCA_ThemeIcon(":/images/attr_16px.png");
     const QString directoryType("Directory"), fileType("File"), noSize("--");
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(dir->GetDirList()->count + dir->GetFileList()->count));

@@ -9,6 +9,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SelectCommandDlg.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 
 #include <QComboBox>
@@ -29,7 +30,7 @@ namespace {
 int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked, SCA_ULONG* mode)
 {
     SCA_SelectCommandDlg dlg(parent, commands, "Select One or More Search Commands", "Start");
-    dlg.setWindowIcon(QIcon(":/images/play_16px.png"));
+    dlg.setWindowIcon(SCA_ThemeIcon(":/images/play_16px.png"));
     dlg.AddOption("Save Individual Report For Each Network Share");
     if (!dlg.FillDialog(nullptr) || dlg.exec() != QDialog::Accepted)
         return 0;
@@ -152,18 +153,18 @@ void SCA_DupSharesDlg::CustomBatch()
 void SCA_DupSharesDlg::ShowContextMenu(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QIcon(":/images/pelmr_16px.png"), "Search Duplicate Files ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/pelmr_16px.png"), "Search Duplicate Files ...", this,
                    &SCA_DupSharesDlg::SearchDuplicates);
-    menu.addAction(QIcon(":/images/play_16px.png"), "Batch Search ...", this, &SCA_DupSharesDlg::BatchSearch);
+    menu.addAction(SCA_ThemeIcon(":/images/play_16px.png"), "Batch Search ...", this, &SCA_DupSharesDlg::BatchSearch);
     menu.addAction("Custom Batch ...", this, &SCA_DupSharesDlg::CustomBatch);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/plus_16px.png"), "Add Search Command ...", this, &SCA_DupSharesDlg::AddCommand);
+    menu.addAction(SCA_ThemeIcon(":/images/plus_16px.png"), "Add Search Command ...", this, &SCA_DupSharesDlg::AddCommand);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/folder_16px.png"), "Open Network Share ...", this, &SCA_SharesDlg::OpenShare);
-    menu.addAction(QIcon(":/images/save_16px.png"), "Export Selected Shares ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/folder_16px.png"), "Open Network Share ...", this, &SCA_SharesDlg::OpenShare);
+    menu.addAction(SCA_ThemeIcon(":/images/save_16px.png"), "Export Selected Shares ...", this,
                    &SCA_SharesDlg::ExportShareList);
     menu.addSeparator();
-    menu.addAction(QIcon(":/images/profile_16px.png"), "View Network Search Log ...", this,
+    menu.addAction(SCA_ThemeIcon(":/images/profile_16px.png"), "View Network Search Log ...", this,
                    &SCA_SharesDlg::ViewNetworkSearchLog);
     menu.exec(event->globalPos());
 }

@@ -35,7 +35,7 @@ SCA_PelimorCln::SCA_PelimorCln()
 {
     setObjectName("PelimorCln");
     m_clientUserId = 0;
-    setWindowIcon(QIcon(":/images/pelmr_16px.png"));
+    setWindowIcon(SCA_ThemeIcon(":/images/pelmr_16px.png"));
     resize(880, 620);
     setMinimumSize(880, 620);
 }
@@ -76,7 +76,7 @@ int SCA_PelimorCln::BuildLayout()
     m_connectionIcon = new QLabel(this);
     m_connectionIcon->setFixedSize(18, 18);
     m_connectionIcon->setAlignment(Qt::AlignCenter);
-    m_connectionIcon->setPixmap(QPixmap(":/images/idle_16px.png"));
+    m_connectionIcon->setPixmap(SCA_ThemeIcon(":/images/idle_16px.png").pixmap(16, 16));
     m_connectionText = new QLabel(this);
     m_connectionText->setObjectName("ConnectionText");
     m_connectionText->setTextFormat(Qt::PlainText);

@@ -11,6 +11,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
+#include "SCA_ThemeIcon.h"
 #include "SPP_Product.h"
 #include "SPP_UpdateManager.h"
 
@@ -156,7 +157,7 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
         return 0;
     }
     CopyText(m_serverProductName, SPP_GetProductName(m_serverProductType));
-    m_connectionIcon->setPixmap(QPixmap(":/images/ready_16px.png"));
+    m_connectionIcon->setPixmap(SCA_ThemeIcon(":/images/ready_16px.png").pixmap(16, 16));
     m_connectionText->setText(QString("Connected To: %1@%2").arg(QString::fromUtf8(userName), QString::fromUtf8(host)));
     m_lastDebugMessageId = SCA_NONE;
     m_logView->ClearDebugLog();
@@ -186,7 +187,7 @@ int SCA_PelimorCln::Disconnect()
         m_updateChecker = nullptr;
     }
     if (m_connectionIcon) {
-        m_connectionIcon->setPixmap(QPixmap(":/images/idle_16px.png"));
+        m_connectionIcon->setPixmap(SCA_ThemeIcon(":/images/idle_16px.png").pixmap(16, 16));
         m_connectionText->setText("Press the 'Connect' button to connect to Pelimor Server");
     }
     if (m_sideBar)

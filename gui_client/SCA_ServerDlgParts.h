@@ -12,6 +12,7 @@
 #include "SCA_ClientCall.h"
 #include "SCA_DialogButtons.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QBoxLayout>
@@ -75,7 +76,7 @@ inline QToolButton* AddRowButton(QBoxLayout* row, QWidget* parent, const char* t
     b->setFixedHeight(24);
     b->setMinimumWidth(minWidth);
     if (icon) {
-        b->setIcon(QIcon(icon));
+        b->setIcon(SCA_ThemeIcon(icon));
         b->setIconSize(QSize(16, 16));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }

@@ -1,5 +1,6 @@
 #include "SCA_DupActionModel.h"
 
+#include "SCA_ThemeIcon.h"
 #include "SPP_PathHash.h"
 
 #include "SCA_GuiText.h"
@@ -96,7 +97,7 @@ const QIcon& SCA_DupActionModel::OperationIcon(SCA_ULONG type) const
 {
     SCA_ULONG slot = type >= 1 && type <= 6 ? type : 0;
     if (m_icons[slot].isNull())
-        m_icons[slot] = QIcon(dup_action_model::kOperationIcons[slot]);
+        m_icons[slot] = SCA_ThemeIcon(dup_action_model::kOperationIcons[slot]);
     return m_icons[slot];
 }
 

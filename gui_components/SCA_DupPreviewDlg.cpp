@@ -10,6 +10,7 @@
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -61,15 +62,15 @@ SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_selectButton->setFixedHeight(24);
     m_selectButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_selectButton->setIconSize(QSize(16, 16));
-    m_selectButton->setIcon(QIcon(":/images/show_more_16px.png"));
+    m_selectButton->setIcon(SCA_ThemeIcon(":/images/show_more_16px.png"));
     m_selectButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_selectButton);
-    connect(menu->addAction(QIcon(":/images/ok_16px.png"), "Select All Actions"), &QAction::triggered, this,
+    connect(menu->addAction(SCA_ThemeIcon(":/images/ok_16px.png"), "Select All Actions"), &QAction::triggered, this,
             &SCA_DupPreviewDlg::SelectAllActions);
     connect(menu->addAction("Unselect All Actions"), &QAction::triggered, this,
             &SCA_DupPreviewDlg::UnselectAllActions);
     menu->addSeparator();
-    connect(menu->addAction(QIcon(":/images/file_delete_16px.png"), "Select All Delete Actions"),
+    connect(menu->addAction(SCA_ThemeIcon(":/images/file_delete_16px.png"), "Select All Delete Actions"),
             &QAction::triggered, this, &SCA_DupPreviewDlg::SelectAllDeleteActions);
     connect(menu->addAction("Unselect All Delete Actions"), &QAction::triggered, this,
             &SCA_DupPreviewDlg::UnselectAllDeleteActions);
@@ -83,7 +84,7 @@ SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_executeButton->setFixedHeight(24);
     m_executeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_executeButton->setIconSize(QSize(16, 16));
-    m_executeButton->setIcon(QIcon(":/images/play_16px.png"));
+    m_executeButton->setIcon(SCA_ThemeIcon(":/images/play_16px.png"));
     connect(m_executeButton, &QToolButton::clicked, this, &SCA_DupPreviewDlg::ExecuteActions);
     m_buttonLayout.addWidget(m_executeButton);
 

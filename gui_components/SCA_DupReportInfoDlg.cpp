@@ -4,6 +4,7 @@
 #include "SCA_Format.h"
 #include "SCA_RepStatus.h"
 #include "SCA_Report.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 
 #include "SCA_DataLabelEx.h"
@@ -155,7 +156,7 @@ int SCA_DupReportInfoDlg::AddProperty(const char* icon, const char* label, const
         SCA_GetReportFunction("SCA_DupReportInfoDlg", __LINE__)(5, "Cannot create QTreeWidgetItem");
         return 0;
     }
-    row->setIcon(0, QIcon(QString(":/images/") + SCA_ToQString(icon)));
+    row->setIcon(0, SCA_ThemeIcon(QString(":/images/") + SCA_ToQString(icon)));
     row->setText(1, SCA_ToQString(label));
     row->setText(2, SCA_ToQString(value.c_str()));
     return 1;

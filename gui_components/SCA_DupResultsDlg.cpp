@@ -14,6 +14,7 @@
 #include "SCA_FilePropDlg.h"
 #include "SCA_GuiText.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ QIcon SCA_DupResultsDlg::ResourceIcon(const char* path)
     auto found = cache->constFind(key);
     if (found != cache->constEnd())
         return *found;
-    QIcon icon(key);
+    QIcon icon = SCA_ThemeIcon(key);
     cache->insert(key, icon);
     return icon;
 }
@@ -203,7 +204,7 @@ SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow
     m_statusIcon = new QLabel(statusBar);
     m_statusIcon->setFixedSize(18, 18);
     m_statusIcon->setAlignment(Qt::AlignCenter);
-    m_statusIcon->setPixmap(QPixmap(":/images/ready_16px.png"));
+    m_statusIcon->setPixmap(SCA_ThemeIcon(":/images/ready_16px.png").pixmap(16, 16));
     statusBar->addWidget(m_statusIcon);
     m_duplicatesLabel = new QLabel("Duplicates:", statusBar);
     m_duplicatesLabel->setFixedSize(180, 18);

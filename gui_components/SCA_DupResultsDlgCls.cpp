@@ -17,6 +17,7 @@
 #include "SCA_ProgressDlgEx.h"
 #include "SCA_SearchRulesSetDlg.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -306,7 +307,7 @@ int SCA_DupResultsDlg::ClsUpdateView()
     m_clsView->clear();
     m_typeIcons.clear();
     m_clsTotalSpace = m_classifier.GetTotalSpace();
-    QIcon modeIcon(ModeIcon(m_classifier.GetClsMode()));
+    QIcon modeIcon = SCA_ThemeIcon(ModeIcon(m_classifier.GetClsMode()));
     if (count == 0)
         return 1;
 
@@ -358,14 +359,14 @@ int SCA_DupResultsDlg::ContextMenuEventCls(QContextMenuEvent* event)
 {
     bool categorized = m_classifier.GetTotalFiles() > 0;
     QMenu menu(this);
-    QAction* exportReports = menu.addAction(QIcon(":/images/folder_16px.png"), "Export Reports ...");
+    QAction* exportReports = menu.addAction(SCA_ThemeIcon(":/images/folder_16px.png"), "Export Reports ...");
     connect(exportReports, &QAction::triggered, this, &SCA_DupResultsDlg::BatchExportReports);
     exportReports->setEnabled(categorized);
     menu.addSeparator();
-    QMenu* exports = menu.addMenu(QIcon(":/images/save_16px.png"), "Export Categories");
+    QMenu* exports = menu.addMenu(SCA_ThemeIcon(":/images/save_16px.png"), "Export Categories");
     exports->setEnabled(categorized);
     auto add = [&](QMenu* m, const char* icon, const char* text, void (SCA_DupResultsDlg::*slot)()) {
-        QAction* action = icon ? m->addAction(QIcon(icon), text) : m->addAction(text);
+        QAction* action = icon ? m->addAction(SCA_ThemeIcon(icon), text) : m->addAction(text);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };

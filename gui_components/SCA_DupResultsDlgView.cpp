@@ -6,6 +6,7 @@
 #include "SCA_DupSet.h"
 #include "SCA_Format.h"
 #include "SCA_Sync.h"
+#include "SCA_ThemeIcon.h"
 #include "SPP_PathHash.h"
 
 #include "SCA_DupBarDelegate.h"
@@ -244,7 +245,7 @@ int SCA_DupResultsDlg::ContextMenuEvent(QContextMenuEvent* event)
         return 0;
     QMenu menu(this);
     auto add = [&](const char* icon, const char* text, void (SCA_DupResultsDlg::*slot)()) {
-        QAction* action = icon ? menu.addAction(QIcon(icon), text) : menu.addAction(text);
+        QAction* action = icon ? menu.addAction(SCA_ThemeIcon(icon), text) : menu.addAction(text);
         connect(action, &QAction::triggered, this, slot);
     };
     add(":/images/dupset_16px.png", "Open Duplicate Files Set ...", &SCA_DupResultsDlg::OpenSet);

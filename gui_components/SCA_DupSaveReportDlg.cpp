@@ -7,6 +7,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_Text.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_ConfigUser.h"
 
@@ -78,7 +79,7 @@ std::string StartDir()
 
 void AddItem(QComboBox* combo, const Format& f)
 {
-    combo->addItem(QIcon(f.icon), QString::fromUtf8(f.text), QVariant::fromValue<qulonglong>(f.code));
+    combo->addItem(SCA_ThemeIcon(f.icon), QString::fromUtf8(f.text), QVariant::fromValue<qulonglong>(f.code));
 }
 
 int FindCode(QComboBox* combo, SCA_ULONG code)
@@ -98,7 +99,7 @@ QToolButton* RowButton(QWidget* parent, const char* text, const char* icon, int 
     if (icon) {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIconSize(QSize(16, 16));
-        b->setIcon(QIcon(icon));
+        b->setIcon(SCA_ThemeIcon(icon));
     }
     return b;
 }
@@ -444,7 +445,7 @@ void SCA_DupSaveReportDlg::AdvancedOptions()
         m_grid->addWidget(m_panel, static_cast<int>(m_rows), 0, 2, 3);
         setFixedSize(380, 246);
         m_advanced->setText("Hide Advanced Options");
-        m_advanced->setIcon(QIcon(":/images/arrow_up_16px.png"));
+        m_advanced->setIcon(SCA_ThemeIcon(":/images/arrow_up_16px.png"));
         m_panel->Fill(m_options);
         m_panel->ApplyCompressionRule(CurrentFormat(), CurrentType());
         return;
@@ -453,7 +454,7 @@ void SCA_DupSaveReportDlg::AdvancedOptions()
     delete m_panel;
     m_panel = nullptr;
     m_advanced->setText("Show Advanced Options");
-    m_advanced->setIcon(QIcon(":/images/arrow_down_16px.png"));
+    m_advanced->setIcon(SCA_ThemeIcon(":/images/arrow_down_16px.png"));
     setFixedSize(380, 158);
 }
 

@@ -6,6 +6,7 @@
 #include "SCA_HashManager.h"
 #include "SCA_Owner.h"
 #include "SCA_Path.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_Time.h"
 #include "SCA_UserInfo.h"
 #include "SCA_UserList.h"
@@ -200,7 +201,7 @@ int SCA_DupSetDlg::UpdateFileList()
     SCA_DupFile* original = m_set->GetOriginalFile();
     SCA_UserList* users = m_report ? m_report->GetUserList() : nullptr;
     int showUsers = m_report && m_report->GetShowUsers();
-    QIcon lock(":/images/lock_16px.png");
+    QIcon lock = SCA_ThemeIcon(":/images/lock_16px.png");
     QList<QTreeWidgetItem*> rows;
     for (SCA_DupFileItem* it = m_set->GetFileList()->GetHead(); it; it = it->next) {
         SCA_DupFile* file = it->element;
@@ -238,7 +239,7 @@ int SCA_DupSetDlg::UpdateActionList()
     m_updating = 1;
     m_actionCombo->clear();
     for (const ActionEntry& entry : kActions)
-        m_actionCombo->addItem(QIcon(entry.icon), entry.text, QVariant::fromValue<quint32>(entry.type));
+        m_actionCombo->addItem(SCA_ThemeIcon(entry.icon), entry.text, QVariant::fromValue<quint32>(entry.type));
     if (m_set) {
         int index = m_actionCombo->findData(QVariant::fromValue<quint32>(m_set->GetActionType()), Qt::UserRole,
                                             Qt::MatchExactly);
@@ -422,7 +423,7 @@ void SCA_DupSetDlg::ctxEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     auto add = [&](const char* icon, const char* text, void (SCA_DupSetDlg::*slot)()) {
-        QAction* action = icon ? menu.addAction(QIcon(icon), text) : menu.addAction(text);
+        QAction* action = icon ? menu.addAction(SCA_ThemeIcon(icon), text) : menu.addAction(text);
         connect(action, &QAction::triggered, this, slot);
     };
     add(nullptr, "Open With ...", &SCA_DupSetDlg::OpenFileWith);

@@ -2,6 +2,7 @@
 
 #include "SCA_DebugLog.h"
 #include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -36,7 +37,7 @@ SCA_ClientLogView::SCA_ClientLogView(QWidget* parent) : QTreeWidget(parent)
     setIconSize(QSize(16, 16));
     header()->setStretchLastSection(true);
     for (int i = 0; i < 3; ++i)
-        m_levelIcons[i] = QIcon(QString::fromLatin1(kLogViewLevelIcons[i]));
+        m_levelIcons[i] = SCA_ThemeIcon(QString::fromLatin1(kLogViewLevelIcons[i]));
 }
 
 int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG* lastMessageId)
@@ -93,7 +94,7 @@ int SCA_ClientLogView::ClearDebugLog()
 void SCA_ClientLogView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* clearAction = menu.addAction(QIcon(":/images/clear_16px.png"), "Clear Log");
+    QAction* clearAction = menu.addAction(SCA_ThemeIcon(":/images/clear_16px.png"), "Clear Log");
     if (menu.exec(event->globalPos()) == clearAction) {
         ClearDebugLog();
         emit ClearLog();

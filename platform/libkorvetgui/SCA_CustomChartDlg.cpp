@@ -2,6 +2,7 @@
 
 #include "SCA_CatReport.h"
 #include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_Utf8Validator.h"
 #include "SPP_FilterKinds.h"
 
@@ -82,7 +83,7 @@ int SCA_CustomChartDlg::FillDialog()
     m_filter->clear();
     m_filter->addItem(QStringLiteral("All Duplicate Files"), QVariant::fromValue<unsigned long>(0));
     for (SCA_ULONG kind : kKinds)
-        m_filter->addItem(QIcon(SCA_ToQString(SPP_GetFilterIconName(kind))),
+        m_filter->addItem(SCA_ThemeIcon(SCA_ToQString(SPP_GetFilterIconName(kind))),
                           SCA_ToQString(SPP_GetFilterDescription(kind)), QVariant::fromValue<unsigned long>(kind));
     m_filter->setCurrentIndex(0);
     m_description->setText(QStringLiteral("All Duplicate Files"));

@@ -2,6 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_Prompt.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -17,7 +18,7 @@ SCA_ListDlg::SCA_ListDlg(QWidget* parent, const char* title, const char* icon)
 {
     setWindowTitle(QString::fromUtf8(title ? title : ""));
     if (!m_icon.isEmpty())
-        setWindowIcon(QIcon(m_icon));
+        setWindowIcon(SCA_ThemeIcon(m_icon));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     m_tree = new QTreeWidget(this);
@@ -43,7 +44,7 @@ int SCA_ListDlg::UpdateDialog(SCA_ConfigObj* values)
     m_tree->clear();
     if (!values)
         return 0;
-    QIcon icon(m_icon);
+    QIcon icon = SCA_ThemeIcon(m_icon);
     for (SCA_Field* f = values->GetHead(); f; f = f->GetNext()) {
         if (f->IsConfigObj())
             continue;

@@ -1,5 +1,6 @@
 #include "SCA_NetEnumModeDlg.h"
 
+#include "SCA_ThemeIcon.h"
 #include "SPP_ConfigUser.h"
 
 #include <QComboBox>
@@ -17,8 +18,8 @@ SCA_NetEnumModeDlg::SCA_NetEnumModeDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_view = new QComboBox(this);
-    m_view->addItem(QIcon(":/images/network_drive_16px.png"), "Network Shares");
-    m_view->addItem(QIcon(":/images/select_16px.png"), "Network Servers and NAS Storage Devices");
+    m_view->addItem(SCA_ThemeIcon(":/images/network_drive_16px.png"), "Network Shares");
+    m_view->addItem(SCA_ThemeIcon(":/images/select_16px.png"), "Network Servers and NAS Storage Devices");
     form->addRow("Show:", m_view);
     m_mode = new QComboBox(this);
     m_mode->addItem("Network Shares and Disk Space");

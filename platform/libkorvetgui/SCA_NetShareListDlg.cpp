@@ -5,6 +5,7 @@
 #include "SCA_NetShareList.h"
 #include "SCA_Prompt.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -51,7 +52,7 @@ SCA_NetShareListDlg::SCA_NetShareListDlg(QWidget* parent, SPP_Config* config, SP
         b->setFixedHeight(24);
         b->setMinimumWidth(60);
         if (icon) {
-            b->setIcon(QIcon(icon));
+            b->setIcon(SCA_ThemeIcon(icon));
             b->setIconSize(QSize(16, 16));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
@@ -80,7 +81,7 @@ int SCA_NetShareListDlg::FillDialog()
     for (auto* it = m_list->GetHead(); it; it = it->next) {
         SCA_NetShareInfo* s = it->element;
         auto* row = new QTreeWidgetItem(m_view);
-        row->setIcon(0, QIcon(":/images/network_drive_16px.png"));
+        row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
         row->setText(0, QString::fromUtf8(s->GetShareName()));
         row->setText(1, QString::fromUtf8(s->GetAssignDriveLetter() ? s->GetDriveLetter() : ""));
         row->setText(2, s->GetUseCustomLogin() ? QString::fromUtf8(s->GetUserNameA()) : QString("--"));

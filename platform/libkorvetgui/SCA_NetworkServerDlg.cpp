@@ -3,6 +3,7 @@
 #include "SCA_Format.h"
 #include "SCA_NetEnumServer.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QDialogButtonBox>
 #include <QTreeWidget>
@@ -42,7 +43,7 @@ int SCA_NetworkServerDlg::FillDialog()
         auto* row = new QTreeWidgetItem(m_view);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, share->IsSelected() ? Qt::Checked : Qt::Unchecked);
-        row->setIcon(0, QIcon(":/images/network_drive_16px.png"));
+        row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
         row->setText(0, QString::fromUtf8(share->GetName()));
         SCA_FormatSize(share->GetTotalDiskSpace(), total, sizeof(total));
         SCA_FormatSize(share->GetFreeDiskSpace(), free, sizeof(free));

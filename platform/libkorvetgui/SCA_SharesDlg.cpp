@@ -9,6 +9,7 @@
 #include "SCA_ShellExecute.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_SysDirs.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -93,7 +94,7 @@ QToolButton* SCA_SharesDlg::AddControlButton(const char* icon, const char* text,
     b->setFixedHeight(24);
     b->setMinimumWidth(60);
     if (icon && *icon) {
-        b->setIcon(QIcon(icon));
+        b->setIcon(SCA_ThemeIcon(icon));
         b->setIconSize(QSize(16, 16));
         b->setToolButtonStyle(flag ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     }
@@ -130,7 +131,7 @@ int SCA_SharesDlg::FillDialog()
             auto* row = new QTreeWidgetItem(m_view);
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(0, share->IsSelected() ? Qt::Checked : Qt::Unchecked);
-            row->setIcon(0, QIcon(":/images/network_drive_16px.png"));
+            row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
             row->setText(0, QString::fromUtf8(share->GetName()));
             row->setText(1, QString::fromUtf8(server->GetHostName()));
             if (share->HasDiskSpace()) {

@@ -7,6 +7,7 @@
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReporter.h"
 #include "SCA_StatusLabel.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
 #include <QFileDialog>
@@ -26,7 +27,7 @@ SCA_ToolButton* AddButton(QWidget* parent, QHBoxLayout* row, const char* text, c
 {
     auto* b = new SCA_ToolButton(parent);
     b->setText(text);
-    b->setIcon(QIcon(QString(":/images/") + icon));
+    b->setIcon(SCA_ThemeIcon(QString(":/images/") + icon));
     b->setIconSize(QSize(16, 16));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setFixedHeight(24);
@@ -110,7 +111,7 @@ int SCA_SqlReportsDlg::FillDialog()
         item->setText(3, QString::number(info->GetTotalFiles()));
         item->setText(4, QString::number(info->GetReportId()));
         item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(info->GetReportId()));
-        item->setIcon(0, QIcon(":/images/chart_16px.png"));
+        item->setIcon(0, SCA_ThemeIcon(":/images/chart_16px.png"));
     }
     m_status->SetStatusStringEx(1, "%lu Report(s) in the database.", static_cast<unsigned long>(m_reports.size()));
     if (m_list->topLevelItemCount())

@@ -1,6 +1,7 @@
 #include "SCA_StatusList.h"
 
 #include "SCA_GuiText.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -30,7 +31,7 @@ int SCA_StatusList::AddStatusRow(const char* iconName, const char* label)
 {
     auto* item = new QTreeWidgetItem(this);
     if (iconName && *iconName)
-        item->setIcon(0, QIcon(QString::fromUtf8(iconName)));
+        item->setIcon(0, SCA_ThemeIcon(QString::fromUtf8(iconName)));
     item->setText(1, SCA_ToQString(label));
     // The label column is at least its given width and never cuts a label.
     int needed = sizeHintForColumn(1);

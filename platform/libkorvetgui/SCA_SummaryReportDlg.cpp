@@ -1,4 +1,5 @@
 #include "SCA_SummaryReportDlg.h"
+#include "SCA_ThemeIcon.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -54,7 +55,7 @@ const SCA_SummaryReportDlg::Section* SCA_SummaryReportDlg::GetSections(SCA_ULONG
 SCA_SummaryReportDlg::SCA_SummaryReportDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Summary Report");
-    setWindowIcon(QIcon(":/images/reports_16px.png"));
+    setWindowIcon(SCA_ThemeIcon(":/images/reports_16px.png"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox("Charts and Tables", this);

@@ -5,6 +5,7 @@
 // clipboard, and the analysis requests against a real pelmrs.
 #include "AnalysisFixture.h"
 #include "ClientTestSupport.h"
+#include "FullIconTheme.h"
 #include "SCA_ChartOptionsDlg.h"
 #include "SCA_ClientCall.h"
 #include "SCA_DupAnalysis.h"
@@ -280,6 +281,7 @@ private slots:
     void ChartOptionsBoundTheTexts();
     void HistoryFiltersDatesAndHeader();
     void HistoryWindowAtItsSmallestSize();
+    void ThemedDesktopGlyphsInTheAnalysisWindows();
 
     void PrintedPortraitChartIsSixTenthsAsHighAsWide();
     void ClipboardHoldsTheLabelsPicture();
@@ -1224,6 +1226,25 @@ void AnalysisChartsTest::HistoryFiltersDatesAndHeader()
 // At its smallest size the window shows the filter boxes' first entries
 // whole, and its chart list, taller than its room, needs no horizontal
 // scroll bar.
+// A themed desktop's glyphs on the buttons of the per-host and per-user
+// windows, and no shipped image left there that the theme replaces.
+void AnalysisChartsTest::ThemedDesktopGlyphsInTheAnalysisWindows()
+{
+    FullIconTheme theme;
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<SCA_DupReportView> view = TwoHosts();
+        std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view.get());
+        QToolButton* print = nullptr;
+        for (QToolButton* b : dialog->findChildren<QToolButton*>())
+            if (b->text() == "Print Chart Image ...")
+                print = b;
+        QVERIFY(print);
+        QCOMPARE(FullIconTheme::Picture(print->icon()), theme.Glyph());
+        theme.CheckWindow(dialog.get());
+    }
+    QVERIFY2(theme.Bypasses().isEmpty(), qPrintable(theme.Bypasses().join("\n")));
+}
+
 void AnalysisChartsTest::HistoryWindowAtItsSmallestSize()
 {
     ViewBuilder b;

@@ -3,6 +3,7 @@
 // picker, the selection rules of the bulk operations, export, import,
 // archive and summaries read back with real parsers, the detached viewer's
 // command line, and the main window's road to a report.
+#include "FullIconTheme.h"
 #include "ReportsTestSupport.h"
 #include "SCA_ClnCommandLine.h"
 #include "SCA_ClnMain.h"
@@ -90,6 +91,7 @@ private slots:
     void FilterValueIsBoundedWhole();
     void PickerOffersValuesWithCounts();
     void ContextMenuOffersOneEntryPerMonitor();
+    void ThemedDesktopReplacesEveryThemedImage();
     void SelectionRules_data();
     void SelectionRules();
     void OldReportsOnlyForArchiveAndDeleteOld();
@@ -296,6 +298,22 @@ void ReportsDialogTest::PickerOffersValuesWithCounts()
     seen = answers.Run([d] { d->GetSelectButton()->click(); }, {Answers::Reject()});
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(d->GetValueEdit()->text(), QString("abcd"));
+}
+
+// On a desktop whose theme has every icon the lookup asks for, no menu entry,
+// button or list entry of the reports window still shows a shipped image the
+// theme replaces.
+void ReportsDialogTest::ThemedDesktopReplacesEveryThemedImage()
+{
+    FullIconTheme theme;
+    QVERIFY(theme.ThemedResources().size() > 10);
+    QCOMPARE(FullIconTheme::Picture(SCA_ThemeIcon(":/images/save_16px.png")), theme.Glyph());
+    DialogSet set(m_server->Client());
+    SCA_DupReportsDlg* d = set.dialog.get();
+    std::unique_ptr<QMenu> menu(d->BuildContextMenu());
+    theme.CheckMenu(menu.get(), "context menu > ");
+    theme.CheckWindow(d);
+    QVERIFY2(theme.Bypasses().isEmpty(), qPrintable(theme.Bypasses().join("\n")));
 }
 
 void ReportsDialogTest::ContextMenuOffersOneEntryPerMonitor()
