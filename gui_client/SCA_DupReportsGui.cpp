@@ -65,8 +65,10 @@ SCA_DupReportsGui::~SCA_DupReportsGui()
 {
     SCA_SetErrorCallback(nullptr, nullptr);
     Disconnect();
+    // The main window or another viewer may have saved the profile since it
+    // was read.
     if (m_clientUserLoaded)
-        SaveClientChanges();
+        m_clientChanges.Save(&m_clientUser, &m_clientConfig, m_params);
     OPENSSL_cleanse(m_password, sizeof(m_password));
     OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
 }
@@ -183,47 +185,9 @@ int SCA_DupReportsGui::LoadConfig()
             return 0;
         }
     }
-    m_clientAsLoaded = std::make_unique<SCA_ConfigObj>("Loaded");
-    if (!m_clientUser.SerializeWhole(m_clientAsLoaded.get(), SPP_SECRET_CLEAR))
-        m_clientAsLoaded.reset();
+    m_clientChanges.Remember(&m_clientUser);
     m_clientUserLoaded = 1;
     return 1;
-}
-
-int SCA_DupReportsGui::SaveClientChanges()
-{
-    SCA_ConfigObj now("Now");
-    if (!m_clientAsLoaded || !m_clientUser.SerializeWhole(&now, SPP_SECRET_CLEAR))
-        return 0;
-    if (now.IsEqualTree(m_clientAsLoaded.get()))
-        return 1;
-    // The main window or another viewer may have saved the profile since it
-    // was read: only the entries this process changed go over the file as
-    // it is now.
-    SCA_DupConfigUser current(&m_clientConfig, m_params);
-    SCA_ULONG error = 0;
-    if (!current.Init(&m_clientConfig, "_client"))
-        return 0;
-    if (!current.LoadConfig(&m_clientConfig, &error))
-        return m_clientUser.SaveConfig(&error);
-    SCA_ConfigObj merged("Merged");
-    if (!current.SerializeWhole(&merged, SPP_SECRET_CLEAR))
-        return 0;
-    for (SCA_ULONG i = 0; i < now.GetFieldCount(); ++i) {
-        SCA_Field* changed = nullptr;
-        SCA_Field* before = nullptr;
-        if (!now.GetFieldByIndex(i, &changed) || !changed)
-            continue;
-        if (m_clientAsLoaded->GetFieldByName(changed->GetName(), &before) && before && changed->IsEqual(before))
-            continue;
-        SCA_Field* copy = changed->Clone();
-        merged.DeleteField(changed->GetName());
-        if (!copy || !merged.AddField(copy))
-            return 0;
-    }
-    if (!current.Deserialize(&m_clientConfig, &merged, SCA_DUP_CFG_ALL))
-        return 0;
-    return current.SaveConfig(&error);
 }
 
 int SCA_DupReportsGui::Connect()

@@ -11,13 +11,13 @@
 // "password" field stays in the parameters.
 #pragma once
 
+#include "SCA_ClientProfileChanges.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_Object.h"
 #include "SPP_Config.h"
 
 #include <QObject>
 
-#include <memory>
 #include <string>
 
 class QWidget;
@@ -55,9 +55,6 @@ public:
 private:
     int TakePassword();
     int LoadConfig();
-    // Writes what this process changed in the client profile over the file
-    // as it is now; nothing when it changed nothing. 1 when done.
-    int SaveClientChanges();
     int Connect();
     int OpenConnection(const char* host, SCA_USHORT port, const char* user, const char* password,
                        SCA_ULONG timeoutMs);
@@ -80,8 +77,7 @@ private:
     QWidget* m_topWindow = nullptr;
     SCA_PelimorInterface* m_server = nullptr;
     int m_clientUserLoaded = 0;
-    // The client profile as it was read, with its secrets in the clear.
-    std::unique_ptr<SCA_ConfigObj> m_clientAsLoaded;
+    SCA_ClientProfileChanges m_clientChanges;
     SCA_ULONG m_loginStatus = SCA_NONE;
     SCA_ULONG m_userId = 0;
     SCA_ULONG m_serverProductType = 0;

@@ -49,8 +49,9 @@ SCA_PelimorCln::~SCA_PelimorCln()
         Disconnect();
     if (m_loaded) {
         SaveGuiState();
-        SCA_ULONG error = 0;
-        m_clientUser.SaveConfig(&error);
+        // A detached viewer or another window may have saved the profile
+        // meanwhile: only what this window changed goes over it.
+        m_clientChanges.Save(&m_clientUser, &m_clientConfig, GetParams());
     }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "SCA_ClientCall.h"
+#include "SCA_ClientProfileChanges.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_List.h"
 #include "SPP_Config.h"
@@ -237,6 +238,9 @@ private:
 
     SPP_Config m_clientConfig;
     SCA_DupConfigUser m_clientUser;
+    // What m_clientUser was when last read or saved: the window writes only
+    // its own changes.
+    SCA_ClientProfileChanges m_clientChanges;
     SPP_Config m_serverConfig;
     SCA_DupConfigUser m_serverUser;
     SCA_ClientCall m_call;

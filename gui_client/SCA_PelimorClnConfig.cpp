@@ -150,8 +150,7 @@ void SCA_PelimorCln::AdvancedOptions()
     if (!CopyShortcuts(&m_serverUser, &m_clientUser))
         return;
     CopyGuiOptions(&m_serverUser, &m_clientUser);
-    SCA_ULONG error = 0;
-    if (!m_clientUser.SaveConfig(&error)) {
+    if (!m_clientChanges.Save(&m_clientUser, &m_clientConfig, GetParams())) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save configuration file");
         return;
     }

@@ -62,6 +62,7 @@ int SCA_PelimorCln::InitConfiguration()
     struct stat st{};
     bool exists = stat(m_clientUser.GetConfigFileName(), &st) == 0;
     if (m_clientUser.LoadConfig(&m_clientConfig, &error)) {
+        m_clientChanges.Remember(&m_clientUser);
         m_loaded = 1;
         return 1;
     }
@@ -74,6 +75,7 @@ int SCA_PelimorCln::InitConfiguration()
                             "default configuration.");
     if (m_clientUser.Init(&m_clientConfig, "_client") && m_clientUser.InitDefConfig(&m_clientConfig) &&
         m_clientUser.SaveConfig(&error)) {
+        m_clientChanges.Remember(&m_clientUser);
         m_loaded = 1;
         return 1;
     }

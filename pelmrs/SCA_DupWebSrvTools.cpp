@@ -619,7 +619,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
             return 0;
         p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='server_options'>"),
                      SCA_HtmlText::Literal(
-                         "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog' style='width: 420px;'>"),
+                         "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog server_options'>"),
                      "Advanced Server Options");
         page->AddString("<tr><td>Report Files Directory:</td>");
         page->AddString("<td><input type='text' class='options_entry' name='reports_dir' maxlength=%u value='%s'></td>"

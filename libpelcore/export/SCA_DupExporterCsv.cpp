@@ -95,7 +95,7 @@ int SCA_DupExporterCsv::ExportSetList(SCA_DupReport* report)
             std::snprintf(head, sizeof(head), "Set%c%lu%cDuplicate Files%c%lu%cDisk Space%c%s%cOriginal%c", d,
                           setNumber, d, d, files, d, d, space, d, d);
             line.assign(head);
-            SCA_AppendCsvField(line, FullName(report, GetShownOriginal(set)));
+            SCA_AppendCsvField(line, SCA_NameBytes(FullName(report, GetShownOriginal(set))));
             return WriteLine(line);
         }
         int ok = WriteLine("");
@@ -119,7 +119,7 @@ int SCA_DupExporterCsv::ExportSetList(SCA_DupReport* report)
             line.push_back(d);
             SCA_AppendCsvField(line, time);
             line.push_back(d);
-            SCA_AppendCsvField(line, FullName(report, f->element));
+            SCA_AppendCsvField(line, SCA_NameBytes(FullName(report, f->element)));
             if (!WriteLine(line))
                 return 0;
         }

@@ -86,7 +86,7 @@ int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
                 return 0;
         }
         line.assign("\t\t\t\"original_file\": \"");
-        SCA_AppendJsonValue(line, FullName(report, GetShownOriginal(set)));
+        SCA_AppendJsonValue(line, SCA_NameBytes(FullName(report, GetShownOriginal(set))));
         line += allFiles ? "\"," : "\"";
         if (!WriteLine(line))
             return 0;
@@ -97,7 +97,7 @@ int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
         for (SCA_DupFileList::Item* it = set->GetFileList()->GetHead(); it; it = it->next) {
             SCA_DupFile* f = it->element;
             line.assign("\t\t\t\t\t\"name\": \"");
-            SCA_AppendJsonValue(line, FullName(report, f));
+            SCA_AppendJsonValue(line, SCA_NameBytes(FullName(report, f)));
             line += "\",";
             if (!WriteLine("\t\t\t\t{") || !WriteLine(line))
                 return 0;

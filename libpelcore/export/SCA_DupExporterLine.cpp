@@ -113,6 +113,54 @@ std::string SCA_NameText(std::string_view name)
     return out;
 }
 
+void SCA_AppendNameBytes(std::string& out, std::string_view name, bool xmlChars)
+{
+    static const char kHex[] = "0123456789abcdef";
+    auto hexByte = [&out](unsigned char b) {
+        out += "\\x";
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 15]);
+    };
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        unsigned char c = static_cast<unsigned char>(name[pos]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++pos;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++pos;
+            continue;
+        }
+        char32_t cp = 0;
+        bool valid = false;
+        std::size_t n = SCA_Utf8Decode(name.substr(pos), &cp, &valid);
+        if (n == 0)
+            n = 1;
+        if (!valid) {
+            for (std::size_t i = 0; i < n; ++i)
+                hexByte(static_cast<unsigned char>(name[pos + i]));
+        } else if (xmlChars && cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') {
+            hexByte(static_cast<unsigned char>(cp));
+        } else if (xmlChars && (cp == 0xFFFE || cp == 0xFFFF)) {
+            out += cp == 0xFFFE ? "\\ufffe" : "\\uffff";
+        } else {
+            out.append(name.substr(pos, n));
+        }
+        pos += n;
+    }
+}
+
+std::string SCA_NameBytes(std::string_view name, bool xmlChars)
+{
+    std::string out;
+    out.reserve(name.size());
+    SCA_AppendNameBytes(out, name, xmlChars);
+    return out;
+}
+
 std::string SCA_PlainText(std::string_view text)
 {
     std::string out;

@@ -153,6 +153,15 @@ std::string SCA_PlainText(std::string_view text);
 // backslash doubled, so the text always leads back to the name's bytes.
 void SCA_AppendNameText(std::string& out, std::string_view name);
 std::string SCA_NameText(std::string_view name);
+// A file or directory name for a format that carries any character but no
+// bytes that are not UTF-8 (JSON, CSV, and XML): such a byte as "\xNN" and a
+// backslash doubled, as in SCA_NameText, so the name still leads back to its
+// bytes; every other character stays for the format's own escaping. With
+// xmlChars, also the characters an XML document cannot hold (controls other
+// than tab, newline and carriage return as "\xNN"; U+FFFE and U+FFFF as
+// "\ufffe", "\uffff").
+void SCA_AppendNameBytes(std::string& out, std::string_view name, bool xmlChars = false);
+std::string SCA_NameBytes(std::string_view name, bool xmlChars = false);
 // A CSV cell of text that is not a path: escaped as a CSV field, and with a
 // leading "'" when it would start with = + - or @ (a spreadsheet would take
 // it for a formula).

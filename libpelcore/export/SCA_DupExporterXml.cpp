@@ -136,7 +136,7 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
         line.assign(head);
         if (!allFiles) {
             line += " original-file='";
-            SCA_AppendXmlString(line, FullName(report, GetShownOriginal(set)));
+            SCA_AppendXmlString(line, SCA_NameBytes(FullName(report, GetShownOriginal(set)), true));
             line += "' />";
             return WriteLine(line);
         }
@@ -165,7 +165,7 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
                 line += "'";
             }
             line += ">";
-            SCA_AppendXmlString(line, FullName(report, f));
+            SCA_AppendXmlString(line, SCA_NameBytes(FullName(report, f), true));
             line += "</file>";
             if (!WriteLine(line))
                 return 0;

@@ -529,6 +529,10 @@ int SCA_DupReportIndex::AddSqlReportInfo(SCA_SqlReportInfo* sql)
     info->SetLabel(sql->GetLabel());
     info->SetInputSignature(sql->GetInputSignature());
     info->SetInputDescription(sql->GetInputDescription());
+    // A stopped or failed search is marked and skipped as a file report is;
+    // a report stored without its status counts as complete.
+    if (sql->GetProcessStatus() != 0)
+        info->SetProcessStatus(sql->GetProcessStatus());
     if (!m_sqlReports.AddItemToHead(info, sql->GetReportId())) {
         info->Destroy();
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SizeReportIndex::AddSqlReportInfo: Cannot create report info object");

@@ -78,6 +78,7 @@ private slots:
     void SideBarLoad_data();
     void SideBarLoad();
     void SideBarSavesOneChildPerPanel();
+    void ClosingKeepsWhatAnotherProcessSaved();
     void StatusPanels();
     void FreeSpacePanel_data();
     void FreeSpacePanel();
@@ -301,6 +302,50 @@ void ClientWindowTest::SideBarSavesOneChildPerPanel()
         seen << QString("%1:%2").arg(f->GetName()).arg(kind);
     }
     QCOMPARE(seen, (QStringList{"0:7", "1:1", "2:4"}));
+}
+
+// A detached viewer saves its last save format into the profile while the
+// main window runs; the user then changes a side bar panel and closes the
+// window: the file holds both changes.
+void ClientWindowTest::ClosingKeepsWhatAnotherProcessSaved()
+{
+    Server server("keep_profile_server");
+    QVERIFY2(server.Started(), server.Output().c_str());
+    const SCA_ULONG port = static_cast<SCA_ULONG>(server.Port());
+    {
+        auto window = StartWindow("keep_profile_conf", server.Port());
+        QVERIFY(window);
+        window->show();
+        QVERIFY(WaitConnected(window.get()));
+        {
+            SPP_Config config;
+            SCA_ULONG error = 0;
+            QVERIFY(config.Init("keep_profile_conf", &error));
+            SCA_DupConfigUser other(&config, nullptr);
+            QVERIFY(other.Init(&config, "_client") && other.LoadConfig(&config, &error));
+            QVERIFY(other.GetLastSaveFormat() != 5);
+            other.SetLastSaveFormat(5);
+            QVERIFY(other.SaveConfig(&error));
+        }
+        SCA_MultiView* first = window->GetSideBar()->GetViews()->GetHead()->element;
+        for (QAction* a : first->GetHeader()->GetMenuButton()->menu()->actions())
+            if (a->data().toInt() == 7)
+                a->trigger();
+        QCOMPARE(first->GetViewMode(), 7u);
+        window->close();
+    }
+    SPP_Config config;
+    SCA_ULONG error = 0;
+    QVERIFY(config.Init("keep_profile_conf", &error));
+    SCA_DupConfigUser user(&config, nullptr);
+    QVERIFY(user.Init(&config, "_client") && user.LoadConfig(&config, &error));
+    QCOMPARE(user.GetLastSaveFormat(), 5);
+    QCOMPARE(SCA_ULONG(user.GetConnectControlPort()), port);
+    SCA_ConfigObj* bar = nullptr;
+    QVERIFY(user.GetCustomConfigs()->FindConfigObj("SideBar", &bar) && bar && bar->GetHead());
+    SCA_ULONG kind = 0;
+    QVERIFY(static_cast<SCA_ConfigObj*>(bar->GetHead())->GetField("ViewMode", &kind));
+    QCOMPARE(kind, 7u);
 }
 
 void ClientWindowTest::StatusPanels()

@@ -252,6 +252,13 @@ const QStringList kShownNames = {"<&>\"mark.txt", "<&>\"mark.txt", "it's.doc", "
                                  "tabless.dat",    "=SUM(A1).csv",    "eq.csv",   "nl.log",       "nl.log",
                                  "x.bin",          "y.bin"};
 
+// A name as an HTML report shows it: a tab escaped as the console shows it,
+// since a browser would fold it into a blank.
+QString HtmlShown(QString name)
+{
+    return name.replace('\t', "\\t");
+}
+
 // Fills the save dialog and clicks Save.
 struct SaveChoice {
     QString path;
@@ -348,7 +355,7 @@ private slots:
                  QStringList());
         const QString text = ParsedText(html, "html");
         for (const QString& name : kShownNames)
-            QVERIFY2(text.contains(name), qPrintable(name));
+            QVERIFY2(text.contains(HtmlShown(name)), qPrintable(name));
 
         const std::string native = Out("main.bkr");
         QCOMPARE(Save(*window, {QString::fromStdString(native), "BKR Format", "Statistics Summary Report"}),
@@ -409,13 +416,16 @@ private slots:
             return;
         }
         // A compact report names one file per set. Text, sheets and PDF
-        // show control characters in their own way (escaped or dropped).
+        // show control characters in their own way (escaped or dropped);
+        // HTML shows a tab escaped.
         const bool compact = type == "Compact Duplicate Files Report";
-        const bool plain = parser == "html" || parser == "csv" || parser == "xml" || parser == "json";
+        const bool plain = parser == "csv" || parser == "xml" || parser == "json";
         for (int i = 0; i + 1 < kShownNames.size(); i += 2) {
             const QString& a = kShownNames[i];
             const QString& b = kShownNames[i + 1];
             auto shown = [&](const QString& name) {
+                if (parser == "html")
+                    return text.contains(HtmlShown(name));
                 return text.contains(name) || (!plain && name.contains('\t'));
             };
             if (compact)

@@ -146,6 +146,13 @@ try {
                           '/edit_command_actions', '/periodic_jobs', '/duplicates', '/view_dup_set', '/server_options'])
         expect([...seen].some((h) => new URL(h).pathname === wanted), `the links never led to ${wanted}`);
 
+    step('the report folder field of the server options takes a long path');
+    await page.goto(at('server_options'));
+    const folder = await page.locator('input[name=reports_dir]').evaluate((field) => ({
+        field: field.getBoundingClientRect().width, cell: field.parentElement.clientWidth }));
+    expect(folder.field >= 400 && folder.field >= folder.cell - 40,
+           `the report folder field is ${folder.field} px in a ${folder.cell} px column`);
+
     step('the rule form with every rule type and every picker');
     await page.goto(at('status'));
     const cid = await page.locator('#commands_table tr[cid]').first().getAttribute('cid');
@@ -229,8 +236,13 @@ try {
         await page.waitForLoadState('load');
         await checkPage(`analysis ${type}`);
         await shot(`analysis_${type}`);
-        if (type === '2')
+        if (type === '2') {
             expect(await page.locator('#history_chart_data svg').count() === 1, 'the history chart is not drawn');
+            // The y axis reads as values with their unit, left of the axis.
+            const ticks = await page.locator('#history_chart_data svg text').allTextContents();
+            expect(ticks.filter((t) => /^\d+ (MB|Files)$/.test(t)).length >= 2,
+                   `the history chart's y axis has no labelled values: ${JSON.stringify(ticks)}`);
+        }
     }
 
     step('a refused form post: the message inside the frame, a way back, nothing posted again');

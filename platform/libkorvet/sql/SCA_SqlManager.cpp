@@ -5,6 +5,7 @@
 #include "SPP_ConfigUser.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,8 +17,12 @@ const char* const kReportsTable = "rp_reports";
 const char* const kStateTable = "rp_state";
 const char* const kReportSuffixes[] = {"_sets", "_files", "_dirs", "_users"};
 
+// The last column is the search's end status from the report state (NULL
+// for a report whose state lacks it), so the catalogue needs no column of
+// its own and databases written before it was read need no change.
 const char* const kReportColumns =
-    "id, rtype, rstatus, rdate, rtime, rstamp, hostname, username, title, label, isig, idesc, dupfiles, dupspace";
+    "id, rtype, rstatus, rdate, rtime, rstamp, hostname, username, title, label, isig, idesc, dupfiles, dupspace, "
+    "(SELECT fvalue FROM rp_state WHERE rp_state.rid = rp_reports.id AND rp_state.fname = 'ProcessStatus')";
 
 // Runs statement work and frees the statement on every way out.
 class ScopedStatement {
@@ -425,7 +430,7 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     SCA_ULONG id = 0, type = 0, status = 0, dupFiles = 0;
     SCA_UINT64 dupSpace = 0;
     tagSCA_SQL_TIMESTAMP stamp = {};
-    std::string date, time, host, user, title, label, isig, idesc;
+    std::string date, time, host, user, title, label, isig, idesc, processStatus;
     SCA_ULONG c = 1;
     BindResultColumn(s, c++, &id);
     BindResultColumn(s, c++, &type);
@@ -441,6 +446,7 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     BindResultColumn(s, c++, &idesc);
     BindResultColumn(s, c++, &dupFiles);
     BindResultColumn(s, c++, &dupSpace);
+    BindResultColumn(s, c++, &processStatus);
     int r = GetNextRowData(s);
     UnbindResultColumns(s);
     if (r != 1)
@@ -463,6 +469,7 @@ int SCA_SqlManager::ReadReportInfo(SCA_ULONG s, SCA_SqlReportInfo* info)
     info->SetInputDescription(idesc.c_str());
     info->SetTotalFiles(dupFiles);
     info->SetTotalSpace(dupSpace);
+    info->SetProcessStatus(static_cast<SCA_ULONG>(std::strtoul(processStatus.c_str(), nullptr, 10)));
     return 1;
 }
 

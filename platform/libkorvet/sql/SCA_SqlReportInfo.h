@@ -28,6 +28,9 @@ public:
     SCA_RECORD_TEXT(InputDescription, m_inputDescription)
     SCA_RECORD_VALUE(SCA_ULONG, TotalFiles, m_totalFiles)
     SCA_RECORD_VALUE(SCA_UINT64, TotalSpace, m_totalSpace)
+    // How the search that made the report ended, from its stored state; 0
+    // when the state holds none (a report stored before it was kept).
+    SCA_RECORD_VALUE(SCA_ULONG, ProcessStatus, m_processStatus)
 
     // Display name of the report type.
     const char* GetTypeDescription() const { return GetTypeDescription(m_reportType); }
@@ -77,4 +80,5 @@ private:
     char m_inputDescription[SCA_NAME_SIZE] = {};
     SCA_ULONG m_totalFiles = 0;
     SCA_UINT64 m_totalSpace = 0;
+    SCA_ULONG m_processStatus = 0;
 };

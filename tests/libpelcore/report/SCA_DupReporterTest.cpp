@@ -62,6 +62,36 @@ std::vector<std::string> DecodeNames(const std::string& text)
     return names;
 }
 
+// A name as an export shows it, turned back into the file's bytes: "\\",
+// "\xNN", "\n", "\t", "\r" and "\uNNNN" undone.
+std::string UnescapeName(const std::string& shown)
+{
+    std::string name;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\' || i + 1 == shown.size()) {
+            name.push_back(shown[i]);
+            continue;
+        }
+        char e = shown[++i];
+        if (e == 'x' && i + 2 < shown.size()) {
+            name.push_back(static_cast<char>(std::stoul(shown.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else if (e == 'u' && i + 4 < shown.size()) {
+            SCA_Utf8Append(name, static_cast<char32_t>(std::stoul(shown.substr(i + 1, 4), nullptr, 16)));
+            i += 4;
+        } else if (e == 'n') {
+            name.push_back('\n');
+        } else if (e == 't') {
+            name.push_back('\t');
+        } else if (e == 'r') {
+            name.push_back('\r');
+        } else {
+            name.push_back(e);
+        }
+    }
+    return name;
+}
+
 const char* FormatName(SCA_ULONG format)
 {
     const char* ext = SPP_GetReportFileExt(format);
@@ -167,6 +197,8 @@ const std::vector<std::string>& HostileNames()
         "new\nline\r\nname.txt",
         "=HYPERLINK(\"http://x\").txt",
         "bad \xff\xfe utf8.txt",
+        "back\\xff slash\\.txt",
+        "tab\tand\x01" "control.txt",
         "\xd0\x9a\xd0\xb8\xd1\x80\xd0\xb8\xd0\xbb\xd0\xbb\xd0\xb8\xd1\x86\xd0\xb0.txt",
         "-- comment --",
     };
@@ -182,9 +214,9 @@ TEST_P(HostileNamesTest, ParserGivesBackEveryNameAndNoMarkup)
     for (const std::string& name : HostileNames()) {
         SCA_DupSet* set = AddTestSet(*m_report, 10, {{"/data/<dir> & \"q\"", name}, {"/data/plain", name}});
         set->SetOriginalFile(set->GetFileList()->GetHead()->element);
-        expected.push_back(SCA_Utf8ForDisplay("/data/<dir> & \"q\"/" + name));
+        expected.push_back("/data/<dir> & \"q\"/" + name);
         if (c.mode == 5)
-            expected.push_back(SCA_Utf8ForDisplay("/data/plain/" + name));
+            expected.push_back("/data/plain/" + name);
     }
     // An owner in the XML and JSON documents.
     SCA_UserInfo* user = nullptr;
@@ -218,6 +250,8 @@ TEST_P(HostileNamesTest, ParserGivesBackEveryNameAndNoMarkup)
         const std::map<std::string, std::string> escaped = {
             {"new\nline\r\nname.txt", "new\\nline\\r\\nname.txt"},
             {"bad \xff\xfe utf8.txt", "bad \\xff\\xfe utf8.txt"},
+            {"back\\xff slash\\.txt", "back\\\\xff slash\\\\.txt"},
+            {"tab\tand\x01" "control.txt", "tab\\tand\\x01control.txt"},
         };
         for (const std::string& name : HostileNames()) {
             auto found = escaped.find(name);
@@ -234,15 +268,12 @@ TEST_P(HostileNamesTest, ParserGivesBackEveryNameAndNoMarkup)
                        std::to_string(c.mode), doc.string()},
                       &parsed),
               0);
+    // Each name leads back to the file's bytes: those that are not UTF-8
+    // (and, in HTML, line ends and tabs a browser would fold into blanks)
+    // escaped as the console shows them, the rest as the format carries it.
     std::vector<std::string> names = DecodeNames(parsed);
-    if (c.format == SPP_REPORT_HTML) {
-        // The HTML parser turns CR LF into LF, as every browser does.
-        for (std::string& e : expected) {
-            std::size_t p;
-            while ((p = e.find("\r\n")) != std::string::npos)
-                e.replace(p, 2, "\n");
-        }
-    }
+    for (std::string& n : names)
+        n = UnescapeName(n);
     EXPECT_EQ(names, expected);
 }
 

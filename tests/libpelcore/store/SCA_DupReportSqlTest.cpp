@@ -2,12 +2,14 @@
 // and PostgreSQL databases.
 #include "SCA_DupFile.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReportIndex.h"
 #include "SCA_DupSet.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SqlTestDb.h"
 #include "TestSandbox.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +221,70 @@ TEST_P(DupReportSqlTest, HostileReportComesBackEqualAndEveryTableRemains)
     }
     for (const char* table : {"rp_reports", "rp_state"})
         EXPECT_EQ(m_manager->IsTableExists(table), 1) << table;
+}
+
+// A stopped or failed search's report in the database is marked partial in
+// the report index, as a file report is; a report whose stored state lacks
+// the status (written before it was read back) counts as complete.
+// The index's database list filled from rows as its database load does.
+struct SqlIndex : SCA_DupReportIndex {
+    SqlIndex() : SCA_DupReportIndex(nullptr, nullptr, nullptr) {}
+    using SCA_DupReportIndex::AddSqlReportInfo;
+};
+
+TEST_P(DupReportSqlTest, StoredSearchStatusMarksPartialReports)
+{
+    struct Case {
+        SCA_ULONG status;
+        bool dropStatus;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {SCA_STATUS_COMPLETED, false, nullptr},
+        {SCA_STATUS_CANCELED, false, "Partial - Search Stopped"},
+        {SCA_STATUS_ABORTED, false, "Partial - Search Failed"},
+        {SCA_STATUS_CANCELED, true, nullptr},
+    };
+    SqlIndex index;
+    std::vector<SCA_ULONG> ids;
+    for (const Case& c : cases) {
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        Fill(report);
+        report.SetProcessStatus(c.status);
+        SCA_ULONG id = SCA_NONE;
+        ASSERT_EQ(report.Save(m_manager.get(), nullptr, &id), 1);
+        ids.push_back(id);
+        if (c.dropStatus) {
+            SCA_ULONG st = SCA_NONE;
+            ASSERT_EQ(m_manager->CreateSqlStatement(&st), 1);
+            m_manager->BindParameter(st, 1, id);
+            EXPECT_EQ(m_manager->ExecuteSqlStatement(
+                          st, "DELETE FROM rp_state WHERE rid = ? AND fname = 'ProcessStatus';"),
+                      1);
+            m_manager->DeleteSqlStatement(st);
+        }
+        SCA_SqlReportInfo info;
+        ASSERT_EQ(m_manager->GetReportInfo(id, &info), 1);
+        EXPECT_EQ(info.GetProcessStatus(), c.dropStatus ? 0u : c.status);
+        ASSERT_EQ(index.AddSqlReportInfo(&info), 1);
+    }
+    std::vector<SCA_SqlReportInfo*> listed;
+    ASSERT_EQ(m_manager->GetReportList(SCA_NONE, &listed), 1);
+    ASSERT_EQ(listed.size(), std::size(cases));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i]->GetProcessStatus(), cases[i].dropStatus ? 0u : cases[i].status) << i;
+        delete listed[i];
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCA_DupReportInfo* info = nullptr;
+        for (auto* it = index.GetSqlReports()->GetHead(); it; it = it->next)
+            if (it->id == ids[i])
+                info = it->element;
+        ASSERT_NE(info, nullptr) << i;
+        const char* mark = info->GetPartialMark();
+        EXPECT_EQ(mark ? std::string(mark) : std::string(), cases[i].mark ? cases[i].mark : "") << i;
+        EXPECT_EQ(info->IsComplete(), cases[i].mark ? 0 : 1) << i;
+    }
 }
 
 TEST_P(DupReportSqlTest, EmptyReportsAreRefused)
