@@ -283,7 +283,7 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
         // keeps its status.
         reply->statusCode = 405;
         AddErrorMessage(&reply->page, 200, 1, "Method Not Allowed");
-        return post ? 1 : FrameMessage(&web, 1);
+        return FrameMessage(&web, 1);
     }
     if (cmd->token == SCA_DUP_WEB_TOKEN_ALWAYS || (cmd->token == SCA_DUP_WEB_TOKEN_ON_POST && post)) {
         int valid = post ? CheckPostToken(&web, cmd->tokenScope) : CheckLinkToken(&web, cmd->tokenScope);
