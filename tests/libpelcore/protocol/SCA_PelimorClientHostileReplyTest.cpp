@@ -187,7 +187,13 @@ TEST_P(ClientHostileReply, CostsTheClientAtMostAFewTimesItsBytes)
         EXPECT_LT(growth, static_cast<long>(2 * kMiB)) << "the client took bytes of a reply it cannot use";
     } else {
         EXPECT_EQ(client.GetStatusCode(), SCA_NET_ERR_PROTOCOL);
+#ifndef PELMR_SANITIZED
+        // The address sanitizer's red zones and quarantine cost more than the
+        // bound allows; the plain build holds the client to it.
         EXPECT_LT(growth, 10 * static_cast<long>(tree.size())) << "reply of " << tree.size() << " bytes";
+#else
+        (void)growth;
+#endif
     }
     // The connection is closed: the next call fails at once.
     SCA_ULONG count = 0;
