@@ -378,7 +378,13 @@ TEST_F(PelmrsHostileClientTest, LargeRequestsFollowTheRightToAddReports)
     long peak = StatusBytes(m_server->Pid(), "VmHWM") - before;
     long kept = Resident() - before;
     EXPECT_GT(peak, static_cast<long>(wire.size())) << "the request was not decoded";
+#ifndef PELMR_SANITIZED
+    // Memory given back: the address sanitizer's quarantine keeps freed
+    // blocks whatever the server does, so only the plain build can tell.
     EXPECT_LT(kept, 16 * kMiB) << "peak growth " << peak << ", still held after the answer " << kept;
+#else
+    (void)kept;
+#endif
 }
 
 // A file that is no report, uploaded to a name handed out, is refused when

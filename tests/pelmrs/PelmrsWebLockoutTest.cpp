@@ -307,7 +307,14 @@ TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
     // 23 MiB are on their way (all but what the socket buffers hold have
     // reached the server): none of it is in the server's memory.
     long during = LockoutStatusKb(pid, "VmRSS");
+#ifndef PELMR_SANITIZED
+    // Under the address sanitizer every freed buffer waits in its quarantine,
+    // so resident memory says nothing there; the plain build holds the bound.
     EXPECT_LT(during - before, 8L << 10) << before << " kB before, " << during << " kB while uploading";
+#else
+    (void)before;
+    (void)during;
+#endif
     ASSERT_TRUE(link.Send(chunk + tail));
     std::string answer;
     EXPECT_EQ(link.ReadStatus(&answer, 60000), 303);
