@@ -60,14 +60,23 @@ void SCA_AppendPlainText(std::string& out, std::string_view text)
     }
 }
 
-void SCA_AppendNameText(std::string& out, std::string_view name)
+namespace {
+
+// A byte written as "\xNN": the form every escaped name uses for bytes that
+// are not text.
+void AppendHexByte(std::string& out, unsigned char b)
 {
     static const char kHex[] = "0123456789abcdef";
-    auto hexByte = [&out](unsigned char b) {
-        out += "\\x";
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 15]);
-    };
+    out += "\\x";
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+}
+
+} // namespace
+
+void SCA_AppendNameText(std::string& out, std::string_view name)
+{
+    auto hexByte = [&out](unsigned char b) { AppendHexByte(out, b); };
     std::size_t pos = 0;
     while (pos < name.size()) {
         unsigned char c = static_cast<unsigned char>(name[pos]);
@@ -115,12 +124,7 @@ std::string SCA_NameText(std::string_view name)
 
 void SCA_AppendNameBytes(std::string& out, std::string_view name, bool xmlChars)
 {
-    static const char kHex[] = "0123456789abcdef";
-    auto hexByte = [&out](unsigned char b) {
-        out += "\\x";
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 15]);
-    };
+    auto hexByte = [&out](unsigned char b) { AppendHexByte(out, b); };
     std::size_t pos = 0;
     while (pos < name.size()) {
         unsigned char c = static_cast<unsigned char>(name[pos]);
