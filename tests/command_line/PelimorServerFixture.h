@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -56,6 +57,8 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure())
+            DescribeServer();
         StopServer();
         PelimorFixture::TearDown();
     }
@@ -168,6 +171,26 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
 #endif
+    }
+
+    // After a failure: whether the server still runs (or how it ended) and
+    // the end of what it printed, so that a failed run tells why.
+    void DescribeServer()
+    {
+        if (m_server <= 0)
+            return;
+        int status = 0;
+        pid_t ended = waitpid(m_server, &status, WNOHANG);
+        std::string state = "still running";
+        if (ended == m_server) {
+            m_server = -1;
+            state = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                        : "ended with code " + std::to_string(WEXITSTATUS(status));
+        }
+        std::string said = ReadFile(Path("server.out"));
+        if (said.size() > 8192)
+            said = "..." + said.substr(said.size() - 8192);
+        std::printf("pelmrs %s; its output:\n%s\n", state.c_str(), said.c_str());
     }
 
 protected:
