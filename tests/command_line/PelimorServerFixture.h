@@ -191,6 +191,17 @@ private:
         if (said.size() > 8192)
             said = "..." + said.substr(said.size() - 8192);
         std::printf("pelmrs %s; its output:\n%s\n", state.c_str(), said.c_str());
+        if (m_server <= 0)
+            return;
+        // A server that runs but no longer answers: where its threads wait.
+        std::string command = "timeout 60 gdb -q -batch -p " + std::to_string(m_server) +
+                              " -ex 'thread apply all bt 30' 2>&1 | grep -E '^(Thread|#)' | head -c 60000";
+        if (FILE* gdb = popen(command.c_str(), "r")) {
+            char line[1024];
+            while (std::fgets(line, sizeof(line), gdb))
+                std::fputs(line, stdout);
+            pclose(gdb);
+        }
     }
 
 protected:
