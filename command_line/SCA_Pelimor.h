@@ -73,7 +73,7 @@ private:
     int Version();
     int Test();
     int ServerTest();
-    // Server status and search commands (SCA_PelimorServer).
+    // Server status and search commands (SCA_PelimorServerCommands).
     int ServerAbout();
     int ServerStatus();
     int ServerDebugLog();

@@ -4,6 +4,7 @@
 
 #include "SCA_PelimorInterface.h"
 #include "SCA_Report.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
 
 #include <cstdio>
@@ -43,10 +44,7 @@ void SCA_Pelimor::WipeSecretArguments(int argc, char** argv)
             continue;
         // Overwritten in place: the process's argument block is what other
         // users read from /proc/<pid>/cmdline.
-        std::size_t length = std::strlen(value);
-        volatile char* p = value;
-        for (std::size_t k = 0; k < length; ++k)
-            p[k] = 0;
+        SCA_Wipe(value, std::strlen(value));
         ++i;
     }
 }
@@ -75,6 +73,7 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
         const char* env = std::getenv("PELMR_PASSWORD");
         password = env && *env ? env : m_config.GetDefaultPassword();
     }
+    SCA_WipeGuard wipePassword(password);
 
     SCA_PelimorInterface* client = new (std::nothrow) SCA_PelimorInterface();
     SCA_ULONG error = 0;
@@ -90,9 +89,7 @@ int SCA_Pelimor::ConnectServer(SCA_PelimorInterface** out)
     SCA_ULONG permissions = 0;
     int loggedIn = client->Login(user.c_str(), password.c_str(), &loginStatus, &userId, &permissions);
     // The copy of the secret goes as soon as it has been used.
-    volatile char* secret = password.data();
-    for (std::size_t k = 0; k < password.size(); ++k)
-        secret[k] = 0;
+    SCA_Wipe(password);
     if (!loggedIn) {
         std::printf("\nCannot login to Pelimor Server - %s@%s\n", ConsoleText(user.c_str()).c_str(),
                     ConsoleText(host.c_str()).c_str());

@@ -1,4 +1,11 @@
-// pelimor: one command per start (see SCA_Pelimor).
+// pelimor: the command-line program. Each start runs one command: a local
+// search or action on a report, a self-test, or a "-server_*" command sent to
+// a server over the control protocol.
+//
+// main starts the platform library, lets SCA_Pelimor parse the arguments and
+// run the command the table in SCA_Pelimor::Process names, and turns its
+// result into the exit code (0 done, 1 failed, 3 a search could not read
+// everything). The object is destroyed before stdout is flushed.
 #include "SCA_Pelimor.h"
 #include "SCA_Report.h"
 

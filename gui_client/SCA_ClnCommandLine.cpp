@@ -2,8 +2,7 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_Report.h"
-
-#include <openssl/crypto.h>
+#include "SCA_WipeGuard.h"
 
 #include <cstring>
 #include <string>
@@ -30,6 +29,7 @@ int ParseCommandLine(SCA_ConfigObj* target, int argc, char** argv, const char* s
         if (!haveField)
             return 0;
         std::string value;
+        SCA_WipeGuard wipeValue(value);
         target->GetField(current.c_str(), &value);
         if (!value.empty())
             value += " ";
@@ -37,11 +37,9 @@ int ParseCommandLine(SCA_ConfigObj* target, int argc, char** argv, const char* s
         if (value.size() > SCA_CLN_MAX_VALUE) {
             SCA_GetReportFunction(source)(SCA_LEVEL_ERROR, "The value of option -%.64s is longer than %u bytes.",
                                           current.c_str(), static_cast<unsigned>(SCA_CLN_MAX_VALUE));
-            OPENSSL_cleanse(value.data(), value.size());
             return -1;
         }
         target->SetField(current.c_str(), value.c_str());
-        OPENSSL_cleanse(value.data(), value.size());
     }
     return 1;
 }
@@ -62,7 +60,7 @@ int SCA_ClnForgetPassword(SCA_ConfigObj* params)
         params->GetField("password", &value);
         if (!value.empty())
             params->SetField("password", std::string(value.size(), 'x').c_str());
-        OPENSSL_cleanse(value.data(), value.size());
+        SCA_Wipe(value);
         params->DeleteField("password");
     }
     return 1;

@@ -22,6 +22,7 @@
 #include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_Utf8Validator.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_MainWindow.h"
 
 #include <QAction>
@@ -40,7 +41,6 @@
 #include <QToolButton>
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -252,12 +252,12 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
 
 SCA_DupReportsDlg::~SCA_DupReportsDlg()
 {
-    OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
+    SCA_Wipe(m_connectPassword);
 }
 
 void SCA_DupReportsDlg::SetConnection(const char* host, SCA_ULONG port, const char* user, const char* password)
 {
-    OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
+    SCA_Wipe(m_connectPassword);
     m_connectHost = host ? host : "";
     m_connectPort = port;
     m_connectUser = user ? user : "";
@@ -668,7 +668,7 @@ int SCA_DupReportsDlg::OpenReportDetached(int screen)
     // The line is far below the pipe's buffer, so the write completes before
     // the child runs.
     bool written = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    OPENSSL_cleanse(line.data(), line.size());
+    SCA_Wipe(line);
     ::close(fds[1]);
     int started = 0;
     if (written)

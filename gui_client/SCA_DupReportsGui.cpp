@@ -13,6 +13,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_ThemeIcon.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QScreen>
 #include <QThread>
 
-#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,8 +69,8 @@ SCA_DupReportsGui::~SCA_DupReportsGui()
     // was read.
     if (m_clientUserLoaded)
         m_clientChanges.Save(&m_clientUser, &m_clientConfig, m_params);
-    OPENSSL_cleanse(m_password, sizeof(m_password));
-    OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
+    SCA_Wipe(m_password);
+    SCA_Wipe(m_connectPassword);
 }
 
 int SCA_DupReportsGui::ReadPasswordLine(int fd, char* buffer, SCA_ULONG size)
@@ -102,7 +102,7 @@ int SCA_DupReportsGui::ReadPasswordLine(int fd, char* buffer, SCA_ULONG size)
     }
     close(fd);
     if (!ok) {
-        OPENSSL_cleanse(buffer, size);
+        SCA_Wipe(buffer, size);
         buffer[0] = 0;
         return 0;
     }
@@ -227,14 +227,14 @@ int SCA_DupReportsGui::OpenConnection(const char* host, SCA_USHORT port, const c
         } else if (LoadServerConfig()) {
             ok = 1;
             // What a report opened detached from this window connects to.
-            OPENSSL_cleanse(m_connectPassword.data(), m_connectPassword.size());
+            SCA_Wipe(m_connectPassword);
             m_connectHost = host;
             m_connectPort = port;
             m_connectUser = user;
             m_connectPassword = password ? password : "";
         }
     }
-    OPENSSL_cleanse(m_password, sizeof(m_password));
+    SCA_Wipe(m_password);
     if (!ok)
         Disconnect();
     return ok;

@@ -163,7 +163,7 @@ public:
     QMenu* GetWizardMenu() const { return m_wizardMenu; }
     SCA_SingleInstance* GetSingleInstance() const { return m_singleInstance; }
 
-    // --- Command operations (SCA_PelimorClnCmdOps.cpp, SCA_PelimorClnCommands.cpp).
+    // --- Command operations (SCA_PelimorClnSavedCommands.cpp, SCA_PelimorClnCommands.cpp).
     // Asks for a name, edits a new command and adds it with the given inputs
     // (element: input type, name: path) or none. 1 when it was added.
     int DoAddCommand(SCA_List<SCA_ULONG>* inputs);

@@ -12,6 +12,7 @@
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
 #include "SCA_ThemeIcon.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_Product.h"
 #include "SPP_UpdateManager.h"
 
@@ -19,8 +20,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-
-#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,7 +29,7 @@ namespace {
 // Wipes a copy of a password when it leaves scope.
 struct Secret {
     char text[SCA_NAME_SIZE] = {};
-    ~Secret() { OPENSSL_cleanse(text, sizeof(text)); }
+    ~Secret() { SCA_Wipe(text); }
 };
 
 void CopyText(char* target, const char* text)

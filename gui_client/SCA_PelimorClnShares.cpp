@@ -19,8 +19,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_System.h"
-
-#include <openssl/crypto.h>
+#include "SCA_WipeGuard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -176,7 +175,7 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
     dlg.GetData(local, remote, user, password, &unused1, &unused2);
     SCA_ULONG status = 0, error = 0;
     int ok = Call([&] { return client->ConnectNetworkDrive(local, remote, user, password, &status, &error); });
-    OPENSSL_cleanse(password, sizeof(password));
+    SCA_Wipe(password);
     if (!ok) {
         SCA_Prompt::Information(this, "Message", "Cannot communicate with the Pelimor Server.");
         return 0;

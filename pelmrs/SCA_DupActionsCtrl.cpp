@@ -10,6 +10,7 @@
 #include "SCA_StringList.h"
 #include "SCA_Sync.h"
 #include "SCA_TimeFormat.h"
+#include "SCA_WipeGuard.h"
 
 #include <algorithm>
 #include <memory>
@@ -293,7 +294,7 @@ int SCA_DupActionsCtrl::DoSendNotification(SCA_DupAlert* alert)
         from = m_user->GetEmailAddress();
     }
     int connected = client.Connect(server.c_str(), port, account.c_str(), password.c_str(), login, secure, connectMode);
-    std::fill(password.begin(), password.end(), '\0');
+    SCA_Wipe(password);
     if (!connected) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to connect to the specified SMTP server.");
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");

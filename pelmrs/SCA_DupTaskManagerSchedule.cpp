@@ -14,6 +14,24 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// The end of one batch task, however it ended: its state recorded, the batch
+// told that its tasks changed and that one more completed (with an error when
+// its search failed or was aborted), and the batch's own status settled once
+// the last one is in.
+void EndBatchTask(SCA_BatchCommand* batch, SCA_BatchTask* task, SCA_ULONG state)
+{
+    task->SetProcessStatus(state);
+    batch->UpdateTasksStatus();
+    batch->AddCompletedTask();
+    if (state == SCA_STATUS_FAILED || state == SCA_STATUS_ABORTED)
+        batch->AddErrorTask();
+    batch->UpdateProcessStatus();
+}
+
+} // namespace
+
 int SCA_DupTaskManager::StartPendingTask()
 {
     for (auto* it = m_tasks.GetHead(); it; it = it->next) {
@@ -180,11 +198,7 @@ int SCA_DupTaskManager::ManageActiveTasks()
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManageActiveTasks: invalid search task id - " SCA_FMT_UL,
                            searchId);
             DeleteProcessCommand(bt);
-            bt->SetProcessStatus(SCA_STATUS_FAILED);
-            batch->UpdateTasksStatus();
-            batch->AddCompletedTask();
-            batch->AddErrorTask();
-            batch->UpdateProcessStatus();
+            EndBatchTask(batch, bt, SCA_STATUS_FAILED);
             it = m_activeBatch.erase(it);
             changed = true;
             continue;
@@ -193,15 +207,9 @@ int SCA_DupTaskManager::ManageActiveTasks()
             ++it;
             continue;
         }
-        SCA_ULONG state = task->GetState();
-        bt->SetProcessStatus(state);
         bt->SetReportId(task->GetReportId());
-        batch->UpdateTasksStatus();
-        batch->AddCompletedTask();
         // A search that failed or was aborted did not search its shares.
-        if (state == SCA_STATUS_FAILED || state == SCA_STATUS_ABORTED)
-            batch->AddErrorTask();
-        batch->UpdateProcessStatus();
+        EndBatchTask(batch, bt, task->GetState());
         it = m_activeBatch.erase(it);
         DeleteProcessCommand(bt);
         DoDeleteTask(searchId);

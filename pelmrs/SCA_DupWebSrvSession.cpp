@@ -14,15 +14,15 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
 #include "SCA_LogonUser.h"
+#include "SCA_NetPeer.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
+#include "SCA_SameSecret.h"
 #include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
 #include "SPP_Config.h"
 #include "SCA_HttpDecode.h"
-
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include "SCA_WipeGuard.h"
 
 #include <cstring>
 #include <string>
@@ -37,23 +37,6 @@ constexpr std::string_view kUploadPage = "/restore_configuration";
 // Longest user name and password the login reads.
 constexpr std::size_t kLoginFieldMax = 260;
 
-// Constant-time equality of two texts of any length: their digests are
-// compared, so neither the position of a difference nor the length leaks.
-bool SameSecret(const std::string& a, const std::string& b)
-{
-    unsigned char da[SHA256_DIGEST_LENGTH], db[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(a.data()), a.size(), da);
-    SHA256(reinterpret_cast<const unsigned char*>(b.data()), b.size(), db);
-    return CRYPTO_memcmp(da, db, sizeof(da)) == 0;
-}
-
-void Wipe(std::string* s)
-{
-    if (!s->empty())
-        OPENSSL_cleanse(s->data(), s->size());
-    s->clear();
-}
-
 // How many entries of the name the object holds.
 SCA_ULONG CountFields(SCA_ConfigObj* obj, const char* name)
 {
@@ -64,12 +47,6 @@ SCA_ULONG CountFields(SCA_ConfigObj* obj, const char* name)
             ++n;
     }
     return n;
-}
-
-bool IsLoopback(const char* peer)
-{
-    return peer && (std::strncmp(peer, "127.", 4) == 0 || std::strcmp(peer, "::1") == 0
-                    || std::strncmp(peer, "::ffff:127.", 11) == 0);
 }
 
 std::string SessionCookie(const char* id, int secure)
@@ -172,6 +149,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
 
     SCA_ConfigObj* post = request->GetPostData();
     std::string user, password;
+    SCA_WipeGuard wipePassword(password);
     if (CountFields(post, "username") != 1 || !post->GetField("username", &user) || user.empty()) {
         AddErrorMessage(page, 200, 1, "User name is missing.");
         return 1;
@@ -186,7 +164,6 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     const std::string peer = request->GetPeerAddress();
     const std::string account = user.substr(0, kLoginFieldMax + 1);
     if (SCA_ULONG wait = m_loginThrottle.SecondsToWait(account, peer)) {
-        Wipe(&password);
         GetRepeatedReport()->Report(
             SCA_LEVEL_WARNING, kFailedLoginKind,
             "SCA_DupWebSrv::Login: login refused for " + SCA_ShownText(user) + " from " + SCA_ShownText(peer) +
@@ -205,6 +182,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     if (user.size() <= kLoginFieldMax && password.size() <= kLoginFieldMax
         && user.find('\0') == std::string::npos && password.find('\0') == std::string::npos) {
         std::string serverUser, serverPassword;
+        SCA_WipeGuard wipeServerPassword(serverPassword);
         int osLogon = 0, listed = 0;
         {
             SCA_MutexLock lock(m_ctrl->GetConfigLock());
@@ -229,23 +207,25 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
             else
                 accepted = 1;
         } else {
-            int sameUser = SameSecret(user, serverUser);
-            int samePassword = SameSecret(password, serverPassword);
+            int sameUser = SCA_SameSecret(user, serverUser);
+            int samePassword = SCA_SameSecret(password, serverPassword);
             if (sameUser && samePassword) {
                 // The built-in account on its published password opens only
                 // from this machine until the password is changed.
                 if (SPP_Config::IsBuiltInAccount(serverUser.c_str(), serverPassword.c_str())
-                    && !IsLoopback(request->GetPeerAddress()))
+                    && !SCA_IsLoopbackAddress(request->GetPeerAddress()))
                     why = "the built-in account with its default password is accepted only from this machine";
                 else
                     accepted = 1;
             }
         }
-        Wipe(&serverPassword);
     }
-    Wipe(&password);
+    // The password goes as soon as it was checked; the guard covers the
+    // earlier ways out.
+    SCA_Wipe(password);
 
     char id[SCA_WEB_SESSION_ID_SIZE] = {};
+    SCA_WipeGuard wipeId(id);
     if (accepted && !m_ctrl->GetWebSessions()->Create(owner, id, sizeof(id))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::Login: cannot make a session");
         accepted = 0;
@@ -262,7 +242,6 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     SCA_REPORT(SCA_LEVEL_INFO, "SCA_DupWebSrv::Login: %s logged in from %s", SCA_ShownText(user).c_str(),
                SCA_ShownText(request->GetPeerAddress()).c_str());
     web->reply->AddHeader("Set-Cookie", SessionCookie(id, request->IsSecure()).c_str());
-    OPENSSL_cleanse(id, sizeof(id));
     page->RedirectTo("status");
     return 1;
 }
@@ -274,7 +253,7 @@ int SCA_DupWebSrv::Logout(tagSCA_HTTP_WEB_DATA* web)
             return 1;
         m_ctrl->GetWebSessions()->End(web->sessionId);
         web->sessionValid = 0;
-        OPENSSL_cleanse(web->sessionId, sizeof(web->sessionId));
+        SCA_Wipe(web->sessionId);
     }
     web->reply->AddHeader("Set-Cookie", SessionCookie(nullptr, web->request->IsSecure()).c_str());
     web->reply->page.RedirectTo("/");
@@ -293,14 +272,14 @@ int SCA_DupWebSrv::RenewAllSessions(tagSCA_HTTP_WEB_DATA* web, const char* userN
         owner.name = userName ? userName : "";
     sessions->EndAll();
     web->sessionValid = 0;
-    OPENSSL_cleanse(web->sessionId, sizeof(web->sessionId));
+    SCA_Wipe(web->sessionId);
     char id[SCA_WEB_SESSION_ID_SIZE] = {};
+    SCA_WipeGuard wipeId(id);
     if (!sessions->Create(owner, id, sizeof(id))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: cannot make a session");
         web->reply->AddHeader("Set-Cookie", SessionCookie(nullptr, web->request->IsSecure()).c_str());
         return 0;
     }
     web->reply->AddHeader("Set-Cookie", SessionCookie(id, web->request->IsSecure()).c_str());
-    OPENSSL_cleanse(id, sizeof(id));
     return 1;
 }

@@ -30,6 +30,7 @@
 #include "SCA_PelimorAgent.h"
 #include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
+#include "SCA_SameSecret.h"
 #include "SCA_SqlInterface.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
@@ -39,8 +40,6 @@
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
-
-#include <openssl/crypto.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -824,7 +823,7 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
         return p.Error("The user name is too long.");
     if (password.size() > kNameFieldMax)
         return p.Error("The password is too long.");
-    if (password.size() != confirm.size() || CRYPTO_memcmp(password.data(), confirm.data(), password.size()) != 0)
+    if (!SCA_SameSecret(password, confirm))
         return p.Error("The specified passwords do not match.");
     {
         SCA_MutexLock lock(m_ctrl->GetConfigLock());

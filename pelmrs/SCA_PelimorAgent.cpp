@@ -18,6 +18,7 @@
 #include "SCA_PelimorServer.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_Report.h"
+#include "SCA_SameSecret.h"
 #include "SCA_SmtpClient.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
@@ -48,19 +49,6 @@ constexpr SCA_ULONG kMaxLoginDelayMs = 3200;
 // A check of an SMTP server never holds the connection longer than this.
 constexpr SCA_ULONG kSmtpConnectMs = 10000;
 constexpr SCA_ULONG kSmtpAnswerMs = 10000;
-
-// Compares two texts in a time that does not depend on where they differ.
-int SameTextConstantTime(const std::string& a, const std::string& b)
-{
-    std::size_t n = a.size() > b.size() ? a.size() : b.size();
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= static_cast<unsigned char>(x ^ y);
-    }
-    return diff == 0;
-}
 
 const char* const kSecretFields[] = {"Password", "EmailPassword", "ServerPassword", "DefaultPassword",
                                      "ConnectPassword", "OdbcPassword"};
@@ -489,7 +477,7 @@ int SCA_PelimorAgent::LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant)
     }
     // The account signs with its own name: a claimed name that differs
     // cannot match, whatever the signature.
-    if (built && SameTextConstantTime(sig, expected) && (!grant->allRights || signName == m_userName)) {
+    if (built && SCA_SameSecret(sig, expected) && (!grant->allRights || signName == m_userName)) {
         grant->authenticated = 1;
     } else {
         SCA_REPORT(SCA_LEVEL_ERROR, "User authentication failed.");

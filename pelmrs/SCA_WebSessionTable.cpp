@@ -39,9 +39,9 @@ SCA_WebSessionTable::SCA_WebSessionTable(Clock clock, std::size_t capacity)
 
 SCA_WebSessionTable::~SCA_WebSessionTable()
 {
-    OPENSSL_cleanse(m_key, sizeof(m_key));
+    SCA_Wipe(m_key);
     for (Session& s : m_sessions)
-        OPENSSL_cleanse(s.id, sizeof(s.id));
+        SCA_Wipe(s.id);
 }
 
 std::chrono::steady_clock::time_point SCA_WebSessionTable::Now() const
@@ -57,11 +57,15 @@ int SCA_WebSessionTable::IsExpired(const Session& s, std::chrono::steady_clock::
 void SCA_WebSessionTable::DropExpired(std::chrono::steady_clock::time_point now)
 {
     for (std::size_t i = m_sessions.size(); i-- > 0;) {
-        if (IsExpired(m_sessions[i], now)) {
-            OPENSSL_cleanse(m_sessions[i].id, sizeof(m_sessions[i].id));
-            m_sessions.erase(m_sessions.begin() + static_cast<long>(i));
-        }
+        if (IsExpired(m_sessions[i], now))
+            Erase(i);
     }
+}
+
+void SCA_WebSessionTable::Erase(std::size_t index)
+{
+    SCA_Wipe(m_sessions[index].id);
+    m_sessions.erase(m_sessions.begin() + static_cast<long>(index));
 }
 
 long SCA_WebSessionTable::Find(const char* id, std::chrono::steady_clock::time_point now)
@@ -75,8 +79,7 @@ long SCA_WebSessionTable::Find(const char* id, std::chrono::steady_clock::time_p
             found = static_cast<long>(i);
     }
     if (found >= 0 && IsExpired(m_sessions[static_cast<std::size_t>(found)], now)) {
-        OPENSSL_cleanse(m_sessions[static_cast<std::size_t>(found)].id, SCA_WEB_SESSION_ID_LENGTH);
-        m_sessions.erase(m_sessions.begin() + found);
+        Erase(static_cast<std::size_t>(found));
         return -1;
     }
     return found;
@@ -98,6 +101,8 @@ int SCA_WebSessionTable::Create(const SCA_WebSessionUser& user, char* id, std::s
     if (RAND_bytes(bytes, sizeof(bytes)) != 1)
         return 0;
     Session s;
+    // The table keeps its own copy; this one goes with the function.
+    SCA_WipeGuard wipeCopy(s.id);
     ToHex(bytes, sizeof(bytes), id);
     std::memcpy(s.id, id, SCA_WEB_SESSION_ID_LENGTH);
     s.user = user;
@@ -109,8 +114,7 @@ int SCA_WebSessionTable::Create(const SCA_WebSessionUser& user, char* id, std::s
         for (std::size_t i = 1; i < m_sessions.size(); ++i)
             if (m_sessions[i].used < m_sessions[oldest].used)
                 oldest = i;
-        OPENSSL_cleanse(m_sessions[oldest].id, sizeof(m_sessions[oldest].id));
-        m_sessions.erase(m_sessions.begin() + static_cast<long>(oldest));
+        Erase(oldest);
     }
     m_sessions.push_back(std::move(s));
     return 1;
@@ -145,8 +149,7 @@ int SCA_WebSessionTable::End(const char* id)
     long i = Find(id, Now());
     if (i < 0)
         return 0;
-    OPENSSL_cleanse(m_sessions[static_cast<std::size_t>(i)].id, SCA_WEB_SESSION_ID_LENGTH);
-    m_sessions.erase(m_sessions.begin() + i);
+    Erase(static_cast<std::size_t>(i));
     return 1;
 }
 
@@ -154,7 +157,7 @@ void SCA_WebSessionTable::EndAll()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     for (Session& s : m_sessions)
-        OPENSSL_cleanse(s.id, sizeof(s.id));
+        SCA_Wipe(s.id);
     m_sessions.clear();
 }
 

@@ -98,6 +98,8 @@ private:
     // the time does not tell where (or whether) it matched.
     long Find(const char* id, std::chrono::steady_clock::time_point now);
     void DropExpired(std::chrono::steady_clock::time_point now);
+    // Wipes the id of the session at index and removes it; under the lock.
+    void Erase(std::size_t index);
 
     Clock m_clock;
     std::size_t m_capacity;

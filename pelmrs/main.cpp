@@ -12,6 +12,10 @@
 // saved and the process exits with 0. In service mode SIGUSR1 pauses the
 // server (every part stopped, the process kept) and SIGUSR2 continues it.
 //
+// main starts the platform library, keeps freed heap for reuse, blocks the
+// four signals before any thread starts, then hands over to RunConsole or
+// RunService, which build the controller (SCA_PelimorCtrl) and wait for it.
+//
 // Exit codes: a console run 0 or 1; service mode 101 to 108 for a failed
 // start, 1 when a restart failed (so that systemd starts it again), else 0.
 #include "SCA_PelimorCtrl.h"

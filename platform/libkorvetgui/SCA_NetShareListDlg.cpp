@@ -6,6 +6,7 @@
 #include "SCA_Prompt.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_ThemeIcon.h"
+#include "SCA_WipeGuard.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -128,7 +129,7 @@ int SCA_NetShareListDlg::EditInDialog(SCA_NetShareInfo* share, const char* title
     share->SetUserName(user.c_str());
     share->SetPassword(password.c_str());
     share->SetAutoConnect(autoConnect ? 1 : 0);
-    std::fill(password.begin(), password.end(), '\0');
+    SCA_Wipe(password);
     return 1;
 }
 

@@ -2,13 +2,13 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_Report.h"
+#include "SCA_WipeGuard.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <openssl/crypto.h>
 
 #define FIELD_REPORT(level, ...) SCA_GetReportFunction("SCA_Field.h", __LINE__)(level, __VA_ARGS__)
 
@@ -85,7 +85,7 @@ void SCA_Field::FreeName()
 void SCA_Field::FreeValue()
 {
     if (m_value && HoldsSecret(this))
-        OPENSSL_cleanse(m_value, m_valueSize);
+        SCA_Wipe(m_value, m_valueSize);
     if (m_value != m_valueBuf)
         std::free(m_value);
     m_value = nullptr;
@@ -165,7 +165,7 @@ int SCA_Field::SetValue(const void* bytes, SCA_ULONG length)
         FreeValue();
     else if (m_valueSize > length + 2 && HoldsSecret(this))
         // A shorter secret in the entry's own buffer: the longer one's tail.
-        OPENSSL_cleanse(copy + length + 2, m_valueSize - (length + 2));
+        SCA_Wipe(copy + length + 2, m_valueSize - (length + 2));
     m_value = copy;
     m_valueSize = length + 2;
     return 1;

@@ -85,6 +85,20 @@ bool AsV4(const sockaddr_storage& ss, in_addr* a, in_port_t* port)
 
 } // namespace
 
+int SCA_IsLoopbackAddress(const char* address)
+{
+    sockaddr_storage ss{};
+    if (!address)
+        return 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&ss);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    if (inet_pton(AF_INET, address, &v4->sin_addr) == 1)
+        ss.ss_family = AF_INET;
+    else if (inet_pton(AF_INET6, address, &v6->sin6_addr) == 1)
+        ss.ss_family = AF_INET6;
+    return IsLoopback(ss) ? 1 : 0;
+}
+
 int SCA_IsLoopbackPeer(int fd)
 {
     sockaddr_storage peer{};

@@ -1,4 +1,5 @@
-// The local user at the other end of a loopback TCP connection.
+// The local user at the other end of a loopback TCP connection, and the one
+// test of whether an address is a loopback one.
 #pragma once
 
 #include "SCA_Types.h"
@@ -11,3 +12,8 @@ SCA_ULONG SCA_GetLoopbackPeerUid(int fd);
 
 // 1 when the socket's peer is a loopback address.
 int SCA_IsLoopbackPeer(int fd);
+
+// 1 when a numeric address as inet_ntop writes it ("127.0.0.1", "::1",
+// "::ffff:127.0.0.1") is a loopback address, by the same test as the peer's;
+// 0 for any other text, a host name included.
+int SCA_IsLoopbackAddress(const char* address);

@@ -7,6 +7,7 @@
 
 #include "SCA_Text.h"
 #include "SCA_Types.h"
+#include "SCA_WipeGuard.h"
 
 #include <cstddef>
 #include <cstring>
@@ -32,11 +33,7 @@ inline int sca_set_secret_text(char* buffer, std::size_t size, const char* text)
     int whole = sca_set_record_text(buffer, size, text);
     if (size) {
         std::size_t used = std::strlen(buffer) + 1;
-        // Through a volatile pointer: the clearing is never left out as a
-        // store nobody reads.
-        volatile char* rest = buffer + used;
-        for (std::size_t i = 0; i < size - used; ++i)
-            rest[i] = 0;
+        SCA_Wipe(buffer + used, size - used);
     }
     return whole;
 }

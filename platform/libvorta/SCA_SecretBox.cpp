@@ -129,7 +129,7 @@ SCA_SecretBox::~SCA_SecretBox()
 
 void SCA_SecretBox::Wipe()
 {
-    OPENSSL_cleanse(m_key, sizeof(m_key));
+    SCA_Wipe(m_key);
     m_hasKey = false;
 }
 
@@ -172,7 +172,7 @@ int SCA_SecretBox::LoadKey(const char* path, int create)
         int ok = ReadKeyFile(fd, m_key);
         close(fd);
         if (!ok) {
-            OPENSSL_cleanse(m_key, sizeof(m_key));
+            SCA_Wipe(m_key);
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: key file %s is damaged", path);
             return 0;
         }

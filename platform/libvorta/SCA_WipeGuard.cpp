@@ -12,18 +12,33 @@ void WipeContainer(Container* c)
     if (c->capacity() == 0)
         return;
     c->resize(c->capacity());
-    OPENSSL_cleanse(c->data(), c->size());
+    SCA_Wipe(c->data(), c->size());
     c->clear();
 }
 
 } // namespace
 
+void SCA_Wipe(void* bytes, std::size_t length)
+{
+    if (bytes && length)
+        OPENSSL_cleanse(bytes, length);
+}
+
+void SCA_Wipe(std::string& text)
+{
+    WipeContainer(&text);
+}
+
+void SCA_Wipe(std::vector<unsigned char>& bytes)
+{
+    WipeContainer(&bytes);
+}
+
 SCA_WipeGuard::~SCA_WipeGuard()
 {
-    if (m_bytes && m_length)
-        OPENSSL_cleanse(m_bytes, m_length);
+    SCA_Wipe(m_bytes, m_length);
     if (m_text)
-        WipeContainer(m_text);
+        SCA_Wipe(*m_text);
     if (m_vector)
-        WipeContainer(m_vector);
+        SCA_Wipe(*m_vector);
 }

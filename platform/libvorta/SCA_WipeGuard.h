@@ -14,6 +14,19 @@
 #include <type_traits>
 #include <vector>
 
+// The wipe the guard does, for a secret that goes before its scope ends:
+// bytes overwritten by a call the compiler cannot leave out as a dead store;
+// a string or byte vector over its whole capacity, left empty.
+void SCA_Wipe(void* bytes, std::size_t length);
+void SCA_Wipe(std::string& text);
+void SCA_Wipe(std::vector<unsigned char>& bytes);
+template <class T, std::size_t N>
+void SCA_Wipe(T (&buffer)[N])
+{
+    static_assert(std::is_trivially_copyable_v<T>, "only plain bytes can be wiped");
+    SCA_Wipe(buffer, sizeof(buffer));
+}
+
 class SCA_WipeGuard {
 public:
     SCA_WipeGuard(void* bytes, std::size_t length) : m_bytes(bytes), m_length(length) {}

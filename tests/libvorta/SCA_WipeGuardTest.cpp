@@ -13,8 +13,9 @@ namespace {
 
 // The storage a guard can watch, each filled with secret bytes.
 enum class Kind { Buffer, LongText, ShortText, ShrunkText, Bytes };
-// The ways out of the guarded scope.
-enum class Exit { Normal, EarlyReturn, Exception };
+// The ways out of the guarded scope; Call: no guard, the wipe function called
+// while the secret is still in scope.
+enum class Exit { Normal, EarlyReturn, Exception, Call };
 
 struct Secret {
     char buffer[48];
@@ -72,8 +73,27 @@ std::pair<const char*, std::size_t> Region(Kind kind, Secret* s)
     }
 }
 
+void WipeNow(Kind kind, Secret* s)
+{
+    switch (kind) {
+    case Kind::Buffer:
+        SCA_Wipe(s->buffer);
+        break;
+    case Kind::Bytes:
+        SCA_Wipe(s->bytes);
+        break;
+    default:
+        SCA_Wipe(s->text);
+        break;
+    }
+}
+
 int UseUnderGuard(Kind kind, Exit exit, Secret* s)
 {
+    if (exit == Exit::Call) {
+        WipeNow(kind, s);
+        return 1;
+    }
     SCA_WipeGuard guard = GuardOf(kind, s);
     if (exit == Exit::EarlyReturn)
         return 0;
@@ -106,7 +126,7 @@ TEST_P(WipeGuardTest, EveryByteTheSecretOccupiedIsZeroOnceTheScopeIsLeft)
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Kind, Exit>>& info)
 {
     static const char* const kinds[] = {"Buffer", "LongText", "ShortText", "ShrunkText", "Bytes"};
-    static const char* const exits[] = {"Normal", "EarlyReturn", "Exception"};
+    static const char* const exits[] = {"Normal", "EarlyReturn", "Exception", "Call"};
     return std::string(kinds[static_cast<int>(std::get<0>(info.param))])
            + exits[static_cast<int>(std::get<1>(info.param))];
 }
@@ -114,7 +134,8 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Kind, Exit>>& inf
 INSTANTIATE_TEST_SUITE_P(StorageAndExit, WipeGuardTest,
                          ::testing::Combine(::testing::Values(Kind::Buffer, Kind::LongText, Kind::ShortText,
                                                               Kind::ShrunkText, Kind::Bytes),
-                                            ::testing::Values(Exit::Normal, Exit::EarlyReturn, Exit::Exception)),
+                                            ::testing::Values(Exit::Normal, Exit::EarlyReturn, Exit::Exception,
+                                                              Exit::Call)),
                          CaseName);
 
 } // namespace

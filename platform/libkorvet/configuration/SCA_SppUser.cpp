@@ -1,10 +1,9 @@
 #include "SCA_SppUser.h"
 
+#include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 
 #include <cstring>
-
-#include <openssl/crypto.h>
 
 SCA_SppUser::SCA_SppUser(const char* name, const char* password, SCA_ULONG permissions)
     : m_permissions(permissions)
@@ -16,7 +15,7 @@ SCA_SppUser::SCA_SppUser(const char* name, const char* password, SCA_ULONG permi
 
 SCA_SppUser::~SCA_SppUser()
 {
-    OPENSSL_cleanse(m_password, sizeof(m_password));
+    SCA_Wipe(m_password);
 }
 
 void SCA_SppUser::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }

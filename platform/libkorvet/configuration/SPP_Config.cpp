@@ -3,9 +3,8 @@
 #include "SCA_DataRoot.h"
 #include "SCA_Report.h"
 #include "SCA_Time.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
-
-#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <string>
@@ -30,7 +29,7 @@ SPP_Config::SPP_Config(SCA_ULONG productType) : m_productType(productType)
 
 SPP_Config::~SPP_Config()
 {
-    OPENSSL_cleanse(m_defaultPassword, sizeof(m_defaultPassword));
+    SCA_Wipe(m_defaultPassword);
 }
 
 void SPP_Config::InitDefaults()

@@ -3,12 +3,11 @@
 #include "SCA_DataRoot.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
+#include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
-
-#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +56,11 @@ SPP_ConfigUser::~SPP_ConfigUser()
 {
     ClearShortcuts();
     spp_clear_list(m_pluginList);
-    OPENSSL_cleanse(m_emailPassword, sizeof(m_emailPassword));
-    OPENSSL_cleanse(m_odbcPassword, sizeof(m_odbcPassword));
-    OPENSSL_cleanse(m_serverPassword, sizeof(m_serverPassword));
-    OPENSSL_cleanse(m_connectPassword, sizeof(m_connectPassword));
-    OPENSSL_cleanse(m_netScanPassword, sizeof(m_netScanPassword));
+    SCA_Wipe(m_emailPassword);
+    SCA_Wipe(m_odbcPassword);
+    SCA_Wipe(m_serverPassword);
+    SCA_Wipe(m_connectPassword);
+    SCA_Wipe(m_netScanPassword);
 }
 
 void SPP_ConfigUser::InitBaseDefaults()

@@ -1,8 +1,7 @@
 #include "SCA_NetDisk.h"
 
+#include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
-
-#include <openssl/crypto.h>
 
 SCA_NetDisk::SCA_NetDisk(const char* shareName)
 {
@@ -12,7 +11,7 @@ SCA_NetDisk::SCA_NetDisk(const char* shareName)
 
 SCA_NetDisk::~SCA_NetDisk()
 {
-    OPENSSL_cleanse(m_password, sizeof(m_password));
+    SCA_Wipe(m_password);
 }
 
 void SCA_NetDisk::SetStatusString(const char* text) { sca_set_record_text(m_statusString, text); }

@@ -4,6 +4,7 @@
 #include "SCA_Escape.h"
 #include "SCA_NetEnum.h"
 #include "SCA_System.h"
+#include "SCA_WipeGuard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,13 +36,13 @@ SCA_NetEnumManager::~SCA_NetEnumManager()
     StopAll();
     ClearServers();
     // The password leaves no copy in freed memory.
-    std::fill(m_password.begin(), m_password.end(), '\0');
+    SCA_Wipe(m_password);
 }
 
 void SCA_NetEnumManager::SetLogin(const char* userName, const char* password, const char* workgroup)
 {
     m_userName = userName ? userName : "";
-    std::fill(m_password.begin(), m_password.end(), '\0');
+    SCA_Wipe(m_password);
     m_password = password ? password : "";
     m_workgroup = workgroup ? workgroup : "";
 }

@@ -6,6 +6,7 @@
 #include "SCA_NetShareList.h"
 #include "SCA_Report.h"
 #include "SCA_ShellExecute.h"
+#include "SCA_WipeGuard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -147,7 +148,7 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
         bool written = fd >= 0 && ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
         if (fd >= 0)
             ::close(fd);
-        std::fill(content.begin(), content.end(), '\0');
+        SCA_Wipe(content);
         if (!written) {
             ::unlink(credFile.c_str());
             ::rmdir(credDir.c_str());
