@@ -351,8 +351,8 @@ void BenchClient::ServersView()
         host->SetSelected(1);
         QVERIFY(manager.AddServer(host));
     }
-    SCA_DupNetDlg dlg(window.get(), window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
-                      window->GetInterface(), &manager);
+    SCA_DupNetDlg dlg(window.get(), window->GetSession(), window->GetServerConfig(), window->GetServerUserConfig(),
+                      &manager);
     dlg.FillDialog();
     dlg.show();
     QTest::qWait(100);
@@ -409,8 +409,8 @@ void BenchClient::BrowserDirectory()
         QVERIFY(client->GetDirectory(path.c_str(), "*", 4, 0, 1, &status, &bare));
         bestBare = std::min(bestBare, static_cast<double>(clock.nsecsElapsed()) / 1e6);
 
-        SCA_DupServerDlg dlg(window.get(), window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
-                             window->GetInterface());
+        SCA_DupServerDlg dlg(window.get(), window->GetSession(), window->GetServerConfig(),
+                             window->GetServerUserConfig());
         dlg.FillDialog();
         dlg.show();
         QCoreApplication::processEvents();
@@ -449,7 +449,7 @@ void BenchClient::PollingDialogs()
     SCA_ClientCall call;
     // The main window's own poll stays quiet meanwhile, as it does while a
     // dialog of the window is open.
-    SCA_ClientUpdateLock lock(window.get());
+    SCA_ClientUpdateLock lock(window->GetSession());
     double monitorsCpu = 0, jobsCpu = 0, batchCpu = 0;
     // The floor under the dialogs' figures: the window alone, and the same
     // wait through QTest::qWait's 10 ms polling.
@@ -543,7 +543,7 @@ void BenchClient::ProgressWindowFigure(Server& server, SCA_PelimorCln* window)
     fs::path tree = TestDirs().sandbox() / "bench_progress";
     SCA_ULONG id = SlowSearchCommand(server, "Bench Progress", tree, true);
     QVERIFY(id != SCA_NONE);
-    SCA_ClientUpdateLock lock(window);
+    SCA_ClientUpdateLock lock(window->GetSession());
     SCA_DupProcessDlg dialog(window, window->GetClientConfig(), window->GetClientUserConfig(),
                              window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
     QVERIFY(dialog.FillDialog());

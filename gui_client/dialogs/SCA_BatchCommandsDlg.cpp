@@ -71,14 +71,14 @@ int SCA_BatchCommandsDlg::Call(const std::function<int()>& call) { return Run(m_
 const char* SCA_BatchCommandsDlg::GetStatusText(SCA_ULONG status)
 {
     switch (status) {
-    case 0: return "Failed";
-    case 1: return "Completed";
-    case 10: return "Idle";
-    case 11: return "Running";
-    case 14: return "Pending";
-    case 17: return "Canceled";
-    case 22: return "Completed With Errors";
-    case 24: return "Aborted";
+    case SCA_STATUS_FAILED: return "Failed";
+    case SCA_STATUS_COMPLETED: return "Completed";
+    case SCA_STATUS_IDLE: return "Idle";
+    case SCA_STATUS_RUNNING: return "Running";
+    case SCA_STATUS_PENDING: return "Pending";
+    case SCA_STATUS_CANCELED: return "Canceled";
+    case SCA_STATUS_COMPLETED_ERRORS: return "Completed With Errors";
+    case SCA_STATUS_ABORTED: return "Aborted";
     default: return "INV";
     }
 }

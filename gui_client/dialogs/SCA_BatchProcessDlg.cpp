@@ -1,6 +1,7 @@
 #include "SCA_BatchProcessDlg.h"
 
 #include "SCA_BatchTaskList.h"
+#include "SCA_ClientSession.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Report.h"
@@ -89,14 +90,14 @@ int SCA_BatchProcessDlg::Call(const std::function<int()>& call) { return Run(m_c
 const char* SCA_BatchProcessDlg::GetTaskStatusText(SCA_ULONG status)
 {
     switch (status) {
-    case 0: return "Failed";
-    case 1: return "Completed";
-    case 10: return "Idle";
-    case 11: return "Running";
-    case 14: return "Pending";
-    case 17: return "Canceled";
-    case 22: return "Completed With Errors";
-    case 24: return "Aborted";
+    case SCA_STATUS_FAILED: return "Failed";
+    case SCA_STATUS_COMPLETED: return "Completed";
+    case SCA_STATUS_IDLE: return "Idle";
+    case SCA_STATUS_RUNNING: return "Running";
+    case SCA_STATUS_PENDING: return "Pending";
+    case SCA_STATUS_CANCELED: return "Canceled";
+    case SCA_STATUS_COMPLETED_ERRORS: return "Completed With Errors";
+    case SCA_STATUS_ABORTED: return "Aborted";
     default: return "INV";
     }
 }
@@ -104,14 +105,14 @@ const char* SCA_BatchProcessDlg::GetTaskStatusText(SCA_ULONG status)
 const char* SCA_BatchProcessDlg::GetTaskStatusIcon(SCA_ULONG status)
 {
     switch (status) {
-    case 0: return ":/images/error_16px.png";
-    case 1: return ":/images/ready_16px.png";
-    case 10: return ":/images/idle_16px.png";
-    case 11: return ":/images/gar_16px.png";
-    case 14: return ":/images/idle_16px.png";
-    case 17: return ":/images/warning_16px.png";
-    case 22: return ":/images/warning_16px.png";
-    case 24: return ":/images/error_16px.png";
+    case SCA_STATUS_FAILED: return ":/images/error_16px.png";
+    case SCA_STATUS_COMPLETED: return ":/images/ready_16px.png";
+    case SCA_STATUS_IDLE: return ":/images/idle_16px.png";
+    case SCA_STATUS_RUNNING: return ":/images/gar_16px.png";
+    case SCA_STATUS_PENDING: return ":/images/idle_16px.png";
+    case SCA_STATUS_CANCELED: return ":/images/warning_16px.png";
+    case SCA_STATUS_COMPLETED_ERRORS: return ":/images/warning_16px.png";
+    case SCA_STATUS_ABORTED: return ":/images/error_16px.png";
     default: return ":/images/errors_16px.png";
     }
 }
@@ -119,14 +120,14 @@ const char* SCA_BatchProcessDlg::GetTaskStatusIcon(SCA_ULONG status)
 SCA_ULONG SCA_BatchProcessDlg::GetBannerKind(SCA_ULONG status)
 {
     switch (status) {
-    case 0: return 5;
-    case 1: return 1;
-    case 10: return 7;
-    case 11: return 4;
-    case 14: return 0;
-    case 17: return 4;
-    case 22: return 4;
-    case 24: return 5;
+    case SCA_STATUS_FAILED: return 5;
+    case SCA_STATUS_COMPLETED: return 1;
+    case SCA_STATUS_IDLE: return 7;
+    case SCA_STATUS_RUNNING: return 4;
+    case SCA_STATUS_PENDING: return 0;
+    case SCA_STATUS_CANCELED: return 4;
+    case SCA_STATUS_COMPLETED_ERRORS: return 4;
+    case SCA_STATUS_ABORTED: return 5;
     default: return 7;
     }
 }
@@ -134,16 +135,26 @@ SCA_ULONG SCA_BatchProcessDlg::GetBannerKind(SCA_ULONG status)
 const char* SCA_BatchProcessDlg::GetBannerText(SCA_ULONG status)
 {
     switch (status) {
-    case 0: return "Batch Command Failed";
-    case 1: return "Batch Command Successfully Completed";
-    case 10: return "Press the 'Start' Button to Start Batch Command";
-    case 11: return "Please Wait, Batch Command is Running ...";
-    case 14: return "Please Wait, Batch Command is Pending ...";
-    case 17: return "Batch Command Canceled";
-    case 22: return "Batch Command Completed With Errors";
-    case 24: return "Batch Command Aborted";
+    case SCA_STATUS_FAILED: return "Batch Command Failed";
+    case SCA_STATUS_COMPLETED: return "Batch Command Successfully Completed";
+    case SCA_STATUS_IDLE: return "Press the 'Start' Button to Start Batch Command";
+    case SCA_STATUS_RUNNING: return "Please Wait, Batch Command is Running ...";
+    case SCA_STATUS_PENDING: return "Please Wait, Batch Command is Pending ...";
+    case SCA_STATUS_CANCELED: return "Batch Command Canceled";
+    case SCA_STATUS_COMPLETED_ERRORS: return "Batch Command Completed With Errors";
+    case SCA_STATUS_ABORTED: return "Batch Command Aborted";
     default: return "Invalid Process Status";
     }
+}
+
+void SCA_BatchProcessDlg::Follow(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
+                                 SCA_ClientSession* session, const char* name)
+{
+    if (!session)
+        return;
+    SCA_BatchProcessDlg dlg(parent, config, user, session->GetInterface(), name, session->GetCallHelper());
+    if (dlg.FillDialog())
+        dlg.exec();
 }
 
 int SCA_BatchProcessDlg::FillDialog()
@@ -166,9 +177,9 @@ void SCA_BatchProcessDlg::ShowStatus(SCA_ULONG processStatus, SCA_ULONG submitte
 {
     m_banner->SetStatusString(GetBannerKind(processStatus), GetBannerText(processStatus));
     // A running batch shares the warnings' code; it is drawn as working.
-    m_banner->SetStatusLook(processStatus == 11 ? 2 : SCA_NONE);
-    m_start->setEnabled(processStatus != 11);
-    m_stop->setEnabled(processStatus == 11);
+    m_banner->SetStatusLook(processStatus == SCA_STATUS_RUNNING ? 2 : SCA_NONE);
+    m_start->setEnabled(processStatus != SCA_STATUS_RUNNING);
+    m_stop->setEnabled(processStatus == SCA_STATUS_RUNNING);
     m_tasks->setText(Counter("Tasks: %lu", submitted));
     m_ready->setText(Counter("Ready: %lu", completed));
     m_errors->setText(Counter("Errors: %lu", errors));

@@ -17,6 +17,7 @@
 class QLabel;
 class SCA_BatchTaskList;
 class SCA_ClientCall;
+class SCA_ClientSession;
 class SCA_DupConfigUser;
 class SCA_PelimorInterface;
 class SCA_StatusLabel;
@@ -36,6 +37,10 @@ public:
     ~SCA_BatchProcessDlg() override;
 
     int FillDialog();
+    // The progress of the started batch command name, over parent, through
+    // the session's connection and call helper; returns when it is closed.
+    static void Follow(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user, SCA_ClientSession* session,
+                       const char* name);
     int UpdateStatus();
     int FillTasksView();
     int UpdateTasksView();

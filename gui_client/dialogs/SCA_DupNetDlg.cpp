@@ -2,25 +2,26 @@
 
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
+#include "SCA_BatchProcessDlg.h"
 #include "SCA_BatchTaskList.h"
+#include "SCA_ClientSession.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_Format.h"
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumReporter.h"
 #include "SCA_NetworkServerDlg.h"
 #include "SCA_Path.h"
-#include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
-#include "SCA_ServerDlgParts.h"
 #include "SCA_SelectCommandDlg.h"
+#include "SCA_ServerDlgParts.h"
 #include "SCA_StatusLabel.h"
 #include "SCA_SysDirs.h"
 #include "SCA_ThemeIcon.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_Config.h"
-#include "SPP_ConfigUser.h"
 #include "SPP_Product.h"
 
 #include <QComboBox>
@@ -70,9 +71,14 @@ SCA_DupServersView::SCA_DupServersView(SCA_DupNetDlg* dialog) : QTreeWidget(dial
 
 void SCA_DupServersView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowContextMenu(event); }
 
-SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
-                             SCA_PelimorInterface* client, SCA_NetEnumManager* manager)
-    : QDialog(parent), m_window(window), m_config(config), m_user(user), m_client(client), m_manager(manager),
+SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config, SCA_DupConfigUser* user,
+                             SCA_NetEnumManager* manager)
+    : QDialog(parent),
+      m_session(session),
+      m_config(config),
+      m_user(user),
+      m_client(session ? session->GetInterface() : nullptr),
+      m_manager(manager),
       m_picker(PickCommands)
 {
     setWindowTitle("Network Servers and NAS Storage Devices");
@@ -341,7 +347,7 @@ void SCA_DupNetDlg::BatchSearch()
         return;
     SCA_List<SCA_ULONG> commands;
     SCA_PelimorInterface* client = m_client;
-    if (!client || !m_window->Call([&] { return client->GetCommandInfoList(&commands); })) {
+    if (!client || !m_session->Call([&] { return client->GetCommandInfoList(&commands); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: cannot get command info list");
         return;
     }
@@ -359,18 +365,18 @@ void SCA_DupNetDlg::BatchSearch()
     const std::string name = std::string("Batch Duplicate Files Search (") + date + ")";
     if (!BuildBatchCommand(&servers, &picked, mode, name.c_str(), &batch))
         return;
-    if (!m_window->Call([&] { return client->AddBatchCommand(name.c_str(), &batch); })) {
+    if (!m_session->Call([&] { return client->AddBatchCommand(name.c_str(), &batch); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: Cannot add batch search command");
         return;
     }
-    if (!m_window->Call([&] { return client->StartBatchCommand(name.c_str(), &tasks); })) {
+    if (!m_session->Call([&] { return client->StartBatchCommand(name.c_str(), &tasks); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: Cannot start batch search command");
         return;
     }
     if (m_follower)
         m_follower(this, name.c_str());
     else
-        m_window->ShowBatchProgress(this, name.c_str());
+        SCA_BatchProcessDlg::Follow(this, m_config, m_user, m_session, name.c_str());
 }
 
 std::string SCA_DupNetDlg::BuildDefaultFileName(const char* reportName, const char* extension) const

@@ -20,11 +20,11 @@ class SCA_BatchCommand;
 class SCA_DupNetDlg;
 class SCA_NetEnumManager;
 class SCA_NetEnumServer;
-class SCA_PelimorCln;
+class SCA_ClientSession;
+class SCA_DupConfigUser;
 class SCA_PelimorInterface;
 class SCA_StatusLabel;
 class SPP_Config;
-class SPP_ConfigUser;
 
 class SCA_DupServersView : public QTreeWidget {
 public:
@@ -50,8 +50,8 @@ public:
     // Follows a started batch command by its name.
     using BatchFollower = std::function<void(QWidget* parent, const char* name)>;
 
-    SCA_DupNetDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
-                  SCA_PelimorInterface* client, SCA_NetEnumManager* manager);
+    SCA_DupNetDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config, SCA_DupConfigUser* user,
+                  SCA_NetEnumManager* manager);
 
     void FillDialog();
     void UpdateView();
@@ -105,9 +105,9 @@ private:
     int GetSelectedServers(SCA_List<SCA_NetEnumServer*>* list);
     void SelectSharesOfRows(int selected);
 
-    SCA_PelimorCln* m_window;
+    SCA_ClientSession* m_session;
     SPP_Config* m_config;
-    SPP_ConfigUser* m_user;
+    SCA_DupConfigUser* m_user;
     SCA_PelimorInterface* m_client;
     SCA_NetEnumManager* m_manager;
     SCA_ULONG m_sortMode = 7;

@@ -34,15 +34,15 @@ struct StatusText {
 };
 
 const StatusText kStatusTexts[] = {
-    {0, "Duplicate Files Search Operation Failed", 5},
-    {1, "Duplicate Files Search Successfully Completed", 1},
-    {10, "Press the 'Start' Button to Begin Search Operation", 0},
-    {11, "Please Wait, Search Operation In Progress ...", 4},
-    {12, "Press the 'Start' Button to Resume Search Operation", 4},
-    {14, "Duplicate Files Search Operation is Pending", 4},
-    {17, "Duplicate Files Search Operation Canceled", 4},
-    {22, "Duplicate Files Search Completed With Errors", 4},
-    {24, "Duplicate Files Search Operation Aborted", 5},
+    {SCA_STATUS_FAILED, "Duplicate Files Search Operation Failed", 5},
+    {SCA_STATUS_COMPLETED, "Duplicate Files Search Successfully Completed", 1},
+    {SCA_STATUS_IDLE, "Press the 'Start' Button to Begin Search Operation", 0},
+    {SCA_STATUS_RUNNING, "Please Wait, Search Operation In Progress ...", 4},
+    {SCA_STATUS_PAUSED, "Press the 'Start' Button to Resume Search Operation", 4},
+    {SCA_STATUS_PENDING, "Duplicate Files Search Operation is Pending", 4},
+    {SCA_STATUS_CANCELED, "Duplicate Files Search Operation Canceled", 4},
+    {SCA_STATUS_COMPLETED_ERRORS, "Duplicate Files Search Completed With Errors", 4},
+    {SCA_STATUS_ABORTED, "Duplicate Files Search Operation Aborted", 5},
 };
 
 // The counters in grid order and the status ids they show.
@@ -199,26 +199,31 @@ int SCA_DupProcessDlg::UpdateStatus()
 int SCA_DupProcessDlg::ApplyStatus(SCA_ULONG status, SCA_ULONG dupFiles, SCA_ULONG errorCount, SCA_ULONG perfMode,
                                    SCA_ConfigObj* values)
 {
-    if (status != m_lastStatus || status == 0) {
+    if (status != m_lastStatus || status == SCA_STATUS_FAILED) {
         m_lastStatus = status;
         SCA_ULONG style = 0;
         const char* text = GetStatusDescription(status, &style);
         m_banner->SetStatusString(style, text);
         // Running, paused and pending share the warnings' code; none of
         // them is one, so each is drawn as what it is.
-        m_banner->SetStatusLook(status == 11 ? 2 : status == 12 ? 3 : status == 14 ? 0 : SCA_NONE);
-        m_banner->SetActive(status == 11);
-        m_start->setEnabled(status != 11);
-        m_pause->setEnabled(status == 11);
-        m_stop->setEnabled(status == 11 || status == 12);
-        m_speed->setEnabled(status == 11 || status == 12);
-        m_errors->setEnabled((status == 0 || status == 17 || status == 22) && errorCount != 0);
+        m_banner->SetStatusLook(status == SCA_STATUS_RUNNING   ? 2
+                                : status == SCA_STATUS_PAUSED  ? 3
+                                : status == SCA_STATUS_PENDING ? 0
+                                                               : SCA_NONE);
+        m_banner->SetActive(status == SCA_STATUS_RUNNING);
+        m_start->setEnabled(status != SCA_STATUS_RUNNING);
+        m_pause->setEnabled(status == SCA_STATUS_RUNNING);
+        m_stop->setEnabled(status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED);
+        m_speed->setEnabled(status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED);
+        m_errors->setEnabled((status == SCA_STATUS_FAILED || status == SCA_STATUS_CANCELED ||
+                              status == SCA_STATUS_COMPLETED_ERRORS) &&
+                             errorCount != 0);
         UpdateStatusList(values);
-        if (status == 1 && dupFiles != 0 && m_autoClose) {
+        if (status == SCA_STATUS_COMPLETED && dupFiles != 0 && m_autoClose) {
             EndDialog(0);
             return 0;
         }
-    } else if (status == 11) {
+    } else if (status == SCA_STATUS_RUNNING) {
         UpdateStatusList(values);
     }
     if (m_speed->currentIndex() != static_cast<int>(perfMode)) {

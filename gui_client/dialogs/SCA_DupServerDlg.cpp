@@ -1,9 +1,10 @@
 #include "SCA_DupServerDlg.h"
 
+#include "SCA_ClientSession.h"
 #include "SCA_Directory.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_Format.h"
 #include "SCA_Path.h"
-#include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
@@ -11,8 +12,8 @@
 #include "SCA_StatusLabel.h"
 #include "SCA_System.h"
 #include "SCA_Text.h"
-#include "SCA_TimeFormat.h"
 #include "SCA_ThemeIcon.h"
+#include "SCA_TimeFormat.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -55,9 +56,13 @@ SCA_DupServerDirView::SCA_DupServerDirView(SCA_DupServerDlg* dialog) : QTreeWidg
 
 void SCA_DupServerDirView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowContextMenu(event); }
 
-SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
-                                   SCA_PelimorInterface* client)
-    : QDialog(parent), m_window(window), m_config(config), m_user(user), m_client(client)
+SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config,
+                                   SCA_DupConfigUser* user)
+    : QDialog(parent),
+      m_session(session),
+      m_config(config),
+      m_user(user),
+      m_client(session ? session->GetInterface() : nullptr)
 {
     setWindowTitle("Server File System");
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -154,7 +159,7 @@ int SCA_DupServerDlg::FillDialog()
     char version[SCA_NAME_SIZE] = {}, host[SCA_NAME_SIZE] = {};
     SCA_ULONG productType = 0;
     SCA_PelimorInterface* client = m_client;
-    if (!client || !m_window->Call([&] { return client->GetServerInfo(&productType, version, host); })) {
+    if (!client || !m_session->Call([&] { return client->GetServerInfo(&productType, version, host); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupServerDlg::FillDialog: cannot get server info");
         return 0;
     }
@@ -228,7 +233,7 @@ int SCA_DupServerDlg::UpdateRootView()
     SCA_PelimorInterface* client = m_client;
     SCA_DiskVolumeList* volumes = &m_volumes;
     volumes->ClearAll();
-    if (!client || !m_window->Call([&] { return client->GetDiskVolumeList(volumes); }))
+    if (!client || !m_session->Call([&] { return client->GetDiskVolumeList(volumes); }))
         return 0;
     for (auto* it = m_volumes.GetHead(); it; it = it->next) {
         SCA_DiskVolume* v = it->element;
@@ -297,7 +302,7 @@ int SCA_DupServerDlg::OpenDirectory(const char* path)
     SCA_Directory dir(nullptr);
     SCA_ULONG status = 0;
     SCA_PelimorInterface* client = m_client;
-    if (!client || !m_window->Call([&] { return client->GetDirectory(path, "*", 4, 0, 1, &status, &dir); })) {
+    if (!client || !m_session->Call([&] { return client->GetDirectory(path, "*", 4, 0, 1, &status, &dir); })) {
         char shortPath[SCA_NAME_SIZE] = {}, error[SCA_NAME_SIZE] = {};
         SCA_BuildShortName(path, 80, shortPath, sizeof(shortPath));
         SCA_GetErrorDescr(status, error, sizeof(error));
@@ -445,7 +450,7 @@ void SCA_DupServerDlg::SearchDuplicates()
 
 void SCA_DupServerDlg::ConnectNetworkShare()
 {
-    if (m_window->DoConnectNetworkDrive())
+    if (m_connectDrive && m_connectDrive())
         GoHome();
 }
 
@@ -464,7 +469,7 @@ void SCA_DupServerDlg::DisconnectNetworkShare()
     SCA_ULONG status = 0, error = 0;
     SCA_PelimorInterface* client = m_client;
     const std::string path = volume->GetPath();
-    if (!client || !m_window->Call([&] { return client->DisconnectNetworkDrive(path.c_str(), 1, &status, &error); })) {
+    if (!client || !m_session->Call([&] { return client->DisconnectNetworkDrive(path.c_str(), 1, &status, &error); })) {
         SCA_Prompt::Information(this, "Message", "Cannot communicate with the Pelimor Server.");
         return;
     }

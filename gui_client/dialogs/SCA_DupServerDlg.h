@@ -22,11 +22,11 @@
 class QLineEdit;
 class QToolButton;
 class SCA_Directory;
-class SCA_PelimorCln;
+class SCA_ClientSession;
+class SCA_DupConfigUser;
 class SCA_PelimorInterface;
 class SCA_StatusLabel;
 class SPP_Config;
-class SPP_ConfigUser;
 class SCA_DupServerDlg;
 
 class SCA_DupServerDirView : public QTreeWidget {
@@ -46,13 +46,15 @@ public:
     // Search inputs: element 0 directory, 1 file; item name the path.
     using SearchHandler = SCA_InputsHandler;
 
-    SCA_DupServerDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
-                     SCA_PelimorInterface* client);
+    SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config, SCA_DupConfigUser* user);
 
     // The server's name in the title and the disks; 0 when the server does
     // not answer (the dialog then shows an empty list).
     int FillDialog();
     void SetSearchHandler(SearchHandler handler) { m_searchHandler = std::move(handler); }
+    // Connects a network drive on the server after asking for it; 1 when it
+    // was connected (the view then goes back to the disks).
+    void SetConnectDriveHandler(std::function<int()> handler) { m_connectDrive = std::move(handler); }
     void ShowContextMenu(QContextMenuEvent* event);
 
     // --- Views.
@@ -88,9 +90,9 @@ private:
     std::string JoinPath(const std::string& path, const QString& name);
     bool IsDiskRoot(const std::string& path) const;
 
-    SCA_PelimorCln* m_window;
+    SCA_ClientSession* m_session;
     SPP_Config* m_config;
-    SPP_ConfigUser* m_user;
+    SCA_DupConfigUser* m_user;
     SCA_PelimorInterface* m_client;
     SCA_StatusLabel* m_status = nullptr;
     SCA_DupServerDirView* m_view = nullptr;
@@ -102,4 +104,5 @@ private:
     QString m_statusText;
     SCA_DiskVolumeList m_volumes;
     SearchHandler m_searchHandler;
+    std::function<int()> m_connectDrive;
 };

@@ -2,9 +2,11 @@
 
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
+#include "SCA_BatchProcessDlg.h"
 #include "SCA_BatchTaskList.h"
+#include "SCA_ClientSession.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_NetEnumShare.h"
-#include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
@@ -41,11 +43,15 @@ int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_UL
 
 }  // namespace
 
-SCA_DupSharesDlg::SCA_DupSharesDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
-                                   SCA_PelimorInterface* client, SCA_NetEnumManager* manager)
+SCA_DupSharesDlg::SCA_DupSharesDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config,
+                                   SCA_DupConfigUser* user, SCA_NetEnumManager* manager)
     : SCA_SharesDlg(parent, config, user, manager, ":/images/pelmr_16px.png", "Duplicates ...",
                     "Search Duplicate Files ..."),
-      m_window(window), m_config(config), m_user(user), m_client(client), m_picker(PickCommands)
+      m_session(session),
+      m_config(config),
+      m_user(user),
+      m_client(session ? session->GetInterface() : nullptr),
+      m_picker(PickCommands)
 {
     QToolButton* batch = AddControlButton(":/images/play_16px.png", "Batch ...", 1);
     connect(batch, &QToolButton::clicked, this, &SCA_DupSharesDlg::BatchSearch);
@@ -119,7 +125,7 @@ void SCA_DupSharesDlg::CustomBatch()
         return;
     SCA_List<SCA_ULONG> commands;
     SCA_PelimorInterface* client = m_client;
-    if (!client || !m_window->Call([&] { return client->GetCommandInfoList(&commands); })) {
+    if (!client || !m_session->Call([&] { return client->GetCommandInfoList(&commands); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: cannot get command info list");
         return;
     }
@@ -136,18 +142,18 @@ void SCA_DupSharesDlg::CustomBatch()
     const std::string name = std::string("Batch Search (") + date + ")";
     if (!BuildBatchCommand(&shares, &picked, name.c_str(), &batch))
         return;
-    if (!m_window->Call([&] { return client->AddBatchCommand(name.c_str(), &batch); })) {
+    if (!m_session->Call([&] { return client->AddBatchCommand(name.c_str(), &batch); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: Cannot add batch search command");
         return;
     }
-    if (!m_window->Call([&] { return client->StartBatchCommand(name.c_str(), &tasks); })) {
+    if (!m_session->Call([&] { return client->StartBatchCommand(name.c_str(), &tasks); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: Cannot start batch search command");
         return;
     }
     if (m_follower)
         m_follower(this, name.c_str());
     else
-        m_window->ShowBatchProgress(this, name.c_str());
+        SCA_BatchProcessDlg::Follow(this, m_config, m_user, m_session, name.c_str());
 }
 
 void SCA_DupSharesDlg::ShowContextMenu(QContextMenuEvent* event)

@@ -14,8 +14,8 @@ public:
     // Inputs for the search, the per-share batch and the saved command.
     using InputsHandler = SCA_InputsHandler;
 
-    SCA_DupSharesDlg(QWidget* parent, SCA_PelimorCln* window, SPP_Config* config, SPP_ConfigUser* user,
-                     SCA_PelimorInterface* client, SCA_NetEnumManager* manager);
+    SCA_DupSharesDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config, SCA_DupConfigUser* user,
+                     SCA_NetEnumManager* manager);
 
     int SharesAction() override;
     void ShowContextMenu(QContextMenuEvent* event) override;
@@ -38,9 +38,9 @@ public slots:
 private:
     void HandInputs(const InputsHandler& handler);
 
-    SCA_PelimorCln* m_window;
+    SCA_ClientSession* m_session;
     SPP_Config* m_config;
-    SPP_ConfigUser* m_user;
+    SCA_DupConfigUser* m_user;
     SCA_PelimorInterface* m_client;
     InputsHandler m_search;
     InputsHandler m_batch;

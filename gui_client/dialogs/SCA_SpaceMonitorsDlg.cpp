@@ -3,7 +3,6 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_Format.h"
 #include "SCA_GuiText.h"
-#include "SCA_MultiViewMonitors.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
@@ -49,6 +48,20 @@ void SetSizes(QTreeWidgetItem* row, SCA_UINT64 total, SCA_UINT64 free)
     row->setText(5, Size(free));
 }
 
+}  // namespace
+
+const char* SCA_SpaceMonitorsDlg::GetReportStatusIcon(SCA_ULONG status)
+{
+    switch (status) {
+    case 1: return ":/images/ready_16px.png";
+    case 4: return ":/images/warning_16px.png";
+    case 5: return ":/images/error_16px.png";
+    default: return ":/images/idle_16px.png";
+    }
+}
+
+namespace {
+
 void ClearSizes(QTreeWidgetItem* row)
 {
     for (int c = 3; c <= 6; ++c)
@@ -57,7 +70,7 @@ void ClearSizes(QTreeWidgetItem* row)
 
 void SetReportStatus(QTreeWidgetItem* row, SCA_ULONG repStatus)
 {
-    row->setIcon(0, SCA_ThemeIcon(SCA_MultiViewMonitors::GetReportStatusIcon(repStatus)));
+    row->setIcon(0, SCA_ThemeIcon(SCA_SpaceMonitorsDlg::GetReportStatusIcon(repStatus)));
     row->setData(1, Qt::UserRole, QVariant::fromValue<quint32>(repStatus));
 }
 
@@ -157,7 +170,7 @@ int SCA_SpaceMonitorsDlg::ShowMonitors(SCA_SpaceMonList* monitors)
         SetReportStatus(row, mon->GetRepStatus());
         row->setText(1, SCA_ToQString(mon->GetPath()));
         row->setText(2, SCA_ToQString(mon->GetStatusString()));
-        if (mon->GetStatus() == 1) {
+        if (mon->GetStatus() == SCA_STATUS_COMPLETED) {
             SetSizes(row, mon->GetTotalDiskSpace(), mon->GetFreeDiskSpace());
             bool percent = mon->IsEnabled() && mon->GetTotalDiskSpace() != 0;
             row->setText(6, percent ? Percent(mon->GetFreeSpacePercent()) : QString("--"));
@@ -211,7 +224,7 @@ int SCA_SpaceMonitorsDlg::ApplyStatus(SCA_ConfigObj* status)
             m->GetField("RepString", text, sizeof(text));
             row->setText(2, SCA_ToQString(text));
         }
-        if (monStatus == 1) {
+        if (monStatus == SCA_STATUS_COMPLETED) {
             SetSizes(row, total, free);
             row->setText(6, Percent(total ? percent : 0.0));
             ++active;

@@ -41,6 +41,8 @@ public:
     ~SCA_SpaceMonitorsDlg() override;
 
     int FillDialog();
+    // The icon of a monitor's report status (1 ready, 4 warning, 5 error, else idle).
+    static const char* GetReportStatusIcon(SCA_ULONG status);
     int FillMonitorList();
     int UpdateMonitorList();
     // The rows of a fill, from a monitor list read with run-time data.

@@ -1,11 +1,13 @@
 #include "SCA_DupCmdView.h"
 
-#include "SCA_PelimorCln.h"
 #include "SCA_ThemeIcon.h"
 
 #include <QKeyEvent>
 
-SCA_DupCmdView::SCA_DupCmdView(QWidget* parent, SCA_PelimorCln* window) : QTreeWidget(parent), m_window(window)
+#include <utility>
+
+SCA_DupCmdView::SCA_DupCmdView(QWidget* parent, ShortcutHandler shortcut, MenuHandler menu)
+    : QTreeWidget(parent), m_shortcut(std::move(shortcut)), m_menu(std::move(menu))
 {
     setObjectName("CommandView");
 }
@@ -21,7 +23,7 @@ const QIcon& SCA_DupCmdView::StatusIcon(const char* imageName)
 
 void SCA_DupCmdView::keyPressEvent(QKeyEvent* event)
 {
-    if (m_window && m_window->HandleShortcut(event))
+    if (m_shortcut && m_shortcut(event))
         return;
     if (event->key() == Qt::Key_Escape) {
         clearSelection();
@@ -32,6 +34,6 @@ void SCA_DupCmdView::keyPressEvent(QKeyEvent* event)
 
 void SCA_DupCmdView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_window)
-        m_window->ShowCommandMenu(event);
+    if (m_menu)
+        m_menu(event);
 }

@@ -45,7 +45,7 @@ SCA_PelimorCln::~SCA_PelimorCln()
     if (m_timerId != -1)
         killTimer(m_timerId);
     m_timerId = -1;
-    if (m_interface)
+    if (m_session.GetInterface())
         Disconnect();
     if (m_loaded) {
         SaveGuiState();
@@ -64,7 +64,8 @@ int SCA_PelimorCln::BuildLayout()
     m_hSplitter = new QSplitter(Qt::Horizontal, this);
     m_hSplitter->setHandleWidth(4);
     setCentralWidget(m_hSplitter);
-    m_sideBar = new SCA_SideBar(m_hSplitter, this);
+    m_sideBar = new SCA_SideBar(m_hSplitter, &m_session, &m_clientConfig, &m_clientUser);
+    connect(m_sideBar, &SCA_SideBar::ManageSpaceMonitorsRequested, this, &SCA_PelimorCln::ManageSpaceMonitors);
     m_sideBar->LoadConfig();
     m_vSplitter = new QSplitter(Qt::Vertical, m_hSplitter);
     m_vSplitter->setHandleWidth(4);

@@ -1,13 +1,15 @@
 // The client's main window: the one connection to a server, the 500 ms timer
 // that polls it, the command view, the server's debug log and the side bar.
 //
-// Every server call goes through the call helper (SCA_ClientCall): it runs on
-// a worker thread while this thread repaints and takes no user input, and
-// while it runs no timer polls or reconnects, as under the update lock.
+// The window owns the client session (SCA_ClientSession): every server call
+// goes through its call helper, which runs it on a worker thread while this
+// thread repaints and takes no user input; while it runs no timer polls or
+// reconnects, as under the update lock. Panels and dialogs get the session,
+// not the window.
 #pragma once
 
-#include "SCA_ClientCall.h"
 #include "SCA_ClientProfileChanges.h"
+#include "SCA_ClientSession.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_List.h"
 #include "SPP_Config.h"
@@ -41,7 +43,6 @@ constexpr const char SCA_PELMRC_VERSION[] = "18.4.12";
 
 class SCA_PelimorCln : public SPP_MainWindow {
     Q_OBJECT
-    friend class SCA_ClientUpdateLock;
 
 public:
     SCA_PelimorCln();
@@ -118,11 +119,11 @@ public:
     // meanwhile.
     int Call(const std::function<int()>& call, const std::function<void()>& alongside = nullptr)
     {
-        return m_call.Run(call, alongside);
+        return m_session.Call(call, alongside);
     }
     // 1 while the update lock is held or a call is in flight: no poll and no
     // reconnect may start.
-    int IsBusy() const { return m_updateLock != 0 || m_call.IsBusy(); }
+    int IsBusy() const { return m_session.IsBusy(); }
 
     // --- Network shares, drives and the server's disks (SCA_PelimorClnShares.cpp).
     // Connects a network drive on the server after asking for it; 1 when
@@ -132,7 +133,8 @@ public:
     void ShowBatchProgress(QWidget* parent, const char* name);
 
     // --- Members the Parts share.
-    SCA_PelimorInterface* GetInterface() const { return m_interface; }
+    SCA_ClientSession* GetSession() { return &m_session; }
+    SCA_PelimorInterface* GetInterface() const { return m_session.GetInterface(); }
     SPP_Config* GetClientConfig() { return &m_clientConfig; }
     SCA_DupConfigUser* GetClientUserConfig() { return &m_clientUser; }
     SPP_Config* GetServerConfig() { return &m_serverConfig; }
@@ -146,10 +148,10 @@ public:
     SCA_ULONG GetPermissions() const { return m_permissions; }
     int GetLocalSystemAccount() const { return m_localSystemAccount; }
     int GetAutoReconnect() const { return m_autoReconnect; }
-    int GetUpdateLock() const { return m_updateLock; }
+    int GetUpdateLock() const { return m_session.GetUpdateLock(); }
     SCA_ULONG GetCurrentLayout() const { return m_currentLayout; }
-    SCA_ULONG GetCommandsStatusId() const { return m_commandsStatusId; }
-    SCA_ULONG GetLastDebugMessageId() const { return m_lastDebugMessageId; }
+    SCA_ULONG GetCommandsStatusId() const { return m_session.GetCommandsStatusId(); }
+    SCA_ULONG GetLastDebugMessageId() const { return m_session.GetLastDebugMessageId(); }
     SCA_ULONG GetTickCount() const { return m_tickCount; }
     int GetTimerId() const { return m_timerId; }
     int IsConfigLoaded() const { return m_loaded; }
@@ -227,7 +229,6 @@ private:
     void BuildToolBar();
     QAction* AddWizardAction(QMenu* menu, SCA_ULONG preset);
     int RunShortcut(SCA_ULONG commandId);
-    SCA_ULONG SelectedCommandId() const;
     // The name entry of add (current null), copy and rename, with its checks;
     // 1 with an accepted name in name (SCA_NAME_SIZE bytes).
     int AskCommandName(const char* title, const char* current, char* name);
@@ -243,8 +244,7 @@ private:
     SCA_ClientProfileChanges m_clientChanges;
     SPP_Config m_serverConfig;
     SCA_DupConfigUser m_serverUser;
-    SCA_ClientCall m_call;
-    SCA_PelimorInterface* m_interface = nullptr;
+    SCA_ClientSession m_session;
     SPP_UpdateManager* m_updateChecker = nullptr;
     SCA_SingleInstance* m_singleInstance = nullptr;
 
@@ -259,12 +259,9 @@ private:
     int m_autoReconnect = 1;
     int m_connectDlgOpen = 0;
     int m_loaded = 0;
-    int m_updateLock = 0;
     int m_timerId = -1;
     SCA_ULONG m_tickCount = 0;
     SCA_ULONG m_currentLayout = 0;
-    SCA_ULONG m_commandsStatusId = SCA_NONE;
-    SCA_ULONG m_lastDebugMessageId = SCA_NONE;
     Qt::WindowStates m_previousState;
 
     QToolBar* m_toolBar = nullptr;

@@ -6,38 +6,29 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 
-#include <QTreeWidgetItemIterator>
-
-SCA_ULONG SCA_PelimorCln::SelectedCommandId() const
-{
-    QTreeWidgetItem* row = m_commandView ? m_commandView->currentItem() : nullptr;
-    if (!row || !row->isSelected())
-        return SCA_NONE;
-    return row->data(0, Qt::UserRole).toUInt();
-}
-
 int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
 {
     if (!CheckConnected(1))
         return 0;
-    if (SelectedCommandId() == SCA_NONE) {
+    if (m_session.GetSelectedCommand() == SCA_NONE) {
         SCA_Prompt::Information(this, "Message", "Select one or more commands to start.");
         return 0;
     }
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG started = 0, lastId = SCA_NONE;
     QString lastName;
-    for (QTreeWidgetItemIterator it(m_commandView, QTreeWidgetItemIterator::Selected); *it; ++it) {
-        SCA_ULONG id = (*it)->data(0, Qt::UserRole).toUInt();
-        QString name = (*it)->text(1);
+    SCA_List<SCA_ULONG> selected;
+    m_session.GetSelectedCommands(&selected);
+    for (const SCA_ListItem<SCA_ULONG>& item : selected) {
+        SCA_ULONG id = item.element;
         SCA_ULONG taskId = 0;
         if (!Call([&] { return client->StartCommand(id, startMode, 0, &taskId); })) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", name.toUtf8().constData());
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", item.name ? item.name : "");
             return 0;
         }
         ++started;
         lastId = id;
-        lastName = name;
+        lastName = QString::fromUtf8(item.name ? item.name : "");
     }
     RefreshCommandList();
     ClearCommandSelection();
@@ -45,7 +36,7 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
         return 1;
     QByteArray name = lastName.toUtf8();
     ShowCommandProgress(lastId, name.constData());
-    client = m_interface;
+    client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
     if (!client || !Call([&] {
             return client->GetCommandStatusEx(lastId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
@@ -53,7 +44,8 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name.constData());
         return 0;
     }
-    if ((status == 1 || status == 17 || status == 22) && lastReportId != SCA_NONE && dupFiles != 0)
+    if ((status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&
+        lastReportId != SCA_NONE && dupFiles != 0)
         OpenCommandReport(lastId);
     return 1;
 }
@@ -67,17 +59,19 @@ void SCA_PelimorCln::ForSelectedCommands(int pause)
 {
     if (!CheckConnected(1))
         return;
-    if (SelectedCommandId() == SCA_NONE) {
+    if (m_session.GetSelectedCommand() == SCA_NONE) {
         SCA_Prompt::Information(this, "Message",
                                 pause ? "Select one or more commands to pause." : "Select one or more commands to stop.");
         return;
     }
-    SCA_PelimorInterface* client = m_interface;
-    for (QTreeWidgetItemIterator it(m_commandView, QTreeWidgetItemIterator::Selected); *it; ++it) {
-        SCA_ULONG id = (*it)->data(0, Qt::UserRole).toUInt();
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    SCA_List<SCA_ULONG> selected;
+    m_session.GetSelectedCommands(&selected);
+    for (const SCA_ListItem<SCA_ULONG>& item : selected) {
+        SCA_ULONG id = item.element;
         if (!Call([&] { return pause ? client->PauseCommand(id) : client->StopCommand(id); }))
             SCA_REPORT(SCA_LEVEL_ERROR, pause ? "Cannot pause command - %s" : "Cannot stop command - %s",
-                       (*it)->text(1).toUtf8().constData());
+                       item.name ? item.name : "");
     }
     RefreshCommandList();
     ClearCommandSelection();

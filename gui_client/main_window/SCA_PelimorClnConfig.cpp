@@ -91,7 +91,7 @@ int SCA_PelimorCln::LoadServerConfigSecrets()
     // hold this side's defaults: each becomes what the server said of it,
     // the placeholder for a secret it keeps, empty for none. Sent back
     // unchanged, either tells the server to keep its own.
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ConfigObj* received = nullptr;
     if (!Call([&] { return client->GetUserConfig(&received); }) || !received)
         return 0;
@@ -137,7 +137,7 @@ void SCA_PelimorCln::AdvancedOptions()
         if (box.exec() != QMessageBox::Ok)
             m_serverUser.SetServerControlPort(port);
     }
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!client || !Call([&] { return client->SetUserConfig(&m_serverUser, kOptionsParts); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file");
         return;
@@ -238,7 +238,7 @@ void SCA_PelimorCln::RestoreConfiguration()
     m_serverUser.ClearListsAbsentFrom(&obj, 0xFFFFFFFF);
     if (!m_serverUser.Deserialize(&m_clientConfig, &obj, 0xFFFFFFFF))
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return client->StopAllTasks(); }) ||
         !Call([&] { return SendWholeUserConfig(client, &m_serverUser); }) ||
         !Call([&] { return client->RestartServer(); }))

@@ -10,32 +10,33 @@
 
 void SCA_PelimorCln::ManageBatchCommands()
 {
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
-    SCA_BatchCommandsDlg dlg(this, &m_serverConfig, &m_serverUser, m_interface, &m_call);
+    SCA_BatchCommandsDlg dlg(this, &m_serverConfig, &m_serverUser, m_session.GetInterface(),
+                             m_session.GetCallHelper());
     if (dlg.UpdateCommandsView() == 1)
         dlg.exec();
 }
 
 void SCA_PelimorCln::SchedulePeriodicJobs()
 {
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
-    SCA_PeriodicJobsDlg dlg(this, &m_serverUser, m_interface, &m_call);
+    SCA_PeriodicJobsDlg dlg(this, &m_serverUser, m_session.GetInterface(), m_session.GetCallHelper());
     if (dlg.FillDialog() == 1)
         dlg.exec();
 }
 
 void SCA_PelimorCln::ManageSpaceMonitors()
 {
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
     SCA_ConfigObj* params = GetParams();
-    SCA_SpaceMonitorsDlg dlg(this, &m_serverConfig, &m_serverUser, params, m_configName, m_interface,
-                             m_serverHostName, &m_call);
+    SCA_SpaceMonitorsDlg dlg(this, &m_serverConfig, &m_serverUser, params, m_configName, m_session.GetInterface(),
+                             m_serverHostName, m_session.GetCallHelper());
     dlg.FillDialog();
     dlg.exec();
 }

@@ -106,10 +106,9 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
                                     int interactive, SCA_ULONG connectTimeoutMs)
 {
     m_serverHostName[0] = 0;
-    if (m_interface)
+    if (m_session.GetInterface())
         Disconnect();
-    m_interface = new SCA_PelimorInterface();
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.Open();
     SCA_ULONG error = 0;
     if (!Call([&] { return client->Connect(host, port, connectTimeoutMs, &error); })) {
         if (interactive)
@@ -159,7 +158,7 @@ int SCA_PelimorCln::ConnectAndLogin(const char* host, SCA_USHORT port, const cha
     CopyText(m_serverProductName, SPP_GetProductName(m_serverProductType));
     m_connectionIcon->setPixmap(SCA_ThemeIcon(":/images/ready_16px.png").pixmap(16, 16));
     m_connectionText->setText(QString("Connected To: %1@%2").arg(QString::fromUtf8(userName), QString::fromUtf8(host)));
-    m_lastDebugMessageId = SCA_NONE;
+    m_session.SetLastDebugMessageId(SCA_NONE);
     m_logView->ClearDebugLog();
     auto* checker = new SPP_UpdateManager(&m_serverConfig, &m_serverUser, GetParams());
     if (checker->GetStatus() == 0) {
@@ -179,8 +178,7 @@ int SCA_PelimorCln::Disconnect()
     // Calls are made only from this thread through the call helper, and
     // while one is in flight no timer or deferred connect gets here: the
     // connection is never deleted under a call.
-    delete m_interface;
-    m_interface = nullptr;
+    m_session.Close();
     if (m_updateChecker) {
         m_updateChecker->StopAll();
         delete m_updateChecker;
@@ -201,25 +199,17 @@ int SCA_PelimorCln::Disconnect()
     m_clientUserId = SCA_NONE;
     m_permissions = 0;
     m_serverHostName[0] = 0;
-    m_commandsStatusId = SCA_NONE;
+    m_session.SetCommandsStatusId(SCA_NONE);
     return 1;
 }
 
-int SCA_PelimorCln::CheckConnected(int showMessage)
-{
-    if (m_interface)
-        return 1;
-    if (showMessage)
-        SCA_Prompt::Critical(this, "Error",
-                             "Pelimor Client is not connected.\nPress the 'Connect' button to connect to a server.");
-    return 0;
-}
+int SCA_PelimorCln::CheckConnected(int showMessage) { return m_session.CheckConnected(this, showMessage); }
 
 int SCA_PelimorCln::LoadServerConfig()
 {
-    if (!m_interface)
+    if (!m_session.GetInterface())
         return 0;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return client->GetProductConfig(&m_serverConfig); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadServerConfig: Cannot load server product configuration");
         return 0;
@@ -235,7 +225,7 @@ void SCA_PelimorCln::CompleteUpdateCheck()
 {
     if (!m_updateChecker || m_updateChecker->GetProcessStatus() == SCA_STATUS_RUNNING)
         return;
-    if (m_updateChecker->GetProcessStatus() == 1 &&
+    if (m_updateChecker->GetProcessStatus() == SCA_STATUS_COMPLETED &&
         AbsVersion(SCA_PELMRC_VERSION) < GetUpdate()->GetAbsVersion() && GetUpdate()->GetAbsVersion() != 0) {
         m_cornerStack->setCurrentWidget(m_updateButton);
         m_cornerStack->show();
@@ -243,7 +233,7 @@ void SCA_PelimorCln::CompleteUpdateCheck()
     m_updateChecker->StopAll();
     delete m_updateChecker;
     m_updateChecker = nullptr;
-    SCA_DupCheckProductUpdate(this, &m_serverConfig, &m_serverUser, GetUpdate(), m_interface);
+    SCA_DupCheckProductUpdate(this, &m_serverConfig, &m_serverUser, GetUpdate(), m_session.GetInterface());
 }
 
 int SCA_PelimorCln::WarnLocalSystemAccount()

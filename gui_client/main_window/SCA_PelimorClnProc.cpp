@@ -34,11 +34,15 @@ struct StatusCode {
 };
 
 const StatusCode kStatusCodes[] = {
-    {0, "Failed", "dup_errors_48px.png"},      {1, "Completed", "dup_ready_48px.png"},
-    {10, "Idle", "dup_command_48px.png"},      {11, "Running", "dup_task_48px.png"},
-    {12, "Paused", "dup_paused_48px.png"},     {14, "Pending", "dup_pending_48px.png"},
-    {17, "Canceled", "dup_warning_48px.png"},  {22, "Completed With Errors", "dup_warning_48px.png"},
-    {24, "Aborted", "dup_errors_48px.png"},
+    {SCA_STATUS_FAILED, "Failed", "dup_errors_48px.png"},
+    {SCA_STATUS_COMPLETED, "Completed", "dup_ready_48px.png"},
+    {SCA_STATUS_IDLE, "Idle", "dup_command_48px.png"},
+    {SCA_STATUS_RUNNING, "Running", "dup_task_48px.png"},
+    {SCA_STATUS_PAUSED, "Paused", "dup_paused_48px.png"},
+    {SCA_STATUS_PENDING, "Pending", "dup_pending_48px.png"},
+    {SCA_STATUS_CANCELED, "Canceled", "dup_warning_48px.png"},
+    {SCA_STATUS_COMPLETED_ERRORS, "Completed With Errors", "dup_warning_48px.png"},
+    {SCA_STATUS_ABORTED, "Aborted", "dup_errors_48px.png"},
 };
 
 SCA_ULONG U32(SCA_ConfigObj* obj, const char* name)
@@ -80,9 +84,9 @@ void SCA_PelimorCln::timerEvent(QTimerEvent* event)
     // tick count alike.
     if (IsBusy())
         return;
-    if (m_interface && m_tickCount % 2 == 0)
+    if (m_session.GetInterface() && m_tickCount % 2 == 0)
         PollServerStatus();
-    if (m_autoReconnect && !m_interface && !m_connectDlgOpen && m_tickCount != 0 && m_tickCount % 6 == 0)
+    if (m_autoReconnect && !m_session.GetInterface() && !m_connectDlgOpen && m_tickCount != 0 && m_tickCount % 6 == 0)
         QTimer::singleShot(100, this, &SCA_PelimorCln::DefaultConnect);
     ++m_tickCount;
 }
@@ -91,7 +95,7 @@ int SCA_PelimorCln::PollServerStatus()
 {
     if (!CheckConnected(1))
         return 0;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ConfigObj *serverStatus = nullptr, *commandsStatus = nullptr, *monitorsStatus = nullptr;
     int ok = Call([&] {
         client->SetReplyTimeout(kPollTimeoutMs);
@@ -109,21 +113,24 @@ int SCA_PelimorCln::PollServerStatus()
     m_sideBar->UpdateStatus(server.get(), monitors.get());
     server.reset();
     monitors.reset();
-    if (commandsStatusId == m_commandsStatusId)
+    if (commandsStatusId == m_session.GetCommandsStatusId())
         UpdateCommandList(commands.get());
     else
         FillCommandList(commands.get());
-    m_commandsStatusId = commandsStatusId;
+    m_session.SetCommandsStatusId(commandsStatusId);
     commands.reset();
-    if (lastDebugId == m_lastDebugMessageId)
+    if (lastDebugId == m_session.GetLastDebugMessageId())
         return 1;
     auto log = std::make_unique<SCA_DebugLog>();
     log->SetMaxDebugMessage(kDebugPage);
     SCA_ULONG sessionId = 0;
-    SCA_ULONG after = m_lastDebugMessageId;
+    SCA_ULONG after = m_session.GetLastDebugMessageId();
     SCA_DebugLog* target = log.get();
-    if (Call([&] { return client->GetDebugLog(after, kDebugPage, &sessionId, target); }))
-        m_logView->Update(log.get(), sessionId, &m_lastDebugMessageId);
+    if (Call([&] { return client->GetDebugLog(after, kDebugPage, &sessionId, target); })) {
+        SCA_ULONG last = after;
+        m_logView->Update(log.get(), sessionId, &last);
+        m_session.SetLastDebugMessageId(last);
+    }
     return 1;
 }
 
@@ -266,23 +273,23 @@ void SCA_PelimorCln::SetCommandRow(QTreeWidgetItem* row, SCA_ConfigObj* status, 
 int SCA_PelimorCln::ReloadCommandList()
 {
     m_commandView->clear();
-    if (!m_interface)
+    if (!m_session.GetInterface())
         return 1;
     return RefreshCommandList();
 }
 
 int SCA_PelimorCln::RefreshCommandList()
 {
-    if (!m_interface)
+    if (!m_session.GetInterface())
         return 1;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG statusId = 0;
     SCA_ConfigObj* list = nullptr;
     int ok = Call([&] { return client->GetCommandStatusList(&statusId, &list); });
     std::unique_ptr<SCA_ConfigObj> owned(list);
     if (!ok)
         return 0;
-    m_commandsStatusId = statusId;
+    m_session.SetCommandsStatusId(statusId);
     if (m_commandView->topLevelItemCount() == 0)
         FillCommandList(owned.get());
     else
@@ -298,16 +305,19 @@ void SCA_PelimorCln::ClearCommandSelection()
 
 void SCA_PelimorCln::ClearServerDebugLog()
 {
-    if (m_interface && !IsBusy()) {
-        SCA_PelimorInterface* client = m_interface;
+    if (m_session.GetInterface() && !IsBusy()) {
+        SCA_PelimorInterface* client = m_session.GetInterface();
         Call([&] { return client->ClearDebugLog(); });
     }
-    m_lastDebugMessageId = SCA_NONE;
+    m_session.SetLastDebugMessageId(SCA_NONE);
 }
 
 int SCA_PelimorCln::BuildCommandView()
 {
-    m_commandView = new SCA_DupCmdView(m_vSplitter, this);
+    m_commandView = new SCA_DupCmdView(
+        m_vSplitter, [this](QKeyEvent* event) { return HandleShortcut(event) != 0; },
+        [this](QContextMenuEvent* event) { ShowCommandMenu(event); });
+    m_session.SetCommandList(m_commandView);
     m_commandView->setStyleSheet(
         "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: "
         "1, stop: 0.0 #b0c8d8, stop: 0.05 #dae8f4, stop: 0.92 #dae8f4, stop: 1.0 #b0c8d8); }");

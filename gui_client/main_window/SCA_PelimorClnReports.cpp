@@ -5,7 +5,7 @@
 
 void SCA_PelimorCln::ViewAllReports()
 {
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     if (!CheckConnected(1))
         return;
     SCA_DupReportsDlg dialog(this, GetServerConfig(), GetServerUserConfig(), GetClientUserConfig(), GetParams(),

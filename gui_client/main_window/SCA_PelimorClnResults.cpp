@@ -39,7 +39,7 @@ constexpr SCA_ULONG kSqlReportType = 201;
 int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_SearchRuleSet* rules,
                                const std::function<void()>& whileLoading)
 {
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!client)
         return 0;
     SCA_ULONG status = 0, dupFiles = 0;
@@ -54,7 +54,7 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
             [&] {
                 if (!client->GetReportInfo(0, reportId, &status, date, time, &dupFiles))
                     return 0;
-                if (status != 1 || dupFiles == 0 || !(rulesCame = client->GetCustomRules(rules)))
+                if (status != SCA_STATUS_COMPLETED || dupFiles == 0 || !(rulesCame = client->GetCustomRules(rules)))
                     return 1;
                 if (dupFiles < kLoaderThreshold)
                     downloaded = client->GetLocalReport(reportId, report);
@@ -67,7 +67,7 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
                    static_cast<unsigned long>(reportId));
         return 0;
     }
-    if (status != 1 || dupFiles == 0) {
+    if (status != SCA_STATUS_COMPLETED || dupFiles == 0) {
         SCA_Prompt::Information(this, "Message", "No duplicate files search results to display.");
         return 0;
     }
@@ -98,7 +98,7 @@ int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_Se
     // A cancel leaves the loader running: it is stopped before the report,
     // which it fills, can be touched or discarded. A cancel opens nothing,
     // even when the download ended meanwhile.
-    if (!finished || loader.GetProcessStatus() != 1) {
+    if (!finished || loader.GetProcessStatus() != SCA_STATUS_COMPLETED) {
         SCA_ULONG error = loader.GetErrorCode();
         loader.StopAll();
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::LoadReport: Cannot download report - %lu (ERR:%lu)",
@@ -112,7 +112,7 @@ int SCA_PelimorCln::ViewReport(SCA_ULONG reportId)
 {
     SCA_DupReport report(&m_serverConfig, &m_serverUser, GetParams());
     SCA_SearchRuleSet rules(&m_serverUser);
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     // The window is built while its report and rules come (it reads neither
     // until it is given the report), and goes before both.
     std::unique_ptr<SCA_DupResultsDlg> results;
@@ -126,7 +126,7 @@ int SCA_PelimorCln::ViewReport(SCA_ULONG reportId)
     if (!results->UpdateDialog())
         return 0;
     results->exec();
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     return client && Call([&] { return client->SetCustomRules(&rules); }) ? 1 : 0;
 }
 
@@ -134,13 +134,13 @@ void SCA_PelimorCln::ViewCommandReport()
 {
     if (!CheckConnected(1))
         return;
-    SCA_ULONG id = SelectedCommandId();
+    SCA_ULONG id = m_session.GetSelectedCommand();
     if (id == SCA_NONE) {
         SCA_Prompt::Information(this, "Message", "Please, select a duplicate files search command.");
         return;
     }
     QString name = m_commandView->currentItem()->text(1);
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
     if (!Call([&] { return client->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name.toUtf8().constData());
@@ -170,7 +170,7 @@ void SCA_PelimorCln::ViewDatabaseReports()
 {
     // The cache is refreshed when a server is there, so that a password the
     // server keeps shows as its placeholder.
-    if (m_interface)
+    if (m_session.GetInterface())
         LoadServerConfigSecrets();
     SCA_SqlManager sql(&m_serverConfig, &m_serverUser, GetParams());
     SCA_SearchRuleSet rules(&m_serverUser);
@@ -216,11 +216,11 @@ void SCA_PelimorCln::ViewDatabaseReports()
         QEventLoop wait;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-            if (reporter.GetProcessStatus() != 11)
+            if (reporter.GetProcessStatus() != SCA_STATUS_RUNNING)
                 wait.quit();
         });
         poll.start(100);
-        if (reporter.GetProcessStatus() == 11)
+        if (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
             wait.exec(QEventLoop::ExcludeUserInputEvents);
     } else {
         SCA_LoaderProgressDlg progress(this, &reporter);
@@ -230,16 +230,16 @@ void SCA_PelimorCln::ViewDatabaseReports()
         }
         progress.exec();
     }
-    if (reporter.GetProcessStatus() != 1) {
+    if (reporter.GetProcessStatus() != SCA_STATUS_COMPLETED) {
         reporter.StopAll();
         return;
     }
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!client) {
         CheckConnected(1);
         return;
     }
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     if (!Call([&] { return client->GetCustomRules(&rules); }))
         return;
     SCA_DupResultsDlg results(this, this, &m_serverConfig, &m_serverUser, GetParams(), &rules, &report);
@@ -247,7 +247,7 @@ void SCA_PelimorCln::ViewDatabaseReports()
     if (!results.UpdateDialog())
         return;
     results.exec();
-    client = m_interface;
+    client = m_session.GetInterface();
     if (client)
         Call([&] { return client->SetCustomRules(&rules); });
 }

@@ -115,14 +115,14 @@ void SCA_PelimorCln::SearchNetwork()
     manager.SelectAllServers(1);
     manager.SelectAllShares(1);
     {
-        SCA_ClientUpdateLock lock(this);
+        SCA_ClientUpdateLock lock(&m_session);
         if (view) {
-            SCA_DupNetDlg dlg(this, this, &m_serverConfig, &m_serverUser, m_interface, &manager);
+            SCA_DupNetDlg dlg(this, &m_session, &m_serverConfig, &m_serverUser, &manager);
             dlg.SetSearchHandler([this](SCA_List<SCA_ULONG>* inputs) { DoSearchDuplicates(inputs); });
             dlg.FillDialog();
             dlg.exec();
         } else {
-            SCA_DupSharesDlg dlg(this, this, &m_serverConfig, &m_serverUser, m_interface, &manager);
+            SCA_DupSharesDlg dlg(this, &m_session, &m_serverConfig, &m_serverUser, &manager);
             dlg.SetSearchHandler([this](SCA_List<SCA_ULONG>* inputs) { DoSearchDuplicates(inputs); });
             dlg.SetAddCommandHandler([this](SCA_List<SCA_ULONG>* inputs) { DoAddCommand(inputs); });
             dlg.SetBatchHandler([this](SCA_List<SCA_ULONG>* inputs) { BatchSearchShares(inputs); });
@@ -135,9 +135,7 @@ void SCA_PelimorCln::SearchNetwork()
 
 void SCA_PelimorCln::ShowBatchProgress(QWidget* parent, const char* name)
 {
-    SCA_BatchProcessDlg dlg(parent, &m_serverConfig, &m_serverUser, m_interface, name, &m_call);
-    if (dlg.FillDialog())
-        dlg.exec();
+    SCA_BatchProcessDlg::Follow(parent, &m_serverConfig, &m_serverUser, &m_session, name);
 }
 
 void SCA_PelimorCln::ViewServer()
@@ -145,9 +143,10 @@ void SCA_PelimorCln::ViewServer()
     if (!CheckConnected(1))
         return;
     {
-        SCA_ClientUpdateLock lock(this);
-        SCA_DupServerDlg dlg(this, this, &m_serverConfig, &m_serverUser, m_interface);
+        SCA_ClientUpdateLock lock(&m_session);
+        SCA_DupServerDlg dlg(this, &m_session, &m_serverConfig, &m_serverUser);
         dlg.SetSearchHandler([this](SCA_List<SCA_ULONG>* inputs) { DoSearchDuplicates(inputs); });
+        dlg.SetConnectDriveHandler([this] { return DoConnectNetworkDrive(); });
         dlg.FillDialog();
         dlg.exec();
     }
@@ -158,7 +157,7 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
 {
     if (!CheckConnected(1))
         return 0;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ConfigObj* letters = nullptr;
     if (!Call([&] { return client->GetAvailableDiskLetters(&letters); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get available disk letters");
@@ -197,7 +196,7 @@ void SCA_PelimorCln::ManageNetworkShares()
 {
     if (!CheckConnected(1))
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_NetShareList list;
     if (!Call([&] { return client->GetNetShareList(&list); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::ManageNetworkShares: cannot get network shares");
@@ -209,7 +208,7 @@ void SCA_PelimorCln::ManageNetworkShares()
         return;
     }
     std::unique_ptr<SCA_ConfigObj> owned(letters);
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     SCA_NetShareListDlg dlg(this, &m_clientConfig, &m_clientUser, &list, owned.get(), PelimorClnNetShareCtrl, client);
     dlg.FillDialog();
     if (dlg.exec() != QDialog::Accepted)

@@ -146,7 +146,10 @@ int AskForText(QWidget* parent, const char* title, const char* label, const char
     return dialog.exec() == QDialog::Accepted && dialog.GetData(0, buffer, size) && buffer[0];
 }
 
-bool IsActive(SCA_ULONG status) { return status == 11 || status == 12 || status == 14; }
+bool IsActive(SCA_ULONG status)
+{
+    return status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING;
+}
 
 }  // namespace
 
@@ -228,7 +231,7 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
     SCA_ULONG preset = action->data().toUInt();
     char name[SCA_NAME_SIZE];
     std::snprintf(name, sizeof(name), "Search %s", GetWizardFilesDescription(preset));
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG exists = 0, id = SCA_NONE;
     if (!Call([&] { return client->IsCommandExists(name, &exists, &id); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get duplicate files search command status - %s", name);
@@ -277,13 +280,14 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
         return;
     }
     ShowCommandProgress(id, name);
-    client = m_interface;
+    client = m_session.GetInterface();
     SCA_ULONG lastTask = 0, lastReport = SCA_NONE, dupFiles = 0, errors = 0;
     if (!client ||
         !Call([&] { return client->GetCommandStatusEx(id, &status, &lastTask, &lastReport, &dupFiles, &errors); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
         return;
     }
-    if ((status == 1 || status == 17 || status == 22) && lastReport != SCA_NONE)
+    if ((status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&
+        lastReport != SCA_NONE)
         ViewReport(lastReport);
 }

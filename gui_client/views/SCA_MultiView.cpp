@@ -31,8 +31,8 @@ const Kind kKinds[] = {
 
 }  // namespace
 
-SCA_MultiView::SCA_MultiView(QWidget* parent, SCA_PelimorCln* window, SCA_SideBar* sideBar, SCA_ULONG kind)
-    : QWidget(parent), m_window(window), m_sideBar(sideBar), m_kind(kind)
+SCA_MultiView::SCA_MultiView(QWidget* parent, SCA_SideBar* sideBar, SCA_ULONG kind)
+    : QWidget(parent), m_sideBar(sideBar), m_kind(kind)
 {
     setMinimumWidth(140);
     m_layout = new QVBoxLayout(this);

@@ -10,13 +10,12 @@ class QVBoxLayout;
 class SCA_ConfigObj;
 class SCA_MultiViewHeader;
 class SCA_MultiViewTool;
-class SCA_PelimorCln;
 class SCA_SideBar;
 
 class SCA_MultiView : public QWidget {
     Q_OBJECT
 public:
-    SCA_MultiView(QWidget* parent, SCA_PelimorCln* window, SCA_SideBar* sideBar, SCA_ULONG kind);
+    SCA_MultiView(QWidget* parent, SCA_SideBar* sideBar, SCA_ULONG kind);
 
     // The title and icon of a kind; "INV View Mode" and the fallback icon
     // for a kind outside 0 to 7.
@@ -34,10 +33,9 @@ public:
     SCA_ULONG GetViewMode() const { return m_kind; }
     SCA_MultiViewHeader* GetHeader() const { return m_header; }
     SCA_MultiViewTool* GetBody() const { return m_body; }
-    SCA_PelimorCln* GetMainWindow() const { return m_window; }
+    SCA_SideBar* GetSideBar() const { return m_sideBar; }
 
 private:
-    SCA_PelimorCln* m_window;
     SCA_SideBar* m_sideBar;
     SCA_ULONG m_id = 0;
     SCA_ULONG m_kind;

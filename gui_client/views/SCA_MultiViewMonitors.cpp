@@ -1,15 +1,17 @@
 #include "SCA_MultiViewMonitors.h"
 
+#include "SCA_ClientSession.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_Format.h"
 #include "SCA_GuiText.h"
 #include "SCA_MonitorsViewWidget.h"
-#include "SCA_PelimorCln.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_Prompt.h"
+#include "SCA_SideBar.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonChartDlg.h"
 #include "SCA_SpaceMonDlg.h"
+#include "SCA_SpaceMonitorsDlg.h"
 #include "SCA_ThemeIcon.h"
 
 #include <QHeaderView>
@@ -38,16 +40,6 @@ SCA_MultiViewMonitors::SCA_MultiViewMonitors(SCA_MultiView* view) : SCA_MultiVie
     m_list->setColumnWidth(3, 20);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_MultiViewMonitors::MonitorClicked);
     SetDisplay(m_list);
-}
-
-const char* SCA_MultiViewMonitors::GetReportStatusIcon(SCA_ULONG status)
-{
-    switch (status) {
-    case 1: return ":/images/ready_16px.png";
-    case 4: return ":/images/warning_16px.png";
-    case 5: return ":/images/error_16px.png";
-    default: return ":/images/idle_16px.png";
-    }
 }
 
 int SCA_MultiViewMonitors::UpdateMonitors(SCA_ConfigObj* serverStatus, SCA_ConfigObj* monitorsStatus)
@@ -91,10 +83,10 @@ void SCA_MultiViewMonitors::UpdateList(SCA_ConfigObj* monitorsStatus)
 
 void SCA_MultiViewMonitors::UpdateRow(QTreeWidgetItem* row, SCA_ConfigObj* m, int force)
 {
-    SCA_ULONG status = 10, repStatus = 7;
+    SCA_ULONG status = SCA_STATUS_IDLE, repStatus = 7;
     m->GetField("Status", &status);
     m->GetField("RepStatus", &repStatus);
-    if (status == 1) {
+    if (status == SCA_STATUS_COMPLETED) {
         char total[64] = {}, free[64] = {};
         SCA_FormatSize(SCA_StatusU64(m, "Total"), total, sizeof(total));
         SCA_FormatSize(SCA_StatusU64(m, "Free"), free, sizeof(free));
@@ -108,7 +100,7 @@ void SCA_MultiViewMonitors::UpdateRow(QTreeWidgetItem* row, SCA_ConfigObj* m, in
     row->setToolTip(1, SCA_ToQString(repString));
     if (!force && row->data(1, Qt::UserRole).isValid() && row->data(1, Qt::UserRole).toUInt() == repStatus)
         return;
-    row->setIcon(0, SCA_ThemeIcon(GetReportStatusIcon(repStatus)));
+    row->setIcon(0, SCA_ThemeIcon(SCA_SpaceMonitorsDlg::GetReportStatusIcon(repStatus)));
     row->setData(1, Qt::UserRole, static_cast<quint32>(repStatus));
 }
 
@@ -129,11 +121,12 @@ SCA_ULONG SCA_MultiViewMonitors::SelectedMonitor() const
 
 int SCA_MultiViewMonitors::MonitorCall(const char* operation, SCA_ULONG id)
 {
-    SCA_PelimorCln* window = GetMainWindow();
-    if (!window || !window->CheckConnected(1))
+    SCA_SideBar* bar = GetSideBar();
+    SCA_ClientSession* session = bar ? bar->GetSession() : nullptr;
+    if (!session || !session->CheckConnected(this, 1))
         return 0;
-    SCA_PelimorInterface* client = window->GetInterface();
-    return window->Call([&] {
+    SCA_PelimorInterface* client = session->GetInterface();
+    return session->Call([&] {
         if (std::strcmp(operation, "MoveSpaceMonitorUp") == 0)
             return client->MoveSpaceMonitorUp(id);
         if (std::strcmp(operation, "MoveSpaceMonitorDown") == 0)
@@ -148,30 +141,32 @@ int SCA_MultiViewMonitors::MonitorCall(const char* operation, SCA_ULONG id)
 // change, as it does for every other client.
 void SCA_MultiViewMonitors::AddMonitor()
 {
-    SCA_PelimorCln* window = GetMainWindow();
-    if (!window || !window->CheckConnected(1))
+    SCA_SideBar* bar = GetSideBar();
+    SCA_ClientSession* session = bar ? bar->GetSession() : nullptr;
+    if (!session || !session->CheckConnected(this, 1))
         return;
     SCA_SpaceMon monitor;
-    SCA_SpaceMonDlg dlg(this, window->GetClientConfig());
+    SCA_SpaceMonDlg dlg(this, bar->GetClientConfig());
     dlg.FillDialog(&monitor);
     if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
         return;
-    SCA_PelimorInterface* client = window->GetInterface();
-    window->Call([&] { return client->AddSpaceMonitor(&monitor); });
+    SCA_PelimorInterface* client = session->GetInterface();
+    session->Call([&] { return client->AddSpaceMonitor(&monitor); });
 }
 
 void SCA_MultiViewMonitors::ViewMonitor()
 {
     QTreeWidgetItem* row = m_list->currentItem();
-    SCA_PelimorCln* window = GetMainWindow();
-    if (!row || !window || !window->GetInterface())
+    SCA_SideBar* bar = GetSideBar();
+    SCA_ClientSession* session = bar ? bar->GetSession() : nullptr;
+    if (!row || !session || !session->GetInterface())
         return;
     SCA_ULONG id = row->data(0, Qt::UserRole).toUInt();
     SCA_SpaceMon monitor;
-    SCA_PelimorInterface* client = window->GetInterface();
-    if (!window->Call([&] { return client->GetSpaceMonitor(id, 1, &monitor); }))
+    SCA_PelimorInterface* client = session->GetInterface();
+    if (!session->Call([&] { return client->GetSpaceMonitor(id, 1, &monitor); }))
         return;
-    SCA_SpaceMonChartDlg dlg(this, window->GetClientConfig(), &monitor);
+    SCA_SpaceMonChartDlg dlg(this, bar->GetClientConfig(), &monitor);
     if (dlg.FillDialog())
         dlg.exec();
 }
@@ -181,18 +176,19 @@ void SCA_MultiViewMonitors::EditMonitor()
     SCA_ULONG id = SelectedMonitor();
     if (id == SCA_NONE)
         return;
-    SCA_PelimorCln* window = GetMainWindow();
-    if (!window || !window->CheckConnected(1))
+    SCA_SideBar* bar = GetSideBar();
+    SCA_ClientSession* session = bar ? bar->GetSession() : nullptr;
+    if (!session || !session->CheckConnected(this, 1))
         return;
     SCA_SpaceMon monitor;
-    SCA_PelimorInterface* client = window->GetInterface();
-    if (!window->Call([&] { return client->GetSpaceMonitor(id, 0, &monitor); }))
+    SCA_PelimorInterface* client = session->GetInterface();
+    if (!session->Call([&] { return client->GetSpaceMonitor(id, 0, &monitor); }))
         return;
-    SCA_SpaceMonDlg dlg(this, window->GetClientConfig());
+    SCA_SpaceMonDlg dlg(this, bar->GetClientConfig());
     dlg.FillDialog(&monitor);
     if (dlg.exec() != QDialog::Accepted || !dlg.UpdateMonitor())
         return;
-    window->Call([&] { return client->SetSpaceMonitor(id, &monitor); });
+    session->Call([&] { return client->SetSpaceMonitor(id, &monitor); });
 }
 
 void SCA_MultiViewMonitors::MoveMonitorUp()
@@ -218,8 +214,9 @@ void SCA_MultiViewMonitors::DeleteMonitor()
 
 void SCA_MultiViewMonitors::DeleteAllMonitors()
 {
-    SCA_PelimorCln* window = GetMainWindow();
-    if (!window || !window->CheckConnected(1))
+    SCA_SideBar* bar = GetSideBar();
+    SCA_ClientSession* session = bar ? bar->GetSession() : nullptr;
+    if (!session || !session->CheckConnected(this, 1))
         return;
     QMessageBox box(QMessageBox::Information, "Message", "Are you sure you want to delete all monitors?",
                     QMessageBox::Yes | QMessageBox::No, this);

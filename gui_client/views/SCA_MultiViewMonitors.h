@@ -17,7 +17,6 @@ public:
     int UpdateMonitors(SCA_ConfigObj* serverStatus, SCA_ConfigObj* monitorsStatus) override;
     virtual int ClearView();
 
-    static const char* GetReportStatusIcon(SCA_ULONG status);
     SCA_MonitorsViewWidget* GetList() const { return m_list; }
     SCA_ULONG GetLastStatusId() const { return m_lastStatusId; }
 

@@ -4,7 +4,7 @@
 #include "SCA_DataLabelStats.h"
 #include "SCA_DiskSpaceLabel.h"
 #include "SCA_Format.h"
-#include "SCA_PelimorCln.h"
+#include "SCA_SideBar.h"
 
 SCA_MultiViewSpace::SCA_MultiViewSpace(SCA_MultiView* view) : SCA_MultiViewTool(view)
 {
@@ -53,6 +53,6 @@ int SCA_MultiViewSpace::UpdateMonitors(SCA_ConfigObj*, SCA_ConfigObj* monitorsSt
 
 void SCA_MultiViewSpace::ViewMonitors()
 {
-    if (SCA_PelimorCln* window = GetMainWindow())
-        window->ManageSpaceMonitors();
+    if (SCA_SideBar* bar = GetSideBar())
+        emit bar->ManageSpaceMonitorsRequested();
 }

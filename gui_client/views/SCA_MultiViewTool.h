@@ -10,7 +10,7 @@
 class QVBoxLayout;
 class SCA_ConfigObj;
 class SCA_MultiView;
-class SCA_PelimorCln;
+class SCA_SideBar;
 
 class SCA_MultiViewTool : public QWidget, public SCA_Object {
     Q_OBJECT
@@ -25,7 +25,8 @@ public:
     virtual int UpdateMonitors(SCA_ConfigObj* serverStatus, SCA_ConfigObj* monitorsStatus);
 
     SCA_MultiView* GetView() const { return m_view; }
-    SCA_PelimorCln* GetMainWindow() const;
+    // The side bar of the panel: the session and the client configuration.
+    SCA_SideBar* GetSideBar() const;
 
 protected:
     void SetDisplay(QWidget* display);

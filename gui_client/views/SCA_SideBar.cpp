@@ -1,13 +1,15 @@
 #include "SCA_SideBar.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_MultiView.h"
-#include "SCA_PelimorCln.h"
 #include "SCA_Report.h"
 
 #include <cstdio>
 
-SCA_SideBar::SCA_SideBar(QWidget* parent, SCA_PelimorCln* window) : QSplitter(Qt::Vertical, parent), m_window(window)
+SCA_SideBar::SCA_SideBar(QWidget* parent, SCA_ClientSession* session, SPP_Config* clientConfig,
+                         SCA_DupConfigUser* clientUser)
+    : QSplitter(Qt::Vertical, parent), m_session(session), m_clientConfig(clientConfig), m_clientUser(clientUser)
 {
     setObjectName("SideBar");
     setChildrenCollapsible(false);
@@ -21,7 +23,7 @@ SCA_SideBar::~SCA_SideBar() = default;
 int SCA_SideBar::LoadConfig()
 {
     SCA_ConfigObj* saved = nullptr;
-    SCA_ConfigObj* settings = m_window ? m_window->GetClientUserConfig()->GetCustomConfigs() : nullptr;
+    SCA_ConfigObj* settings = m_clientUser ? m_clientUser->GetCustomConfigs() : nullptr;
     if (settings && settings->FindConfigObj("SideBar", &saved) && saved) {
         for (SCA_Field* f = saved->GetHead(); f; f = f->GetNext()) {
             if (!f->IsConfigObj())
@@ -53,7 +55,7 @@ int SCA_SideBar::AddDefaultViews()
 
 int SCA_SideBar::AddView(SCA_ULONG kind, SCA_ConfigObj* saved, SCA_MultiView** out)
 {
-    auto* view = new SCA_MultiView(this, m_window, this, kind);
+    auto* view = new SCA_MultiView(this, this, kind);
     SCA_ULONG id = 0;
     m_views.AddItemToTail(view, &id);
     view->SetId(id);
@@ -65,7 +67,7 @@ int SCA_SideBar::AddView(SCA_ULONG kind, SCA_ConfigObj* saved, SCA_MultiView** o
 
 int SCA_SideBar::SaveConfig()
 {
-    SCA_ConfigObj* settings = m_window ? m_window->GetClientUserConfig()->GetCustomConfigs() : nullptr;
+    SCA_ConfigObj* settings = m_clientUser ? m_clientUser->GetCustomConfigs() : nullptr;
     SCA_ConfigObj* saved = nullptr;
     if (settings && !(settings->FindConfigObj("SideBar", &saved) && saved))
         saved = settings->AddConfigObj("SideBar");

@@ -10,13 +10,17 @@
 #include <QSplitter>
 
 class SCA_ConfigObj;
+class SCA_ClientSession;
+class SCA_DupConfigUser;
 class SCA_MultiView;
-class SCA_PelimorCln;
+class SPP_Config;
 
 class SCA_SideBar : public QSplitter {
     Q_OBJECT
 public:
-    SCA_SideBar(QWidget* parent, SCA_PelimorCln* window);
+    // The panels reach the server through session; their kinds are kept in
+    // clientUser, and their dialogs read clientConfig.
+    SCA_SideBar(QWidget* parent, SCA_ClientSession* session, SPP_Config* clientConfig, SCA_DupConfigUser* clientUser);
     ~SCA_SideBar() override;
 
     int LoadConfig();
@@ -26,10 +30,17 @@ public:
     int UpdateStatus(SCA_ConfigObj* serverStatus, SCA_ConfigObj* monitorsStatus);
     int SetDisconnected();
 
-    SCA_PelimorCln* GetMainWindow() const { return m_window; }
+    SCA_ClientSession* GetSession() const { return m_session; }
+    SPP_Config* GetClientConfig() const { return m_clientConfig; }
     SCA_List<SCA_MultiView*>* GetViews() { return &m_views; }
 
+signals:
+    // A panel asks for the space monitors' dialog.
+    void ManageSpaceMonitorsRequested();
+
 private:
-    SCA_PelimorCln* m_window;
+    SCA_ClientSession* m_session;
+    SPP_Config* m_clientConfig;
+    SCA_DupConfigUser* m_clientUser;
     SCA_List<SCA_MultiView*> m_views;
 };
