@@ -53,7 +53,7 @@ SCA_MultiViewHeader::SCA_MultiViewHeader(SCA_MultiView* view) : QFrame(view), m_
 
 int SCA_MultiViewHeader::SetViewType(SCA_ULONG kind)
 {
-    m_icon->setPixmap(QPixmap(SCA_MultiView::GetViewIcon(kind)));
+    m_icon->setPixmap(SCA_ThemeIcon(SCA_MultiView::GetViewIcon(kind)).pixmap(16, 16));
     m_title->setText(SCA_MultiView::GetViewTitle(kind));
     return 1;
 }
