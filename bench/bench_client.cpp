@@ -21,6 +21,7 @@
 #include "DupReportBuilder.h"
 #include "ReportsTestSupport.h"
 #include "SCA_ClientCall.h"
+#include "SCA_ClientSession.h"
 #include "SCA_ClientUpdateLock.h"
 #include "SCA_ClnMain.h"
 #include "SCA_DupReport.h"
@@ -446,7 +447,9 @@ void BenchClient::PollingDialogs()
         SCA_PeriodicJob job;
         jobs += client->AddPeriodicJob(("Nightly " + std::to_string(i)).c_str(), &job) ? 1 : 0;
     }
-    SCA_ClientCall call;
+    // The dialogs' calls run on a helper of their own, over the window's
+    // connection.
+    SCA_ClientSession session(window->GetInterface());
     // The main window's own poll stays quiet meanwhile, as it does while a
     // dialog of the window is open.
     SCA_ClientUpdateLock lock(window->GetSession());
@@ -467,13 +470,13 @@ void BenchClient::PollingDialogs()
                 idleSeconds, windowCpu, qWaitCpu);
     {
         SCA_SpaceMonitorsDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(), nullptr,
-                                 "pelmr", window->GetInterface(), "127.0.0.1", &call);
+                                 "pelmr", &session, "127.0.0.1");
         QVERIFY(dlg.FillDialog());
         dlg.show();
         monitorsCpu = GuiCpuPercent(ms);
     }
     {
-        SCA_PeriodicJobsDlg dlg(window.get(), window->GetServerUserConfig(), window->GetInterface(), &call);
+        SCA_PeriodicJobsDlg dlg(window.get(), window->GetServerUserConfig(), &session);
         QVERIFY(dlg.FillDialog());
         dlg.show();
         jobsCpu = GuiCpuPercent(ms);
@@ -493,8 +496,8 @@ void BenchClient::PollingDialogs()
         QVERIFY(client->AddBatchCommand("Bench Batch Search", &batch));
         SCA_BatchTaskList tasks;
         QVERIFY(client->StartBatchCommand("Bench Batch Search", &tasks));
-        SCA_BatchProcessDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
-                                window->GetInterface(), "Bench Batch Search", &call);
+        SCA_BatchProcessDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(), &session,
+                                "Bench Batch Search");
         QVERIFY(dlg.FillDialog());
         dlg.show();
         batchCpu = GuiCpuPercent(ms);

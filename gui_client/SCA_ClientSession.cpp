@@ -13,12 +13,14 @@ SCA_PelimorInterface* SCA_ClientSession::Open()
 {
     Close();
     m_interface = new SCA_PelimorInterface();
+    m_owned = true;
     return m_interface;
 }
 
 void SCA_ClientSession::Close()
 {
-    delete m_interface;
+    if (m_owned)
+        delete m_interface;
     m_interface = nullptr;
 }
 

@@ -18,6 +18,9 @@ class SCA_PelimorInterface;
 class SCA_ClientSession {
 public:
     SCA_ClientSession() = default;
+    // A session over a connection its owner keeps: Close() forgets it
+    // without deleting it.
+    explicit SCA_ClientSession(SCA_PelimorInterface* borrowed) : m_interface(borrowed), m_owned(false) {}
     ~SCA_ClientSession();
 
     SCA_ClientSession(const SCA_ClientSession&) = delete;
@@ -77,6 +80,7 @@ public:
 
 private:
     SCA_PelimorInterface* m_interface = nullptr;
+    bool m_owned = true;
     SCA_ClientCall m_call;
     int m_updateLock = 0;
     SCA_ULONG m_commandsStatusId = SCA_NONE;

@@ -3,6 +3,7 @@
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchCommandDlg.h"
 #include "SCA_BatchProcessDlg.h"
+#include "SCA_ClientSession.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_EntryDlg.h"
@@ -40,8 +41,13 @@ QString Text(SCA_ConfigObj* obj, const char* name)
 }  // namespace
 
 SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
-                                           SCA_PelimorInterface* client, SCA_ClientCall* call)
-    : QDialog(parent), m_config(config), m_user(user), m_client(client), m_call(call)
+                                           SCA_ClientSession* session)
+    : QDialog(parent),
+      m_config(config),
+      m_user(user),
+      m_session(session),
+      m_client(session ? session->GetInterface() : nullptr),
+      m_call(session ? session->GetCallHelper() : nullptr)
 {
     setModal(true);
     setSizeGripEnabled(true);
@@ -244,7 +250,7 @@ void SCA_BatchCommandsDlg::ItemClicked(QTreeWidgetItem*, int)
     if (!row)
         return;
     QByteArray name = row->text(1).toUtf8();
-    SCA_BatchProcessDlg dlg(this, m_config, m_user, m_client, name.constData(), m_call);
+    SCA_BatchProcessDlg dlg(this, m_config, m_user, m_session, name.constData());
     if (dlg.FillDialog() == 1) {
         dlg.exec();
         UpdateCommandsView();

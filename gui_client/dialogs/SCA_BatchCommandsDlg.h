@@ -14,6 +14,7 @@
 
 class QMenu;
 class SCA_ClientCall;
+class SCA_ClientSession;
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
 class SCA_PelimorInterface;
@@ -28,8 +29,7 @@ public:
 class SCA_BatchCommandsDlg : public QDialog, public SCA_Object {
     Q_OBJECT
 public:
-    SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user, SCA_PelimorInterface* client,
-                         SCA_ClientCall* call = nullptr);
+    SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user, SCA_ClientSession* session);
 
     int UpdateCommandsView();
     // The rows and banner from a batch commands index.
@@ -53,6 +53,7 @@ private:
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
+    SCA_ClientSession* m_session;
     SCA_PelimorInterface* m_client;
     SCA_ClientCall* m_call;
     SCA_StatusLabel* m_banner;

@@ -37,8 +37,12 @@ QString Counter(const char* format, SCA_ULONG value)
 }  // namespace
 
 SCA_BatchProcessDlg::SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
-                                         SCA_PelimorInterface* client, const char* name, SCA_ClientCall* call)
-    : QDialog(parent), m_config(config), m_user(user), m_client(client), m_call(call)
+                                         SCA_ClientSession* session, const char* name)
+    : QDialog(parent),
+      m_config(config),
+      m_user(user),
+      m_client(session ? session->GetInterface() : nullptr),
+      m_call(session ? session->GetCallHelper() : nullptr)
 {
     std::snprintf(m_name, sizeof(m_name), "%s", name ? name : "");
     setModal(true);
@@ -152,7 +156,7 @@ void SCA_BatchProcessDlg::Follow(QWidget* parent, SPP_Config* config, SCA_DupCon
 {
     if (!session)
         return;
-    SCA_BatchProcessDlg dlg(parent, config, user, session->GetInterface(), name, session->GetCallHelper());
+    SCA_BatchProcessDlg dlg(parent, config, user, session, name);
     if (dlg.FillDialog())
         dlg.exec();
 }

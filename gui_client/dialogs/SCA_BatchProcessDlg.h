@@ -32,8 +32,8 @@ public:
 class SCA_BatchProcessDlg : public QDialog, public SCA_Object {
     Q_OBJECT
 public:
-    SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user, SCA_PelimorInterface* client,
-                        const char* name, SCA_ClientCall* call = nullptr);
+    SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user, SCA_ClientSession* session,
+                        const char* name);
     ~SCA_BatchProcessDlg() override;
 
     int FillDialog();

@@ -1,5 +1,6 @@
 #include "SCA_PeriodicJobsDlg.h"
 
+#include "SCA_ClientSession.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_GuiText.h"
 #include "SCA_PelimorInterface.h"
@@ -29,9 +30,11 @@ QString StatusString(SCA_PeriodicJob* job)
 
 }  // namespace
 
-SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* user, SCA_PelimorInterface* client,
-                                         SCA_ClientCall* call)
-    : QDialog(parent), m_client(client), m_user(user), m_call(call)
+SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* user, SCA_ClientSession* session)
+    : QDialog(parent),
+      m_client(session ? session->GetInterface() : nullptr),
+      m_user(user),
+      m_call(session ? session->GetCallHelper() : nullptr)
 {
     setModal(true);
     setSizeGripEnabled(true);

@@ -14,6 +14,7 @@
 
 class QMenu;
 class SCA_ClientCall;
+class SCA_ClientSession;
 class SCA_DupConfigUser;
 class SCA_PelimorInterface;
 class SCA_PeriodicJob;
@@ -28,8 +29,7 @@ public:
 class SCA_PeriodicJobsDlg : public QDialog, public SCA_Object {
     Q_OBJECT
 public:
-    SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* user, SCA_PelimorInterface* client,
-                        SCA_ClientCall* call = nullptr);
+    SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* user, SCA_ClientSession* session);
     ~SCA_PeriodicJobsDlg() override;
 
     int FillDialog();

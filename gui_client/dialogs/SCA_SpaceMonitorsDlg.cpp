@@ -1,5 +1,6 @@
 #include "SCA_SpaceMonitorsDlg.h"
 
+#include "SCA_ClientSession.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_Format.h"
 #include "SCA_GuiText.h"
@@ -77,9 +78,11 @@ void SetReportStatus(QTreeWidgetItem* row, SCA_ULONG repStatus)
 }  // namespace
 
 SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser*, SCA_ConfigObj*,
-                                           const char*, SCA_PelimorInterface* client, const char*,
-                                           SCA_ClientCall* call)
-    : QDialog(parent), m_config(config), m_client(client), m_call(call)
+                                           const char*, SCA_ClientSession* session, const char*)
+    : QDialog(parent),
+      m_config(config),
+      m_client(session ? session->GetInterface() : nullptr),
+      m_call(session ? session->GetCallHelper() : nullptr)
 {
     setWindowFlags(parent ? (windowFlags() | Qt::WindowMaximizeButtonHint)
                           : (windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));

@@ -15,6 +15,7 @@
 
 class QMenu;
 class SCA_ClientCall;
+class SCA_ClientSession;
 class SCA_ConfigObj;
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
@@ -33,11 +34,10 @@ class SCA_SpaceMonitorsDlg : public QDialog, public SCA_Object {
     Q_OBJECT
 public:
     // Of the main window's arguments the dialog keeps the parent, the
-    // server's product configuration, the interface object and the call
-    // helper (null: calls run directly).
+    // server's product configuration and the session's connection and call
+    // helper (no session: no server calls).
     SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
-                         const char* configName, SCA_PelimorInterface* client, const char* hostName,
-                         SCA_ClientCall* call = nullptr);
+                         const char* configName, SCA_ClientSession* session, const char* hostName);
     ~SCA_SpaceMonitorsDlg() override;
 
     int FillDialog();

@@ -13,8 +13,7 @@ void SCA_PelimorCln::ManageBatchCommands()
     SCA_ClientUpdateLock lock(&m_session);
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
-    SCA_BatchCommandsDlg dlg(this, &m_serverConfig, &m_serverUser, m_session.GetInterface(),
-                             m_session.GetCallHelper());
+    SCA_BatchCommandsDlg dlg(this, &m_serverConfig, &m_serverUser, &m_session);
     if (dlg.UpdateCommandsView() == 1)
         dlg.exec();
 }
@@ -24,7 +23,7 @@ void SCA_PelimorCln::SchedulePeriodicJobs()
     SCA_ClientUpdateLock lock(&m_session);
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
-    SCA_PeriodicJobsDlg dlg(this, &m_serverUser, m_session.GetInterface(), m_session.GetCallHelper());
+    SCA_PeriodicJobsDlg dlg(this, &m_serverUser, &m_session);
     if (dlg.FillDialog() == 1)
         dlg.exec();
 }
@@ -35,8 +34,8 @@ void SCA_PelimorCln::ManageSpaceMonitors()
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
     SCA_ConfigObj* params = GetParams();
-    SCA_SpaceMonitorsDlg dlg(this, &m_serverConfig, &m_serverUser, params, m_configName, m_session.GetInterface(),
-                             m_serverHostName, m_session.GetCallHelper());
+    SCA_SpaceMonitorsDlg dlg(this, &m_serverConfig, &m_serverUser, params, m_configName, &m_session,
+                             m_serverHostName);
     dlg.FillDialog();
     dlg.exec();
 }
