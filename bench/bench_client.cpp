@@ -21,6 +21,7 @@
 #include "DupReportBuilder.h"
 #include "ReportsTestSupport.h"
 #include "SCA_ClientCall.h"
+#include "SCA_ClientSession.h"
 #include "SCA_ClientUpdateLock.h"
 #include "SCA_ClnMain.h"
 #include "SCA_DupReport.h"
@@ -351,8 +352,8 @@ void BenchClient::ServersView()
         host->SetSelected(1);
         QVERIFY(manager.AddServer(host));
     }
-    SCA_DupNetDlg dlg(window.get(), window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
-                      window->GetInterface(), &manager);
+    SCA_DupNetDlg dlg(window.get(), window->GetSession(), window->GetServerConfig(), window->GetServerUserConfig(),
+                      &manager);
     dlg.FillDialog();
     dlg.show();
     QTest::qWait(100);
@@ -409,8 +410,8 @@ void BenchClient::BrowserDirectory()
         QVERIFY(client->GetDirectory(path.c_str(), "*", 4, 0, 1, &status, &bare));
         bestBare = std::min(bestBare, static_cast<double>(clock.nsecsElapsed()) / 1e6);
 
-        SCA_DupServerDlg dlg(window.get(), window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
-                             window->GetInterface());
+        SCA_DupServerDlg dlg(window.get(), window->GetSession(), window->GetServerConfig(),
+                             window->GetServerUserConfig());
         dlg.FillDialog();
         dlg.show();
         QCoreApplication::processEvents();
@@ -446,10 +447,12 @@ void BenchClient::PollingDialogs()
         SCA_PeriodicJob job;
         jobs += client->AddPeriodicJob(("Nightly " + std::to_string(i)).c_str(), &job) ? 1 : 0;
     }
-    SCA_ClientCall call;
+    // The dialogs' calls run on a helper of their own, over the window's
+    // connection.
+    SCA_ClientSession session(window->GetInterface());
     // The main window's own poll stays quiet meanwhile, as it does while a
     // dialog of the window is open.
-    SCA_ClientUpdateLock lock(window.get());
+    SCA_ClientUpdateLock lock(window->GetSession());
     double monitorsCpu = 0, jobsCpu = 0, batchCpu = 0;
     // The floor under the dialogs' figures: the window alone, and the same
     // wait through QTest::qWait's 10 ms polling.
@@ -467,13 +470,13 @@ void BenchClient::PollingDialogs()
                 idleSeconds, windowCpu, qWaitCpu);
     {
         SCA_SpaceMonitorsDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(), nullptr,
-                                 "pelmr", window->GetInterface(), "127.0.0.1", &call);
+                                 "pelmr", &session, "127.0.0.1");
         QVERIFY(dlg.FillDialog());
         dlg.show();
         monitorsCpu = GuiCpuPercent(ms);
     }
     {
-        SCA_PeriodicJobsDlg dlg(window.get(), window->GetServerUserConfig(), window->GetInterface(), &call);
+        SCA_PeriodicJobsDlg dlg(window.get(), window->GetServerUserConfig(), &session);
         QVERIFY(dlg.FillDialog());
         dlg.show();
         jobsCpu = GuiCpuPercent(ms);
@@ -493,8 +496,8 @@ void BenchClient::PollingDialogs()
         QVERIFY(client->AddBatchCommand("Bench Batch Search", &batch));
         SCA_BatchTaskList tasks;
         QVERIFY(client->StartBatchCommand("Bench Batch Search", &tasks));
-        SCA_BatchProcessDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(),
-                                window->GetInterface(), "Bench Batch Search", &call);
+        SCA_BatchProcessDlg dlg(window.get(), window->GetServerConfig(), window->GetServerUserConfig(), &session,
+                                "Bench Batch Search");
         QVERIFY(dlg.FillDialog());
         dlg.show();
         batchCpu = GuiCpuPercent(ms);
@@ -543,7 +546,7 @@ void BenchClient::ProgressWindowFigure(Server& server, SCA_PelimorCln* window)
     fs::path tree = TestDirs().sandbox() / "bench_progress";
     SCA_ULONG id = SlowSearchCommand(server, "Bench Progress", tree, true);
     QVERIFY(id != SCA_NONE);
-    SCA_ClientUpdateLock lock(window);
+    SCA_ClientUpdateLock lock(window->GetSession());
     SCA_DupProcessDlg dialog(window, window->GetClientConfig(), window->GetClientUserConfig(),
                              window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
     QVERIFY(dialog.FillDialog());

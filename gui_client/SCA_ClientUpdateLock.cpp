@@ -1,16 +1,16 @@
 #include "SCA_ClientUpdateLock.h"
 
-#include "SCA_PelimorCln.h"
+#include "SCA_ClientSession.h"
 
-SCA_ClientUpdateLock::SCA_ClientUpdateLock(SCA_PelimorCln* window) : m_window(window)
+SCA_ClientUpdateLock::SCA_ClientUpdateLock(SCA_ClientSession* session) : m_session(session)
 {
     m_status = 1;
-    if (m_window)
-        ++m_window->m_updateLock;
+    if (m_session)
+        m_session->Lock();
 }
 
 SCA_ClientUpdateLock::~SCA_ClientUpdateLock()
 {
-    if (m_window && m_window->m_updateLock != 0)
-        --m_window->m_updateLock;
+    if (m_session)
+        m_session->Unlock();
 }

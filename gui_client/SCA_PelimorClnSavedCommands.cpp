@@ -20,24 +20,12 @@
 #include "SCA_Report.h"
 #include "SCA_TimeFormat.h"
 
-#include <QTreeWidgetItemIterator>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 namespace {
-
-constexpr SCA_ULONG kStatusFailed = 0;
-constexpr SCA_ULONG kStatusCompleted = 1;
-constexpr SCA_ULONG kStatusIdle = 10;
-constexpr SCA_ULONG kStatusRunning = 11;
-constexpr SCA_ULONG kStatusPaused = 12;
-constexpr SCA_ULONG kStatusPending = 14;
-constexpr SCA_ULONG kStatusCanceled = 17;
-constexpr SCA_ULONG kStatusWithErrors = 22;
-constexpr SCA_ULONG kStatusAborted = 24;
 
 const char kSpecialCharsMessage[] = "The specified command name contains one\nor more special characters: "
                                     "'\\/.:*?<>\"'.";
@@ -53,7 +41,7 @@ int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
         SCA_ULONG status = 0, taskId = SCA_NONE;
         if (!client->GetCommandStatus(id, &status, &taskId))
             return 0;
-        if (status != kStatusRunning && status != kStatusPaused)
+        if (status != SCA_STATUS_RUNNING && status != SCA_STATUS_PAUSED)
             return stopped;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -62,34 +50,10 @@ int StopAndWait(SCA_PelimorInterface* client, SCA_ULONG id)
 
 bool HasReport(SCA_ULONG status)
 {
-    return status == kStatusCompleted || status == kStatusCanceled || status == kStatusWithErrors;
+    return status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS;
 }
 
 void Inform(QWidget* parent, const char* text) { SCA_Prompt::Information(parent, "Message", text); }
-
-// The id and name of the view's current row when it is selected.
-bool CurrentCommand(SCA_DupCmdView* view, SCA_ULONG* id, char* name)
-{
-    QTreeWidgetItem* row = view ? view->currentItem() : nullptr;
-    if (!row || !row->isSelected())
-        return false;
-    *id = row->data(0, Qt::UserRole).toUInt();
-    if (name && !SCA_FromQString(row->text(1), name, SCA_NAME_SIZE))
-        name[0] = 0;
-    return true;
-}
-
-// Every selected row in view order: the command id as element, the name as
-// item name.
-void SelectedCommands(SCA_DupCmdView* view, SCA_List<SCA_ULONG>* list)
-{
-    for (QTreeWidgetItemIterator it(view, QTreeWidgetItemIterator::Selected); *it; ++it) {
-        char name[SCA_NAME_SIZE] = {};
-        if (!SCA_FromQString((*it)->text(1), name, sizeof(name)))
-            name[0] = 0;
-        list->AddItemToTail((*it)->data(0, Qt::UserRole).toUInt(), name);
-    }
-}
 
 // Where the file choosers start: the user's directory, else the system disk.
 QString StartDirectory()
@@ -122,7 +86,7 @@ bool SCA_PelimorCln::SelectCommandItem(SCA_ULONG commandId)
 
 int SCA_PelimorCln::AskCommandName(const char* title, const char* current, char* name)
 {
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     QString typed = SCA_ToQString(current ? current : "");
     for (;;) {
         SCA_EntryDlg dialog(this, title, 0);
@@ -187,7 +151,7 @@ int SCA_PelimorCln::DoAddCommand(SCA_List<SCA_ULONG>* inputs)
     }
     if (m_localSystemAccount && command.IncludesNetworkLocations())
         WarnLocalSystemAccount();
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG id = SCA_NONE;
     if (!Call([&] { return client->AddCommand(name, &id); }))
         return 0;
@@ -203,11 +167,11 @@ void SCA_PelimorCln::EditCommand()
         return;
     SCA_ULONG id = SCA_NONE;
     char name[SCA_NAME_SIZE] = {};
-    if (!CurrentCommand(m_commandView, &id, name)) {
+    if ((id = m_session.GetSelectedCommand(name)) == SCA_NONE) {
         Inform(this, "Select a command to edit.");
         return;
     }
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_DupCommand command(&m_serverUser);
     if (!Call([&] { return client->GetCommand(id, &command); }))
         return;
@@ -224,7 +188,7 @@ void SCA_PelimorCln::EditCommand()
         return;
     }
     int restart = 0;
-    if (status == kStatusRunning || status == kStatusPaused) {
+    if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED) {
         int answer = SCA_Prompt::WarningChoice(
             this, "Warning",
             "The command you have requested to save is active.\nWould you like to save and restart the command?",
@@ -253,13 +217,13 @@ void SCA_PelimorCln::CopyCommand()
         return;
     SCA_ULONG id = SCA_NONE;
     char oldName[SCA_NAME_SIZE] = {}, newName[SCA_NAME_SIZE] = {};
-    if (!CurrentCommand(m_commandView, &id, oldName)) {
+    if ((id = m_session.GetSelectedCommand(oldName)) == SCA_NONE) {
         Inform(this, "Select a command to copy");
         return;
     }
     if (!AskCommandName("Copy Command", oldName, newName))
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG newId = SCA_NONE;
     if (!Call([&] { return client->CopyCommand(id, newName, &newId); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot copy command - %s", oldName);
@@ -274,13 +238,13 @@ void SCA_PelimorCln::RenameCommand()
         return;
     SCA_ULONG id = SCA_NONE;
     char oldName[SCA_NAME_SIZE] = {}, newName[SCA_NAME_SIZE] = {};
-    if (!CurrentCommand(m_commandView, &id, oldName)) {
+    if ((id = m_session.GetSelectedCommand(oldName)) == SCA_NONE) {
         Inform(this, "Select a command to rename");
         return;
     }
     if (!AskCommandName("Rename Command", oldName, newName))
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return client->RenameCommand(id, newName); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot rename command - %s", oldName);
         return;
@@ -295,7 +259,7 @@ void SCA_PelimorCln::ExportCommand()
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
     SCA_ULONG currentId = SCA_NONE;
-    if (!CurrentCommand(m_commandView, &currentId, nullptr)) {
+    if ((currentId = m_session.GetSelectedCommand()) == SCA_NONE) {
         Inform(this, "One or more commands to export.");
         return;
     }
@@ -306,8 +270,8 @@ void SCA_PelimorCln::ExportCommand()
     if (!SCA_FromQString(chosen, dir, sizeof(dir)))
         return;
     SCA_List<SCA_ULONG> selected;
-    SelectedCommands(m_commandView, &selected);
-    SCA_PelimorInterface* client = m_interface;
+    m_session.GetSelectedCommands(&selected);
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_DupCommand command(&m_serverUser);
     for (SCA_ListItem<SCA_ULONG>* it = selected.GetHead(); it; it = it->next) {
         SCA_ULONG id = it->element;
@@ -338,7 +302,7 @@ void SCA_PelimorCln::ImportCommand()
     QStringList files = SCA_Prompt::OpenFileNames(this, "Import Commands", StartDirectory(), "*.xml");
     if (files.isEmpty())
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_DupCommand command(&m_serverUser);
     long imported = 0;
     for (const QString& file : files) {
@@ -387,19 +351,19 @@ void SCA_PelimorCln::DeleteCommand()
     if (!CheckConnected(1))
         return;
     SCA_ULONG currentId = SCA_NONE;
-    if (!CurrentCommand(m_commandView, &currentId, nullptr)) {
+    if ((currentId = m_session.GetSelectedCommand()) == SCA_NONE) {
         Inform(this, "Select one or more commands to delete.");
         return;
     }
     SCA_List<SCA_ULONG> selected;
-    SelectedCommands(m_commandView, &selected);
+    m_session.GetSelectedCommands(&selected);
     long count = static_cast<long>(selected.Count());
     QString question =
         QString("Are you sure you want to delete %1 selected command%2?").arg(count).arg(count == 1 ? "" : "s");
     if (SCA_Prompt::WarningChoice(this, "Warning", question, QMessageBox::Ok | QMessageBox::Cancel,
                                   QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     for (SCA_ListItem<SCA_ULONG>* it = selected.GetHead(); it; it = it->next) {
         SCA_ULONG id = it->element;
         const char* name = it->name ? it->name : "";
@@ -408,7 +372,7 @@ void SCA_PelimorCln::DeleteCommand()
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
             return;
         }
-        if (status == kStatusRunning || status == kStatusPaused)
+        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED)
             Call([&] { return StopAndWait(client, id); });
         if (!Call([&] { return client->DeleteCommand(id); })) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot delete command - %s", name);
@@ -424,11 +388,11 @@ void SCA_PelimorCln::MoveCommand(int up)
         return;
     SCA_ULONG id = SCA_NONE;
     char name[SCA_NAME_SIZE] = {};
-    if (!CurrentCommand(m_commandView, &id, name)) {
+    if ((id = m_session.GetSelectedCommand(name)) == SCA_NONE) {
         Inform(this, "Select a command to move.");
         return;
     }
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!Call([&] { return up ? client->MoveCommandUp(id) : client->MoveCommandDown(id); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot move command - %s", name);
         return;
@@ -444,10 +408,10 @@ void SCA_PelimorCln::MoveCommandDown() { MoveCommand(0); }
 
 int SCA_PelimorCln::ShowCommandProgress(SCA_ULONG commandId, const char* name)
 {
-    SCA_ClientUpdateLock lock(this);
+    SCA_ClientUpdateLock lock(&m_session);
     {
-        SCA_DupProcessDlg dialog(this, &m_clientConfig, &m_clientUser, GetParams(), m_interface, commandId, 1,
-                                 name);
+        SCA_DupProcessDlg dialog(this, &m_clientConfig, &m_clientUser, GetParams(), m_session.GetInterface(),
+                                 commandId, 1, name);
         if (dialog.FillDialog())
             dialog.exec();
     }
@@ -471,9 +435,9 @@ void SCA_PelimorCln::CommandClicked(QTreeWidgetItem*, int)
         return;
     SCA_ULONG id = SCA_NONE;
     char name[SCA_NAME_SIZE] = {};
-    if (!CurrentCommand(m_commandView, &id, name))
+    if ((id = m_session.GetSelectedCommand(name)) == SCA_NONE)
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
     auto query = [&] {
         return Call([&] {
@@ -484,12 +448,12 @@ void SCA_PelimorCln::CommandClicked(QTreeWidgetItem*, int)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status - %lu", static_cast<unsigned long>(id));
         return;
     }
-    bool active = status == kStatusFailed || status == kStatusIdle || status == kStatusRunning ||
-                  status == kStatusPaused || status == kStatusPending || status == kStatusAborted;
+    bool active = status == SCA_STATUS_FAILED || status == SCA_STATUS_IDLE || status == SCA_STATUS_RUNNING ||
+                  status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING || status == SCA_STATUS_ABORTED;
     if (active || dupFiles == 0 || lastReportId == SCA_NONE) {
         ShowCommandProgress(id, name);
         // The window may have been disconnected under the dialog.
-        client = m_interface;
+        client = m_session.GetInterface();
         if (!client || !query()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status - %lu", static_cast<unsigned long>(id));
             return;
@@ -505,9 +469,9 @@ void SCA_PelimorCln::ViewCommandErrors()
         return;
     SCA_ULONG id = SCA_NONE;
     char name[SCA_NAME_SIZE] = {};
-    if (!CurrentCommand(m_commandView, &id, name))
+    if ((id = m_session.GetSelectedCommand(name)) == SCA_NONE)
         return;
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
     if (!Call([&] {
             return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
@@ -540,7 +504,7 @@ void SCA_PelimorCln::SearchDuplicates()
 
 int SCA_PelimorCln::DoSearchDuplicates(SCA_List<SCA_ULONG>* inputs)
 {
-    if (!m_interface)
+    if (!m_session.GetInterface())
         return 0;
     return RunSearch(inputs ? inputs : nullptr, "SCA_PelimorCln::DoSearchDuplicates: ");
 }
@@ -568,7 +532,7 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
     while (!SCA_FromQString(full, name, sizeof(name)) && !full.isEmpty())
         full.chop(1);
     command.SetName(name);
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_ULONG id = SCA_NONE;
     if (!Call([&] { return client->AddCommand(name, &id); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%sCannot add command - %s", prefix, name);
@@ -585,7 +549,7 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
         return 0;
     }
     ShowCommandProgress(id, name);
-    client = m_interface;
+    client = m_session.GetInterface();
     SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
     if (!client || !Call([&] {
             return client->GetCommandStatusEx(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
@@ -605,7 +569,7 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
 
 int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
 {
-    SCA_PelimorInterface* client = m_interface;
+    SCA_PelimorInterface* client = m_session.GetInterface();
     if (!client)
         return 0;
     SCA_DupCommand command(&m_serverUser);
@@ -630,7 +594,7 @@ int SCA_PelimorCln::DoBatchSearch(const char* sharePath)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot get command status for - %s", name);
             return 0;
         }
-        if (status == kStatusRunning || status == kStatusPaused || status == kStatusPending)
+        if (status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING)
             return 1;
     } else if (!Call([&] { return client->AddCommand(name, &id); })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoBatchSearch: Cannot add command - %s", name);

@@ -583,7 +583,7 @@ void ClientCommandOpsTest::ExportStopsAtTheFirstMissingCommand()
     // it from the view before the export reads the selection.
     fs::path part = TestDirs().sandbox() / "export_part";
     fs::create_directories(part);
-    SCA_ClientUpdateLock hold(g_window);
+    SCA_ClientUpdateLock hold(g_window->GetSession());
     QVERIFY(SelectRows({"Exp One", "Exp Two", "Exp Three"}));
     QVERIFY(Proto()->DeleteCommand(FindCommand("Exp Two")));
     ModalScript script({ChooseDirectory(part.string())});

@@ -255,8 +255,8 @@ void ClientConnectionTest::UpdateLockHoldsPollsAndReconnects()
     QVERIFY(window);
     QVERIFY(WaitConnected(window.get()));
     {
-        SCA_ClientUpdateLock lock(window.get());
-        SCA_ClientUpdateLock nested(window.get());
+        SCA_ClientUpdateLock lock(window->GetSession());
+        SCA_ClientUpdateLock nested(window->GetSession());
         SCA_ULONG ticks = window->GetTickCount();
         QVERIFY(server.AddCommand("Behind The Lock", {}) != SCA_NONE);
         QTest::qWait(2500);

@@ -2,6 +2,7 @@
 // panels over fixture status objects, the command rows, the log view and
 // reports from other threads.
 #include "ClientTestSupport.h"
+#include "FullIconTheme.h"
 #include "ModalScript.h"
 #include "SCA_DataLabelEx.h"
 #include "SCA_DataLabelStats.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QLayout>
@@ -80,6 +82,7 @@ private slots:
     void SideBarSavesOneChildPerPanel();
     void ClosingKeepsWhatAnotherProcessSaved();
     void StatusPanels();
+    void PanelHeadersShowThemedIcons();
     void FreeSpacePanel_data();
     void FreeSpacePanel();
     void MonitorsPanelUpdatesInPlaceUntilTheListChanges();
@@ -395,6 +398,30 @@ void ClientWindowTest::StatusPanels()
     bar->SetDisconnected();
     QCOMPARE(process->GetList()->GetStatusValue(0), QString());
     QCOMPARE(rate->GetLabel()->GetStatsLabel()->text(), QString("Disconnected"));
+}
+
+// Each panel header's icon comes through the theme lookup: with a theme
+// that has every name, a themed kind shows the theme's glyph, never the
+// shipped image.
+void ClientWindowTest::PanelHeadersShowThemedIcons()
+{
+    FullIconTheme theme;
+    auto window = Window("panel_icons_conf");
+    QVERIFY(window);
+    SCA_SideBar* bar = window->GetSideBar();
+    int themed = 0;
+    for (SCA_ULONG kind = 0; kind < 8; ++kind) {
+        if (!theme.ThemedResources().contains(QString::fromUtf8(SCA_MultiView::GetViewIcon(kind))))
+            continue;
+        ++themed;
+        SCA_MultiView* view = nullptr;
+        QVERIFY(bar->AddView(kind, nullptr, &view));
+        bool glyph = false;
+        for (QLabel* label : view->GetHeader()->findChildren<QLabel*>())
+            glyph = glyph || label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) == theme.Glyph();
+        QVERIFY2(glyph, SCA_MultiView::GetViewTitle(kind));
+    }
+    QVERIFY(themed > 0);
 }
 
 void ClientWindowTest::FreeSpacePanel_data()

@@ -138,9 +138,8 @@ class NetworkScanTest : public QObject {
 
     std::unique_ptr<SCA_DupNetDlg> ServersDialog()
     {
-        auto dlg = std::make_unique<SCA_DupNetDlg>(m_window.get(), m_window.get(), m_window->GetServerConfig(),
-                                                   m_window->GetServerUserConfig(), m_window->GetInterface(),
-                                                   &m_manager);
+        auto dlg = std::make_unique<SCA_DupNetDlg>(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                                                   m_window->GetServerUserConfig(), &m_manager);
         dlg->FillDialog();
         return dlg;
     }
@@ -250,8 +249,8 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, descending);
         SCA_NetEnumManager empty;
-        SCA_DupNetDlg dlg(m_window.get(), m_window.get(), m_window->GetServerConfig(), m_window->GetServerUserConfig(),
-                          m_window->GetInterface(), &empty);
+        SCA_DupNetDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                          m_window->GetServerUserConfig(), &empty);
         dlg.FillDialog();
         QCOMPARE(dlg.GetSortMode(), SCA_ULONG(7));
         QVERIFY(!dlg.GetView()->header()->isSortIndicatorShown());
@@ -267,8 +266,8 @@ private slots:
     void savedListsAreProposedInTheUsersDirectory()
     {
         SCA_NetEnumManager empty;
-        SCA_DupNetDlg dlg(m_window.get(), m_window.get(), m_window->GetServerConfig(), m_window->GetServerUserConfig(),
-                          m_window->GetInterface(), &empty);
+        SCA_DupNetDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                          m_window->GetServerUserConfig(), &empty);
         QString name = QString::fromStdString(dlg.BuildDefaultFileName("Network Servers Report", "html"));
         QRegularExpression form("^" + QRegularExpression::escape(TestDirs().clientHome().string().c_str()) +
                                 "/\\S.* Network Servers Report \\d{4}-\\d\\d-\\d\\d \\d{6}\\.html$");
@@ -318,8 +317,8 @@ private slots:
     {
         if (!m_why.empty())
             QSKIP(m_why.c_str());
-        SCA_DupSharesDlg dlg(m_window.get(), m_window.get(), m_window->GetServerConfig(),
-                             m_window->GetServerUserConfig(), m_window->GetInterface(), &m_manager);
+        SCA_DupSharesDlg dlg(m_window.get(), m_window->GetSession(), m_window->GetServerConfig(),
+                             m_window->GetServerUserConfig(), &m_manager);
         dlg.FillDialog();
         SCA_List<SCA_NetEnumShare*> shares;
         QCOMPARE(dlg.GetSelectedShares(&shares), SCA_ULONG(2));

@@ -36,8 +36,8 @@ class ServerBrowserTest : public QObject {
 
     std::unique_ptr<SCA_DupServerDlg> Browser()
     {
-        auto dlg = std::make_unique<SCA_DupServerDlg>(m_window.get(), m_window.get(), m_window->GetServerConfig(),
-                                                      m_window->GetServerUserConfig(), m_window->GetInterface());
+        auto dlg = std::make_unique<SCA_DupServerDlg>(m_window.get(), m_window->GetSession(),
+                                                      m_window->GetServerConfig(), m_window->GetServerUserConfig());
         return dlg;
     }
 

@@ -8,7 +8,7 @@
 #include "SCA_BatchCommandsDlg.h"
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_CheckBox.h"
-#include "SCA_ClientCall.h"
+#include "SCA_ClientSession.h"
 #include "SCA_CommandSelectDlg.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_EntryDlg.h"
@@ -388,8 +388,8 @@ void ServerDialogsTest::MonitorEnableDisableAndDeleteLoops()
     SCA_ULONG second = AddServerMonitor(m_client, b, 0);
     QVERIFY(first != SCA_NONE && second != SCA_NONE && first != second);
 
-    SCA_ClientCall call;
-    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", m_client, "host", &call);
+    SCA_ClientSession session(m_client);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
     QCOMPARE(dlg.FillDialog(), 1);
     QVERIFY(dlg.GetTimerId() != -1);
     QCOMPARE(Column(dlg.GetList(), 1), (QStringList{QString::fromStdString(a), QString::fromStdString(b)}));
@@ -451,7 +451,8 @@ void ServerDialogsTest::MonitorDeleteStopsAtTheFirstFailure()
         fs::create_directories(dir);
         ids[i] = AddServerMonitor(m_client, dir, 0);
     }
-    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", m_client, "host");
+    SCA_ClientSession session(m_client);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
     QCOMPARE(dlg.FillDialog(), 1);
     // Another client deletes the second one meanwhile.
     QVERIFY(m_client->DeleteSpaceMonitor(ids[1]));
@@ -479,7 +480,8 @@ void ServerDialogsTest::MonitorEnableStopsAtTheFirstFailure()
     QVERIFY(server.Started());
     SCA_ULONG first = AddServerMonitor(server.Client(), TestDirs().sandbox().string(), 0);
     AddServerMonitor(server.Client(), TestDirs().root.string(), 0);
-    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", server.Client(), "host");
+    SCA_ClientSession session(server.Client());
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
     QCOMPARE(dlg.FillDialog(), 1);
     SelectAll(dlg.GetList());
     server.Kill();
@@ -559,7 +561,8 @@ void ServerDialogsTest::BatchAddWithANameInUseOpensNoEditor()
 {
     QVERIFY(m_client->DeleteAllBatchCommands());
     QVERIFY(AddBatch(m_client, "Nightly", m_tree, m_commandId));
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+    SCA_ClientSession session(m_client);
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
     QCOMPARE(dlg.UpdateCommandsView(), 1);
     ModalScript script;
     script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
@@ -586,7 +589,8 @@ void ServerDialogsTest::BatchAddWithANameInUseOpensNoEditor()
 void ServerDialogsTest::BatchAddMadeInTheEditorListsEachHostOnce()
 {
     QVERIFY(m_client->DeleteAllBatchCommands());
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+    SCA_ClientSession session(m_client);
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
     QCOMPARE(dlg.UpdateCommandsView(), 1);
     const QString share = QString::fromStdString(m_tree);
     ModalScript script;
@@ -624,8 +628,8 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
     QVERIFY(m_client->DeleteAllBatchCommands());
     for (const char* name : {"A", "B", "C"})
         QVERIFY(AddBatch(m_client, name, m_tree, m_commandId));
-    SCA_ClientCall call;
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client, &call);
+    SCA_ClientSession session(m_client);
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
     QCOMPARE(dlg.UpdateCommandsView(), 1);
     QVERIFY(m_client->DeleteBatchCommand("B"));
     SelectAll(dlg.GetList());
@@ -650,7 +654,8 @@ void ServerDialogsTest::BatchDeleteOfThreeStopsAtTheFailingSecond()
 
 void ServerDialogsTest::BatchSelectionMessages()
 {
-    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+    SCA_ClientSession session(m_client);
+    SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
     QCOMPARE(dlg.UpdateCommandsView(), 1);
     dlg.GetList()->clearSelection();
     for (auto slot : {&SCA_BatchCommandsDlg::EditCommand, &SCA_BatchCommandsDlg::DeleteCommand}) {
@@ -674,8 +679,8 @@ void ServerDialogsTest::ProgressFollowsARunAndFetchesTasksOnlyOnChange()
 {
     QVERIFY(m_client->DeleteAllBatchCommands());
     QVERIFY(AddBatch(m_client, "Run", m_tree, m_commandId));
-    SCA_ClientCall call;
-    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, m_client, "Run", &call);
+    SCA_ClientSession session(m_client);
+    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, &session, "Run");
     QCOMPARE(dlg.windowTitle(), QString("Run"));
     QCOMPARE(dlg.FillDialog(), 1);
     QVERIFY(dlg.GetTimerId() != -1);
@@ -787,7 +792,8 @@ void ServerDialogsTest::ProgressClosesWhenTheBatchIsDeleted()
 {
     QVERIFY(m_client->DeleteAllBatchCommands());
     QVERIFY(AddBatch(m_client, "Gone", m_tree, m_commandId));
-    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, m_client, "Gone");
+    SCA_ClientSession session(m_client);
+    SCA_BatchProcessDlg dlg(nullptr, nullptr, nullptr, &session, "Gone");
     QCOMPARE(dlg.FillDialog(), 1);
     dlg.show();
     QVERIFY(m_client->DeleteBatchCommand("Gone"));
@@ -841,8 +847,8 @@ void ServerDialogsTest::JobGoneFromTheServerShowsDeletedAndNA()
         QVERIFY(job.Reset());
         QVERIFY(m_client->AddPeriodicJob(name, &job));
     }
-    SCA_ClientCall call;
-    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client, &call);
+    SCA_ClientSession session(m_client);
+    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, &session);
     QCOMPARE(dlg.FillDialog(), 1);
     QCOMPARE(dlg.GetBanner()->GetStatusText(), QString("2 Active Periodic Jobs"));
     SCA_PeriodicJobs jobs;
@@ -871,7 +877,8 @@ void ServerDialogsTest::JobAddWithANameInUseOpensNoEditor()
     SCA_PeriodicJob job("Nightly");
     job.AddCommand(m_commandId);
     QVERIFY(m_client->AddPeriodicJob("Nightly", &job));
-    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client);
+    SCA_ClientSession session(m_client);
+    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, &session);
     QCOMPARE(dlg.FillDialog(), 1);
     ModalScript script;
     script.Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Nightly"))
@@ -890,7 +897,8 @@ void ServerDialogsTest::JobWhoseResetFailsIsStoredInactive()
     job.SetEnabled(1);
     job.AddCommand(m_commandId);
     QVERIFY(m_client->AddPeriodicJob("Broken", &job));
-    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client);
+    SCA_ClientSession session(m_client);
+    SCA_PeriodicJobsDlg dlg(nullptr, nullptr, &session);
     QCOMPARE(dlg.FillDialog(), 1);
     dlg.GetList()->setCurrentItem(dlg.GetList()->topLevelItem(0));
     ModalScript script;
@@ -1096,7 +1104,8 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
     };
     QString reached;
     if (what == "job") {
-        SCA_PeriodicJobsDlg dlg(nullptr, nullptr, m_client);
+        SCA_ClientSession session(m_client);
+        SCA_PeriodicJobsDlg dlg(nullptr, nullptr, &session);
         QCOMPARE(dlg.FillDialog(), 1);
         dlg.show();
         ModalScript script;
@@ -1111,7 +1120,8 @@ void ServerDialogsTest::ReturnAcceptsEachNameDialog()
         return;
     }
     if (what == "batch") {
-        SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, m_client);
+        SCA_ClientSession session(m_client);
+        SCA_BatchCommandsDlg dlg(nullptr, nullptr, nullptr, &session);
         QCOMPARE(dlg.UpdateCommandsView(), 1);
         dlg.show();
         ModalScript script;
@@ -1164,7 +1174,8 @@ void ServerDialogsTest::ReturnOnTheMonitorsDeleteKeepsThem()
 {
     QVERIFY(m_client->DeleteAllSpaceMonitors());
     QVERIFY(AddServerMonitor(m_client, m_tree, 1) != SCA_NONE);
-    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", m_client, "host");
+    SCA_ClientSession session(m_client);
+    SCA_SpaceMonitorsDlg dlg(nullptr, nullptr, nullptr, nullptr, "pelmr", &session, "host");
     QCOMPARE(dlg.FillDialog(), 1);
     dlg.show();
     SelectAll(dlg.GetList());

@@ -496,12 +496,11 @@ int main(int argc, char** argv)
             log.UpdateDialog();
             Save(&log, "SCA_NetEnumDlg");
             log.hide();
-            SCA_DupNetDlg net(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr, &scan);
+            SCA_DupNetDlg net(&window, nullptr, window.GetServerConfig(), window.GetServerUserConfig(), &scan);
             net.FillDialog();
             Save(&net, "SCA_DupNetDlg");
             net.hide();
-            SCA_DupSharesDlg shares(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr,
-                                    &scan);
+            SCA_DupSharesDlg shares(&window, nullptr, window.GetServerConfig(), window.GetServerUserConfig(), &scan);
             shares.FillDialog();
             Save(&shares, "SCA_DupSharesDlg");
             shares.hide();
@@ -545,7 +544,7 @@ int main(int argc, char** argv)
             file.close();
             SCA_Directory listing(nullptr);
             SCA_ULONG error = 0;
-            SCA_DupServerDlg browser(&window, &window, window.GetServerConfig(), window.GetServerUserConfig(), nullptr);
+            SCA_DupServerDlg browser(&window, nullptr, window.GetServerConfig(), window.GetServerUserConfig());
             browser.InitHeader(1);
             if (listing.Parse(tree.path().toUtf8().constData(), "*", 4, 0, 1, &error))
                 browser.UpdateDirView(&listing);

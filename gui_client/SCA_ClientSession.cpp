@@ -1,0 +1,57 @@
+#include "SCA_ClientSession.h"
+
+#include "SCA_GuiText.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_Prompt.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+SCA_ClientSession::~SCA_ClientSession() { Close(); }
+
+SCA_PelimorInterface* SCA_ClientSession::Open()
+{
+    Close();
+    m_interface = new SCA_PelimorInterface();
+    m_owned = true;
+    return m_interface;
+}
+
+void SCA_ClientSession::Close()
+{
+    if (m_owned)
+        delete m_interface;
+    m_interface = nullptr;
+}
+
+int SCA_ClientSession::CheckConnected(QWidget* parent, int showMessage) const
+{
+    if (m_interface)
+        return 1;
+    if (showMessage)
+        SCA_Prompt::Critical(parent ? parent->window() : nullptr, "Error",
+                             "Pelimor Client is not connected.\nPress the 'Connect' button to connect to a server.");
+    return 0;
+}
+
+SCA_ULONG SCA_ClientSession::GetSelectedCommand(char* name) const
+{
+    QTreeWidgetItem* row = m_commandList ? m_commandList->currentItem() : nullptr;
+    if (!row || !row->isSelected())
+        return SCA_NONE;
+    if (name && !SCA_FromQString(row->text(1), name, SCA_NAME_SIZE))
+        name[0] = 0;
+    return row->data(0, Qt::UserRole).toUInt();
+}
+
+void SCA_ClientSession::GetSelectedCommands(SCA_List<SCA_ULONG>* list) const
+{
+    if (!m_commandList)
+        return;
+    for (QTreeWidgetItemIterator it(m_commandList, QTreeWidgetItemIterator::Selected); *it; ++it) {
+        char name[SCA_NAME_SIZE] = {};
+        if (!SCA_FromQString((*it)->text(1), name, sizeof(name)))
+            name[0] = 0;
+        list->AddItemToTail((*it)->data(0, Qt::UserRole).toUInt(), name);
+    }
+}

@@ -1,0 +1,89 @@
+// The client's session with one server, between the windows and the
+// protocol: the connection, the call helper every server call goes through,
+// the update lock and the status the main window polls, and the command the
+// user selected in the command list. The main window owns it; panels and
+// dialogs get it when they are made, so none of them needs the main window.
+#pragma once
+
+#include "SCA_ClientCall.h"
+#include "SCA_List.h"
+#include "SCA_Types.h"
+
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+class SCA_PelimorInterface;
+
+class SCA_ClientSession {
+public:
+    SCA_ClientSession() = default;
+    // A session over a connection its owner keeps: Close() forgets it
+    // without deleting it.
+    explicit SCA_ClientSession(SCA_PelimorInterface* borrowed) : m_interface(borrowed), m_owned(false) {}
+    ~SCA_ClientSession();
+
+    SCA_ClientSession(const SCA_ClientSession&) = delete;
+    SCA_ClientSession& operator=(const SCA_ClientSession&) = delete;
+
+    // --- The connection.
+    SCA_PelimorInterface* GetInterface() const { return m_interface; }
+    // A new connection object in place of the one open (which is closed).
+    SCA_PelimorInterface* Open();
+    // Deletes the connection. Calls run only from the GUI thread through the
+    // call helper, and no poll or reconnect starts while one is in flight,
+    // so the connection is never deleted under a call.
+    void Close();
+    // 1 when connected; else 0, told in a message box over parent's window
+    // when showMessage.
+    int CheckConnected(QWidget* parent, int showMessage) const;
+
+    // --- Calls.
+    // Runs one server call through the call helper; its result, or 0 when
+    // the helper is busy with another. alongside runs on the GUI thread
+    // meanwhile.
+    int Call(const std::function<int()>& call, const std::function<void()>& alongside = nullptr)
+    {
+        return m_call.Run(call, alongside);
+    }
+    SCA_ClientCall* GetCallHelper() { return &m_call; }
+
+    // --- The update lock (see SCA_ClientUpdateLock) and the poll.
+    // 1 while the update lock is held or a call is in flight: no poll and no
+    // reconnect may start.
+    int IsBusy() const { return m_updateLock != 0 || m_call.IsBusy(); }
+    int GetUpdateLock() const { return m_updateLock; }
+    void Lock() { ++m_updateLock; }
+    // Never below 0.
+    void Unlock()
+    {
+        if (m_updateLock != 0)
+            --m_updateLock;
+    }
+    // The server's command list version and last debug message id seen by
+    // the last poll; SCA_NONE before the first.
+    SCA_ULONG GetCommandsStatusId() const { return m_commandsStatusId; }
+    void SetCommandsStatusId(SCA_ULONG id) { m_commandsStatusId = id; }
+    SCA_ULONG GetLastDebugMessageId() const { return m_lastDebugMessageId; }
+    void SetLastDebugMessageId(SCA_ULONG id) { m_lastDebugMessageId = id; }
+
+    // --- The selected command.
+    // The list whose rows are the server's commands: the command id as user
+    // data of column 0, the name in column 1.
+    void SetCommandList(QTreeWidget* list) { m_commandList = list; }
+    // The id (and the name, SCA_NAME_SIZE bytes, when name is given) of the
+    // list's current row when it is selected; SCA_NONE else.
+    SCA_ULONG GetSelectedCommand(char* name = nullptr) const;
+    // Every selected row in list order: the command id as element, the name
+    // as item name.
+    void GetSelectedCommands(SCA_List<SCA_ULONG>* list) const;
+
+private:
+    SCA_PelimorInterface* m_interface = nullptr;
+    bool m_owned = true;
+    SCA_ClientCall m_call;
+    int m_updateLock = 0;
+    SCA_ULONG m_commandsStatusId = SCA_NONE;
+    SCA_ULONG m_lastDebugMessageId = SCA_NONE;
+    QTreeWidget* m_commandList = nullptr;
+};

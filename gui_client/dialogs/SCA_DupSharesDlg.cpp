@@ -1,0 +1,176 @@
+#include "SCA_DupSharesDlg.h"
+
+#include "SCA_BatchCommand.h"
+#include "SCA_BatchHost.h"
+#include "SCA_BatchProcessDlg.h"
+#include "SCA_BatchTaskList.h"
+#include "SCA_ClientSession.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_NetEnumShare.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+#include "SCA_SelectCommandDlg.h"
+#include "SCA_ThemeIcon.h"
+#include "SCA_TimeFormat.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace {
+
+// The server's commands with check boxes and the report mode, in the
+// platform's command selector.
+int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked, SCA_ULONG* mode)
+{
+    SCA_SelectCommandDlg dlg(parent, commands, "Select One or More Search Commands", "Start");
+    dlg.setWindowIcon(SCA_ThemeIcon(":/images/play_16px.png"));
+    dlg.AddOption("Save Individual Report For Each Network Share");
+    if (!dlg.FillDialog(nullptr) || dlg.exec() != QDialog::Accepted)
+        return 0;
+    dlg.GetSelected(picked);
+    *mode = 1;
+    return 1;
+}
+
+}  // namespace
+
+SCA_DupSharesDlg::SCA_DupSharesDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config,
+                                   SCA_DupConfigUser* user, SCA_NetEnumManager* manager)
+    : SCA_SharesDlg(parent, config, user, manager, ":/images/pelmr_16px.png", "Duplicates ...",
+                    "Search Duplicate Files ..."),
+      m_session(session),
+      m_config(config),
+      m_user(user),
+      m_client(session ? session->GetInterface() : nullptr),
+      m_picker(PickCommands)
+{
+    QToolButton* batch = AddControlButton(":/images/play_16px.png", "Batch ...", 1);
+    connect(batch, &QToolButton::clicked, this, &SCA_DupSharesDlg::BatchSearch);
+}
+
+int SCA_DupSharesDlg::SharesAction()
+{
+    SearchDuplicates();
+    return 1;
+}
+
+void SCA_DupSharesDlg::HandInputs(const InputsHandler& handler)
+{
+    SCA_HandInputs([this](SCA_List<SCA_ULONG>* inputs) { return GetSelectedShares(inputs) ? 1 : 0; }, handler);
+}
+
+void SCA_DupSharesDlg::SearchDuplicates() { HandInputs(m_search); }
+void SCA_DupSharesDlg::AddCommand() { HandInputs(m_addCommand); }
+
+void SCA_DupSharesDlg::BatchSearch()
+{
+    SCA_List<SCA_ULONG> inputs;
+    if (!GetSelectedShares(&inputs))
+        return;
+    if (m_batch)
+        m_batch(&inputs);
+    accept();
+}
+
+int SCA_DupSharesDlg::BuildBatchCommand(SCA_List<SCA_NetEnumShare*>* shares, SCA_List<SCA_ULONG>* commands,
+                                        const char* name, SCA_BatchCommand* batch)
+{
+    batch->SetProcessMode(1);
+    for (auto* it = commands->GetHead(); it; it = it->next)
+        if (!batch->AddCommand(it->element, it->name)) {
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupSharesDlg::CustomBatch: Cannot add search command to the batch command - %s",
+                       it->name ? it->name : "");
+            return 0;
+        }
+    for (auto* it = shares->GetHead(); it; it = it->next) {
+        SCA_NetEnumShare* share = it->element;
+        // The host of "//host/share": the shares of one host go under one
+        // batch host, so the batch counts hosts.
+        std::string host = share->GetName();
+        std::size_t start = host.find_first_not_of("/\\");
+        host = start == std::string::npos ? std::string() : host.substr(start);
+        host = host.substr(0, host.find_first_of("/\\"));
+        SCA_BatchHost* batchHost = nullptr;
+        if (!batch->GetHost(host.c_str(), &batchHost) && !batch->AddHost(host.c_str(), &batchHost)) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: cannot host to the batch command - %s",
+                       host.c_str());
+            return 0;
+        }
+        if (share->IsSelected() && !batchHost->AddShare(share->GetName())) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: cannot add share to the batch command - %s",
+                       share->GetName());
+            return 0;
+        }
+    }
+    batch->SetCommandName(name);
+    return 1;
+}
+
+void SCA_DupSharesDlg::CustomBatch()
+{
+    SCA_BatchCommand batch;
+    SCA_BatchTaskList tasks;
+    SCA_List<SCA_NetEnumShare*> shares;
+    if (!GetSelectedShares(&shares))
+        return;
+    SCA_List<SCA_ULONG> commands;
+    SCA_PelimorInterface* client = m_client;
+    if (!client || !m_session->Call([&] { return client->GetCommandInfoList(&commands); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: cannot get command info list");
+        return;
+    }
+    if (!commands.Count()) {
+        SCA_Prompt::Information(this, "Message", "Pre-configure one or more search commands and try again.");
+        return;
+    }
+    SCA_List<SCA_ULONG> picked;
+    SCA_ULONG mode = 1;
+    if (!m_picker || !m_picker(this, &commands, &picked, &mode) || !picked.Count())
+        return;
+    char date[SCA_NAME_SIZE] = {};
+    SCA_GetDateTimeStringEx(date, sizeof(date), "-", "");
+    const std::string name = std::string("Batch Search (") + date + ")";
+    if (!BuildBatchCommand(&shares, &picked, name.c_str(), &batch))
+        return;
+    if (!m_session->Call([&] { return client->AddBatchCommand(name.c_str(), &batch); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: Cannot add batch search command");
+        return;
+    }
+    if (!m_session->Call([&] { return client->StartBatchCommand(name.c_str(), &tasks); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSharesDlg::CustomBatch: Cannot start batch search command");
+        return;
+    }
+    if (m_follower)
+        m_follower(this, name.c_str());
+    else
+        SCA_BatchProcessDlg::Follow(this, m_config, m_user, m_session, name.c_str());
+}
+
+void SCA_DupSharesDlg::ShowContextMenu(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(SCA_ThemeIcon(":/images/pelmr_16px.png"), "Search Duplicate Files ...", this,
+                   &SCA_DupSharesDlg::SearchDuplicates);
+    menu.addAction(SCA_ThemeIcon(":/images/play_16px.png"), "Batch Search ...", this, &SCA_DupSharesDlg::BatchSearch);
+    menu.addAction("Custom Batch ...", this, &SCA_DupSharesDlg::CustomBatch);
+    menu.addSeparator();
+    menu.addAction(SCA_ThemeIcon(":/images/plus_16px.png"), "Add Search Command ...", this, &SCA_DupSharesDlg::AddCommand);
+    menu.addSeparator();
+    menu.addAction(SCA_ThemeIcon(":/images/folder_16px.png"), "Open Network Share ...", this, &SCA_SharesDlg::OpenShare);
+    menu.addAction(SCA_ThemeIcon(":/images/save_16px.png"), "Export Selected Shares ...", this,
+                   &SCA_SharesDlg::ExportShareList);
+    menu.addSeparator();
+    menu.addAction(SCA_ThemeIcon(":/images/profile_16px.png"), "View Network Search Log ...", this,
+                   &SCA_SharesDlg::ViewNetworkSearchLog);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,84 @@
+// Operations on the server's commands.
+#include "SCA_ClientUpdateLock.h"
+#include "SCA_DupCmdView.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+
+int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
+{
+    if (!CheckConnected(1))
+        return 0;
+    if (m_session.GetSelectedCommand() == SCA_NONE) {
+        SCA_Prompt::Information(this, "Message", "Select one or more commands to start.");
+        return 0;
+    }
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    SCA_ULONG started = 0, lastId = SCA_NONE;
+    QString lastName;
+    SCA_List<SCA_ULONG> selected;
+    m_session.GetSelectedCommands(&selected);
+    for (const SCA_ListItem<SCA_ULONG>& item : selected) {
+        SCA_ULONG id = item.element;
+        SCA_ULONG taskId = 0;
+        if (!Call([&] { return client->StartCommand(id, startMode, 0, &taskId); })) {
+            SCA_REPORT(SCA_LEVEL_ERROR, "Cannot start command - %s", item.name ? item.name : "");
+            return 0;
+        }
+        ++started;
+        lastId = id;
+        lastName = QString::fromUtf8(item.name ? item.name : "");
+    }
+    RefreshCommandList();
+    ClearCommandSelection();
+    if (started != 1)
+        return 1;
+    QByteArray name = lastName.toUtf8();
+    ShowCommandProgress(lastId, name.constData());
+    client = m_session.GetInterface();
+    SCA_ULONG status = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, dupFiles = 0, errorCount = 0;
+    if (!client || !Call([&] {
+            return client->GetCommandStatusEx(lastId, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount);
+        })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name.constData());
+        return 0;
+    }
+    if ((status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&
+        lastReportId != SCA_NONE && dupFiles != 0)
+        OpenCommandReport(lastId);
+    return 1;
+}
+
+void SCA_PelimorCln::StartCommand() { StartSelectedCommands(0); }
+void SCA_PelimorCln::StartInParallel() { StartSelectedCommands(1); }
+
+// Pause and stop go on past a failure; the server decides what they mean
+// for a command that is not running.
+void SCA_PelimorCln::ForSelectedCommands(int pause)
+{
+    if (!CheckConnected(1))
+        return;
+    if (m_session.GetSelectedCommand() == SCA_NONE) {
+        SCA_Prompt::Information(this, "Message",
+                                pause ? "Select one or more commands to pause." : "Select one or more commands to stop.");
+        return;
+    }
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    SCA_List<SCA_ULONG> selected;
+    m_session.GetSelectedCommands(&selected);
+    for (const SCA_ListItem<SCA_ULONG>& item : selected) {
+        SCA_ULONG id = item.element;
+        if (!Call([&] { return pause ? client->PauseCommand(id) : client->StopCommand(id); }))
+            SCA_REPORT(SCA_LEVEL_ERROR, pause ? "Cannot pause command - %s" : "Cannot stop command - %s",
+                       item.name ? item.name : "");
+    }
+    RefreshCommandList();
+    ClearCommandSelection();
+}
+
+void SCA_PelimorCln::PauseCommand() { ForSelectedCommands(1); }
+void SCA_PelimorCln::StopCommand() { ForSelectedCommands(0); }
+
+// The command dialogs and the result windows come with their own Parts;
+// without a connection each says so.

@@ -1,0 +1,260 @@
+// The client's own settings kept at exit, and the server's configuration:
+// the options dialog over it, its backup file and its restore.
+#include "SCA_ConfigObj.h"
+#include "SCA_Path.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_PelimorInterface.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+#include "SCA_SideBar.h"
+#include "SCA_UserConfigFile.h"
+#include "SPP_CfgFields.h"
+#include "SPP_OptionsDlg.h"
+
+#include <QMessageBox>
+#include <QToolBar>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The backup file of a server configuration.
+constexpr SCA_ULONG kBackupFileType = 1011;
+constexpr SCA_ULONG kBackupFileVersion = 9;
+// Every page, and every page but the users (bit 1024) for a user without
+// the users right (64).
+constexpr SCA_ULONG kAllPages = 0xFFF;
+constexpr SCA_ULONG kPagesWithoutUsers = 0xBFF;
+constexpr SCA_ULONG kUsersRight = 64;
+// The parts SetUserConfig replaces after the options dialog.
+constexpr SCA_ULONG kOptionsParts = 0x8421;
+
+QString BackupStartDirectory()
+{
+    char dir[SCA_PATH_SIZE] = {};
+    if (!SCA_GetUserDir(dir, sizeof(dir)) || !dir[0])
+        SCA_GetSystemDisk(dir, sizeof(dir));
+    return QString::fromUtf8(dir[0] ? dir : "/");
+}
+
+// Carries the shortcuts of one user configuration to another; 1 or 0.
+int CopyShortcuts(SPP_ConfigUser* from, SPP_ConfigUser* to)
+{
+    SCA_ConfigObj shortcuts("Shortcuts");
+    return from->SerializeShortcuts(&shortcuts) && to->DeserializeShortcuts(&shortcuts);
+}
+
+// "SetUserConfig" with every part, for a configuration that takes the place
+// of the server's whole: the server keeps a list it is not sent, so the tree
+// names each list, an empty one too, and none of the server's own outlives
+// the restore. 1 or 0 (reported).
+int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_DupConfigUser* user)
+{
+    SCA_ConfigObj tree("UserConfig");
+    if (!user->SerializeWhole(&tree, SPP_SECRET_CLEAR)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Unable to serialize configuration.");
+        return 0;
+    }
+    if (!client->SetUserConfig(&tree, 0xFFFFFFFF)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::RestoreConfiguration: Error saving configuration.");
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int SCA_PelimorCln::SaveGuiState()
+{
+    SaveGeometry();
+    if (m_clientUser.GetAdvancedOption("Save Last GUI Layout") != 0 && m_currentLayout <= 2)
+        m_clientUser.SetLayoutId(m_currentLayout);
+    if (m_sideBar)
+        m_sideBar->SaveConfig();
+    return 1;
+}
+
+void SCA_PelimorCln::CopyGuiOptions(SCA_DupConfigUser* from, SCA_DupConfigUser* to)
+{
+    SCA_Field* field = nullptr;
+    for (const char* option : {"Show Main Toolbar", "Save Last GUI Layout"})
+        if (to->GetAdvancedOptions()->GetFieldByName(option, &field) && field)
+            to->SetAdvancedOption(option, from->GetAdvancedOption(option) ? 1 : 0);
+}
+
+int SCA_PelimorCln::LoadServerConfigSecrets()
+{
+    if (!LoadServerConfig())
+        return 0;
+    // A placeholder leaves a secret field as it was, so the fields still
+    // hold this side's defaults: each becomes what the server said of it,
+    // the placeholder for a secret it keeps, empty for none. Sent back
+    // unchanged, either tells the server to keep its own.
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    SCA_ConfigObj* received = nullptr;
+    if (!Call([&] { return client->GetUserConfig(&received); }) || !received)
+        return 0;
+    std::unique_ptr<SCA_ConfigObj> sent(received);
+    auto mark = [&](const char* field) {
+        const char* text = sent->GetFieldText(field);
+        return text && std::strcmp(text, SPP_SECRET_PLACEHOLDER_TEXT) == 0 ? SPP_SECRET_PLACEHOLDER_TEXT : "";
+    };
+    m_serverUser.SetServerPassword(mark("ServerPassword"));
+    m_serverUser.SetConnectPassword(mark("ConnectPassword"));
+    m_serverUser.SetEmailPassword(mark("EmailPassword"));
+    m_serverUser.SetOdbcPassword(mark("OdbcPassword"));
+    return 1;
+}
+
+void SCA_PelimorCln::AdvancedOptions()
+{
+    if (!CheckConnected(1) || !LoadServerConfigSecrets())
+        return;
+    CopyGuiOptions(&m_clientUser, &m_serverUser);
+    if (!CopyShortcuts(&m_clientUser, &m_serverUser))
+        return;
+    SCA_ULONG pages = (m_permissions & kUsersRight) ? kAllPages : kPagesWithoutUsers;
+    SCA_USHORT port = m_serverUser.GetServerControlPort();
+    {
+        SPP_OptionsDlg dialog(this, &m_serverConfig, &m_serverUser, GetParams(), pages, m_clientUserId);
+        dialog.FillDialog();
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        dialog.UpdateConfig();
+    }
+    if (m_serverUser.GetServerControlPort() != port) {
+        QMessageBox box(QMessageBox::Information, "Message",
+                        QString("The server control port changes from %1 to %2.\n"
+                                "In order to apply the changed server control port, you need to restart the server. "
+                                "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value.\n"
+                                "This client goes on connecting to port %3 until you connect to another one.")
+                            .arg(port)
+                            .arg(m_serverUser.GetServerControlPort())
+                            .arg(m_clientUser.GetConnectControlPort()),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setTextFormat(Qt::PlainText);
+        if (box.exec() != QMessageBox::Ok)
+            m_serverUser.SetServerControlPort(port);
+    }
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    if (!client || !Call([&] { return client->SetUserConfig(&m_serverUser, kOptionsParts); })) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save server configuration file");
+        return;
+    }
+    if (m_serverUser.GetEnableWebServer())
+        Call([&] { return client->StartWebServer(); });
+    else
+        Call([&] { return client->StopWebServer(); });
+    m_clientUser.ClearShortcuts();
+    if (!CopyShortcuts(&m_serverUser, &m_clientUser))
+        return;
+    CopyGuiOptions(&m_serverUser, &m_clientUser);
+    if (!m_clientChanges.Save(&m_clientUser, &m_clientConfig, GetParams())) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save configuration file");
+        return;
+    }
+    if (m_toolBar)
+        m_toolBar->setVisible(m_clientUser.GetAdvancedOption("Show Main Toolbar") != 0);
+    // The remembered login follows the server's; a password the server
+    // only showed as its placeholder is not one the user gave. The port
+    // stays the one this window is connected to: a server started on a
+    // port of its own (-control_port) listens there, not on its
+    // configuration's port.
+    m_clientUser.SetConnectUserName(m_serverUser.GetServerUserName());
+    if (std::strcmp(m_serverUser.GetServerPassword(), SPP_SECRET_PLACEHOLDER_TEXT) != 0)
+        m_clientUser.SetConnectPassword(m_serverUser.GetServerPassword());
+    SCA_REPORT(SCA_LEVEL_INFO, "Product configuration saved.");
+}
+
+void SCA_PelimorCln::BackupConfiguration()
+{
+    if (!CheckConnected(1) || !LoadServerConfigSecrets())
+        return;
+    QString suggested = BackupStartDirectory() + "/" + QString::fromUtf8(m_serverProductName) + " Config.bkx";
+    QString file = SCA_Prompt::SaveFileName(this, "Backup Server Configuration", suggested, "(*.bkx)");
+    if (file.isEmpty())
+        return;
+    // The file holds placeholders where the server keeps a secret: the
+    // secrets themselves never leave the server, and a restore keeps them.
+    SCA_ConfigObj obj("ServerConfig");
+    if (!m_serverUser.Serialize(&obj, SPP_SECRET_PLACEHOLDER))
+        return;
+    char path[SCA_PATH_SIZE] = {};
+    SCA_ULONG error = 0;
+    if (!SCA_NormalizePath(file.toUtf8().constData(), path, sizeof(path)) ||
+        !obj.Save(path, kBackupFileType, kBackupFileVersion, &error, 0600)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot backup product configuration");
+        return;
+    }
+    SCA_Prompt::Information(this, "Message", "Product configuration exported.");
+}
+
+void SCA_PelimorCln::RestoreConfiguration()
+{
+    if (!CheckConnected(1))
+        return;
+    QMessageBox warning(QMessageBox::Warning, "Warning",
+                        "The current server configuration will be lost.\nAre you sure you want to continue?",
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+    warning.setTextFormat(Qt::PlainText);
+    warning.setDefaultButton(QMessageBox::Cancel);
+    if (warning.exec() != QMessageBox::Ok)
+        return;
+    QString file = SCA_Prompt::OpenFileName(this, "Restore Server Configuration", BackupStartDirectory(), "(*.bkx)");
+    if (file.isEmpty())
+        return;
+    char path[SCA_PATH_SIZE] = {};
+    SCA_ConfigObj obj("ServerConfig");
+    SCA_ULONG fileType = 0;
+    SCA_ULONG fileVersion = 0;
+    if (!SCA_NormalizePath(file.toUtf8().constData(), path, sizeof(path)) ||
+        !SCA_ReadUserConfigFile(path, &obj, &fileType, &fileVersion)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Error loading server configuration file - %s", file.toUtf8().constData());
+        return;
+    }
+    SCA_ULONG productType = 0;
+    if (fileType != kBackupFileType || !obj.GetField("ProductType", &productType) ||
+        productType != m_serverProductType) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "The specified configuration file is invalid.");
+        return;
+    }
+    // Checked whole before anything is sent: a damaged backup or one of a
+    // newer version changes nothing, and the message says why.
+    std::string reason;
+    if (!SCA_DupConfigUser::CheckBackup(&m_clientConfig, &obj, fileVersion, &reason)) {
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot restore the server configuration: %s.", reason.c_str());
+        return;
+    }
+    const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
+    // The file holds placeholders for the secrets: they must meet empty
+    // fields, never a default of this side that would go out as a secret.
+    m_serverUser.SetServerPassword("");
+    m_serverUser.SetConnectPassword("");
+    m_serverUser.SetEmailPassword("");
+    m_serverUser.SetOdbcPassword("");
+    // The backup takes the place of the server's configuration whole: a
+    // list it leaves out (an empty one) must not keep what this copy held.
+    m_serverUser.ClearListsAbsentFrom(&obj, 0xFFFFFFFF);
+    if (!m_serverUser.Deserialize(&m_clientConfig, &obj, 0xFFFFFFFF))
+        return;
+    SCA_PelimorInterface* client = m_session.GetInterface();
+    if (!Call([&] { return client->StopAllTasks(); }) ||
+        !Call([&] { return SendWholeUserConfig(client, &m_serverUser); }) ||
+        !Call([&] { return client->RestartServer(); }))
+        return;
+    // The restarted server drops this connection: the window's timer
+    // connects again by itself.
+    Disconnect();
+    ReloadCommandList();
+    if (withoutSecret.empty()) {
+        SCA_Prompt::Information(this, "Message", "Server configuration imported.");
+        return;
+    }
+    QString names;
+    for (const std::string& n : withoutSecret)
+        names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
+    SCA_Prompt::Information(this, "Message",
+                            "Server configuration imported.\nRestored without their password (set it again): " +
+                                names + ".");
+}
