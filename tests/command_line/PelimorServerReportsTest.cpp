@@ -9,6 +9,7 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_SqlManager.h"
 #include "SCA_Time.h"
+#include "SqlTestDb.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -701,6 +702,7 @@ TEST_F(PelimorServerReportsTest, SqlModeImportWithoutADatabaseIsRefusedWithTheRe
 // database's reports themselves are never deleted by it.
 struct DatabaseNewerCase {
     const char* name;
+    const char* kind;               // "sqlite" or "postgresql"
     SCA_USHORT databaseYear;        // of the database report; the file's is this year
     SCA_ULONG databaseStatus;       // how the database report's search ended
     bool fileIsOld;
@@ -718,7 +720,10 @@ TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANew
 {
     PELMR_NEEDS_SERVER();
     const DatabaseNewerCase& c = GetParam();
-    std::string dsn = "Driver=SQLite3;Database=" + Path("server-reports.db").string() + ";Timeout=30000";
+    fs::create_directories(Path("db"));
+    pelmr_test::TestDatabase db;
+    std::string dsn;
+    PELMR_OPEN_TEST_DB(db, c.kind, Path("db").string(), dsn);
     EditServerUserConfig([&](SCA_DupConfigUser& user) {
         user.SetEnableOdbc(1);
         user.SetOdbcDataSource(dsn.c_str());
@@ -765,10 +770,12 @@ TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANew
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, PelimorDeleteOldOverDatabaseTest,
-    testing::Values(DatabaseNewerCase{"NewerComplete", 2099, SCA_STATUS_COMPLETED, true},
-                    DatabaseNewerCase{"NewerStopped", 2099, SCA_STATUS_CANCELED, false},
-                    DatabaseNewerCase{"NewerFailed", 2099, SCA_STATUS_ABORTED, false},
-                    DatabaseNewerCase{"Older", 2001, SCA_STATUS_COMPLETED, false}),
+    testing::Values(DatabaseNewerCase{"NewerComplete", "sqlite", 2099, SCA_STATUS_COMPLETED, true},
+                    DatabaseNewerCase{"NewerStopped", "sqlite", 2099, SCA_STATUS_CANCELED, false},
+                    DatabaseNewerCase{"NewerFailed", "sqlite", 2099, SCA_STATUS_ABORTED, false},
+                    DatabaseNewerCase{"Older", "sqlite", 2001, SCA_STATUS_COMPLETED, false},
+                    DatabaseNewerCase{"PgNewerComplete", "postgresql", 2099, SCA_STATUS_COMPLETED, true},
+                    DatabaseNewerCase{"PgNewerStopped", "postgresql", 2099, SCA_STATUS_CANCELED, false}),
     [](const testing::TestParamInfo<DatabaseNewerCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 // --- Reports the server cannot read, and a lost index. --------------------
