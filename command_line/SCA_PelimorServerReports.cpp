@@ -269,12 +269,15 @@ int SCA_Pelimor::RunReportLoader(int archive, int oldOnly)
 
     SCA_DupReportIndex index(&m_config, &m_configUser, &m_options);
     SCA_ULONG reportsStatus = 0;
-    if (!client->GetReportIndex(0, &reportsStatus, &index)) {
+    // The old reports are weighed against the database's reports too.
+    int fetched = oldOnly ? client->GetReportIndexOfBothStores(&reportsStatus, &index)
+                          : client->GetReportIndex(0, &reportsStatus, &index);
+    if (!fetched) {
         std::printf("Cannot get report index.\n");
         return 0;
     }
-    // The old reports: those the index holds a newer report of the same
-    // data for. The list borrows the index's entries.
+    // The old report files: those a newer complete report of the same data
+    // stands for, in either store. The list borrows the index's entries.
     SCA_List<SCA_DupReportInfo*> oldReports;
     if (oldOnly) {
         for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next)

@@ -513,8 +513,7 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         SCA_PelimorAgent::KeepSecretsOf(&obj, &stored);
         // The configuration it replaces is kept aside first, as a reset
         // keeps a damaged one: numbered copies, none replaced.
-        const char* current = m_userConfig->GetConfigFileName();
-        if (current[0] && access(current, F_OK) == 0 && !SCA_ConfigObj::KeepAside(current, 0, &aside))
+        if (!m_ctrl->GetService()->KeepReplacedConfig(&aside))
             return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
         SCA_DupCommandList previous(m_userConfig);
         if (!(parts & SCA_DUP_CFG_COMMANDS))

@@ -649,6 +649,12 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         return 0;
     }
     SCA_ULONG rights = CallerRights();
+    // Every part at once is a configuration that takes the place of the
+    // whole one (a client's restore of a backup, an import): the file it
+    // replaces is kept aside first, as the web restore keeps it. A save of
+    // some settings names only its parts.
+    const bool replacesWhole = Flags == SCA_DUP_CFG_ALL;
+    std::string aside;
     int ok = m_service->Change(
         [&] {
             SCA_ConfigObj stored("UserConfig");
@@ -662,6 +668,8 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
             KeepGuardedParts(incoming.get(), &stored, rights, Flags);
             if (!JobsCanBeScheduled(incoming.get(), &stored))
                 return 0;
+            if (replacesWhole && !m_service->KeepReplacedConfig(&aside))
+                return 0;
             int done = m_userConfig->Deserialize(m_config, incoming.get(), Flags);
             stored.Clear();
             if (!done) {
@@ -673,6 +681,9 @@ int SCA_PelimorAgent::SetUserConfig(SCA_ConfigObj* Config, SCA_ULONG Flags)
         "Unable to save configuration.");
     if (!ok)
         return 0;
+    if (replacesWhole)
+        SCA_REPORT(SCA_LEVEL_INFO, "Product configuration replaced whole; the replaced one is kept as %s",
+                   aside.empty() ? "(none)" : aside.c_str());
     LogInfo("Product Configuration File Saved");
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "SCA_PelimorService.h"
 
+#include "SCA_ConfigObj.h"
 #include "SCA_ConfigSaver.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
@@ -10,6 +11,11 @@
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 #include "tagSCA_DUP_TASK_CMD.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 void SCA_PelimorService::CopyCommand(SCA_DupCommand* c, SCA_PelimorCommandRef* out)
 {
@@ -69,6 +75,19 @@ int SCA_PelimorService::Save(const char* failText)
     if (m_saver->Save())
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR, "%s", failText);
+    return 0;
+}
+
+int SCA_PelimorService::KeepReplacedConfig(std::string* aside)
+{
+    aside->clear();
+    const char* current = m_user->GetConfigFileName();
+    if (!current[0] || access(current, F_OK) != 0)
+        return 1;
+    if (SCA_ConfigObj::KeepAside(current, 0, aside))
+        return 1;
+    SCA_REPORT(SCA_LEVEL_ERROR, "Cannot keep a copy of the current configuration %s: %s; nothing is restored.", current,
+               std::strerror(errno));
     return 0;
 }
 

@@ -66,6 +66,13 @@ public:
     int Change(const std::function<int()>& change, const char* failText);
     // Saves the configuration as it is now; failText reported on failure.
     int Save(const char* failText);
+    // Keeps the configuration file a restore is about to replace: a
+    // numbered copy beside it ("<file>.bad", "<file>.bad.1", ...), none
+    // written over, as a damaged file is kept. The one function called with
+    // the configuration lock held, inside the change it guards. 1 with the
+    // copy's name in *aside (empty when no file was saved yet), or 0
+    // (reported): the restore must then change nothing.
+    int KeepReplacedConfig(std::string* aside);
 
     // --- The task manager: a new request record of the agent (0 for none),
     // filled by prepare when given, sent as the command code with its

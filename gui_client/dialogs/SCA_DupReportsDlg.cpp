@@ -294,9 +294,11 @@ int SCA_DupReportsDlg::FetchIndex()
         return 0;
     SCA_PelimorInterface* server = m_server;
     SCA_DupReportIndex* index = &m_index;
+    // The database's reports come beside the files: "delete old reports"
+    // weighs both stores.
     return Call([server, index] {
         SCA_ULONG status = 0;
-        return server->GetReportIndex(0, &status, index);
+        return server->GetReportIndexOfBothStores(&status, index);
     });
 }
 

@@ -275,6 +275,28 @@ int SCA_PelimorInterface::GetReportIndex(SCA_ULONG reportsMode, SCA_ULONG* repor
                       SCA_ERR("SCA_PelimorInterface::GetReportIndex: cannot deserialize report index"));
 }
 
+int SCA_PelimorInterface::GetReportIndexOfBothStores(SCA_ULONG* reportsStatus, SCA_DupReportIndex* index)
+{
+    if (!GetReportIndex(0, reportsStatus, index))
+        return 0;
+    // Asked only of a server that keeps a report database: one without
+    // answers the database index with an error of its own.
+    SCA_ConfigObj* config = nullptr;
+    if (!GetUserConfig(&config) || !config)
+        return 1;
+    std::unique_ptr<SCA_ConfigObj> user(config);
+    SCA_LONG enabled = 0;
+    if (!user->GetField("EnableOdbc", &enabled) || !enabled)
+        return 1;
+    SCA_ConfigObj* sql = nullptr;
+    SCA_ULONG sqlStatus = 0;
+    if (!GetReportIndexObj(1, &sqlStatus, &sql) || !sql)
+        return 1;
+    std::unique_ptr<SCA_ConfigObj> received(sql);
+    index->DeserializeSqlReports(sql);
+    return 1;
+}
+
 int SCA_PelimorInterface::GetReportInfoObj(SCA_ULONG reportId, SCA_DupReportInfo* info)
 {
     return GetProduct([&](SCA_ConfigObj** o) { return info && GetReportInfoObj(reportId, o); },

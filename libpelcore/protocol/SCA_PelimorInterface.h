@@ -79,6 +79,13 @@ public:
     int GetCommand(SCA_ULONG commandId, SCA_DupCommand* command);
     int GetCommandResults(SCA_ULONG commandId, SCA_ConfigObj* results);
     int GetReportIndex(SCA_ULONG reportsMode, SCA_ULONG* reportsStatus, SCA_DupReportIndex* index);
+    // The index of the report files with the reports of the server's report
+    // database as its database list, for a choice that weighs both stores
+    // ("delete old reports"). A server with no report database, or one it
+    // cannot read now, gives an empty database list: fewer newer reports are
+    // then known, so fewer reports count as old, never more. 1 when the
+    // file index came.
+    int GetReportIndexOfBothStores(SCA_ULONG* reportsStatus, SCA_DupReportIndex* index);
     int GetReportInfoObj(SCA_ULONG reportId, SCA_DupReportInfo* info);
     int GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report);
     int GetReportView(SCA_ULONG viewId, SCA_DupReportView* view);

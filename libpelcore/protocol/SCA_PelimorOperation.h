@@ -15,6 +15,11 @@
 //   reply carries its OUT fields in that order. That order carries the two
 //   exceptions: "SetUserConfig" sends its object before "Flags", and
 //   "GetSpaceMonitorListObj" takes its object out-parameter before its input.
+//   "SetUserConfig"'s "Flags" names the parts it replaces; every bit set
+//   (0xFFFFFFFF) is a configuration that takes the place of the whole one
+//   (a restore, an import), and the server keeps the file it replaces aside
+//   first. A save of some settings sends only its parts (the client's
+//   options dialog 0x8421).
 //
 // Kinds: U32 and U64 numbers, STR a text of at most 259 bytes, PATH a text of
 // at most 4095 bytes (the path-like fields), OBJ a child object named after

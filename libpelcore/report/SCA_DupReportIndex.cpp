@@ -130,6 +130,29 @@ int SCA_DupReportIndex::Deserialize(SCA_ConfigObj* source)
     ClearAll();
     if (!source)
         return 0;
+    int read = DeserializeEntries(source, this);
+    for (Item* it = GetHead(); it; it = it->next) {
+        SCA_ULONG id = it->element->GetReportId();
+        if (id >= m_nextReportId && id != SCA_NONE)
+            m_nextReportId = id + 1;
+        ++m_reportsStatus;
+    }
+    return read;
+}
+
+int SCA_DupReportIndex::DeserializeSqlReports(SCA_ConfigObj* source)
+{
+    ClearSqlReportIndex();
+    if (!source)
+        return 0;
+    if (DeserializeEntries(source, &m_sqlReports))
+        return 1;
+    ClearSqlReportIndex();
+    return 0;
+}
+
+int SCA_DupReportIndex::DeserializeEntries(SCA_ConfigObj* source, SCA_List<SCA_DupReportInfo*>* list)
+{
     for (SCA_Field* f = source->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
@@ -138,14 +161,11 @@ int SCA_DupReportIndex::Deserialize(SCA_ConfigObj* source)
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportIndex::Deserilaize: cannot create report info object");
             return 0;
         }
-        if (!info->Deserialize(static_cast<SCA_ConfigObj*>(f)) || !AddItemToTail(info, info->GetReportId())) {
+        if (!info->Deserialize(static_cast<SCA_ConfigObj*>(f)) || !list->AddItemToTail(info, info->GetReportId())) {
             info->Destroy();
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize report info to the report index");
             return 0;
         }
-        if (info->GetReportId() >= m_nextReportId && info->GetReportId() != SCA_NONE)
-            m_nextReportId = info->GetReportId() + 1;
-        ++m_reportsStatus;
     }
     return 1;
 }
@@ -286,11 +306,22 @@ int SCA_DupReportIndex::IsNewerReportExists(SCA_DupReportInfo* info)
 {
     if (!info)
         return 0;
+    // Only a complete report replaces an older one of its data.
+    auto newer = [info](SCA_DupReportInfo* e) { return e->IsComplete() && e->GetAbsTime() > info->GetAbsTime(); };
+    // The two lists number their reports each on its own: an id names an
+    // entry only within its list.
+    bool inSqlList = false;
+    for (Item* it = m_sqlReports.GetHead(); it && !inSqlList; it = it->next)
+        inSqlList = it->element == info;
     for (Item* it = GetHead(); it; it = it->next) {
         SCA_DupReportInfo* e = it->element;
-        // Only a complete report replaces an older one of its data.
-        if (e->GetReportId() != info->GetReportId() && e->IsSameDataProcessed(info) && e->IsComplete() &&
-            e->GetAbsTime() > info->GetAbsTime())
+        bool self = e == info || (!inSqlList && e->GetReportId() == info->GetReportId());
+        if (!self && (inSqlList ? e->IsSameInputOf(info) : e->IsSameDataProcessed(info)) && newer(e))
+            return 1;
+    }
+    for (Item* it = m_sqlReports.GetHead(); it; it = it->next) {
+        SCA_DupReportInfo* e = it->element;
+        if (e != info && e->IsSameInputOf(info) && newer(e))
             return 1;
     }
     return 0;

@@ -82,6 +82,12 @@ public:
     int IsReportExists(SCA_ULONG reportsMode, const char* date, const char* time, const char* hostName,
                        const char* label, const char* inputSignature, SCA_ULONG* reportId);
     int IsReportExists(SCA_ULONG reportsMode, SCA_DupReportInfo* info, SCA_ULONG* reportId);
+    // 1 when a newer complete report of info's data is in either list: an
+    // entry of the files of the same command, host and input signature, or
+    // one of the database list of the same host and input signature (a
+    // database report names no command). info itself is passed over in
+    // whichever list it is; a stopped or failed search's report never
+    // makes another old.
     int IsNewerReportExists(SCA_DupReportInfo* info);
     int IsNewerReportExists(SCA_ULONG reportId);
 
@@ -110,6 +116,10 @@ public:
     static int FilterReport(SCA_ULONG matchMode, const char* pattern, const char* text);
 
     SCA_List<SCA_DupReportInfo*>* GetSqlReports() { return &m_sqlReports; }
+    // Replaces the database list with the entries of source (a database
+    // index as the server serialises it); the file list stays. 0 when an
+    // entry cannot be read, with the database list then empty.
+    int DeserializeSqlReports(SCA_ConfigObj* source);
     // Replaces the database list with the one of another index, which is
     // left with an empty database list.
     void TakeSqlReports(SCA_DupReportIndex* from);
@@ -127,6 +137,9 @@ private:
                       SCA_List<SCA_DupReportInfo*>* target, int copy);
     int FillEntry(SCA_DupCommand* command, SCA_DupReport* report, const char* fileName, SCA_ULONG reportId);
     void ClearLocal();
+    // Reads source's entries onto the tail of list; 0 at the first that
+    // cannot be read.
+    int DeserializeEntries(SCA_ConfigObj* source, SCA_List<SCA_DupReportInfo*>* list);
 
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;

@@ -165,6 +165,14 @@ const char* SCA_DupReportInfo::GetPartialMark() const
     return nullptr;
 }
 
+int SCA_DupReportInfo::IsSameInputOf(SCA_DupReportInfo* other) const
+{
+    return other && m_inputSignature[0] && std::strcmp(m_hostName, other->m_hostName) == 0 &&
+                   std::strcmp(m_inputSignature, other->m_inputSignature) == 0
+               ? 1
+               : 0;
+}
+
 int SCA_DupReportInfo::IsSameDataProcessed(SCA_DupReportInfo* other) const
 {
     if (!other)

@@ -72,6 +72,11 @@ public:
     int BuildStatusString(const char* prefix, char* buffer, SCA_ULONG size) const;
     // Same command id, host name and input signature (exact texts).
     int IsSameDataProcessed(SCA_DupReportInfo* other) const;
+    // Same host name and a same input signature that is not empty: the same
+    // inputs searched on the same host, whichever command or store made the
+    // report (a database report names no command). An empty signature says
+    // nothing of the inputs and matches none.
+    int IsSameInputOf(SCA_DupReportInfo* other) const;
     // 0 for the partial report of a search that was stopped or failed: it is
     // kept and listed, but never stands for its inputs in the analyses nor
     // makes another report old. 1 otherwise.

@@ -292,9 +292,13 @@ TEST_F(PelimorServerAdminTest, ExportHoldsNoSecretAndImportKeepsThem)
     // secrets stay those of the server.
     exported.SetField("MaxReportFiles", static_cast<SCA_ULONG>(77));
     ASSERT_TRUE(exported.Save(file.c_str(), 1011, 9, nullptr, 0600));
+    const fs::path stored = fs::path(ServerHome()) / "user.conf";
+    const std::string replaced = ReadFile(stored);
     r = Server({"-server_import_config", file});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "Pelimor configuration imported from - " + file + "\n")) << r.out;
+    // The configuration the import replaced is kept beside it.
+    EXPECT_EQ(ReadFile(stored.string() + ".bad"), replaced);
 
     // The imported user still logs in with the password the server kept.
     {

@@ -91,11 +91,15 @@ protected:
     }
 
     // Commands over the slow tree, stored in the server's configuration
-    // before it starts; one hashing stream each.
-    void AddSlowCommands(const std::vector<std::string>& names)
+    // before it starts; one hashing stream each. also, when given, changes
+    // more of that configuration.
+    void AddSlowCommands(const std::vector<std::string>& names,
+                         const std::function<void(SCA_DupConfigUser&)>& also = {})
     {
         std::string tree = MakeSlowTree();
-        EditServerUserConfig([names, tree](SCA_DupConfigUser& user) {
+        EditServerUserConfig([names, tree, also](SCA_DupConfigUser& user) {
+            if (also)
+                also(user);
             for (const std::string& name : names) {
                 SCA_DupCommand command(&user);
                 command.SetName(name.c_str());
@@ -605,6 +609,35 @@ TEST_F(PelimorServerCommandsTest, LongCommandStartPauseResumeStopDelete)
             ASSERT_EQ(WaitStatus("Slow", {step.settlesIn, "Ready", "Error"}), step.settlesIn);
         }
     }
+}
+
+// With one task at a time, a command started while another runs waits in
+// the server's queue: the listing shows it "Pending" beside the running one,
+// and it runs once that one ends.
+TEST_F(PelimorServerCommandsTest, QueuedCommandIsListedPending)
+{
+    REQUIRE_SERVER();
+    AddSlowCommands({"Slow", "Queued"}, [](SCA_DupConfigUser& user) { user.SetMaxActiveTasks(1); });
+    StartServer();
+    RunResult r = Server({"-server_start_command", "Slow"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(WaitStatus("Slow", {"Active", "Ready", "Error"}), "Active");
+    r = Server({"-server_start_command", "Queued"});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    r = Server({"-server_show_commands"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    auto line = [&r](const std::string& name) {
+        std::size_t at = r.out.find(" - " + name + " ");
+        return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+    };
+    EXPECT_TRUE(Contains(line("Slow"), "Active")) << r.out;
+    EXPECT_TRUE(Contains(line("Queued"), "Pending")) << r.out;
+
+    r = Server({"-server_stop_command", "Slow"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(WaitStatus("Queued", {"Active", "Ready", "Error"}), "Active");
+    Server({"-server_stop_command", "Queued"});
 }
 
 TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)

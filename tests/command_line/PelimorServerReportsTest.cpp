@@ -8,6 +8,8 @@
 #include "SCA_DupReportView.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SqlManager.h"
+#include "SCA_Time.h"
+#include "SqlTestDb.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -693,6 +695,88 @@ TEST_F(PelimorServerReportsTest, SqlModeImportWithoutADatabaseIsRefusedWithTheRe
     EXPECT_TRUE(Contains(ServerOutput(), "SCA_DupReportManager::AddReportEx: SQL Database is not configured"))
         << ServerOutput();
 }
+
+// A report file is old when a newer complete report of its input is in
+// either of the server's stores: a report of the database counts as one of
+// the files does, a stopped search's or an older one does not. The
+// database's reports themselves are never deleted by it.
+struct DatabaseNewerCase {
+    const char* name;
+    const char* kind;               // "sqlite" or "postgresql"
+    SCA_USHORT databaseYear;        // of the database report; the file's is this year
+    SCA_ULONG databaseStatus;       // how the database report's search ended
+    bool fileIsOld;
+};
+
+void PrintTo(const DatabaseNewerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PelimorDeleteOldOverDatabaseTest : public PelimorServerReportsTest,
+                                         public testing::WithParamInterface<DatabaseNewerCase> {};
+
+TEST_P(PelimorDeleteOldOverDatabaseTest, FileReportIsOldWhenTheDatabaseHoldsANewerCompleteOne)
+{
+    PELMR_NEEDS_SERVER();
+    const DatabaseNewerCase& c = GetParam();
+    fs::create_directories(Path("db"));
+    pelmr_test::TestDatabase db;
+    std::string dsn;
+    PELMR_OPEN_TEST_DB(db, c.kind, Path("db").string(), dsn);
+    EditServerUserConfig([&](SCA_DupConfigUser& user) {
+        user.SetEnableOdbc(1);
+        user.SetOdbcDataSource(dsn.c_str());
+    });
+    StartServer();
+    MakeReport("one", "file", "r1.bkr");
+    RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    {
+        // The same search's report, of another day, straight into the
+        // server's report database.
+        SCA_DupReport report(nullptr, nullptr, nullptr);
+        SCA_ULONG error = 0;
+        ASSERT_TRUE(report.Load(Path("in/r1.bkr").c_str(), nullptr, 1, &error)) << error;
+        report.SetLabel("database");
+        tagSCA_DATE day = {c.databaseYear, 1, 0, 2};
+        tagSCA_TIME noon = {12, 0, 0, 0};
+        SCA_UINT64 at = 0;
+        ASSERT_TRUE(SCA_CalcAbsTime(&day, &noon, &at));
+        report.SetDate((std::to_string(c.databaseYear) + "/01/02").c_str());
+        report.SetTime("12:00:00");
+        report.SetAbsTime(at);
+        report.SetProcessStatus(c.databaseStatus);
+        SCA_SqlManager sql(nullptr, nullptr, nullptr);
+        char text[512] = {};
+        ASSERT_TRUE(sql.Connect(dsn.c_str(), nullptr, nullptr, text, sizeof(text))) << text;
+        SCA_ULONG id = 0;
+        ASSERT_TRUE(report.Save(&sql, nullptr, &id));
+    }
+    ASSERT_EQ(ServerIndex(0).size(), 1u);
+    ASSERT_EQ(ServerIndex(1).size(), 1u);
+
+    r = Server({"-server_delete_old_reports"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    if (c.fileIsOld) {
+        EXPECT_TRUE(Contains(r.out, "Operation Successfully Completed        \n")) << r.out;
+        EXPECT_TRUE(ServerIndex(0).empty());
+    } else {
+        EXPECT_TRUE(Contains(r.out, "No old duplicate files search reports to delete.\n")) << r.out;
+        EXPECT_EQ(ServerIndex(0).size(), 1u);
+    }
+    EXPECT_EQ(ServerIndex(1).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, PelimorDeleteOldOverDatabaseTest,
+    testing::Values(DatabaseNewerCase{"NewerComplete", "sqlite", 2099, SCA_STATUS_COMPLETED, true},
+                    DatabaseNewerCase{"NewerStopped", "sqlite", 2099, SCA_STATUS_CANCELED, false},
+                    DatabaseNewerCase{"NewerFailed", "sqlite", 2099, SCA_STATUS_ABORTED, false},
+                    DatabaseNewerCase{"Older", "sqlite", 2001, SCA_STATUS_COMPLETED, false},
+                    DatabaseNewerCase{"PgNewerComplete", "postgresql", 2099, SCA_STATUS_COMPLETED, true},
+                    DatabaseNewerCase{"PgNewerStopped", "postgresql", 2099, SCA_STATUS_CANCELED, false}),
+    [](const testing::TestParamInfo<DatabaseNewerCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 // --- Reports the server cannot read, and a lost index. --------------------
 

@@ -4,6 +4,7 @@
 // label selectors, the chart options, printing to a PDF file, the
 // clipboard, and the analysis requests against a real pelmrs.
 #include "AnalysisFixture.h"
+#include "DupReportBuilder.h"
 #include "ClientTestSupport.h"
 #include "FullIconTheme.h"
 #include "SCA_ChartOptionsDlg.h"
@@ -289,6 +290,7 @@ private slots:
     void AnalysisRequestsLeaveNoViewOnTheServer();
     void YearChartShowsTheLastSixteenYears();
     void MainPathOverTwoOwners();
+    void UsersWindowShowsAnOwnerNewInALaterReport();
 };
 
 void AnalysisChartsTest::FrameWithoutData()
@@ -1752,6 +1754,65 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
         sixteen << QString::number(year);
     QCOMPARE(years, sixteen);
     QCOMPARE(counted, SCA_UINT64{6});
+}
+
+// An owner first seen in a later report of an input is one of the users the
+// window shows when opened from the reports dialog's menu: the users are
+// those of the newest report of each input.
+void AnalysisChartsTest::UsersWindowShowsAnOwnerNewInALaterReport()
+{
+    Server server("new-owner");
+    QVERIFY2(PelmrsReady(server), server.Output().c_str());
+    SCA_PelimorInterface* client = server.Client();
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    struct Owner {
+        const char* name;
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    auto add = [&](SCA_ULONG day, const char* label, const std::vector<Owner>& owners) {
+        SCA_DupReport report(&config, &user, nullptr);
+        pelmr_test::AddTestSet(report, 2000, {{"/data/owned", "a"}, {"/data/owned", "b"}});
+        report.SetHostName("owners-host");
+        report.SetInputSignature("0123456789ABCDEF");
+        report.SetInputDescription("/data/owned");
+        report.SetDate(QString("2025/03/%1").arg(day, 2, 10, QChar('0')).toUtf8().constData());
+        report.SetTime("12:00:00");
+        report.SetAbsTime(pelmr_test::LocalTime(2025, 3, day));
+        report.SetLabel(label);
+        for (const Owner& o : owners) {
+            SCA_UserInfo* info = nullptr;
+            if (!report.GetUserList()->AddUser(o.name, &info))
+                return false;
+            info->SetTotalFiles(o.files);
+            info->SetTotalSpace(o.space);
+        }
+        SCA_ULONG status = 0, id = SCA_NONE;
+        return client->AddReport(0, &report, &status, &id) && id != SCA_NONE;
+    };
+    QVERIFY(add(4, "earlier", {{"keeper", 2, 4000}}));
+    QVERIFY(add(5, "later", {{"keeper", 1, 2000}, {"newcomer", 1, 2000}}));
+
+    reports_test::DialogSet set(client);
+    SCA_DupReportsDlg* reports = set.dialog.get();
+    QVERIFY(reports->FillDialog());
+    QAction* usersEntry = nullptr;
+    for (QAction* a : reports->GetButton("Analyze")->menu()->actions())
+        if (a->text() == "Duplicate Files Per User ...")
+            usersEntry = a;
+    QVERIFY(usersEntry);
+    QString shown;
+    reports_test::Answers answers;
+    auto seen = answers.Run([&] { usersEntry->trigger(); }, {[&](QWidget* w) {
+                                if (auto* users = dynamic_cast<SCA_DupUsersDlg*>(w))
+                                    shown = Values(users->GetChartData());
+                                static_cast<QDialog*>(w)->accept();
+                            }});
+    QCOMPARE(seen.size(), size_t{1});
+    QCOMPARE(seen[0].className, QString("SCA_DupUsersDlg"));
+    QCOMPARE(shown, QString("keeper=2000,newcomer=2000"));
+    QVERIFY(NoViewLeft(client));
 }
 
 PELMR_CLIENT_TEST_MAIN(AnalysisChartsTest)

@@ -47,6 +47,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -231,6 +232,7 @@ private slots:
     void BackupHoldsPlaceholdersAtMode0600();
     void RestoreRefusesAnotherProductType();
     void RestoreKeepsTheServersSecretsAndReconnects();
+    void RestoreFromTheMenuKeepsTheReplacedConfigurationAside();
     void RestoreLeavesTheServerTheBackupsLists_data();
     void RestoreLeavesTheServerTheBackupsLists();
 
@@ -911,6 +913,66 @@ void ClientResultsTest::RestoreKeepsTheServersSecretsAndReconnects()
     auto after = ServerUser(server, &config);
     QVERIFY(after);
     QCOMPARE(after->GetMaxLogMessage(), SCA_ULONG(555));
+}
+
+// Triggers the entry of the window's menu bar that has the text.
+static bool TriggerMenuEntry(QMainWindow* window, const QString& text)
+{
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (a->text() == text) {
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
+// A restore from the client's menu keeps the server's configuration it
+// replaces aside, as numbered copies beside it, the old one whole and
+// readable there; a second restore takes the next number.
+void ClientResultsTest::RestoreFromTheMenuKeepsTheReplacedConfigurationAside()
+{
+    Server server("restore-aside");
+    QVERIFY(server.Started());
+    auto window = WindowOn(server, "restore-aside");
+    QVERIFY(window);
+    const fs::path file = SandboxFile("restore-aside-files", "server.bkx");
+    {
+        ModalScript script(ChooseThenOk(file));
+        QVERIFY(TriggerMenuEntry(window.get(), "Backup Configuration ..."));
+        QVERIFY(script.Saw("Product configuration exported."));
+    }
+    // Made after the backup: only the configuration the restore replaces
+    // holds it.
+    SCA_ULONG id = SCA_NONE;
+    QVERIFY(server.Client()->AddCommand("Made After The Backup", &id));
+    const fs::path stored = server.Home() / "user.conf";
+    const fs::path aside = server.Home() / "user.conf.bad";
+    QVERIFY(!fs::exists(aside));
+    const std::string replaced = ReadAll(stored);
+    server.DropClient();
+
+    for (const fs::path& copy : {aside, server.Home() / "user.conf.bad.1"}) {
+        ModalScript script(ChooseThenOk(file));
+        QVERIFY(TriggerMenuEntry(window.get(), "Restore Configuration ..."));
+        QVERIFY2(script.Saw("Server configuration imported."), qPrintable(script.Seen().join(" | ")));
+        QVERIFY(WaitConnected(window.get(), 60000));
+        QVERIFY2(fs::exists(copy), copy.c_str());
+    }
+    QCOMPARE(ReadAll(aside), replaced);
+    SCA_ConfigObj kept("UserConfig");
+    SCA_ULONG fileType = 0;
+    QVERIFY(SCA_ReadUserConfigFile(aside.c_str(), &kept, &fileType));
+    SCA_ConfigObj* commands = nullptr;
+    QVERIFY(kept.GetField("CommandList", &commands) && commands);
+    QStringList names;
+    for (SCA_Field* f = commands->GetHead(); f; f = f->GetNext())
+        if (f->IsConfigObj())
+            names << QString::fromUtf8(f->GetName());
+    QVERIFY2(names.contains("Made After The Backup"), qPrintable(names.join(" | ")));
+    SPP_Config config;
+    auto after = ServerUser(server, &config);
+    QVERIFY(after);
+    QVERIFY(!after->GetCommandList()->IsCommandExists("Made After The Backup"));
 }
 
 // The options go back with the window's copy of the server's configuration,

@@ -3,6 +3,7 @@
 // their inputs, exclusions and options, rules and their pickers, removal
 // actions, periodic jobs and the ad-hoc search. Every change is checked in
 // the user configuration file the server wrote, not only on the page.
+#include "ImmutableDir.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
@@ -735,6 +736,48 @@ TEST_F(WebCommandsTest, ActionFormChecksAndIdsAreNotReused)
     EXPECT_NE(list.find("aid=2'"), std::string::npos);
     EXPECT_NE(list.find("aid=3'"), std::string::npos);
     EXPECT_EQ(SavedCommand(Saved().get(), "Actions")->GetActionList()->Count(), 2u);
+}
+
+// A removal that could not remove its duplicates counts on its search's
+// command page, and the count there links to the removal's own errors,
+// naming the file that stayed.
+TEST_F(WebCommandsTest, RemovalErrorsLinkOpensTheErrorsOfTheRemoval)
+{
+    WriteFile("clean/a/f0.dat", "kept twin\n");
+    WriteFile("clean/b/g0.dat", "kept twin\n");
+    fs::last_write_time(Path("clean/a/f0.dat"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Start();
+    SCA_ULONG id = AddCommand("Clean");
+    Post("command_add_dir?" + Cid(id), {{"input_dir", Path("clean").string()}});
+    // Delete every duplicate but the oldest, at the end of each search.
+    ASSERT_EQ(Post("add_command_action?" + Cid(id), {{"action_type", "2"}}).status, 303);
+    ASSERT_EQ(Post("edit_command_actions?" + Cid(id), {{"actions_mode", "1"}}).status, 303);
+    if (!SetImmutable(Path("clean/b"), true))
+        GTEST_SKIP() << "a directory cannot be made immutable here";
+    struct Mutable {
+        fs::path dir;
+        ~Mutable() { SetImmutable(dir, false); }
+    } restore{Path("clean/b")};
+
+    ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
+    const std::string linkPattern = "Removal Errors:</td><td><a href='(task_errors\\?tid=[0-9]+)'>([0-9]+)</a>";
+    std::string page;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (Match(page, linkPattern).empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(200ms);
+        page = Get("command?" + Cid(id)).body;
+    }
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(page, link, std::regex(linkPattern))) << page;
+    EXPECT_EQ(link[2].str(), "1") << page;
+    EXPECT_TRUE(fs::exists(Path("clean/b/g0.dat")));
+
+    Answer errors = Get(link[1].str());
+    EXPECT_EQ(errors.status, 200);
+    EXPECT_NE(errors.body.find("<div style='margin-top: 100px;' class='caption'>Errors</div>"), std::string::npos)
+        << errors.body;
+    EXPECT_NE(errors.body.find("g0.dat"), std::string::npos) << errors.body;
+    EXPECT_EQ(errors.body.find("No errors to display."), std::string::npos) << errors.body;
 }
 
 // --- Jobs.

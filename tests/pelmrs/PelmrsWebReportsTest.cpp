@@ -8,6 +8,8 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_PelimorInterface.h"
+#include "SCA_UserInfo.h"
+#include "SCA_UserList.h"
 #include "ServerProcess.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
@@ -815,6 +817,60 @@ TEST_F(WebReportsTest, HostsHistoryAnalysesTheirHiddenTablesSavedPdfsAndEvictedV
     EXPECT_NE(analyze("analyze_reports?vid=" + vid, {"reports_analysis_type=0"}).body.find(
                   "SCA_DupWebSrv::AnalyzeReports: cannot access report view - " + vid),
               std::string::npos);
+}
+
+// An owner first seen in a later report of an input is one of the users the
+// analysis page shows: the users are those of the newest report of each
+// input.
+TEST_F(WebReportsTest, UsersAnalysisShowsAnOwnerNewInALaterReport)
+{
+    StartServer();
+    SCA_ULONG cid = AddCommand("Owned Search", {Tree("owned")});
+    std::string rid = Search(cid);
+    ASSERT_FALSE(rid.empty());
+    SPP_Config config;
+    SCA_DupConfigUser user(&config, nullptr);
+    SCA_DupReport report(&config, &user, nullptr);
+    ASSERT_TRUE(Client()->GetReport(0, std::stoul(rid), &report));
+    // The search's own report leaves: the two below are the input's only ones.
+    ASSERT_TRUE(Client()->DeleteReport(0, std::stoul(rid)));
+    struct Owner {
+        const char* name;
+        SCA_ULONG files;
+        SCA_UINT64 space;
+    };
+    // A day apart, in the order they are added.
+    const SCA_UINT64 searched = report.GetAbsTime();
+    auto add = [&](const char* date, const char* label, std::vector<Owner> owners) {
+        report.SetDate(date);
+        report.SetAbsTime(searched + (label == std::string("later") ? SCA_TIME_UNITS_PER_DAY : 0));
+        report.SetLabel(label);
+        report.GetUserList()->ClearAll();
+        for (const Owner& o : owners) {
+            SCA_UserInfo* info = nullptr;
+            ASSERT_EQ(report.GetUserList()->AddUser(o.name, &info), 1);
+            info->SetTotalFiles(o.files);
+            info->SetTotalSpace(o.space);
+        }
+        SCA_ULONG status = 0, id = 0;
+        ASSERT_TRUE(Client()->AddReport(0, &report, &status, &id)) << m_server->Output();
+    };
+    add("2025/03/04", "earlier", {{"keeper", 2, 4000}});
+    add("2025/03/05", "later", {{"keeper", 1, 2000}, {"newcomer", 3, 6000}});
+
+    std::string token = Match(Get("view_reports").body, "name='token' value='([0-9a-f]+)'");
+    HttpAnswer users = Http("analyze_reports", {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token,
+                                                "--data-urlencode", "reports_analysis_type=1", "--data-urlencode",
+                                                "reports_mode=0", "--data-urlencode", "filter_active=0",
+                                                "--data-urlencode", "filter_mode=1", "--data-urlencode",
+                                                "filter_value="});
+    ASSERT_EQ(users.status, 200);
+    EXPECT_EQ(users.body.find("There are not enough reports to perform the users analysis."), std::string::npos)
+        << users.body;
+    std::string table = Match(users.body, "id='chart_data'>(.*?)</table>");
+    EXPECT_NE(table.find("newcomer"), std::string::npos) << users.body;
+    EXPECT_NE(table.find("keeper"), std::string::npos) << users.body;
+    EXPECT_EQ(ParseErrors(users.body, false), "");
 }
 
 // --- Hostile names.

@@ -3,6 +3,7 @@
 // and the saved file, secrets kept out of every page, file and log, restores
 // that must change nothing, the login change, the mail and database tests,
 // a new web port across a restart, the message console and the about page.
+#include "ImmutableDir.h"
 #include "RunTool.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
@@ -20,8 +21,6 @@
 #include "TestRegex.h"
 #include "WebServerFixture.h"
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
@@ -668,22 +667,6 @@ TEST_F(WebToolsTest, RestoreKeepsTheReplacedConfigurationAsideAndNamesLostPasswo
     EXPECT_EQ(ReadAll(aside), first);
     EXPECT_EQ(SavedCommands(), std::vector<std::string>{"Backed Up"});
     EXPECT_EQ(m_server->Output().find("Bob-Secret-51"), std::string::npos);
-}
-
-// Sets or clears the immutable flag of a directory (no entry can be made or
-// replaced in it, also by root); false when the file system or the
-// process's rights do not allow it.
-bool SetImmutable(const fs::path& dir, bool on)
-{
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
 }
 
 TEST_F(WebToolsTest, RestoreThatCannotWriteInTheDataRootChangesNothing)

@@ -2,12 +2,10 @@
 // or started for a saved report, on real files.
 #include "SCA_DupAction.h"
 #include "SCA_DupReport.h"
+#include "ImmutableDir.h"
 #include "SCA_DupReportManager.h"
 #include "TaskManagerFixture.h"
 #include "UnseenChange.h"
-
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -121,21 +119,6 @@ TEST_F(RemovalTest, FileThatCannotBeRemovedEndsTheRemovalWithErrors)
     // others left the stored report with their removed duplicates.
     using Sets = std::map<std::string, std::set<std::string>>;
     EXPECT_EQ(StoredSets(reportId), (Sets{{"f0.dat", {"f0.dat", "g0.dat"}}}));
-}
-
-// Sets or clears the immutable flag of a directory (nothing in it can be
-// removed, also by root); false where the file system does not allow it.
-bool SetImmutable(const fs::path& dir, bool on)
-{
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
 }
 
 // The removals an execute-mode search starts count in the search's status

@@ -181,6 +181,52 @@ TEST_F(DupReportIndexTest, ExistsIsExactAndNewerNeedsALaterSameSearch)
     EXPECT_EQ(Ids(found), (std::vector<SCA_ULONG>{a, b}));
 }
 
+// One report in each store, of one input: the newer complete one makes the
+// other old, whichever store holds either. The stores number their reports
+// each on its own, so the database report takes the file report's id.
+struct StoreCase {
+    const char* name;
+    const char* databaseHost;
+    SCA_UINT64 databaseTime;  // the file report's is 100
+    SCA_ULONG databaseStatus;
+    int fileIsOld;
+    int databaseIsOld;
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DupReportIndexStoresTest : public DupReportIndexTest, public testing::WithParamInterface<StoreCase> {};
+
+TEST_P(DupReportIndexStoresTest, NewerCompleteReportOfEitherStoreMakesTheOtherOld)
+{
+    const StoreCase& c = GetParam();
+    SCA_ULONG fileId = Add({"L", "PC1", "t"}, 100);
+    SCA_DupReportInfo database;
+    database.SetReportId(fileId);
+    database.SetHostName(c.databaseHost);
+    database.SetInputSignature("sig");
+    database.SetAbsTime(c.databaseTime);
+    database.SetProcessStatus(c.databaseStatus);
+    SCA_ConfigObj wire("ReportIndex");
+    ASSERT_EQ(database.Serialize(wire.AddConfigObj("1")), 1);
+    ASSERT_EQ(m_index->DeserializeSqlReports(&wire), 1);
+    ASSERT_EQ(m_index->GetSqlReports()->Count(), 1u);
+    ASSERT_EQ(m_index->Count(), 1u);
+    EXPECT_EQ(m_index->IsNewerReportExists(fileId), c.fileIsOld);
+    EXPECT_EQ(m_index->IsNewerReportExists(m_index->GetSqlReports()->GetHead()->element), c.databaseIsOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, DupReportIndexStoresTest,
+    testing::Values(StoreCase{"DatabaseNewer", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0},
+                    StoreCase{"DatabaseNewerStopped", "PC1", 200, SCA_STATUS_CANCELED, 0, 0},
+                    StoreCase{"DatabaseNewerOtherHost", "PC2", 200, SCA_STATUS_COMPLETED, 0, 0},
+                    StoreCase{"DatabaseOlder", "PC1", 50, SCA_STATUS_COMPLETED, 0, 1}),
+    [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+
 // --- File and wire forms. ---------------------------------------------
 
 TEST_F(DupReportIndexTest, FileAndWireRoundTripKeepWholePaths)
