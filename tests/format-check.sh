@@ -3,7 +3,8 @@
 # says; untouched lines are left as they are. Prints what clang-format would
 # make of the touched lines and fails when that differs from the code.
 #
-#   tests/format-check.sh
+#   tests/format-check.sh           check; print the layout wanted, fail if any
+#   tests/format-check.sh --fix     lay the touched lines out in the working tree
 #
 # The change is what differs from the base, working-tree edits included:
 # - PELMR_FORMAT_BASE=COMMIT: from COMMIT to the working tree;
@@ -23,6 +24,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 note() { echo "format-check: $*" >&2; }
+
+fix=0
+case "${1:-}" in
+--fix) fix=1 ;;
+"") ;;
+*) note "unknown argument $1 (only --fix)"; exit 2 ;;
+esac
 
 if ! command -v git >/dev/null 2>&1 || ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     note "not a git checkout; the layout of changed lines is not checked"
@@ -95,14 +103,21 @@ for file in $(printf '%s\n' "$ranges" | awk 'NF == 3 { print $1 }' | sort -u); d
     done <<<"$ranges"
     clang-format --style=file --assume-filename="$file" "${lines[@]}" <"$tmp/old" >"$tmp/new"
     checked=$((checked + 1))
-    if ! diff -u --label "a/$file" --label "b/$file" "$tmp/old" "$tmp/new"; then
+    if cmp -s "$tmp/old" "$tmp/new"; then
+        continue
+    fi
+    if [ "$fix" -eq 1 ] && [ -z "$to" ]; then
+        cp "$tmp/new" "$file"
+        note "laid out the changed lines of $file"
+    else
+        diff -u --label "a/$file" --label "b/$file" "$tmp/old" "$tmp/new" || true
         failed=1
     fi
 done
 
 if [ "$failed" -ne 0 ]; then
     note "the changed lines above are not laid out as .clang-format says;"
-    note "apply it with: clang-format -i --lines=FIRST:LAST FILE (or git clang-format ${from:0:12})"
+    note "tests/format-check.sh --fix applies it to the working tree (same base)"
     exit 1
 fi
 note "$checked changed file(s), layout as .clang-format says"
