@@ -32,6 +32,10 @@ case "${1:-}" in
 *) note "unknown argument $1 (only --fix)"; exit 2 ;;
 esac
 
+# A checkout owned by another user (CI running as root) is still ours to
+# read: this script came from it.
+export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0="$(pwd)"
+
 if ! command -v git >/dev/null 2>&1 || ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     note "not a git checkout; the layout of changed lines is not checked"
     exit 0
