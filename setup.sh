@@ -31,6 +31,8 @@ PACKAGES=(
     poppler-utils python3-openpyxl
     # Fuzz targets and the sanitizer runs (tests/fuzz/run.sh, tests/sanitize.sh).
     clang libclang-rt-14-dev
+    # The layout check of changed lines in ./test.sh (tests/format-check.sh).
+    clang-format
     qt6-base-dev qt6-qpa-plugins
 )
 

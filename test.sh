@@ -10,9 +10,15 @@
 # (default: the processors) bounds the compilers, PELMR_TEST_JOBS the tests
 # run at once (default: two more than the processors, since many tests spend
 # their time waiting on servers and child programs).
+#
+# First, in seconds: the lines the last change touched are laid out as
+# .clang-format says (tests/format-check.sh; PELMR_FORMAT_BASE picks the
+# change). The sanitizer runs (PELMR_BUILD_DIR set) test the same tree and
+# leave it out.
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
+[ -n "${PELMR_BUILD_DIR:-}" ] || tests/format-check.sh
 build="${PELMR_BUILD_DIR:-build}"
 cmake --build "$build" -j "${PELMR_BUILD_JOBS:-$(nproc)}"
 
