@@ -7,17 +7,18 @@
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupReportManager.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_NetTransport.h"
 #include "SCA_Owner.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_PelimorLogin.h"
 #include "SCA_PelimorServer.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_Report.h"
+#include "SCA_ServerRequests.h"
 #include "SCA_SmtpClient.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
@@ -194,7 +195,7 @@ SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add
 
 SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                                    SCA_DebugLog* debugLog, SCA_Event* stopEvent, SCA_PelimorServer* server,
-                                   SCA_NetServerAgent* connection, SCA_PelimorCtrl* ctrl)
+                                   SCA_NetServerAgent* connection, const SCA_ServerParts& parts)
     : m_config(config),
       m_userConfig(userConfig),
       m_params(params),
@@ -202,13 +203,16 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
       m_stopEvent(stopEvent),
       m_server(server),
       m_connection(connection),
-      m_ctrl(ctrl),
-      m_service(ctrl ? ctrl->GetService() : nullptr),
-      m_taskManager(ctrl ? ctrl->GetTaskManager() : nullptr),
-      m_batchCommands(ctrl ? ctrl->GetBatchCommandList() : nullptr),
+      m_configLock(parts.configLock),
+      m_reportManager(parts.reportManager),
+      m_requests(parts.requests),
+      m_service(parts.service),
+      m_taskManager(parts.taskManager),
+      m_batchCommands(parts.batchCommands),
       m_commandList(userConfig ? userConfig->GetCommandList() : nullptr)
 {
-    if (!m_config || !m_userConfig || !m_connection || !m_ctrl || !m_commandList)
+    if (!m_config || !m_userConfig || !m_connection || !m_commandList || !m_configLock || !m_reportManager
+        || !m_requests || !m_service || !m_taskManager || !m_batchCommands)
         return;
     m_status = 1;
 }
@@ -216,7 +220,7 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
 SCA_PelimorAgent::~SCA_PelimorAgent()
 {
     for (SCA_ULONG id : m_reportViews)
-        m_ctrl->GetReportManager()->DeleteReportView(id);
+        m_reportManager->DeleteReportView(id);
     if (!m_userName.empty() && !m_hostName.empty())
         LogInfo("%s@%s - Disconnected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
 }
@@ -274,7 +278,7 @@ int SCA_PelimorAgent::CheckPermission(SCA_ULONG bits)
     int found = 0;
     SCA_ULONG mask = 0;
     if (m_clientUserId != SCA_NONE) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_SppUser* user = nullptr;
         if (m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user) {
             found = 1;
@@ -303,7 +307,7 @@ void SCA_PelimorAgent::ClearLogin()
 
 int SCA_PelimorAgent::TakeUserRights(const char* userName, SCA_ULONG* permissions)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     SCA_SppUser* user = nullptr;
     if (!m_userConfig->GetUserList()->GetUser(userName, &user) || !user)
         return 0;
@@ -450,7 +454,7 @@ int SCA_PelimorAgent::LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant)
     std::string signName, signPassword;
     SCA_WipeGuard wipePassword(signPassword);
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_SppUser* listed = nullptr;
         if (m_userConfig->GetUserList()->GetUser(m_userName.c_str(), &listed) && listed) {
             signName = listed->GetUserNameA();
@@ -617,7 +621,7 @@ int SCA_PelimorAgent::ResetTasksStatistics()
 int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
 {
     return sca_agent::AnswerObj("ProductConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         return m_config->Serialize(obj, SPP_SECRET_PLACEHOLDER);
     });
 }
@@ -625,7 +629,7 @@ int SCA_PelimorAgent::GetProductConfig(SCA_ConfigObj** Config)
 int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
 {
     std::unique_ptr<SCA_ConfigObj> incoming(Config ? Config->CloneObj() : nullptr);
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     SCA_ConfigObj stored("ProductConfig");
     if (!incoming || !m_config->Serialize(&stored, SPP_SECRET_CLEAR)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot deserialize configuration object");
@@ -648,7 +652,7 @@ int SCA_PelimorAgent::SetProductConfig(SCA_ConfigObj* Config)
 int SCA_PelimorAgent::GetUserConfig(SCA_ConfigObj** Config)
 {
     return sca_agent::AnswerObj("UserConfig", Config, "Cannot create config object", [&](SCA_ConfigObj* obj) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         return m_userConfig->Serialize(obj, SPP_SECRET_PLACEHOLDER);
     });
 }
@@ -693,7 +697,7 @@ SCA_ULONG SCA_PelimorAgent::CallerRights()
 {
     if (m_allRights)
         return 0xFFFFFFFF;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     SCA_SppUser* user = nullptr;
     if (m_clientUserId != SCA_NONE && m_userConfig->GetUserList()->GetUser(m_clientUserId, &user) && user)
         return user->GetPermissions();
@@ -794,7 +798,7 @@ int SCA_PelimorAgent::GetCustomRulesObj(SCA_ConfigObj** RuleSetObj)
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("RuleSetObj"));
     int ok = 0;
     if (obj) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         ok = m_userConfig->GetCustomRules()->Serialize(obj.get());
     }
     if (!ok) {
@@ -832,7 +836,7 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
     std::string password;
     SCA_WipeGuard wipePassword(password);
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         password = IsSecretKept(Password) ? m_userConfig->GetEmailPassword() : Password;
     }
     if (DoVerify) {
@@ -867,14 +871,14 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
     return 1;
 }
 
-int SCA_PelimorAgent::TestSmtpSettings(SCA_PelimorCtrl* ctrl, SCA_DupConfigUser* userConfig)
+int SCA_PelimorAgent::TestSmtpSettings(SCA_Mutex* configLock, SCA_DupConfigUser* userConfig)
 {
     std::string server, account, password;
     SCA_WipeGuard wipePassword(password);
     SCA_ULONG port = 0, mode = 0;
     int login = 0, secure = 0, enabled = 0;
     {
-        SCA_MutexLock lock(ctrl->GetConfigLock());
+        SCA_MutexLock lock(configLock);
         enabled = userConfig->GetEnableEmail();
         server = userConfig->GetEmailServer();
         account = userConfig->GetEmailAccount();
@@ -895,7 +899,7 @@ int SCA_PelimorAgent::TestSmtpSettings(SCA_PelimorCtrl* ctrl, SCA_DupConfigUser*
 
 int SCA_PelimorAgent::TestSmtpServer(SCA_ULONG* Status)
 {
-    int ok = TestSmtpSettings(m_ctrl, m_userConfig);
+    int ok = TestSmtpSettings(m_configLock, m_userConfig);
     if (ok < 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "E-Mail Notifications are disabled");
         *Status = 0;
@@ -916,7 +920,7 @@ int SCA_PelimorAgent::StopServer()
 
 int SCA_PelimorAgent::RestartServer()
 {
-    m_ctrl->SetRestartRequest(1);
+    m_requests->RequestRestart();
     return 1;
 }
 
@@ -929,12 +933,12 @@ int SCA_PelimorAgent::Suspend()
 int SCA_PelimorAgent::StartWebServer()
 {
     // The controller's loop starts it; the client is answered its result.
-    return m_ctrl->RequestWebStartAndWait(kWebStartWaitMs);
+    return m_requests->RequestWebStartAndWait(kWebStartWaitMs);
 }
 
 int SCA_PelimorAgent::StopWebServer()
 {
-    m_ctrl->SetWebStopRequest(1);
+    m_requests->RequestWebStop();
     return 1;
 }
 

@@ -28,6 +28,7 @@
 #include "SCA_DupTaskData.h"
 #include "SCA_PelimorService.h"
 #include "SCA_PelimorVirtual.h"
+#include "SCA_ServerParts.h"
 
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ class SCA_DupTask;
 class SCA_DupTaskManager;
 class SCA_Event;
 class SCA_NetServerAgent;
-class SCA_PelimorCtrl;
+class SCA_Mutex;
 class SCA_PelimorServer;
 class SCA_SppUser;
 class SPP_Config;
@@ -54,7 +55,7 @@ public:
 
     SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                      SCA_DebugLog* debugLog, SCA_Event* stopEvent, SCA_PelimorServer* server,
-                     SCA_NetServerAgent* connection, SCA_PelimorCtrl* ctrl);
+                     SCA_NetServerAgent* connection, const SCA_ServerParts& parts);
     ~SCA_PelimorAgent() override;
 
     SCA_PelimorAgent(const SCA_PelimorAgent&) = delete;
@@ -98,7 +99,7 @@ public:
     // Connects to the stored SMTP server with the stored settings (read
     // under the configuration lock) and says goodbye: 1 connected, 0 not,
     // -1 when the e-mail notifications are disabled (nothing tried).
-    static int TestSmtpSettings(SCA_PelimorCtrl* ctrl, SCA_DupConfigUser* userConfig);
+    static int TestSmtpSettings(SCA_Mutex* configLock, SCA_DupConfigUser* userConfig);
     // Puts into incoming, at the same places, the stored secrets (stored is
     // serialized in clear) wherever incoming holds the placeholder or an
     // empty secret: what a client sends back unchanged keeps the server's
@@ -198,7 +199,9 @@ protected:
     SCA_Event* m_stopEvent;
     SCA_PelimorServer* m_server;
     SCA_NetServerAgent* m_connection;
-    SCA_PelimorCtrl* m_ctrl;
+    SCA_Mutex* m_configLock;
+    SCA_DupReportManager* m_reportManager;
+    SCA_ServerRequests* m_requests;
     SCA_PelimorService* m_service;
     SCA_DupTaskManager* m_taskManager;
     SCA_BatchCommandList* m_batchCommands;

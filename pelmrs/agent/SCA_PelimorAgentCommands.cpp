@@ -9,7 +9,6 @@
 #include "SCA_DupManager.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 
@@ -87,7 +86,7 @@ int SCA_PelimorAgent::ControlTask(const char* operation, SCA_ULONG taskId, SCA_U
 
 int SCA_PelimorAgent::GetCommandCount(SCA_ULONG* CommandCount)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     *CommandCount = m_commandList->Count();
     return 1;
 }
@@ -96,7 +95,7 @@ int SCA_PelimorAgent::GetCommandInfo(SCA_ULONG Index, SCA_ULONG* CommandId, char
 {
     SCA_PelimorCommandRef cmd;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         if (Index == SCA_NONE) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command by index - %ld", static_cast<long>(Index));
             return 0;
@@ -182,7 +181,7 @@ int SCA_PelimorAgent::GetCommandList(SCA_ConfigObj** CommandListObj)
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("CommandListObj"));
     int ok = 0;
     if (obj) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         ok = m_commandList->Serialize(obj.get());
     }
     if (!ok) {

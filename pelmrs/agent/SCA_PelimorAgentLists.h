@@ -8,7 +8,6 @@
 #include "SCA_BatchCommandList.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_PelimorAgent.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 
@@ -75,7 +74,7 @@ int AnswerObj(const char* name, SCA_ConfigObj** out, const char* failText, Fill 
 template <class List, class Key, class Act>
 int SCA_PelimorAgent::OnRecord(List* list, Key key, const char* miss, Act act)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     auto* record = sca_agent::FindRecord(list, key);
     if (!record) {
         sca_agent::ReportFailure(miss, key);
@@ -91,7 +90,7 @@ int SCA_PelimorAgent::ChangeList(List* list, Act act)
     // of the user configuration, saved by the server's saver once the lock
     // is let go.
     if constexpr (std::is_same_v<List, SCA_BatchCommandList>) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         if (!act())
             return 0;
         if (!list->Save()) {

@@ -8,12 +8,12 @@
 
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
 #include "SCA_DupTaskManager.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 
 #include <cerrno>
@@ -113,7 +113,7 @@ int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** R
         return 0;
     }
     SCA_DupReportRef report;
-    if (!m_ctrl->GetReportManager()->GetReport(0, c.lastReportId, &report) || !report) {
+    if (!m_reportManager->GetReport(0, c.lastReportId, &report) || !report) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access report - " SCA_FMT_UL, c.lastReportId);
         return 0;
     }
@@ -127,7 +127,7 @@ int SCA_PelimorAgent::GetReportIndexObj(SCA_ULONG ReportsMode, SCA_ULONG* Report
     SCA_ULONG status = 0;
     if (!AnswerObj(
             "ReportIndex", ReportsIndexObj, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index",
-            [&](SCA_ConfigObj* obj) { return m_ctrl->GetReportManager()->SerializeIndex(ReportsMode, obj, &status); }))
+            [&](SCA_ConfigObj* obj) { return m_reportManager->SerializeIndex(ReportsMode, obj, &status); }))
         return 0;
     *ReportsStatus = status;
     return 1;
@@ -136,7 +136,7 @@ int SCA_PelimorAgent::GetReportIndexObj(SCA_ULONG ReportsMode, SCA_ULONG* Report
 int SCA_PelimorAgent::GetReportInfoObj(SCA_ULONG ReportId, SCA_ConfigObj** ReportInfoObj)
 {
     SCA_DupReportInfo info;
-    if (!m_ctrl->GetReportManager()->GetReportInfo(0, ReportId, &info)) {
+    if (!m_reportManager->GetReportInfo(0, ReportId, &info)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot get report info - " SCA_FMT_UL, ReportId);
         return 0;
     }
@@ -147,7 +147,7 @@ int SCA_PelimorAgent::GetReportInfoObj(SCA_ULONG ReportId, SCA_ConfigObj** Repor
 
 int SCA_PelimorAgent::GetReportObj(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SCA_ConfigObj** ReportObj)
 {
-    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    SCA_DupReportManager* rm = m_reportManager;
     SCA_DupReportRef report;
     if (!rm->GetReport(ReportsMode, ReportId, &report) || !report) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportObj: cannot load report - " SCA_FMT_UL ":" SCA_FMT_UL,
@@ -169,7 +169,7 @@ int SCA_PelimorAgent::GetReportObj(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SC
 
 int SCA_PelimorAgent::GetReportFileName(SCA_ULONG ReportId, char* ReportFileName)
 {
-    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    SCA_DupReportManager* rm = m_reportManager;
     if (!rm->IsReportExists(0, ReportId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportFileName: invalid local report ID - " SCA_FMT_UL,
                    ReportId);
@@ -185,7 +185,7 @@ int SCA_PelimorAgent::GetNextReportFileName(char* ReportFileName)
     // Never a name whose file exists: an upload there would be refused, and
     // a file another client uploaded and has not yet imported would hand
     // its name to everyone. The import gives the file its own id anyway.
-    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    SCA_DupReportManager* rm = m_reportManager;
     SCA_ULONG id = rm->GetNextReportId();
     for (int tries = 0; tries < kFreeNameTries; ++tries, ++id) {
         if (id == SCA_NONE || !rm->BuildReportFileName(id, ReportFileName, SCA_PATH_SIZE))
@@ -203,7 +203,7 @@ int SCA_PelimorAgent::IsReportExists(SCA_ULONG ReportsMode, const char* Date, co
                                      const char* Label, const char* InputSignature, SCA_ULONG* ReportId)
 {
     SCA_ULONG id = SCA_NONE;
-    if (!m_ctrl->GetReportManager()->IsReportExists(ReportsMode, Date, Time, HostName, Label, InputSignature, &id))
+    if (!m_reportManager->IsReportExists(ReportsMode, Date, Time, HostName, Label, InputSignature, &id))
         id = SCA_NONE;
     *ReportId = id;
     return 1;
@@ -213,7 +213,7 @@ int SCA_PelimorAgent::GetReportInfo(SCA_ULONG ReportsMode, SCA_ULONG ReportId, S
                                     char* Time, SCA_ULONG* DupFiles)
 {
     SCA_DupReportInfo info;
-    if (m_ctrl->GetReportManager()->GetReportInfo(ReportsMode, ReportId, &info)) {
+    if (m_reportManager->GetReportInfo(ReportsMode, ReportId, &info)) {
         *Status = 1;
         SCA_StrnCpy(Date, info.GetDate(), SCA_NAME_SIZE);
         SCA_StrnCpy(Time, info.GetTime(), SCA_NAME_SIZE);
@@ -230,7 +230,7 @@ int SCA_PelimorAgent::GetReportInfo(SCA_ULONG ReportsMode, SCA_ULONG ReportId, S
 int SCA_PelimorAgent::AddReportObj(SCA_ULONG ReportsMode, SCA_ConfigObj* ReportObj, SCA_ULONG* pStatus,
                                    SCA_ULONG* pReportId)
 {
-    SCA_DupReportManager* rm = m_ctrl->GetReportManager();
+    SCA_DupReportManager* rm = m_reportManager;
     auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
     if (!ReportObj || !report->Load(ReportObj, nullptr)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportObj: cannot deserialize report object");
@@ -261,7 +261,7 @@ int SCA_PelimorAgent::ImportReport(SCA_ULONG ReportsMode, const char* FileName, 
     SCA_ULONG id = SCA_NONE;
     // The store takes only report files of its own directory, by its own
     // names, no links; everything else fails here.
-    if (!m_ctrl->GetReportManager()->ImportReport(ReportsMode, FileName, &status, &id))
+    if (!m_reportManager->ImportReport(ReportsMode, FileName, &status, &id))
         return 0;
     *pStatus = status;
     *pReportId = id;
@@ -279,7 +279,7 @@ int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActiv
                                     SCA_ULONG FilterOperator, const char* FilterValue, SCA_ULONG* ViewId)
 {
     SCA_DupReportViewRef view;
-    if (!m_ctrl->GetReportManager()->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode,
+    if (!m_reportManager->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode,
                                                    FilterOperator, FilterValue, &view) ||
         !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
@@ -290,7 +290,7 @@ int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActiv
     try {
         m_reportViews.push_back(view->GetViewId());
     } catch (const std::bad_alloc&) {
-        m_ctrl->GetReportManager()->DeleteReportView(view->GetViewId());
+        m_reportManager->DeleteReportView(view->GetViewId());
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
         return 0;
     }
@@ -309,7 +309,7 @@ int SCA_PelimorAgent::OwnsReportView(SCA_ULONG viewId) const
 int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
 {
     SCA_DupReportViewRef view;
-    if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
+    if (!OwnsReportView(ViewId) || !m_reportManager->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AnalyzeReports: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
@@ -324,7 +324,7 @@ int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
 int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj)
 {
     SCA_DupReportViewRef view;
-    if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->GetReportView(ViewId, &view) || !view) {
+    if (!OwnsReportView(ViewId) || !m_reportManager->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
@@ -335,7 +335,7 @@ int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj
 
 int SCA_PelimorAgent::DeleteReportView(SCA_ULONG ViewId)
 {
-    if (!OwnsReportView(ViewId) || !m_ctrl->GetReportManager()->DeleteReportView(ViewId)) {
+    if (!OwnsReportView(ViewId) || !m_reportManager->DeleteReportView(ViewId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReportView: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }

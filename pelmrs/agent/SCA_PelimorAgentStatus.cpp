@@ -13,8 +13,8 @@
 #include "SCA_DupTaskManager.h"
 #include "SCA_FileScanner.h"
 #include "SCA_Owner.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
+#include "SCA_ServerRequests.h"
 #include "SCA_Sync.h"
 #include "SPP_Config.h"
 
@@ -150,13 +150,13 @@ int SCA_PelimorAgent::GetStatusEx(SCA_ConfigObj** ServerStatus, SCA_ConfigObj** 
         return 0;
     SCA_ULONG totalErrors = 0;
     m_taskManager->GetTaskCounters(&totalErrors, nullptr, nullptr);
-    SCA_DupReportManager* reports = m_ctrl->GetReportManager();
+    SCA_DupReportManager* reports = m_reportManager;
     SCA_ULONG reportCount = reports->GetReportCount();
     SCA_ULONG reportsStatus = reports->GetReportsStatus();
     SCA_ULONG taskCount = m_taskManager->GetTaskCount();
     int ok = 1;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         ok = server->AddField("ServerStatus", static_cast<SCA_LONG>(1))
              && server->AddField("CommandsStatusId", m_commandList->GetCommandsStatus())
              && server->AddField("CommandCount", static_cast<SCA_ULONG>(m_commandList->Count()))
@@ -186,7 +186,7 @@ int SCA_PelimorAgent::GetStatusEx(SCA_ConfigObj** ServerStatus, SCA_ConfigObj** 
 int SCA_PelimorAgent::AddSystemStatus(SCA_ConfigObj* obj)
 {
     SCA_SystemFigures f;
-    if (!m_ctrl->GetSystemFigures(&f))
+    if (!m_requests->GetSystemFigures(&f))
         return 1;
     static const char* const names[12] = {"CpuUsage", "MemUsage", "MemFree",   "DiskAct",  "ReadAct",  "WriteAct",
                                           "DiskRate", "ReadRate", "WriteRate", "DiskIops", "ReadIops", "WriteIops"};
@@ -218,7 +218,7 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
     };
     std::size_t counted = 0;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         counted = m_commandList->Count();
     }
     // The lines are written once here, outside the lock: memory a thread
@@ -228,7 +228,7 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
     std::vector<CommandLine> lines(counted + 16);
     std::size_t count = 0;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
         for (auto* it = m_commandList->GetHead(); it; it = it->next) {
             SCA_DupCommand* c = it->element;
@@ -300,7 +300,7 @@ int SCA_PelimorAgent::GetCommandStatusList(SCA_ULONG* CommandsStatusId, SCA_Conf
         return 0;
     }
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         *CommandsStatusId = m_commandList->GetCommandsStatus();
     }
     if (!BuildCommandsStatus(obj.get()))
@@ -314,7 +314,7 @@ int SCA_PelimorAgent::GetCommandInfoList(SCA_ConfigObj** CommandListObj)
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("CommandList"));
     if (!obj)
         return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     for (auto* it = m_commandList->GetHead(); it; it = it->next) {
         SCA_DupCommand* c = it->element;
         if (!c)
@@ -390,7 +390,7 @@ int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj**
     SCA_ULONG inputDirs = 0, lastTaskId = SCA_NONE, lastReportId = SCA_NONE, files = 0, dupFiles = 0;
     SCA_UINT64 space = 0, dupSpace = 0;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_DupCommand* c = nullptr;
         if (!m_commandList->GetCommand(CommandId, &c) || !c) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Invalid command name - %lu", static_cast<unsigned long>(CommandId));
@@ -477,7 +477,7 @@ int SCA_PelimorAgent::GetSmtpServerSetup(SCA_ConfigObj** ConfigObj)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSmtpServerSetup: cannot create config object");
         return 0;
     }
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     SCA_DupConfigUser* u = m_userConfig;
     const char* mode = u->GetEmailConnectMode() == 0   ? "TLS, If Available"
                        : u->GetEmailConnectMode() == 1 ? "TLS"

@@ -87,7 +87,7 @@ int ScheduleAccepted(const char* where, SCA_PeriodicJob* base, SCA_ConfigObj* gi
 
 int SCA_PelimorAgent::IsPeriodicJobExists(const char* JobName, SCA_ULONG* Status)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     *Status = m_userConfig->GetPeriodicJobs()->IsJobExists(JobName);
     return 1;
 }
@@ -96,7 +96,7 @@ int SCA_PelimorAgent::GetPeriodicJobsObj(SCA_ConfigObj** PeriodicJobs)
 {
     return AnswerObj("PeriodicJobs", PeriodicJobs,
                      "SCA_PelimorAgent::GetPeriodicJobsObj: cannot serialize periodic jobs", [&](SCA_ConfigObj* obj) {
-                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         SCA_MutexLock lock(m_configLock);
                          return m_userConfig->GetPeriodicJobs()->Serialize(obj, SPP_SECRET_PLACEHOLDER);
                      });
 }
@@ -179,14 +179,14 @@ int SCA_PelimorAgent::GetBatchCommandsIndex(SCA_ConfigObj** BatchCommandsIndex)
     return AnswerObj("BatchCommands", BatchCommandsIndex,
                      "SCA_PelimorAgent::GetBatchCommandsIndex: cannot create batch commands index object",
                      [&](SCA_ConfigObj* obj) {
-                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         SCA_MutexLock lock(m_configLock);
                          return m_batchCommands->GetCommandsInfo(obj);
                      });
 }
 
 int SCA_PelimorAgent::IsBatchCommandExists(const char* CommandName, SCA_ULONG* Status)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     *Status = m_batchCommands->IsCommandExists(CommandName);
     return 1;
 }
@@ -390,7 +390,7 @@ int SCA_PelimorAgent::GetNetShareList(SCA_ConfigObj** NetShareListObj)
 {
     return AnswerObj("NetShares", NetShareListObj, "SCA_PelimorAgent::GetNetShareList: cannot serialize network shares",
                      [&](SCA_ConfigObj* obj) {
-                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         SCA_MutexLock lock(m_configLock);
                          return m_userConfig->GetNetShares()->Serialize(obj, SPP_SECRET_PLACEHOLDER);
                      });
 }
@@ -421,7 +421,7 @@ int SCA_PelimorAgent::GetSpaceMonitorListObj(SCA_ConfigObj** SpaceMonListObj, SC
     return AnswerObj("SpaceMonList", SpaceMonListObj,
                      "SCA_PelimorAgent::GetSpaceMonListObj: cannot serialize space monitor list",
                      [&](SCA_ConfigObj* obj) {
-                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         SCA_MutexLock lock(m_configLock);
                          return m_userConfig->GetSpaceMonitors()->Serialize(obj, AddRuntimeData ? 1 : 0);
                      });
 }
@@ -429,7 +429,7 @@ int SCA_PelimorAgent::GetSpaceMonitorListObj(SCA_ConfigObj** SpaceMonListObj, SC
 int SCA_PelimorAgent::GetSpaceMonitorsStatusObj(SCA_ConfigObj** MonitorsStatus)
 {
     return AnswerObj("MonitorsStatus", MonitorsStatus, nullptr, [&](SCA_ConfigObj* obj) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         return m_userConfig->GetSpaceMonitors()->BuildStatusList(obj);
     });
 }
@@ -557,14 +557,14 @@ int SCA_PelimorAgent::GetUserListObj(SCA_ConfigObj** UserListObj)
 {
     return AnswerObj("UserList", UserListObj, "SCA_PelimorAgent::GetUserListObj: cannot serialize user list",
                      [&](SCA_ConfigObj* obj) {
-                         SCA_MutexLock lock(m_ctrl->GetConfigLock());
+                         SCA_MutexLock lock(m_configLock);
                          return m_userConfig->GetUserList()->Serialize(obj, SPP_SECRET_PLACEHOLDER);
                      });
 }
 
 int SCA_PelimorAgent::IsUserExists(const char* UserName, SCA_ULONG* Status)
 {
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     *Status = m_userConfig->GetUserList()->IsUserExists(UserName);
     return 1;
 }

@@ -3,14 +3,14 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_PelimorAgent.h"
-#include "SCA_PelimorCtrl.h"
+#include "SCA_DupTaskManager.h"
 #include "SCA_Report.h"
 
 #include <new>
 
 SCA_PelimorFact::SCA_PelimorFact(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
-                                 SCA_DebugLog* debugLog, SCA_PelimorCtrl* ctrl)
-    : m_config(config), m_userConfig(userConfig), m_params(params), m_debugLog(debugLog), m_ctrl(ctrl)
+                                 SCA_DebugLog* debugLog, const SCA_ServerParts& parts)
+    : m_config(config), m_userConfig(userConfig), m_params(params), m_debugLog(debugLog), m_parts(parts)
 {
     m_status = 1;
 }
@@ -29,7 +29,7 @@ SCA_PelimorVirtual* SCA_PelimorFact::CreateAgent(SCA_NetServerAgent* connection)
     if (!connection)
         return nullptr;
     std::unique_ptr<SCA_PelimorAgent> agent(new (std::nothrow) SCA_PelimorAgent(
-        m_config, m_userConfig, m_params, m_debugLog, &m_stopEvent, m_server.load(), connection, m_ctrl));
+        m_config, m_userConfig, m_params, m_debugLog, &m_stopEvent, m_server.load(), connection, m_parts));
     if (!agent || agent->GetStatus() == 0) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create SCA_PelimorAgent");
         return nullptr;
@@ -74,8 +74,8 @@ int SCA_PelimorFact::DeleteAgent(SCA_ULONG connectionId)
         return 0;
     }
     agent.reset();
-    if (m_ctrl)
-        m_ctrl->ReleaseAgentTaskData(connectionId);
+    if (m_parts.taskManager)
+        m_parts.taskManager->ReleaseAgentTaskData(connectionId);
     return 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "SCA_Object.h"
 #include "SCA_PelimorVirtualFactory.h"
+#include "SCA_ServerParts.h"
 #include "SCA_Sync.h"
 
 #include <atomic>
@@ -21,14 +22,15 @@ class SCA_ConfigObj;
 class SCA_DebugLog;
 class SCA_DupConfigUser;
 class SCA_PelimorAgent;
-class SCA_PelimorCtrl;
 class SCA_PelimorServer;
 class SPP_Config;
 
 class SCA_PelimorFact : public SCA_PelimorVirtualFactory, public SCA_Object {
 public:
+    // Each agent is made with the parts; the task manager, when given,
+    // releases an ended connection's request records.
     SCA_PelimorFact(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params, SCA_DebugLog* debugLog,
-                    SCA_PelimorCtrl* ctrl);
+                    const SCA_ServerParts& parts);
     ~SCA_PelimorFact() override;
 
     SCA_PelimorFact(const SCA_PelimorFact&) = delete;
@@ -60,5 +62,5 @@ private:
     SCA_DupConfigUser* m_userConfig;
     SCA_ConfigObj* m_params;
     SCA_DebugLog* m_debugLog;
-    SCA_PelimorCtrl* m_ctrl;
+    SCA_ServerParts m_parts;
 };

@@ -3,8 +3,8 @@
 #include "SCA_DupCommand.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
@@ -16,9 +16,10 @@
 #include <utility>
 
 SCA_DupSpaceMonCtrl::SCA_DupSpaceMonCtrl(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj*,
-                                         SCA_PelimorCtrl* ctrl)
+                                         SCA_Mutex* configLock, SCA_DupTaskManager* taskManager)
     : SCA_SpaceMonCtrl(config, user, user ? user->GetSpaceMonitors() : nullptr)
-    , m_ctrl(ctrl)
+    , m_configLock(configLock)
+    , m_taskManager(taskManager)
     , m_user(user)
     , m_commands(user ? user->GetCommandList() : nullptr)
 {
@@ -33,7 +34,7 @@ SCA_DupSpaceMonCtrl::~SCA_DupSpaceMonCtrl()
 
 int SCA_DupSpaceMonCtrl::StartCommand(SCA_ULONG commandId, const char* name)
 {
-    SCA_DupTaskManager* tm = m_ctrl ? m_ctrl->GetTaskManager() : nullptr;
+    SCA_DupTaskManager* tm = m_taskManager;
     SCA_DupTaskDataRef data;
     if (!tm || !tm->GetAgentTaskData(0, &data))
         return 0;
@@ -56,7 +57,7 @@ int SCA_DupSpaceMonCtrl::ExecuteNamedCommand(SCA_SpaceMon*, SCA_SpaceMonAction* 
         return 0;
     SCA_ULONG id = SCA_NONE;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_DupCommand* command = nullptr;
         if (m_commands->GetCommand(action->GetCommandName(), &command) && command)
             id = command->GetId();
@@ -76,7 +77,7 @@ int SCA_DupSpaceMonCtrl::ExecuteDefaultCommand(SCA_SpaceMon* monitor, SCA_SpaceM
     std::snprintf(name, sizeof(name), "Disk Space Monitor - %s", monitor->GetPath());
     SCA_ULONG id = SCA_NONE;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_DupCommand* existing = nullptr;
         if (m_commands->GetCommand(name, &existing) && existing) {
             id = existing->GetId();
@@ -124,7 +125,7 @@ int SCA_DupSpaceMonCtrl::ExecuteDefaultCommand(SCA_SpaceMon* monitor, SCA_SpaceM
 
 int SCA_DupSpaceMonCtrl::SendEmail(SCA_SpaceMon* monitor, SCA_SpaceMonAction* action)
 {
-    if (!monitor || !action || !m_ctrl)
+    if (!monitor || !action || !m_taskManager)
         return 0;
     char subject[SCA_PATH_SIZE + 64];
     std::snprintf(subject, sizeof(subject), "Pelimor Disk Space Monitor: %s", monitor->GetPath());
@@ -155,6 +156,5 @@ int SCA_DupSpaceMonCtrl::SendEmail(SCA_SpaceMon* monitor, SCA_SpaceMonAction* ac
         line += "</p>";
         lines.AddString(line.c_str());
     }
-    return m_ctrl->GetTaskManager()->GetActionsCtrl()->SendNotification(action->GetEmailAddress(), subject, nullptr,
-                                                                        &lines);
+    return m_taskManager->GetActionsCtrl()->SendNotification(action->GetEmailAddress(), subject, nullptr, &lines);
 }

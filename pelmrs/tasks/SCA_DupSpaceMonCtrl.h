@@ -12,13 +12,17 @@
 class SCA_ConfigObj;
 class SCA_DupCommandList;
 class SCA_DupConfigUser;
-class SCA_PelimorCtrl;
+class SCA_DupTaskManager;
+class SCA_Mutex;
 class SPP_Config;
 
 class SCA_DupSpaceMonCtrl : public SCA_SpaceMonCtrl {
 public:
-    // params is not used.
-    SCA_DupSpaceMonCtrl(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_PelimorCtrl* ctrl);
+    // params is not used. configLock is the server's configuration lock,
+    // held while a default command is looked up or made; without a task
+    // manager no command starts and no mail goes.
+    SCA_DupSpaceMonCtrl(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_Mutex* configLock,
+                        SCA_DupTaskManager* taskManager);
     ~SCA_DupSpaceMonCtrl() override;
 
     int ExecuteDefaultCommand(SCA_SpaceMon* monitor, SCA_SpaceMonAction* action) override;
@@ -31,7 +35,8 @@ public:
 private:
     int StartCommand(SCA_ULONG commandId, const char* name);
 
-    SCA_PelimorCtrl* m_ctrl;
+    SCA_Mutex* m_configLock;
+    SCA_DupTaskManager* m_taskManager;
     SCA_DupConfigUser* m_user;
     SCA_DupCommandList* m_commands;
     SCA_ULONG m_startWaitMs = 60000;

@@ -10,7 +10,6 @@
 #include "SCA_DupManager.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 #include "SCA_System.h"
@@ -20,11 +19,14 @@
 #include <new>
 
 SCA_DupTaskManager::SCA_DupTaskManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
-                                       SCA_PelimorCtrl* ctrl)
+                                       SCA_Mutex* configLock, SCA_DupReportManager* reports,
+                                       SCA_BatchCommandList* batchCommands)
     : m_config(config)
     , m_user(user)
     , m_params(params)
-    , m_ctrl(ctrl)
+    , m_configLock(configLock)
+    , m_reports(reports)
+    , m_batchCommands(batchCommands)
     , m_actionsCtrl(config, user)
 {
     m_status = 1;
@@ -37,17 +39,17 @@ SCA_DupTaskManager::~SCA_DupTaskManager()
 
 SCA_VirtualMutex* SCA_DupTaskManager::ConfigLock()
 {
-    return m_ctrl ? static_cast<SCA_VirtualMutex*>(m_ctrl->GetConfigLock()) : &m_ownConfigLock;
+    return m_configLock ? static_cast<SCA_VirtualMutex*>(m_configLock) : &m_ownConfigLock;
 }
 
 SCA_DupReportManager* SCA_DupTaskManager::ReportManager()
 {
-    return m_ctrl ? m_ctrl->GetReportManager() : nullptr;
+    return m_reports;
 }
 
 SCA_BatchCommandList* SCA_DupTaskManager::BatchCommands()
 {
-    return m_ctrl ? m_ctrl->GetBatchCommandList() : nullptr;
+    return m_batchCommands;
 }
 
 // ---------------------------------------------------------------------------

@@ -55,7 +55,6 @@ class SCA_DupConfigUser;
 class SCA_DupReport;
 class SPP_ConfigUser;
 class SCA_DupReportManager;
-class SCA_PelimorCtrl;
 class SCA_PeriodicJob;
 class SCA_ProcessLog;
 class SPP_Config;
@@ -69,7 +68,12 @@ constexpr SCA_ULONG SCA_DUP_TASK_WAIT_SHORT = 10000;
 
 class SCA_DupTaskManager : public SCA_ThreadObj {
 public:
-    SCA_DupTaskManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_PelimorCtrl* ctrl);
+    // configLock, reports and batchCommands are the server's, which the
+    // controller owns; without a configuration lock the manager uses one of
+    // its own, and without the others it finds no report and no batch
+    // command.
+    SCA_DupTaskManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_Mutex* configLock,
+                       SCA_DupReportManager* reports, SCA_BatchCommandList* batchCommands);
     ~SCA_DupTaskManager() override;
 
     SCA_DupTaskManager(const SCA_DupTaskManager&) = delete;
@@ -212,7 +216,9 @@ private:
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
     SCA_ConfigObj* m_params;
-    SCA_PelimorCtrl* m_ctrl;
+    SCA_Mutex* m_configLock;
+    SCA_DupReportManager* m_reports;
+    SCA_BatchCommandList* m_batchCommands;
     SCA_DupActionsCtrl m_actionsCtrl;
     std::atomic<SCA_ULONG> m_processState{SCA_STATUS_IDLE};
     std::atomic<SCA_ULONG> m_pendingTasks{0};

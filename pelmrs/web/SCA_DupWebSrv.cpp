@@ -1,5 +1,6 @@
 #include "SCA_DupWebSrv.h"
 
+#include "SCA_ConfigSaver.h"
 #include "SCA_DupCommand.h"
 
 #include "SCA_DataRoot.h"
@@ -7,7 +8,6 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_Escape.h"
 #include "SCA_HttpDecode.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
@@ -57,13 +57,14 @@ struct FdCloser {
 
 } // namespace
 
-SCA_DupWebSrv::SCA_DupWebSrv(SCA_PelimorCtrl* ctrl)
-    : SCA_HttpServer(ctrl->GetConfig()), m_ctrl(ctrl), m_productConfig(ctrl->GetConfig()),
-      m_userConfig(ctrl->GetUserConfig()), m_taskManager(ctrl->GetTaskManager()),
-      m_reportManager(ctrl->GetReportManager()), m_params(ctrl->GetParams())
+SCA_DupWebSrv::SCA_DupWebSrv(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
+                             const SCA_ServerParts& parts, SCA_WebSessionTable* sessions)
+    : SCA_HttpServer(config), m_productConfig(config), m_userConfig(user), m_taskManager(parts.taskManager),
+      m_reportManager(parts.reportManager), m_params(params), m_configLock(parts.configLock), m_saver(parts.saver),
+      m_service(parts.service), m_debugLog(parts.debugLog), m_requests(parts.requests), m_sessions(sessions)
 {
     // The status pages show the command list from a copy while a save reads it.
-    ctrl->GetSaver()->SetReadingHooks(SCA_DupWebKeepStatusCopy, SCA_DupWebDropStatusCopy);
+    m_saver->SetReadingHooks(SCA_DupWebKeepStatusCopy, SCA_DupWebDropStatusCopy);
     // An upload is written as it arrives beside the other private files.
     SetUploadDirectory(GetPrivateFilesDir());
     std::string programDir = ProgramDir();
@@ -142,13 +143,13 @@ int SCA_DupWebSrv::CheckRequestSession(tagSCA_HTTP_WEB_DATA* web)
 SCA_ULONG SCA_DupWebSrv::GetSessionRights(tagSCA_HTTP_WEB_DATA* web)
 {
     SCA_WebSessionUser owner;
-    if (!web->sessionValid || !m_ctrl->GetWebSessions()->Check(web->sessionId, &owner))
+    if (!web->sessionValid || !m_sessions->Check(web->sessionId, &owner))
         return 0;
     if (owner.allRights)
         return SCA_PERM_ALL_BITS;
     if (owner.userId == SCA_NONE)
         return 0;
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     SCA_SppUser* user = nullptr;
     if (!m_userConfig->GetUserList()->GetUser(owner.userId, &user) || !user)
         return 0;
@@ -194,7 +195,7 @@ int SCA_DupWebSrv::DeniedPage(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG denied)
     std::string what = denied ? SPP_GetUserPermissionName(denied) : "this page";
     std::string user;
     if (web->sessionValid)
-        m_ctrl->GetWebSessions()->Check(web->sessionId, &user);
+        m_sessions->Check(web->sessionId, &user);
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: permission to '%s' has been denied to %s", what.c_str(),
                SCA_ShownText(user).c_str());
     return ErrorPage(web, 403, ("Permission to '" + what + "' has been denied.").c_str());
@@ -433,7 +434,7 @@ int SCA_DupWebSrv::SendReportFile(tagSCA_HTTP_WEB_DATA* web, const char* rest)
         return ErrorPage(web, 404, "Report file does not exist");
     std::string dir;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         dir = m_userConfig->GetReportsDirectory();
     }
     if (dir.empty() || !OpenServedFile(web, dir.c_str(), name))

@@ -50,6 +50,7 @@
 #include "SCA_HttpServer.h"
 #include "SCA_List.h"
 #include "SCA_PelimorOperation.h"
+#include "SCA_ServerParts.h"
 #include "SCA_WebLoginThrottle.h"
 #include "SCA_WebReportLocks.h"
 
@@ -61,11 +62,11 @@
 #include <string>
 #include <vector>
 
-class SCA_PelimorCtrl;
 class SCA_DupConfigUser;
 class SCA_DupTaskManager;
 class SCA_DupReportManager;
 class SCA_DebugLog;
+class SCA_WebSessionTable;
 class SCA_DupTask;
 class SCA_DupReport;
 class SCA_ConfigObj;
@@ -125,7 +126,10 @@ struct tagSCA_DUP_WEB_CMD {
 
 class SCA_DupWebSrv : public SCA_HttpServer {
 public:
-    explicit SCA_DupWebSrv(SCA_PelimorCtrl* ctrl);
+    // The server's parts the pages work with, and the logins, which the
+    // controller keeps so that they outlive a restart of the web server.
+    SCA_DupWebSrv(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, const SCA_ServerParts& parts,
+                  SCA_WebSessionTable* sessions);
     // Stops the server first (no handler runs after it).
     ~SCA_DupWebSrv() override;
 
@@ -343,7 +347,7 @@ public:
     // changed only under the configuration lock (SCA_DupWebSrvRules.cpp).
     SCA_DupCommand* GetTempCommand(SCA_ULONG commandId);
     void SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy);
-    // --- Settings, maintenance and tool pages (SCA_DupWebSrvTools.cpp).
+    // --- Settings, maintenance and tool pages (SCA_DupWebSrvSettings.cpp).
     int ShowSettings(tagSCA_HTTP_WEB_DATA* web);
     int BackupConfiguration(tagSCA_HTTP_WEB_DATA* web);
     int RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web);
@@ -385,12 +389,15 @@ public:
     int IsServedReportFile(const char* name);
     void NoteReportFileWritten(const std::string& name);
 
-    SCA_PelimorCtrl* GetController() { return m_ctrl; }
     SPP_Config* GetConfig() { return m_productConfig; }
     SCA_DupConfigUser* GetUserConfig() { return m_userConfig; }
     SCA_DupTaskManager* GetTaskManager() { return m_taskManager; }
     SCA_DupReportManager* GetReportManager() { return m_reportManager; }
     SCA_ConfigObj* GetParams() { return m_params; }
+    // The server's configuration lock (see SCA_ServerParts).
+    SCA_Mutex* GetConfigLock() { return m_configLock; }
+    SCA_ConfigSaver* GetSaver() { return m_saver; }
+    SCA_PelimorService* GetService() { return m_service; }
     SCA_ULONG GetDebugLevel() const { return m_debugLevel; }
     const char* GetStyleSheet() const { return m_styleSheet; }
     const char* GetWebHostName() const { return m_hostName; }
@@ -410,12 +417,17 @@ private:
     // name).
     int OpenShippedFile(tagSCA_HTTP_WEB_DATA* web, const char* name);
 
-    SCA_PelimorCtrl* m_ctrl;
     SPP_Config* m_productConfig;
     SCA_DupConfigUser* m_userConfig;
     SCA_DupTaskManager* m_taskManager;
     SCA_DupReportManager* m_reportManager;
     SCA_ConfigObj* m_params;
+    SCA_Mutex* m_configLock;
+    SCA_ConfigSaver* m_saver;
+    SCA_PelimorService* m_service;
+    SCA_DebugLog* m_debugLog;
+    SCA_ServerRequests* m_requests;
+    SCA_WebSessionTable* m_sessions;
     SCA_ULONG m_debugLevel = 0;
     std::vector<tagSCA_DUP_WEB_CMD> m_pages;
     char m_styleSheet[SCA_HTTP_TEXT_SIZE + 1] = "resources/pelimor.css";

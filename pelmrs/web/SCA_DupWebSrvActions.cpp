@@ -1,11 +1,10 @@
 // The removal action pages of a command: the action list with the actions
 // mode, the action form and the deletion of an action. Changes are made
 // under the configuration lock and saved at once.
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Sync.h"
 
 #include <memory>
@@ -14,7 +13,7 @@ namespace {
 
 // Saves the changed actions and sends the browser back to the command's
 // action list; a failed save answers with the error page instead.
-int SaveAndListActions(SCA_DupWebEdit& e, SCA_ULONG cid)
+int SaveAndListActions(SCA_WebFormPage& e, SCA_ULONG cid)
 {
     if (!e.Save()) {
         e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
@@ -41,7 +40,7 @@ struct ActionForm {
     int hasMode = 0, hasLocation = 0, hasType = 0, hasValue = 0;
     std::string location, value;
 
-    int Read(SCA_DupWebEdit& e)
+    int Read(SCA_WebFormPage& e)
     {
         if (!e.FormNumber("original_mode", &originalMode, &hasMode)
             || !e.FormText("original_location", SCA_DUP_WEB_PATH_MAX, &location, &hasLocation)
@@ -84,7 +83,7 @@ struct ActionForm {
     }
 };
 
-int ShowAction(SCA_DupWebEdit& e, SCA_ULONG cid, SCA_DupAction* a, int add)
+int ShowAction(SCA_WebFormPage& e, SCA_ULONG cid, SCA_DupAction* a, int add)
 {
     SCA_HttpPage* page = e.Page();
     if (!e.Open(add ? "Add Duplicate Files Removal Action" : "Edit Duplicate Files Removal Action",
@@ -128,7 +127,7 @@ int ShowAction(SCA_DupWebEdit& e, SCA_ULONG cid, SCA_DupAction* a, int add)
 
 int SCA_DupWebSrv::EditCommandActions(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     if (!e.HasUrl("cid")) {
         AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandActions: Command ID is missing");
@@ -209,7 +208,7 @@ int SCA_DupWebSrv::EditCommandActions(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::AddCommandAction(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     if (!e.HasUrl("cid")) {
         AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandAction: Command ID is missing");
@@ -245,7 +244,7 @@ int SCA_DupWebSrv::AddCommandAction(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::EditCommandAction(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     if (!e.HasUrl("cid")) {
         AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandAction: Command ID is missing");
@@ -288,7 +287,7 @@ int SCA_DupWebSrv::EditCommandAction(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::DeleteCommandAction(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     SCA_ULONG aid = e.UrlId("aid");

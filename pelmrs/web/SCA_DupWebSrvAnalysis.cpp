@@ -14,9 +14,9 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportUser.h"
 #include "SCA_DupReportView.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_SqlManager.h"
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_Sync.h"
+#include "SCA_WebFormPage.h"
 #include "SCA_WebPageText.h"
 #include "SPP_Config.h"
 #include "tagSCA_DUP_INPUT_INFO.h"
@@ -44,9 +44,9 @@ std::string Upper(const char* text)
 }
 
 // What the analysis pages add to the pages' helper: the view they show.
-struct AnalysisPage : SCA_DupWebEdit {
+struct AnalysisPage : SCA_WebFormPage {
     AnalysisPage(SCA_DupWebSrv* server, tagSCA_HTTP_WEB_DATA* data, SCA_DupReportView* shown)
-        : SCA_DupWebEdit(server, data), view(shown)
+        : SCA_WebFormPage(server, data), view(shown)
     {
     }
     SCA_DupReportView* view;
@@ -199,7 +199,8 @@ int SCA_DupWebSrv::ShowAnalyzeForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsM
         return 0;
     AddPageHeader(web);
     page->AddString("<form method='POST' action='analyze_reports'>");
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token("reports").c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                    SCA_WebFormPage(this, web).Token("reports").c_str());
     page->AddString("<input type='hidden' name='reports_mode' value='" SCA_FMT_UL "'>", reportsMode);
     page->AddString("<input type='hidden' name='filter_active' value='%d'>", filterActive);
     page->AddString("<input type='hidden' name='filter_mode' value='" SCA_FMT_UL "'>", filterMode);
@@ -250,7 +251,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
             std::string source, user, password;
             int odbc = 0;
             {
-                SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+                SCA_MutexLock cfg(m_configLock);
                 odbc = m_userConfig->GetEnableOdbc();
                 source = m_userConfig->GetOdbcDataSource();
                 user = m_userConfig->GetOdbcUser();
@@ -322,7 +323,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
                            + NowStamp() + ".pdf";
         std::string dir;
         {
-            SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+            SCA_MutexLock cfg(m_configLock);
             dir = m_userConfig->GetReportsDirectory();
         }
         std::string path = dir + "/" + name;

@@ -7,14 +7,13 @@
 // redirected. Task states are read only with the lock let go (the task
 // manager takes the configuration lock under its own), and the wait for a
 // task's deletion holds no lock: the command is found again by its id after.
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_ExcludeDirs.h"
 #include "SCA_Path.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 #include "SPP_Config.h"
@@ -56,7 +55,7 @@ void Options(SCA_HttpPage* page, const SignatureOption (&table)[N], SCA_ULONG cu
 }
 
 // The input or exclude directory form of the add and edit pages.
-void DirForm(SCA_DupWebEdit& e, const char* action, SCA_ULONG cid, const char* didPart, const char* tableClass,
+void DirForm(SCA_WebFormPage& e, const char* action, SCA_ULONG cid, const char* didPart, const char* tableClass,
              const char* label, const char* field, const char* value, const char* submit, int toolbar)
 {
     SCA_HttpPage* page = e.Page();
@@ -78,7 +77,7 @@ void DirForm(SCA_DupWebEdit& e, const char* action, SCA_ULONG cid, const char* d
 
 // Saves the changed command and sends the browser back to the page target
 // of the command; a failed save answers with the error page instead.
-int SaveAndShow(SCA_DupWebEdit& e, const char* target, SCA_ULONG cid)
+int SaveAndShow(SCA_WebFormPage& e, const char* target, SCA_ULONG cid)
 {
     if (!e.Save()) {
         e.srv->AddErrorMessage(e.Page(), 200, 1, "Cannot save product configuration file.");
@@ -202,48 +201,14 @@ constexpr DirList kExcludeDirs = {
     [](SCA_DupCommand* c) { c->GetExcludeDirs()->Clear(); },
 };
 
-// Adds a directory to the list (GET shows the form, POST adds).
-int AddDir(SCA_DupWebEdit& e, const DirList& list)
-{
-    SCA_HttpPage* page = e.Page();
-    SCA_ULONG cid = e.UrlId("cid");
-    if (e.IsPost() && !e.CheckToken())
-        return 1;
-    std::string path;
-    if (e.IsPost() && !e.FormText(list.field, SCA_DUP_WEB_PATH_MAX, &path, nullptr))
-        return 1;
-    SCA_MutexLock lock(e.ConfigLock());
-    SCA_DupCommand* c = e.FindUrlCommand(cid);
-    if (!c) {
-        e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
-        return 1;
-    }
-    if (e.IsGet()) {
-        if (!e.Open(list.addTitle))
-            return 0;
-        DirForm(e, list.addAction, cid, "", list.tableClass, list.label, list.field, "", "Add", list.toolbar);
-        return 1;
-    }
-    if (!e.IsPost())
-        return 1;
-    if (path.empty()) {
-        e.srv->AddInfoMessage(page, 200, 1, "%s", list.emptyText);
-        return 1;
-    }
-    if (!list.add(c, path)) {
-        e.srv->AddInfoMessage(page, 200, 1, "%s", list.refusedText);
-        return 1;
-    }
-    return SaveAndShow(e, list.back, cid);
-}
-
-// Changes one directory of the list (GET shows the form, POST changes).
-int EditDir(SCA_DupWebEdit& e, const DirList& list)
+// Adds a directory to the list, or with editing changes the one the URL's
+// "did" names: GET shows the form, POST adds or changes.
+int ChangeDir(SCA_WebFormPage& e, const DirList& list, int editing)
 {
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     SCA_ULONG did = 0;
-    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
+    int hasDid = editing && SCA_WebFormPage::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
     if (e.IsPost() && !e.CheckToken())
         return 1;
     std::string path;
@@ -255,16 +220,20 @@ int EditDir(SCA_DupWebEdit& e, const DirList& list)
         e.srv->AddErrorMessage(page, 200, 1, kInvalidCommand, cid);
         return 1;
     }
-    if (!hasDid || !list.has(c, did)) {
+    if (editing && (!hasDid || !list.has(c, did))) {
         e.srv->AddErrorMessage(page, 200, 1, list.invalidId, did);
         return 1;
     }
     if (e.IsGet()) {
-        if (!e.Open(list.editTitle))
+        if (!e.Open(editing ? list.editTitle : list.addTitle))
             return 0;
-        std::string didPart = "&did=" + std::to_string(did);
-        DirForm(e, list.editAction, cid, didPart.c_str(), list.tableClass, list.label, list.field, list.path(c, did),
-                "Save", list.toolbar);
+        if (editing) {
+            std::string didPart = "&did=" + std::to_string(did);
+            DirForm(e, list.editAction, cid, didPart.c_str(), list.tableClass, list.label, list.field,
+                    list.path(c, did), "Save", list.toolbar);
+        } else {
+            DirForm(e, list.addAction, cid, "", list.tableClass, list.label, list.field, "", "Add", list.toolbar);
+        }
         return 1;
     }
     if (!e.IsPost())
@@ -273,7 +242,7 @@ int EditDir(SCA_DupWebEdit& e, const DirList& list)
         e.srv->AddInfoMessage(page, 200, 1, "%s", list.emptyText);
         return 1;
     }
-    if (!list.set(c, did, path)) {
+    if (!(editing ? list.set(c, did, path) : list.add(c, path))) {
         e.srv->AddInfoMessage(page, 200, 1, "%s", list.refusedText);
         return 1;
     }
@@ -281,12 +250,12 @@ int EditDir(SCA_DupWebEdit& e, const DirList& list)
 }
 
 // Deletes one directory of the list (GET asks first, POST deletes).
-int DeleteDir(SCA_DupWebEdit& e, const DirList& list)
+int DeleteDir(SCA_WebFormPage& e, const DirList& list)
 {
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     SCA_ULONG did = 0;
-    int hasDid = SCA_DupWebEdit::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
+    int hasDid = SCA_WebFormPage::Number(e.Url(), "did", &did) == SCA_DUP_WEB_READ;
     if (e.IsPost() && !e.CheckToken())
         return 1;
     SCA_MutexLock lock(e.ConfigLock());
@@ -310,7 +279,7 @@ int DeleteDir(SCA_DupWebEdit& e, const DirList& list)
 }
 
 // Deletes every directory of the list (GET asks first, POST deletes).
-int DeleteDirs(SCA_DupWebEdit& e, const DirList& list)
+int DeleteDirs(SCA_WebFormPage& e, const DirList& list)
 {
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
@@ -337,7 +306,7 @@ int DeleteDirs(SCA_DupWebEdit& e, const DirList& list)
 
 int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     if (e.IsGet()) {
         if (!e.Open("Add Duplicate Files Search Command"))
@@ -380,7 +349,7 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ULONG id = 0;
-    if (!m_ctrl->GetService()->AddCommand(name.c_str(), &id)) {
+    if (!m_service->AddCommand(name.c_str(), &id)) {
         AddErrorMessage(page, 200, 1, "Cannot add command");
         return 1;
     }
@@ -392,7 +361,7 @@ int SCA_DupWebSrv::AddCommand(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     if (e.IsPost() && !e.CheckToken())
@@ -483,7 +452,7 @@ int SCA_DupWebSrv::EditCommand(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     if (e.IsPost()) {
@@ -513,10 +482,10 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
             return e.RefuseField("command_report_format"), 1;
         SCA_ULONG historyValue = 0, maxSetsValue = 0;
         if (hasHistory && !history.empty()
-            && SCA_DupWebEdit::Number(e.Form(), "report_history", &historyValue) == SCA_DUP_WEB_BAD)
+            && SCA_WebFormPage::Number(e.Form(), "report_history", &historyValue) == SCA_DUP_WEB_BAD)
             historyValue = 0;
         if (hasMaxSets && !maxSets.empty()
-            && SCA_DupWebEdit::Number(e.Form(), "max_sets", &maxSetsValue) == SCA_DUP_WEB_BAD)
+            && SCA_WebFormPage::Number(e.Form(), "max_sets", &maxSetsValue) == SCA_DUP_WEB_BAD)
             return e.RefuseField("max_sets"), 1;
         std::string saveReport, showUsers;
         e.Form()->GetField("command_save_report", &saveReport);
@@ -613,25 +582,25 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::CommandAddDir(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
-    return AddDir(e, kInputDirs);
+    SCA_WebFormPage e{this, web};
+    return ChangeDir(e, kInputDirs, 0);
 }
 
 int SCA_DupWebSrv::CommandEditDir(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
-    return EditDir(e, kInputDirs);
+    SCA_WebFormPage e{this, web};
+    return ChangeDir(e, kInputDirs, 1);
 }
 
 int SCA_DupWebSrv::CommandDeleteDir(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     return DeleteDir(e, kInputDirs);
 }
 
 int SCA_DupWebSrv::CommandDeleteDirs(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     return DeleteDirs(e, kInputDirs);
 }
 
@@ -639,7 +608,7 @@ int SCA_DupWebSrv::CommandDeleteDirs(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     SCA_MutexLock lock(e.ConfigLock());
@@ -689,25 +658,25 @@ int SCA_DupWebSrv::CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::CommandAddExcludeDir(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
-    return AddDir(e, kExcludeDirs);
+    SCA_WebFormPage e{this, web};
+    return ChangeDir(e, kExcludeDirs, 0);
 }
 
 int SCA_DupWebSrv::CommandEditExcludeDir(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
-    return EditDir(e, kExcludeDirs);
+    SCA_WebFormPage e{this, web};
+    return ChangeDir(e, kExcludeDirs, 1);
 }
 
 int SCA_DupWebSrv::CommandDeleteExcludeDir(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     return DeleteDir(e, kExcludeDirs);
 }
 
 int SCA_DupWebSrv::CommandDeleteExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     return DeleteDirs(e, kExcludeDirs);
 }
 
@@ -715,7 +684,7 @@ int SCA_DupWebSrv::CommandDeleteExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     std::string oldName;
@@ -783,7 +752,7 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
         page->RedirectTo("status");
         return 1;
     }
-    if (!m_ctrl->GetService()->RenameCommand(cid, name.c_str())) {
+    if (!m_service->RenameCommand(cid, name.c_str())) {
         AddInfoMessage(page, 200, 1, "SCA_DupWebSrv::RenameCommand: cannot rename file search command");
         return 1;
     }
@@ -793,7 +762,7 @@ int SCA_DupWebSrv::RenameCommand(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG cid = e.UrlId("cid");
     std::string name;
@@ -823,7 +792,7 @@ int SCA_DupWebSrv::DeleteCommand(tagSCA_HTTP_WEB_DATA* web)
         AddErrorMessage(page, 200, 1, "The command is running. Stop the command and try again.");
         return 1;
     }
-    if (!m_ctrl->GetService()->DeleteCommand(cid, 0, SCA_DupWebWaiter(this))) {
+    if (!m_service->DeleteCommand(cid, 0, SCA_DupWebWaiter(this))) {
         AddErrorMessage(page, 200, 1, "Cannot delete command - %s", name.c_str());
         return 1;
     }

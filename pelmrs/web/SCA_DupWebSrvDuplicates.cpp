@@ -8,14 +8,13 @@
 // configuration lock in one step, so two searches at once never get one
 // name; the start waits with no lock held and the page goes on with the
 // command's id.
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_DiskVolumeList.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Path.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_Sync.h"
 
@@ -45,7 +44,7 @@ std::vector<std::string> SplitLocations(const std::string& text)
 
 int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     if (e.IsGet()) {
         if (!e.Open("Search Duplicate Files", "resources/duplicates.js"))
@@ -72,7 +71,7 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
     if (!e.IsPost() || !e.CheckToken())
         return 1;
     SCA_ULONG mode = 0;
-    int r = SCA_DupWebEdit::Number(e.Form(), "duplicates_locations_mode", &mode);
+    int r = SCA_WebFormPage::Number(e.Form(), "duplicates_locations_mode", &mode);
     if (r == SCA_DUP_WEB_ABSENT) {
         AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot access locations mode.");
         return 1;
@@ -146,7 +145,7 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
         }
     }
     SCA_ULONG taskId = 0;
-    if (!m_ctrl->GetService()->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this))) {
+    if (!m_service->StartCommand(id, 0, 0, 0, &taskId, SCA_DupWebWaiter(this))) {
         AddErrorMessage(page, 200, 1, "Cannot Start Command: %s", name.c_str());
         return 1;
     }

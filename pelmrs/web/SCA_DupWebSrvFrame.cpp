@@ -10,7 +10,6 @@
 
 #include "SCA_DebugLog.h"
 #include "SCA_HttpRequest.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_TimeFormat.h"
 #include "SPP_Config.h"
 
@@ -80,7 +79,7 @@ int SCA_DupWebSrv::AddPageHeader(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<td align=center><div class='header_menu'>");
         page->AddString("<a href='status'>Home</a> -");
         page->AddString("<a href='settings'>Settings</a> -");
-        SCA_ULONG errors = m_ctrl->GetDebugLog()->GetErrorCount();
+        SCA_ULONG errors = m_debugLog->GetErrorCount();
         if (errors)
             page->AddString("<a class='menu_errors' href='message_console'>" SCA_FMT_UL " Error%s</a> -", errors,
                             errors == 1 ? "" : "s");

@@ -3,13 +3,12 @@
 // job list under the configuration lock, so every change is made under it
 // and saved at once; the links that enable or disable jobs carry the
 // session's token.
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_StringList.h"
 #include "SCA_Sync.h"
 #include "SCA_TimeFormat.h"
@@ -23,7 +22,7 @@ namespace {
 // failed save answers with the error page instead.
 // The answer to a change the service made and saved: the job list, or the
 // error page when it failed.
-int ShowJobsAfter(SCA_DupWebEdit& e, int done)
+int ShowJobsAfter(SCA_WebFormPage& e, int done)
 {
     if (!done) {
         e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
@@ -33,7 +32,7 @@ int ShowJobsAfter(SCA_DupWebEdit& e, int done)
     return 1;
 }
 
-int SaveAndList(SCA_DupWebEdit& e)
+int SaveAndList(SCA_WebFormPage& e)
 {
     if (!e.Save()) {
         e.srv->AddErrorMessage(e.Page(), 200, 1, "Error saving product configuration file.");
@@ -69,7 +68,7 @@ struct JobForm {
 
     // 1 when the form may be stored; else the error page and 0. Command
     // ids are checked against the list under the configuration lock.
-    int Read(SCA_DupWebEdit& e)
+    int Read(SCA_WebFormPage& e)
     {
         SCA_DupWebSrv* srv = e.srv;
         SCA_HttpPage* page = e.Page();
@@ -82,11 +81,11 @@ struct JobForm {
             srv->AddErrorMessage(page, 200, 1, "Periodic job name is missing.");
             return 0;
         }
-        if (SCA_DupWebEdit::Number(form, "job_value", &value) != SCA_DUP_WEB_READ || value == 0) {
+        if (SCA_WebFormPage::Number(form, "job_value", &value) != SCA_DUP_WEB_READ || value == 0) {
             srv->AddErrorMessage(page, 200, 1, "Periodic test time value is missing.");
             return 0;
         }
-        int r = SCA_DupWebEdit::Number(form, "job_units", &units);
+        int r = SCA_WebFormPage::Number(form, "job_units", &units);
         if (r == SCA_DUP_WEB_ABSENT) {
             srv->AddErrorMessage(page, 200, 1, "Periodic job time units is missing.");
             return 0;
@@ -114,7 +113,7 @@ struct JobForm {
             SCA_ConfigObj one("One");
             one.AddField("v", text.c_str(), 0);
             SCA_ULONG id = 0;
-            if (SCA_DupWebEdit::Number(&one, "v", &id) != SCA_DUP_WEB_READ)
+            if (SCA_WebFormPage::Number(&one, "v", &id) != SCA_DUP_WEB_READ)
                 return e.RefuseField("job_commands");
             commands.push_back(id);
         }
@@ -123,7 +122,7 @@ struct JobForm {
 
     // Stores the form in the job (under the configuration lock): 1, or the
     // error page and 0 with nothing stored.
-    int Apply(SCA_DupWebEdit& e, SCA_PeriodicJob* job, SCA_ULONG ownId)
+    int Apply(SCA_WebFormPage& e, SCA_PeriodicJob* job, SCA_ULONG ownId)
     {
         SCA_DupWebSrv* srv = e.srv;
         SCA_HttpPage* page = e.Page();
@@ -158,7 +157,7 @@ struct JobForm {
     }
 };
 
-int ShowJob(SCA_DupWebEdit& e, SCA_PeriodicJob* job, int add)
+int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
 {
     SCA_HttpPage* page = e.Page();
     if (!e.Open(add ? "Add Periodic Duplicate Files Search Job" : "Edit Periodic Duplicate Files Search Job",
@@ -222,7 +221,7 @@ int IsPageName(SCA_DupWebSrv* srv, const std::string& name)
 
 int SCA_DupWebSrv::ShowPeriodicJobs(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     std::string ref = e.UrlText("ref");
     // A Close target outside the page table would let a link send the user
@@ -277,7 +276,7 @@ int SCA_DupWebSrv::ShowPeriodicJobs(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::GetJobsStatusXml(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     char now[SCA_HTTP_TEXT_SIZE] = {};
     if (!SCA_GetDateTimeStringEx(now, sizeof(now), "-", ":"))
         now[0] = 0;
@@ -303,7 +302,7 @@ int SCA_DupWebSrv::GetJobsStatusXml(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::AddJob(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     if (e.IsGet()) {
         SCA_MutexLock lock(e.ConfigLock());
@@ -341,7 +340,7 @@ int SCA_DupWebSrv::AddJob(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::EditJob(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG jid = e.UrlId("jid");
     JobForm form;
@@ -379,7 +378,7 @@ namespace {
 // Enables or disables one job (jid) or all; the link carries the token.
 int SwitchJobs(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int enable, int all)
 {
-    SCA_DupWebEdit e{srv, web};
+    SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG jid = e.UrlId("jid");
     SCA_MutexLock lock(e.ConfigLock());
@@ -446,7 +445,7 @@ int SCA_DupWebSrv::DisableAllJobs(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::DeleteJob(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     SCA_HttpPage* page = e.Page();
     SCA_ULONG jid = e.UrlId("jid");
     if (e.IsPost() && !e.CheckToken())
@@ -466,17 +465,17 @@ int SCA_DupWebSrv::DeleteJob(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!e.IsPost())
         return 1;
-    return ShowJobsAfter(e, m_ctrl->GetService()->DeletePeriodicJob(jid));
+    return ShowJobsAfter(e, m_service->DeletePeriodicJob(jid));
 }
 
 int SCA_DupWebSrv::DeleteAllJobs(tagSCA_HTTP_WEB_DATA* web)
 {
-    SCA_DupWebEdit e{this, web};
+    SCA_WebFormPage e{this, web};
     if (e.IsGet())
         return e.Confirm("Delete All Periodic Jobs", "delete_all_jobs",
                          SCA_HtmlText::Literal("<p><b>Warning</b>: All periodic jobs will be deleted.</p><p>Are you "
                                                "sure you want to delete all periodic jobs?</p>"));
     if (!e.IsPost() || !e.CheckToken())
         return 1;
-    return ShowJobsAfter(e, m_ctrl->GetService()->DeleteAllPeriodicJobs());
+    return ShowJobsAfter(e, m_service->DeleteAllPeriodicJobs());
 }

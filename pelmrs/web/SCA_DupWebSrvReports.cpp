@@ -11,8 +11,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
-#include "SCA_PelimorCtrl.h"
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 #include "SCA_WebPageText.h"
 
 #include <cstring>
@@ -36,7 +35,7 @@ const FilterColumn kFilterColumns[] = {
 // the control port's report deletion does.
 void ForgetLastReports(SCA_DupWebSrv* srv, const std::set<SCA_ULONG>& ids)
 {
-    srv->GetController()->GetService()->ForgetLastReports(ids);
+    srv->GetService()->ForgetLastReports(ids);
 }
 
 // Reads the one "report_ids" field: ids in decimal, separated by ','. 0 for
@@ -108,7 +107,7 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
     ReportList reports;
     m_reportManager->CopyReports(mode, filterActive, column, 0, value.c_str(), &reports.list);
 
-    if (!SCA_DupWebEdit(this, web).OpenFramed("Duplicate Files Reports"))
+    if (!SCA_WebFormPage(this, web).OpenFramed("Duplicate Files Reports"))
         return 0;
     SCA_ULONG count = reports.list.Count();
     if (filterActive)
@@ -151,7 +150,8 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
     page->AddString("</div>");
     page->AddString("<div class='toolbar'>");
     page->AddString("<form method='POST' action='view_reports'>");
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token("reports").c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                    SCA_WebFormPage(this, web).Token("reports").c_str());
     page->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
     page->AddString("<input type='button' value='Analyze' data-submit-mode='%u'>", 1u);
     page->AddString("<select name='reports_mode' class='view_reports_mode' data-submit-mode='%u'>", 2u);
@@ -191,10 +191,11 @@ int SCA_DupWebSrv::ShowDeleteReportsForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG re
         AddInfoMessage(page, 200, 1, "No reports to delete.");
         return 1;
     }
-    if (!SCA_DupWebEdit(this, web).OpenFramed("Delete Reports"))
+    if (!SCA_WebFormPage(this, web).OpenFramed("Delete Reports"))
         return 0;
     page->AddString("<form method='POST' action='delete_reports'>");
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token().c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                    SCA_WebFormPage(this, web).Token().c_str());
     page->AddString("<input type='hidden' name='reports_mode' value='" SCA_FMT_UL "'>", reportsMode);
     // The answer deletes the reports the question counted, not what the
     // filter selects by then.
@@ -273,7 +274,7 @@ int SCA_DupWebSrv::ReportDetails(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_WebReportLockRef lock = m_reportLocks.Get(mode, id);
     std::shared_lock<std::shared_mutex> read(lock->rw);
-    if (!SCA_DupWebEdit(this, web).OpenFramed("Report Properties"))
+    if (!SCA_WebFormPage(this, web).OpenFramed("Report Properties"))
         return 0;
     page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", report->GetReportTitle());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='results'>");
@@ -305,10 +306,11 @@ int SCA_DupWebSrv::DeleteReport(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     if (web->request->GetMethod() != SCA_HTTP_METHOD_POST) {
-        if (!SCA_DupWebEdit(this, web).OpenFramed("Delete Report"))
+        if (!SCA_WebFormPage(this, web).OpenFramed("Delete Report"))
             return 0;
         page->AddString("<form method='POST' action='delete_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "'>", id, mode);
-        page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token().c_str());
+        page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                        SCA_WebFormPage(this, web).Token().c_str());
         page->AddString("<div class='error_message' style='margin-top: 160px; margin-bottom: 20px; font-weight: "
                         "normal;'>");
         page->AddString("<p>Are you sure you would like to delete the report?</p>");
@@ -321,7 +323,7 @@ int SCA_DupWebSrv::DeleteReport(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!CheckPostToken(web, nullptr))
         return 1;
-    if (!m_ctrl->GetService()->DeleteReport(mode, id)) {
+    if (!m_service->DeleteReport(mode, id)) {
         AddErrorMessage(page, 200, 1, "Cannot delete report - " SCA_FMT_UL, id);
         return 1;
     }

@@ -14,7 +14,8 @@
 // loaded report to its file under the exclusive lock and only then asks for
 // the task, without any lock held while it waits.
 #include "SCA_DupWebSrv.h"
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_Sync.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupCategoryRule.h"
@@ -26,7 +27,6 @@
 #include "SCA_DupSet.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
@@ -221,7 +221,7 @@ int SCA_DupWebSrv::CommandResults(tagSCA_HTTP_WEB_DATA* web)
     SCA_ULONG lastTask = SCA_NONE, lastReport = SCA_NONE;
     int found = 0;
     if (HasField(web->urlParams, "cid")) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_DupCommand* c = nullptr;
         if (m_userConfig->GetCommandList()->GetCommand(cid, &c) && c) {
             found = 1;
@@ -333,7 +333,7 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
     }
     std::string title = std::string(report->GetLabel()) + " - " + countText + " Duplicate Files Set"
                         + (setCount == 1 ? "" : "s") + (filterActive ? " - Filter Active" : "");
-    if (!SCA_DupWebEdit(this, web).OpenFramed(title.c_str()))
+    if (!SCA_WebFormPage(this, web).OpenFramed(title.c_str()))
         return 0;
     page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", title.c_str());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dup_sets_header'>");
@@ -373,7 +373,8 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
     page->AddString("</div>");
     page->AddString("<form method='POST' action='view_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "'>", reportId,
                     reportsMode);
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token().c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                    SCA_WebFormPage(this, web).Token().c_str());
     page->AddString("<input type='hidden' name='submit_mode' value='%u'>", 0u);
     SCA_DupCategories* cats = nullptr;
     if (display->GetCategories(report.get(), &cats) && cats) {
@@ -507,7 +508,7 @@ int SCA_DupWebSrv::ViewDupSet(tagSCA_HTTP_WEB_DATA* web)
             return 1;
         SCA_DupReport* report = a.report.get();
         std::string title = std::string(report->GetLabel()) + " - Duplicate Files Set";
-        if (!SCA_DupWebEdit(this, web).OpenFramed(title.c_str()))
+        if (!SCA_WebFormPage(this, web).OpenFramed(title.c_str()))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption'>" SCA_FMT_UL
                         " Duplicate Files, %s Disk Space, Removal Action - %s</div>",
@@ -527,7 +528,7 @@ int SCA_DupWebSrv::ViewDupSet(tagSCA_HTTP_WEB_DATA* web)
     stream->lock = a.lock;
     stream->reportId = a.id;
     stream->mode = a.mode;
-    stream->token = SCA_DupWebEdit(this, web).Token();
+    stream->token = SCA_WebFormPage(this, web).Token();
     page->SetStream([stream](SCA_HttpPage* part) { return SetPagePart(stream.get(), part); });
     return 1;
 }
@@ -542,7 +543,8 @@ void ActionForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, const std::string
 {
     SCA_HttpPage* page = &web->reply->page;
     page->AddString("<form method='POST' action='%s'>", action.c_str());
-    page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(srv, web).Token().c_str());
+    page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                    SCA_WebFormPage(srv, web).Token().c_str());
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='set_removal_action'>");
     page->AddString("<tr><td style='padding-top: 8px;'>Removal Action:</td><td style='padding-top: 8px;'><select "
                     "id='action_type' name='action_type' class='action_select'>");
@@ -606,13 +608,13 @@ int SCA_DupWebSrv::SelectRemovalActions(tagSCA_HTTP_WEB_DATA* web)
     if (!a.Display(&display))
         return 1;
     if (!post) {
-        if (!SCA_DupWebEdit(this, web).OpenFramed("Select Duplicate Files Removal Actions", "resources/action.js",
+        if (!SCA_WebFormPage(this, web).OpenFramed("Select Duplicate Files Removal Actions", "resources/action.js",
                         "actionTypeChanged"))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>",
                         "Select Duplicate Files Removal Actions");
         ActionForm(this, web, ReportLink("select_removal_actions", a.id, a.mode), nullptr,
-                   ReportLink("clear_removal_actions", a.id, a.mode) + "&token=" + SCA_DupWebEdit(this, web).Token());
+                   ReportLink("clear_removal_actions", a.id, a.mode) + "&token=" + SCA_WebFormPage(this, web).Token());
         AddPageFooter(web);
         return 1;
     }
@@ -679,7 +681,7 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
     std::string link = "set_removal_action?rid=" + std::to_string(a.id) + "&rm=" + std::to_string(a.mode)
                        + "&id=" + std::to_string(set->GetSetId());
     if (!post) {
-        if (!SCA_DupWebEdit(this, web).OpenFramed("Select Duplicate Files Removal Action", "resources/action.js",
+        if (!SCA_WebFormPage(this, web).OpenFramed("Select Duplicate Files Removal Action", "resources/action.js",
                         "actionTypeChanged"))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>",
@@ -755,10 +757,11 @@ int SCA_DupWebSrv::ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web)
             return 1;
         }
         if (!post) {
-            if (!SCA_DupWebEdit(this, web).OpenFramed("Remove Duplicate Files"))
+            if (!SCA_WebFormPage(this, web).OpenFramed("Remove Duplicate Files"))
                 return 0;
             page->AddString("<form method='POST' action='execute_removal_actions?rid=" SCA_FMT_UL "&rm=%u'>", a.id, 0u);
-            page->AddString("<input type=hidden id='token' name='token' value='%s'>", SCA_DupWebEdit(this, web).Token().c_str());
+            page->AddString("<input type=hidden id='token' name='token' value='%s'>",
+                            SCA_WebFormPage(this, web).Token().c_str());
             page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog' style='width: "
                             "520px;' >");
             page->AddString("<tr><th>%s</th></tr>", "Remove Duplicate Files");
@@ -790,7 +793,7 @@ int SCA_DupWebSrv::ExecuteRemovalActions(tagSCA_HTTP_WEB_DATA* web)
     m_reportManager->DeleteReportDisplay(a.id);
     a.report.reset();
     SCA_DupTaskDataRef data;
-    if (!m_ctrl->GetService()->Ask(
+    if (!m_service->Ask(
             0, SCA_DUP_CMD_CREATE_PROC, a.id, SCA_DUP_TASK_WAIT_LONG,
             [](SCA_DupTaskData* d) {
                 d->SetStartMode(1);

@@ -10,12 +10,11 @@
 // Copies, commands and actions change only under the configuration lock.
 // A rule form's picker buttons post the form first; the picker is then
 // served as a GET once the lock of the form's request is let go.
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_HttpRules.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_Sync.h"
@@ -123,7 +122,7 @@ namespace {
 // The rule list pages of both trees.
 int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
 {
-    SCA_DupWebEdit e{srv, web};
+    SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     const char* who = action ? "EditActionRules" : "EditCommandRules";
     if (!e.HasUrl("cid")) {
@@ -287,7 +286,7 @@ int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
 int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add, Next* next)
 {
     *next = Next::Done;
-    SCA_DupWebEdit e{srv, web};
+    SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     const char* who = action ? "EditActionRule" : "EditCommandRule";
     const char* pageWho = action ? (add ? "AddActionRule" : "EditActionRule") : (add ? "AddCommandRule" : "EditCommandRule");
@@ -384,7 +383,7 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
         return 1;
     }
     SCA_ULONG type = 0, op = 0;
-    int r = SCA_DupWebEdit::Number(e.Form(), "rule_type", &type);
+    int r = SCA_WebFormPage::Number(e.Form(), "rule_type", &type);
     if (r == SCA_DUP_WEB_ABSENT) {
         srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot get rule type post data");
         return 1;
@@ -450,7 +449,7 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
 // The three pickers of both trees. type: the rule type the picker needs.
 int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Next which)
 {
-    SCA_DupWebEdit e{srv, web};
+    SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     const char* name = which == Next::Category ? "Category" : which == Next::Attributes ? "Attributes" : "ExifTag";
     std::string who = std::string(action ? "ActionRuleSelect" : "RuleSelect") + name;
@@ -511,7 +510,7 @@ int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Next w
 // The nested-rules button of a rule form: to the rule's own list.
 int NestedPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
 {
-    SCA_DupWebEdit e{srv, web};
+    SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     const char* who = action ? "ActionRuleSelectNestedRules" : "RuleSelectNestedRules";
     RuleTree tree;
@@ -566,7 +565,7 @@ int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
 
 int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
 {
-    SCA_DupWebEdit e{srv, web};
+    SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     const char* who = action ? "DeleteActionRule" : "DeleteCommandRule";
     RuleTree tree;

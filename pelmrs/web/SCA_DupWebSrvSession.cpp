@@ -14,10 +14,10 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
 #include "SCA_LogonUser.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
+#include "SCA_WebSessionTable.h"
 #include "SPP_Config.h"
 #include "SCA_HttpDecode.h"
 
@@ -99,7 +99,7 @@ int SCA_DupWebSrv::MayCarryLargeBody(SCA_HttpRequest* head)
 
 bool SCA_DupWebSrv::IsValidSession(tagSCA_HTTP_WEB_DATA*, const char* id)
 {
-    return id && *id && m_ctrl->GetWebSessions()->Check(id) == 1;
+    return id && *id && m_sessions->Check(id) == 1;
 }
 
 int SCA_DupWebSrv::BuildPostToken(tagSCA_HTTP_WEB_DATA* web, char* buffer, SCA_ULONG size, const char* scope)
@@ -109,12 +109,12 @@ int SCA_DupWebSrv::BuildPostToken(tagSCA_HTTP_WEB_DATA* web, char* buffer, SCA_U
     buffer[0] = 0;
     if (!web->sessionValid || !web->sessionId[0])
         return 0;
-    return m_ctrl->GetWebSessions()->BuildToken(web->sessionId, scope, buffer, size);
+    return m_sessions->BuildToken(web->sessionId, scope, buffer, size);
 }
 
 namespace {
 
-int CheckTokenIn(SCA_DupWebSrv* srv, SCA_PelimorCtrl* ctrl, tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* fields,
+int CheckTokenIn(SCA_DupWebSrv* srv, SCA_WebSessionTable* sessions, tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* fields,
                  const char* scope)
 {
     std::string token;
@@ -124,7 +124,7 @@ int CheckTokenIn(SCA_DupWebSrv* srv, SCA_PelimorCtrl* ctrl, tagSCA_HTTP_WEB_DATA
         return 0;
     }
     if (count > 1 || !web->sessionValid
-        || !ctrl->GetWebSessions()->CheckToken(web->sessionId, scope, token.c_str())) {
+        || !sessions->CheckToken(web->sessionId, scope, token.c_str())) {
         srv->AddErrorMessage(&web->reply->page, 200, 1, "The security token is invalid.");
         return 0;
     }
@@ -135,12 +135,12 @@ int CheckTokenIn(SCA_DupWebSrv* srv, SCA_PelimorCtrl* ctrl, tagSCA_HTTP_WEB_DATA
 
 int SCA_DupWebSrv::CheckPostToken(tagSCA_HTTP_WEB_DATA* web, const char* scope)
 {
-    return CheckTokenIn(this, m_ctrl, web, web->request->GetPostData(), scope);
+    return CheckTokenIn(this, m_sessions, web, web->request->GetPostData(), scope);
 }
 
 int SCA_DupWebSrv::CheckLinkToken(tagSCA_HTTP_WEB_DATA* web, const char* scope)
 {
-    return CheckTokenIn(this, m_ctrl, web, web->urlParams, scope);
+    return CheckTokenIn(this, m_sessions, web, web->urlParams, scope);
 }
 
 int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
@@ -207,7 +207,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
         std::string serverUser, serverPassword;
         int osLogon = 0, listed = 0;
         {
-            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            SCA_MutexLock lock(m_configLock);
             osLogon = m_userConfig->GetEnableOsLogon();
             serverUser = m_userConfig->GetServerUserName();
             serverPassword = m_userConfig->GetServerPassword();
@@ -246,7 +246,7 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     Wipe(&password);
 
     char id[SCA_WEB_SESSION_ID_SIZE] = {};
-    if (accepted && !m_ctrl->GetWebSessions()->Create(owner, id, sizeof(id))) {
+    if (accepted && !m_sessions->Create(owner, id, sizeof(id))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv::Login: cannot make a session");
         accepted = 0;
     }
@@ -272,7 +272,7 @@ int SCA_DupWebSrv::Logout(tagSCA_HTTP_WEB_DATA* web)
     if (CheckRequestSession(web) == 1) {
         if (!CheckLinkToken(web, nullptr))
             return 1;
-        m_ctrl->GetWebSessions()->End(web->sessionId);
+        m_sessions->End(web->sessionId);
         web->sessionValid = 0;
         OPENSSL_cleanse(web->sessionId, sizeof(web->sessionId));
     }
@@ -283,7 +283,7 @@ int SCA_DupWebSrv::Logout(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::RenewAllSessions(tagSCA_HTTP_WEB_DATA* web, const char* userName)
 {
-    SCA_WebSessionTable* sessions = m_ctrl->GetWebSessions();
+    SCA_WebSessionTable* sessions = m_sessions;
     // The browser goes on as whom it was: the server's own account under its
     // new name, a system account as itself with its own rights.
     SCA_WebSessionUser owner;

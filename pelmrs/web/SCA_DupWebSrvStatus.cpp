@@ -14,7 +14,7 @@
 // Every state change is guarded by the session's token: forms carry it as
 // the field "token", and the links that act (start, save) as a parameter.
 #include "SCA_DupWebSrv.h"
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_DupActionProc.h"
 #include "SCA_DupCommandList.h"
@@ -25,7 +25,6 @@
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Format.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_Report.h"
 #include "SCA_StringList.h"
@@ -267,8 +266,8 @@ int SCA_DupWebSrv::GetCommandStatus(SCA_ULONG lastTaskId, SCA_ULONG lastReportId
 namespace {
 
 // What the status, command and task pages add to the pages' helper.
-struct StatusPages : SCA_DupWebEdit {
-    using SCA_DupWebEdit::SCA_DupWebEdit;
+struct StatusPages : SCA_WebFormPage {
+    using SCA_WebFormPage::SCA_WebFormPage;
 
     int ReadId(const char* name, SCA_ULONG* id)
     {
@@ -278,7 +277,7 @@ struct StatusPages : SCA_DupWebEdit {
 
     int FindCommand(SCA_ULONG id, CommandCopy* out)
     {
-        SCA_MutexLock lock(srv->GetController()->GetConfigLock());
+        SCA_MutexLock lock(srv->GetConfigLock());
         SCA_DupCommand* c = nullptr;
         if (!srv->GetUserConfig()->GetCommandList()->GetCommand(id, &c) || !c)
             return 0;
@@ -319,7 +318,7 @@ struct StatusPages : SCA_DupWebEdit {
 
     void Commands(std::vector<CommandCopy>* out, SCA_ULONG* listStatus)
     {
-        SCA_VirtualMutex* configLock = srv->GetController()->GetConfigLock();
+        SCA_VirtualMutex* configLock = srv->GetConfigLock();
         if (configLock->Lock(0) == SCA_WAIT_OK) {
             CopyCommands(srv->GetUserConfig(), out, listStatus);
             configLock->Unlock();
@@ -338,7 +337,7 @@ struct StatusPages : SCA_DupWebEdit {
     int Ask(SCA_ULONG code, SCA_ULONG argument, SCA_ULONG timeoutMs,
             const std::function<void(SCA_DupTaskData*)>& prepare = {}, SCA_DupTaskDataRef* out = nullptr)
     {
-        return srv->GetController()->GetService()->Ask(
+        return srv->GetService()->Ask(
             0, code, argument, timeoutMs,
             [&](SCA_DupTaskData* d) {
                 d->SetDebugLevel(srv->GetDebugLevel());
@@ -352,7 +351,7 @@ struct StatusPages : SCA_DupWebEdit {
     // the new task's id, or 0.
     int Start(const CommandCopy& c, SCA_ULONG startMode, SCA_ULONG* taskId)
     {
-        return srv->GetController()->GetService()->StartCommand(c.id, startMode, srv->GetDebugLevel(), 0, taskId,
+        return srv->GetService()->StartCommand(c.id, startMode, srv->GetDebugLevel(), 0, taskId,
                                                                  SCA_DupWebWaiter(srv));
     }
 
@@ -859,7 +858,7 @@ int SCA_DupWebSrv::StopAllCommands(tagSCA_HTTP_WEB_DATA* web)
         AddPageFooter(web);
         return 1;
     }
-    if (!m_ctrl->GetService()->StopAllTasks(m_debugLevel, SCA_DupWebWaiter(this))) {
+    if (!m_service->StopAllTasks(m_debugLevel, SCA_DupWebWaiter(this))) {
         AddErrorMessage(p.Page(), 200, 1, "Cannot stop running tasks");
         return 1;
     }

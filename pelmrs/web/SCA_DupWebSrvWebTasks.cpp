@@ -12,9 +12,9 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_HttpFormat.h"
 #include "SCA_Path.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_StringList.h"
+#include "SCA_Sync.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_WebPageText.h"
 #include "SCA_WebTaskReport.h"
@@ -74,8 +74,8 @@ int SCA_DupWebSrv::AddWebTask(SCA_ULONG type, SCA_WebTaskReport** out)
         if (type > SCA_WEB_TASK_LOAD_DATABASE) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SizeWebSrv::AddWebTask: invalid web task type - " SCA_FMT_UL, type);
         } else {
-            task = new (std::nothrow)
-                SCA_WebTaskReport(m_productConfig, m_userConfig, m_params, m_ctrl, type, &m_reportLocks);
+            task = new (std::nothrow) SCA_WebTaskReport(m_productConfig, m_userConfig, m_params, m_configLock,
+                                                        m_reportManager, type, &m_reportLocks);
             SCA_ULONG id = SCA_NONE;
             if (!task || !task->GetStatus() || !m_webTasks.AddItemToTail(static_cast<SCA_WebTask*>(task), &id)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SizeWebSrv::AddWebTask: cannot create SCA_WebTaskReport object");
@@ -167,7 +167,7 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
     int odbc = 0;
     std::string dir;
     {
-        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_MutexLock cfg(m_configLock);
         odbc = m_userConfig->GetEnableOdbc();
         dir = m_userConfig->GetReportsDirectory();
     }

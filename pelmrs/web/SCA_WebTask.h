@@ -13,7 +13,6 @@
 
 class SCA_ConfigObj;
 class SCA_DupConfigUser;
-class SCA_PelimorCtrl;
 class SPP_Config;
 
 // Task types.
@@ -23,8 +22,7 @@ constexpr SCA_ULONG SCA_WEB_TASK_LOAD_DATABASE = 2;
 
 class SCA_WebTask : public SCA_ThreadObj {
 public:
-    SCA_WebTask(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_PelimorCtrl* ctrl,
-                SCA_ULONG type);
+    SCA_WebTask(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_ULONG type);
     ~SCA_WebTask() override = default;
 
     using SCA_Object::GetStatus;
@@ -52,7 +50,6 @@ protected:
     SPP_Config* m_config;
     SCA_DupConfigUser* m_user;
     SCA_ConfigObj* m_params;
-    SCA_PelimorCtrl* m_ctrl;
     SCA_ULONG m_webTaskId = 0xFFFFFFFF;
     SCA_ULONG m_type;
 

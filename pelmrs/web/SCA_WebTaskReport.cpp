@@ -4,16 +4,17 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReporter.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
 #include "SCA_SqlManager.h"
+#include "SCA_Sync.h"
 
 #include <mutex>
 #include <shared_mutex>
 
 SCA_WebTaskReport::SCA_WebTaskReport(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
-                                     SCA_PelimorCtrl* ctrl, SCA_ULONG type, SCA_WebReportLocks* locks)
-    : SCA_WebTask(config, user, params, ctrl, type), m_locks(locks)
+                                     SCA_Mutex* configLock, SCA_DupReportManager* reports, SCA_ULONG type,
+                                     SCA_WebReportLocks* locks)
+    : SCA_WebTask(config, user, params, type), m_configLock(configLock), m_reports(reports), m_locks(locks)
 {
 }
 
@@ -73,13 +74,13 @@ SCA_ULONG SCA_WebTaskReport::WaitForReporter(SCA_DupReporter* reporter)
 int SCA_WebTaskReport::SaveReportFile()
 {
     SCA_DupReportRef report;
-    if (!m_ctrl->GetReportManager()->GetReport(m_reportsMode, m_reportId, &report) || !report) {
+    if (!m_reports->GetReport(m_reportsMode, m_reportId, &report) || !report) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_WebTaskReport::SaveReportFile: Cannot load report - " SCA_FMT_UL, m_reportId);
         return 0;
     }
     std::string dir;
     {
-        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_MutexLock cfg(m_configLock);
         dir = m_user->GetReportsDirectory();
     }
     std::string path = dir + "/" + m_outputFile;
@@ -119,7 +120,7 @@ int SCA_WebTaskReport::SaveDatabaseReport()
 {
     std::string source, user, password;
     {
-        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+        SCA_MutexLock cfg(m_configLock);
         source = m_user->GetOdbcDataSource();
         user = m_user->GetOdbcUser();
         password = m_user->GetOdbcPassword();
@@ -130,7 +131,7 @@ int SCA_WebTaskReport::SaveDatabaseReport()
         return 0;
     }
     SCA_DupReportRef report;
-    if (!m_ctrl->GetReportManager()->GetReport(0, m_reportId, &report) || !report) {
+    if (!m_reports->GetReport(0, m_reportId, &report) || !report) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_WebTaskReport::SaveDatabaseReport: Cannot load report - " SCA_FMT_UL,
                    m_reportId);
         return 0;

@@ -1,18 +1,17 @@
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
 #include "SCA_ConfigSaver.h"
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTask.h"
 #include "SCA_DupTaskManager.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Sync.h"
 #include "SCA_Text.h"
 
 #include <cstring>
 #include <vector>
 
-int SCA_DupWebEdit::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value)
+int SCA_WebFormPage::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* value)
 {
     *value = 0;
     std::string text;
@@ -32,7 +31,7 @@ int SCA_DupWebEdit::Number(SCA_ConfigObj* from, const char* name, SCA_ULONG* val
     return SCA_DUP_WEB_READ;
 }
 
-int SCA_DupWebEdit::Text(SCA_ConfigObj* from, const char* name, SCA_ULONG max, std::string* value)
+int SCA_WebFormPage::Text(SCA_ConfigObj* from, const char* name, SCA_ULONG max, std::string* value)
 {
     value->clear();
     if (!from || !from->GetField(name, value))
@@ -44,19 +43,19 @@ int SCA_DupWebEdit::Text(SCA_ConfigObj* from, const char* name, SCA_ULONG max, s
     return SCA_DUP_WEB_READ;
 }
 
-int SCA_DupWebEdit::RefuseField(const char* name)
+int SCA_WebFormPage::RefuseField(const char* name)
 {
     srv->AddErrorMessage(Page(), 200, 1, "Invalid value of the field %s.", name);
     return 0;
 }
 
-int SCA_DupWebEdit::RefuseLongField(const char* name)
+int SCA_WebFormPage::RefuseLongField(const char* name)
 {
     srv->AddErrorMessage(Page(), 200, 1, "The value of the field %s is too long.", name);
     return 0;
 }
 
-int SCA_DupWebEdit::FormNumber(const char* name, SCA_ULONG* value, int* present)
+int SCA_WebFormPage::FormNumber(const char* name, SCA_ULONG* value, int* present)
 {
     int r = Number(Form(), name, value);
     if (present)
@@ -64,7 +63,7 @@ int SCA_DupWebEdit::FormNumber(const char* name, SCA_ULONG* value, int* present)
     return r == SCA_DUP_WEB_BAD ? RefuseField(name) : 1;
 }
 
-int SCA_DupWebEdit::FormText(const char* name, SCA_ULONG max, std::string* value, int* present)
+int SCA_WebFormPage::FormText(const char* name, SCA_ULONG max, std::string* value, int* present)
 {
     int r = Text(Form(), name, max, value);
     if (present)
@@ -72,48 +71,48 @@ int SCA_DupWebEdit::FormText(const char* name, SCA_ULONG max, std::string* value
     return r == SCA_DUP_WEB_BAD ? RefuseLongField(name) : 1;
 }
 
-SCA_ULONG SCA_DupWebEdit::UrlId(const char* name)
+SCA_ULONG SCA_WebFormPage::UrlId(const char* name)
 {
     SCA_ULONG v = 0;
     Number(Url(), name, &v);
     return v;
 }
 
-int SCA_DupWebEdit::HasUrl(const char* name)
+int SCA_WebFormPage::HasUrl(const char* name)
 {
     return Url() && Url()->IsFieldExists(name);
 }
 
-std::string SCA_DupWebEdit::UrlText(const char* name)
+std::string SCA_WebFormPage::UrlText(const char* name)
 {
     std::string v;
     Text(Url(), name, SCA_DUP_WEB_NAME_MAX, &v);
     return v;
 }
 
-std::string SCA_DupWebEdit::Token(const char* scope)
+std::string SCA_WebFormPage::Token(const char* scope)
 {
     char token[SCA_HTTP_TEXT_SIZE] = {};
     srv->BuildPostToken(web, token, sizeof(token), scope);
     return token;
 }
 
-void SCA_DupWebEdit::TokenField()
+void SCA_WebFormPage::TokenField()
 {
     Page()->AddString("<input type=hidden id='token' name='token' value='%s'>", Token().c_str());
 }
 
-int SCA_DupWebEdit::CheckToken()
+int SCA_WebFormPage::CheckToken()
 {
     return srv->CheckPostToken(web, nullptr);
 }
 
-int SCA_DupWebEdit::CheckActionToken()
+int SCA_WebFormPage::CheckActionToken()
 {
     return IsPost() ? srv->CheckPostToken(web, nullptr) : srv->CheckLinkToken(web, nullptr);
 }
 
-int SCA_DupWebEdit::Open(const char* title, const char* script, int caption)
+int SCA_WebFormPage::Open(const char* title, const char* script, int caption)
 {
     if (!OpenFramed(title, script))
         return 0;
@@ -122,7 +121,7 @@ int SCA_DupWebEdit::Open(const char* title, const char* script, int caption)
     return 1;
 }
 
-int SCA_DupWebEdit::OpenFramed(const char* title, const char* script, const char* onload)
+int SCA_WebFormPage::OpenFramed(const char* title, const char* script, const char* onload)
 {
     if (script)
         Page()->AddScript(script, "text/javascript");
@@ -134,18 +133,18 @@ int SCA_DupWebEdit::OpenFramed(const char* title, const char* script, const char
     return 1;
 }
 
-void SCA_DupWebEdit::Footer()
+void SCA_WebFormPage::Footer()
 {
     srv->AddPageFooter(web);
 }
 
-int SCA_DupWebEdit::Error(const char* text)
+int SCA_WebFormPage::Error(const char* text)
 {
     srv->AddErrorMessage(Page(), 200, 1, "%s", text);
     return 1;
 }
 
-int SCA_DupWebEdit::Confirm(const char* title, const std::string& action, const SCA_HtmlText& paragraphs)
+int SCA_WebFormPage::Confirm(const char* title, const std::string& action, const SCA_HtmlText& paragraphs)
 {
     if (!Open(title, nullptr, 0))
         return 0;
@@ -162,17 +161,17 @@ int SCA_DupWebEdit::Confirm(const char* title, const std::string& action, const 
     return 1;
 }
 
-SCA_VirtualMutex* SCA_DupWebEdit::ConfigLock()
+SCA_VirtualMutex* SCA_WebFormPage::ConfigLock()
 {
-    return srv->GetController()->GetConfigLock();
+    return srv->GetConfigLock();
 }
 
-SCA_DupConfigUser* SCA_DupWebEdit::User()
+SCA_DupConfigUser* SCA_WebFormPage::User()
 {
     return srv->GetUserConfig();
 }
 
-SCA_DupCommand* SCA_DupWebEdit::FindCommand(SCA_ULONG id)
+SCA_DupCommand* SCA_WebFormPage::FindCommand(SCA_ULONG id)
 {
     SCA_DupCommand* c = nullptr;
     if (!User()->GetCommandList()->GetCommand(id, &c))
@@ -182,43 +181,43 @@ SCA_DupCommand* SCA_DupWebEdit::FindCommand(SCA_ULONG id)
     return c;
 }
 
-SCA_DupCommand* SCA_DupWebEdit::FindUrlCommand(SCA_ULONG cid)
+SCA_DupCommand* SCA_WebFormPage::FindUrlCommand(SCA_ULONG cid)
 {
     return HasUrlId("cid") ? FindCommand(cid) : nullptr;
 }
 
-int SCA_DupWebEdit::HasUrlId(const char* name)
+int SCA_WebFormPage::HasUrlId(const char* name)
 {
     SCA_ULONG v = 0;
     return Number(Url(), name, &v) == SCA_DUP_WEB_READ;
 }
 
-SCA_DupWebEdit::~SCA_DupWebEdit()
+SCA_WebFormPage::~SCA_WebFormPage()
 {
     if (!saveWanted)
         return;
-    if (srv->GetController()->GetSaver()->Save())
+    if (srv->GetSaver()->Save())
         return;
     *Page() = SCA_HttpPage();
     srv->AddErrorMessage(Page(), 200, 1, "Error saving product configuration file.");
 }
 
-int SCA_DupWebEdit::Save()
+int SCA_WebFormPage::Save()
 {
     for (const SCA_DupCommand* c : found)
-        srv->GetController()->GetSaver()->Changed(c);
+        srv->GetSaver()->Changed(c);
     saveWanted = 1;
     return 1;
 }
 
-int SCA_DupWebEdit::TaskState(SCA_ULONG taskId, SCA_ULONG* state)
+int SCA_WebFormPage::TaskState(SCA_ULONG taskId, SCA_ULONG* state)
 {
     if (taskId == SCA_NONE)
         return 0;
     return srv->GetTaskManager()->VisitTask(taskId, [&](const SCA_DupTask* t) { *state = t->GetState(); });
 }
 
-int SCA_DupWebEdit::IsCommandBusy(SCA_ULONG lastTaskId)
+int SCA_WebFormPage::IsCommandBusy(SCA_ULONG lastTaskId)
 {
     SCA_ULONG state = 0;
     if (!TaskState(lastTaskId, &state))

@@ -21,15 +21,17 @@
 //   - The acting links (backup, test, save and clear the log) carry the
 //     session's token like the forms.
 #include "SCA_DupWebSrv.h"
-#include "SCA_DupWebSrvEdit.h"
+#include "SCA_WebFormPage.h"
 
+#include "SCA_ConfigSaver.h"
+#include "SCA_DebugLog.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_File.h"
 #include "SCA_Format.h"
 #include "SCA_PelimorAgent.h"
-#include "SCA_PelimorCtrl.h"
 #include "SCA_Report.h"
+#include "SCA_ServerRequests.h"
 #include "SCA_SqlInterface.h"
 #include "SCA_Sync.h"
 #include "SCA_System.h"
@@ -207,8 +209,8 @@ struct FileRemover {
 };
 
 // What the settings and tool pages add to the pages' helper.
-struct ToolPages : SCA_DupWebEdit {
-    using SCA_DupWebEdit::SCA_DupWebEdit;
+struct ToolPages : SCA_WebFormPage {
+    using SCA_WebFormPage::SCA_WebFormPage;
 
     // The posted form, read strictly (FormFields).
     FormFields Fields() { return FormFields(web->request->GetPostData()); }
@@ -252,7 +254,7 @@ struct ToolPages : SCA_DupWebEdit {
     // after the error page.
     int SaveUser()
     {
-        if (srv->GetController()->GetSaver()->SaveHeld())
+        if (srv->GetSaver()->SaveHeld())
             return 1;
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
         Error("Cannot save product configuration file.");
@@ -279,7 +281,7 @@ struct ToolPages : SCA_DupWebEdit {
     // or 0 after the error page.
     int StopAllTasks()
     {
-        if (!srv->GetController()->GetService()->StopAllTasks(srv->GetDebugLevel(), SCA_DupWebWaiter(srv))) {
+        if (!srv->GetService()->StopAllTasks(srv->GetDebugLevel(), SCA_DupWebWaiter(srv))) {
             Error("Cannot Stop Running Tasks");
             return 0;
         }
@@ -399,7 +401,7 @@ int SCA_DupWebSrv::BackupConfiguration(tagSCA_HTTP_WEB_DATA* web)
     SCA_ConfigObj obj("UserConfig");
     int serialized = 0;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         serialized = m_userConfig->Serialize(&obj, SPP_SECRET_PLACEHOLDER);
     }
     if (!serialized)
@@ -496,7 +498,7 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     std::string aside;
 
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         // What the put-back needs, and the server's secrets in clear. The
         // commands are the bulk of a configuration and a backup carries
         // their secrets sealed, not as the placeholder: unless the file's
@@ -523,7 +525,7 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         m_userConfig->ClearListsAbsentFrom(&obj, SCA_DUP_CFG_ALL);
         int applied = m_userConfig->Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL);
         obj.Clear();
-        SCA_ConfigSaver* saver = m_ctrl->GetSaver();
+        SCA_ConfigSaver* saver = m_saver;
         if (!applied || !saver->SaveHeld()) {
             // Back to what was there, in memory and on disk.
             m_userConfig->ClearListsAbsentFrom(&stored, parts);
@@ -574,7 +576,7 @@ int SCA_DupWebSrv::CheckRestoreRights(tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* 
     }
     SCA_ULONG need = 0;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         SCA_ConfigObj current("UserConfig");
         if (!m_userConfig->Serialize(&current, SPP_SECRET_CLEAR))
             return failed();
@@ -602,7 +604,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
         SCA_ULONG maxFiles = 0, maxDb = 0;
         std::vector<std::pair<std::string, bool>> options;
         {
-            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            SCA_MutexLock lock(m_configLock);
             dir = m_userConfig->GetReportsDirectory();
             maxFiles = m_userConfig->GetMaxReportFiles();
             maxDb = m_userConfig->GetMaxReportsInDatabase();
@@ -694,7 +696,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
         l.value = v == 0 ? kDefaultReportsKept : v > kMaxReportsLimit ? kMaxReportsLimit : static_cast<SCA_ULONG>(v);
     }
 
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     if (haveDir == 1 && !dir.empty())
         m_userConfig->SetReportsDirectory(dir.c_str());
     if (limits[0].present)
@@ -728,7 +730,7 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
     if (p.IsGet()) {
         unsigned control = 0, webPort = 0;
         {
-            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            SCA_MutexLock lock(m_configLock);
             control = m_userConfig->GetServerControlPort();
             webPort = m_userConfig->GetWebAccessPort();
         }
@@ -775,7 +777,7 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
         port.present = 1;
         port.value = v == 0 ? port.fallback : static_cast<SCA_USHORT>(v);
     }
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     if (ports[0].present)
         m_userConfig->SetServerControlPort(ports[0].value);
     if (ports[1].present)
@@ -827,7 +829,7 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
     if (password.size() != confirm.size() || CRYPTO_memcmp(password.data(), confirm.data(), password.size()) != 0)
         return p.Error("The specified passwords do not match.");
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         m_userConfig->SetServerUserName(user.c_str());
         m_userConfig->SetServerPassword(password.c_str());
         if (!p.SaveUser())
@@ -854,7 +856,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
         std::string server, account, address;
         bool hasPassword = false;
         {
-            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            SCA_MutexLock lock(m_configLock);
             enabled = m_userConfig->GetEnableEmail();
             login = m_userConfig->GetEmailLogin();
             secure = m_userConfig->GetEmailSecureConnect();
@@ -942,7 +944,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     bool keepPassword = hasPassword == 1 && SCA_PelimorAgent::IsSecretKept(password.c_str());
     if (keepPassword) {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         if (!m_userConfig->GetEmailPassword()[0])
             return p.Error("The SMTP user password is missing.");
     }
@@ -959,7 +961,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
         return p.Error("The source E-Mail address is missing.");
 
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         m_userConfig->SetEnableEmail(enable == 1 ? 1 : 0);
         if (hasServer == 1)
             m_userConfig->SetEmailServer(server.c_str());
@@ -991,7 +993,7 @@ int SCA_DupWebSrv::TestSmtp(tagSCA_HTTP_WEB_DATA* web)
     ToolPages p{this, web};
     if (!p.CheckActionToken())
         return 1;
-    int ok = SCA_PelimorAgent::TestSmtpSettings(m_ctrl, m_userConfig);
+    int ok = SCA_PelimorAgent::TestSmtpSettings(m_configLock, m_userConfig);
     if (ok < 0)
         return p.Error("The SMTP server is disabled.");
     return p.TestResult(ok == 1, "Successfully connected to the specified SMTP server.",
@@ -1007,7 +1009,7 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
         std::string source, user;
         bool hasPassword = false;
         {
-            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            SCA_MutexLock lock(m_configLock);
             enabled = m_userConfig->GetEnableOdbc();
             source = m_userConfig->GetOdbcDataSource();
             user = m_userConfig->GetOdbcUser();
@@ -1062,7 +1064,7 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     bool keepPassword = SCA_PelimorAgent::IsSecretKept(got == 1 ? password.c_str() : nullptr);
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         if (keepPassword && !m_userConfig->GetOdbcPassword()[0])
             return p.Error("ODBC Password is missing.");
         m_userConfig->SetEnableOdbc(enable == 1 ? 1 : 0);
@@ -1090,7 +1092,7 @@ int SCA_DupWebSrv::TestOdbc(tagSCA_HTTP_WEB_DATA* web)
     SCA_WipeGuard wipePassword(password);
     int enabled = 0;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         enabled = m_userConfig->GetEnableOdbc();
         source = m_userConfig->GetOdbcDataSource();
         user = m_userConfig->GetOdbcUser();
@@ -1137,7 +1139,7 @@ int SCA_DupWebSrv::RestartServer(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    m_ctrl->RequestRestart();
+    m_requests->RequestRestart();
     page->RedirectTo("settings");
     return 1;
 }
@@ -1149,7 +1151,7 @@ int SCA_DupWebSrv::MessageConsole(tagSCA_HTTP_WEB_DATA* web)
     ToolPages p{this, web};
     // One snapshot, taken under the log's lock.
     SCA_ConfigObj snapshot("DebugLog");
-    m_ctrl->GetDebugLog()->Serialize(&snapshot, kConsoleMessages, SCA_NONE);
+    m_debugLog->Serialize(&snapshot, kConsoleMessages, SCA_NONE);
     std::vector<SCA_ConfigObj*> messages;
     for (SCA_Field* f = snapshot.GetHead(); f; f = f->GetNext())
         if (f->IsConfigObj() && std::strcmp(f->GetName(), "Message") == 0)
@@ -1205,7 +1207,7 @@ int SCA_DupWebSrv::SaveMessageLog(tagSCA_HTTP_WEB_DATA* web)
     std::snprintf(name, sizeof(name), "%s_message_log.txt", m_productConfig->GetReportFilePrefix());
     std::string dir = GetPrivateFilesDir();
     std::string path = dir + "/" + name;
-    if (dir.empty() || !EnsurePrivateFilesDir() || !m_ctrl->GetDebugLog()->SaveTextReport(path.c_str()))
+    if (dir.empty() || !EnsurePrivateFilesDir() || !m_debugLog->SaveTextReport(path.c_str()))
         return p.Error("Cannot save message log file.");
     std::string link = std::string("resources/") + name;
     AddMessage(p.Page(), 200, "info_message", "message_console", "Download the message log file: <a href='%s'>%s</a>",
@@ -1218,7 +1220,7 @@ int SCA_DupWebSrv::ClearMessageLog(tagSCA_HTTP_WEB_DATA* web)
     ToolPages p{this, web};
     if (!p.CheckActionToken())
         return 1;
-    m_ctrl->GetDebugLog()->Clear();
+    m_debugLog->Clear();
     SCA_REPORT(SCA_LEVEL_INFO, "Clear server message log");
     p.Page()->RedirectTo("status");
     return 1;
@@ -1273,7 +1275,7 @@ int SCA_DupWebSrv::About(tagSCA_HTTP_WEB_DATA* web)
     ToolPages p{this, web};
     std::string vendor, vendorUrl;
     {
-        SCA_MutexLock lock(m_ctrl->GetConfigLock());
+        SCA_MutexLock lock(m_configLock);
         vendor = m_productConfig->GetOemVendorName();
         vendorUrl = m_productConfig->GetOemVendorUrl();
     }
@@ -1341,7 +1343,7 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
     if (p.IsGet()) {
         std::vector<std::string> values;
         {
-            SCA_MutexLock lock(m_ctrl->GetConfigLock());
+            SCA_MutexLock lock(m_configLock);
             for (const OemField& f : kFields)
                 values.emplace_back((m_productConfig->*f.get)());
         }
@@ -1379,7 +1381,7 @@ int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
         if (present[i] < 0)
             return 1;
     }
-    SCA_MutexLock lock(m_ctrl->GetConfigLock());
+    SCA_MutexLock lock(m_configLock);
     for (std::size_t i = 0; i < 4; ++i)
         if (present[i] == 1)
             (m_productConfig->*kFields[i].set)(values[i].c_str());

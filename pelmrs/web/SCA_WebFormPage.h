@@ -29,14 +29,14 @@ constexpr int SCA_DUP_WEB_ABSENT = 0;
 constexpr int SCA_DUP_WEB_READ = 1;
 constexpr int SCA_DUP_WEB_BAD = -1;
 
-struct SCA_DupWebEdit {
-    SCA_DupWebEdit(SCA_DupWebSrv* server, tagSCA_HTTP_WEB_DATA* data) : srv(server), web(data) {}
+struct SCA_WebFormPage {
+    SCA_WebFormPage(SCA_DupWebSrv* server, tagSCA_HTTP_WEB_DATA* data) : srv(server), web(data) {}
     // Writes the user configuration when the request asked for it (Save),
     // after the handler has let the configuration lock go; a failed write
     // replaces the answer with an error page.
-    ~SCA_DupWebEdit();
-    SCA_DupWebEdit(const SCA_DupWebEdit&) = delete;
-    SCA_DupWebEdit& operator=(const SCA_DupWebEdit&) = delete;
+    ~SCA_WebFormPage();
+    SCA_WebFormPage(const SCA_WebFormPage&) = delete;
+    SCA_WebFormPage& operator=(const SCA_WebFormPage&) = delete;
 
     SCA_DupWebSrv* srv;
     tagSCA_HTTP_WEB_DATA* web;
