@@ -347,7 +347,9 @@ public:
     // changed only under the configuration lock (SCA_DupWebSrvRules.cpp).
     SCA_DupCommand* GetTempCommand(SCA_ULONG commandId);
     void SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy);
-    // --- Settings, maintenance and tool pages (SCA_DupWebSrvSettings.cpp).
+    // --- Settings pages (SCA_DupWebSrvSettings.cpp), backup and restore
+    // (SCA_DupWebSrvBackup.cpp), maintenance and information pages
+    // (SCA_DupWebSrvMaintenance.cpp).
     int ShowSettings(tagSCA_HTTP_WEB_DATA* web);
     int BackupConfiguration(tagSCA_HTTP_WEB_DATA* web);
     int RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web);

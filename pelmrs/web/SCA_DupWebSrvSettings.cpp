@@ -1,6 +1,5 @@
-// The settings and maintenance pages (server options, ports, login, mail
-// server, report database, backup, restore, restart) and the tool pages
-// (message console, help, about, vendor information).
+// The settings pages: the settings menu, server options, ports, login, mail
+// server and report database.
 //
 // What these pages guard:
 //   - Every change is checked whole before any of it is stored, is stored
@@ -11,118 +10,43 @@
 //     that does not exist are answered with a message.
 //   - Secrets never reach a page, a log line or a download: forms show the
 //     placeholder "********" where one is stored, and posting it back (or
-//     an empty field) keeps the stored one; backups hold the placeholder,
-//     and a restore keeps the server's own secret wherever the file holds it.
-//   - A restore is checked whole before anything changes: the upload goes to
-//     a private temporary file (removed after), is read, its file and
-//     product type checked, and read into a configuration of its own; only
-//     then are the tasks stopped and the configuration replaced and saved.
-//     A failure at any step leaves commands, settings and file as they were.
-//   - The acting links (backup, test, save and clear the log) carry the
-//     session's token like the forms.
+//     an empty field) keeps the stored one.
+//   - The acting links (the connection tests) carry the session's token
+//     like the forms.
 #include "SCA_DupWebSrv.h"
-#include "SCA_WebFormPage.h"
+#include "SCA_WebSettingsPage.h"
 
-#include "SCA_ConfigSaver.h"
-#include "SCA_DebugLog.h"
 #include "SCA_DupConfigUser.h"
-#include "SCA_DupTaskManager.h"
-#include "SCA_File.h"
 #include "SCA_Format.h"
 #include "SCA_PelimorAgent.h"
 #include "SCA_Report.h"
-#include "SCA_ServerRequests.h"
 #include "SCA_SqlInterface.h"
 #include "SCA_Sync.h"
-#include "SCA_System.h"
-#include "SCA_TempDir.h"
-#include "SCA_UserConfigFile.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Config.h"
-#include "SPP_Product.h"
 
 #include <openssl/crypto.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cctype>
 #include <cstring>
-#include <ctime>
-#include <memory>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace {
 
 // Longest text each stored field takes (its buffer less the end byte).
-constexpr std::size_t kNameFieldMax = SCA_NAME_SIZE - 1;
+constexpr std::size_t kNameFieldMax = SCA_WEB_NAME_FIELD_MAX;
 constexpr std::size_t kPathFieldMax = SCA_PATH_SIZE - 1;
 // Report limits of the server options.
 constexpr SCA_ULONG kMaxReportsLimit = 1000000;
 constexpr SCA_ULONG kDefaultReportsKept = 100;
 // Size of the database driver's error text.
 constexpr SCA_ULONG kOdbcErrorSize = 4096;
-// Messages the console shows at most (the log keeps no more).
-constexpr SCA_ULONG kConsoleMessages = SCA_PELIMOR_DEBUG_MESSAGES;
-constexpr char kRefusedForm[] = "The form holds a field more than once.";
-
-// The form fields of a request, read one way: a field sent twice is refused
-// as a whole, never read as its first or its last copy.
-class FormFields {
-public:
-    explicit FormFields(SCA_ConfigObj* obj)
-        : m_obj(obj)
-    {
-    }
-
-    // 1 present (value in *value), 0 absent, -1 repeated.
-    int Get(const char* name, std::string* value) const
-    {
-        SCA_ULONG n = 0;
-        for (SCA_ULONG i = 0; m_obj && i < m_obj->GetFieldCount(); ++i) {
-            SCA_Field* f = nullptr;
-            if (m_obj->GetFieldByIndex(i, &f) && f && std::strcmp(f->GetName(), name) == 0)
-                ++n;
-        }
-        if (n == 0)
-            return 0;
-        if (n > 1)
-            return -1;
-        const char* text = m_obj->GetFieldText(name);
-        *value = text ? text : "";
-        return 1;
-    }
-
-    // Check boxes are on only for "on" (what a browser sends for a box
-    // without a value); absent or anything else is off. -1 repeated.
-    int CheckBox(const char* name) const
-    {
-        std::string v;
-        int got = Get(name, &v);
-        if (got < 0)
-            return -1;
-        return got == 1 && v == "on" ? 1 : 0;
-    }
-
-    // Every field name once at most.
-    bool HasRepeats() const
-    {
-        for (SCA_ULONG i = 0; m_obj && i < m_obj->GetFieldCount(); ++i) {
-            SCA_Field* f = nullptr;
-            std::string v;
-            if (m_obj->GetFieldByIndex(i, &f) && f && Get(f->GetName(), &v) < 0)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    SCA_ConfigObj* m_obj;
-};
+constexpr const char* kRefusedForm = SCA_WEB_REFUSED_FORM;
 
 // A decimal number of at most 10 digits and not above max. 1 or 0.
 int ParseNumber(const std::string& text, SCA_UINT64 max, SCA_UINT64* out)
@@ -139,24 +63,6 @@ int ParseNumber(const std::string& text, SCA_UINT64 max, SCA_UINT64* out)
         return 0;
     *out = v;
     return 1;
-}
-
-// 1 for an address the about page may link to.
-bool IsWebAddress(const char* url)
-{
-    return url && (strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0);
-}
-
-// The program's compile date as "Mon D YYYY" (the compiler pads the day).
-std::string BuildDate()
-{
-    char month[4] = {};
-    int day = 0, year = 0;
-    if (std::sscanf(__DATE__, "%3s %d %d", month, &day, &year) != 3)
-        return __DATE__;
-    char text[32];
-    std::snprintf(text, sizeof(text), "%s %d %d", month, day, year);
-    return text;
 }
 
 // Replaces every copy of secret in text by the placeholder.
@@ -181,159 +87,13 @@ void HideSecret(std::string* text, const std::string& secret)
     }
 }
 
-// The text without the '/' at its ends.
-std::string TrimSlashes(const char* text)
-{
-    std::string out = text ? text : "";
-    std::size_t first = out.find_first_not_of('/');
-    if (first == std::string::npos)
-        return {};
-    std::size_t last = out.find_last_not_of('/');
-    return out.substr(first, last - first + 1);
-}
-
-// The product's web site as the product configuration names it.
-std::string ProductSite(SPP_Config* config)
-{
-    return "https://" + TrimSlashes(config->GetWebServerName());
-}
-
-// Removes a file at the end of a scope.
-struct FileRemover {
-    std::string path;
-    ~FileRemover()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
-};
-
-// What the settings and tool pages add to the pages' helper.
-struct ToolPages : SCA_WebFormPage {
-    using SCA_WebFormPage::SCA_WebFormPage;
-
-    // The posted form, read strictly (FormFields).
-    FormFields Fields() { return FormFields(web->request->GetPostData()); }
-
-    // The page's footer; 1.
-    int Close()
-    {
-        Footer();
-        return 1;
-    }
-
-    // The form and dialog table of a settings form: the program's own
-    // markup, given as literals.
-    void DialogOpen(const SCA_HtmlText& form, const SCA_HtmlText& table, const char* caption)
-    {
-        Page()->AddHtml(form);
-        TokenField();
-        Page()->AddHtml(table);
-        Page()->AddString("<tr><th>%s</th></tr>", caption);
-        Page()->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 width=100%c "
-                          "class='dialog_data'>",
-                          '%');
-    }
-
-    void DialogClose()
-    {
-        Page()->AddString("</table></td></tr>");
-        Page()->AddString("</table>");
-    }
-
-    void SaveCancel()
-    {
-        Page()->AddString("<div class='toolbar'>");
-        Page()->AddString("<input type=submit value='Save'>");
-        Page()->AddString("<input type='button' value='Cancel' data-back>");
-        Page()->AddString("</div>");
-        Page()->AddString("</form>");
-    }
-
-    // Saves the user configuration (the lock held by the caller). 1, or 0
-    // after the error page.
-    int SaveUser()
-    {
-        if (srv->GetSaver()->SaveHeld())
-            return 1;
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
-        Error("Cannot save product configuration file.");
-        return 0;
-    }
-
-    // A text field of at most max bytes: 1 with the value, 0 absent, -1
-    // after the error page (repeated or too long).
-    int Text(const FormFields& form, const char* name, std::size_t max, const char* tooLong, std::string* value)
-    {
-        int got = form.Get(name, value);
-        if (got < 0) {
-            Error(kRefusedForm);
-            return -1;
-        }
-        if (got == 1 && value->size() > max) {
-            Error(tooLong);
-            return -1;
-        }
-        return got;
-    }
-
-    // Stops every task through a request record of this request's own. 1,
-    // or 0 after the error page.
-    int StopAllTasks()
-    {
-        if (!srv->GetService()->StopAllTasks(srv->GetDebugLevel(), SCA_DupWebWaiter(srv))) {
-            Error("Cannot Stop Running Tasks");
-            return 0;
-        }
-        return 1;
-    }
-
-    // The "Test ..." question page that follows a saved mail or database
-    // setup.
-    int AskTest(const char* title, const char* action, const char* updated, const char* question)
-    {
-        if (!OpenFramed(title))
-            return 0;
-        Page()->AddHtml(SCA_HtmlText::Format("<form method='POST' action='%s'>", action));
-        TokenField();
-        Page()->AddString("<div class='info_message' style='margin-top: 160px; margin-bottom: 20px; "
-                          "font-weight: normal;'>");
-        Page()->AddString("<p>%s</p>", updated);
-        Page()->AddString("<p>%s</p>", question);
-        Page()->AddString("</div>");
-        Page()->AddString("<div class='toolbar'>");
-        Page()->AddString("<input type=submit value='Yes'>");
-        Page()->AddString("<input type='button' value='No' data-location='settings'>");
-        Page()->AddString("</div>");
-        Page()->AddString("</form>");
-        return Close();
-    }
-
-    // The answer of a connection test: the message and the Close button.
-    int TestResult(bool ok, const char* success, const char* failure, const std::string& detail)
-    {
-        if (!OpenFramed("Settings"))
-            return 0;
-        if (ok)
-            srv->AddInfoMessage(Page(), 20, 0, "%s", success);
-        else if (detail.empty())
-            srv->AddErrorMessage(Page(), 20, 0, "%s", failure);
-        else
-            srv->AddErrorMessage(Page(), 20, 0, "%s<br>%s", failure, detail.c_str());
-        Page()->AddString("<div class='toolbar'>");
-        Page()->AddString("<input style='margin-top: 20px;' type='button' value='Close' data-location='settings'>");
-        Page()->AddString("</div>");
-        return Close();
-    }
-};
-
 } // namespace
 
 // --- Settings menu.
 
 int SCA_DupWebSrv::ShowSettings(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     if (!p.OpenFramed("Settings"))
         return 0;
     SCA_HttpPage* page = p.Page();
@@ -379,225 +139,11 @@ int SCA_DupWebSrv::ShowSettings(tagSCA_HTTP_WEB_DATA* web)
     return p.Close();
 }
 
-// --- Backup and restore.
-
-int SCA_DupWebSrv::BackupConfiguration(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char name[SCA_HTTP_TEXT_SIZE] = {};
-    std::snprintf(name, sizeof(name), "%s_backup_%.4d%.2d%.2d.bkx", m_productConfig->GetReportFilePrefix(),
-                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    std::string dir = GetPrivateFilesDir();
-    std::string path = dir + "/" + name;
-    std::string link = std::string("resources/") + name;
-
-    // Secrets as the placeholder, as an export to a client writes them: the
-    // file leaves the server.
-    SCA_ConfigObj obj("UserConfig");
-    int serialized = 0;
-    {
-        SCA_MutexLock lock(m_configLock);
-        serialized = m_userConfig->Serialize(&obj, SPP_SECRET_PLACEHOLDER);
-    }
-    if (!serialized)
-        return p.Error("Cannot backup product configuration");
-    SCA_ULONG error = 0;
-    if (dir.empty() || !EnsurePrivateFilesDir()
-        || !obj.Save(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600))
-        return p.Error("Cannot save backup configuration file");
-    AddMessage(p.Page(), 200, "info_message", "settings", "Download Backup File: <a href='%s'>%s</a>", link.c_str(),
-               name);
-    return 1;
-}
-
-int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    if (p.IsGet()) {
-        if (!p.OpenFramed("Restore Product Configuration"))
-            return 0;
-        p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='restore_configuration' "
-                                           "enctype='multipart/form-data'>"),
-                     SCA_HtmlText::Literal(
-                         "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog' style='width: 420px;'>"),
-                     "Restore Product Configuration");
-        p.Page()->AddString("<tr><td>Backup File:</td><td><input type='file' name='backup_file'></td></tr>");
-        p.DialogClose();
-        p.Page()->AddString("<div class='toolbar'>");
-        p.Page()->AddString("<input type=submit value='Restore'>");
-        p.Page()->AddString("<input type='button' value='Cancel' data-back>");
-        p.Page()->AddString("</div>");
-        p.Page()->AddString("</form>");
-        return p.Close();
-    }
-    if (!p.IsPost())
-        return 1;
-
-    // The one file part, named "backup_file" and holding data.
-    SCA_HttpPart* file = nullptr;
-    SCA_ULONG files = 0;
-    for (SCA_ULONG i = 0; i < web->request->GetPartCount(); ++i) {
-        SCA_HttpPart* part = web->request->GetPart(i);
-        if (part && part->IsFile()) {
-            ++files;
-            file = part;
-        }
-    }
-    if (files != 1 || std::strcmp(file->GetContentName(), "backup_file") != 0 || file->GetDataLength() == 0)
-        return p.Error("Cannot access backup file data.");
-
-    // A private temporary file, removed when the page ends.
-    std::string dir = GetPrivateFilesDir();
-    char temp[SCA_PATH_SIZE] = {};
-    SCA_ULONG error = 0;
-    if (dir.empty() || !EnsurePrivateFilesDir()
-        || !SCA_CreateTempFile(dir.c_str(), ".restore-", temp, sizeof(temp), &error, ".bkx"))
-        return p.Error("Cannot create restore file.");
-    FileRemover remover{temp};
-    {
-        SCA_File out;
-        SCA_ULONG written = 0;
-        if (!out.Open(temp, SCA_FILE_MODE_WRITE_EXISTING, &error)
-            || !out.Write(file->GetData(), file->GetDataLength(), &written, &error) || written != file->GetDataLength()
-            || !out.Flush())
-            return p.Error("Cannot save restore file.");
-    }
-    // The upload's bytes are not needed any more.
-    std::string uploadName = file->GetContentFileName();
-    file->SetData("", 0);
-
-    SCA_ConfigObj obj("UserConfig");
-    SCA_ULONG fileType = 0;
-    SCA_ULONG fileVersion = 0;
-    if (!SCA_ReadUserConfigFile(temp, &obj, &fileType, &fileVersion)) {
-        AddErrorMessage(p.Page(), 200, 1, "Error loading configuration file - %s", uploadName.c_str());
-        return 1;
-    }
-    SCA_ULONG productType = 0;
-    if (fileType != SCA_DUP_CONFIG_FILE_TYPE || !obj.GetField("ProductType", &productType)
-        || productType != m_productConfig->GetProductType())
-        return p.Error("The specified configuration file is invalid.");
-
-    // Checked whole first: a backup that does not read in full changes
-    // nothing of the server's, and the answer says why.
-    std::string reason;
-    if (!SCA_DupConfigUser::CheckBackup(m_productConfig, &obj, fileVersion, &reason)) {
-        AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.", reason.c_str());
-        return 1;
-    }
-    if (!CheckRestoreRights(web, &obj))
-        return 1;
-    const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
-    if (!p.StopAllTasks())
-        return 1;
-    std::string aside;
-
-    {
-        SCA_MutexLock lock(m_configLock);
-        // What the put-back needs, and the server's secrets in clear. The
-        // commands are the bulk of a configuration and a backup carries
-        // their secrets sealed, not as the placeholder: unless the file's
-        // commands hold a kept secret, the server's commands are only held
-        // aside in memory, not written into the tree.
-        SCA_ConfigObj* incomingCommands = nullptr;
-        obj.GetField("CommandList", &incomingCommands);
-        SCA_ULONG parts = SCA_PelimorAgent::HasKeptSecrets(incomingCommands)
-                              ? SCA_DUP_CFG_ALL
-                              : SCA_DUP_CFG_ALL & ~SCA_DUP_CFG_COMMANDS;
-        SCA_ConfigObj stored("UserConfig");
-        if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR, parts))
-            return p.Error("Cannot restore product configuration.");
-        // The file holds secrets as the placeholder: the server's own stay.
-        SCA_PelimorAgent::KeepSecretsOf(&obj, &stored);
-        // The configuration it replaces is kept aside first, as a reset
-        // keeps a damaged one: numbered copies, none replaced.
-        const char* current = m_userConfig->GetConfigFileName();
-        if (current[0] && access(current, F_OK) == 0 && !SCA_ConfigObj::KeepAside(current, 0, &aside))
-            return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
-        SCA_DupCommandList previous(m_userConfig);
-        if (!(parts & SCA_DUP_CFG_COMMANDS))
-            previous.SwapCommands(m_userConfig->GetCommandList());
-        m_userConfig->ClearListsAbsentFrom(&obj, SCA_DUP_CFG_ALL);
-        int applied = m_userConfig->Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL);
-        obj.Clear();
-        SCA_ConfigSaver* saver = m_saver;
-        if (!applied || !saver->SaveHeld()) {
-            // Back to what was there, in memory and on disk.
-            m_userConfig->ClearListsAbsentFrom(&stored, parts);
-            m_userConfig->Deserialize(m_productConfig, &stored, parts);
-            if (!(parts & SCA_DUP_CFG_COMMANDS))
-                m_userConfig->GetCommandList()->SwapCommands(&previous);
-            stored.Clear();
-            saver->SaveHeld();
-            return p.Error(applied ? "Cannot save product configuration file."
-                                   : "Cannot restore product configuration.");
-        }
-        stored.Clear();
-    }
-    SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file; the replaced one is kept as %s",
-               aside.empty() ? "(none)" : aside.c_str());
-    if (withoutSecret.empty()) {
-        p.Page()->RedirectTo("restart_server");
-        return 1;
-    }
-    // A password sealed with another server's key does not open here: the
-    // user is told which entries need theirs set again.
-    std::string names;
-    for (const std::string& n : withoutSecret)
-        names += (names.empty() ? "" : ", ") + n;
-    SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", names.c_str());
-    AddMessage(p.Page(), 200, "info_message", "restart_server",
-               "Product configuration restored. Restored without their password (set it again): %s.",
-               names.c_str());
-    return 1;
-}
-
-int SCA_DupWebSrv::CheckRestoreRights(tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* restored)
-{
-    // The restore takes the file's lists whole: a list the file lacks is
-    // emptied, so it counts as an empty one.
-    static const char* const kLists[] = {"CommandList", "PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"};
-    auto failed = [&]() {
-        AddErrorMessage(&web->reply->page, 200, 1, "Cannot restore product configuration.");
-        return 0;
-    };
-    std::unique_ptr<SCA_ConfigObj> incoming(restored->CloneObj());
-    if (!incoming)
-        return failed();
-    for (const char* name : kLists) {
-        SCA_ConfigObj* present = nullptr;
-        if (!incoming->GetField(name, &present) && !incoming->AddConfigObj(name))
-            return failed();
-    }
-    SCA_ULONG need = 0;
-    {
-        SCA_MutexLock lock(m_configLock);
-        SCA_ConfigObj current("UserConfig");
-        if (!m_userConfig->Serialize(&current, SPP_SECRET_CLEAR))
-            return failed();
-        SCA_PelimorAgent::KeepSecretsOf(incoming.get(), &current);
-        need = SCA_PelimorAgent::RightsToChange(incoming.get(), &current, SCA_DUP_CFG_ALL);
-        current.Clear();
-    }
-    incoming->Clear();
-    SCA_ULONG missing = need & ~GetSessionRights(web);
-    if (missing) {
-        DeniedPage(web, missing & (~missing + 1));
-        return 0;
-    }
-    return 1;
-}
-
 // --- Server options, ports and login.
 
 int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
         std::string dir;
@@ -663,7 +209,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    FormFields form = p.Fields();
+    SCA_WebFormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
 
@@ -725,7 +271,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
         unsigned control = 0, webPort = 0;
@@ -751,7 +297,7 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    FormFields form = p.Fields();
+    SCA_WebFormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
     struct Port {
@@ -790,7 +336,7 @@ int SCA_DupWebSrv::SetupPorts(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
         if (!p.OpenFramed("Setup User Name and Password"))
@@ -810,7 +356,7 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    FormFields form = p.Fields();
+    SCA_WebFormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
     std::string user, password, confirm;
@@ -847,7 +393,7 @@ int SCA_DupWebSrv::SetupLogin(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
         int enabled = 0, login = 0, secure = 0;
@@ -907,7 +453,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    FormFields form = p.Fields();
+    SCA_WebFormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
 
@@ -990,7 +536,7 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::TestSmtp(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     if (!p.CheckActionToken())
         return 1;
     int ok = SCA_PelimorAgent::TestSmtpSettings(m_configLock, m_userConfig);
@@ -1002,7 +548,7 @@ int SCA_DupWebSrv::TestSmtp(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     SCA_HttpPage* page = p.Page();
     if (p.IsGet()) {
         int enabled = 0;
@@ -1043,7 +589,7 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
     }
     if (!p.IsPost())
         return 1;
-    FormFields form = p.Fields();
+    SCA_WebFormFields form = p.Fields();
     if (form.HasRepeats())
         return p.Error(kRefusedForm);
     int enable = form.CheckBox("odbc_enable");
@@ -1085,7 +631,7 @@ int SCA_DupWebSrv::SetupOdbc(tagSCA_HTTP_WEB_DATA* web)
 
 int SCA_DupWebSrv::TestOdbc(tagSCA_HTTP_WEB_DATA* web)
 {
-    ToolPages p{this, web};
+    SCA_WebSettingsPage p{this, web};
     if (!p.CheckActionToken())
         return 1;
     std::string source, user, password;
@@ -1112,282 +658,4 @@ int SCA_DupWebSrv::TestOdbc(tagSCA_HTTP_WEB_DATA* web)
     HideSecret(&detail, password);
     return p.TestResult(ok, "Successfully connected to the specified ODBC data source.",
                         "Unable to connect to the specified ODBC data source.", ok ? std::string() : detail);
-}
-
-// --- Restart.
-
-int SCA_DupWebSrv::RestartServer(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    SCA_HttpPage* page = p.Page();
-    if (p.IsGet()) {
-        if (!p.OpenFramed("Restart"))
-            return 0;
-        page->AddString("<form method='POST' action='restart_server'>");
-        p.TokenField();
-        page->AddString("<div class='error_message' style='margin-top: 160px; margin-bottom: 20px; "
-                        "font-weight: normal;'>");
-        page->AddString("<p><b>Warning</b>: %s should be restarted.</p>", m_productConfig->GetProductName());
-        page->AddString("<p>Would you like to restart the server now?</p>");
-        page->AddString("</div>");
-        page->AddString("<div class='toolbar'>");
-        page->AddString("<input type=submit value='Yes'>");
-        page->AddString("<input type='button' value='No' data-location='settings'>");
-        page->AddString("</div>");
-        page->AddString("</form>");
-        return p.Close();
-    }
-    if (!p.IsPost())
-        return 1;
-    m_requests->RequestRestart();
-    page->RedirectTo("settings");
-    return 1;
-}
-
-// --- Message console.
-
-int SCA_DupWebSrv::MessageConsole(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    // One snapshot, taken under the log's lock.
-    SCA_ConfigObj snapshot("DebugLog");
-    m_debugLog->Serialize(&snapshot, kConsoleMessages, SCA_NONE);
-    std::vector<SCA_ConfigObj*> messages;
-    for (SCA_Field* f = snapshot.GetHead(); f; f = f->GetNext())
-        if (f->IsConfigObj() && std::strcmp(f->GetName(), "Message") == 0)
-            messages.push_back(static_cast<SCA_ConfigObj*>(f));
-
-    if (!p.OpenFramed("Message Console"))
-        return 0;
-    SCA_HttpPage* page = p.Page();
-    page->AddString("<div style='margin-top: 100px;' class='caption'>%s Message Console</div>",
-                    m_productConfig->GetProductName());
-    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='messages_header'>");
-    page->AddString("<tr><th style='padding: 0px;' width=28></th><th width='100'>Date</th><th width='80'>Time</th>"
-                    "<th>Message</th></tr>");
-    page->AddString("</table>");
-    page->AddString("<div class='messages'>");
-    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='messages'>");
-    // Newest first.
-    for (std::size_t n = 0; n < messages.size(); ++n) {
-        SCA_ConfigObj* m = messages[messages.size() - 1 - n];
-        SCA_ULONG level = 0;
-        m->GetField("Level", &level);
-        const char* date = m->GetFieldText("Date");
-        const char* time = m->GetFieldText("Time");
-        const char* text = m->GetFieldText("Text");
-        const char* rowClass = n == 0 ? "fr" : n + 1 == messages.size() ? "lr" : "mr";
-        const char* icon = level == SCA_LEVEL_INFO ? "resources/ready_16px.png"
-            : level == SCA_LEVEL_WARNING           ? "resources/warning_16px.png"
-            : level == SCA_LEVEL_ERROR             ? "resources/error_16px.png"
-                                                   : "resources/idle_16px.png";
-        bool first = n == 0;
-        page->AddString("<tr class='%s'><td style='text-align: center;'%s><img align=top src='%s'></td><td%s>%s</td>"
-                        "<td%s>%s</td><td>%s</td></tr>",
-                        rowClass, first ? " width=28" : "", icon, first ? " width=100" : "", date ? date : "",
-                        first ? " width=80" : "", time ? time : "", text ? text : "");
-    }
-    page->AddString("</table>");
-    page->AddString("</div>");
-    std::string token = p.Token();
-    page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Save' data-location='save_message_log?token=%s'>", token.c_str());
-    page->AddString("<input type='button' value='Clear' data-location='clear_message_log?token=%s'>", token.c_str());
-    page->AddString("<input type='button' value='Close' data-location='status'>");
-    page->AddString("</div>");
-    return p.Close();
-}
-
-int SCA_DupWebSrv::SaveMessageLog(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
-    char name[SCA_HTTP_TEXT_SIZE] = {};
-    std::snprintf(name, sizeof(name), "%s_message_log.txt", m_productConfig->GetReportFilePrefix());
-    std::string dir = GetPrivateFilesDir();
-    std::string path = dir + "/" + name;
-    if (dir.empty() || !EnsurePrivateFilesDir() || !m_debugLog->SaveTextReport(path.c_str()))
-        return p.Error("Cannot save message log file.");
-    std::string link = std::string("resources/") + name;
-    AddMessage(p.Page(), 200, "info_message", "message_console", "Download the message log file: <a href='%s'>%s</a>",
-               link.c_str(), name);
-    return 1;
-}
-
-int SCA_DupWebSrv::ClearMessageLog(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    if (!p.CheckActionToken())
-        return 1;
-    m_debugLog->Clear();
-    SCA_REPORT(SCA_LEVEL_INFO, "Clear server message log");
-    p.Page()->RedirectTo("status");
-    return 1;
-}
-
-// --- Help, about and vendor information.
-
-int SCA_DupWebSrv::Help(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    if (!p.OpenFramed("Online Help"))
-        return 0;
-    SCA_HttpPage* page = p.Page();
-    struct Entry {
-        const char* title;
-        const char* file;
-    };
-    static const Entry kColumn1[] = {{"Pelimor Server Overview", "pelimor_server_overview.html"},
-                                     {"Duplicate Files Commands", "pelimor_server_commands.html"},
-                                     {"Duplicate Files Results", "pelimor_server_results.html"},
-                                     {"Duplicate Files Reports", "pelimor_server_reports.html"}};
-    static const Entry kColumn2[] = {{"Periodic Search Commands", "pelimor_server_periodic_jobs.html"},
-                                     {"Configuring Pelimor Server", "pelimor_server_configuration.html"},
-                                     {"Updating Pelimor Server", "pelimor_server_update.html"}};
-    std::string base = ProductSite(m_productConfig);
-    std::string webDir = TrimSlashes(m_productConfig->GetWebDirectory());
-    if (!webDir.empty())
-        base += "/" + webDir;
-    page->AddString("<div class='caption' style='margin-top: 100px;'>Pelimor Server Online Help</div>");
-    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='help'>");
-    page->AddString("<tr>");
-    auto column = [&](const Entry* entries, std::size_t count) {
-        page->AddString("<td><ul class='help'>");
-        for (std::size_t i = 0; i < count; ++i) {
-            std::string link = base + "/" + entries[i].file;
-            page->AddString("<li><img align=top src='resources/bullet_16px.png'><a href='%s' target=\"_blank\" "
-                            "rel='noopener noreferrer'>%s</a></li>",
-                            link.c_str(), entries[i].title);
-        }
-        page->AddString("</ul></td>");
-    };
-    column(kColumn1, sizeof(kColumn1) / sizeof(kColumn1[0]));
-    column(kColumn2, sizeof(kColumn2) / sizeof(kColumn2[0]));
-    page->AddString("</tr>");
-    page->AddString("</table>");
-    page->AddString("<input type='button' value='Close' data-back>");
-    return p.Close();
-}
-
-int SCA_DupWebSrv::About(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    std::string vendor, vendorUrl;
-    {
-        SCA_MutexLock lock(m_configLock);
-        vendor = m_productConfig->GetOemVendorName();
-        vendorUrl = m_productConfig->GetOemVendorUrl();
-    }
-    if (!p.OpenFramed("About"))
-        return 0;
-    SCA_HttpPage* page = p.Page();
-    const char* product = m_productConfig->GetProductName();
-    page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='about'>");
-    page->AddString("<tr><th>About %s</th></tr>", product);
-    page->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0>");
-    page->AddString("<tr class='fr'><td>Product:</td><td>%s v%s</td></tr>", product, SPP_PRODUCT_VERSION);
-    if (!vendor.empty()) {
-        // Only a web address becomes a link: a "javascript:" or "data:" one
-        // stays text.
-        if (IsWebAddress(vendorUrl.c_str()))
-            page->AddString(
-                "<tr><td>Vendor:</td><td><a class='nf' href='%s' rel='noopener noreferrer'>%s</a></td></tr>",
-                vendorUrl.c_str(), vendor.c_str());
-        else
-            page->AddString("<tr><td>Vendor:</td><td>%s</td></tr>", vendor.c_str());
-    } else {
-        // The site the help pages lie on: the product configuration's.
-        std::string site = ProductSite(m_productConfig);
-        page->AddString("<tr><td>Web Site:</td><td><a class='nf' href='%s' rel='noopener noreferrer'>%s</a>"
-                        "</td></tr>",
-                        site.c_str(), TrimSlashes(m_productConfig->GetWebServerName()).c_str());
-    }
-    page->AddString("<tr><td>Build Date:</td><td>%s %s</td></tr>", BuildDate().c_str(), __TIME__);
-    page->AddString("<tr><td>Build OS:</td><td>%s (%s)</td></tr>", "Linux (64-Bit)", "Release");
-    SCA_UINT64 rss = 0;
-    char memory[64] = "NA";
-    if (SCA_GetMemoryUsage(&rss) && rss && !SCA_FormatSize(rss, memory, sizeof(memory)))
-        std::snprintf(memory, sizeof(memory), "NA");
-    page->AddString("<tr class='lr'><td>Memory Usage:</td><td>%s</td></tr>", memory);
-    page->AddString("</td></tr></table>");
-    page->AddString("</table>");
-    page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Set OEM Info' data-location='set_oem_info'>");
-    page->AddString("<input type='button' value='Close' data-back>");
-    page->AddString("</div>");
-    return p.Close();
-}
-
-int SCA_DupWebSrv::SetOemInfo(tagSCA_HTTP_WEB_DATA* web)
-{
-    ToolPages p{this, web};
-    SCA_HttpPage* page = p.Page();
-    struct OemField {
-        const char* name;
-        const char* label;
-        const char* (SPP_Config::*get)() const;
-        void (SPP_Config::*set)(const char*);
-        const char* tooLong;
-    };
-    static const OemField kFields[] = {
-        {"oem_vendor_name", "OEM Vendor Name:", &SPP_Config::GetOemVendorName, &SPP_Config::SetOemVendorName,
-         "The OEM vendor name is too long."},
-        {"oem_vendor_url", "OEM Vendor URL:", &SPP_Config::GetOemVendorUrl, &SPP_Config::SetOemVendorUrl,
-         "The OEM vendor URL is too long."},
-        {"oem_product_name", "OEM Product Name:", &SPP_Config::GetOemProductName, &SPP_Config::SetOemProductName,
-         "The OEM product name is too long."},
-        {"oem_product_url", "OEM Product URL:", &SPP_Config::GetOemProductUrl, &SPP_Config::SetOemProductUrl,
-         "The OEM product URL is too long."},
-    };
-    if (p.IsGet()) {
-        std::vector<std::string> values;
-        {
-            SCA_MutexLock lock(m_configLock);
-            for (const OemField& f : kFields)
-                values.emplace_back((m_productConfig->*f.get)());
-        }
-        if (!p.OpenFramed("Set OEM Info"))
-            return 0;
-        page->AddString("<form method='POST' action='set_oem_info'>");
-        p.TokenField();
-        page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog'>");
-        page->AddString("<tr><th>Set OEM Info</th></tr>");
-        page->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 width=100%c "
-                        "class='dialog_data'>",
-                        '%');
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            page->AddString("<tr><td>%s</td>", kFields[i].label);
-            page->AddString("<td><input type='text' class='entry' name='%s' maxlength=%u value='%s'></td></tr>",
-                            kFields[i].name, 130u, values[i].c_str());
-        }
-        p.DialogClose();
-        page->AddString("<div class='toolbar'>");
-        page->AddString("<input type=submit value='Save'>");
-        page->AddString("<input type='button' value='Cancel' data-back>");
-        page->AddString("</div>");
-        page->AddString("</form>");
-        return p.Close();
-    }
-    if (!p.IsPost())
-        return 1;
-    FormFields form = p.Fields();
-    if (form.HasRepeats())
-        return p.Error(kRefusedForm);
-    std::string values[4];
-    int present[4] = {};
-    for (std::size_t i = 0; i < 4; ++i) {
-        present[i] = p.Text(form, kFields[i].name, kNameFieldMax, kFields[i].tooLong, &values[i]);
-        if (present[i] < 0)
-            return 1;
-    }
-    SCA_MutexLock lock(m_configLock);
-    for (std::size_t i = 0; i < 4; ++i)
-        if (present[i] == 1)
-            (m_productConfig->*kFields[i].set)(values[i].c_str());
-    SCA_ULONG error = 0;
-    if (!m_productConfig->SaveConfig(&error))
-        return p.Error("Cannot save product configuration file.");
-    page->RedirectTo("about");
-    return 1;
 }
