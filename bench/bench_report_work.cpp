@@ -354,7 +354,8 @@ private:
             }
         }
         served.storeSeconds = Seconds(t0);
-        auto* factory = new SCA_PelimorFact(ctrl->GetConfig(), user, ctrl->GetParams(), ctrl->GetDebugLog(), ctrl);
+        auto* factory =
+            new SCA_PelimorFact(ctrl->GetConfig(), user, ctrl->GetParams(), ctrl->GetDebugLog(), ctrl->GetParts());
         auto* server = new SCA_PelimorServer(factory, 0, &error);
         factory->SetServer(server);
         if (served.bytes && server->GetStatus())

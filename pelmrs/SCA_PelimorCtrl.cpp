@@ -294,7 +294,7 @@ int SCA_PelimorCtrl::DoStartServer()
         ReportStartFailure("Cannot start task manager.");
         return 0;
     }
-    m_factory.reset(new (std::nothrow) SCA_PelimorFact(&m_config, &m_userConfig, &m_params, &m_debugLog, this));
+    m_factory.reset(new (std::nothrow) SCA_PelimorFact(&m_config, &m_userConfig, &m_params, &m_debugLog, GetParts()));
     if (!m_factory || !m_factory->GetStatus()) {
         ReportStartFailure("Cannot create server factory");
         return 0;
@@ -391,7 +391,7 @@ int SCA_PelimorCtrl::StartWebServer()
     };
     if (!portOk)
         return fail(nullptr);
-    auto* web = new (std::nothrow) SCA_DupWebSrv(this);
+    auto* web = new (std::nothrow) SCA_DupWebSrv(&m_config, &m_userConfig, &m_params, GetParts(), &m_webSessions);
     if (!web || !web->GetStatus() || !web->InitWebCommands())
         return fail(web);
     if (m_userConfig.GetWebUseHttps()) {
@@ -435,10 +435,18 @@ int SCA_PelimorCtrl::RequestWebStartAndWait(SCA_ULONG timeoutMs)
     return 0;
 }
 
-int SCA_PelimorCtrl::ReleaseAgentTaskData(SCA_ULONG agentId)
+SCA_ServerParts SCA_PelimorCtrl::GetParts()
 {
-    m_taskManager.ReleaseAgentTaskData(agentId);
-    return 1;
+    SCA_ServerParts parts;
+    parts.configLock = &m_configLock;
+    parts.service = &m_service;
+    parts.saver = &m_saver;
+    parts.taskManager = &m_taskManager;
+    parts.reportManager = &m_reportManager;
+    parts.batchCommands = &m_batchCommands;
+    parts.debugLog = &m_debugLog;
+    parts.requests = this;
+    return parts;
 }
 
 void SCA_PelimorCtrl::SetSystemFiguresSource(std::function<int(SCA_SystemFigures*)> source)

@@ -26,6 +26,8 @@
 #include "SCA_DupTaskManager.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_PelimorService.h"
+#include "SCA_ServerParts.h"
+#include "SCA_ServerRequests.h"
 #include "SCA_Sync.h"
 #include "SCA_SystemMonitor.h"
 #include "SCA_ThreadObj.h"
@@ -43,14 +45,6 @@ class SCA_DupWebSrv;
 class SCA_PelimorFact;
 class SCA_PelimorServer;
 
-// The latest figures of the system monitor, as the server status shows them.
-struct SCA_SystemFigures {
-    SCA_ULONG status = 0;
-    // CpuUsage, MemUsage, MemFree, DiskAct, ReadAct, WriteAct, DiskRate,
-    // ReadRate, WriteRate, DiskIops, ReadIops, WriteIops.
-    double values[12] = {};
-};
-
 // Exit codes of a failed start in service mode.
 constexpr int SCA_PELIMOR_EXIT_EXISTS = 101;
 constexpr int SCA_PELIMOR_EXIT_CREATE = 102;
@@ -64,10 +58,7 @@ constexpr int SCA_PELIMOR_EXIT_USER_RESET = 108;
 // Longest value a command-line option may take, joined words included.
 constexpr std::size_t SCA_PELIMOR_PARAM_MAX = 1039;
 
-// Number of messages the debug log keeps.
-constexpr SCA_ULONG SCA_PELIMOR_DEBUG_MESSAGES = 500;
-
-class SCA_PelimorCtrl : public SCA_ThreadObj {
+class SCA_PelimorCtrl : public SCA_ThreadObj, public SCA_ServerRequests {
 public:
     SCA_PelimorCtrl();
     ~SCA_PelimorCtrl() override;
@@ -105,7 +96,7 @@ public:
     int StopWebServer();
     // Asks the controller's loop to start the web interface and waits for
     // its answer (at most timeoutMs): StartWebServer's result, 0 on time-out.
-    int RequestWebStartAndWait(SCA_ULONG timeoutMs);
+    int RequestWebStartAndWait(SCA_ULONG timeoutMs) override;
     // The running web interface (null when stopped) and its port (0).
     // Controller thread only, except GetWebPort.
     SCA_DupWebSrv* GetWebServer() { return m_webServer; }
@@ -113,9 +104,9 @@ public:
 
     // Requests of agents and of the process, carried out by Run within
     // about 100 ms.
-    void RequestRestart() { m_restartRequest.store(1); }
+    void RequestRestart() override { m_restartRequest.store(1); }
     void RequestWebStart() { m_webStartRequest.store(1); }
-    void RequestWebStop() { m_webStopRequest.store(1); }
+    void RequestWebStop() override { m_webStopRequest.store(1); }
     int GetRestartRequest() const { return m_restartRequest.load(); }
     void SetRestartRequest(int v) { m_restartRequest.store(v); }
     int GetWebStartRequest() const { return m_webStartRequest.load(); }
@@ -129,11 +120,8 @@ public:
     // source, and removes it (empty function) when it stops. 1 with the
     // figures while a monitor runs, else 0.
     void SetSystemFiguresSource(std::function<int(SCA_SystemFigures*)> source);
-    int GetSystemFigures(SCA_SystemFigures* out);
+    int GetSystemFigures(SCA_SystemFigures* out) override;
 
-    // Lets the task manager release the request records of a closed
-    // connection's agent. 1.
-    int ReleaseAgentTaskData(SCA_ULONG agentId);
     // Writes a start-up failure to the system log (syslog) under the
     // product's name and event id. 1 or 0.
     int LogSystemEvent(SCA_ULONG level, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -151,6 +139,9 @@ public:
     // doors (control connections, web pages) share.
     SCA_ConfigSaver* GetSaver() { return &m_saver; }
     SCA_PelimorService* GetService() { return &m_service; }
+    // What the agents and the web pages work with (this controller answers
+    // their requests of the whole server).
+    SCA_ServerParts GetParts();
     // The web interface's logins; the controller keeps them so that they
     // outlive a restart of the web server.
     SCA_WebSessionTable* GetWebSessions() { return &m_webSessions; }
@@ -229,10 +220,11 @@ private:
     std::string m_parseError;
     // Declared last: its thread and finishers use the parts above, so it
     // goes first.
-    SCA_DupTaskManager m_taskManager{&m_config, &m_userConfig, &m_params, this};
+    SCA_DupTaskManager m_taskManager{&m_config, &m_userConfig, &m_params,
+                                     &m_configLock, &m_reportManager, &m_batchCommands};
     // The monitoring parts: their workers call the task manager, so they go
     // before it.
-    SCA_DupSpaceMonCtrl m_spaceMonCtrl{&m_config, &m_userConfig, &m_params, this};
+    SCA_DupSpaceMonCtrl m_spaceMonCtrl{&m_config, &m_userConfig, &m_params, &m_configLock, &m_taskManager};
     SCA_NetShareCtrl m_netShareCtrl;
     SCA_SystemMonitor m_systemMonitor;
 };

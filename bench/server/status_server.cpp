@@ -91,7 +91,7 @@ int ServeStatus(long commands)
         // The agent's own share: building the command status lines alone.
         SCA_NetServerAgent connection;
         SCA_PelimorAgent agent(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), nullptr,
-                               nullptr, &connection, s.ctrl);
+                               nullptr, &connection, s.ctrl->GetParts());
         const int rounds = 50;
         auto t0 = Clock::now();
         for (int i = 0; i < rounds; ++i) {
@@ -100,7 +100,7 @@ int ServeStatus(long commands)
         }
         buildMs = Ms(Clock::now() - t0) / rounds;
     }
-    SCA_PelimorFact factory(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), s.ctrl);
+    SCA_PelimorFact factory(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), s.ctrl->GetParts());
     SCA_ULONG err = 0;
     auto* server = new SCA_PelimorServer(&factory, 0, &err);
     factory.SetServer(server);

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(User()->GetUserList()->AddUser("viewer", "viewer-secret-2", 1, &u));
         Start();
         m_factory = std::make_unique<SCA_PelimorFact>(m_ctrl->GetConfig(), User(), m_ctrl->GetParams(),
-                                                      m_ctrl->GetDebugLog(), m_ctrl.get());
+                                                      m_ctrl->GetDebugLog(), m_ctrl->GetParts());
         SCA_ULONG error = 0;
         m_server = std::make_unique<SCA_PelimorServer>(m_factory.get(), 0, &error);
         ASSERT_EQ(m_server->GetStatus(), 1u) << error;

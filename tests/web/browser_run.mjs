@@ -2,7 +2,7 @@
 // running server: login, the cookie's flags, a command started whose row and
 // page turn Completed through the feeds, a task stopped, errors saved, logout.
 // Fails on any dialog, page error or Content-Security-Policy violation.
-// Started by tests/pelmrs/PelmrsWebPagesTest.cpp with the server's address and
+// Started by tests/pelmrs/web/PelmrsWebPagesTest.cpp with the server's address and
 // the ids of the commands it made.
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 

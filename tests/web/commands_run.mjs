@@ -3,7 +3,7 @@
 // "Extensions Equals txt" and a delete action through the forms, start the
 // command from the status page and see it Completed. Fails on any dialog,
 // page error or Content-Security-Policy violation.
-// Started by tests/pelmrs/PelmrsWebCommandsTest.cpp with the server's
+// Started by tests/pelmrs/web/PelmrsWebCommandsTest.cpp with the server's
 // address and the two directories to search (--dirs "a;b").
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 

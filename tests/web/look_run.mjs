@@ -7,7 +7,7 @@
 // inside the page frame with a way back, and a form post that ends in one
 // leaves nothing to post again on Back. A screenshot of each page goes to
 // --shots.
-// Started by tests/pelmrs/PelmrsWebLookTest.cpp with the server's address,
+// Started by tests/pelmrs/web/PelmrsWebLookTest.cpp with the server's address,
 // the large report (--big) and the report of many kinds of files (--mixed).
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 

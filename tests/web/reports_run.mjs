@@ -4,7 +4,7 @@
 // page Completed, and the view listing the sets left; then every page of a
 // report whose names are hostile markup. Fails on any dialog, page error or
 // Content-Security-Policy violation.
-// Started by tests/pelmrs/PelmrsWebReportsTest.cpp with the server's address,
+// Started by tests/pelmrs/web/PelmrsWebReportsTest.cpp with the server's address,
 // the report to work on, the category to filter by and the hostile report.
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 

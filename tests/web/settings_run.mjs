@@ -9,7 +9,7 @@
 //                    the restart the command --command is listed again, the
 //                    limit is --limit and the session still holds.
 // Fails on any dialog, page error or Content-Security-Policy violation.
-// Started by tests/pelmrs/PelmrsWebToolsTest.cpp.
+// Started by tests/pelmrs/web/PelmrsWebToolsTest.cpp.
 import { copyFileSync } from 'node:fs';
 import { expect, finish, noteFailure, openBrowser, options } from './common.mjs';
 

@@ -1,0 +1,261 @@
+// The backup and restore of the user configuration.
+//
+// What these pages guard:
+//   - Secrets never reach a download: backups hold the placeholder
+//     "********", and a restore keeps the server's own secret wherever the
+//     file holds it.
+//   - A restore is checked whole before anything changes: the upload goes to
+//     a private temporary file (removed after), is read, its file and
+//     product type checked, and read into a configuration of its own; only
+//     then are the tasks stopped and the configuration replaced and saved.
+//     A failure at any step leaves commands, settings and file as they were.
+//   - The backup link carries the session's token like the forms.
+#include "SCA_DupWebSrv.h"
+#include "SCA_WebSettingsPage.h"
+
+#include "SCA_ConfigSaver.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_File.h"
+#include "SCA_PelimorAgent.h"
+#include "SCA_Report.h"
+#include "SCA_Sync.h"
+#include "SCA_TempDir.h"
+#include "SCA_UserConfigFile.h"
+#include "SPP_CfgFields.h"
+#include "SPP_Config.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Removes a file at the end of a scope.
+struct FileRemover {
+    std::string path;
+    ~FileRemover()
+    {
+        if (!path.empty())
+            unlink(path.c_str());
+    }
+};
+
+} // namespace
+
+// --- Backup and restore.
+
+int SCA_DupWebSrv::BackupConfiguration(tagSCA_HTTP_WEB_DATA* web)
+{
+    SCA_WebSettingsPage p{this, web};
+    if (!p.CheckActionToken())
+        return 1;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char name[SCA_HTTP_TEXT_SIZE] = {};
+    std::snprintf(name, sizeof(name), "%s_backup_%.4d%.2d%.2d.bkx", m_productConfig->GetReportFilePrefix(),
+                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    std::string dir = GetPrivateFilesDir();
+    std::string path = dir + "/" + name;
+    std::string link = std::string("resources/") + name;
+
+    // Secrets as the placeholder, as an export to a client writes them: the
+    // file leaves the server.
+    SCA_ConfigObj obj("UserConfig");
+    int serialized = 0;
+    {
+        SCA_MutexLock lock(m_configLock);
+        serialized = m_userConfig->Serialize(&obj, SPP_SECRET_PLACEHOLDER);
+    }
+    if (!serialized)
+        return p.Error("Cannot backup product configuration");
+    SCA_ULONG error = 0;
+    if (dir.empty() || !EnsurePrivateFilesDir()
+        || !obj.Save(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600))
+        return p.Error("Cannot save backup configuration file");
+    AddMessage(p.Page(), 200, "info_message", "settings", "Download Backup File: <a href='%s'>%s</a>", link.c_str(),
+               name);
+    return 1;
+}
+
+int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
+{
+    SCA_WebSettingsPage p{this, web};
+    if (p.IsGet()) {
+        if (!p.OpenFramed("Restore Product Configuration"))
+            return 0;
+        p.DialogOpen(SCA_HtmlText::Literal("<form method='POST' action='restore_configuration' "
+                                           "enctype='multipart/form-data'>"),
+                     SCA_HtmlText::Literal(
+                         "<table border=0 padding=0 cellpadding=0 cellspacing=0 class='dialog' style='width: 420px;'>"),
+                     "Restore Product Configuration");
+        p.Page()->AddString("<tr><td>Backup File:</td><td><input type='file' name='backup_file'></td></tr>");
+        p.DialogClose();
+        p.Page()->AddString("<div class='toolbar'>");
+        p.Page()->AddString("<input type=submit value='Restore'>");
+        p.Page()->AddString("<input type='button' value='Cancel' data-back>");
+        p.Page()->AddString("</div>");
+        p.Page()->AddString("</form>");
+        return p.Close();
+    }
+    if (!p.IsPost())
+        return 1;
+
+    // The one file part, named "backup_file" and holding data.
+    SCA_HttpPart* file = nullptr;
+    SCA_ULONG files = 0;
+    for (SCA_ULONG i = 0; i < web->request->GetPartCount(); ++i) {
+        SCA_HttpPart* part = web->request->GetPart(i);
+        if (part && part->IsFile()) {
+            ++files;
+            file = part;
+        }
+    }
+    if (files != 1 || std::strcmp(file->GetContentName(), "backup_file") != 0 || file->GetDataLength() == 0)
+        return p.Error("Cannot access backup file data.");
+
+    // A private temporary file, removed when the page ends.
+    std::string dir = GetPrivateFilesDir();
+    char temp[SCA_PATH_SIZE] = {};
+    SCA_ULONG error = 0;
+    if (dir.empty() || !EnsurePrivateFilesDir()
+        || !SCA_CreateTempFile(dir.c_str(), ".restore-", temp, sizeof(temp), &error, ".bkx"))
+        return p.Error("Cannot create restore file.");
+    FileRemover remover{temp};
+    {
+        SCA_File out;
+        SCA_ULONG written = 0;
+        if (!out.Open(temp, SCA_FILE_MODE_WRITE_EXISTING, &error)
+            || !out.Write(file->GetData(), file->GetDataLength(), &written, &error) || written != file->GetDataLength()
+            || !out.Flush())
+            return p.Error("Cannot save restore file.");
+    }
+    // The upload's bytes are not needed any more.
+    std::string uploadName = file->GetContentFileName();
+    file->SetData("", 0);
+
+    SCA_ConfigObj obj("UserConfig");
+    SCA_ULONG fileType = 0;
+    SCA_ULONG fileVersion = 0;
+    if (!SCA_ReadUserConfigFile(temp, &obj, &fileType, &fileVersion)) {
+        AddErrorMessage(p.Page(), 200, 1, "Error loading configuration file - %s", uploadName.c_str());
+        return 1;
+    }
+    SCA_ULONG productType = 0;
+    if (fileType != SCA_DUP_CONFIG_FILE_TYPE || !obj.GetField("ProductType", &productType)
+        || productType != m_productConfig->GetProductType())
+        return p.Error("The specified configuration file is invalid.");
+
+    // Checked whole first: a backup that does not read in full changes
+    // nothing of the server's, and the answer says why.
+    std::string reason;
+    if (!SCA_DupConfigUser::CheckBackup(m_productConfig, &obj, fileVersion, &reason)) {
+        AddErrorMessage(p.Page(), 200, 1, "Cannot restore product configuration: %s.", reason.c_str());
+        return 1;
+    }
+    if (!CheckRestoreRights(web, &obj))
+        return 1;
+    const std::vector<std::string> withoutSecret = SCA_DupConfigUser::EntriesWithoutSecret(&obj);
+    if (!p.StopAllTasks())
+        return 1;
+    std::string aside;
+
+    {
+        SCA_MutexLock lock(m_configLock);
+        // What the put-back needs, and the server's secrets in clear. The
+        // commands are the bulk of a configuration and a backup carries
+        // their secrets sealed, not as the placeholder: unless the file's
+        // commands hold a kept secret, the server's commands are only held
+        // aside in memory, not written into the tree.
+        SCA_ConfigObj* incomingCommands = nullptr;
+        obj.GetField("CommandList", &incomingCommands);
+        SCA_ULONG parts = SCA_PelimorAgent::HasKeptSecrets(incomingCommands)
+                              ? SCA_DUP_CFG_ALL
+                              : SCA_DUP_CFG_ALL & ~SCA_DUP_CFG_COMMANDS;
+        SCA_ConfigObj stored("UserConfig");
+        if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR, parts))
+            return p.Error("Cannot restore product configuration.");
+        // The file holds secrets as the placeholder: the server's own stay.
+        SCA_PelimorAgent::KeepSecretsOf(&obj, &stored);
+        // The configuration it replaces is kept aside first, as a reset
+        // keeps a damaged one: numbered copies, none replaced.
+        if (!m_service->KeepReplacedConfig(&aside))
+            return p.Error("Cannot keep a copy of the current configuration; nothing is restored.");
+        SCA_DupCommandList previous(m_userConfig);
+        if (!(parts & SCA_DUP_CFG_COMMANDS))
+            previous.SwapCommands(m_userConfig->GetCommandList());
+        m_userConfig->ClearListsAbsentFrom(&obj, SCA_DUP_CFG_ALL);
+        int applied = m_userConfig->Deserialize(m_productConfig, &obj, SCA_DUP_CFG_ALL);
+        obj.Clear();
+        SCA_ConfigSaver* saver = m_saver;
+        if (!applied || !saver->SaveHeld()) {
+            // Back to what was there, in memory and on disk.
+            m_userConfig->ClearListsAbsentFrom(&stored, parts);
+            m_userConfig->Deserialize(m_productConfig, &stored, parts);
+            if (!(parts & SCA_DUP_CFG_COMMANDS))
+                m_userConfig->GetCommandList()->SwapCommands(&previous);
+            stored.Clear();
+            saver->SaveHeld();
+            return p.Error(applied ? "Cannot save product configuration file."
+                                   : "Cannot restore product configuration.");
+        }
+        stored.Clear();
+    }
+    SCA_REPORT(SCA_LEVEL_INFO, "Product configuration restored from a backup file; the replaced one is kept as %s",
+               aside.empty() ? "(none)" : aside.c_str());
+    if (withoutSecret.empty()) {
+        p.Page()->RedirectTo("restart_server");
+        return 1;
+    }
+    // A password sealed with another server's key does not open here: the
+    // user is told which entries need theirs set again.
+    std::string names;
+    for (const std::string& n : withoutSecret)
+        names += (names.empty() ? "" : ", ") + n;
+    SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", names.c_str());
+    AddMessage(p.Page(), 200, "info_message", "restart_server",
+               "Product configuration restored. Restored without their password (set it again): %s.",
+               names.c_str());
+    return 1;
+}
+
+int SCA_DupWebSrv::CheckRestoreRights(tagSCA_HTTP_WEB_DATA* web, SCA_ConfigObj* restored)
+{
+    // The restore takes the file's lists whole: a list the file lacks is
+    // emptied, so it counts as an empty one.
+    static const char* const kLists[] = {"CommandList", "PeriodicJobs", "NetShares", "CustomRules", "SpaceMonitors"};
+    auto failed = [&]() {
+        AddErrorMessage(&web->reply->page, 200, 1, "Cannot restore product configuration.");
+        return 0;
+    };
+    std::unique_ptr<SCA_ConfigObj> incoming(restored->CloneObj());
+    if (!incoming)
+        return failed();
+    for (const char* name : kLists) {
+        SCA_ConfigObj* present = nullptr;
+        if (!incoming->GetField(name, &present) && !incoming->AddConfigObj(name))
+            return failed();
+    }
+    SCA_ULONG need = 0;
+    {
+        SCA_MutexLock lock(m_configLock);
+        SCA_ConfigObj current("UserConfig");
+        if (!m_userConfig->Serialize(&current, SPP_SECRET_CLEAR))
+            return failed();
+        SCA_PelimorAgent::KeepSecretsOf(incoming.get(), &current);
+        need = SCA_PelimorAgent::RightsToChange(incoming.get(), &current, SCA_DUP_CFG_ALL);
+        current.Clear();
+    }
+    incoming->Clear();
+    SCA_ULONG missing = need & ~GetSessionRights(web);
+    if (missing) {
+        DeniedPage(web, missing & (~missing + 1));
+        return 0;
+    }
+    return 1;
+}

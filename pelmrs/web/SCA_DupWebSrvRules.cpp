@@ -1,0 +1,694 @@
+// The file matching rule pages of commands and of removal actions.
+//
+// Command rules are edited on a copy of the command (one per command id,
+// made when the rule list is opened without a rule id); "Save" on the top
+// list copies only the copy's rule tree into the command and saves the
+// user configuration, so options, inputs or exclusions changed meanwhile in
+// another tab or by a client are kept. The copy itself is never saved.
+// Action rules are edited in the action itself and saved at once.
+//
+// Copies, commands and actions change only under the configuration lock.
+// A rule form's picker buttons post the form first; the picker is then
+// served as a GET once the lock of the form's request is let go.
+#include "SCA_WebFormPage.h"
+
+#include "SCA_DupCommandList.h"
+#include "SCA_DupConfigUser.h"
+#include "SCA_HttpRules.h"
+#include "SCA_SearchRuleFactory.h"
+#include "SCA_SearchRuleList.h"
+#include "SCA_Sync.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string FullId(SCA_SearchRule* rule)
+{
+    char id[SCA_RULE_FULL_ID_SIZE] = {};
+    if (!rule || !rule->BuildFullId(id, sizeof(id), nullptr))
+        return std::string();
+    return id;
+}
+
+SCA_SearchRule* FindRule(SCA_SearchRuleList* top, const std::string& fullId)
+{
+    SCA_SearchRule* rule = nullptr;
+    if (!top || fullId.empty() || !top->GetRuleById(fullId.c_str(), 0, &rule))
+        return nullptr;
+    return rule;
+}
+
+// Which rule tree a page works on: a command's copy or an action's rules.
+struct RuleTree {
+    int action = 0;
+    SCA_ULONG cid = 0;
+    SCA_ULONG aid = 0;
+    SCA_SearchRuleList* top = nullptr;
+    tagSCA_HTTP_RULE_PAGES pages;
+
+    void Init(int isAction, SCA_ULONG c, SCA_ULONG a)
+    {
+        action = isAction;
+        cid = c;
+        aid = a;
+        if (action) {
+            pages.listPage = "edit_action_rules";
+            pages.addPage = "add_action_rule";
+            pages.editPage = "edit_action_rule";
+            pages.deletePage = "delete_action_rule";
+            pages.categoryPage = "action_rule_select_category";
+            pages.attributesPage = "action_rule_select_attributes";
+            pages.exifPage = "action_rule_select_exif_tag";
+            pages.query = "cid=" + std::to_string(cid) + "&aid=" + std::to_string(aid);
+            pages.aid = aid;
+        } else {
+            pages.listPage = "edit_command_rules";
+            pages.addPage = "add_command_rule";
+            pages.editPage = "edit_command_rule";
+            pages.deletePage = "delete_command_rule";
+            pages.categoryPage = "rule_select_category";
+            pages.attributesPage = "rule_select_attributes";
+            pages.exifPage = "rule_select_exif_tag";
+            pages.query = "cid=" + std::to_string(cid);
+        }
+        pages.cid = cid;
+    }
+
+    // Redirects to the list page of a list.
+    void ToList(SCA_HttpPage* page, SCA_SearchRule* list) const
+    {
+        SCA_HttpRules::Redirect(page, pages, pages.listPage, nullptr, FullId(list).c_str());
+    }
+    // Redirects to the rule form (add or edit page) of a rule.
+    void ToForm(SCA_HttpPage* page, int add, const std::string& pid, const std::string& rid) const
+    {
+        SCA_HttpRules::Redirect(page, pages, add ? pages.addPage : pages.editPage, pid.c_str(), rid.c_str());
+    }
+};
+
+// What a rule form's POST asks next.
+enum class Next { Done, Category, Attributes, Exif, Nested };
+
+// The action of a command, or null (under the configuration lock).
+SCA_DupAction* FindAction(SCA_DupCommand* c, SCA_ULONG aid)
+{
+    SCA_DupAction* a = nullptr;
+    if (!c || !c->GetAction(aid, &a))
+        return nullptr;
+    return a;
+}
+
+} // namespace
+
+SCA_DupCommand* SCA_DupWebSrv::GetTempCommand(SCA_ULONG commandId)
+{
+    auto it = m_tempCommands.find(commandId);
+    return it == m_tempCommands.end() ? nullptr : it->second.get();
+}
+
+void SCA_DupWebSrv::SetTempCommand(SCA_ULONG commandId, SCA_DupCommand* copy)
+{
+    if (copy)
+        m_tempCommands[commandId].reset(copy);
+    else
+        m_tempCommands.erase(commandId);
+}
+
+namespace {
+
+// The rule list pages of both trees.
+int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
+{
+    SCA_WebFormPage e{srv, web};
+    SCA_HttpPage* page = e.Page();
+    const char* who = action ? "EditActionRules" : "EditCommandRules";
+    if (!e.HasUrl("cid")) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Command ID is missing", who);
+        return 1;
+    }
+    if (action && !e.HasUrl("aid")) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Action ID is missing", who);
+        return 1;
+    }
+    RuleTree tree;
+    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
+    std::string rid = e.UrlText("rid");
+    SCA_ULONG logic = 0;
+    int hasLogic = 0;
+    if (e.IsPost()) {
+        if (!e.CheckToken() || !e.FormNumber("rules_logic", &logic, &hasLogic))
+            return 1;
+        if (hasLogic && logic > 1)
+            return e.RefuseField("rules_logic"), 1;
+    }
+    std::string token = e.Token();
+    SCA_MutexLock lock(e.ConfigLock());
+    SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
+    SCA_SearchRuleList* list = nullptr;
+    if (action) {
+        SCA_DupAction* a = nullptr;
+        if (!command) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditActionRules: Invalid command ID - " SCA_FMT_UL,
+                                 tree.cid);
+            return 1;
+        }
+        if (!(a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr))) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditActionRules: Invalid action ID - " SCA_FMT_UL,
+                                 tree.aid);
+            return 1;
+        }
+        tree.top = a->GetSelectRules();
+    } else if (rid.empty()) {
+        if (!command) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
+                                 tree.cid);
+            return 1;
+        }
+        SCA_DupCommand* copy = command->Clone();
+        if (!copy) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot copy command - " SCA_FMT_UL,
+                                 tree.cid);
+            return 1;
+        }
+        srv->SetTempCommand(tree.cid, copy);
+        tree.top = copy->GetSearchRules();
+    } else {
+        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+        if (!copy) {
+            srv->AddErrorMessage(page, 200, 1,
+                                 "SCA_DupWebSrv::EditCommandRules: Invalid temp command ID - " SCA_FMT_UL, tree.cid);
+            return 1;
+        }
+        tree.top = copy->GetSearchRules();
+    }
+    if (rid.empty()) {
+        list = tree.top;
+    } else {
+        SCA_SearchRule* rule = FindRule(tree.top, rid);
+        if (!rule) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid nested rules ID - %s", who, rid.c_str());
+            return 1;
+        }
+        if (rule->GetRuleType() != SCA_RULE_NESTED) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
+                                 rule->GetRuleType());
+            return 1;
+        }
+        list = static_cast<SCA_SearchRuleList*>(rule);
+    }
+    int nested = list != tree.top;
+    std::string listId = FullId(list);
+    if (e.IsPost()) {
+        if (hasLogic)
+            list->SetRuleLogic(logic);
+        if (nested) {
+            if (action && !e.Save()) {
+                srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
+                return 1;
+            }
+            tree.ToList(page, list->GetParent());
+            return 1;
+        }
+        if (action) {
+            if (!e.Save()) {
+                srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
+                return 1;
+            }
+            page->RedirectTo("edit_command_action?cid=" SCA_FMT_UL "&aid=" SCA_FMT_UL, tree.cid, tree.aid);
+            return 1;
+        }
+        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+        if (!copy) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot access temp command - " SCA_FMT_UL,
+                                 tree.cid);
+            return 1;
+        }
+        if (!command) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid command ID - " SCA_FMT_UL,
+                                 tree.cid);
+            return 1;
+        }
+        // Only the rule tree goes back: the rest of the command may have
+        // changed since the copy was made.
+        if (!command->GetSearchRules()->SetContent(copy->GetSearchRules())) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot update command - " SCA_FMT_UL,
+                                 tree.cid);
+            return 1;
+        }
+        if (!e.Save()) {
+            srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
+            return 1;
+        }
+        page->RedirectTo("edit_command?cid=" SCA_FMT_UL, tree.cid);
+        return 1;
+    }
+    if (!e.IsGet())
+        return 1;
+    if (!e.Open(action ? "Duplicate Files Removal Action Rules" : "Search Duplicate Files Matching Rules",
+                "resources/rules.js"))
+        return 0;
+    SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
+    if (list->GetRuleCount()) {
+        if (!rules.ShowRuleList(page, list, tree.pages, token.c_str()))
+            return 1;
+    } else {
+        srv->AddInfoMessage(page, 20, 0, "No file matching rules configured.");
+    }
+    page->AddString("<form method='POST' action='%s?%s&rid=%s'>", tree.pages.listPage, tree.pages.query.c_str(),
+                    SCA_UrlEncode(listId).c_str());
+    e.TokenField();
+    page->AddString("<div class='toolbar'>");
+    page->AddString("<input type='button' value='Add Rule' data-location='%s?%s&pid=%s&token=%s'>", tree.pages.addPage,
+                    tree.pages.query.c_str(), SCA_UrlEncode(listId).c_str(), token.c_str());
+    page->AddString("<select class='rules_logic' name='rules_logic'>");
+    page->AddString("<option value='" SCA_FMT_UL "'%s>Match All Rules (AND)</option>", 1u,
+                    list->GetRuleLogic() == 1 ? " selected" : "");
+    page->AddString("<option value='" SCA_FMT_UL "'%s>Match Any Rule (OR)</option>", 0u,
+                    list->GetRuleLogic() == 0 ? " selected" : "");
+    page->AddString("</select>");
+    page->AddString("<input type='submit' value='Save'>");
+    if (action)
+        page->AddString("<input type='button' value='Cancel' data-back>");
+    else
+        page->AddString("<input type='button' value='Cancel' data-location='edit_command?cid=" SCA_FMT_UL "'>",
+                        tree.cid);
+    page->AddString("</div>");
+    page->AddString("</form>");
+    e.Footer();
+    return 1;
+}
+
+// The rule form of both trees (add 1 for a new rule). *next tells the
+// caller which picker to serve once the lock is let go.
+int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add, Next* next)
+{
+    *next = Next::Done;
+    SCA_WebFormPage e{srv, web};
+    SCA_HttpPage* page = e.Page();
+    const char* who = action ? "EditActionRule" : "EditCommandRule";
+    const char* pageWho = action ? (add ? "AddActionRule" : "EditActionRule") : (add ? "AddCommandRule" : "EditCommandRule");
+    RuleTree tree;
+    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
+    std::string pid = e.UrlText("pid");
+    std::string rid = e.UrlText("rid");
+    // A GET without a rule id creates a rule: it carries the token.
+    if (e.IsGet() && add && rid.empty() && !srv->CheckLinkToken(web, nullptr))
+        return 1;
+    if (e.IsPost() && !e.CheckToken())
+        return 1;
+    SCA_MutexLock lock(e.ConfigLock());
+    if (action) {
+        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
+        if (!command) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho, tree.cid);
+            return 1;
+        }
+        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
+        if (!a) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, pageWho, tree.aid);
+            return 1;
+        }
+        tree.top = a->GetSelectRules();
+    } else {
+        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+        if (!copy) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho, tree.cid);
+            return 1;
+        }
+        tree.top = copy->GetSearchRules();
+    }
+    SCA_SearchRuleFactory factory(srv->GetUserConfig(), 1);
+    SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
+    if (pid.empty()) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Parent rule ID is missing", who);
+        return 1;
+    }
+    SCA_SearchRule* parentRule = FindRule(tree.top, pid);
+    if (!parentRule) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid parent rule ID - %s", who, pid.c_str());
+        return 1;
+    }
+    if (parentRule->GetRuleType() != SCA_RULE_NESTED) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid parent rule type - " SCA_FMT_UL, who,
+                             parentRule->GetRuleType());
+        return 1;
+    }
+    auto* parent = static_cast<SCA_SearchRuleList*>(parentRule);
+    SCA_SearchRule* rule = rid.empty() ? nullptr : FindRule(tree.top, rid);
+    if (!rid.empty() && !rule) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
+        return 1;
+    }
+    if (e.IsGet()) {
+        if (!rule) {
+            if (!parent->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE, SCA_NONE) || !rule) {
+                srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Cannot create file matching rule", who);
+                return 1;
+            }
+            if (action)
+                e.Save();
+            // The form names the new rule from here on.
+            tree.ToForm(page, add, pid, FullId(rule));
+            return 1;
+        }
+        if (rule->GetRuleType() == SCA_RULE_NESTED) {
+            tree.ToList(page, rule);
+            return 1;
+        }
+        if (!e.Open(action ? "Duplicate Files Removal Action Rule"
+                           : (add ? "Add File Matching Rule" : "Edit File Matching Rule"),
+                    "resources/rules.js"))
+            return 0;
+        page->AddString("<form name='rule_form' id='rule_form' method='POST' action='%s?%s&pid=%s&rid=%s'>",
+                        add ? tree.pages.addPage : tree.pages.editPage, tree.pages.query.c_str(),
+                        SCA_UrlEncode(pid).c_str(), SCA_UrlEncode(rid).c_str());
+        e.TokenField();
+        page->AddString("<input type=hidden id='submit_mode' name='submit_mode' value='SAVE'>");
+        page->AddString("<table id='rule' border=0 padding=0 cellpadding=0 cellspacing=0 class='rule'>");
+        rules.ShowRule(page, rule, &factory);
+        page->AddString("</table>");
+        page->AddString("<input type='button' value='Save' id='save_rule'>");
+        page->AddString("<input type='button' value='Cancel' data-back>");
+        page->AddString("</form>");
+        e.Footer();
+        return 1;
+    }
+    if (!e.IsPost())
+        return 1;
+    if (!rule) {
+        srv->AddErrorMessage(page, 200, 1, "Invalid rule ID - %s", rid.c_str());
+        return 1;
+    }
+    SCA_ULONG type = 0, op = 0;
+    int r = SCA_WebFormPage::Number(e.Form(), "rule_type", &type);
+    if (r == SCA_DUP_WEB_ABSENT) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot get rule type post data");
+        return 1;
+    }
+    if (r == SCA_DUP_WEB_BAD || !SCA_SearchRuleFactory::IsRuleTypeKnown(type))
+        return e.RefuseField("rule_type"), 1;
+    int hasOp = 0;
+    if (!e.FormNumber("rule_operator", &op, &hasOp))
+        return 1;
+    if (hasOp && op >= SCA_RULE_OP_COUNT)
+        return e.RefuseField("rule_operator"), 1;
+    std::string mode;
+    e.Form()->GetField("submit_mode", &mode);
+    SCA_SearchRuleList* holder = rule->GetParent() ? rule->GetParent() : parent;
+    if (type != rule->GetRuleType()) {
+        // The new type takes the old rule's place and id; its values are new.
+        SCA_ULONG id = rule->GetRuleId();
+        SCA_ULONG pos = holder->GetRulePos(id);
+        holder->DeleteRule(id);
+        rule = nullptr;
+        if (!holder->AddRule(&factory, type, &rule, pos, id) || !rule) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AddCommandRule: cannot create new rule object");
+            return 1;
+        }
+        if (mode == "CHANGE-TYPE") {
+            if (hasOp)
+                rules.SetRuleOperator(rule, op);
+            if (action)
+                e.Save();
+            tree.ToForm(page, add, pid, rid);
+            return 1;
+        }
+    }
+    if (hasOp)
+        rules.SetRuleOperator(rule, op);
+    if (!rules.SetRuleValue(page, rule, e.Form(), 0))
+        return 1;
+    if (action)
+        e.Save();
+    if (mode == "CHANGE-TYPE") {
+        tree.ToForm(page, add, pid, rid);
+        return 1;
+    }
+    if (mode == "SELECT-CATEGORY")
+        *next = Next::Category;
+    else if (mode == "SELECT-ATTRIBUTES")
+        *next = Next::Attributes;
+    else if (mode == "SELECT-EXIF")
+        *next = Next::Exif;
+    else if (mode == "SELECT-NESTED-RULES")
+        *next = Next::Nested;
+    if (*next != Next::Done)
+        return 1;
+    char message[SCA_NAME_SIZE] = {};
+    if (!rule->IsValid(message, sizeof(message))) {
+        srv->AddErrorMessage(page, 200, 1, "%s", message);
+        return 1;
+    }
+    tree.ToList(page, holder);
+    return 1;
+}
+
+// The three pickers of both trees. type: the rule type the picker needs.
+int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Next which)
+{
+    SCA_WebFormPage e{srv, web};
+    SCA_HttpPage* page = e.Page();
+    const char* name = which == Next::Category ? "Category" : which == Next::Attributes ? "Attributes" : "ExifTag";
+    std::string who = std::string(action ? "ActionRuleSelect" : "RuleSelect") + name;
+    SCA_ULONG wanted = which == Next::Category ? SCA_RULE_CATEGORY
+                       : which == Next::Attributes ? SCA_RULE_ATTRIBUTES
+                                                   : SCA_RULE_TAG_VALUE;
+    RuleTree tree;
+    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
+    std::string rid = e.UrlText("rid");
+    if (e.IsPost() && !e.CheckToken())
+        return 1;
+    std::string token = e.Token();
+    SCA_MutexLock lock(e.ConfigLock());
+    if (action) {
+        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
+        if (!command) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who.c_str(),
+                                 tree.cid);
+            return 1;
+        }
+        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
+        if (!a) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who.c_str(),
+                                 tree.aid);
+            return 1;
+        }
+        tree.top = a->GetSelectRules();
+    } else {
+        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+        if (!copy) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who.c_str(),
+                                 tree.cid);
+            return 1;
+        }
+        tree.top = copy->GetSearchRules();
+    }
+    SCA_SearchRule* rule = FindRule(tree.top, rid);
+    if (!rule) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who.c_str(), rid.c_str());
+        return 1;
+    }
+    if (rule->GetRuleType() != wanted) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who.c_str(),
+                             rule->GetRuleType());
+        return 1;
+    }
+    SCA_HttpRules rules(srv->GetConfig(), srv->GetUserConfig(), srv->GetParams(), srv, 0);
+    int result = which == Next::Category     ? rules.RuleSelectCategory(web, rule, tree.pages, token.c_str())
+                 : which == Next::Attributes ? rules.RuleSelectAttributes(web, rule, tree.pages, token.c_str())
+                                             : rules.RuleSelectExifTag(web, rule, tree.pages, token.c_str());
+    if (action && e.IsPost() && page->IsRedirect() && !e.Save()) {
+        srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
+        return 1;
+    }
+    return result;
+}
+
+// The nested-rules button of a rule form: to the rule's own list.
+int NestedPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
+{
+    SCA_WebFormPage e{srv, web};
+    SCA_HttpPage* page = e.Page();
+    const char* who = action ? "ActionRuleSelectNestedRules" : "RuleSelectNestedRules";
+    RuleTree tree;
+    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
+    std::string rid = e.UrlText("rid");
+    SCA_MutexLock lock(e.ConfigLock());
+    if (action) {
+        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(e.FindUrlCommand(tree.cid), tree.aid) : nullptr);
+        if (!e.FindUrlCommand(tree.cid)) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
+            return 1;
+        }
+        if (!a) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who, tree.aid);
+            return 1;
+        }
+        tree.top = a->GetSelectRules();
+    } else {
+        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+        if (!copy) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
+            return 1;
+        }
+        tree.top = copy->GetSearchRules();
+    }
+    SCA_SearchRule* rule = FindRule(tree.top, rid);
+    if (!rule) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule ID - %s", who, rid.c_str());
+        return 1;
+    }
+    if (rule->GetRuleType() != SCA_RULE_NESTED) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid rule type - " SCA_FMT_UL, who,
+                             rule->GetRuleType());
+        return 1;
+    }
+    tree.ToList(page, rule);
+    return 1;
+}
+
+int RuleForm(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int add)
+{
+    Next next = Next::Done;
+    int result = RuleFormPage(srv, web, action, add, &next);
+    if (next == Next::Done)
+        return result;
+    // The picker opens on the rule just stored, as a GET of its own page.
+    web->request->SetMethod(SCA_HTTP_METHOD_GET);
+    if (next == Next::Nested)
+        return NestedPage(srv, web, action);
+    return PickerPage(srv, web, action, next);
+}
+
+int DeleteRulePage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
+{
+    SCA_WebFormPage e{srv, web};
+    SCA_HttpPage* page = e.Page();
+    const char* who = action ? "DeleteActionRule" : "DeleteCommandRule";
+    RuleTree tree;
+    tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
+    std::string rid = e.UrlText("rid");
+    SCA_MutexLock lock(e.ConfigLock());
+    if (action) {
+        SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
+        if (!command) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
+            return 1;
+        }
+        SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
+        if (!a) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid action ID - " SCA_FMT_UL, who, tree.aid);
+            return 1;
+        }
+        tree.top = a->GetSelectRules();
+    } else {
+        SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
+        if (!copy) {
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, who, tree.cid);
+            return 1;
+        }
+        tree.top = copy->GetSearchRules();
+    }
+    if (rid.empty()) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: cannot access rule ID", who);
+        return 1;
+    }
+    SCA_SearchRule* rule = FindRule(tree.top, rid);
+    if (!rule) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: invalid rule ID - %s", who, rid.c_str());
+        return 1;
+    }
+    SCA_SearchRuleList* parent = rule->GetParent();
+    if (!parent) {
+        srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: internal error", who);
+        return 1;
+    }
+    parent->DeleteRule(rule->GetRuleId());
+    if (action && !e.Save()) {
+        srv->AddErrorMessage(page, 200, 1, "Error saving product configuration file.");
+        return 1;
+    }
+    tree.ToList(page, parent);
+    return 1;
+}
+
+} // namespace
+
+int SCA_DupWebSrv::EditCommandRules(tagSCA_HTTP_WEB_DATA* web)
+{
+    return RuleListPage(this, web, 0);
+}
+
+int SCA_DupWebSrv::AddCommandRule(tagSCA_HTTP_WEB_DATA* web)
+{
+    return RuleForm(this, web, 0, 1);
+}
+
+int SCA_DupWebSrv::EditCommandRule(tagSCA_HTTP_WEB_DATA* web)
+{
+    return RuleForm(this, web, 0, 0);
+}
+
+int SCA_DupWebSrv::DeleteCommandRule(tagSCA_HTTP_WEB_DATA* web)
+{
+    return DeleteRulePage(this, web, 0);
+}
+
+int SCA_DupWebSrv::RuleSelectCategory(tagSCA_HTTP_WEB_DATA* web)
+{
+    return PickerPage(this, web, 0, Next::Category);
+}
+
+int SCA_DupWebSrv::RuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web)
+{
+    return PickerPage(this, web, 0, Next::Attributes);
+}
+
+int SCA_DupWebSrv::RuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web)
+{
+    return PickerPage(this, web, 0, Next::Exif);
+}
+
+int SCA_DupWebSrv::PluginGetCategories(tagSCA_HTTP_WEB_DATA* web)
+{
+    SCA_HttpRules rules(m_productConfig, m_userConfig, m_params, this, 0);
+    return rules.PluginGetCategories(web);
+}
+
+int SCA_DupWebSrv::EditActionRules(tagSCA_HTTP_WEB_DATA* web)
+{
+    return RuleListPage(this, web, 1);
+}
+
+int SCA_DupWebSrv::AddActionRule(tagSCA_HTTP_WEB_DATA* web)
+{
+    return RuleForm(this, web, 1, 1);
+}
+
+int SCA_DupWebSrv::EditActionRule(tagSCA_HTTP_WEB_DATA* web)
+{
+    return RuleForm(this, web, 1, 0);
+}
+
+int SCA_DupWebSrv::DeleteActionRule(tagSCA_HTTP_WEB_DATA* web)
+{
+    return DeleteRulePage(this, web, 1);
+}
+
+int SCA_DupWebSrv::ActionRuleSelectCategory(tagSCA_HTTP_WEB_DATA* web)
+{
+    return PickerPage(this, web, 1, Next::Category);
+}
+
+int SCA_DupWebSrv::ActionRuleSelectAttributes(tagSCA_HTTP_WEB_DATA* web)
+{
+    return PickerPage(this, web, 1, Next::Attributes);
+}
+
+int SCA_DupWebSrv::ActionRuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web)
+{
+    return PickerPage(this, web, 1, Next::Exif);
+}

@@ -1,0 +1,139 @@
+// What the settings, backup and maintenance pages add to the pages' helper
+// (SCA_WebFormPage): forms read strictly (SCA_WebFormFields), the dialog
+// table of a settings form, the save of the user configuration under a
+// held lock, the stop of every task, and the question and answer pages of
+// the connection tests.
+#pragma once
+
+#include "SCA_ConfigSaver.h"
+#include "SCA_DupWebSrv.h"
+#include "SCA_Report.h"
+#include "SCA_WebFormFields.h"
+#include "SCA_WebFormPage.h"
+
+#include <cstddef>
+#include <string>
+
+// Longest name or title a settings field takes (its buffer less the end
+// byte).
+constexpr std::size_t SCA_WEB_NAME_FIELD_MAX = SCA_NAME_SIZE - 1;
+// The answer to a form that holds a field more than once.
+constexpr char SCA_WEB_REFUSED_FORM[] = "The form holds a field more than once.";
+
+struct SCA_WebSettingsPage : SCA_WebFormPage {
+    using SCA_WebFormPage::SCA_WebFormPage;
+
+    // The posted form, read strictly (SCA_WebFormFields).
+    SCA_WebFormFields Fields() { return SCA_WebFormFields(web->request->GetPostData()); }
+
+    // The page's footer; 1.
+    int Close()
+    {
+        Footer();
+        return 1;
+    }
+
+    // The form and dialog table of a settings form: the program's own
+    // markup, given as literals.
+    void DialogOpen(const SCA_HtmlText& form, const SCA_HtmlText& table, const char* caption)
+    {
+        Page()->AddHtml(form);
+        TokenField();
+        Page()->AddHtml(table);
+        Page()->AddString("<tr><th>%s</th></tr>", caption);
+        Page()->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 width=100%c "
+                          "class='dialog_data'>",
+                          '%');
+    }
+
+    void DialogClose()
+    {
+        Page()->AddString("</table></td></tr>");
+        Page()->AddString("</table>");
+    }
+
+    void SaveCancel()
+    {
+        Page()->AddString("<div class='toolbar'>");
+        Page()->AddString("<input type=submit value='Save'>");
+        Page()->AddString("<input type='button' value='Cancel' data-back>");
+        Page()->AddString("</div>");
+        Page()->AddString("</form>");
+    }
+
+    // Saves the user configuration (the lock held by the caller). 1, or 0
+    // after the error page.
+    int SaveUser()
+    {
+        if (srv->GetSaver()->SaveHeld())
+            return 1;
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot save product configuration file.");
+        Error("Cannot save product configuration file.");
+        return 0;
+    }
+
+    // A text field of at most max bytes: 1 with the value, 0 absent, -1
+    // after the error page (repeated or too long).
+    int Text(const SCA_WebFormFields& form, const char* name, std::size_t max, const char* tooLong, std::string* value)
+    {
+        int got = form.Get(name, value);
+        if (got < 0) {
+            Error(SCA_WEB_REFUSED_FORM);
+            return -1;
+        }
+        if (got == 1 && value->size() > max) {
+            Error(tooLong);
+            return -1;
+        }
+        return got;
+    }
+
+    // Stops every task through a request record of this request's own. 1,
+    // or 0 after the error page.
+    int StopAllTasks()
+    {
+        if (!srv->GetService()->StopAllTasks(srv->GetDebugLevel(), SCA_DupWebWaiter(srv))) {
+            Error("Cannot Stop Running Tasks");
+            return 0;
+        }
+        return 1;
+    }
+
+    // The "Test ..." question page that follows a saved mail or database
+    // setup.
+    int AskTest(const char* title, const char* action, const char* updated, const char* question)
+    {
+        if (!OpenFramed(title))
+            return 0;
+        Page()->AddHtml(SCA_HtmlText::Format("<form method='POST' action='%s'>", action));
+        TokenField();
+        Page()->AddString("<div class='info_message' style='margin-top: 160px; margin-bottom: 20px; "
+                          "font-weight: normal;'>");
+        Page()->AddString("<p>%s</p>", updated);
+        Page()->AddString("<p>%s</p>", question);
+        Page()->AddString("</div>");
+        Page()->AddString("<div class='toolbar'>");
+        Page()->AddString("<input type=submit value='Yes'>");
+        Page()->AddString("<input type='button' value='No' data-location='settings'>");
+        Page()->AddString("</div>");
+        Page()->AddString("</form>");
+        return Close();
+    }
+
+    // The answer of a connection test: the message and the Close button.
+    int TestResult(bool ok, const char* success, const char* failure, const std::string& detail)
+    {
+        if (!OpenFramed("Settings"))
+            return 0;
+        if (ok)
+            srv->AddInfoMessage(Page(), 20, 0, "%s", success);
+        else if (detail.empty())
+            srv->AddErrorMessage(Page(), 20, 0, "%s", failure);
+        else
+            srv->AddErrorMessage(Page(), 20, 0, "%s<br>%s", failure, detail.c_str());
+        Page()->AddString("<div class='toolbar'>");
+        Page()->AddString("<input style='margin-top: 20px;' type='button' value='Close' data-location='settings'>");
+        Page()->AddString("</div>");
+        return Close();
+    }
+};
