@@ -21,9 +21,9 @@
 namespace {
 
 // The stop test of the per-report loops.
-constexpr SCA_ULONG kReportWaitMs = 100;
+constexpr SCA_ULONG kWorkerWaitMs = 100;
 
-void RunUsersTask(tagSCA_SMP_TASK* task, void* userData)
+void RunWorkerUsersTask(tagSCA_SMP_TASK* task, void* userData)
 {
     static_cast<SCA_DupReportWorker*>(userData)->LoadUsersProcessCallback(task);
 }
@@ -272,7 +272,7 @@ int SCA_DupReportWorker::NextReport(SCA_ULONG position, SCA_ULONG count)
 {
     if (!m_usersProgress)
         SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(position) * 100 / (count ? count : 1)));
-    return GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK ? 0 : 1;
+    return GetStopEvent()->Wait(kWorkerWaitMs) == SCA_WAIT_OK ? 0 : 1;
 }
 
 int SCA_DupReportWorker::ReadReport(SCA_DupReportInfo* info, SCA_DupReport* into)
@@ -436,7 +436,7 @@ void SCA_DupReportWorker::LoadUsersProcessCallback(tagSCA_SMP_TASK* task)
 
 int SCA_DupReportWorker::DoLoadUsers(SCA_DupReport* report, int* stopped)
 {
-    int result = m_users.Run(report, &RunUsersTask, this);
+    int result = m_users.Run(report, &RunWorkerUsersTask, this);
     if (stopped)
         *stopped = result == SCA_DupUserLoader::kStopped ? 1 : 0;
     return result == SCA_DupUserLoader::kFailed ? 0 : 1;
@@ -530,7 +530,7 @@ int SCA_DupReportWorker::DoBuildChartList()
         ++done;
         if (!m_usersProgress)
             SetProgress(static_cast<SCA_ULONG>(static_cast<SCA_UINT64>(done) * 100 / (count ? count : 1)));
-        if (GetStopEvent()->Wait(kReportWaitMs) == SCA_WAIT_OK)
+        if (GetStopEvent()->Wait(kWorkerWaitMs) == SCA_WAIT_OK)
             break;
     }
     SetProgress(100);

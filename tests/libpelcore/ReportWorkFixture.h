@@ -34,7 +34,7 @@ inline int CheckWrittenFile(std::vector<std::string> args, const fs::path& file,
         if (a == "{}")
             a = file.string();
         else if (a == "{check}")
-            a = (fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export" / "check_export.py").string();
+            a = (fs::path(PELMR_TESTS_DIR) / "libpelcore" / "output" / "check_export.py").string();
     return RunTool(args, output);
 }
 

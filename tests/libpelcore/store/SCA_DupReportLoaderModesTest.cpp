@@ -82,13 +82,13 @@ protected:
 
 SCA_List<SCA_DupReportInfo*> g_emptyList;
 
-struct RefusedCase {
+struct RefusedLoad {
     const char* name;
     std::function<int(SCA_DupReportLoader&, SCA_List<SCA_DupReportInfo*>*)> start;
     const char* message;
 };
 
-class DupReportLoaderModesRefused : public DupReportLoaderModesTest, public testing::WithParamInterface<RefusedCase> {
+class DupReportLoaderModesRefused : public DupReportLoaderModesTest, public testing::WithParamInterface<RefusedLoad> {
 };
 
 TEST_P(DupReportLoaderModesRefused, LeavesTheLoaderIdle)
@@ -105,22 +105,22 @@ TEST_P(DupReportLoaderModesRefused, LeavesTheLoaderIdle)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DupReportLoaderModesRefused,
     testing::Values(
-        RefusedCase{"SummaryNullList",
+        RefusedLoad{"SummaryNullList",
                     [](auto& l, auto*) { return l.SaveSummaryReport(nullptr, "/tmp/s.json", SPP_REPORT_JSON, 0, 30); },
                     "SCA_DupReportLoader::SaveSummaryReport: report list is invalid"},
-        RefusedCase{"SummaryEmptyName",
+        RefusedLoad{"SummaryEmptyName",
                     [](auto& l, auto* list) { return l.SaveSummaryReport(list, "", SPP_REPORT_JSON, 0, 30); },
                     "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid"},
-        RefusedCase{"SummaryNameOverItsBuffer",
+        RefusedLoad{"SummaryNameOverItsBuffer",
                     [](auto& l, auto* list) {
                         std::string name = "/tmp/" + std::string(SCA_PATH_SIZE, 'n');
                         return l.SaveSummaryReport(list, name.c_str(), SPP_REPORT_JSON, 0, 30);
                     },
                     "SCA_DupReportLoader::SaveSummaryReport: report file name is invalid"},
-        RefusedCase{"ClassifyEmptyList",
+        RefusedLoad{"ClassifyEmptyList",
                     [](auto& l, auto*) { return l.ClassifyReports(&g_emptyList, nullptr, 100, nullptr); },
                     "SCA_DupReportLoader::ClassifyReports: report list is invalid"},
-        RefusedCase{"SearchNullList", [](auto& l, auto*) { return l.SearchFiles(nullptr, nullptr, nullptr); },
+        RefusedLoad{"SearchNullList", [](auto& l, auto*) { return l.SearchFiles(nullptr, nullptr, nullptr); },
                     "SCA_DupReportLoader::SearchFiles: report list is invalid"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,8 +1,5 @@
 #include "SCA_DupReportInput.h"
 
-#include "SCA_DupConfigUser.h"
-#include "SCA_DupReport.h"
-#include "SCA_DupReportManager.h"
 #include "SCA_Report.h"
 #include "SCA_Text.h"
 
@@ -78,73 +75,6 @@ int SCA_DupReportInput::AddUserList(std::unique_ptr<SCA_UserList> list, SCA_ULON
     if (!m_userLists.AddItemToTail(list.get(), reportId))
         return 0;
     list.release();
-    return 1;
-}
-
-int SCA_DupReportInput::LoadUsers(SCA_DupReportManager* manager, SCA_SqlManager* sql, SCA_ULONG reportsMode)
-{
-    ClearUsers();
-    switch (reportsMode) {
-    case 0:
-        return LoadUsersLocal(manager);
-    case 1:
-        return LoadUsersSql(sql);
-    default:
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsers: invalid reports mode - " SCA_FMT_UL, reportsMode);
-        return 0;
-    }
-}
-
-int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
-{
-    if (m_reports.Count() == 0)
-        return 1;
-    // One report object for every file: only its header and owner list are
-    // read (set flag 0), never the sets.
-    SCA_DupReport report(manager ? manager->GetConfig() : nullptr, manager ? manager->GetUserConfig() : nullptr,
-                         nullptr);
-    char fileName[SCA_PATH_SIZE];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        fileName[0] = 0;
-        SCA_ULONG error = 0;
-        if (!manager || !manager->BuildReportFileName(it->id, fileName, sizeof(fileName)) ||
-            !report.Load(fileName, nullptr, 0, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot load report file - %s", fileName);
-            return 0;
-        }
-        SCA_UserList* users = report.GetUserList();
-        if (!users->IsValid())
-            continue;
-        std::unique_ptr<SCA_UserList> copy(users->Clone());
-        if (!copy || !AddUserList(std::move(copy), it->id)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot copy user list object");
-            return 0;
-        }
-    }
-    return 1;
-}
-
-int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
-{
-    char table[SCA_NAME_SIZE];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        std::unique_ptr<SCA_UserList> list(new (std::nothrow) SCA_UserList());
-        if (!list) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot create user list object");
-            return 0;
-        }
-        // The table name is made of fixed words and the report id only.
-        std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it->id), "_users");
-        if (!sql || !list->Deserialize(sql, table)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
-                       static_cast<SCA_LONG>(it->id));
-            return 0;
-        }
-        if (!list->IsValid())
-            continue;
-        if (!AddUserList(std::move(list), it->id))
-            return 0;
-    }
     return 1;
 }
 

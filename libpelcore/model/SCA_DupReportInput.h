@@ -42,7 +42,8 @@ public:
     int ShareReport(SCA_DupReportInfo* info);
     // Replaces the owner lists with those of the input's reports: read from
     // the report files (mode 0, header and owners only) or from the report
-    // database (mode 1). 1 or 0.
+    // database (mode 1). 1 or 0. Built with the store
+    // (SCA_DupReportInputUsers.cpp), as it reads through the report manager.
     int LoadUsers(SCA_DupReportManager* manager, SCA_SqlManager* sql, SCA_ULONG reportsMode);
 
     int ClearAll();

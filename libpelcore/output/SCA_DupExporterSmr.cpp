@@ -55,7 +55,7 @@ std::string SmrXml(std::string_view text)
     return out;
 }
 
-std::string Json(std::string_view text)
+std::string SmrJson(std::string_view text)
 {
     std::string out;
     SCA_AppendJsonValue(out, text);
@@ -598,8 +598,8 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
 {
     const std::string generator = std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION;
     if (!WriteLine("{") || !WriteLine("\t\"summary\": {") ||
-        !WriteLine("\t\t\"title\": \"" + Json(report->GetReportTitle()) + "\",") ||
-        !WriteLine("\t\t\"generator\": \"" + Json(generator) + "\"" + (report->GetResults()->GetHead() ? "," : "")))
+        !WriteLine("\t\t\"title\": \"" + SmrJson(report->GetReportTitle()) + "\",") ||
+        !WriteLine("\t\t\"generator\": \"" + SmrJson(generator) + "\"" + (report->GetResults()->GetHead() ? "," : "")))
         return 0;
     std::string line;
     for (SCA_Field* f = report->GetResults()->GetHead(); f; f = f->GetNext()) {
@@ -623,7 +623,7 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
             if ((!first && !WriteLine("\t\t},")) || !WriteLine("\t\t{") ||
                 !WriteFormat("\t\t\t\"duplicate_files\": \"%lu\",", static_cast<unsigned long>(s.files)) ||
                 !WriteFormat("\t\t\t\"disk_space\": \"%" PRIu64 "\",", s.space) ||
-                !WriteLine("\t\t\t\"original_file\": \"" + Json(s.path) + "\""))
+                !WriteLine("\t\t\t\"original_file\": \"" + SmrJson(s.path) + "\""))
                 return 0;
             first = false;
         }
@@ -639,13 +639,13 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
             if ((open && !WriteLine("\t\t},")) || !WriteLine("\t\t{"))
                 return 0;
             open = true;
-            if (!WriteLine("\t\t\t\"title\": \"" + Json(title) + "\",") ||
+            if (!WriteLine("\t\t\t\"title\": \"" + SmrJson(title) + "\",") ||
                 !WriteFormat("\t\t\t\"units\": \"%s\",", kind == 3 ? "bytes" : "files") ||
                 !WriteLine("\t\t\t\"data\": ["))
                 return 0;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const ChartEntry& e = entries[i];
-                if (!WriteLine("\t\t\t\t{") || !WriteLine("\t\t\t\t\t\"label\": \"" + Json(e.name) + "\",") ||
+                if (!WriteLine("\t\t\t\t{") || !WriteLine("\t\t\t\t\t\"label\": \"" + SmrJson(e.name) + "\",") ||
                     !WriteFormat("\t\t\t\t\t\"value\": \"%" PRIu64 "\",", e.value) ||
                     !WriteFormat("\t\t\t\t\t\"percent\": \"%.2f\"", e.share) ||
                     !WriteLine(i + 1 < entries.size() ? "\t\t\t\t}," : "\t\t\t\t}"))

@@ -216,7 +216,7 @@ private:
     // Names of the sets a search built on several threads.
     std::vector<std::unique_ptr<SCA_MemPool1>> m_adoptedPools;
 
-    // --- Report database form (SCA_DupReportSql.cpp). -------------------
+    // --- Report database form (store/SCA_DupReportSql.cpp). -------------
 public:
     // Stores the report as a new database report and gives its id; an empty
     // report (no scanned files or no sets) is refused. 1 or 0, and then
@@ -231,7 +231,7 @@ protected:
     int DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* setsTable);
     int DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* filesTable);
 
-    // --- Export (SCA_DupReportExport.cpp). ---------------------------------
+    // --- Export (output/SCA_DupReportExport.cpp). --------------------------
 public:
     // Writes the report to file through a report exporter (format code and
     // report mode as the exporter takes them) and waits for it in 100 ms
@@ -239,7 +239,7 @@ public:
     // errors. The error argument is not written.
     int Export(const char* file, SCA_ULONG format, SCA_ULONG mode, SCA_ULONG* error);
 
-    // --- End of a search (SCA_DupReportResults.cpp). ---------------------
+    // --- End of a search (engine/SCA_DupReportResults.cpp). --------------
 public:
     // Fills the description from the search engine and the command it ran:
     // times, status, counters, host and user, inputs and their description

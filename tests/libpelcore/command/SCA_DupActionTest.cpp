@@ -141,13 +141,13 @@ TEST_F(DupActionTest, CloneCopiesEveryField)
     EXPECT_TRUE(x.IsEqualTree(&y));
 }
 
-struct NameCase {
+struct ActionNameCase {
     SCA_ULONG value;
     const char* originalName;
     const char* typeName;
 };
 
-class DupActionNameTest : public DupActionTest, public testing::WithParamInterface<NameCase> {};
+class DupActionNameTest : public DupActionTest, public testing::WithParamInterface<ActionNameCase> {};
 
 TEST_P(DupActionNameTest, CodesHaveTheirNames)
 {
@@ -159,10 +159,10 @@ TEST_P(DupActionNameTest, CodesHaveTheirNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, DupActionNameTest,
-                         testing::Values(NameCase{0, "MTIME", "INV"}, NameCase{1, "MTIME", "SHORTCUT"},
-                                         NameCase{2, "DIR", "DELETE"}, NameCase{3, "INV", "MOVE-TO"},
-                                         NameCase{4, "INV", "INV"}, NameCase{5, "INV", "INV"},
-                                         NameCase{6, "INV", "HARD-LINK"}),
+                         testing::Values(ActionNameCase{0, "MTIME", "INV"}, ActionNameCase{1, "MTIME", "SHORTCUT"},
+                                         ActionNameCase{2, "DIR", "DELETE"}, ActionNameCase{3, "INV", "MOVE-TO"},
+                                         ActionNameCase{4, "INV", "INV"}, ActionNameCase{5, "INV", "INV"},
+                                         ActionNameCase{6, "INV", "HARD-LINK"}),
                          [](const auto& info) {
                              return pelmr_test::CaseName("code " + std::to_string(info.param.value));
                          });

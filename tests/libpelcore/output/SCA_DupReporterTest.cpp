@@ -27,7 +27,7 @@ using namespace pelmr_test;
 namespace {
 
 // From the source tree (a compiler cache may make __FILE__ relative).
-const fs::path kExportDir = fs::path(PELMR_TESTS_DIR) / "libpelcore" / "export";
+const fs::path kExportDir = fs::path(PELMR_TESTS_DIR) / "libpelcore" / "output";
 
 // The names a parser found, decoded from one JSON string per line.
 std::vector<std::string> DecodeNames(const std::string& text)
