@@ -175,8 +175,8 @@ int SCA_DupAnalysisDlg::FillHostsView()
 {
     m_hosts->clear();
     QList<QTreeWidgetItem*> rows;
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    for (auto& item : *m_view->GetHosts())
+        rows.append(MakeCheckRow(item.id, item.element->IsSelected(), item.element->GetDisplayName()));
     m_hosts->addTopLevelItems(rows);
     return 1;
 }
@@ -445,8 +445,8 @@ int SCA_DupUsersDlg::FillUsersView()
 {
     m_users->clear();
     QList<QTreeWidgetItem*> rows;
-    for (auto* it = m_view->GetUsers()->GetHead(); it; it = it->next)
-        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    for (auto& item : *m_view->GetUsers())
+        rows.append(MakeCheckRow(item.id, item.element->IsSelected(), item.element->GetDisplayName()));
     m_users->addTopLevelItems(rows);
     return 1;
 }

@@ -32,9 +32,9 @@ SCA_DupReportIndex::~SCA_DupReportIndex()
 
 void SCA_DupReportIndex::ClearLocal()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (Item& item : *this)
+        if (item.element)
+            item.element->Destroy();
     Clear();
 }
 
@@ -110,14 +110,14 @@ int SCA_DupReportIndex::Serialize(SCA_ULONG reportsMode, SCA_ConfigObj* target)
     if (!list)
         return 0;
     char name[16];
-    for (Item* it = list->GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+    for (Item& item : *list) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, item.element->GetReportId());
         SCA_ConfigObj* child = target->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create report info config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!item.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot serialize report info object");
             return 0;
         }
@@ -262,8 +262,8 @@ int SCA_DupReportIndex::IsReportExists(SCA_ULONG reportsMode, const char* date, 
     if (!list)
         return 0;
     auto same = [](const char* a, const char* b) { return std::strcmp(a, b ? b : "") == 0; };
-    for (Item* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (same(e->GetDate(), date) && same(e->GetTime(), time) && same(e->GetHostName(), hostName) &&
             same(e->GetLabel(), label) && same(e->GetInputSignature(), inputSignature)) {
             if (reportId)
@@ -286,8 +286,8 @@ int SCA_DupReportIndex::IsNewerReportExists(SCA_DupReportInfo* info)
 {
     if (!info)
         return 0;
-    for (Item* it = GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *this) {
+        SCA_DupReportInfo* e = item.element;
         // Only a complete report replaces an older one of its data.
         if (e->GetReportId() != info->GetReportId() && e->IsSameDataProcessed(info) && e->IsComplete() &&
             e->GetAbsTime() > info->GetAbsTime())
@@ -308,9 +308,9 @@ int SCA_DupReportIndex::FindReports(SCA_ULONG commandId, SCA_List<SCA_DupReportI
 {
     if (!target)
         return 1;
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element->GetCommandId() == commandId)
-            target->AddItemToTail(it->element, it->element->GetReportId());
+    for (Item& item : *this)
+        if (item.element->GetCommandId() == commandId)
+            target->AddItemToTail(item.element, item.element->GetReportId());
     return 1;
 }
 
@@ -354,8 +354,8 @@ int SCA_DupReportIndex::SelectReports(SCA_ULONG reportsMode, int filter, SCA_ULO
     SCA_List<SCA_DupReportInfo*>* list = reportsMode == 1 ? ListOf(1, 1) : this;
     if (!list || !target)
         return 0;
-    for (Item* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (filter) {
             const char* text = GetColumnText(e, column);
             if (!text) {
@@ -452,8 +452,8 @@ int SCA_DupReportIndex::Show()
         return 1;
     }
     char status[SCA_NAME_SIZE];
-    for (Item* it = GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *this) {
+        SCA_DupReportInfo* e = item.element;
         e->BuildStatusString(nullptr, status, sizeof(status));
         std::printf("%-5" PRIu32 " %s %s %-28s %s\n", e->GetReportId(), e->GetDate(), e->GetTime(),
                     e->GetCommandName(), status);
@@ -463,9 +463,9 @@ int SCA_DupReportIndex::Show()
 
 int SCA_DupReportIndex::ClearSqlReportIndex()
 {
-    for (Item* it = m_sqlReports.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (Item& item : m_sqlReports)
+        if (item.element)
+            item.element->Destroy();
     m_sqlReports.Clear();
     return 1;
 }
@@ -475,9 +475,9 @@ void SCA_DupReportIndex::TakeSqlReports(SCA_DupReportIndex* from)
     if (!from || from == this)
         return;
     ClearSqlReportIndex();
-    for (Item* it = from->m_sqlReports.GetHead(); it; it = it->next) {
-        if (!m_sqlReports.AddItemToTail(it->element, it->id) && it->element)
-            it->element->Destroy();
+    for (Item& item : from->m_sqlReports) {
+        if (!m_sqlReports.AddItemToTail(item.element, item.id) && item.element)
+            item.element->Destroy();
     }
     from->m_sqlReports.Clear();
 }
@@ -495,8 +495,8 @@ int SCA_DupReportIndex::LoadSqlReportIndex()
         return 0;
     if (!reports.Load(&manager, SCA_DUP_REPORT_TYPE, 1, 1))
         return 0;
-    for (SCA_ListItem<SCA_SqlReportInfo*>* it = reports.GetHead(); it; it = it->next)
-        if (!AddSqlReportInfo(it->element))
+    for (SCA_ListItem<SCA_SqlReportInfo*>& item : reports)
+        if (!AddSqlReportInfo(item.element))
             return 0;
     return 1;
 }

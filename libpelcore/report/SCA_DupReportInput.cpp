@@ -26,8 +26,8 @@ SCA_DupReportInput::~SCA_DupReportInput()
 
 int SCA_DupReportInput::ClearUsers()
 {
-    for (auto* it = m_userLists.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_userLists)
+        delete item.element;
     m_userLists.Clear();
     return 1;
 }
@@ -35,9 +35,9 @@ int SCA_DupReportInput::ClearUsers()
 int SCA_DupReportInput::ClearAll()
 {
     if (!m_sharedReports)
-        for (auto* it = m_reports.GetHead(); it; it = it->next)
-            if (it->element)
-                it->element->Destroy();
+        for (auto& item : m_reports)
+            if (item.element)
+                item.element->Destroy();
     m_reports.Clear();
     m_sharedReports = 0;
     return ClearUsers();
@@ -104,10 +104,10 @@ int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
     SCA_DupReport report(manager ? manager->GetConfig() : nullptr, manager ? manager->GetUserConfig() : nullptr,
                          nullptr);
     char fileName[SCA_PATH_SIZE];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+    for (auto& item : m_reports) {
         fileName[0] = 0;
         SCA_ULONG error = 0;
-        if (!manager || !manager->BuildReportFileName(it->id, fileName, sizeof(fileName)) ||
+        if (!manager || !manager->BuildReportFileName(item.id, fileName, sizeof(fileName)) ||
             !report.Load(fileName, nullptr, 0, &error)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot load report file - %s", fileName);
             return 0;
@@ -116,7 +116,7 @@ int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
         if (!users->IsValid())
             continue;
         std::unique_ptr<SCA_UserList> copy(users->Clone());
-        if (!copy || !AddUserList(std::move(copy), it->id)) {
+        if (!copy || !AddUserList(std::move(copy), item.id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot copy user list object");
             return 0;
         }
@@ -127,22 +127,22 @@ int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
 int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
 {
     char table[SCA_NAME_SIZE];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+    for (auto& it : m_reports) {
         std::unique_ptr<SCA_UserList> list(new (std::nothrow) SCA_UserList());
         if (!list) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot create user list object");
             return 0;
         }
         // The table name is made of fixed words and the report id only.
-        std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it->id), "_users");
+        std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it.id), "_users");
         if (!sql || !list->Deserialize(sql, table)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
-                       static_cast<SCA_LONG>(it->id));
+                       static_cast<SCA_LONG>(it.id));
             return 0;
         }
         if (!list->IsValid())
             continue;
-        if (!AddUserList(std::move(list), it->id))
+        if (!AddUserList(std::move(list), it.id))
             return 0;
     }
     return 1;
@@ -166,14 +166,14 @@ int SCA_DupReportInput::SerializeReports(SCA_ConfigObj* o)
         return 0;
     }
     char name[16];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+    for (auto& it : m_reports) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it.element->GetReportId());
         SCA_ConfigObj* child = list->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports: Cannot create report info config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!it.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports Cannot serialize report info object");
             return 0;
         }
@@ -189,14 +189,14 @@ int SCA_DupReportInput::SerializeUsers(SCA_ConfigObj* o)
         return 0;
     }
     char name[16];
-    for (auto* it = m_userLists.GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+    for (auto& item : m_userLists) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, item.element->GetReportId());
         SCA_ConfigObj* child = list->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeUsers: Cannot create user list config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!item.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeUsers: Cannot serialize user list object");
             return 0;
         }

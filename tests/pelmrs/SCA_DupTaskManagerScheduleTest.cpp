@@ -182,8 +182,8 @@ protected:
     {
         SCA_MutexLock cfg(m_ctrl->GetConfigLock());
         int n = 0;
-        for (auto* it = User()->GetCommandList()->GetHead(); it; it = it->next)
-            if (std::string(it->element->GetName()).find(" (") != std::string::npos)
+        for (auto& item : *User()->GetCommandList())
+            if (std::string(item.element->GetName()).find(" (") != std::string::npos)
                 ++n;
         return n;
     }
@@ -214,8 +214,8 @@ TEST_F(BatchTest, ModeOneRunsOneTaskPerShareWithinTheLimitAndSurvivesARestart)
     SCA_BatchTaskList listed;
     ASSERT_TRUE(listed.Deserialize(data->GetTaskList()));
     std::vector<SCA_ULONG> numbers;
-    for (auto* it = listed.GetHead(); it; it = it->next)
-        numbers.push_back(it->element->GetBatchTaskId());
+    for (auto& item : listed)
+        numbers.push_back(item.element->GetBatchTaskId());
     EXPECT_EQ(numbers, (std::vector<SCA_ULONG>{0, 1, 2, 3, 4}));
 
     // A running batch is not started again.
