@@ -456,8 +456,8 @@ void SCA_DupUsersDlg::BuildOwnerShares()
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
     m_shareUsers.clear();
     m_shareUsers.reserve(users->Count());
-    for (auto* it = users->GetHead(); it; it = it->next)
-        m_shareUsers.push_back(it->element);
+    for (auto& item : *users)
+        m_shareUsers.push_back(item.element);
     // A view read back from the wire noted its owners as it read them; one
     // that was not, or whose users or hosts no longer match that note, is
     // counted once here.

@@ -313,8 +313,8 @@ int SCA_DupNetDlg::BuildBatchCommand(SCA_List<SCA_NetEnumServer*>* servers, SCA_
                        it.name ? it.name : "");
             return 0;
         }
-    for (auto* it = servers->GetHead(); it; it = it->next) {
-        SCA_NetEnumServer* server = it->element;
+    for (auto& item : *servers) {
+        SCA_NetEnumServer* server = item.element;
         SCA_BatchHost* host = nullptr;
         if (!batch->AddHost(server->GetHostName(), &host)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: cannot add server to the batch command - %s",

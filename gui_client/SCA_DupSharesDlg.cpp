@@ -86,8 +86,8 @@ int SCA_DupSharesDlg::BuildBatchCommand(SCA_List<SCA_NetEnumShare*>* shares, SCA
                        item.name ? item.name : "");
             return 0;
         }
-    for (auto* it = shares->GetHead(); it; it = it->next) {
-        SCA_NetEnumShare* share = it->element;
+    for (auto& item : *shares) {
+        SCA_NetEnumShare* share = item.element;
         // The host of "//host/share": the shares of one host go under one
         // batch host, so the batch counts hosts.
         std::string host = share->GetName();

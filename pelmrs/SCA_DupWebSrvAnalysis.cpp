@@ -157,9 +157,9 @@ void ApplySelection(SCA_ConfigObj* form, const char* field, List* list, Set set)
         return;
     std::vector<SCA_ULONG> ids = Ids(form, field);
     std::set<SCA_ULONG> chosen(ids.begin(), ids.end());
-    for (auto* it = list->GetHead(); it; it = it->next)
-        if (it->element)
-            set(it->element, chosen.count(it->id) ? 1 : 0);
+    for (auto& item : *list)
+        if (item.element)
+            set(item.element, chosen.count(item.id) ? 1 : 0);
 }
 
 std::string NowStamp()

@@ -126,9 +126,9 @@ int SCA_BatchCommandList::Load()
         c->SetCommandId(item.id);
         if (c->GetProcessStatus() != SCA_STATUS_RUNNING)
             continue;
-        for (auto* t = c->GetTaskList()->GetHead(); t; t = t->next)
-            if (t->element && !t->element->IsCompleted())
-                t->element->SetProcessStatus(SCA_STATUS_CANCELED);
+        for (auto& t : *c->GetTaskList())
+            if (t.element && !t.element->IsCompleted())
+                t.element->SetProcessStatus(SCA_STATUS_CANCELED);
         c->SetProcessStatus(SCA_STATUS_CANCELED);
         c->UpdateTasksStatus();
     }
