@@ -12,8 +12,8 @@ inline void PrintGroups(SCA_DupReport* report)
 {
     SPP_PathHash* paths = report->GetPathHash();
     std::string line;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+    for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
+        for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
             const char* dir = paths->GetPath(f->element->GetPathId());
             line.assign(dir ? dir : "");
             if (line.empty() || line.back() != '/')

@@ -634,8 +634,8 @@ void BenchClient::NetworkScan()
     QVERIFY(!manager.IsListFailed());
     QCOMPARE(manager.GetServerCount(), SCA_ULONG(50));
     SCA_ULONG ok = 0;
-    for (auto* it = manager.GetServerList()->GetHead(); it; it = it->next)
-        ok += it->element->GetStatus() == SCA_NETENUM_SERVER_OK ? 1 : 0;
+    for (auto& item : *manager.GetServerList())
+        ok += item.element->GetStatus() == SCA_NETENUM_SERVER_OK ? 1 : 0;
     const double limit = timeoutMs / 1000.0 * std::ceil(45.0 / 4.0) + 1.0;
     std::printf("network scan: 50 hosts, 45 silent, connect time-out %lu ms, 4 workers: %.1f s, of which the "
                 "browse-list read (a master browser answering in 500 ms) %.1f s and the scan %.1f s (limit %.1f s); "

@@ -123,14 +123,14 @@ void DirectWalk(SCA_DupReport& report)
 {
     char path[SCA_PATH_SIZE];
     char name[SCA_NAME_SIZE];
-    for (auto* s = report.GetSetList()->GetHead(); s; s = s->next)
-        for (auto* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+    for (auto& s : *report.GetSetList())
+        for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
             SCA_UserInfo* info = nullptr;
             if (report.GetPathHash()->BuildFullName(f->element->GetPathId(), f->element->GetName(), path,
                                                     sizeof(path)) &&
                 SCA_GetFileUser(path, name, sizeof(name)) && report.GetUserList()->AddUser(name, &info) && info) {
                 f->element->SetUserId(info->GetUserId());
-                info->AddFile(s->element->GetFileSize());
+                info->AddFile(s.element->GetFileSize());
             }
         }
 }
@@ -138,8 +138,8 @@ void DirectWalk(SCA_DupReport& report)
 std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> Owners(SCA_DupReport& report)
 {
     std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> out;
-    for (auto* it = report.GetUserList()->GetHead(); it; it = it->next)
-        out[it->element->GetUserName()] = {it->element->GetTotalFiles(), it->element->GetTotalSpace()};
+    for (auto& item : *report.GetUserList())
+        out[item.element->GetUserName()] = {item.element->GetTotalFiles(), item.element->GetTotalSpace()};
     return out;
 }
 
@@ -218,9 +218,9 @@ void WorkerReports(SPP_Config* config, SCA_DupConfigUser* user, const fs::path& 
 
     double alone = Best(2, [&] {
         SCA_DupReport r(config, user, nullptr);
-        for (auto* it = list.GetHead(); it; it = it->next) {
-            manager.LoadReport(0, it->element->GetReportId(), &r, nullptr);
-            r.Export((out / ("alone_" + std::to_string(it->element->GetReportId()) + ".json")).c_str(),
+        for (auto& item : list) {
+            manager.LoadReport(0, item.element->GetReportId(), &r, nullptr);
+            r.Export((out / ("alone_" + std::to_string(item.element->GetReportId()) + ".json")).c_str(),
                      SPP_REPORT_JSON, 5, nullptr);
         }
     });

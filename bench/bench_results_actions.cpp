@@ -75,9 +75,9 @@ bool RunUntil(Condition condition)
 double SelectAndDelete(SCA_DupReport* report, SCA_ULONG shown)
 {
     report->SetMaxDisplaySet(shown);
-    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next) {
-        s->element->UnselectAll();
-        s->element->SetActionType(SCA_NONE);
+    for (auto& s : *report->GetSetList()) {
+        s.element->UnselectAll();
+        s.element->SetActionType(SCA_NONE);
     }
     report->UpdateSelectedCounters();
     SCA_DupResultsDlg window(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, report);
@@ -101,8 +101,8 @@ double SelectAndDelete(SCA_DupReport* report, SCA_ULONG shown)
 double PreviewFill(SCA_DupReport* report, SCA_ULONG actions)
 {
     SCA_ULONG given = 0;
-    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next) {
-        SCA_DupSet* set = s->element;
+    for (auto& s : *report->GetSetList()) {
+        SCA_DupSet* set = s.element;
         set->UnselectAll();
         set->SetActionType(SCA_NONE);
         if (given < actions) {
@@ -239,9 +239,9 @@ int DeleteRun(const std::string& base)
                 windowReport->GetDupFiles());
 
     // The processor alone.
-    for (auto* s = aloneReport->GetSetList()->GetHead(); s; s = s->next) {
-        s->element->SelectNewestDuplicates();
-        s->element->SetActionType(2);
+    for (auto& s : *aloneReport->GetSetList()) {
+        s.element->SelectNewestDuplicates();
+        s.element->SetActionType(2);
     }
     aloneReport->UpdateSelectedCounters();
     double alone = 0;

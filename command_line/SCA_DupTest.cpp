@@ -29,8 +29,8 @@ SCA_DupTest::~SCA_DupTest()
 
 void SCA_DupTest::ClearTestTable()
 {
-    for (SCA_ListItem<tagSCA_DUP_TEST_CMD*>* it = m_tests.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<tagSCA_DUP_TEST_CMD*>& item : m_tests)
+        delete item.element;
     m_tests.Clear();
 }
 

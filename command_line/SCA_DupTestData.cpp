@@ -89,8 +89,8 @@ SCA_DupTestData::~SCA_DupTestData()
 
 void SCA_DupTestData::Clear()
 {
-    for (SCA_ListItem<SCA_DupTestSet*>* it = m_sets.GetHead(); it; it = it->next)
-        it->element->Destroy();
+    for (SCA_ListItem<SCA_DupTestSet*>& item : m_sets)
+        item.element->Destroy();
     m_sets.Clear();
     m_setIndex.clear();
     m_setIndex.shrink_to_fit();
@@ -372,18 +372,18 @@ int SCA_DupTestData::CheckSets(SCA_DupReport* report, tagSCA_DUP_TEST_CTX* ctx)
 {
     ReportIndex index;
     SPP_PathHash* paths = report->GetPathHash();
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+    for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
+        for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
             const char* dir = paths->GetPath(f->element->GetPathId());
             const char* name = f->element->GetName();
             std::string full = NormalPath(SCA_JoinPath(dir ? dir : "", name ? name : "").c_str());
-            index.byPath.emplace(std::move(full), it->element);
+            index.byPath.emplace(std::move(full), item.element);
         }
     }
     SCA_ULONG checkedSets = 0;
     SCA_ULONG matchedFiles = 0;
-    for (SCA_ListItem<SCA_DupTestSet*>* it = m_sets.GetHead(); it; it = it->next) {
-        SCA_DupTestSet* set = it->element;
+    for (SCA_ListItem<SCA_DupTestSet*>& it : m_sets) {
+        SCA_DupTestSet* set = it.element;
         if (set->GetDupCount() == 0)
             continue;
         set->SetMatchedCount(0);

@@ -29,8 +29,8 @@ int SCA_DupXml::AddDirectories(SCA_List<SCA_ULONG>* dirs)
 {
     if (!AddString(1, "<directories>"))
         return 0;
-    for (SCA_ListItem<SCA_ULONG>* it = dirs->GetHead(); it; it = it->next) {
-        if (!AddString(2, "<directory>%s</directory>", Escape(it->name ? it->name : "").c_str()))
+    for (SCA_ListItem<SCA_ULONG>& item : *dirs) {
+        if (!AddString(2, "<directory>%s</directory>", Escape(item.name ? item.name : "").c_str()))
             return 0;
     }
     return AddString(1, "</directories>");

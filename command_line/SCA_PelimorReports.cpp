@@ -249,8 +249,8 @@ int SCA_Pelimor::ShowTopSets(SCA_DupReport* report)
     SCA_ULONG layout = m_configUser.GetReportsDateFormat();
     SPP_PathHash* paths = report->GetPathHash();
     SCA_ULONG setNo = 0;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-        SCA_DupSet* set = it->element;
+    for (SCA_ListItem<SCA_DupSet*>& it : *report->GetSetList()) {
+        SCA_DupSet* set = it.element;
         char space[64];
         SCA_FormatSize(set->GetDiskSpace(), space, sizeof(space));
         std::printf("\nDuplicate Set %5u : Duplicate Files - %u, Disk Space - %s\n\n", ++setNo, set->GetFileCount(),

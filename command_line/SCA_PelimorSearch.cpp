@@ -34,8 +34,8 @@ int SCA_Pelimor::Search()
 {
     auto command = std::make_unique<SCA_DupCommand>(&m_configUser);
     command->SetName("Duplicate Files");
-    for (SCA_ListItem<SCA_ULONG>* it = m_freeArgs.GetHead(); it; it = it->next) {
-        if (!command->AddInputDir(it->name))
+    for (SCA_ListItem<SCA_ULONG>& item : m_freeArgs) {
+        if (!command->AddInputDir(item.name))
             return 0;
     }
     if (HasOption("server") || HasOption("network"))
@@ -73,9 +73,9 @@ int SCA_Pelimor::BatchExecute()
     }
     // Every command runs; the run has failed when any one of them did.
     int ok = 1;
-    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_DirEntry*>& item : listing) {
         ++m_batchNumber;
-        if (!ExecuteXmlCommand(it->element->GetFullPath(), &m_freeArgs))
+        if (!ExecuteXmlCommand(item.element->GetFullPath(), &m_freeArgs))
             ok = 0;
     }
     m_batchNumber = 0;
@@ -132,8 +132,8 @@ int SCA_Pelimor::ShowCommands()
         std::printf("No commands defined in the product configuration.\n");
         return 1;
     }
-    for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next)
-        std::printf("%-4d - %s\n", static_cast<int>(it->id), ConsoleText(it->name).c_str());
+    for (SCA_ListItem<SCA_DupCommand*>& item : *list)
+        std::printf("%-4d - %s\n", static_cast<int>(item.id), ConsoleText(item.name).c_str());
     return 1;
 }
 
@@ -396,9 +396,9 @@ int SCA_Pelimor::ResolveShareInputs(SCA_DupCommand* command)
     SCA_List<SCA_ULONG> resolved;
     SCA_MountTable mounts;
     bool loaded = false;
-    for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next) {
-        if (!SCA_MountTable::SplitSharePath(it->name, nullptr, nullptr, nullptr)) {
-            resolved.AddItemToTail(it->element, it->name);
+    for (SCA_ListItem<SCA_ULONG>& item : *command->GetInputs()) {
+        if (!SCA_MountTable::SplitSharePath(item.name, nullptr, nullptr, nullptr)) {
+            resolved.AddItemToTail(item.element, item.name);
             continue;
         }
         if (!loaded) {
@@ -406,12 +406,12 @@ int SCA_Pelimor::ResolveShareInputs(SCA_DupCommand* command)
             loaded = true;
         }
         std::string directory;
-        if (!mounts.ResolveSharePath(it->name, &directory, nullptr)) {
+        if (!mounts.ResolveSharePath(item.name, &directory, nullptr)) {
             std::printf("Network share %s is unreachable: it is not mounted on this computer.\n",
-                        ConsoleText(it->name).c_str());
+                        ConsoleText(item.name).c_str());
             continue;
         }
-        resolved.AddItemToTail(it->element, directory.c_str());
+        resolved.AddItemToTail(item.element, directory.c_str());
     }
     if (resolved.Count() == 0)
         return 0;

@@ -166,8 +166,8 @@ int SCA_Pelimor::ServerAddCommand()
     // The server resolves paths against its own working directory: a
     // relative input is made absolute here, where it was meant.
     SCA_List<SCA_ULONG> inputs;
-    for (SCA_ListItem<SCA_ULONG>* it = m_freeArgs.GetHead(); it; it = it->next) {
-        std::string input = it->name ? it->name : "";
+    for (SCA_ListItem<SCA_ULONG>& item : m_freeArgs) {
+        std::string input = item.name ? item.name : "";
         bool absolute = !input.empty() && (input[0] == '/' || input.rfind("\\\\", 0) == 0);
         if (!absolute) {
             char cwd[SCA_PATH_SIZE];
@@ -182,7 +182,7 @@ int SCA_Pelimor::ServerAddCommand()
                         static_cast<unsigned long>(SCA_PATH_SIZE - 1));
             return 0;
         }
-        if (!inputs.AddItemToTail(it->element, input.c_str()))
+        if (!inputs.AddItemToTail(item.element, input.c_str()))
             return 0;
     }
 
@@ -471,15 +471,15 @@ int SCA_Pelimor::ServerDeleteAllCommands()
         return 1;
     }
     int ok = 1;
-    for (SCA_ListItem<SCA_ULONG>* it = list.GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_ULONG>& item : list) {
         SCA_ULONG status = 0, taskId = SCA_NONE;
-        if (!client->GetCommandStatus(it->element, &status, &taskId))
+        if (!client->GetCommandStatus(item.element, &status, &taskId))
             return 0;
-        std::string shown = ConsoleText(it->name ? it->name : "");
+        std::string shown = ConsoleText(item.name ? item.name : "");
         if (IsRunning(status)) {
             std::printf("%-28s - cannot delete active command.\n", shown.c_str());
             ok = 0;
-        } else if (client->DeleteCommand(it->element)) {
+        } else if (client->DeleteCommand(item.element)) {
             std::printf("%-28s - command deleted\n", shown.c_str());
         } else {
             std::printf("%-28s - cannot delete command\n", shown.c_str());

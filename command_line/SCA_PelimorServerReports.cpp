@@ -92,13 +92,13 @@ int SCA_Pelimor::ServerExportReports()
     SCA_DupReport report(&m_config, &m_configUser, &m_options);
     SCA_ULONG position = 0;
     int failed = 0;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_DupReportInfo*>& item : index) {
         ++position;
         report.ClearAll();
         std::printf("Exporting Report %lu of %lu ... ", static_cast<unsigned long>(position),
                     static_cast<unsigned long>(count));
         std::fflush(stdout);
-        SCA_ULONG id = it->element->GetReportId();
+        SCA_ULONG id = item.element->GetReportId();
         // A report the server cannot read is named and the others still go;
         // a lost connection ends the run.
         if (!client->GetReport(mode, id, &report)) {
@@ -106,7 +106,7 @@ int SCA_Pelimor::ServerExportReports()
                 std::printf("Cannot communicate with Pelimor Server\n");
                 return 0;
             }
-            const char* file = it->element->GetFileName();
+            const char* file = item.element->GetFileName();
             if (*file)
                 std::printf("Cannot get report %lu - %s\n", static_cast<unsigned long>(id), ConsoleText(file).c_str());
             else
@@ -156,9 +156,9 @@ int SCA_Pelimor::ServerImportReports()
     SCA_DupReport report(&m_config, &m_configUser, &m_options);
     SCA_ULONG position = 0;
     int refused = 0;
-    for (SCA_ListItem<SCA_DirEntry*>* it = listing.GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_DirEntry*>& item : listing) {
         ++position;
-        const char* file = it->element->GetFullPath();
+        const char* file = item.element->GetFullPath();
         report.ClearAll();
         std::printf("Importing Report %lu of %lu ... ", static_cast<unsigned long>(position),
                     static_cast<unsigned long>(count));
@@ -280,9 +280,9 @@ int SCA_Pelimor::RunReportLoader(int archive, int oldOnly)
     // stands for, in either store. The list borrows the index's entries.
     SCA_List<SCA_DupReportInfo*> oldReports;
     if (oldOnly) {
-        for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next)
-            if (index.IsNewerReportExists(it->element))
-                oldReports.AddItemToTail(it->element, it->element->GetReportId());
+        for (SCA_ListItem<SCA_DupReportInfo*>& item : index)
+            if (index.IsNewerReportExists(item.element))
+                oldReports.AddItemToTail(item.element, item.element->GetReportId());
     }
     SCA_List<SCA_DupReportInfo*>* reports = oldOnly ? &oldReports : &index;
     if (reports->Count() == 0) {

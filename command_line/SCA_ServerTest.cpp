@@ -45,8 +45,8 @@ SCA_ServerTest::~SCA_ServerTest()
 
 void SCA_ServerTest::ClearTestTable()
 {
-    for (SCA_ListItem<tagSCA_SRV_TEST_CMD*>* it = m_tests.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<tagSCA_SRV_TEST_CMD*>& item : m_tests)
+        delete item.element;
     m_tests.Clear();
 }
 

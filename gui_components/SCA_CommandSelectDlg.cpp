@@ -67,13 +67,13 @@ int SCA_CommandSelectDlg::UpdateCommandList()
     // One image for every row, decoded once.
     QIcon icon = SCA_ThemeIcon(":/images/pelmr_16px.png");
     QList<QTreeWidgetItem*> items;
-    for (SCA_ListItem<SCA_DupCommand*>* it = m_user->GetCommandList()->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (SCA_ListItem<SCA_DupCommand*>& it : *m_user->GetCommandList()) {
+        if (!it.element)
             continue;
         auto* item = new QTreeWidgetItem;
         item->setIcon(0, icon);
-        item->setText(1, SCA_ToQString(it->element->GetName()));
-        item->setData(0, kIdRole, QVariant::fromValue<quint32>(it->element->GetId()));
+        item->setText(1, SCA_ToQString(it.element->GetName()));
+        item->setData(0, kIdRole, QVariant::fromValue<quint32>(it.element->GetId()));
         items.append(item);
     }
     m_list->addTopLevelItems(items);
@@ -89,12 +89,12 @@ int SCA_CommandSelectDlg::SelectCommand(SCA_ULONG id)
     QHash<QByteArray, SCA_ULONG> firstIdOfName;
     SCA_DupCommandList* commands = m_user->GetCommandList();
     firstIdOfName.reserve(static_cast<qsizetype>(commands->Count()));
-    for (SCA_ListItem<SCA_DupCommand*>* it = commands->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (SCA_ListItem<SCA_DupCommand*>& item : *commands) {
+        if (!item.element)
             continue;
-        QByteArray name(it->element->GetName());
+        QByteArray name(item.element->GetName());
         if (!firstIdOfName.contains(name))
-            firstIdOfName.insert(name, it->element->GetId());
+            firstIdOfName.insert(name, item.element->GetId());
     }
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);

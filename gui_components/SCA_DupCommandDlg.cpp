@@ -95,15 +95,15 @@ SCA_DupCommandTab* SCA_DupCommandDlg::GetTab(const char* name) const
 
 int SCA_DupCommandDlg::FillDialog(SCA_DupCommand* command)
 {
-    for (SCA_ListItem<SCA_DupCommandTab*>* it = m_tabs.GetHead(); it; it = it->next)
-        it->element->FillTab(command);
+    for (SCA_ListItem<SCA_DupCommandTab*>& item : m_tabs)
+        item.element->FillTab(command);
     return 1;
 }
 
 int SCA_DupCommandDlg::UpdateCommand(SCA_DupCommand* command)
 {
-    for (SCA_ListItem<SCA_DupCommandTab*>* it = m_tabs.GetHead(); it; it = it->next)
-        it->element->UpdateTab(command);
+    for (SCA_ListItem<SCA_DupCommandTab*>& item : m_tabs)
+        item.element->UpdateTab(command);
     return 1;
 }
 
@@ -119,9 +119,9 @@ void SCA_DupCommandDlg::TabSelected(QTreeWidgetItem*, int)
 
 void SCA_DupCommandDlg::Accept()
 {
-    for (SCA_ListItem<SCA_DupCommandTab*>* it = m_tabs.GetHead(); it; it = it->next) {
-        if (!it->element->ValidateTab()) {
-            m_stack->setCurrentWidget(it->element);
+    for (SCA_ListItem<SCA_DupCommandTab*>& item : m_tabs) {
+        if (!item.element->ValidateTab()) {
+            m_stack->setCurrentWidget(item.element);
             return;
         }
     }

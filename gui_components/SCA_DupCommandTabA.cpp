@@ -104,8 +104,8 @@ int SCA_DupCommandTabA::FillActionsView()
         return 1;
     std::vector<char> text(8192);
     QList<QTreeWidgetItem*> items;
-    for (SCA_ListItem<SCA_DupAction*>* it = m_command->GetActionList()->GetHead(); it; it = it->next) {
-        SCA_DupAction* action = it->element;
+    for (SCA_ListItem<SCA_DupAction*>& it : *m_command->GetActionList()) {
+        SCA_DupAction* action = it.element;
         if (!action)
             continue;
         text[0] = 0;

@@ -182,10 +182,10 @@ int SCA_DupResultsDlg::RemoveSelectedItems()
         // with marked files the run had nothing to do for (no action, no
         // original) leaves, as the window always did.
         std::vector<SCA_ULONG> idle;
-        for (SCA_DupReport::SetItem* it = m_report->GetSetList()->GetHead(); it; it = it->next) {
-            SCA_DupSet* set = it->element;
+        for (SCA_DupReport::SetItem& item : *m_report->GetSetList()) {
+            SCA_DupSet* set = item.element;
             if ((!set->GetOriginalFile() || set->GetActionType() == SCA_NONE) && set->GetSelectedFileCount())
-                idle.push_back(it->id);
+                idle.push_back(item.id);
         }
         m_actionProc->RemoveActedSets(m_report);
         for (SCA_ULONG id : idle)

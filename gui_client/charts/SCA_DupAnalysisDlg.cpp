@@ -175,8 +175,8 @@ int SCA_DupAnalysisDlg::FillHostsView()
 {
     m_hosts->clear();
     QList<QTreeWidgetItem*> rows;
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    for (auto& item : *m_view->GetHosts())
+        rows.append(MakeCheckRow(item.id, item.element->IsSelected(), item.element->GetDisplayName()));
     m_hosts->addTopLevelItems(rows);
     return 1;
 }
@@ -445,8 +445,8 @@ int SCA_DupUsersDlg::FillUsersView()
 {
     m_users->clear();
     QList<QTreeWidgetItem*> rows;
-    for (auto* it = m_view->GetUsers()->GetHead(); it; it = it->next)
-        rows.append(MakeCheckRow(it->id, it->element->IsSelected(), it->element->GetDisplayName()));
+    for (auto& item : *m_view->GetUsers())
+        rows.append(MakeCheckRow(item.id, item.element->IsSelected(), item.element->GetDisplayName()));
     m_users->addTopLevelItems(rows);
     return 1;
 }
@@ -456,8 +456,8 @@ void SCA_DupUsersDlg::BuildOwnerShares()
     SCA_List<SCA_DupReportUser*>* users = m_view->GetUsers();
     m_shareUsers.clear();
     m_shareUsers.reserve(users->Count());
-    for (auto* it = users->GetHead(); it; it = it->next)
-        m_shareUsers.push_back(it->element);
+    for (auto& item : *users)
+        m_shareUsers.push_back(item.element);
     // A view read back from the wire noted its owners as it read them; one
     // that was not, or whose users or hosts no longer match that note, is
     // counted once here.

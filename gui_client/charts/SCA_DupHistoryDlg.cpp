@@ -115,8 +115,8 @@ void SCA_DupHistoryDlg::FillHostsView()
 {
     m_hosts->clear();
     QList<QTreeWidgetItem*> rows;
-    for (auto* it = m_view->GetHosts()->GetHead(); it; it = it->next)
-        rows.append(MakeCheckRow(it->element->GetHostId(), it->element->IsSelected(), it->element->GetHostName()));
+    for (auto& item : *m_view->GetHosts())
+        rows.append(MakeCheckRow(item.element->GetHostId(), item.element->IsSelected(), item.element->GetHostName()));
     m_hosts->addTopLevelItems(rows);
 }
 
@@ -124,18 +124,18 @@ void SCA_DupHistoryDlg::FillLabels()
 {
     m_labels->clear();
     m_labels->addItem(QStringLiteral("All Report Labels"), QVariant::fromValue<unsigned long>(kAll));
-    for (auto* it = m_view->GetLabels()->GetHead(); it; it = it->next)
-        m_labels->addItem(QIcon(), QString::fromUtf8(it->element->Value),
-                          QVariant::fromValue<unsigned long>(it->element->Id));
+    for (auto& item : *m_view->GetLabels())
+        m_labels->addItem(QIcon(), QString::fromUtf8(item.element->Value),
+                          QVariant::fromValue<unsigned long>(item.element->Id));
 }
 
 void SCA_DupHistoryDlg::FillInputs()
 {
     m_inputs->clear();
     m_inputs->addItem(QStringLiteral("All Disks and Directories"), QVariant::fromValue<unsigned long>(kAll));
-    for (auto* it = m_view->GetInputs()->GetHead(); it; it = it->next)
-        m_inputs->addItem(QIcon(), QString::fromUtf8(it->element->Description),
-                          QVariant::fromValue<unsigned long>(it->element->Id));
+    for (auto& item : *m_view->GetInputs())
+        m_inputs->addItem(QIcon(), QString::fromUtf8(item.element->Description),
+                          QVariant::fromValue<unsigned long>(item.element->Id));
 }
 
 QString SCA_DupHistoryDlg::DatesText(SCA_DupHistoryChart* chart)
@@ -160,15 +160,15 @@ void SCA_DupHistoryDlg::FillChartsView()
     tagSCA_DUP_INPUT_INFO* input = nullptr;
     tagSCA_DUP_LABEL_INFO* label = nullptr;
     if (inputId != kAll)
-        for (auto* it = m_view->GetInputs()->GetHead(); it; it = it->next)
-            if (it->element->Id == inputId) {
-                input = it->element;
+        for (auto& item : *m_view->GetInputs())
+            if (item.element->Id == inputId) {
+                input = item.element;
                 break;
             }
     if (labelId != kAll)
-        for (auto* it = m_view->GetLabels()->GetHead(); it; it = it->next)
-            if (it->element->Id == labelId) {
-                label = it->element;
+        for (auto& item : *m_view->GetLabels())
+            if (item.element->Id == labelId) {
+                label = item.element;
                 break;
             }
     // Each chart names its host: found in a table built once (the first host
@@ -177,13 +177,13 @@ void SCA_DupHistoryDlg::FillChartsView()
     // list in one insertion.
     std::unordered_map<std::string_view, SCA_DupReportHost*> hosts;
     hosts.reserve(m_view->GetHosts()->Count());
-    for (auto* h = m_view->GetHosts()->GetHead(); h; h = h->next)
-        hosts.emplace(h->element->GetHostName(), h->element);
+    for (auto& h : *m_view->GetHosts())
+        hosts.emplace(h.element->GetHostName(), h.element);
     const QIcon icon = SCA_ThemeIcon(QStringLiteral(":/images/history_16px.png"));
     QList<QTreeWidgetItem*> rows;
     m_charts->clear();
-    for (auto* it = m_view->GetHistoryCharts()->GetHead(); it; it = it->next) {
-        SCA_DupHistoryChart* chart = it->element;
+    for (auto& it : *m_view->GetHistoryCharts()) {
+        SCA_DupHistoryChart* chart = it.element;
         if (inputId != kAll && (!input || std::strcmp(chart->GetInputSignature(), input->Signature) != 0))
             continue;
         if (labelId != kAll && (!label || std::strcmp(chart->GetReportLabel(), label->Value) != 0))

@@ -117,8 +117,8 @@ int SCA_DupHistoryPainter::DrawLineChart(SCA_DupHistoryChart* chart, SCA_ULONG m
         return 0;
 
     SCA_UINT64 max = 0, min = ~SCA_UINT64{0}, sum = 0;
-    for (auto* it = values.GetHead(); it; it = it->next) {
-        SCA_UINT64 v = it->element;
+    for (auto& item : values) {
+        SCA_UINT64 v = item.element;
         max = v > max ? v : max;
         min = v < min ? v : min;
         sum += v;

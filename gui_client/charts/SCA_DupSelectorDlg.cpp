@@ -39,9 +39,9 @@ SCA_DupSelectorDlg::Access ListAccess(SCA_List<T*>* list, std::function<QString(
         *reports = record->Reports;
     };
     auto find = [list](SCA_ULONG id) -> T* {
-        for (auto* it = list->GetHead(); it; it = it->next)
-            if (it->element && it->element->Id == id)
-                return it->element;
+        for (auto& item : *list)
+            if (item.element && item.element->Id == id)
+                return item.element;
         return nullptr;
     };
     a.get = [find](SCA_ULONG id) {
@@ -56,8 +56,8 @@ SCA_DupSelectorDlg::Access ListAccess(SCA_List<T*>* list, std::function<QString(
         return 1;
     };
     a.anySelected = [list] {
-        for (auto* it = list->GetHead(); it; it = it->next)
-            if (it->element && it->element->Selected)
+        for (auto& item : *list)
+            if (item.element && item.element->Selected)
                 return 1;
         return 0;
     };

@@ -250,8 +250,8 @@ int SCA_BatchProcessDlg::UpdateTasksView()
 void SCA_BatchProcessDlg::ShowTasks(SCA_BatchTaskList* tasks)
 {
     m_list->clear();
-    for (auto* it = tasks->GetHead(); it; it = it->next) {
-        SCA_BatchTask* task = it->element;
+    for (auto& item : *tasks) {
+        SCA_BatchTask* task = item.element;
         auto* row = new QTreeWidgetItem(m_list);
         SCA_ULONG status = task->GetProcessStatus();
         row->setIcon(0, SCA_ThemeIcon(GetTaskStatusIcon(status)));

@@ -197,8 +197,8 @@ QPixmap SCA_DupNetDlg::DrawFreeBar(SCA_NetEnumServer* server)
 void SCA_DupNetDlg::UpdateView()
 {
     m_view->clear();
-    for (auto* it = m_manager->GetServerList()->GetHead(); it; it = it->next) {
-        SCA_NetEnumServer* s = it->element;
+    for (auto& item : *m_manager->GetServerList()) {
+        SCA_NetEnumServer* s = item.element;
         auto* row = new QTreeWidgetItem(m_view);
         const char* icon = ":/images/idle_16px.png";
         double lowest = s->GetMinFreeSpacePercent();
@@ -312,25 +312,25 @@ int SCA_DupNetDlg::BuildBatchCommand(SCA_List<SCA_NetEnumServer*>* servers, SCA_
                                      SCA_ULONG mode, const char* name, SCA_BatchCommand* batch)
 {
     batch->SetProcessMode(mode);
-    for (auto* it = commands->GetHead(); it; it = it->next)
-        if (!batch->AddCommand(it->element, it->name)) {
+    for (auto& it : *commands)
+        if (!batch->AddCommand(it.element, it.name)) {
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_DupNetDlg::BatchSearch: Cannot add duplicate files search command to the batch command - %s",
-                       it->name ? it->name : "");
+                       it.name ? it.name : "");
             return 0;
         }
-    for (auto* it = servers->GetHead(); it; it = it->next) {
-        SCA_NetEnumServer* server = it->element;
+    for (auto& item : *servers) {
+        SCA_NetEnumServer* server = item.element;
         SCA_BatchHost* host = nullptr;
         if (!batch->AddHost(server->GetHostName(), &host)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: cannot add server to the batch command - %s",
                        server->GetHostName());
             return 0;
         }
-        for (auto* sh = server->GetShareList()->GetHead(); sh; sh = sh->next)
-            if (sh->element->IsSelected() && !host->AddShare(sh->element->GetName())) {
+        for (auto& sh : *server->GetShareList())
+            if (sh.element->IsSelected() && !host->AddShare(sh.element->GetName())) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::BatchSearch: cannot add share to the batch command - %s",
-                           sh->element->GetName());
+                           sh.element->GetName());
                 return 0;
             }
     }

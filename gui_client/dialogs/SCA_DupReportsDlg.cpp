@@ -354,8 +354,8 @@ int SCA_DupReportsDlg::UpdateReportsView()
     QIcon icon = SCA_ThemeIcon(":/images/pelmr_16px.png");
     QList<QTreeWidgetItem*> rows;
     char size[64];
-    for (auto* it = shown.GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (auto& item : shown) {
+        SCA_DupReportInfo* e = item.element;
         auto* row = new QTreeWidgetItem();
         row->setIcon(0, icon);
         row->setData(0, Qt::UserRole, QVariant::fromValue<uint>(e->GetReportId()));

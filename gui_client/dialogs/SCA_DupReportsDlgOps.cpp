@@ -159,10 +159,10 @@ int SCA_DupReportsDlg::ExportReports(SCA_ULONG format)
     const char* ext = format == SPP_REPORT_BKR ? "bkr" : SPP_GetReportFileExt(format);
     if (ext) {
         QStringList existing;
-        for (auto* it = reports.GetHead(); it; it = it->next) {
+        for (auto& item : reports) {
             char name[SCA_PATH_SIZE + 64];
             std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6lu.%s", directory.c_str(),
-                          static_cast<unsigned long>(it->element->GetReportId()), ext);
+                          static_cast<unsigned long>(item.element->GetReportId()), ext);
             struct stat st;
             if (::lstat(name, &st) == 0)
                 existing << QString::fromUtf8(name);
@@ -282,9 +282,9 @@ void SCA_DupReportsDlg::ArchiveOldReports()
     if (directory.empty() || !CollectReports(&selected, false, "ArchiveOldReports"))
         return;
     SCA_List<SCA_DupReportInfo*> old;
-    for (auto* it = selected.GetHead(); it; it = it->next)
-        if (m_index.IsNewerReportExists(it->element))
-            old.AddItemToTail(it->element);
+    for (auto& item : selected)
+        if (m_index.IsNewerReportExists(item.element))
+            old.AddItemToTail(item.element);
     if (old.Count() == 0) {
         SCA_Prompt::Information(this, "Message", "No old reports to archive.");
         return;
@@ -305,9 +305,9 @@ void SCA_DupReportsDlg::DeleteOldReports()
     if (!CollectReports(&selected, false, "DeleteOldReports"))
         return;
     SCA_List<SCA_DupReportInfo*> old;
-    for (auto* it = selected.GetHead(); it; it = it->next)
-        if (m_index.IsNewerReportExists(it->element))
-            old.AddItemToTail(it->element);
+    for (auto& item : selected)
+        if (m_index.IsNewerReportExists(item.element))
+            old.AddItemToTail(item.element);
     if (old.Count() == 0) {
         SCA_Prompt::Information(this, "Message", "No old reports to delete.");
         return;

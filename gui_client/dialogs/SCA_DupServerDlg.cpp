@@ -235,8 +235,8 @@ int SCA_DupServerDlg::UpdateRootView()
     volumes->ClearAll();
     if (!client || !m_session->Call([&] { return client->GetDiskVolumeList(volumes); }))
         return 0;
-    for (auto* it = m_volumes.GetHead(); it; it = it->next) {
-        SCA_DiskVolume* v = it->element;
+    for (auto& item : m_volumes) {
+        SCA_DiskVolume* v = item.element;
         auto* row = new QTreeWidgetItem(m_view);
         const char* icon = ":/images/hard_disk_16px.png";
         if (v->GetType() == 2)
@@ -347,8 +347,8 @@ bool SCA_DupServerDlg::IsDiskRoot(const std::string& path) const
 {
     if (path == "/")
         return true;
-    for (auto* it = m_volumes.GetHead(); it; it = it->next)
-        if (path == it->element->GetPath())
+    for (auto& item : m_volumes)
+        if (path == item.element->GetPath())
             return true;
     return false;
 }

@@ -85,15 +85,15 @@ int SCA_DupSharesDlg::BuildBatchCommand(SCA_List<SCA_NetEnumShare*>* shares, SCA
                                         const char* name, SCA_BatchCommand* batch)
 {
     batch->SetProcessMode(1);
-    for (auto* it = commands->GetHead(); it; it = it->next)
-        if (!batch->AddCommand(it->element, it->name)) {
+    for (auto& item : *commands)
+        if (!batch->AddCommand(item.element, item.name)) {
             SCA_REPORT(SCA_LEVEL_ERROR,
                        "SCA_DupSharesDlg::CustomBatch: Cannot add search command to the batch command - %s",
-                       it->name ? it->name : "");
+                       item.name ? item.name : "");
             return 0;
         }
-    for (auto* it = shares->GetHead(); it; it = it->next) {
-        SCA_NetEnumShare* share = it->element;
+    for (auto& item : *shares) {
+        SCA_NetEnumShare* share = item.element;
         // The host of "//host/share": the shares of one host go under one
         // batch host, so the batch counts hosts.
         std::string host = share->GetName();

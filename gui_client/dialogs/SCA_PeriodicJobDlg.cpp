@@ -213,8 +213,8 @@ int SCA_PeriodicJobDlg::UpdateJob()
 int SCA_PeriodicJobDlg::FillCommandsView()
 {
     m_commands->clear();
-    for (auto* it = m_job->GetScheduledCommands()->GetHead(); it; it = it->next) {
-        SCA_ULONG id = it->element;
+    for (auto& item : *m_job->GetScheduledCommands()) {
+        SCA_ULONG id = item.element;
         auto* row = new QTreeWidgetItem(m_commands);
         SCA_DupCommand* command = nullptr;
         if (m_user && m_user->GetCommandList()->GetCommand(id, &command) && command) {

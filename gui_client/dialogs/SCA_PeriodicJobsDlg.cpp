@@ -115,8 +115,8 @@ void SCA_PeriodicJobsDlg::ShowJobs(SCA_PeriodicJobs* jobs)
 {
     m_list->clear();
     SCA_ULONG active = 0;
-    for (auto* it = jobs->GetHead(); it; it = it->next) {
-        SCA_PeriodicJob* job = it->element;
+    for (auto& item : *jobs) {
+        SCA_PeriodicJob* job = item.element;
         auto* row = new QTreeWidgetItem(m_list);
         row->setIcon(0, SCA_ThemeIcon(":/images/time_16px.png"));
         row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(job->GetJobId()));

@@ -167,8 +167,8 @@ int SCA_SpaceMonitorsDlg::ShowMonitors(SCA_SpaceMonList* monitors)
 {
     m_list->clear();
     SCA_ULONG errors = 0, warnings = 0, active = 0;
-    for (auto* it = monitors->GetHead(); it; it = it->next) {
-        SCA_SpaceMon* mon = it->element;
+    for (auto& item : *monitors) {
+        SCA_SpaceMon* mon = item.element;
         auto* row = new QTreeWidgetItem(m_list);
         SetReportStatus(row, mon->GetRepStatus());
         row->setText(1, SCA_ToQString(mon->GetPath()));

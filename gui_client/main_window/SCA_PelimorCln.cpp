@@ -346,9 +346,9 @@ int SCA_PelimorCln::HandleShortcut(QKeyEvent* event)
     if (text.isEmpty())
         return 1;
     QByteArray key = text.toUtf8();
-    for (auto* it = m_clientUser.GetKeyboardShortcuts()->GetHead(); it; it = it->next) {
-        SCA_KeyCommand* command = it->element;
-        const char* name = it->name ? it->name : (command ? command->GetKey() : nullptr);
+    for (auto& item : *m_clientUser.GetKeyboardShortcuts()) {
+        SCA_KeyCommand* command = item.element;
+        const char* name = item.name ? item.name : (command ? command->GetKey() : nullptr);
         if (command && name && key == name) {
             RunShortcut(command->GetCmdId());
             return 1;

@@ -261,8 +261,8 @@ void SCA_PelimorCln::WizardActionTriggered(QAction* action)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::WizardActionTriggered: cannot get disk volume list");
         return;
     }
-    for (auto* it = volumes.GetHead(); it; it = it->next) {
-        SCA_DiskVolume* volume = it->element;
+    for (auto& item : volumes) {
+        SCA_DiskVolume* volume = item.element;
         if (volume->GetType() != SCA_VOLUME_FIXED)
             continue;
         if (!SPP_Command::IsInputExists(command.GetInputs(), 0, volume->GetPath()))

@@ -76,23 +76,23 @@ int SCA_SideBar::SaveConfig()
         return 0;
     }
     saved->Clear();
-    for (auto* it = m_views.GetHead(); it; it = it->next) {
+    for (auto& item : m_views) {
         char name[16];
-        std::snprintf(name, sizeof(name), "%u", static_cast<unsigned>(it->element->GetId()));
+        std::snprintf(name, sizeof(name), "%u", static_cast<unsigned>(item.element->GetId()));
         SCA_ConfigObj* child = saved->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SideBar::SaveConfig: cannot add side bar view config object");
             return 0;
         }
-        it->element->SaveConfig(child);
+        item.element->SaveConfig(child);
     }
     return 1;
 }
 
 int SCA_SideBar::UpdateStatus(SCA_ConfigObj* serverStatus, SCA_ConfigObj* monitorsStatus)
 {
-    for (auto* it = m_views.GetHead(); it; it = it->next) {
-        SCA_MultiView* view = it->element;
+    for (auto& item : m_views) {
+        SCA_MultiView* view = item.element;
         switch (view->GetViewMode()) {
         case 0:
         case 3:
@@ -109,7 +109,7 @@ int SCA_SideBar::UpdateStatus(SCA_ConfigObj* serverStatus, SCA_ConfigObj* monito
 
 int SCA_SideBar::SetDisconnected()
 {
-    for (auto* it = m_views.GetHead(); it; it = it->next)
-        it->element->SetDisconnected();
+    for (auto& item : m_views)
+        item.element->SetDisconnected();
     return 1;
 }

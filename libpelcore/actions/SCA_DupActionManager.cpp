@@ -56,18 +56,18 @@ int SCA_DupActionManager::AnalyzeDuplicates(SCA_DupCommand* command, SCA_DupRepo
     SCA_List<SCA_DupAction*>* actions = command->GetActionList();
     if (report->GetSetList()->Count() == 0 || actions->Count() == 0)
         return 1;
-    for (SCA_ListItem<SCA_DupAction*>* it = actions->GetHead(); it; it = it->next)
-        if (!it->element || !it->element->Init(m_config, m_settings))
+    for (SCA_ListItem<SCA_DupAction*>& item : *actions)
+        if (!item.element || !item.element->Init(m_config, m_settings))
             return 0;
 
     SPP_PathHash* paths = report->GetPathHash();
-    for (SCA_DupReport::SetItem* sit = report->GetSetList()->GetHead(); sit; sit = sit->next) {
-        SCA_DupSet* set = sit->element;
+    for (SCA_DupReport::SetItem& sit : *report->GetSetList()) {
+        SCA_DupSet* set = sit.element;
         set->UnselectAll();
-        for (SCA_ListItem<SCA_DupAction*>* it = actions->GetHead(); it; it = it->next) {
+        for (SCA_ListItem<SCA_DupAction*>& item : *actions) {
             SCA_DupFile* original = nullptr;
-            if (ActionMatchSet(paths, it->element, set, &original)) {
-                ApplyActionToSet(it->element, set, original);
+            if (ActionMatchSet(paths, item.element, set, &original)) {
+                ApplyActionToSet(item.element, set, original);
                 break;
             }
         }

@@ -571,11 +571,11 @@ int SCA_DupActionProc::StopWorkers()
         if (marker)
             m_workRing.Put(marker);
     }
-    for (SCA_ListItem<SCA_DupActionProcW*>* it = m_workers.GetHead(); it; it = it->next) {
-        if (it->element) {
-            it->element->Unlock("SCA_DupActionProc::StopWorkers");
-            delete it->element;
-            it->element = nullptr;
+    for (SCA_ListItem<SCA_DupActionProcW*>& item : m_workers) {
+        if (item.element) {
+            item.element->Unlock("SCA_DupActionProc::StopWorkers");
+            delete item.element;
+            item.element = nullptr;
         }
     }
     m_workers.Clear();

@@ -71,8 +71,8 @@ int SCA_DupHistoryChart::Init(SCA_SqlManager* /*sql*/)
 int SCA_DupHistoryChart::BuildValueList(SCA_ULONG kind, SCA_List<SCA_UINT64>* values)
 {
     values->Clear();
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        SCA_UINT64 value = kind == 0 ? it->element->GetDiskSpace() : it->element->GetDupFiles();
+    for (auto& item : m_reports) {
+        SCA_UINT64 value = kind == 0 ? item.element->GetDiskSpace() : item.element->GetDupFiles();
         if (!values->AddItemToTail(value, SCA_NONE))
             return 0;
     }
@@ -98,8 +98,8 @@ int SCA_DupHistoryChart::SerializeReports(SCA_ConfigObj* o)
         return 0;
     }
     char name[16];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        SCA_ULONG id = it->element->GetReportId();
+    for (auto& item : m_reports) {
+        SCA_ULONG id = item.element->GetReportId();
         std::snprintf(name, sizeof(name), SCA_FMT_UL, id);
         if (!list->AddField(name, id))
             return 0;

@@ -36,9 +36,9 @@ int SCA_DupReportView::ClearAll()
 {
     // The charts point at the reports: they go first.
     ClearState();
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = m_reports.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (SCA_ListItem<SCA_DupReportInfo*>& item : m_reports)
+        if (item.element)
+            item.element->Destroy();
     m_reports.Clear();
     return 1;
 }
@@ -47,24 +47,24 @@ int SCA_DupReportView::ClearState()
 {
     DropHostsNote();
     DropOwnersNote();
-    for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        m_hostBlock.Destroy(it->element);
+    for (auto& item : m_hosts)
+        m_hostBlock.Destroy(item.element);
     m_hosts.Clear();
     m_hostBlock.Release();
     m_ownerRoom.Reset(nullptr, 0);
     m_ownerBlock.Release();
-    for (auto* it = m_users.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_users)
+        delete item.element;
     m_users.Clear();
-    for (auto* it = m_inputs.GetHead(); it; it = it->next)
-        if (!m_inputBlock.Holds(it->element))
-            std::free(it->element);
+    for (auto& item : m_inputs)
+        if (!m_inputBlock.Holds(item.element))
+            std::free(item.element);
     m_inputs.Clear();
     m_inputBlock.Release();
     m_inputFlags.clear();
     m_inputFlagsRead = false;
-    for (auto* it = m_labels.GetHead(); it; it = it->next)
-        std::free(it->element);
+    for (auto& item : m_labels)
+        std::free(item.element);
     m_labels.Clear();
     return ClearHistoryCharts();
 }
@@ -84,8 +84,8 @@ void SCA_DupReportView::DropOwnersNote()
 
 int SCA_DupReportView::ClearHistoryCharts()
 {
-    for (auto* it = m_charts.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_charts)
+        delete item.element;
     m_charts.Clear();
     return 1;
 }
@@ -113,8 +113,8 @@ int SCA_DupReportView::AnalyzeReports(SCA_SqlManager* sql, SCA_ULONG type)
 
 int SCA_DupReportView::BuildUniqueHostList()
 {
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* info = it->element;
+    for (auto& item : m_reports) {
+        SCA_DupReportInfo* info = item.element;
         SCA_DupReportHost* host = nullptr;
         if (!m_hosts.GetItem(info->GetHostName(), &host)) {
             std::unique_ptr<SCA_DupReportHost> created(new (std::nothrow) SCA_DupReportHost(info->GetHostName()));
@@ -163,8 +163,8 @@ const std::vector<char>& SCA_DupReportView::GetInputFlags()
         return m_inputFlags;
     m_inputFlags.clear();
     m_inputFlags.reserve(m_inputs.Count());
-    for (auto* it = m_inputs.GetHead(); it; it = it->next)
-        m_inputFlags.push_back(!it->element || it->element->Selected ? 1 : 0);
+    for (auto& item : m_inputs)
+        m_inputFlags.push_back(!item.element || item.element->Selected ? 1 : 0);
     m_inputFlagsRead = true;
     return m_inputFlags;
 }
@@ -194,9 +194,9 @@ int SCA_DupReportView::AddLabel(SCA_DupReportInfo* info)
 
 int SCA_DupReportView::BuildUniqueUserList(SCA_SqlManager* sql)
 {
-    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
-        for (auto* i = h->element->GetInputs()->GetHead(); i; i = i->next) {
-            SCA_DupReportInput* input = i->element;
+    for (auto& h : m_hosts) {
+        for (auto& i : *h.element->GetInputs()) {
+            SCA_DupReportInput* input = i.element;
             if (!input->LoadUsers(m_manager, sql, m_reportsMode))
                 return 0;
             // The owners are those of the report the analyses take for the
@@ -205,8 +205,8 @@ int SCA_DupReportView::BuildUniqueUserList(SCA_SqlManager* sql)
             SCA_UserList* owners = nullptr;
             if (!taken || !input->GetUserLists()->GetItem(taken->GetReportId(), &owners) || !owners)
                 continue;
-            for (auto* o = owners->GetHead(); o; o = o->next) {
-                SCA_UserInfo* owner = o->element;
+            for (auto& o : *owners) {
+                SCA_UserInfo* owner = o.element;
                 if (owner->GetTotalFiles() == 0)
                     continue;
                 SCA_DupReportUser* user = nullptr;
@@ -233,8 +233,8 @@ int SCA_DupReportView::BuildUniqueUserList(SCA_SqlManager* sql)
 SCA_ULONG SCA_DupReportView::GetSelectedInputCount() const
 {
     SCA_ULONG count = 0;
-    for (auto* it = m_inputs.GetHead(); it; it = it->next)
-        if (it->element->Selected)
+    for (auto& item : m_inputs)
+        if (item.element->Selected)
             ++count;
     return count;
 }
@@ -242,8 +242,8 @@ SCA_ULONG SCA_DupReportView::GetSelectedInputCount() const
 SCA_ULONG SCA_DupReportView::GetSelectedLabelCount() const
 {
     SCA_ULONG count = 0;
-    for (auto* it = m_labels.GetHead(); it; it = it->next)
-        if (it->element->Selected)
+    for (auto& item : m_labels)
+        if (item.element->Selected)
             ++count;
     return count;
 }
@@ -281,8 +281,8 @@ void SCA_DupReportView::SumHost(SCA_DupReportHost* host, SCA_UINT64* files, SCA_
 {
     *files = 0;
     *space = 0;
-    for (auto* i = host->GetInputs()->GetHead(); i; i = i->next) {
-        if (SCA_DupReportInfo* report = CountedReport(i->element)) {
+    for (auto& i : *host->GetInputs()) {
+        if (SCA_DupReportInfo* report = CountedReport(i.element)) {
             *files += report->GetDupFiles();
             *space = SCA_AddSaturated(*space, report->GetDiskSpace());
         }
@@ -291,21 +291,21 @@ void SCA_DupReportView::SumHost(SCA_DupReportHost* host, SCA_UINT64* files, SCA_
 
 void SCA_DupReportView::SumUsers()
 {
-    for (auto* u = m_users.GetHead(); u; u = u->next)
-        u->element->ClearSelected();
-    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
-        if (!h->element->IsSelected())
+    for (auto& u : m_users)
+        u.element->ClearSelected();
+    for (auto& h : m_hosts) {
+        if (!h.element->IsSelected())
             continue;
-        for (auto* i = h->element->GetInputs()->GetHead(); i; i = i->next) {
-            SCA_DupReportInput* input = i->element;
+        for (auto& i : *h.element->GetInputs()) {
+            SCA_DupReportInput* input = i.element;
             SCA_UserList* last = nullptr;
             SCA_DupReportInfo* report = CountedReport(input);
             if (!report || !input->GetUserLists()->GetItem(report->GetReportId(), &last) || !last)
                 continue;
-            for (auto* o = last->GetHead(); o; o = o->next) {
+            for (auto& o : *last) {
                 SCA_DupReportUser* user = nullptr;
-                if (m_users.GetItem(o->element->GetUserName(), &user) && user->IsSelected())
-                    user->AddSelected(o->element->GetTotalFiles(), o->element->GetTotalSpace());
+                if (m_users.GetItem(o.element->GetUserName(), &user) && user->IsSelected())
+                    user->AddSelected(o.element->GetTotalFiles(), o.element->GetTotalSpace());
             }
         }
     }
@@ -315,13 +315,13 @@ int SCA_DupReportView::BuildChartDataHosts(SCA_ULONG kind, SCA_List<SCA_UINT64>*
 {
     values->Clear();
     SCA_UINT64 sum = 0;
-    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
-        if (!h->element->IsSelected())
+    for (auto& h : m_hosts) {
+        if (!h.element->IsSelected())
             continue;
         SCA_UINT64 files = 0, space = 0;
-        SumHost(h->element, &files, &space);
+        SumHost(h.element, &files, &space);
         SCA_UINT64 value = kind <= SCA_DUP_CHART_SPACE_PERCENT ? space : files;
-        values->AddItemToTail(value, h->element->GetDisplayName(), SCA_NONE);
+        values->AddItemToTail(value, h.element->GetDisplayName(), SCA_NONE);
         sum = SCA_AddSaturated(sum, value);
     }
     if (total)
@@ -334,8 +334,8 @@ int SCA_DupReportView::BuildChartDataUsers(SCA_ULONG kind, SCA_List<SCA_UINT64>*
     SumUsers();
     values->Clear();
     SCA_UINT64 sum = 0;
-    for (auto* u = m_users.GetHead(); u; u = u->next) {
-        SCA_DupReportUser* user = u->element;
+    for (auto& u : m_users) {
+        SCA_DupReportUser* user = u.element;
         if (!user->IsSelected())
             continue;
         SCA_UINT64 value = kind <= SCA_DUP_CHART_SPACE_PERCENT ? user->GetSelectedSpace() : user->GetSelectedFiles();
@@ -362,11 +362,11 @@ int SCA_DupReportView::BuildChartData(SCA_ULONG type, SCA_ULONG kind, SCA_List<d
         return 0;
     }
     char label[SCA_NAME_SIZE];
-    for (auto* it = values.GetHead(); it; it = it->next) {
+    for (auto& item : values) {
         double percentage = 0;
-        if (it->element && total)
-            percentage = static_cast<double>(it->element) / static_cast<double>(total) * 100.0;
-        BuildChartLabel(it->name, kind, it->element, percentage, label, sizeof(label));
+        if (item.element && total)
+            percentage = static_cast<double>(item.element) / static_cast<double>(total) * 100.0;
+        BuildChartLabel(item.name, kind, item.element, percentage, label, sizeof(label));
         out->AddItemToTail(percentage, label, SCA_NONE);
     }
     return 1;
@@ -399,14 +399,14 @@ int SCA_DupReportView::BuildChartLabel(const char* name, SCA_ULONG kind, SCA_UIN
 
 int SCA_DupReportView::BuildHostList(SCA_CatList* list)
 {
-    for (auto* h = m_hosts.GetHead(); h; h = h->next) {
-        if (!h->element->IsSelected())
+    for (auto& h : m_hosts) {
+        if (!h.element->IsSelected())
             continue;
         SCA_UINT64 files = 0, space = 0;
-        SumHost(h->element, &files, &space);
+        SumHost(h.element, &files, &space);
         if (!files || !space)
             continue;
-        if (!list->AddCategory(h->element->GetDisplayName(), files, space)) {
+        if (!list->AddCategory(h.element->GetDisplayName(), files, space)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildHostList: Cannot add host category");
             return 0;
         }
@@ -417,8 +417,8 @@ int SCA_DupReportView::BuildHostList(SCA_CatList* list)
 int SCA_DupReportView::BuildUserList(SCA_CatList* list)
 {
     SumUsers();
-    for (auto* u = m_users.GetHead(); u; u = u->next) {
-        SCA_DupReportUser* user = u->element;
+    for (auto& u : m_users) {
+        SCA_DupReportUser* user = u.element;
         if (!user->IsSelected() || !user->GetSelectedFiles() || !user->GetSelectedSpace())
             continue;
         if (!list->AddCategory(user->GetDisplayName(), user->GetSelectedFiles(), user->GetSelectedSpace())) {

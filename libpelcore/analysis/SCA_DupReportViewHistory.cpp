@@ -34,8 +34,8 @@ int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
     // accepts a report is found by its key instead of offering the report
     // to every chart: a view of thousands of keys stays linear.
     std::unordered_map<std::string, SCA_DupHistoryChart*> byKey;
-    for (auto* r = m_reports.GetHead(); r; r = r->next) {
-        SCA_DupReportInfo* info = r->element;
+    for (auto& r : m_reports) {
+        SCA_DupReportInfo* info = r.element;
         std::string key = ChartKey(info->GetHostName(), info->GetInputSignature(), info->GetLabel());
         auto found = byKey.find(key);
         if (found != byKey.end() && found->second->ProcessReport(info))
@@ -65,16 +65,16 @@ int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
         }
         c = next;
     }
-    for (auto* c = m_charts.GetHead(); c; c = c->next)
-        c->element->Init(sql);
+    for (auto& c : m_charts)
+        c.element->Init(sql);
     return 1;
 }
 
 SCA_ULONG SCA_DupReportView::SelectHistoryCharts()
 {
     SCA_ULONG count = 0;
-    for (auto* c = m_charts.GetHead(); c; c = c->next) {
-        SCA_DupHistoryChart* chart = c->element;
+    for (auto& c : m_charts) {
+        SCA_DupHistoryChart* chart = c.element;
         chart->SetSelected(0);
         SCA_DupReportHost* host = nullptr;
         tagSCA_DUP_LABEL_INFO* label = nullptr;
@@ -120,8 +120,8 @@ int SCA_DupReportView::BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, 
 
     double low = DBL_MAX, high = 0, sum = 0;
     char name[2 * SCA_DATE_SIZE + 2];
-    for (auto* r = chart->GetReports()->GetHead(); r; r = r->next) {
-        SCA_DupReportInfo* info = r->element;
+    for (auto& r : *chart->GetReports()) {
+        SCA_DupReportInfo* info = r.element;
         double value = kind == 0 ? static_cast<double>(info->GetDiskSpace()) / 1048576.0
                                  : static_cast<double>(info->GetDupFiles());
         std::snprintf(name, sizeof(name), "%s %s", info->GetDate(), info->GetTime());

@@ -60,14 +60,14 @@ int AddCategoryTable(SCA_PdfDocument* document, SCA_CatList* list, const Categor
         return 0;
     }
     char count[64], size[64];
-    for (auto* it = list->GetHead(); it; it = it->next) {
+    for (auto& item : *list) {
         if (!table.OpenRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot open %s table row.", d.operation, d.noun);
             return 0;
         }
-        SCA_FormatCount(it->element->files, count, sizeof(count));
-        SCA_FormatSize(it->element->space, size, sizeof(size));
-        table.AddDataText(it->element->name);
+        SCA_FormatCount(item.element->files, count, sizeof(count));
+        SCA_FormatSize(item.element->space, size, sizeof(size));
+        table.AddDataText(item.element->name);
         table.AddDataText(count);
         table.AddDataText(size);
         if (!table.CloseRow()) {
@@ -87,8 +87,8 @@ int AddPie(SCA_PdfDocument* document, const char* title, SCA_ULONG valueKind, SC
            const char* operation)
 {
     SCA_PdfPieChart pie(document, title, valueKind, 0, 0);
-    for (auto* it = values->GetHead(); it; it = it->next)
-        if (it->element && !pie.AddValue(it->name, static_cast<double>(it->element), 0))
+    for (auto& item : *values)
+        if (item.element && !pie.AddValue(item.name, static_cast<double>(item.element), 0))
             return 0;
     if (!pie.Close()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s: Cannot close PDF chart", operation);
@@ -216,8 +216,8 @@ int SCA_DupReportView::AddHistoryLineChart(SCA_ULONG chartId, SCA_ULONG kind, co
         }
     }
 
-    for (auto* it = points.GetHead(); it; it = it->next)
-        if (!chart.AddValue(it->element, it->name))
+    for (auto& item : points)
+        if (!chart.AddValue(item.element, item.name))
             return 0;
     return chart.Close() ? 1 : 0;
 }

@@ -38,14 +38,14 @@ int WriteList(SCA_ConfigObj* object, const char* name, SCA_List<T>* elements, co
         return 0;
     }
     char childName[16];
-    for (auto* it = elements->GetHead(); it; it = it->next) {
-        std::snprintf(childName, sizeof(childName), SCA_FMT_UL, idOf(it->element));
+    for (auto& item : *elements) {
+        std::snprintf(childName, sizeof(childName), SCA_FMT_UL, idOf(item.element));
         SCA_ConfigObj* child = list->AddConfigObj(childName);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.cannotCreate);
             return 0;
         }
-        if (!write(it->element, child)) {
+        if (!write(item.element, child)) {
             if (texts.cannotSerialize)
                 SCA_REPORT(SCA_LEVEL_ERROR, "%s", texts.cannotSerialize);
             return 0;
@@ -337,10 +337,10 @@ UserPlaces UserPlaceByName(SCA_List<SCA_DupReportUser*>* users,
     byName.reserve(users->Count());
     note->users.clear();
     note->users.reserve(users->Count());
-    for (auto* it = users->GetHead(); it; it = it->next) {
-        if (it->name)
-            byName.emplace(it->name, static_cast<SCA_ULONG>(note->users.size()));
-        note->users.push_back(it->element);
+    for (auto& item : *users) {
+        if (item.name)
+            byName.emplace(item.name, static_cast<SCA_ULONG>(note->users.size()));
+        note->users.push_back(item.element);
     }
     return byName;
 }
@@ -355,16 +355,16 @@ void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelInde
               SCA_DupReportView::HostsNote* hostsNote, SCA_DupReportView::OwnersNote* ownersNote)
 {
     const std::size_t firstInput = hostsNote ? hostsNote->inputs.size() : 0;
-    for (auto* in = host->GetInputs()->GetHead(); in; in = in->next) {
-        SCA_DupReportInfo* const lastReport = SCA_DupReportView::TakenReport(in->element);
+    for (auto& in : *host->GetInputs()) {
+        SCA_DupReportInfo* const lastReport = SCA_DupReportView::TakenReport(in.element);
         SCA_UserList* owners = nullptr;
         if (ownersNote && lastReport &&
-            (!in->element->GetUserLists()->GetItem(lastReport->GetReportId(), &owners) || !owners))
+            (!in.element->GetUserLists()->GetItem(lastReport->GetReportId(), &owners) || !owners))
             owners = nullptr;
         SCA_DupReportInfo* const ownersReport = lastReport;
         if (!(hostsNote && lastReport) && !owners)
             continue;
-        const PlacedEntry<tagSCA_DUP_INPUT_INFO> input = EntryNamed(inputs, in->element->GetInputSignature());
+        const PlacedEntry<tagSCA_DUP_INPUT_INFO> input = EntryNamed(inputs, in.element->GetInputSignature());
         tagSCA_DUP_LABEL_INFO* lastLabel = nullptr;
         if (hostsNote && lastReport) {
             lastLabel = EntryNamed(labels, lastReport->GetLabel()).entry;
@@ -376,8 +376,8 @@ void NoteHost(SCA_DupReportHost* host, const InputIndex& inputs, const LabelInde
         tagSCA_DUP_LABEL_INFO* label =
             hostsNote && ownersReport == lastReport ? lastLabel : EntryNamed(labels, ownersReport->GetLabel()).entry;
         SCA_DupReportView::CountedOwners counted{host, input.entry, label, input.place, ownersNote->shares.size(), 0};
-        for (auto* o = owners->GetHead(); o; o = o->next) {
-            const SCA_UserInfo* info = o->element;
+        for (auto& o : *owners) {
+            const SCA_UserInfo* info = o.element;
             if (!info)
                 continue;
             auto found = users->find(info->GetUserName());
@@ -424,8 +424,8 @@ SCA_DupReportView::OwnersNote SCA_DupReportView::CountOwners()
     OwnersNote note;
     const auto users = UserPlaceByName(&m_users, &note);
     note.hosts = m_hosts.Count();
-    for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        NoteHost(it->element, inputs, labels, &users, nullptr, &note);
+    for (auto& item : m_hosts)
+        NoteHost(item.element, inputs, labels, &users, nullptr, &note);
     SumOwners(&note);
     return note;
 }
@@ -435,8 +435,8 @@ SCA_DupReportView::HostsNote SCA_DupReportView::CountHosts()
     const auto inputs = FirstEntryByName(&m_inputs);
     const auto labels = FirstEntryByName(&m_labels);
     HostsNote note;
-    for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        NoteHost(it->element, inputs, labels, static_cast<const UserPlaces*>(nullptr), &note, nullptr);
+    for (auto& item : m_hosts)
+        NoteHost(item.element, inputs, labels, static_cast<const UserPlaces*>(nullptr), &note, nullptr);
     return note;
 }
 
@@ -560,8 +560,8 @@ int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)
 {
     // The first id wins, as a list lookup would find it.
     m_reportIndex.clear();
-    for (auto* it = m_reports.GetHead(); it; it = it->next)
-        m_reportIndex.emplace(it->id, it->element);
+    for (auto& item : m_reports)
+        m_reportIndex.emplace(item.id, item.element);
     m_reportIndexed = true;
     int ok = ForEachChild(o, "Charts", [this](SCA_ConfigObj* child) {
         std::unique_ptr<SCA_DupHistoryChart> chart(new (std::nothrow) SCA_DupHistoryChart());

@@ -149,9 +149,9 @@ int SCA_DupCommand::ResetAll()
 
 void SCA_DupCommand::DeleteActions()
 {
-    for (SCA_ListItem<SCA_DupAction*>* it = m_actions.GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    for (SCA_ListItem<SCA_DupAction*>& item : m_actions) {
+        delete item.element;
+        item.element = nullptr;
     }
     m_actions.Clear();
 }
@@ -247,10 +247,10 @@ int SCA_DupCommand::Write(SCA_ConfigSink& sink)
     m_sendReportOptions.Write(sink, "SendReport");
     if (!WriteInputs(sink, &m_inputs) || !sink.Begin("ActionList"))
         return 0;
-    for (SCA_ListItem<SCA_DupAction*>* it = m_actions.GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_DupAction*>& item : m_actions) {
         char name[16];
-        std::snprintf(name, sizeof(name), SCA_FMT_L, static_cast<SCA_LONG>(it->element->GetActionId()));
-        if (!sink.Begin(name) || !it->element->Write(sink) || !sink.End())
+        std::snprintf(name, sizeof(name), SCA_FMT_L, static_cast<SCA_LONG>(item.element->GetActionId()));
+        if (!sink.Begin(name) || !item.element->Write(sink) || !sink.End())
             return 0;
     }
     return sink.End();
@@ -381,16 +381,16 @@ int SCA_DupCommand::SetInputDirs(SCA_List<SCA_ULONG>* dirs)
     m_inputs.Clear();
     if (!dirs)
         return 1;
-    for (SCA_ListItem<SCA_ULONG>* it = dirs->GetHead(); it; it = it->next)
-        if (!AddInputDir(it->name))
+    for (SCA_ListItem<SCA_ULONG>& item : *dirs)
+        if (!AddInputDir(item.name))
             return 0;
     return 1;
 }
 
 int SCA_DupCommand::IncludesNetworkLocations()
 {
-    for (SCA_ListItem<SCA_ULONG>* it = m_inputs.GetHead(); it; it = it->next)
-        if (IsSharePath(it->name))
+    for (SCA_ListItem<SCA_ULONG>& item : m_inputs)
+        if (IsSharePath(item.name))
             return 1;
     return 0;
 }
@@ -401,15 +401,15 @@ int SCA_DupCommand::AnalyzeCommandInputs(SCA_ConfigObj* servers, SCA_ULONG* shar
     if (m_inputs.Count() == 0)
         return 0;
     SCA_ULONG nShares = 0, nDisks = 0, nDirs = 0, nFiles = 0;
-    for (SCA_ListItem<SCA_ULONG>* it = m_inputs.GetHead(); it; it = it->next) {
-        const char* path = it->name ? it->name : "";
-        if (it->element == SCA_DUP_INPUT_FILE) {
+    for (SCA_ListItem<SCA_ULONG>& item : m_inputs) {
+        const char* path = item.name ? item.name : "";
+        if (item.element == SCA_DUP_INPUT_FILE) {
             ++nFiles;
             continue;
         }
-        if (it->element != SCA_DUP_INPUT_DIR) {
+        if (item.element != SCA_DUP_INPUT_DIR) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupCommand::AnalyzeCommandInputs: invalid input type - " SCA_FMT_UL,
-                       it->element);
+                       item.element);
             return 0;
         }
         if (IsSharePath(path)) {

@@ -39,9 +39,9 @@ SCA_DupCommandList::~SCA_DupCommandList()
 
 int SCA_DupCommandList::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    for (Item& item : *this) {
+        delete item.element;
+        item.element = nullptr;
     }
     Clear();
     m_nextCommandId = 0;
@@ -86,8 +86,8 @@ int SCA_DupCommandList::WriteCommand(SCA_ConfigSink& sink, SCA_DupCommand* comma
 
 int SCA_DupCommandList::Write(SCA_ConfigSink& sink)
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (!WriteCommand(sink, it->element))
+    for (Item& item : *this)
+        if (!WriteCommand(sink, item.element))
             return 0;
     return 1;
 }
@@ -305,11 +305,11 @@ int SCA_DupCommandList::GetCommandByKey(const char* key, SCA_DupCommand** comman
 {
     if (!key)
         return 0;
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element && std::strcmp(it->element->GetShortcut(), key) == 0) {
-            MarkChanged(it->element);
+    for (Item& item : *this)
+        if (item.element && std::strcmp(item.element->GetShortcut(), key) == 0) {
+            MarkChanged(item.element);
             if (command)
-                *command = it->element;
+                *command = item.element;
             return 1;
         }
     return 0;

@@ -34,8 +34,8 @@ int SCA_DupCommand::ExportXml(SPP_Config* config, const char* path)
     x.AddString(0, "<duplicates name='%s'>", Esc(GetName()).c_str());
     x.AddString(0, "%s", "");
     x.AddString(1, "<directories>");
-    for (SCA_ListItem<SCA_ULONG>* it = m_inputs.GetHead(); it; it = it->next)
-        x.AddString(2, "<directory>%s</directory>", Esc(it->name).c_str());
+    for (SCA_ListItem<SCA_ULONG>& item : m_inputs)
+        x.AddString(2, "<directory>%s</directory>", Esc(item.name).c_str());
     x.AddString(1, "</directories>");
     x.AddString(0, "%s", "");
     x.AddString(1, "<signature>%s</signature>", SCA_GetSignatureSName(m_signatureType));
@@ -70,8 +70,8 @@ int SCA_DupCommand::ExportXml(SPP_Config* config, const char* path)
     if (m_actions.Count() > 0) {
         x.AddString(0, "%s", "");
         x.AddString(1, "<actions mode='%s'>", GetActionsModeName());
-        for (SCA_ListItem<SCA_DupAction*>* it = m_actions.GetHead(); it; it = it->next)
-            if (!it->element->ExportXml(&x))
+        for (SCA_ListItem<SCA_DupAction*>& item : m_actions)
+            if (!item.element->ExportXml(&x))
                 return 0;
         x.AddString(1, "</actions>");
     }
@@ -111,9 +111,9 @@ int SCA_DupCommand::ImportXml(SPP_Config*, const char* path)
         SCA_REPORT(SCA_LEVEL_ERROR, "Invalid profile XML file.");
         return 0;
     }
-    for (SCA_ListItem<SCA_XmlElement*>* it = dirs->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_XmlElement*>& item : *dirs) {
         char dir[SCA_PATH_SIZE];
-        if (!in.GetStringValue(it->element, nullptr, dir, sizeof(dir), nullptr))
+        if (!in.GetStringValue(item.element, nullptr, dir, sizeof(dir), nullptr))
             return 0;
         AddInput(SCA_DUP_INPUT_DIR, dir);
     }
@@ -161,14 +161,14 @@ int SCA_DupCommand::ImportXml(SPP_Config*, const char* path)
     if (root->GetElement("ACTIONS", &e)) {
         if (!in.GetEnumProperty(e, "MODE", kActionsModes, &m_actionsMode, SCA_NONE, 1))
             return 0;
-        for (SCA_ListItem<SCA_XmlElement*>* it = e->GetHead(); it; it = it->next) {
-            const char* childName = it->element->GetName() ? it->element->GetName() : "";
+        for (SCA_ListItem<SCA_XmlElement*>& item : *e) {
+            const char* childName = item.element->GetName() ? item.element->GetName() : "";
             if (std::strcmp(childName, "ACTION") != 0) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "Invalid element '%s' in dup actions list", childName);
                 return 0;
             }
             SCA_DupAction* action = nullptr;
-            if (!AddAction(&action) || !action->ImportXml(it->element))
+            if (!AddAction(&action) || !action->ImportXml(item.element))
                 return 0;
         }
     }

@@ -535,9 +535,9 @@ template <class List, class NameOf>
 std::string UnnamedEntry(List* list, const char* what, NameOf nameOf)
 {
     SCA_ULONG place = 0;
-    for (auto* it = list->GetHead(); it; it = it->next) {
+    for (auto& item : *list) {
         ++place;
-        const char* name = it->element ? nameOf(it->element) : nullptr;
+        const char* name = item.element ? nameOf(item.element) : nullptr;
         if (!name || !*name)
             return std::string(what) + " " + std::to_string(place);
     }

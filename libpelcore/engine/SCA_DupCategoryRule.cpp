@@ -355,10 +355,10 @@ int BuildCustomRule(const char* name, SCA_SearchRuleList* filter, SCA_SearchRule
         return 0;
     auto* none = static_cast<SCA_SearchRuleList*>(rule);
     none->SetRuleLogic(3);
-    for (SCA_ListItem<SCA_SearchRuleList*>* it = customRules->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_SearchRuleList*>& item : *customRules) {
         SCA_SearchRule* nested = nullptr;
         if (!none->AddRule(factory, SCA_RULE_NESTED, &nested, SCA_NONE, SCA_NONE) || !nested ||
-            !static_cast<SCA_SearchRuleList*>(nested)->SetContent(it->element))
+            !static_cast<SCA_SearchRuleList*>(nested)->SetContent(item.element))
             return 0;
     }
     return 1;

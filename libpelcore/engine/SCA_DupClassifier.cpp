@@ -135,8 +135,8 @@ int SCA_DupClassifier::InitCustomRules()
 {
     if (!m_customRules)
         return 1;
-    for (SCA_ListItem<SCA_SearchRuleList*>* it = m_customRules->GetHead(); it; it = it->next) {
-        if (!it->element || !it->element->Init(m_config, m_user, m_params)) {
+    for (SCA_ListItem<SCA_SearchRuleList*>& item : *m_customRules) {
+        if (!item.element || !item.element->Init(m_config, m_user, m_params)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupClassifier::InitCustomRules: cannot init rule list");
             return 0;
         }
@@ -285,8 +285,8 @@ int SCA_DupClassifier::WalkReport(FileOp op)
     SCA_List<SCA_DupSet*>* sets = m_report->GetSetList();
     SCA_ULONG total = sets->Count();
     SCA_ULONG done = 0;
-    for (SCA_ListItem<SCA_DupSet*>* it = sets->GetHead(); it; it = it->next) {
-        SCA_DupSet* set = it->element;
+    for (SCA_ListItem<SCA_DupSet*>& item : *sets) {
+        SCA_DupSet* set = item.element;
         for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next)
             if (!(this->*op)(set, f->element))
                 return 0;
@@ -531,12 +531,12 @@ int SCA_DupClassifier::ClassifyByPlugin()
     m_results = &results;
     int ok = WalkReport(&SCA_DupClassifier::ClassifyFileByPlugin);
     m_results = nullptr;
-    for (SCA_ListItem<SCA_ClsResultsGroup*>* it = results.GetGroupList()->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_ClsResultsGroup*>& item : *results.GetGroupList()) {
         tagSCA_CLS_CATEGORY* cat = nullptr;
-        if (!GetCategory(it->element->GetGroupName(), &cat, nullptr))
+        if (!GetCategory(item.element->GetGroupName(), &cat, nullptr))
             continue;
-        cat->fileCount += it->element->GetFileCount();
-        cat->diskSpace += it->element->GetTotalSize();
+        cat->fileCount += item.element->GetFileCount();
+        cat->diskSpace += item.element->GetTotalSize();
     }
     results.ClearAll();
     return ok;
@@ -714,8 +714,8 @@ int SCA_DupClassifier::ClassifyFileByPlugin(SCA_DupSet*, SCA_DupFile* file)
         return 0;
     if (m_classes.Count() == 0)
         return 1;
-    for (SCA_ListItem<SCA_ClsClass*>* it = m_classes.GetHead(); it; it = it->next)
-        if (!m_results->AddFile(&m_clsCommand, &m_module, it->element, nullptr, nullptr, nullptr, m_task.get(),
+    for (SCA_ListItem<SCA_ClsClass*>& item : m_classes)
+        if (!m_results->AddFile(&m_clsCommand, &m_module, item.element, nullptr, nullptr, nullptr, m_task.get(),
                                 nullptr))
             return 0;
     CountFile(file->GetFileSize());

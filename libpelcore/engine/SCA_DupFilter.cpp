@@ -103,8 +103,8 @@ int SCA_DupFilter::DoFilter()
     SCA_List<SCA_DupSet*>* sets = m_report->GetSetList();
     SCA_ULONG total = sets->Count();
     SCA_ULONG done = 0;
-    for (SCA_ListItem<SCA_DupSet*>* it = sets->GetHead(); it; it = it->next) {
-        SCA_DupSet* set = it->element;
+    for (SCA_ListItem<SCA_DupSet*>& item : *sets) {
+        SCA_DupSet* set = item.element;
         // Every file is looked at: a mark left by an earlier filter on a
         // file after the first match would count in a chart of the marks.
         int passes = 0;

@@ -41,9 +41,9 @@ constexpr SCA_UINT64 kFnvBasis = 0xCBF29CE484222325ULL;
 
 SCA_UINT64 HashInputs(SCA_UINT64 hash, SCA_List<SCA_ULONG>* inputs)
 {
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
-        hash = Fnv1a(hash, &it->element, sizeof(it->element));
-        hash = Fnv1a(hash, it->name);
+    for (SCA_ListItem<SCA_ULONG>& item : *inputs) {
+        hash = Fnv1a(hash, &item.element, sizeof(item.element));
+        hash = Fnv1a(hash, item.name);
     }
     return hash;
 }
@@ -92,8 +92,8 @@ int SCA_DupReport::UpdateResults(SCA_DupManager* engine, SCA_DupCommand* command
 
     if (std::strcmp(command->GetHostName(), kAutoSelectHost) == 0) {
         std::vector<std::string> servers;
-        for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next) {
-            std::string server = ServerOf(it->name);
+        for (SCA_ListItem<SCA_ULONG>& item : *command->GetInputs()) {
+            std::string server = ServerOf(item.name);
             if (!server.empty() && std::find(servers.begin(), servers.end(), server) == servers.end())
                 servers.push_back(server);
         }
@@ -119,19 +119,19 @@ int SCA_DupReport::UpdateResults(SCA_DupManager* engine, SCA_DupCommand* command
     // The report knows its inputs by their canonical form: the signature
     // built from them then matches every report of the same directories,
     // and only those, whatever folder the search was started from.
-    for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next) {
-        std::string input = SCA_DupCommand::CanonicalInput(it->name);
-        if (!input.empty() && !SPP_Command::IsInputExists(&m_inputs, it->element, input.c_str()))
-            m_inputs.AddItemToTail(it->element, input.c_str());
+    for (SCA_ListItem<SCA_ULONG>& item : *command->GetInputs()) {
+        std::string input = SCA_DupCommand::CanonicalInput(item.name);
+        if (!input.empty() && !SPP_Command::IsInputExists(&m_inputs, item.element, input.c_str()))
+            m_inputs.AddItemToTail(item.element, input.c_str());
     }
 
     // The input description lists the inputs, shortened to 128 characters;
     // the input signature tells whether two reports scanned the same inputs.
     std::string joined;
-    for (SCA_ListItem<SCA_ULONG>* it = m_inputs.GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_ULONG>& item : m_inputs) {
         if (!joined.empty())
             joined += ", ";
-        joined += it->name ? it->name : "";
+        joined += item.name ? item.name : "";
     }
     SCA_BuildShortName(joined.c_str(), 128, text, sizeof(text));
     SetInputDescription(text);

@@ -224,8 +224,8 @@ int SCA_DupReport::RemoveSelectedSets()
 
 void SCA_DupReport::DeleteAllSets()
 {
-    for (SetItem* it = m_sets.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SetItem& item : m_sets)
+        delete item.element;
     m_sets.Clear();
     m_setSlots.clear();
     m_setSlots.shrink_to_fit();
@@ -296,10 +296,10 @@ int SCA_DupReport::UpdateSelectedCounters()
 {
     m_selectedFiles = 0;
     m_selectedSpace = 0;
-    for (SetItem* it = m_sets.GetHead(); it; it = it->next) {
-        SCA_ULONG selected = it->element->GetSelectedFileCount();
+    for (SetItem& item : m_sets) {
+        SCA_ULONG selected = item.element->GetSelectedFileCount();
         m_selectedFiles += selected;
-        m_selectedSpace += static_cast<SCA_UINT64>(selected) * it->element->GetFileSize();
+        m_selectedSpace += static_cast<SCA_UINT64>(selected) * item.element->GetFileSize();
     }
     return 1;
 }
@@ -307,8 +307,8 @@ int SCA_DupReport::UpdateSelectedCounters()
 SCA_ULONG SCA_DupReport::CalcCurrentDupFileCount() const
 {
     SCA_ULONG count = 0;
-    for (SetItem* it = m_sets.GetHead(); it; it = it->next)
-        count += it->element->GetFileCount();
+    for (SetItem& item : m_sets)
+        count += item.element->GetFileCount();
     return count;
 }
 
@@ -328,8 +328,8 @@ int SCA_DupReport::BuildActionList(SCA_MemPool* pool, tagSCA_DUP_ACTION_LIST* li
 {
     if (!pool || !list)
         return 0;
-    for (SetItem* sit = m_sets.GetHead(); sit; sit = sit->next) {
-        SCA_DupSet* set = sit->element;
+    for (SetItem& sit : m_sets) {
+        SCA_DupSet* set = sit.element;
         SCA_DupFile* original = set->GetOriginalFile();
         if (!original || set->GetActionType() == SCA_NONE)
             continue;
@@ -450,8 +450,8 @@ int SCA_DupReport::ShowDuplicates()
         std::printf("\n%ld Duplicate File Sets:\n", static_cast<long>(listed));
     long setNumber = 0;
     char space[64];
-    for (SetItem* sit = m_sets.GetHead(); sit; sit = sit->next) {
-        SCA_DupSet* set = sit->element;
+    for (SetItem& sit : m_sets) {
+        SCA_DupSet* set = sit.element;
         SCA_FormatSize(set->GetDiskSpace(), space, sizeof(space));
         std::printf("\nDuplicate Set %5ld : Disk Space - %s\n\n", ++setNumber, space);
         long fileNumber = 0;
@@ -549,8 +549,8 @@ int SCA_DupReport::SerializeReportState(SCA_ConfigObj* o)
     o->AddField("ShowUsers", static_cast<SCA_LONG>(m_showUsers));
     o->AddField("InputDescription", m_inputDescription);
     o->AddField("InputSignature", m_inputSignature);
-    for (SCA_ListItem<SCA_ULONG>* it = m_inputs.GetHead(); it; it = it->next)
-        o->AddField(it->element == 1 ? "InputFile" : "InputDir", it->name ? it->name : "");
+    for (SCA_ListItem<SCA_ULONG>& item : m_inputs)
+        o->AddField(item.element == 1 ? "InputFile" : "InputDir", item.name ? item.name : "");
     return 1;
 }
 
@@ -621,8 +621,8 @@ int SCA_DupReport::SerializeSetList(SCA_StringStor* store)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::SerializeSetList: cannot write set list descriptor string");
         return 0;
     }
-    for (SetItem* it = m_sets.GetHead(); it; it = it->next) {
-        if (!it->element->Serialize(store, this)) {
+    for (SetItem& item : m_sets) {
+        if (!item.element->Serialize(store, this)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::SerializeSetList: cannot serialize dup set");
             return 0;
         }
@@ -756,14 +756,14 @@ int SCA_DupReport::LoadFile(SCA_StringStor* store, const char* file, int setFlag
 int SCA_DupReport::SerializeSetList(SCA_ConfigObj* object)
 {
     char name[16];
-    for (SetItem* it = m_sets.GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetSetId());
+    for (SetItem& item : m_sets) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, item.element->GetSetId());
         SCA_ConfigObj* child = object->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::SerializeSetList: cannot add set config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!item.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::SerializeSetList: cannot serialize dup set");
             return 0;
         }

@@ -20,9 +20,9 @@ SCA_DupReportHost::~SCA_DupReportHost()
 
 int SCA_DupReportHost::ClearAll()
 {
-    for (auto* it = m_inputs.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (auto& item : m_inputs)
+        if (item.element)
+            item.element->Destroy();
     m_inputs.Clear();
     return 1;
 }
@@ -67,14 +67,14 @@ int SCA_DupReportHost::SerializeInputList(SCA_ConfigObj* o)
         return 0;
     }
     char name[16];
-    for (auto* it = m_inputs.GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetInputId());
+    for (auto& it : m_inputs) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it.element->GetInputId());
         SCA_ConfigObj* child = list->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::SerializeInputList: Cannot create report input config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!it.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::SerializeInputList: Cannot serialize report input object");
             return 0;
         }

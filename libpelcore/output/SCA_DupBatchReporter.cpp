@@ -106,13 +106,13 @@ int SCA_DupBatchReporter::DoSaveReports()
     SCA_ULONG count = m_rules->Count();
     SCA_ULONG position = 0;
     const char* family = SPP_GetFamilyName(m_config ? m_config->GetProductType() : SPP_PRODUCT_SERVER);
-    for (SCA_ListItem<SCA_SearchRuleList*>* it = m_rules->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_SearchRuleList*>& item : *m_rules) {
         ++position;
         if (GetStopEvent()->Wait(0) != SCA_WAIT_TIMEOUT)
             break;
         SetStatusString("Please Wait, Exporting Report " SCA_FMT_UL " of " SCA_FMT_UL " ...", position, count);
-        const char* listName = it->name ? it->name : "";
-        if (!it->element || !it->element->Init(m_config, m_userConfig, m_settings)) {
+        const char* listName = item.name ? item.name : "";
+        if (!item.element || !item.element->Init(m_config, m_userConfig, m_settings)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::DoSaveReports: cannot init filter - %s", listName);
             return 0;
         }
@@ -128,7 +128,7 @@ int SCA_DupBatchReporter::DoSaveReports()
             return 0;
         }
         m_report->SetReportTitle(("Duplicate Files Report - " + std::string(listName)).c_str());
-        if (!DoSaveReport(path, it->element))
+        if (!DoSaveReport(path, item.element))
             return 0;
         if (GetStopEvent()->Wait(0) == SCA_WAIT_OK)
             break;

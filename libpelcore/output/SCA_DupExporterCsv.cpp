@@ -55,8 +55,8 @@ int SCA_DupExporterCsv::ExportCategories()
     if (!WriteLine("") || !WriteFormat("%s:", title) || !WriteLine(""))
         return 0;
     std::string line;
-    for (SCA_CategoryList::Item* it = chosen.GetHead(); it; it = it->next) {
-        const tagSCA_CLS_CATEGORY* c = it->element;
+    for (SCA_CategoryList::Item& item : chosen) {
+        const tagSCA_CLS_CATEGORY* c = item.element;
         char files[64], size[SCA_NAME_SIZE], percent[SCA_NAME_SIZE];
         std::snprintf(files, sizeof(files), "%ld File%s", static_cast<long>(c->fileCount), c->fileCount > 1 ? "s" : "");
         SCA_FormatSize(c->diskSpace, size, sizeof(size));

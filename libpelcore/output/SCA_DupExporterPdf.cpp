@@ -208,8 +208,8 @@ int SCA_DupExporterPdf::AddPieChart(SCA_PdfDocument* document, tagSCA_CLS_CATEGO
     char title[SCA_NAME_SIZE];
     std::snprintf(title, sizeof(title), "%s Per %s", "Duplicate Disk Space", m_reporter->GetCatModeDescription());
     SCA_PdfPieChart pie(document, title, kind, 0, 0);
-    for (SCA_CategoryList::Item* it = chosen.GetHead(); it; it = it->next) {
-        const tagSCA_CLS_CATEGORY* c = it->element;
+    for (SCA_CategoryList::Item& item : chosen) {
+        const tagSCA_CLS_CATEGORY* c = item.element;
         if (c->diskSpace && !pie.AddValue(c->name ? c->name : "", static_cast<double>(c->diskSpace), 0))
             return 0;
     }

@@ -132,8 +132,8 @@ int SCA_DupExporterSmr::WriteLine(const char* text)
 
 void SCA_DupExporterSmr::ClearChartList()
 {
-    for (auto* it = m_charts.GetHead(); it; it = it->next)
-        std::free(it->element);
+    for (auto& item : m_charts)
+        std::free(item.element);
     m_charts.Clear();
 }
 
@@ -301,8 +301,8 @@ int SCA_DupExporterSmr::ExportCharts(
 {
     const SCA_ULONG count = m_charts.Count();
     SCA_ULONG done = 0;
-    for (auto* it = m_charts.GetHead(); it; it = it->next) {
-        const tagSCA_SUMMARY_REPORT_CHART* chart = it->element;
+    for (auto& item : m_charts) {
+        const tagSCA_SUMMARY_REPORT_CHART* chart = item.element;
         SCA_List<SCA_UINT64> space, files;
         SCA_UINT64 totalBytes = 0;
         SCA_ULONG totalFiles = 0;
@@ -311,8 +311,8 @@ int SCA_DupExporterSmr::ExportCharts(
                 return 0;
             auto entries = [](SCA_List<SCA_UINT64>* list, SCA_UINT64 total) {
                 std::vector<ChartEntry> out;
-                for (auto* v = list->GetHead(); v; v = v->next)
-                    out.push_back({v->name ? v->name : "", v->element, SCA_DupSummaryFrame::Share(v->element, total)});
+                for (auto& v : *list)
+                    out.push_back({v.name ? v.name : "", v.element, SCA_DupSummaryFrame::Share(v.element, total)});
                 return out;
             };
             if (!write(SCA_SummaryPrintf("Disk Space Usage Per %s", chart->name), 3, entries(&space, totalBytes)) ||

@@ -107,8 +107,8 @@ int SCA_DupExporterXml::ExportCategories()
         return 0;
     if (!WriteLine("") || !WriteLine("<categories>"))
         return 0;
-    for (SCA_CategoryList::Item* it = chosen.GetHead(); it; it = it->next) {
-        const tagSCA_CLS_CATEGORY* c = it->element;
+    for (SCA_CategoryList::Item& item : chosen) {
+        const tagSCA_CLS_CATEGORY* c = item.element;
         char head[160];
         std::snprintf(head, sizeof(head), "\t<category files='%lu' size='%" PRIu64 "' percent='%.2f'>",
                       static_cast<unsigned long>(c->fileCount), c->diskSpace, CategoryPercent(c));

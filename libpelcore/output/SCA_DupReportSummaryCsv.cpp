@@ -68,8 +68,8 @@ int SCA_DupReportSummaryCsv::AddHosts(const char* title, SCA_DupStats* stats)
                        "Disk Space Percent") ||
         !WriteString(""))
         return 0;
-    for (auto* it = stats->GetHostList()->GetHead(); it; it = it->next) {
-        SCA_DupStatsHost* h = it->element;
+    for (auto& item : *stats->GetHostList()) {
+        SCA_DupStatsHost* h = item.element;
         if (!WriteStringEx("%s, %s, %lu, %lu, %" PRIu64 ", %.2f", Csv(h->GetHostName()).c_str(),
                            Csv(LastReportText(h).c_str()).c_str(), static_cast<unsigned long>(h->GetReportCount()),
                            static_cast<unsigned long>(h->GetDupFiles()), h->GetDupSpace(),
@@ -86,8 +86,8 @@ int SCA_DupReportSummaryCsv::AddReports(const char* title, SCA_ReportInfoList* l
                        "Disk Space") ||
         !WriteString(""))
         return 0;
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (auto& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("%s, %s, %s, %s, %lu, %" PRIu64, Csv(e->GetDate()).c_str(), Csv(e->GetTime()).c_str(),
                            CsvShort34(e->GetCommandName()).c_str(), Csv(e->GetHostName()).c_str(),
                            static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace()))

@@ -127,8 +127,8 @@ int SCA_DupReportSummaryPdf::AddHosts(const char* title, SCA_DupStats* stats)
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot open hosts table header.",
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot close hosts table header."))
         return 0;
-    for (auto* it = stats->GetHostList()->GetHead(); it; it = it->next) {
-        SCA_DupStatsHost* h = it->element;
+    for (auto& item : *stats->GetHostList()) {
+        SCA_DupStatsHost* h = item.element;
         if (!table.OpenRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupHostsummary::AddReportIndex: Cannot open hosts table row.");
             return 0;
@@ -148,8 +148,8 @@ int SCA_DupReportSummaryPdf::AddHosts(const char* title, SCA_DupStats* stats)
     }
     if (stats->GetHostCount() > 1) {
         SCA_PdfPieChart pie(&m_document, "Duplicate Disk Space Per Server", 3, 0, 0);
-        for (auto* it = stats->GetHostList()->GetHead(); it; it = it->next) {
-            SCA_DupStatsHost* h = it->element;
+        for (auto& item : *stats->GetHostList()) {
+            SCA_DupStatsHost* h = item.element;
             if (h->GetTotalSpace() && !pie.AddValue(h->GetHostName(), static_cast<double>(h->GetDupSpace()), 0))
                 return 0;
         }
@@ -170,8 +170,8 @@ int SCA_DupReportSummaryPdf::AddReports(const char*, SCA_ReportInfoList* list)
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot open reports table header.",
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot close reports table header."))
         return 0;
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (auto& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (!table.OpenRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportSummaryPdf::AddReportIndex: Cannot open reports table row.");
             return 0;
@@ -227,8 +227,8 @@ int SCA_DupReportSummaryPdf::AddPieChart(const char* title, SCA_ULONG kind, SCA_
         return 1;
     // The chart gets every category; the chart folds what its legend cannot hold.
     SCA_PdfPieChart pie(&m_document, title, kind, 0, 0);
-    for (auto* it = values->GetHead(); it; it = it->next)
-        if (it->element && !pie.AddValue(it->name ? it->name : "", static_cast<double>(it->element), 0))
+    for (auto& item : *values)
+        if (item.element && !pie.AddValue(item.name ? item.name : "", static_cast<double>(item.element), 0))
             return 0;
     return pie.Close();
 }
@@ -271,8 +271,8 @@ int SCA_DupReportSummaryPdf::AddLineChart(const char* title, SCA_ULONG kind, SCA
         chart.AddLegendField(label, dateText);
         chart.AddLegendField("Time:", timeText);
     }
-    for (auto* it = history.GetHead(); it; it = it->next)
-        if (!chart.AddValue(it->element, it->name ? it->name : ""))
+    for (auto& item : history)
+        if (!chart.AddValue(item.element, item.name ? item.name : ""))
             return 0;
     return chart.Close();
 }

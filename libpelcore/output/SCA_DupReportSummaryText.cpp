@@ -71,8 +71,8 @@ int SCA_DupReportSummaryText::AddHosts(const char* title, SCA_DupStats* stats)
                                            "Duplicates", "Disk Space", "Disk Space Percent") ||
         !WriteString(""))
         return 0;
-    for (auto* it = stats->GetHostList()->GetHead(); it; it = it->next) {
-        SCA_DupStatsHost* h = it->element;
+    for (auto& item : *stats->GetHostList()) {
+        SCA_DupStatsHost* h = item.element;
         if (!WriteStringEx("%-12s %-20s %-10lu %-12s %-12s %.2f %c", Plain(h->GetHostName()).c_str(),
                            Plain(LastReportText(h).c_str()).c_str(), static_cast<unsigned long>(h->GetReportCount()),
                            SCA_SummaryCount(h->GetDupFiles64()).c_str(), SCA_SummarySize(h->GetDupSpace()).c_str(),
@@ -88,8 +88,8 @@ int SCA_DupReportSummaryText::AddReports(const char* title, SCA_ReportInfoList* 
                                            "Host Name", "Duplicates", "Disk Space") ||
         !WriteString(""))
         return 0;
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (auto& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("%-10s %-8s %-20s %-16s %-10s %s", Plain(e->GetDate()).c_str(), Plain(e->GetTime()).c_str(),
                            PlainShort34(e->GetCommandName()).c_str(), Plain(e->GetHostName()).c_str(),
                            SCA_SummaryCount(e->GetDupFiles()).c_str(), SCA_SummarySize(e->GetDiskSpace()).c_str()))

@@ -82,8 +82,8 @@ int SCA_DupReportSummaryXml::AddHosts(const char*, SCA_DupStats* stats)
 {
     if (!WriteString("<servers>"))
         return 0;
-    for (auto* it = stats->GetHostList()->GetHead(); it; it = it->next) {
-        SCA_DupStatsHost* h = it->element;
+    for (auto& it : *stats->GetHostList()) {
+        SCA_DupStatsHost* h = it.element;
         if (!WriteStringEx("\t<server reports='%lu' duplicates='%lu' disk-space='%" PRIu64
                            "' disk-space-percent='%.2f' last-report='%s'>%s</server>",
                            static_cast<unsigned long>(h->GetReportCount()), static_cast<unsigned long>(h->GetDupFiles()),
@@ -98,8 +98,8 @@ int SCA_DupReportSummaryXml::AddReports(const char*, SCA_ReportInfoList* list)
 {
     if (!WriteString("<reports>"))
         return 0;
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (auto& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (!WriteStringEx("\t<report date='%s' time='%s' server='%s' duplicates='%lu' disk-space='%" PRIu64
                            "'>%s</report>",
                            Xml(e->GetDate()).c_str(), Xml(e->GetTime()).c_str(), Xml(e->GetHostName()).c_str(),

@@ -24,8 +24,8 @@ int SCA_DupStats::AddReportList(SCA_List<SCA_DupReportInfo*>* list)
 {
     if (!list)
         return 0;
-    for (auto* it = list->GetHead(); it; it = it->next)
-        if (!AddReport(it->element))
+    for (auto& item : *list)
+        if (!AddReport(item.element))
             return 0;
     return 1;
 }
@@ -60,8 +60,8 @@ int SCA_DupStats::UpdateStats()
     m_totalSpace = 0;
     m_dupFiles = 0;
     m_dupSpace = 0;
-    for (auto* it = m_hosts.GetHead(); it; it = it->next) {
-        SCA_DupStatsHost* host = it->element;
+    for (auto& item : m_hosts) {
+        SCA_DupStatsHost* host = item.element;
         host->UpdateStats();
         m_totalFiles += host->GetTotalFiles64();
         m_totalSpace += host->GetTotalSpace();
@@ -114,8 +114,8 @@ int SCA_DupStats::SortHosts(SCA_ULONG mode)
                    static_cast<unsigned long>(m_hosts.Count() * sizeof(SCA_DupStatsHost*)));
         return 0;
     }
-    for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        hosts.push_back(it->element);
+    for (auto& item : m_hosts)
+        hosts.push_back(item.element);
     // A stable sort keeps hosts of equal keys in the order they were met.
     if (descending)
         std::stable_sort(hosts.begin(), hosts.end(),
@@ -130,8 +130,8 @@ int SCA_DupStats::SortHosts(SCA_ULONG mode)
 
 int SCA_DupStats::ClearAll()
 {
-    for (auto* it = m_hosts.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_hosts)
+        delete item.element;
     m_hosts.Clear();
     return 1;
 }

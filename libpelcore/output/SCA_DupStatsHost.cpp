@@ -64,8 +64,8 @@ int SCA_DupStatsHost::UpdateStats()
     m_totalSpace = 0;
     m_dupFiles = 0;
     m_dupSpace = 0;
-    for (auto* it = m_inputs.GetHead(); it; it = it->next) {
-        SCA_DupStatsInput* input = it->element;
+    for (auto& item : m_inputs) {
+        SCA_DupStatsInput* input = item.element;
         input->UpdateStats();
         m_totalFiles += input->GetTotalFiles();
         m_totalSpace += input->GetTotalSpace();
@@ -77,8 +77,8 @@ int SCA_DupStatsHost::UpdateStats()
 
 int SCA_DupStatsHost::ClearAll()
 {
-    for (auto* it = m_inputs.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_inputs)
+        delete item.element;
     m_inputs.Clear();
     return 1;
 }
@@ -87,8 +87,8 @@ int SCA_DupStatsHost::GetLastReport(SCA_DupReportInfo** out)
 {
     SCA_DupReportInfo* best = nullptr;
     SCA_UINT64 bestTime = 0;
-    for (auto* it = m_inputs.GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* last = it->element->GetLastReport();
+    for (auto& item : m_inputs) {
+        SCA_DupReportInfo* last = item.element->GetLastReport();
         if (last && last->GetAbsTime() >= bestTime) {
             bestTime = last->GetAbsTime();
             best = last;

@@ -40,10 +40,10 @@ int SCA_DupStatsInput::UpdateStats()
     m_dupSpace = 0;
     m_last = nullptr;
     SCA_UINT64 newest = 0;
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        if (it->element->GetAbsTime() > newest) {
-            newest = it->element->GetAbsTime();
-            m_last = it->element;
+    for (auto& item : m_reports) {
+        if (item.element->GetAbsTime() > newest) {
+            newest = item.element->GetAbsTime();
+            m_last = item.element;
         }
     }
     if (!m_last && m_reports.GetTail())

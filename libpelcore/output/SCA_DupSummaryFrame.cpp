@@ -140,20 +140,20 @@ std::vector<SCA_DupSummaryFrame::CategoryRow> SCA_DupSummaryFrame::FoldCategorie
 {
     std::vector<CategoryRow> rows;
     SCA_UINT64 total = 0;
-    for (auto* it = values->GetHead(); it; it = it->next)
-        total += it->element;
+    for (auto& item : *values)
+        total += item.element;
     SCA_ULONG folded = 0;
     SCA_UINT64 foldedValue = 0;
     double foldedShare = 0;
-    for (auto* it = values->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (auto& item : *values) {
+        if (!item.element)
             continue;
-        const double share = Share(it->element, total);
+        const double share = Share(item.element, total);
         if (share > 1.0) {
-            rows.push_back({it->name ? it->name : "", it->element, share, 0});
+            rows.push_back({item.name ? item.name : "", item.element, share, 0});
         } else {
             ++folded;
-            foldedValue += it->element;
+            foldedValue += item.element;
             foldedShare += share;
         }
     }
@@ -391,13 +391,13 @@ int SCA_DupSummaryFrame::BuildHistoryList(SCA_ULONG kind, SCA_SummaryValueList* 
     if (!values->Count())
         return 0;
     double low = 10000000.0, high = 0, sum = 0;
-    for (auto* it = values->GetHead(); it; it = it->next) {
+    for (auto& item : *values) {
         double v = 0;
         if (kind == 1)
-            v = static_cast<double>(it->element);
+            v = static_cast<double>(item.element);
         else if (kind == 3)
-            v = static_cast<double>(it->element) / 1048576.0;
-        if (!history->AddItemToTail(v, it->name ? it->name : ""))
+            v = static_cast<double>(item.element) / 1048576.0;
+        if (!history->AddItemToTail(v, item.name ? item.name : ""))
             return 0;
         low = v < low ? v : low;
         high = v > high ? v : high;

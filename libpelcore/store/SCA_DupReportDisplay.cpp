@@ -25,8 +25,8 @@ SCA_DupReportDisplay::SCA_DupReportDisplay(SPP_Config* config, SPP_ConfigUser* u
 
 SCA_DupReportDisplay::~SCA_DupReportDisplay()
 {
-    for (SCA_ListItem<SCA_DupCategories*>* it = m_cache.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<SCA_DupCategories*>& item : m_cache)
+        delete item.element;
     m_cache.Clear();
     m_memPool.ClearAll();
 }
@@ -59,7 +59,7 @@ int SCA_DupReportDisplay::GetCategories(SCA_DupReport* report, SCA_DupCategories
 
 int SCA_DupReportDisplay::ClearSelectedCategories()
 {
-    for (SCA_ListItem<SCA_DupCategories*>* it = m_cache.GetHead(); it; it = it->next)
-        it->element->GetSelectedCategories()->Clear();
+    for (SCA_ListItem<SCA_DupCategories*>& item : m_cache)
+        item.element->GetSelectedCategories()->Clear();
     return 1;
 }

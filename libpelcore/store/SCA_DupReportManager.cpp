@@ -373,8 +373,8 @@ int SCA_DupReportManager::ImportReport(SCA_ULONG reportsMode, const char* fileNa
     if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
         return refuse("not a regular file");
     auto indexed = [&]() {
-        for (SCA_ListItem<SCA_DupReportInfo*>* it = m_index.GetHead(); it; it = it->next) {
-            const char* known = it->element->GetFileName();
+        for (SCA_ListItem<SCA_DupReportInfo*>& item : m_index) {
+            const char* known = item.element->GetFileName();
             if (path == known || std::strcmp(BaseName(known), base) == 0)
                 return true;
         }

@@ -179,8 +179,8 @@ int SCA_DupReport::Load(SCA_SqlManager* manager, SCA_ProgressObj* progress, SCA_
     SCA_IdHashTable<SCA_DupSet*> byNumber;
     if (!DeserializeSets(manager, &byNumber, tables.sets) || !DeserializeFiles(manager, &byNumber, tables.files))
         return 0;
-    for (SetItem* it = m_sets.GetHead(); it; it = it->next) {
-        SCA_DupSet* set = it->element;
+    for (SetItem& item : m_sets) {
+        SCA_DupSet* set = item.element;
         SCA_DupFile* original = nullptr;
         if (set->GetOriginalFileId() != SCA_NONE && set->GetFile(set->GetOriginalFileId(), &original))
             set->SetOriginalFile(original);

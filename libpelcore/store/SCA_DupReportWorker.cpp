@@ -482,8 +482,8 @@ int SCA_DupReportWorker::DoBuildChartList()
     }
     SCA_ULONG count = m_clsModeList->Count();
     SCA_ULONG done = 0;
-    for (SCA_ListItem<SCA_ULONG>* it = m_clsModeList->GetHead(); it; it = it->next) {
-        SCA_ULONG mode = it->element;
+    for (SCA_ListItem<SCA_ULONG>& item : *m_clsModeList) {
+        SCA_ULONG mode = item.element;
         classifier->ClearAll();
         if (mode == 103 && !m_report->GetShowUsers()) {
             SetStatusStringEx("Scanning Files User Names");

@@ -70,8 +70,8 @@ int SCA_DupUserLoader::RunDirect(SCA_DupReport* report)
     SCA_UserList* users = report->GetUserList();
     char path[SCA_PATH_SIZE];
     char name[SCA_NAME_SIZE];
-    for (SCA_DupReport::SetItem* s = report->GetSetList()->GetHead(); s; s = s->next) {
-        SCA_DupSet* set = s->element;
+    for (SCA_DupReport::SetItem& s : *report->GetSetList()) {
+        SCA_DupSet* set = s.element;
         for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
             SCA_DupFile* file = f->element;
             SCA_UserInfo* info = nullptr;
@@ -179,8 +179,8 @@ void SCA_DupUserLoader::MergeOwners(SCA_DupReport* report)
     SCA_UserInfo* lastInfo = nullptr;
     char name[SCA_NAME_SIZE];
     SCA_ULONG index = 0;
-    for (SCA_DupReport::SetItem* s = report->GetSetList()->GetHead(); s; s = s->next) {
-        SCA_DupSet* set = s->element;
+    for (SCA_DupReport::SetItem& s : *report->GetSetList()) {
+        SCA_DupSet* set = s.element;
         for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next, ++index) {
             SCA_INT64 uid = index < m_uids.size() ? m_uids[index] : kNoOwner;
             if (uid == kNoOwner)

@@ -506,10 +506,10 @@ int SCA_PelimorAgent::EnableAllSpaceMonitors(SCA_ULONG Status, SCA_ULONG* Monito
     SCA_SpaceMonList* monitors = m_userConfig->GetSpaceMonitors();
     return ChangeList(monitors, [&] {
         SCA_ULONG count = 0;
-        for (auto* it = monitors->GetHead(); it; it = it->next) {
-            if (!it->element)
+        for (auto& item : *monitors) {
+            if (!item.element)
                 continue;
-            EnableMonitor(it->element, Status);
+            EnableMonitor(item.element, Status);
             ++count;
         }
         monitors->UpdateMonitorsStatus();

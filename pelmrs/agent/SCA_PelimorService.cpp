@@ -270,8 +270,8 @@ int SCA_PelimorService::ForgetLastReports(const std::set<SCA_ULONG>& reportIds)
     {
         SCA_MutexLock lock(m_configLock);
         SCA_DupCommandList* list = m_user->GetCommandList();
-        for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next) {
-            SCA_DupCommand* c = it->element;
+        for (SCA_ListItem<SCA_DupCommand*>& item : *list) {
+            SCA_DupCommand* c = item.element;
             if (c && c->GetLastReportId() != SCA_NONE && reportIds.count(c->GetLastReportId())) {
                 c->SetLastReportId(SCA_NONE);
                 m_saver->Changed(c);

@@ -105,9 +105,9 @@ int SCA_DupAlertList::ClearCompletedAlerts()
 int SCA_DupAlertList::ClearAll()
 {
     SCA_MutexLock lock(&m_mutex);
-    for (Item* it = GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    for (Item& item : *this) {
+        delete item.element;
+        item.element = nullptr;
     }
     Clear();
     m_submittedAlerts = m_completedAlerts = m_activeAlerts = m_errorAlerts = 0;
@@ -132,13 +132,13 @@ int SCA_DupAlertList::SerializeAlertList(SCA_ConfigObj* obj)
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot add action list object");
         return 0;
     }
-    for (Item* it = GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (Item& item : *this) {
+        if (!item.element)
             continue;
         char name[32];
-        std::snprintf(name, sizeof(name), SCA_FMT_L, static_cast<SCA_LONG>(it->element->GetAlertId()));
+        std::snprintf(name, sizeof(name), SCA_FMT_L, static_cast<SCA_LONG>(item.element->GetAlertId()));
         SCA_ConfigObj* child = list->AddConfigObj(name);
-        if (!child || !it->element->Serialize(child)) {
+        if (!child || !item.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot add action object");
             return 0;
         }

@@ -34,8 +34,8 @@ void EndBatchTask(SCA_BatchCommand* batch, SCA_BatchTask* task, SCA_ULONG state)
 
 int SCA_DupTaskManager::StartPendingTask()
 {
-    for (auto* it = m_tasks.GetHead(); it; it = it->next) {
-        SCA_DupTask* task = it->element;
+    for (auto& item : m_tasks) {
+        SCA_DupTask* task = item.element;
         if (task && !task->IsFinishing() &&
             (task->GetState() == SCA_STATUS_PENDING || task->GetState() == SCA_STATUS_IDLE))
             return StartTask(task);
@@ -49,8 +49,8 @@ int SCA_DupTaskManager::StartPendingTask()
 int SCA_DupTaskManager::CheckPeriodicJobs()
 {
     SCA_MutexLock cfg(ConfigLock());
-    for (auto* it = m_user->GetPeriodicJobs()->GetHead(); it; it = it->next) {
-        SCA_PeriodicJob* job = it->element;
+    for (auto& item : *m_user->GetPeriodicJobs()) {
+        SCA_PeriodicJob* job = item.element;
         if (!job)
             continue;
         // The hold flag stays set while commands the job started are active.
@@ -111,11 +111,11 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
         return 0;
     }
     SCA_DupCommandList* commands = m_user->GetCommandList();
-    for (auto* it = ids->GetHead(); it; it = it->next) {
+    for (auto& item : *ids) {
         SCA_DupCommand* command = nullptr;
-        if (!commands->GetCommand(it->element, &command) || !command) {
+        if (!commands->GetCommand(item.element, &command) || !command) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Periodic Job: %s - invalid command ID - " SCA_FMT_UL, job->GetJobName(),
-                       it->element);
+                       item.element);
             job->SetEnabled(0);
             return 0;
         }
@@ -124,17 +124,17 @@ int SCA_DupTaskManager::StartPeriodicJob(SCA_PeriodicJob* job)
     std::vector<SCA_ULONG>& started = m_jobTasks[job->GetJobId()];
     started.clear();
     job->SetRunning(1);
-    for (auto* it = ids->GetHead(); it; it = it->next) {
+    for (auto& item : *ids) {
         SCA_DupCommand* command = nullptr;
-        if (!commands->GetCommand(it->element, &command) || !command) {
+        if (!commands->GetCommand(item.element, &command) || !command) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::StartPeriodicJob: Invalid command ID - " SCA_FMT_UL,
-                       it->element);
+                       item.element);
             return 0;
         }
         SCA_ULONG taskId = SCA_NONE;
         if (!DoStartScanTask(command->GetId(), startMode, m_debugLevel, &taskId)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::StartPeriodicJob: cannot start command - " SCA_FMT_UL,
-                       it->element);
+                       item.element);
             return 0;
         }
         started.push_back(taskId);
@@ -285,11 +285,11 @@ int SCA_DupTaskManager::ManagePendingTasks()
         return 0;
     }
     SCA_List<SCA_ULONG> dirs;
-    for (auto* it = bt->GetShareList()->GetHead(); it; it = it->next) {
+    for (auto& item : *bt->GetShareList()) {
         std::string directory, missing;
-        if (!it->name || !ResolveShare(bt->GetHostName(), it->name, &directory, &missing)) {
+        if (!item.name || !ResolveShare(bt->GetHostName(), item.name, &directory, &missing)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManagePendingTasks: network share is not mounted - %s",
-                       it->name ? missing.c_str() : "");
+                       item.name ? missing.c_str() : "");
             bt->SetProcessStatus(SCA_STATUS_FAILED);
             return 0;
         }
@@ -336,19 +336,19 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
     SCA_BatchTaskList* tasks = batch->GetTaskList();
     tasks->ClearAll();
     SCA_DupCommandList* commands = m_user->GetCommandList();
-    for (auto* c = batch->GetCommandList()->GetHead(); c; c = c->next) {
+    for (auto& c : *batch->GetCommandList()) {
         SCA_DupCommand* search = nullptr;
-        int found = c->name ? commands->GetCommand(c->name, &search) : commands->GetCommand(c->element, &search);
+        int found = c.name ? commands->GetCommand(c.name, &search) : commands->GetCommand(c.element, &search);
         if (!found || !search) {
-            if (c->name)
-                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command name - %s", batch->GetCommandName(), c->name);
+            if (c.name)
+                SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command name - %s", batch->GetCommandName(), c.name);
             else
                 SCA_REPORT(SCA_LEVEL_ERROR, "%s - invalid search command id - " SCA_FMT_UL, batch->GetCommandName(),
-                           c->element);
+                           c.element);
             continue;
         }
-        for (auto* h = batch->GetHostList()->GetHead(); h; h = h->next) {
-            SCA_BatchHost* host = h->element;
+        for (auto& h : *batch->GetHostList()) {
+            SCA_BatchHost* host = h.element;
             if (!host)
                 continue;
             auto addTask = [&](SCA_BatchTask** out) {
@@ -366,13 +366,13 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
                 SCA_BatchTask* bt = nullptr;
                 if (!addTask(&bt))
                     return 0;
-                for (auto* s = host->GetShareList()->GetHead(); s; s = s->next)
-                    if (!bt->AddShare(s->name))
+                for (auto& s : *host->GetShareList())
+                    if (!bt->AddShare(s.name))
                         return 0;
             } else if (batch->GetProcessMode() == 1) {
-                for (auto* s = host->GetShareList()->GetHead(); s; s = s->next) {
+                for (auto& s : *host->GetShareList()) {
                     SCA_BatchTask* bt = nullptr;
-                    if (!addTask(&bt) || !bt->AddShare(s->name))
+                    if (!addTask(&bt) || !bt->AddShare(s.name))
                         return 0;
                 }
             } else {
@@ -388,8 +388,8 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
                    batch->GetCommandName());
         return 0;
     }
-    for (auto* t = tasks->GetHead(); t; t = t->next)
-        m_pendingBatch.push_back(BatchRef{batch->GetCommandId(), t->id});
+    for (auto& t : *tasks)
+        m_pendingBatch.push_back(BatchRef{batch->GetCommandId(), t.id});
     batch->SetSubmittedTasks(tasks->Count());
     // A new run counts its own tasks.
     batch->SetCompletedTasks(0);

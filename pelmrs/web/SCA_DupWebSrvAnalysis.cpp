@@ -84,10 +84,10 @@ struct AnalysisPage : SCA_WebFormPage {
         Page()->AddString("</table>");
         Page()->AddString("<div class='analysis_hosts' style='height: " SCA_FMT_UL "px;'>", height);
         Page()->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_hosts'>");
-        for (SCA_ListItem<SCA_DupReportHost*>* it = view->GetHosts()->GetHead(); it; it = it->next)
-            if (it->element)
-                CheckRow("selected_hosts", it->id, it->element->IsSelected(),
-                         ShortName(it->element->GetHostName(), 20));
+        for (SCA_ListItem<SCA_DupReportHost*>& item : *view->GetHosts())
+            if (item.element)
+                CheckRow("selected_hosts", item.id, item.element->IsSelected(),
+                         ShortName(item.element->GetHostName(), 20));
         Page()->AddString("</table>");
         Page()->AddString("</div>");
     }
@@ -99,10 +99,10 @@ struct AnalysisPage : SCA_WebFormPage {
         Page()->AddString("</table>");
         Page()->AddString("<div class='analysis_users'>");
         Page()->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_users'>");
-        for (SCA_ListItem<SCA_DupReportUser*>* it = view->GetUsers()->GetHead(); it; it = it->next)
-            if (it->element)
-                CheckRow("selected_users", it->id, it->element->IsSelected(),
-                         ShortName(it->element->GetUserName(), 20));
+        for (SCA_ListItem<SCA_DupReportUser*>& item : *view->GetUsers())
+            if (item.element)
+                CheckRow("selected_users", item.id, item.element->IsSelected(),
+                         ShortName(item.element->GetUserName(), 20));
         Page()->AddString("</table>");
         Page()->AddString("</div>");
     }
@@ -116,9 +116,9 @@ struct AnalysisPage : SCA_WebFormPage {
         Page()->AddString("</table>");
         Page()->AddString("<div class='analysis_commands'>");
         Page()->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_commands'>");
-        for (SCA_ListItem<tagSCA_DUP_LABEL_INFO*>* it = view->GetLabels()->GetHead(); it; it = it->next)
-            if (it->element)
-                CheckRow("selected_commands", it->id, it->element->Selected != 0, ShortName(it->element->Value, 32));
+        for (SCA_ListItem<tagSCA_DUP_LABEL_INFO*>& item : *view->GetLabels())
+            if (item.element)
+                CheckRow("selected_commands", item.id, item.element->Selected != 0, ShortName(item.element->Value, 32));
         Page()->AddString("</table></div></td>");
         Page()->AddString("<td>");
         Page()->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_dirs_header'>");
@@ -126,10 +126,10 @@ struct AnalysisPage : SCA_WebFormPage {
         Page()->AddString("</table>");
         Page()->AddString("<div class='analysis_dirs'>");
         Page()->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_dirs'>");
-        for (SCA_ListItem<tagSCA_DUP_INPUT_INFO*>* it = view->GetInputs()->GetHead(); it; it = it->next)
-            if (it->element)
-                CheckRow("selected_dirs", it->id, it->element->Selected != 0,
-                         ShortName(it->element->Description, 32));
+        for (SCA_ListItem<tagSCA_DUP_INPUT_INFO*>& item : *view->GetInputs())
+            if (item.element)
+                CheckRow("selected_dirs", item.id, item.element->Selected != 0,
+                         ShortName(item.element->Description, 32));
         Page()->AddString("</table></div></td>");
         if (withHosts) {
             Page()->AddString("<td>");
@@ -157,9 +157,9 @@ void ApplySelection(SCA_ConfigObj* form, const char* field, List* list, Set set)
         return;
     std::vector<SCA_ULONG> ids = Ids(form, field);
     std::set<SCA_ULONG> chosen(ids.begin(), ids.end());
-    for (auto* it = list->GetHead(); it; it = it->next)
-        if (it->element)
-            set(it->element, chosen.count(it->id) ? 1 : 0);
+    for (auto& item : *list)
+        if (item.element)
+            set(item.element, chosen.count(item.id) ? 1 : 0);
 }
 
 std::string NowStamp()
@@ -370,8 +370,8 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         if (values.Count()) {
             page->AddString("<table style='display: none;' border=0 padding=0 cellpadding=0 cellspacing=0 "
                             "id='chart_data'>");
-            for (SCA_ListItem<double>* it = values.GetHead(); it; it = it->next)
-                page->AddString("<tr><td>%s</td><td>%.2f</td></tr>", it->name ? it->name : "", it->element);
+            for (SCA_ListItem<double>& item : values)
+                page->AddString("<tr><td>%s</td><td>%.2f</td></tr>", item.name ? item.name : "", item.element);
             page->AddString("</table>");
         }
         p.Form(type);
@@ -485,8 +485,8 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
     page->AddString("<div class='toolbar'>");
     p.SaveButton();
     page->AddString("<select name='cid' class='history_chart_select' data-submit-mode='%u'>", 4u);
-    for (SCA_ListItem<SCA_DupHistoryChart*>* it = v->GetHistoryCharts()->GetHead(); it; it = it->next) {
-        SCA_DupHistoryChart* c = it->element;
+    for (SCA_ListItem<SCA_DupHistoryChart*>& item : *v->GetHistoryCharts()) {
+        SCA_DupHistoryChart* c = item.element;
         if (!c || !c->IsSelected())
             continue;
         std::string text = Upper(c->GetHostName()) + " - " + c->GetReportLabel() + " - " + c->GetInputDescription();

@@ -103,8 +103,8 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
             AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot get disk volume list.");
             return 1;
         }
-        for (SCA_ListItem<SCA_DiskVolume*>* it = volumes.GetHead(); it; it = it->next)
-            if (it->element && it->element->GetType() == SCA_VOLUME_FIXED && !command->AddInputDir(it->element->GetPath())) {
+        for (SCA_ListItem<SCA_DiskVolume*>& it : volumes)
+            if (it.element && it.element->GetType() == SCA_VOLUME_FIXED && !command->AddInputDir(it.element->GetPath())) {
                 AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot add input disk.");
                 return 1;
             }
@@ -115,8 +115,8 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
         ShowSystemAccountWarning(page, "Pelimor", "status");
         return 1;
     }
-    for (SCA_ListItem<SCA_ULONG>* it = command->GetInputs()->GetHead(); it; it = it->next)
-        if (!it->name || !SCA_IsPathExists(it->name)) {
+    for (SCA_ListItem<SCA_ULONG>& item : *command->GetInputs())
+        if (!item.name || !SCA_IsPathExists(item.name)) {
             AddErrorMessage(page, 200, 1, "One or more of the specified directories does not exist.");
             return 1;
         }

@@ -194,13 +194,13 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
     page->AddString("<tr><td valign=top>Execute Commands:</td><td style='padding-bottom: 2px;'><ul "
                     "class='job_commands'>");
     SCA_DupCommandList* list = e.User()->GetCommandList();
-    for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (SCA_ListItem<SCA_DupCommand*>& item : *list) {
+        if (!item.element)
             continue;
-        SCA_ULONG id = it->element->GetId();
+        SCA_ULONG id = item.element->GetId();
         page->AddString("<li><input name='job_commands' type='checkbox' value='" SCA_FMT_UL "'%s>%s</li>", id,
                         job->IsCommandScheduled(id) ? " checked" : "",
-                        sca_web::ShortName(it->element->GetName(), 40).c_str());
+                        sca_web::ShortName(item.element->GetName(), 40).c_str());
     }
     page->AddString("</ul></td></tr>");
     page->AddString("</table>");
@@ -237,8 +237,8 @@ int SCA_DupWebSrv::ShowPeriodicJobs(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='periodic_jobs' "
                         "id='periodic_jobs'>");
         page->AddString("<tr><th width=220>Job Name</th><th>Status</th><th width=120>Tools</th></tr>");
-        for (SCA_ListItem<SCA_PeriodicJob*>* it = jobs->GetHead(); it; it = it->next) {
-            SCA_PeriodicJob* job = it->element;
+        for (SCA_ListItem<SCA_PeriodicJob*>& item : *jobs) {
+            SCA_PeriodicJob* job = item.element;
             if (!job)
                 continue;
             char status[SCA_NAME_SIZE] = {};
@@ -284,13 +284,13 @@ int SCA_DupWebSrv::GetJobsStatusXml(tagSCA_HTTP_WEB_DATA* web)
     lines.AddString(SCA_HttpFormatXml("<jobs stime='%s'>", now).c_str());
     {
         SCA_MutexLock lock(e.ConfigLock());
-        for (SCA_ListItem<SCA_PeriodicJob*>* it = e.User()->GetPeriodicJobs()->GetHead(); it; it = it->next) {
-            if (!it->element)
+        for (SCA_ListItem<SCA_PeriodicJob*>& item : *e.User()->GetPeriodicJobs()) {
+            if (!item.element)
                 continue;
             char status[SCA_NAME_SIZE] = {};
-            it->element->BuildStatusString(status, sizeof(status));
+            item.element->BuildStatusString(status, sizeof(status));
             lines.AddString(
-                SCA_HttpFormatXml("<job id='" SCA_FMT_UL "'>%s</job>", it->element->GetJobId(), status).c_str());
+                SCA_HttpFormatXml("<job id='" SCA_FMT_UL "'>%s</job>", item.element->GetJobId(), status).c_str());
         }
     }
     lines.AddString("</jobs>");
@@ -385,9 +385,9 @@ int SwitchJobs(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int enable, int al
     SCA_PeriodicJobs* jobs = e.User()->GetPeriodicJobs();
     std::vector<SCA_PeriodicJob*> chosen;
     if (all) {
-        for (SCA_ListItem<SCA_PeriodicJob*>* it = jobs->GetHead(); it; it = it->next)
-            if (it->element)
-                chosen.push_back(it->element);
+        for (SCA_ListItem<SCA_PeriodicJob*>& item : *jobs)
+            if (item.element)
+                chosen.push_back(item.element);
     } else {
         SCA_PeriodicJob* job = nullptr;
         if (!e.HasUrlId("jid") || !jobs->GetJobA(jid, &job) || !job) {

@@ -200,9 +200,9 @@ int SCA_DupWebSrv::ShowDeleteReportsForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG re
     // The answer deletes the reports the question counted, not what the
     // filter selects by then.
     std::string ids;
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = reports.list.GetHead(); it; it = it->next)
-        if (it->element)
-            ids += (ids.empty() ? "" : ",") + std::to_string(it->element->GetReportId());
+    for (SCA_ListItem<SCA_DupReportInfo*>& item : reports.list)
+        if (item.element)
+            ids += (ids.empty() ? "" : ",") + std::to_string(item.element->GetReportId());
     page->AddString("<input type='hidden' name='report_ids' value='%s'>", ids.c_str());
     page->AddString("<div class='error_message' style='margin-top: 160px; margin-bottom: 20px; font-weight: "
                     "normal;'>");
@@ -234,9 +234,9 @@ int SCA_DupWebSrv::DeleteReports(tagSCA_HTTP_WEB_DATA* web)
             info.release();
     }
     ids.clear();
-    for (SCA_ListItem<SCA_DupReportInfo*>* it = reports.list.GetHead(); it; it = it->next)
-        if (it->element)
-            ids.insert(it->element->GetReportId());
+    for (SCA_ListItem<SCA_DupReportInfo*>& item : reports.list)
+        if (item.element)
+            ids.insert(item.element->GetReportId());
     if (mode == 0)
         ForgetLastReports(this, ids);
     // Single failures are passed over; the local index is written once, with

@@ -182,9 +182,9 @@ struct ReportAccess {
     template <class Fn>
     void ForAffectedSets(int filterActive, Fn fn)
     {
-        for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next)
-            if (it->element && (!filterActive || it->element->IsFiltered()))
-                fn(it->element);
+        for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList())
+            if (item.element && (!filterActive || item.element->IsFiltered()))
+                fn(item.element);
     }
 };
 

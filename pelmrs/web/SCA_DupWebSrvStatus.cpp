@@ -66,10 +66,10 @@ void Copy(SCA_DupCommand* c, CommandCopy* out)
     out->lastTaskId = c->GetLastTaskId();
     out->lastReportId = c->GetLastReportId();
     out->inputs.clear();
-    for (SCA_ListItem<SCA_ULONG>* it = c->GetInputs()->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_ULONG>& item : *c->GetInputs()) {
         if (!out->inputs.empty())
             out->inputs += ", ";
-        out->inputs += it->name ? it->name : "";
+        out->inputs += item.name ? item.name : "";
     }
 }
 
@@ -78,11 +78,11 @@ void CopyCommands(SCA_DupConfigUser* user, std::vector<CommandCopy>* out, SCA_UL
 {
     SCA_DupCommandList* list = user->GetCommandList();
     *listStatus = list->GetCommandsStatus();
-    for (SCA_ListItem<SCA_DupCommand*>* it = list->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (SCA_ListItem<SCA_DupCommand*>& item : *list) {
+        if (!item.element)
             continue;
         out->emplace_back();
-        Copy(it->element, &out->back());
+        Copy(item.element, &out->back());
     }
 }
 

@@ -99,8 +99,8 @@ void SCA_DupWebSrv::DestroyWebTasks()
     std::vector<SCA_WebTask*> tasks;
     {
         std::lock_guard<std::mutex> guard(m_webTaskLock);
-        for (SCA_ListItem<SCA_WebTask*>* it = m_webTasks.GetHead(); it; it = it->next)
-            tasks.push_back(it->element);
+        for (SCA_ListItem<SCA_WebTask*>& item : m_webTasks)
+            tasks.push_back(item.element);
         m_webTasks.Clear();
     }
     for (SCA_WebTask* t : tasks)

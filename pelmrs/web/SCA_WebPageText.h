@@ -99,8 +99,8 @@ struct ReportList {
     SCA_List<SCA_DupReportInfo*> list;
     ~ReportList()
     {
-        for (SCA_ListItem<SCA_DupReportInfo*>* it = list.GetHead(); it; it = it->next)
-            delete it->element;
+        for (SCA_ListItem<SCA_DupReportInfo*>& item : list)
+            delete item.element;
     }
 };
 

@@ -140,19 +140,19 @@ int SCA_BatchCommandDlg::FillDialog()
     if (!m_batch || !m_commands)
         return 0;
     m_servers->clear();
-    for (auto* it = m_batch->GetHostList()->GetHead(); it; it = it->next) {
-        QTreeWidgetItem* server = AddServer(SCA_ToQString(it->element->GetHostName()));
-        for (auto* s = it->element->GetShareList()->GetHead(); s; s = s->next)
-            AddShare(server, SCA_ToQString(s->name));
+    for (auto& item : *m_batch->GetHostList()) {
+        QTreeWidgetItem* server = AddServer(SCA_ToQString(item.element->GetHostName()));
+        for (auto& s : *item.element->GetShareList())
+            AddShare(server, SCA_ToQString(s.name));
     }
     m_chosen.Clear();
-    for (auto* it = m_batch->GetCommandList()->GetHead(); it; it = it->next) {
+    for (auto& item : *m_batch->GetCommandList()) {
         // The server's current name of the command, else the stored one.
-        const char* name = it->name;
-        for (auto* c = m_commands->GetHead(); c; c = c->next)
-            if (c->element == it->element)
-                name = c->name;
-        m_chosen.AddItemToTail(it->element, name && *name ? name : "?", it->element);
+        const char* name = item.name;
+        for (auto& c : *m_commands)
+            if (c.element == item.element)
+                name = c.name;
+        m_chosen.AddItemToTail(item.element, name && *name ? name : "?", item.element);
     }
     FillCommandView();
     int mode = m_mode->findData(QVariant::fromValue<quint32>(m_batch->GetProcessMode()));
@@ -163,11 +163,11 @@ int SCA_BatchCommandDlg::FillDialog()
 void SCA_BatchCommandDlg::FillCommandView()
 {
     m_commandView->clear();
-    for (auto* it = m_chosen.GetHead(); it; it = it->next) {
+    for (auto& item : m_chosen) {
         auto* row = new QTreeWidgetItem(m_commandView);
-        row->setText(0, SCA_ToQString(it->name));
+        row->setText(0, SCA_ToQString(item.name));
         row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
-        row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(it->element));
+        row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(item.element));
     }
 }
 
@@ -241,8 +241,8 @@ int SCA_BatchCommandDlg::UpdateCommand()
         }
     }
     m_batch->GetCommandList()->Clear();
-    for (auto* it = m_chosen.GetHead(); it; it = it->next)
-        if (!m_batch->AddCommand(it->element, it->name))
+    for (auto& item : m_chosen)
+        if (!m_batch->AddCommand(item.element, item.name))
             return 0;
     m_batch->SetProcessMode(m_mode->currentData().value<quint32>());
     return 1;

@@ -55,9 +55,9 @@ int SCA_ChartDlg::FillDialog()
     m_tabs->clear();
     if (m_charts.Count() == 0)
         return 0;
-    for (SCA_ListItem<SCA_ChartData*>* it = m_charts.GetHead(); it; it = it->next)
-        m_tabs->addTab(new SCA_ChartView(m_tabs, it->element, m_style), SCA_ThemeIcon(":/images/chart_16px.png"),
-                       SCA_ToQString(it->element->GetValueName()));
+    for (SCA_ListItem<SCA_ChartData*>& item : m_charts)
+        m_tabs->addTab(new SCA_ChartView(m_tabs, item.element, m_style), SCA_ThemeIcon(":/images/chart_16px.png"),
+                       SCA_ToQString(item.element->GetValueName()));
     if (m_charts.GetHead())
         setWindowTitle(SCA_ToQString(m_charts.GetHead()->element->GetName()));
     return 1;

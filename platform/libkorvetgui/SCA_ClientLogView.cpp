@@ -53,8 +53,8 @@ int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG*
     QList<QTreeWidgetItem*> rows;
     // A new session numbers its messages from the start again.
     SCA_ULONG newest = lastMessageId && !newSession ? *lastMessageId : SCA_NONE;
-    for (auto* it = log->GetMessageList()->GetHead(); it; it = it->next) {
-        const tagSCA_ERROR_DESCR* m = it->element;
+    for (auto& item : *log->GetMessageList()) {
+        const tagSCA_ERROR_DESCR* m = item.element;
         if (!m)
             continue;
         auto* row = new QTreeWidgetItem();
@@ -63,8 +63,8 @@ int SCA_ClientLogView::Update(SCA_DebugLog* log, SCA_ULONG sessionId, SCA_ULONG*
         row->setText(2, SCA_ToQString(m->time));
         row->setText(3, SCA_ToQString(m->text));
         rows.append(row);
-        if (newest == SCA_NONE || it->id > newest)
-            newest = it->id;
+        if (newest == SCA_NONE || item.id > newest)
+            newest = item.id;
     }
     if (!rows.isEmpty()) {
         setUpdatesEnabled(false);

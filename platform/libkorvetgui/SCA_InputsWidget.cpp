@@ -160,13 +160,13 @@ int SCA_InputsWidget::FillWidget(SCA_List<SCA_ULONG>* inputs)
     if (!inputs)
         return 0;
     QList<QTreeWidgetItem*> items;
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
-        if (!it->name)
+    for (SCA_ListItem<SCA_ULONG>& it : *inputs) {
+        if (!it.name)
             continue;
         auto* item = new QTreeWidgetItem;
-        item->setText(0, SCA_ToQString(it->name));
-        item->setData(0, kPathRole, QByteArray(it->name));
-        item->setData(0, kTypeRole, QVariant::fromValue<quint32>(it->element));
+        item->setText(0, SCA_ToQString(it.name));
+        item->setData(0, kPathRole, QByteArray(it.name));
+        item->setData(0, kTypeRole, QVariant::fromValue<quint32>(it.element));
         items.append(item);
     }
     m_tree->addTopLevelItems(items);

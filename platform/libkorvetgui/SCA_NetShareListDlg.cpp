@@ -79,8 +79,8 @@ int SCA_NetShareListDlg::FillDialog()
     m_view->clear();
     if (!m_list)
         return 0;
-    for (auto* it = m_list->GetHead(); it; it = it->next) {
-        SCA_NetShareInfo* s = it->element;
+    for (auto& item : *m_list) {
+        SCA_NetShareInfo* s = item.element;
         auto* row = new QTreeWidgetItem(m_view);
         row->setIcon(0, SCA_ThemeIcon(":/images/network_drive_16px.png"));
         row->setText(0, QString::fromUtf8(s->GetShareName()));

@@ -38,8 +38,8 @@ int SCA_NetworkServerDlg::FillDialog()
     setWindowTitle(QString::fromUtf8(m_server->GetHostName()) + " - Network Server");
     m_view->clear();
     char total[64], free[64];
-    for (auto* it = m_server->GetShareList()->GetHead(); it; it = it->next) {
-        SCA_NetEnumShare* share = it->element;
+    for (auto& item : *m_server->GetShareList()) {
+        SCA_NetEnumShare* share = item.element;
         auto* row = new QTreeWidgetItem(m_view);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, share->IsSelected() ? Qt::Checked : Qt::Unchecked);

@@ -156,9 +156,9 @@ void SCA_ProcessDlg::WorkerEnded()
     if ((m_flags & SHOW_LOG) && ops && ops->Count() > 0) {
         // The worker has stopped: its log is no longer written.
         QString text;
-        for (SCA_ListItem<SCA_ProcessOp*>* it = ops->GetHead(); it; it = it->next)
-            text += QString("%1: %2\n").arg(SCA_ToQString(it->element->GetName()),
-                                             SCA_ToQString(it->element->GetDescription()));
+        for (SCA_ListItem<SCA_ProcessOp*>& item : *ops)
+            text += QString("%1: %2\n").arg(SCA_ToQString(item.element->GetName()),
+                                             SCA_ToQString(item.element->GetDescription()));
         m_log->setPlainText(text);
         m_items->hide();
         m_log->show();

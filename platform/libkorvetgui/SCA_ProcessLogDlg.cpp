@@ -65,8 +65,8 @@ int SCA_ProcessLogDlg::UpdateLogView()
     if (!m_log)
         return 0;
     QList<QTreeWidgetItem*> rows;
-    for (SCA_ListItem<SCA_ProcessOp*>* it = m_log->GetOperationList()->GetHead(); it; it = it->next) {
-        const SCA_ProcessOp* op = it->element;
+    for (SCA_ListItem<SCA_ProcessOp*>& item : *m_log->GetOperationList()) {
+        const SCA_ProcessOp* op = item.element;
         if (!op)
             continue;
         auto* row = new QTreeWidgetItem();

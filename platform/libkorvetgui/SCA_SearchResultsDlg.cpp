@@ -68,8 +68,8 @@ int SCA_SearchResultsDlg::UpdateDialog()
     }
     QList<QTreeWidgetItem*> rows;
     SCA_UINT64 total = 0;
-    for (SCA_ListItem<tagSCA_FILE_FIND_RESULT*>* it = m_report->GetResultList()->GetHead(); it; it = it->next) {
-        tagSCA_FILE_FIND_RESULT* r = it->element;
+    for (SCA_ListItem<tagSCA_FILE_FIND_RESULT*>& it : *m_report->GetResultList()) {
+        tagSCA_FILE_FIND_RESULT* r = it.element;
         auto* item = new ResultItem;
         item->setText(0, SCA_ToQString(r->FileName));
         item->setIcon(0, SCA_ThemeIcon(":/images/file_16px.png"));

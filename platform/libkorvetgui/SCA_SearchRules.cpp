@@ -35,14 +35,14 @@ int CopyRuleList(SCA_SearchRuleList* from, SCA_SearchRuleList* to, SCA_SearchRul
 {
     std::vector<std::pair<SCA_SearchRule*, SCA_ULONG>> copies;
     copies.reserve(from->GetRuleCount());
-    for (SCA_ListItem<SCA_SearchRule*>* it = from->GetRuleList()->GetHead(); it; it = it->next) {
-        SCA_SearchRule* copy = SCA_SearchRuleList::CloneRule(it->element, factory);
+    for (SCA_ListItem<SCA_SearchRule*>& item : *from->GetRuleList()) {
+        SCA_SearchRule* copy = SCA_SearchRuleList::CloneRule(item.element, factory);
         if (!copy) {
             for (auto& c : copies)
                 c.first->Destroy();
             return 0;
         }
-        copies.emplace_back(copy, it->element->GetRuleId());
+        copies.emplace_back(copy, item.element->GetRuleId());
     }
     to->ClearAll();
     to->SetRuleLogic(from->GetRuleLogic());
@@ -96,11 +96,11 @@ SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* u
     connect(m_add, &QToolButton::clicked, m_add, &QToolButton::showMenu);
     m_addMenu = new QMenu(m_add);
     SCA_List<tagSCA_SEARCH_RULE_FACTORY*>* types = m_factory.GetRuleList();
-    for (SCA_ListItem<tagSCA_SEARCH_RULE_FACTORY*>* it = types->GetHead(); it; it = it->next) {
-        if (it->element->RuleType == SCA_RULE_NESTED)
+    for (SCA_ListItem<tagSCA_SEARCH_RULE_FACTORY*>& item : *types) {
+        if (item.element->RuleType == SCA_RULE_NESTED)
             continue;
-        QAction* action = m_addMenu->addAction(SCA_ToQString(it->element->RuleName));
-        action->setData(QVariant::fromValue<quint32>(it->element->RuleType));
+        QAction* action = m_addMenu->addAction(SCA_ToQString(item.element->RuleName));
+        action->setData(QVariant::fromValue<quint32>(item.element->RuleType));
     }
     if (flags & ALLOW_NESTED) {
         m_addMenu->addSeparator();
@@ -193,14 +193,14 @@ QTreeWidgetItem* SCA_SearchRules::MakeItem(SCA_SearchRule* rule)
 
 void SCA_SearchRules::AddItems(SCA_SearchRuleList* list, QTreeWidgetItem* parent, QList<QTreeWidgetItem*>* top)
 {
-    for (SCA_ListItem<SCA_SearchRule*>* it = list->GetRuleList()->GetHead(); it; it = it->next) {
-        QTreeWidgetItem* item = MakeItem(it->element);
+    for (SCA_ListItem<SCA_SearchRule*>& it : *list->GetRuleList()) {
+        QTreeWidgetItem* item = MakeItem(it.element);
         if (parent)
             parent->addChild(item);
         else
             top->append(item);
-        if (it->element->GetRuleType() == SCA_RULE_NESTED)
-            AddItems(static_cast<SCA_SearchRuleList*>(it->element), item, top);
+        if (it.element->GetRuleType() == SCA_RULE_NESTED)
+            AddItems(static_cast<SCA_SearchRuleList*>(it.element), item, top);
     }
 }
 

@@ -88,8 +88,8 @@ void SCA_SearchRulesSetDlg::RebuildNames(int select)
 {
     m_names->blockSignals(true);
     m_names->clear();
-    for (SCA_ListItem<SCA_SearchRuleList*>* it = m_set.GetHead(); it; it = it->next)
-        m_names->addItem(new QListWidgetItem(SCA_ThemeIcon(":/images/filter_16px.png"), SCA_ToQString(it->name)));
+    for (SCA_ListItem<SCA_SearchRuleList*>& item : m_set)
+        m_names->addItem(new QListWidgetItem(SCA_ThemeIcon(":/images/filter_16px.png"), SCA_ToQString(item.name)));
     m_names->blockSignals(false);
     m_current = -1;
     if (select >= m_names->count())

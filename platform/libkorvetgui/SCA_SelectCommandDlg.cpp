@@ -40,15 +40,15 @@ int SCA_SelectCommandDlg::FillDialog(SCA_List<SCA_ULONG>* chosen)
     if (!m_commands)
         return 0;
     m_list->clear();
-    for (auto* it = m_commands->GetHead(); it; it = it->next) {
+    for (auto& item : *m_commands) {
         auto* row = new QTreeWidgetItem(m_list);
-        row->setText(0, SCA_ToQString(it->name));
+        row->setText(0, SCA_ToQString(item.name));
         row->setIcon(0, SCA_ThemeIcon(":/images/pelmr_16px.png"));
-        row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(it->element));
+        row->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(item.element));
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         bool on = false;
         for (auto* c = chosen ? chosen->GetHead() : nullptr; c && !on; c = c->next)
-            on = c->element == it->element;
+            on = c->element == item.element;
         row->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
     return 1;

@@ -124,10 +124,10 @@ int SCA_SharesDlg::FillDialog()
         return 0;
     m_filling = true;
     m_view->clear();
-    for (auto* it = m_manager->GetServerList()->GetHead(); it; it = it->next) {
-        SCA_NetEnumServer* server = it->element;
-        for (auto* sh = server->GetShareList()->GetHead(); sh; sh = sh->next) {
-            SCA_NetEnumShare* share = sh->element;
+    for (auto& item : *m_manager->GetServerList()) {
+        SCA_NetEnumServer* server = item.element;
+        for (auto& sh : *server->GetShareList()) {
+            SCA_NetEnumShare* share = sh.element;
             auto* row = new QTreeWidgetItem(m_view);
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(0, share->IsSelected() ? Qt::Checked : Qt::Unchecked);
@@ -153,8 +153,8 @@ int SCA_SharesDlg::FillDialog()
 void SCA_SharesDlg::UpdateStatus()
 {
     SCA_ULONG total = 0;
-    for (auto* it = m_manager->GetServerList()->GetHead(); it; it = it->next)
-        total += it->element->GetShareCount();
+    for (auto& item : *m_manager->GetServerList())
+        total += item.element->GetShareCount();
     SCA_ULONG selected = m_manager->GetSelectedShares();
     QString text = QString::asprintf("%lu Network Share%s, ", static_cast<unsigned long>(total), total == 1 ? "" : "s");
     text += selected ? QString::asprintf("%lu Selected", static_cast<unsigned long>(selected)) : QString("None Selected");
@@ -174,8 +174,8 @@ SCA_ULONG SCA_SharesDlg::GetSelectedShares(SCA_List<SCA_ULONG>* list)
 {
     SCA_ULONG n = 0;
     for (auto* it = m_manager->GetServerList()->GetHead(); it && list; it = it->next)
-        for (auto* sh = it->element->GetShareList()->GetHead(); sh; sh = sh->next)
-            if (sh->element->IsSelected() && list->AddItemToTail(0, sh->element->GetName()))
+        for (auto& sh : *it->element->GetShareList())
+            if (sh.element->IsSelected() && list->AddItemToTail(0, sh.element->GetName()))
                 ++n;
     return n;
 }
@@ -184,8 +184,8 @@ SCA_ULONG SCA_SharesDlg::GetSelectedShares(SCA_List<SCA_NetEnumShare*>* list)
 {
     SCA_ULONG n = 0;
     for (auto* it = m_manager->GetServerList()->GetHead(); it && list; it = it->next)
-        for (auto* sh = it->element->GetShareList()->GetHead(); sh; sh = sh->next)
-            if (sh->element->IsSelected() && list->AddItemToTail(sh->element, sh->element->GetName()))
+        for (auto& sh : *it->element->GetShareList())
+            if (sh.element->IsSelected() && list->AddItemToTail(sh.element, sh.element->GetName()))
                 ++n;
     return n;
 }
@@ -225,16 +225,16 @@ void SCA_SharesDlg::ExportShareList()
         return;
     // Only the selected shares: a copy of the servers with those.
     SCA_List<SCA_NetEnumServer*> chosen;
-    for (auto* it = m_manager->GetServerList()->GetHead(); it; it = it->next) {
-        if (!it->element->GetSelectedShareCount())
+    for (auto& item : *m_manager->GetServerList()) {
+        if (!item.element->GetSelectedShareCount())
             continue;
         auto* copy = new SCA_NetEnumServer;
-        copy->SetHostName(it->element->GetHostName());
-        copy->SetStatus(it->element->GetStatus());
-        for (auto* sh = it->element->GetShareList()->GetHead(); sh; sh = sh->next) {
-            if (!sh->element->IsSelected())
+        copy->SetHostName(item.element->GetHostName());
+        copy->SetStatus(item.element->GetStatus());
+        for (auto& sh : *item.element->GetShareList()) {
+            if (!sh.element->IsSelected())
                 continue;
-            auto* share = new SCA_NetEnumShare(*sh->element);
+            auto* share = new SCA_NetEnumShare(*sh.element);
             copy->GetShareList()->AddShare(share);
         }
         chosen.AddItemToTail(copy, copy->GetHostName());
@@ -244,8 +244,8 @@ void SCA_SharesDlg::ExportShareList()
     if (SCA_NormalizePath(name.toUtf8().constData(), path, sizeof(path), 1) &&
         reporter.SaveShareList(&chosen, SCA_NETENUM_REPORT_CSV, path))
         SCA_Prompt::Information(this, "Message", "Operation Successfully Completed");
-    for (auto* it = chosen.GetHead(); it; it = it->next)
-        it->element->Destroy();
+    for (auto& item : chosen)
+        item.element->Destroy();
 }
 
 void SCA_SharesDlg::ViewNetworkSearchLog()

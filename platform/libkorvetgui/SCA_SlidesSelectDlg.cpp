@@ -52,11 +52,11 @@ int SCA_SlidesSelectDlg::FillDialog(SCA_List<SCA_ULONG>* modes, int flags)
     m_modes = modes;
     if (!modes || modes->Count() == 0)
         return 0;
-    for (SCA_ListItem<SCA_ULONG>* it = modes->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_ULONG>& it : *modes) {
         auto* item = new QTreeWidgetItem(m_tree);
-        item->setText(0, QString::fromUtf8(SPP_GetClsModeDescription(it->element)));
+        item->setText(0, QString::fromUtf8(SPP_GetClsModeDescription(it.element)));
         item->setIcon(0, SCA_ThemeIcon(":/images/chart_16px.png"));
-        item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(it->element));
+        item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(it.element));
         item->setCheckState(0, (flags & 1) ? Qt::Unchecked : Qt::Checked);
     }
     return 1;

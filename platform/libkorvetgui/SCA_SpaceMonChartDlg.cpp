@@ -152,11 +152,11 @@ int SCA_SpaceMonChartDlg::FillDialog()
         m_free->setText("--");
     }
     m_actions->clear();
-    for (auto* it = m_monitor->GetActionList()->GetHead(); it; it = it->next) {
+    for (auto& item : *m_monitor->GetActionList()) {
         auto* row = new QTreeWidgetItem(m_actions);
-        row->setText(0, SCA_SpaceMonActionDlg::DescribeCondition(it->element));
-        row->setText(1, SCA_SpaceMonActionDlg::DescribeActions(it->element));
-        row->setText(2, QString::number(it->element->GetTriggerCount()));
+        row->setText(0, SCA_SpaceMonActionDlg::DescribeCondition(item.element));
+        row->setText(1, SCA_SpaceMonActionDlg::DescribeActions(item.element));
+        row->setText(2, QString::number(item.element->GetTriggerCount()));
     }
     return 1;
 }

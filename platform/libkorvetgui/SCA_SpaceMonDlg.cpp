@@ -81,8 +81,8 @@ SCA_SpaceMonDlg::~SCA_SpaceMonDlg() { ClearActions(); }
 
 void SCA_SpaceMonDlg::ClearActions()
 {
-    for (auto* it = m_actions.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_actions)
+        delete item.element;
     m_actions.Clear();
 }
 
@@ -103,9 +103,9 @@ int SCA_SpaceMonDlg::FillDialog(SCA_SpaceMon* monitor)
     m_autoDisable->setChecked(monitor->GetAutoDisable() != 0);
     m_maxErrors->setValue(static_cast<int>(std::clamp<SCA_ULONG>(monitor->GetMaxErrorCount(), 1, 100000)));
     ClearActions();
-    for (auto* it = monitor->GetActionList()->GetHead(); it; it = it->next) {
+    for (auto& item : *monitor->GetActionList()) {
         auto* copy = new SCA_SpaceMonAction;
-        copy->SetContent(it->element);
+        copy->SetContent(item.element);
         if (!m_actions.AddItemToTail(copy))
             delete copy;
     }
@@ -116,10 +116,10 @@ int SCA_SpaceMonDlg::FillDialog(SCA_SpaceMon* monitor)
 void SCA_SpaceMonDlg::FillActionList()
 {
     m_actionList->clear();
-    for (auto* it = m_actions.GetHead(); it; it = it->next) {
+    for (auto& item : m_actions) {
         auto* row = new QTreeWidgetItem(m_actionList);
-        row->setText(0, SCA_SpaceMonActionDlg::DescribeCondition(it->element));
-        row->setText(1, SCA_SpaceMonActionDlg::DescribeActions(it->element));
+        row->setText(0, SCA_SpaceMonActionDlg::DescribeCondition(item.element));
+        row->setText(1, SCA_SpaceMonActionDlg::DescribeActions(item.element));
     }
 }
 
@@ -194,9 +194,9 @@ int SCA_SpaceMonDlg::UpdateMonitor()
     m_monitor->SetAutoDisable(m_autoDisable->isChecked() ? 1 : 0);
     m_monitor->SetMaxErrorCount(static_cast<SCA_ULONG>(m_maxErrors->value()));
     m_monitor->ClearActions();
-    for (auto* it = m_actions.GetHead(); it; it = it->next) {
+    for (auto& item : m_actions) {
         auto* copy = new SCA_SpaceMonAction;
-        copy->SetContent(it->element);
+        copy->SetContent(item.element);
         if (!m_monitor->AddAction(copy)) {
             delete copy;
             return 0;

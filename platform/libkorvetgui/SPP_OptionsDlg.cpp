@@ -176,10 +176,10 @@ int SPP_OptionsDlg::FillDialog()
         list->setObjectName("Shortcuts");
         list->setHeaderLabels({"Key", "Command"});
         list->setRootIsDecorated(false);
-        for (auto* it = u->GetKeyboardShortcuts()->GetHead(); it; it = it->next) {
+        for (auto& item : *u->GetKeyboardShortcuts()) {
             auto* row = new QTreeWidgetItem(list);
-            row->setText(0, SCA_ToQString(it->element->GetKey()));
-            row->setText(1, SCA_ToQString(it->element->GetName()));
+            row->setText(0, SCA_ToQString(item.element->GetKey()));
+            row->setText(1, SCA_ToQString(item.element->GetName()));
         }
         static_cast<QFormLayout*>(p->layout())->addRow(list);
     }
@@ -213,8 +213,8 @@ int SPP_OptionsDlg::FillDialog()
         list->setObjectName("Users");
         list->setHeaderLabels({"User Name"});
         list->setRootIsDecorated(false);
-        for (auto* it = u->GetUserList()->GetHead(); it; it = it->next)
-            (new QTreeWidgetItem(list))->setText(0, SCA_ToQString(it->element->GetUserNameA()));
+        for (auto& item : *u->GetUserList())
+            (new QTreeWidgetItem(list))->setText(0, SCA_ToQString(item.element->GetUserNameA()));
         static_cast<QFormLayout*>(p->layout())->addRow(list);
     }
     return 1;

@@ -28,8 +28,8 @@ SCA_Dir::~SCA_Dir()
 
 void SCA_Dir::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        delete it->element;
+    for (Item& item : *this)
+        delete item.element;
     Clear();
     m_size = 0;
 }

@@ -129,8 +129,8 @@ int SCA_FileComparator::Lock(SCA_ULONG* error)
 
 void SCA_FileComparator::ClearChanges()
 {
-    for (auto* it = m_changeList.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_changeList)
+        delete item.element;
     m_changeList.Clear();
 }
 

@@ -17,8 +17,8 @@ SCA_FileList::~SCA_FileList()
 
 void SCA_FileList::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        delete it->element;
+    for (Item& item : *this)
+        delete item.element;
     Clear();
 }
 
@@ -29,8 +29,8 @@ int SCA_FileList::Update(const char* directory, const char* pattern, SCA_ULONG* 
     dir.SetMode(SCA_DIR_MODE_FILES);
     if (!dir.Parse(directory, pattern, error))
         return 0;
-    for (SCA_Dir::Item* it = dir.GetHead(); it; it = it->next) {
-        SCA_DirEntry* e = it->element;
+    for (SCA_Dir::Item& item : dir) {
+        SCA_DirEntry* e = item.element;
         if (!e || e->GetType() != SCA_DIRENTRY_FILE)
             continue;
         SCA_FileInfo* info = new (std::nothrow) SCA_FileInfo(e->GetName(), e->GetFullPath(), e->GetSize(),
@@ -54,8 +54,8 @@ int SCA_FileList::Sort(SCA_ULONG field, SCA_ULONG order)
         return 0;
     std::vector<SCA_FileInfo*> files;
     files.reserve(Count());
-    for (Item* it = GetHead(); it; it = it->next)
-        files.push_back(it->element);
+    for (Item& item : *this)
+        files.push_back(item.element);
     auto key = [field](const SCA_FileInfo* f) -> SCA_UINT64 {
         return field == SCA_FILELIST_SORT_SIZE ? f->GetSize()
                : field == SCA_FILELIST_SORT_TIME ? f->GetModificationTime()
@@ -96,8 +96,8 @@ int SCA_FileList::DeleteFiles(SCA_ULONG* deleted)
 {
     SCA_ULONG done = 0;
     int all = 1;
-    for (Item* it = GetHead(); it; it = it->next) {
-        const char* path = it->element->GetFullPath();
+    for (Item& item : *this) {
+        const char* path = item.element->GetFullPath();
         struct stat st;
         // Never through a link, and never a file that is no longer regular.
         if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(path) != 0) {

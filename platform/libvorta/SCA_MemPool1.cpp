@@ -26,8 +26,8 @@ int SCA_MemPool1::Init()
 
 int SCA_MemPool1::ClearAll()
 {
-    for (SCA_ListItem<tagSCA_NIMB_MEM_PAGE*>* it = m_pages.GetHead(); it; it = it->next)
-        std::free(it->element);
+    for (SCA_ListItem<tagSCA_NIMB_MEM_PAGE*>& item : m_pages)
+        std::free(item.element);
     m_pages.Clear();
     m_current = nullptr;
     m_allocated = 0;

@@ -38,8 +38,8 @@ void SCA_MemPool2::FreeReleased()
     for (SCA_ULONG i = 0; i < BUCKETS; ++i) {
         if (!m_released[i])
             continue;
-        for (auto* it = m_released[i]->GetHead(); it; it = it->next)
-            std::free(it->element);
+        for (auto& item : *m_released[i])
+            std::free(item.element);
         delete m_released[i];
         m_released[i] = nullptr;
     }
@@ -47,8 +47,8 @@ void SCA_MemPool2::FreeReleased()
 
 void SCA_MemPool2::FreePages()
 {
-    for (auto* it = m_pages.GetHead(); it; it = it->next)
-        std::free(it->element);
+    for (auto& item : m_pages)
+        std::free(item.element);
     m_pages.Clear();
     m_current = nullptr;
 }
@@ -169,9 +169,9 @@ int SCA_MemPool2::ReleaseBuffer(void* buffer)
 
 int SCA_MemPool2::GetReleasedPage(ReleasedList* list, tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE** page)
 {
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        if (it->element->count < SCA_NIMB_MEMPOOL2_RELEASED_SLOTS) {
-            *page = it->element;
+    for (auto& item : *list) {
+        if (item.element->count < SCA_NIMB_MEMPOOL2_RELEASED_SLOTS) {
+            *page = item.element;
             return 1;
         }
     }
@@ -200,8 +200,8 @@ int SCA_MemPool2::GetReleasedBuffer(SCA_ULONG length, void** buffer)
     ReleasedList* list = m_released[cls];
     if (!list)
         return 0;
-    for (auto* it = list->GetHead(); it; it = it->next) {
-        tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE* page = it->element;
+    for (auto& item : *list) {
+        tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE* page = item.element;
         for (SCA_ULONG i = 0; i < SCA_NIMB_MEMPOOL2_RELEASED_SLOTS; ++i) {
             void* candidate = page->slots[i];
             if (!candidate || HeaderOf(candidate) < length)

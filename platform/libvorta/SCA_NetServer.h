@@ -79,10 +79,10 @@ public:
         const char* name = request->GetCommandName();
         SCA_List<Handler>* bucket = m_commands.GetBucket(SCA_NameHashTable<Handler>::GetBucketIndex(name));
         if (bucket) {
-            for (SCA_ListItem<Handler>* it = bucket->GetHead(); it; it = it->next) {
-                if (!it->name || it->name[0] != name[0] || std::strcmp(it->name, name) != 0)
+            for (SCA_ListItem<Handler>& item : *bucket) {
+                if (!item.name || item.name[0] != name[0] || std::strcmp(item.name, name) != 0)
                     continue;
-                return (m_owner->*(it->element))(agent, request, reply);
+                return (m_owner->*(item.element))(agent, request, reply);
             }
         }
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetServer::DoCommand: Invalid command - %s", SCA_ShownText(name).c_str());

@@ -114,8 +114,8 @@ SCA_PdfStatusFrame::~SCA_PdfStatusFrame()
 
 void SCA_PdfStatusFrame::DeleteRows()
 {
-    for (SCA_ListItem<SCA_PdfStatusRow*>* it = m_rows.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<SCA_PdfStatusRow*>& item : m_rows)
+        delete item.element;
     m_rows.Clear();
 }
 
@@ -165,8 +165,8 @@ int SCA_PdfStatusFrame::Close()
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    for (SCA_ListItem<SCA_PdfStatusRow*>* it = m_rows.GetHead(); it; it = it->next)
-        data->rows.push_back(it->element);
+    for (SCA_ListItem<SCA_PdfStatusRow*>& item : m_rows)
+        data->rows.push_back(item.element);
     // The rows now belong to the recorded frame.
     m_rows.Clear();
     m_closed = 1;

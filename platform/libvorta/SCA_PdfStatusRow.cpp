@@ -5,8 +5,8 @@
 
 SCA_PdfStatusRow::~SCA_PdfStatusRow()
 {
-    for (SCA_ListItem<SCA_PdfStatusField*>* it = m_fields.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<SCA_PdfStatusField*>& item : m_fields)
+        delete item.element;
 }
 
 int SCA_PdfStatusRow::AddField(const char* label, const char* value)

@@ -40,9 +40,9 @@ int SCA_StringList::Export(SCA_StringList* target) const
 
 int SCA_StringList::Clear()
 {
-    for (Item* it = GetHead(); it; it = it->next) {
-        std::free(it->element);
-        it->element = nullptr;
+    for (Item& item : *this) {
+        std::free(item.element);
+        item.element = nullptr;
     }
     return SCA_List<char*>::Clear();
 }

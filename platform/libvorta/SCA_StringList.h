@@ -2,8 +2,8 @@
 // strings: each line is a heap copy made by AddString and freed by Clear and
 // the destructor.
 //
-// Lines are read by walking from GetHead() (item->element is the line) or
-// with GetString. The list's other add and delete operations are not offered:
+// Lines are read with a range loop or by walking from GetHead() (item.element
+// is the line), or with GetString. The list's other add and delete operations are not offered:
 // they would take in strings the list cannot free or drop lines without
 // freeing them.
 #pragma once
@@ -22,6 +22,8 @@ public:
     using SCA_List<char*>::Count;
     using SCA_List<char*>::GetHead;
     using SCA_List<char*>::GetTail;
+    using SCA_List<char*>::begin;
+    using SCA_List<char*>::end;
 
     // Appends a copy of the line; 0 for a null line or when memory is short.
     int AddString(const char* text);

@@ -192,8 +192,8 @@ SCA_SystemMonitorReport::SCA_SystemMonitorReport()
 
 SCA_SystemMonitorReport::~SCA_SystemMonitorReport()
 {
-    for (auto* it = m_counters.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_counters)
+        delete item.element;
     m_counters.Clear();
 }
 
@@ -261,8 +261,8 @@ SCA_PerfMonitor::SCA_PerfMonitor(const char* procRoot)
 
 SCA_PerfMonitor::~SCA_PerfMonitor()
 {
-    for (auto* it = m_counters.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_counters)
+        delete item.element;
     m_counters.Clear();
 }
 
@@ -429,8 +429,8 @@ int SCA_PerfMonitor::Update()
 {
     if (!m_initialized)
         return 0;
-    for (auto* it = m_counters.GetHead(); it; it = it->next)
-        it->element->SetValid(0);
+    for (auto& item : m_counters)
+        item.element->SetValid(0);
     Raw now = {};
     if (!ReadUptime(&now) || !ReadStat(&now) || !ReadMemInfo() || !ReadDiskStats(&now))
         return 0;
@@ -565,8 +565,8 @@ int SCA_SystemMonitor::Sample()
         m_freeDiskSpace = static_cast<SCA_UINT64>(vfs.f_bavail) * vfs.f_frsize;
         usedDiskSpace = static_cast<SCA_UINT64>(vfs.f_blocks - std::min(vfs.f_bfree, vfs.f_blocks)) * vfs.f_frsize;
     }
-    for (auto* pc = m_perfMonitor.GetCounters()->GetHead(); pc; pc = pc->next) {
-        SCA_PerfMonCounter* p = pc->element;
+    for (auto& pc : *m_perfMonitor.GetCounters()) {
+        SCA_PerfMonCounter* p = pc.element;
         SCA_SystemMonitorCounter* c = p && p->IsValid() ? m_report.GetCounter(p->GetType()) : nullptr;
         if (c)
             c->AddValue(InReportUnits(p->GetUnits(), p->GetValue()), now);

@@ -29,9 +29,9 @@ int ReplaceText(char** slot, const char* text)
 
 SCA_XmlElement::~SCA_XmlElement()
 {
-    for (Item* it = GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    for (Item& item : *this) {
+        delete item.element;
+        item.element = nullptr;
     }
     Clear();
     std::free(m_name);
@@ -52,8 +52,8 @@ int SCA_XmlElement::GetElement(const char* name, SCA_XmlElement** out) const
 {
     if (!name)
         return 0;
-    for (Item* it = GetHead(); it; it = it->next) {
-        SCA_XmlElement* e = it->element;
+    for (Item& item : *this) {
+        SCA_XmlElement* e = item.element;
         if (e && e->m_name && strcasecmp(e->m_name, name) == 0) {
             if (out)
                 *out = e;

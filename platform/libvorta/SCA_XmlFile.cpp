@@ -12,9 +12,9 @@ int SCA_XmlFile::GetRootElement(SCA_XmlElement** out) const
 
 void SCA_XmlFile::Clear()
 {
-    for (SCA_ListItem<SCA_XmlElement*>* it = m_elements.GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    for (SCA_ListItem<SCA_XmlElement*>& item : m_elements) {
+        delete item.element;
+        item.element = nullptr;
     }
     m_elements.Clear();
     m_document.reset();

@@ -545,9 +545,9 @@ TEST_P(PelimorServerManyInputs, AddedAndReadBackWhole)
         SCA_DupCommand* stored = nullptr;
         ASSERT_TRUE(user.GetCommand("Many", &stored));
         std::vector<std::string> inputs;
-        for (SCA_ListItem<SCA_ULONG>* it = stored->GetInputs()->GetHead(); it; it = it->next) {
-            EXPECT_EQ(it->element, 0u) << it->name;
-            inputs.push_back(it->name);
+        for (SCA_ListItem<SCA_ULONG>& item : *stored->GetInputs()) {
+            EXPECT_EQ(item.element, 0u) << item.name;
+            inputs.push_back(item.name);
         }
         EXPECT_EQ(inputs, absolute);
     });

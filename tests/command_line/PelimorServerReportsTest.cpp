@@ -185,8 +185,8 @@ protected:
             ADD_FAILURE() << "cannot get the report index";
             return out;
         }
-        for (SCA_ListItem<SCA_DupReportInfo*>* it = index.GetHead(); it; it = it->next)
-            out[it->element->GetReportId()] = it->element->GetLabel();
+        for (SCA_ListItem<SCA_DupReportInfo*>& item : index)
+            out[item.element->GetReportId()] = item.element->GetLabel();
         return out;
     }
 

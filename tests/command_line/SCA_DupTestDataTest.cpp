@@ -95,8 +95,8 @@ TEST_F(DupTestDataTest, LearnsSetsOfNonEmptyFilesOnceEachName)
     EXPECT_EQ(four->GetDupCount(), 3u);
     EXPECT_EQ(four->GetDupSpace(), 300u);
     EXPECT_STREQ(four->GetPaths()->GetHead()->name, P("a/1").c_str());
-    for (SCA_ListItem<SCA_DupTestSet*>* it = m_data.GetSets()->GetHead(); it; it = it->next)
-        EXPECT_EQ(m_data.FindSet(it->name), it->element);
+    for (SCA_ListItem<SCA_DupTestSet*>& item : *m_data.GetSets())
+        EXPECT_EQ(m_data.FindSet(item.name), item.element);
 }
 
 struct SetCheckCase {

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // Every name, value and property as the importers read them.
     std::vector<SCA_XmlElement*> stack;
-    for (auto* it = file.GetElements()->GetHead(); it; it = it->next)
-        stack.push_back(it->element);
+    for (auto& item : *file.GetElements())
+        stack.push_back(item.element);
     std::size_t bytes = 0;
     while (!stack.empty()) {
         SCA_XmlElement* e = stack.back();
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes += name ? std::strlen(name) : 0;
         SCA_XmlElement* child = nullptr;
         e->GetElement("RULES", &child);
-        for (auto* it = e->GetHead(); it; it = it->next)
-            stack.push_back(it->element);
+        for (auto& item : *e)
+            stack.push_back(item.element);
     }
     return bytes == SIZE_MAX ? 1 : 0;
 }

@@ -188,8 +188,8 @@ void UnselectAsTheRowSays(SCA_DupReportView* view, const QString& change)
     if (change == "label L2")
         Find(view->GetLabels(), "L2")->Selected = 0;
     if (change == "labels")
-        for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
-            it->element->Selected = 0;
+        for (auto& item : *view->GetLabels())
+            item.element->Selected = 0;
     if (change == "host H2")
         Find(view->GetHosts(), "H2")->SetSelected(0);
     if (change == "user bob")
@@ -768,8 +768,8 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
             {"label L1 off", [&] { setLabel("L1", 0); }},
             {"the middle input on again", [&] { setInput("/h3/in7", 1); }},
             {"every flag on again", [&] {
-                 for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
-                     it->element->Selected = 1;
+                 for (auto& item : *view->GetInputs())
+                     item.element->Selected = 1;
                  view->InputFlagsChanged();
                  setLabel("L1", 1);
              }},
@@ -779,11 +779,11 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
              }},
         };
         for (int kind = 0; kind < 2; ++kind) {
-            for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
-                it->element->Selected = 1;
+            for (auto& item : *view->GetInputs())
+                item.element->Selected = 1;
             view->InputFlagsChanged();
-            for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
-                it->element->Selected = 1;
+            for (auto& item : *view->GetLabels())
+                item.element->Selected = 1;
             std::unique_ptr<SCA_DupAnalysisDlg> dialog = AnalysisDialog(kind, view);
             for (const auto& [step, change] : steps) {
                 change();

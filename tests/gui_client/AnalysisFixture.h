@@ -138,8 +138,8 @@ public:
     {
         tagSCA_DUP_INPUT_INFO* in = Input(signature);
         auto* chart = new SCA_DupHistoryChart("", host.c_str(), signature.c_str(), in->Description, label.c_str());
-        for (auto* it = m_view->GetReports()->GetHead(); it; it = it->next)
-            chart->ProcessReport(it->element);
+        for (auto& item : *m_view->GetReports())
+            chart->ProcessReport(item.element);
         if (auto* first = chart->GetReports()->GetHead())
             chart->SetName(first->element->GetCommandName());
         chart->SetChartId(m_nextChart++);

@@ -224,8 +224,8 @@ QStringList InputsOf(SCA_ULONG id)
     SCA_DupCommand command(&user);
     QStringList inputs;
     if (Proto()->GetCommand(id, &command))
-        for (SCA_ListItem<SCA_ULONG>* it = command.GetInputs()->GetHead(); it; it = it->next)
-            inputs << QString::fromUtf8(it->name);
+        for (SCA_ListItem<SCA_ULONG>& item : *command.GetInputs())
+            inputs << QString::fromUtf8(item.name);
     return inputs;
 }
 
@@ -748,8 +748,8 @@ void ClientCommandOpsTest::MovesFollowTheServerAndKeepTheRowSelected()
         QStringList names;
         SCA_List<SCA_ULONG> list;
         Proto()->GetCommandInfoList(&list);
-        for (SCA_ListItem<SCA_ULONG>* it = list.GetHead(); it; it = it->next)
-            names << QString::fromUtf8(it->name);
+        for (SCA_ListItem<SCA_ULONG>& item : list)
+            names << QString::fromUtf8(item.name);
         return names;
     };
     QStringList before = order();
@@ -1080,8 +1080,8 @@ void ClientCommandOpsTest::OneOffSearchIsSavedUnderADatedNameAndFollowed()
         QStringList all;
         SCA_List<SCA_ULONG> list;
         Proto()->GetCommandInfoList(&list);
-        for (SCA_ListItem<SCA_ULONG>* it = list.GetHead(); it; it = it->next)
-            all << QString::fromUtf8(it->name);
+        for (SCA_ListItem<SCA_ULONG>& item : list)
+            all << QString::fromUtf8(item.name);
         return all;
     };
     QStringList before = names();

@@ -331,8 +331,8 @@ void ClientResultsTest::ReportOpensThroughTheRightPath()
             return;
         asked = true;
         shownFiles = results->GetReport() ? SCA_ULONG(results->GetReport()->GetDupFiles()) : 0;
-        for (auto* it = results->GetCustomRules()->GetHead(); it; it = it->next)
-            rulesShown << QString::fromUtf8(it->name ? it->name : "");
+        for (auto& item : *results->GetCustomRules())
+            rulesShown << QString::fromUtf8(item.name ? item.name : "");
         results->GetCustomRules()->AddRuleList("Added", &list);
         QTimer::singleShot(0, results, [&goAhead, results] {
             goAhead = results->CheckReportValid();
@@ -349,8 +349,8 @@ void ClientResultsTest::ReportOpensThroughTheRightPath()
     SCA_SearchRuleSet after(nullptr);
     QVERIFY(client->GetCustomRules(&after));
     QStringList rulesAfter;
-    for (auto* it = after.GetHead(); it; it = it->next)
-        rulesAfter << QString::fromUtf8(it->name ? it->name : "");
+    for (auto& item : after)
+        rulesAfter << QString::fromUtf8(item.name ? item.name : "");
     QCOMPARE(rulesAfter, (QStringList{"Kept", "Added"}));
     QCOMPARE(script.LeftOpen(), 0);
     QCOMPARE(window->GetUpdateLock(), 0);

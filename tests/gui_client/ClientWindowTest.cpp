@@ -62,8 +62,8 @@ SCA_ConfigObj* AddMonitor(SCA_ConfigObj* monitors, SCA_ULONG id, int enabled, SC
 QStringList PanelTitles(SCA_SideBar* bar)
 {
     QStringList titles;
-    for (auto* it = bar->GetViews()->GetHead(); it; it = it->next)
-        titles << it->element->GetHeader()->GetTitleLabel()->text();
+    for (auto& item : *bar->GetViews())
+        titles << item.element->GetHeader()->GetTitleLabel()->text();
     return titles;
 }
 
@@ -266,8 +266,8 @@ void ClientWindowTest::SideBarLoad()
     auto window = Window("sidebar_conf");
     QVERIFY(window);
     QCOMPARE(PanelTitles(window->GetSideBar()), titles);
-    for (auto* it = window->GetSideBar()->GetViews()->GetHead(); it; it = it->next)
-        QCOMPARE(it->element->GetBody() == nullptr, it->element->GetViewMode() > 7);
+    for (auto& item : *window->GetSideBar()->GetViews())
+        QCOMPARE(item.element->GetBody() == nullptr, item.element->GetViewMode() > 7);
 }
 
 void ClientWindowTest::SideBarSavesOneChildPerPanel()
@@ -696,8 +696,8 @@ void ClientWindowTest::ServerTextsShowAsPlainText()
     AddMonitor(&monitors, 1, 1, 1, 1, 10, 5, "<b>/srv</b>");
     window->GetSideBar()->UpdateStatus(&server, &monitors);
     bool found = false;
-    for (auto* it = window->GetSideBar()->GetViews()->GetHead(); it; it = it->next)
-        if (auto* body = qobject_cast<SCA_MultiViewMonitors*>(it->element->GetBody()))
+    for (auto& item : *window->GetSideBar()->GetViews())
+        if (auto* body = qobject_cast<SCA_MultiViewMonitors*>(item.element->GetBody()))
             found = body->GetList()->topLevelItem(0)->text(1) == "<b>/srv</b>";
     QVERIFY(found);
     QCOMPARE(window->GetConnectionText()->textFormat(), Qt::PlainText);

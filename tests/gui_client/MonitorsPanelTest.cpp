@@ -35,9 +35,9 @@ QList<Stored> ServerMonitors(SCA_PelimorInterface* client)
     SCA_SpaceMonList list;
     if (!client->GetSpaceMonitorList(&list, 0))
         return out;
-    for (auto* it = list.GetHead(); it; it = it->next)
-        out.append({it->element->GetMonitorId(), QString::fromUtf8(it->element->GetPath()),
-                    it->element->GetFrequency()});
+    for (auto& item : list)
+        out.append({item.element->GetMonitorId(), QString::fromUtf8(item.element->GetPath()),
+                    item.element->GetFrequency()});
     return out;
 }
 

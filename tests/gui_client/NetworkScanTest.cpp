@@ -222,8 +222,8 @@ private slots:
         dlg->SelectAllShares();
         std::vector<std::string> inputs;
         dlg->SetSearchHandler([&](SCA_List<SCA_ULONG>* list) {
-            for (auto* it = list->GetHead(); it; it = it->next)
-                inputs.push_back(it->name);
+            for (auto& item : *list)
+                inputs.push_back(item.name);
         });
         dlg->SearchDuplicates();
         QCOMPARE(inputs, (std::vector<std::string>{"//127.0.0.1/docs", "//127.0.0.1/media"}));

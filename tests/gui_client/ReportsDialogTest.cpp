@@ -184,9 +184,9 @@ void ReportsDialogTest::Filter()
     QVERIFY(d->FillDialog());
     // Values taken from the store itself.
     SCA_DupReportInfo* abcd = nullptr;
-    for (auto* it = d->GetReportIndex()->GetHead(); it; it = it->next)
-        if (std::strcmp(it->element->GetLabel(), "abcd") == 0)
-            abcd = it->element;
+    for (auto& item : *d->GetReportIndex())
+        if (std::strcmp(item.element->GetLabel(), "abcd") == 0)
+            abcd = item.element;
     QVERIFY(abcd);
     if (value == "@host")
         value = QString::fromUtf8(abcd->GetHostName()).toLower();

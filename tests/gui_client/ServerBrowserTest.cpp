@@ -175,8 +175,8 @@ private slots:
         dlg->FillDialog();
         std::vector<std::pair<std::string, SCA_ULONG>> got;
         dlg->SetSearchHandler([&](SCA_List<SCA_ULONG>* inputs) {
-            for (auto* it = inputs->GetHead(); it; it = it->next)
-                got.emplace_back(it->name, it->element);
+            for (auto& item : *inputs)
+                got.emplace_back(item.name, item.element);
         });
         QCOMPARE(dlg->OpenDirectory((m_tree / "three").c_str()), 1);
         QTreeWidget* view = dlg->GetView();
@@ -243,12 +243,12 @@ private slots:
         QVERIFY(check->GetCommandInfoList(&after));
         QCOMPARE(int(after.Count()), int(before.Count()) + 1);
         SCA_ULONG id = SCA_NONE;
-        for (auto* it = after.GetHead(); it; it = it->next) {
+        for (auto& item : after) {
             bool known = false;
             for (auto* b = before.GetHead(); b && !known; b = b->next)
-                known = b->element == it->element;
+                known = b->element == item.element;
             if (!known)
-                id = it->element;
+                id = item.element;
         }
         QVERIFY(id != SCA_NONE);
         SPP_Config config;
@@ -256,9 +256,9 @@ private slots:
         SCA_DupCommand command(&user);
         QVERIFY(check->GetCommand(id, &command));
         QStringList inputs;
-        for (auto* it = command.GetInputs()->GetHead(); it; it = it->next) {
-            QCOMPARE(it->element, SCA_ULONG(1));
-            inputs << QString::fromUtf8(it->name);
+        for (auto& item : *command.GetInputs()) {
+            QCOMPARE(item.element, SCA_ULONG(1));
+            inputs << QString::fromUtf8(item.name);
         }
         QStringList expected;
         for (const char* name : {"p.txt", "q.txt", "r.txt"})

@@ -186,8 +186,8 @@ QList<QPair<SCA_ULONG, int>> ServerMonitors(SCA_PelimorInterface* client)
     QList<QPair<SCA_ULONG, int>> result;
     SCA_SpaceMonList list;
     if (client->GetSpaceMonitorList(&list, 0))
-        for (auto* it = list.GetHead(); it; it = it->next)
-            result << qMakePair(it->element->GetMonitorId(), it->element->IsEnabled());
+        for (auto& item : list)
+            result << qMakePair(item.element->GetMonitorId(), item.element->IsEnabled());
     return result;
 }
 

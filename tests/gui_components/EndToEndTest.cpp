@@ -121,9 +121,9 @@ private slots:
         std::set<std::set<QString>> sets;
         SCA_DupReport* report = engine.GetDupReport();
         QVERIFY(report);
-        for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+        for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
             std::set<QString> files;
-            for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+            for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
                 QString dir = QString::fromUtf8(report->GetPathHash()->GetPath(f->element->GetPathId()));
                 files.insert(QDir(root).relativeFilePath(dir + "/" + QString::fromUtf8(f->element->GetName())));
             }

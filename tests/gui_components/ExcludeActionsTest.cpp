@@ -299,8 +299,8 @@ private slots:
         SelectRow(view, row);
         ContextMenu(view, row, up ? "Move Action Up" : "Move Action Down");
         QList<uint> ids;
-        for (SCA_ListItem<SCA_DupAction*>* it = photos->GetActionList()->GetHead(); it; it = it->next)
-            ids << it->element->GetActionId();
+        for (SCA_ListItem<SCA_DupAction*>& item : *photos->GetActionList())
+            ids << item.element->GetActionId();
         QCOMPARE(ids, order);
         QCOMPARE(view->currentItem(), view->topLevelItem(endRow));
         QVERIFY(view->topLevelItem(endRow)->isSelected());

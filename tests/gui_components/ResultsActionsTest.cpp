@@ -209,8 +209,8 @@ QAction* MenuEntry(SCA_DupResultsDlg& window, const char* button, const char* te
 std::map<SCA_DupSet*, std::pair<SCA_ULONG, SCA_ULONG>> Marks(SCA_DupReport* report)
 {
     std::map<SCA_DupSet*, std::pair<SCA_ULONG, SCA_ULONG>> out;
-    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-        out[s->element] = {s->element->GetSelectedFileCount(), s->element->GetActionType()};
+    for (auto& s : *report->GetSetList())
+        out[s.element] = {s.element->GetSelectedFileCount(), s.element->GetActionType()};
     return out;
 }
 
@@ -223,10 +223,10 @@ QString PreviewText(SCA_DupActionView* list, int row, int column)
 // The set holding a file of that name, or null.
 SCA_DupSet* SetWith(SCA_DupReport* report, const char* name)
 {
-    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-        for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next)
+    for (auto& s : *report->GetSetList())
+        for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next)
             if (std::strcmp(f->element->GetName(), name) == 0)
-                return s->element;
+                return s.element;
     return nullptr;
 }
 
@@ -283,8 +283,8 @@ private:
         SCA_DupReport* report = WriteTimedTree() ? m_fx.Search(false) : nullptr;
         if (!report)
             return shown;
-        for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-            s->element->SelectNewestDuplicates();
+        for (auto& s : *report->GetSetList())
+            s.element->SelectNewestDuplicates();
         act(report);
         report->UpdateSelectedCounters();
         shown.proc = std::make_unique<SCA_DupActionProc>(m_fx.Product(), m_fx.User());
@@ -918,8 +918,8 @@ private slots:
     void PreviewRowMenu()
     {
         ShownPreview shown = ShowPreview([](SCA_DupReport* report) {
-            for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-                s->element->SetActionType(2);
+            for (auto& s : *report->GetSetList())
+                s.element->SetActionType(2);
         });
         QVERIFY(shown.dialog);
         SCA_DupPreviewDlg& preview = *shown.dialog;
@@ -1431,8 +1431,8 @@ private slots:
 
         MenuEntry(*window, "Actions", "Compress Duplicate Files")->trigger();
         int compressed = 0;
-        for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-            compressed += s->element->GetActionType() == 4u ? 1 : 0;
+        for (auto& s : *report->GetSetList())
+            compressed += s.element->GetActionType() == 4u ? 1 : 0;
         QCOMPARE(compressed, 2);
         QCOMPARE(sets[0]->GetActionType(), 4u);
         QCOMPARE(sets[1]->GetActionType(), 4u);

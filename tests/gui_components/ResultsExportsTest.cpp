@@ -216,9 +216,9 @@ std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
 {
     std::multiset<std::vector<std::string>> out;
     char path[4096];
-    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next) {
+    for (auto& s : *report->GetSetList()) {
         std::vector<std::string> files;
-        for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+        for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
             report->GetPathHash()->BuildFullName(f->element->GetPathId(), f->element->GetName(), path, sizeof(path));
             files.push_back(path);
         }

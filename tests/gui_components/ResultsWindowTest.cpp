@@ -44,11 +44,11 @@ std::set<SCA_DupSet*> MatchingSets(SCA_DupReport* report, SCA_SearchRuleList* ru
 {
     std::set<SCA_DupSet*> out;
     SCA_FileTask task;
-    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-        for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+    for (auto& s : *report->GetSetList())
+        for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
             SCA_BuildDupFileTask(&task, report->GetPathHash(), report->GetUserList(), f->element, 1);
             if (rules->Evaluate(&task, nullptr, 0, nullptr)) {
-                out.insert(s->element);
+                out.insert(s.element);
                 break;
             }
         }

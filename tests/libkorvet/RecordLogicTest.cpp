@@ -256,8 +256,8 @@ TEST(SpaceMon, ActionLookupAndChangeCounter)
         ASSERT_TRUE(mon.AddAction(new SCA_SpaceMonAction()));
     // The list numbers from 0; renumber as a stored monitor would be.
     SCA_ULONG id = 1;
-    for (auto* it = mon.GetActionList()->GetHead(); it; it = it->next)
-        it->id = id++;
+    for (auto& item : *mon.GetActionList())
+        item.id = id++;
     SCA_SpaceMonAction* a = nullptr;
     EXPECT_EQ(mon.GetAction(2, &a), 1);
     EXPECT_EQ(a, mon.GetActionList()->GetHead()->next->element);

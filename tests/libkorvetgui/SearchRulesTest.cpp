@@ -33,10 +33,10 @@ private slots:
     {
         QTest::addColumn<uint>("type");
         SCA_SearchRuleFactory factory(nullptr, 1);
-        for (auto* it = factory.GetRuleList()->GetHead(); it; it = it->next)
-            if (it->element->RuleType != SCA_RULE_NESTED)
-                QTest::newRow(QString("%1 %2").arg(it->element->RuleType).arg(it->element->RuleName).toUtf8())
-                    << uint(it->element->RuleType);
+        for (auto& item : *factory.GetRuleList())
+            if (item.element->RuleType != SCA_RULE_NESTED)
+                QTest::newRow(QString("%1 %2").arg(item.element->RuleType).arg(item.element->RuleName).toUtf8())
+                    << uint(item.element->RuleType);
     }
 
     void EveryRuleTypeGetsADialogThatKeepsItsValues()

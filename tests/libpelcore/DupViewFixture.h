@@ -103,8 +103,8 @@ protected:
     static std::vector<std::pair<std::string, T>> Items(SCA_List<T>* list)
     {
         std::vector<std::pair<std::string, T>> items;
-        for (auto* it = list->GetHead(); it; it = it->next)
-            items.push_back({it->name ? it->name : "", it->element});
+        for (auto& item : *list)
+            items.push_back({item.name ? item.name : "", item.element});
         return items;
     }
 

@@ -111,8 +111,8 @@ protected:
     static std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> ExpectedOwners(SCA_DupReport* r)
     {
         std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> out;
-        for (auto* s = r->GetSetList()->GetHead(); s; s = s->next)
-            for (auto* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+        for (auto& s : *r->GetSetList())
+            for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
                 std::string path = std::string(r->GetPathHash()->GetPath(f->element->GetPathId())) + "/" +
                                    f->element->GetName();
                 struct stat st;
@@ -121,7 +121,7 @@ protected:
                 struct passwd* pw = getpwuid(st.st_uid);
                 std::string name = pw ? pw->pw_name : std::to_string(st.st_uid);
                 out[name].first += 1;
-                out[name].second += s->element->GetFileSize();
+                out[name].second += s.element->GetFileSize();
             }
         return out;
     }
@@ -129,8 +129,8 @@ protected:
     static std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> Owners(SCA_DupReport* r)
     {
         std::map<std::string, std::pair<SCA_ULONG, SCA_UINT64>> out;
-        for (auto* it = r->GetUserList()->GetHead(); it; it = it->next)
-            out[it->element->GetUserName()] = {it->element->GetTotalFiles(), it->element->GetTotalSpace()};
+        for (auto& item : *r->GetUserList())
+            out[item.element->GetUserName()] = {item.element->GetTotalFiles(), item.element->GetTotalSpace()};
         return out;
     }
 

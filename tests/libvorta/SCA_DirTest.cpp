@@ -28,8 +28,8 @@ protected:
     static std::vector<std::string> Names(const SCA_Dir& d)
     {
         std::vector<std::string> out;
-        for (auto* it = d.GetHead(); it; it = it->next)
-            out.push_back(it->name);
+        for (auto& item : d)
+            out.push_back(item.name);
         return out;
     }
 };

@@ -43,8 +43,8 @@ protected:
     static std::vector<struct Run> Runs(SCA_FileComparator& c)
     {
         std::vector<struct Run> out;
-        for (auto* it = c.GetChangeList()->GetHead(); it; it = it->next)
-            out.push_back({it->element->Offset, it->element->Length, it->element->ChangeType});
+        for (auto& item : *c.GetChangeList())
+            out.push_back({item.element->Offset, item.element->Length, item.element->ChangeType});
         return out;
     }
 };

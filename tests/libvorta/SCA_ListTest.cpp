@@ -37,8 +37,8 @@ std::string Dump(const IntList& list)
 std::vector<int> Elements(const IntList& list)
 {
     std::vector<int> out;
-    for (IntItem* it = list.GetHead(); it; it = it->next)
-        out.push_back(it->element);
+    for (IntItem& item : list)
+        out.push_back(item.element);
     return out;
 }
 
@@ -236,8 +236,8 @@ TEST_F(ListDuplicatesTest, ChangesActOnTheFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         IntList l;
-        for (IntItem* it = list.GetHead(); it; it = it->next)
-            l.AddItemToTail(it->element, it->name, it->id);
+        for (IntItem& item : list)
+            l.AddItemToTail(item.element, item.name, item.id);
         EXPECT_EQ(c.op(l), 1);
         EXPECT_EQ(Dump(l), c.expected);
     }
@@ -546,8 +546,8 @@ TEST_P(ListMoveTest, ReordersWithoutCopying)
     }
     EXPECT_EQ(c.op(list), c.result);
     std::string order;
-    for (IntItem* it = list.GetHead(); it; it = it->next)
-        order += it->name;
+    for (IntItem& item : list)
+        order += item.name;
     EXPECT_EQ(order, c.expected);
     Dump(list);
     for (IntItem* it : items)  // same items, same ids and names
@@ -688,8 +688,8 @@ TEST(SCA_StringList, OwnsCopiesOfItsLines)
     EXPECT_STREQ(lines.GetString(2), "");
     EXPECT_EQ(lines.GetString(3), nullptr);
     std::string walked;
-    for (SCA_StringList::Item* it = lines.GetHead(); it; it = it->next)
-        walked += std::string(it->element) + "|";
+    for (SCA_StringList::Item& item : lines)
+        walked += std::string(item.element) + "|";
     EXPECT_EQ(walked, "first|second||");
 
     SCA_StringList copy;

@@ -359,8 +359,8 @@ TEST(DebugLogTest, MessagesFromManyThreadsGetDistinctIdsAndAreCounted)
     EXPECT_EQ(log.GetLastMessageId(), SCA_ULONG(kThreads * kEach));
     ASSERT_EQ(log.GetMessageList()->Count(), 500u);
     SCA_ULONG expect = kThreads * kEach - 499;
-    for (auto* it = log.GetMessageList()->GetHead(); it; it = it->next)
-        EXPECT_EQ(it->id, expect++);
+    for (auto& item : *log.GetMessageList())
+        EXPECT_EQ(item.id, expect++);
 }
 
 } // namespace

@@ -113,8 +113,8 @@ int Export(SPP_Config* product, SPP_ConfigUser* user, int argc, char** argv)
         SCA_StringList lines;
         if (!reporter.StartExport(&report, format, mode, &lines) || Wait(&reporter) != SCA_STATUS_COMPLETED)
             return 1;
-        for (SCA_StringList::Item* it = lines.GetHead(); it; it = it->next)
-            std::printf("%s\n", it->element);
+        for (SCA_StringList::Item& item : lines)
+            std::printf("%s\n", item.element);
         return 0;
     }
     if (!reporter.StartExport(&report, format, mode, output))

@@ -271,9 +271,9 @@ int SCA_CatExporter::ExportCategories(SCA_NameHashTable<tagSCA_CLS_CATEGORY*>* c
     if (categories) {
         for (SCA_ULONG b = 0; b < SCA_NameHashTable<tagSCA_CLS_CATEGORY*>::BUCKETS; ++b)
             if (SCA_List<tagSCA_CLS_CATEGORY*>* bucket = categories->GetBucket(b))
-                for (auto* it = bucket->GetHead(); it; it = it->next)
-                    if (it->element)
-                        cats.push_back(it->element);
+                for (auto& item : *bucket)
+                    if (item.element)
+                        cats.push_back(item.element);
     }
     SCA_SortCategories(cats.data(), static_cast<SCA_ULONG>(cats.size()), 0);
     const Head head{title ? title : "", m_clsModeDescr, m_totalFiles, m_totalSpace};

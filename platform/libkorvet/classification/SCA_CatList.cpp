@@ -24,8 +24,8 @@ int SCA_CatList::AddCategory(const char* name, SCA_UINT64 files, SCA_UINT64 spac
 
 int SCA_CatList::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        std::free(it->element);
+    for (Item& item : *this)
+        std::free(item.element);
     Clear();
     return 1;
 }
@@ -33,10 +33,10 @@ int SCA_CatList::ClearAll()
 int SCA_CatList::Show() const
 {
     char files[64], space[64];
-    for (Item* it = GetHead(); it; it = it->next) {
-        SCA_FormatCount(it->element->files, files, sizeof(files));
-        SCA_FormatSize(it->element->space, space, sizeof(space));
-        std::printf("%-42s %16s Duplicates %16s\n", SCA_Utf8ForPrint(it->element->name).c_str(), files, space);
+    for (Item& item : *this) {
+        SCA_FormatCount(item.element->files, files, sizeof(files));
+        SCA_FormatSize(item.element->space, space, sizeof(space));
+        std::printf("%-42s %16s Duplicates %16s\n", SCA_Utf8ForPrint(item.element->name).c_str(), files, space);
     }
     return 1;
 }

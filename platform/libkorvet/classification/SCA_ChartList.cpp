@@ -45,8 +45,8 @@ int SCA_ChartList::AddChart(SCA_ULONG mode, const char* title, const char* date,
 
 int SCA_ChartList::ClearAll()
 {
-    for (SCA_ListItem<SCA_ChartData*>* it = GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<SCA_ChartData*>& item : *this)
+        delete item.element;
     Clear();
     return 1;
 }

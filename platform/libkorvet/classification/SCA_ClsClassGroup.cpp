@@ -4,8 +4,8 @@ int SCA_ClsClassGroup::IsClassInGroup(const char* name) const
 {
     if (!name)
         return 0;
-    for (SCA_ListItem<SCA_ClsClassGroup*>* it = m_groupList.GetHead(); it; it = it->next)
-        if (it->element && it->element->IsClassInGroup(name))
+    for (SCA_ListItem<SCA_ClsClassGroup*>& item : m_groupList)
+        if (item.element && item.element->IsClassInGroup(name))
             return 1;
     return m_classList.GetListItem(name) ? 1 : 0;
 }
@@ -13,8 +13,8 @@ int SCA_ClsClassGroup::IsClassInGroup(const char* name) const
 SCA_ULONG SCA_ClsClassGroup::GetTotalClassCount() const
 {
     SCA_ULONG total = m_classList.Count();
-    for (SCA_ListItem<SCA_ClsClassGroup*>* it = m_groupList.GetHead(); it; it = it->next)
-        if (it->element)
-            total += it->element->GetTotalClassCount();
+    for (SCA_ListItem<SCA_ClsClassGroup*>& item : m_groupList)
+        if (item.element)
+            total += item.element->GetTotalClassCount();
     return total;
 }

@@ -96,8 +96,8 @@ int NameMatchesClass(const SCA_ClsModule& module, SCA_ClsClass* cls, const char*
         return 1;
     SCA_List<SCA_ClsClassGroup*> groups;
     module.GetClassGroups(cls, &groups);
-    for (SCA_ListItem<SCA_ClsClassGroup*>* it = groups.GetHead(); it; it = it->next)
-        for (SCA_ClsClassGroup* g = it->element; g; g = g->GetParentGroup())
+    for (SCA_ListItem<SCA_ClsClassGroup*>& item : groups)
+        for (SCA_ClsClassGroup* g = item.element; g; g = g->GetParentGroup())
             if (std::strcmp(g->GetGroupName(), name) == 0)
                 return 1;
     return 0;
@@ -123,8 +123,8 @@ int MatchCategory(const SCA_SearchRuleCategory* rule, SCA_FileTask* task, void*)
     if (!module->DoClassify(task, nullptr, &classes, nullptr))
         return -1;
     const char* wanted = *rule->GetCategoryName() ? rule->GetCategoryName() : rule->GetClassName();
-    for (SCA_ListItem<SCA_ClsClass*>* it = classes.GetHead(); it; it = it->next)
-        if (NameMatchesClass(*module, it->element, wanted))
+    for (SCA_ListItem<SCA_ClsClass*>& item : classes)
+        if (NameMatchesClass(*module, item.element, wanted))
             return 1;
     return 0;
 }
@@ -156,11 +156,11 @@ int SCA_ClsModule::GetClass(const char* name, SCA_ClsClass** out) const
 
 int SCA_ClsModule::ClearAll()
 {
-    for (SCA_ListItem<SCA_ClsClass*>* it = m_classList.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<SCA_ClsClass*>& item : m_classList)
+        delete item.element;
     m_classList.Clear();
-    for (SCA_ListItem<SCA_ClsClassGroup*>* it = m_groupList.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<SCA_ClsClassGroup*>& item : m_groupList)
+        delete item.element;
     m_groupList.Clear();
     m_classHash.reset(new (std::nothrow) SCA_NameHashTable<SCA_ClsClass*>);
     m_byExtension.clear();
@@ -283,10 +283,10 @@ int SCA_ClsModule::GetClassGroups(SCA_ClsClass* cls, SCA_List<SCA_ClsClassGroup*
     out->Clear();
     if (!cls)
         return 0;
-    for (SCA_ListItem<SCA_ClsClassGroup*>* it = m_groupList.GetHead(); it; it = it->next) {
-        SCA_ClsClassGroup* g = it->element;
-        for (SCA_ListItem<SCA_ClsClass*>* c = g->GetClassList()->GetHead(); c; c = c->next)
-            if (c->element == cls) {
+    for (SCA_ListItem<SCA_ClsClassGroup*>& item : m_groupList) {
+        SCA_ClsClassGroup* g = item.element;
+        for (SCA_ListItem<SCA_ClsClass*>& c : *g->GetClassList())
+            if (c.element == cls) {
                 out->AddItemToTail(g, g->GetGroupId());
                 break;
             }

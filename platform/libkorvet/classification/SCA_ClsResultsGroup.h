@@ -33,8 +33,8 @@ public:
     {
         if (!name)
             return 0;
-        for (SCA_ListItem<SCA_ClsResultsGroup*>* it = m_groupList.GetHead(); it; it = it->next)
-            if (it->element && it->element->IsClassInGroup(name))
+        for (SCA_ListItem<SCA_ClsResultsGroup*>& item : m_groupList)
+            if (item.element && item.element->IsClassInGroup(name))
                 return 1;
         return m_classList.GetListItem(name) ? 1 : 0;
     }
@@ -42,9 +42,9 @@ public:
     SCA_ULONG GetTotalClassCount() const
     {
         SCA_ULONG total = m_classList.Count();
-        for (SCA_ListItem<SCA_ClsResultsGroup*>* it = m_groupList.GetHead(); it; it = it->next)
-            if (it->element)
-                total += it->element->GetTotalClassCount();
+        for (SCA_ListItem<SCA_ClsResultsGroup*>& item : m_groupList)
+            if (item.element)
+                total += item.element->GetTotalClassCount();
         return total;
     }
 

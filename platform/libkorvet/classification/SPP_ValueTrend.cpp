@@ -37,8 +37,8 @@ int SPP_ValueTrend::AddValue(SCA_UINT64 absTime, double value)
 
 int SPP_ValueTrend::ClearAll()
 {
-    for (SCA_ListItem<tagSCA_TREND_VALUE*>* it = m_values.GetHead(); it; it = it->next)
-        delete it->element;
+    for (SCA_ListItem<tagSCA_TREND_VALUE*>& item : m_values)
+        delete item.element;
     m_values.Clear();
     m_lastValue = nullptr;
     return 1;
@@ -54,9 +54,9 @@ int SPP_ValueTrend::Serialize(SCA_ConfigObj* obj)
     SCA_ConfigObj* values = obj->AddConfigObj("Values");
     if (!values)
         return 0;
-    for (SCA_ListItem<tagSCA_TREND_VALUE*>* it = m_values.GetHead(); it; it = it->next) {
+    for (SCA_ListItem<tagSCA_TREND_VALUE*>& it : m_values) {
         SCA_ConfigObj* child = values->AddConfigObj("Value");
-        if (!child || !child->AddField("AbsTime", it->element->AbsTime) || !child->AddField("Value", it->element->Value))
+        if (!child || !child->AddField("AbsTime", it.element->AbsTime) || !child->AddField("Value", it.element->Value))
             return 0;
     }
     return 1;

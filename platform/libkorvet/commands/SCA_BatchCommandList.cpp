@@ -63,16 +63,16 @@ int SCA_BatchCommandList::GetCommandsInfo(SCA_ConfigObj* obj) const
 {
     if (!obj)
         return 0;
-    for (auto* it = GetHead(); it; it = it->next) {
-        SCA_BatchCommand* c = it->element;
+    for (auto& item : *this) {
+        SCA_BatchCommand* c = item.element;
         if (!c)
             continue;
         SCA_ULONG shares = 0;
-        for (auto* h = c->GetHostList()->GetHead(); h; h = h->next)
-            if (h->element)
-                shares += h->element->GetShareCount();
+        for (auto& h : *c->GetHostList())
+            if (h.element)
+                shares += h.element->GetShareCount();
         char name[16], hosts[16], shareText[16], commands[16];
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, item.id);
         std::snprintf(hosts, sizeof(hosts), SCA_FMT_UL, c->GetHostList()->Count());
         std::snprintf(shareText, sizeof(shareText), SCA_FMT_UL, shares);
         std::snprintf(commands, sizeof(commands), SCA_FMT_UL, c->GetCommandList()->Count());
@@ -119,16 +119,16 @@ int SCA_BatchCommandList::Load()
                    m_filePath.c_str());
         return 0;
     }
-    for (auto* it = GetHead(); it; it = it->next) {
-        SCA_BatchCommand* c = it->element;
+    for (auto& item : *this) {
+        SCA_BatchCommand* c = item.element;
         if (!c)
             continue;
-        c->SetCommandId(it->id);
+        c->SetCommandId(item.id);
         if (c->GetProcessStatus() != SCA_STATUS_RUNNING)
             continue;
-        for (auto* t = c->GetTaskList()->GetHead(); t; t = t->next)
-            if (t->element && !t->element->IsCompleted())
-                t->element->SetProcessStatus(SCA_STATUS_CANCELED);
+        for (auto& t : *c->GetTaskList())
+            if (t.element && !t.element->IsCompleted())
+                t.element->SetProcessStatus(SCA_STATUS_CANCELED);
         c->SetProcessStatus(SCA_STATUS_CANCELED);
         c->UpdateTasksStatus();
     }

@@ -35,11 +35,11 @@ int SCA_BatchTaskList::AddTasksToTail(SCA_BatchTaskList* other)
 {
     if (!other)
         return 0;
-    for (auto* it = other->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (auto& item : *other) {
+        if (!item.element)
             continue;
         auto t = std::make_unique<SCA_BatchTask>();
-        if (!t->SetContent(it->element) || !AddItemToTail(t.get(), static_cast<const char*>(nullptr), it->id))
+        if (!t->SetContent(item.element) || !AddItemToTail(t.get(), static_cast<const char*>(nullptr), item.id))
             return 0;
         t.release();
     }

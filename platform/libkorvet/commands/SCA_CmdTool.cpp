@@ -251,11 +251,11 @@ int SCA_CmdTool::ShowProcessErrors(SCA_ProcessLog* log)
     if (!log)
         return 0;
     std::printf("\nProcess Errors (%u):\n\n", log->GetErrorCount());
-    for (SCA_ListItem<SCA_ProcessOp*>* it = log->GetOperationList()->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (SCA_ListItem<SCA_ProcessOp*>& item : *log->GetOperationList()) {
+        if (!item.element)
             continue;
-        std::printf("%s - %s\n", ConsoleText(it->element->GetName()).c_str(),
-                    ConsoleText(it->element->GetDescription()).c_str());
+        std::printf("%s - %s\n", ConsoleText(item.element->GetName()).c_str(),
+                    ConsoleText(item.element->GetDescription()).c_str());
     }
     return 1;
 }

@@ -23,8 +23,8 @@ void SCA_CopyCommand::SetDestDir(const char* text)
 int SCA_CopyCommand::GetInputCounts(SCA_ULONG* dirs, SCA_ULONG* others) const
 {
     SCA_ULONG d = 0, o = 0;
-    for (SCA_ListItem<SCA_ULONG>* it = m_inputs.GetHead(); it; it = it->next)
-        (it->element == 0 ? d : o)++;
+    for (SCA_ListItem<SCA_ULONG>& item : m_inputs)
+        (item.element == 0 ? d : o)++;
     if (dirs)
         *dirs = d;
     if (others)

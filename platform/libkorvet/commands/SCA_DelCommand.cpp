@@ -10,8 +10,8 @@ SCA_DelCommand::SCA_DelCommand(SPP_ConfigUser* user) : SPP_Command(user)
 int SCA_DelCommand::GetInputCounts(SCA_ULONG* dirs, SCA_ULONG* others) const
 {
     SCA_ULONG d = 0, o = 0;
-    for (SCA_ListItem<SCA_ULONG>* it = m_inputs.GetHead(); it; it = it->next)
-        (it->element == 0 ? d : o)++;
+    for (SCA_ListItem<SCA_ULONG>& item : m_inputs)
+        (item.element == 0 ? d : o)++;
     if (dirs)
         *dirs = d;
     if (others)

@@ -12,9 +12,9 @@ SCA_SearchActionList::~SCA_SearchActionList()
 
 int SCA_SearchActionList::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (Item& item : *this)
+        if (item.element)
+            item.element->Destroy();
     Clear();
     return 1;
 }
@@ -38,8 +38,8 @@ SCA_SearchActionList& SCA_SearchActionList::operator=(const SCA_SearchActionList
     if (this == &other)
         return *this;
     ClearAll();
-    for (Item* it = other.GetHead(); it; it = it->next)
-        AddAction(it->element);
+    for (Item& item : other)
+        AddAction(item.element);
     SetNextItemId(other.GetNextItemId());
     return *this;
 }
@@ -48,9 +48,9 @@ int SCA_SearchActionList::Serialize(SCA_ConfigObj* obj)
 {
     if (!obj)
         return 0;
-    for (Item* it = GetHead(); it; it = it->next) {
+    for (Item& item : *this) {
         SCA_ConfigObj* child = obj->AddConfigObj("Action");
-        if (!child || !it->element->Serialize(child))
+        if (!child || !item.element->Serialize(child))
             return 0;
     }
     return 1;

@@ -49,9 +49,9 @@ int SCA_SearchReport::AddResult(SCA_SearchCommand*, SCA_FileTask* task, const ch
 
 int SCA_SearchReport::ClearResults()
 {
-    for (SCA_ListItem<tagSCA_FILE_FIND_RESULT*>* it = m_resultList.GetHead(); it; it = it->next) {
-        std::free(it->element->FileName);
-        delete it->element;
+    for (SCA_ListItem<tagSCA_FILE_FIND_RESULT*>& item : m_resultList) {
+        std::free(item.element->FileName);
+        delete item.element;
     }
     m_resultList.Clear();
     m_pathHash.ClearAll();

@@ -105,10 +105,10 @@ int SPP_Command::WriteInputs(SCA_ConfigSink& sink, SCA_List<SCA_ULONG>* inputs)
 {
     if (!inputs || !sink.Begin("Inputs"))
         return 0;
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_ULONG>& item : *inputs) {
         char type[16];
-        std::snprintf(type, sizeof(type), SCA_FMT_UL, it->element);
-        if (!sink.Text(type, it->name ? it->name : ""))
+        std::snprintf(type, sizeof(type), SCA_FMT_UL, item.element);
+        if (!sink.Text(type, item.name ? item.name : ""))
             return 0;
     }
     return sink.End();
@@ -140,8 +140,8 @@ int SPP_Command::IsInputExists(SCA_List<SCA_ULONG>* inputs, SCA_ULONG type, cons
 {
     if (!inputs || !path)
         return 0;
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
-        if (it->element == type && it->name && std::strcmp(it->name, path) == 0)
+    for (SCA_ListItem<SCA_ULONG>& item : *inputs)
+        if (item.element == type && item.name && std::strcmp(item.name, path) == 0)
             return 1;
     return 0;
 }
@@ -152,10 +152,10 @@ int SPP_Command::AddInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to)
         return 0;
     if (from == to)
         return 1;
-    for (SCA_ListItem<SCA_ULONG>* it = from->GetHead(); it; it = it->next) {
-        if (IsInputExists(to, it->element, it->name ? it->name : ""))
+    for (SCA_ListItem<SCA_ULONG>& item : *from) {
+        if (IsInputExists(to, item.element, item.name ? item.name : ""))
             continue;
-        if (!to->AddItemToTail(it->element, it->name))
+        if (!to->AddItemToTail(item.element, item.name))
             return 0;
     }
     return 1;
@@ -166,8 +166,8 @@ int SPP_Command::CopyInputs(SCA_List<SCA_ULONG>* from, SCA_List<SCA_ULONG>* to)
     if (!from || !to || from == to)
         return from && from == to ? 1 : 0;
     to->Clear();
-    for (SCA_ListItem<SCA_ULONG>* it = from->GetHead(); it; it = it->next) {
-        if (!to->AddItemToTail(it->element, it->name)) {
+    for (SCA_ListItem<SCA_ULONG>& item : *from) {
+        if (!to->AddItemToTail(item.element, item.name)) {
             to->Clear();
             return 0;
         }

@@ -51,10 +51,10 @@ int SCA_SppUserList::Show(FILE* out) const
         return 1;
     }
     std::fprintf(out, "%-10s %-32s %s\n", "User ID", "User Name", "Permissions");
-    for (auto* it = GetHead(); it; it = it->next)
-        if (it->element)
-            std::fprintf(out, "%-10" PRIu32 " %-32s 0x%.8" PRIX32 "\n", it->element->GetUserId(),
-                         it->element->GetUserNameA(), it->element->GetPermissions());
+    for (auto& item : *this)
+        if (item.element)
+            std::fprintf(out, "%-10" PRIu32 " %-32s 0x%.8" PRIX32 "\n", item.element->GetUserId(),
+                         item.element->GetUserNameA(), item.element->GetPermissions());
     return 1;
 }
 

@@ -79,9 +79,9 @@ const char* SCA_UserList::GetUserName(SCA_ULONG id) const
 
 int SCA_UserList::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next) {
-        DropRecord(it->element);
-        it->element = nullptr;
+    for (Item& item : *this) {
+        DropRecord(item.element);
+        item.element = nullptr;
     }
     Clear();
     return 1;
@@ -95,9 +95,9 @@ int SCA_UserList::SetContent(const SCA_UserList* other)
     if (!other)
         return 0;
     m_reportId = other->m_reportId;
-    for (Item* it = other->GetHead(); it; it = it->next) {
-        std::unique_ptr<SCA_UserInfo> copy(new (std::nothrow) SCA_UserInfo(*it->element));
-        if (!copy || !AddItemToTail(copy.get(), it->name, it->id)) {
+    for (Item& item : *other) {
+        std::unique_ptr<SCA_UserInfo> copy(new (std::nothrow) SCA_UserInfo(*item.element));
+        if (!copy || !AddItemToTail(copy.get(), item.name, item.id)) {
             ClearAll();
             return 0;
         }
@@ -122,10 +122,10 @@ int SCA_UserList::Serialize(SCA_ConfigObj* obj) const
     if (!obj || !obj->AddField("ReportId", m_reportId))
         return 0;
     char idText[16];
-    for (Item* it = GetHead(); it; it = it->next) {
-        std::snprintf(idText, sizeof idText, SCA_FMT_UL, it->id);
+    for (Item& item : *this) {
+        std::snprintf(idText, sizeof idText, SCA_FMT_UL, item.id);
         SCA_ConfigObj* child = obj->AddConfigObj(idText);
-        if (!child || !it->element->Serialize(child)) {
+        if (!child || !item.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Serialize: cannot store user - %s", idText);
             return 0;
         }
@@ -164,10 +164,10 @@ int SCA_UserList::Serialize(SCA_StringStor* stor) const
 {
     if (!stor || !stor->WriteString(SCA_FMT_UL " " SCA_FMT_UL, Count(), m_reportId))
         return 0;
-    for (Item* it = GetHead(); it; it = it->next) {
-        const SCA_UserInfo* u = it->element;
+    for (Item& item : *this) {
+        const SCA_UserInfo* u = item.element;
         std::string name = spp_escape_line_text(u->GetUserName());
-        if (!stor->WriteString(SCA_FMT_UL " " SCA_FMT_UL " " SCA_FMT_U64 " %s", it->id, u->GetTotalFiles(),
+        if (!stor->WriteString(SCA_FMT_UL " " SCA_FMT_UL " " SCA_FMT_U64 " %s", item.id, u->GetTotalFiles(),
                                u->GetTotalSpace(), name.c_str()))
             return 0;
     }

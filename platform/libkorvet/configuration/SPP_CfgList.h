@@ -25,11 +25,11 @@ inline int spp_parse_item_id(const char* name, SCA_ULONG* id)
 template <class R, class WriteFn>
 int spp_write_list_items(const SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
 {
-    for (auto* it = list.GetHead(); it; it = it->next) {
+    for (auto& item : list) {
         char name[16];
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, item.id);
         SCA_ConfigObj* child = obj->AddConfigObj(name);
-        if (!child || !it->element || !write(it->element, child))
+        if (!child || !item.element || !write(item.element, child))
             return 0;
     }
     return 1;
@@ -43,9 +43,9 @@ int spp_write_list(const SCA_List<R*>& list, SCA_ConfigObj* obj, WriteFn write)
         return 0;
     // Never below an id in use, whether or not the list handed it out.
     SCA_ULONG nextId = list.GetNextItemId();
-    for (auto* it = list.GetHead(); it; it = it->next)
-        if (it->id != SCA_NONE && it->id >= nextId)
-            nextId = it->id + 1;
+    for (auto& item : list)
+        if (item.id != SCA_NONE && item.id >= nextId)
+            nextId = item.id + 1;
     if (!obj->AddField("NextId", nextId))
         return 0;
     return spp_write_list_items(list, obj, write);
@@ -65,9 +65,9 @@ int spp_read_list(SCA_List<R*>& list, SCA_ConfigObj* obj, MakeFn make, ReadFn re
         return 0;
     std::unordered_map<SCA_ULONG, R*> old;
     std::vector<R*> spare;
-    for (auto* it = list.GetHead(); it; it = it->next)
-        if (it->element && !old.emplace(it->id, it->element).second)
-            spare.push_back(it->element);
+    for (auto& item : list)
+        if (item.element && !old.emplace(item.id, item.element).second)
+            spare.push_back(item.element);
     list.Clear();
     auto dropOld = [&] {
         for (auto& kv : old)
@@ -118,9 +118,9 @@ int spp_read_list(SCA_List<R*>& list, SCA_ConfigObj* obj, MakeFn make, ReadFn re
 template <class R>
 void spp_clear_list(SCA_List<R*>& list)
 {
-    for (auto* it = list.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (auto& item : list)
+        if (item.element)
+            item.element->Destroy();
     list.Clear();
 }
 
@@ -167,11 +167,11 @@ inline int spp_write_value_list(SCA_List<SCA_ULONG>& list, SCA_ConfigObj* obj)
 {
     if (!obj)
         return 0;
-    for (auto* it = list.GetHead(); it; it = it->next) {
+    for (auto& item : list) {
         SCA_ConfigObj* c = obj->AddConfigObj("Item");
-        if (!c || !c->AddField("Id", it->id) || !c->AddField("Value", it->element))
+        if (!c || !c->AddField("Id", item.id) || !c->AddField("Value", item.element))
             return 0;
-        if (it->name && !c->AddField("Name", it->name))
+        if (item.name && !c->AddField("Name", item.name))
             return 0;
     }
     return obj->AddField("NextId", list.GetNextItemId());

@@ -360,17 +360,17 @@ int SPP_ConfigUser::ValidateShortcut(SCA_ULONG cmdId, const char* key, int reset
 
 int SPP_ConfigUser::IsKeyboardShortcutExists(SCA_ULONG cmdId) const
 {
-    for (auto* it = m_shortcuts.GetHead(); it; it = it->next)
-        if (it->element && it->element->GetCmdId() == cmdId)
+    for (auto& item : m_shortcuts)
+        if (item.element && item.element->GetCmdId() == cmdId)
             return 1;
     return 0;
 }
 
 const char* SPP_ConfigUser::GetShortcutKey(SCA_ULONG cmdId) const
 {
-    for (auto* it = m_shortcuts.GetHead(); it; it = it->next)
-        if (it->element && it->element->GetCmdId() == cmdId)
-            return it->element->GetKey();
+    for (auto& item : m_shortcuts)
+        if (item.element && item.element->GetCmdId() == cmdId)
+            return item.element->GetKey();
     return "";
 }
 
@@ -378,9 +378,9 @@ int SPP_ConfigUser::SerializeShortcuts(SCA_ConfigObj* obj)
 {
     if (!obj)
         return 0;
-    for (auto* it = m_shortcuts.GetHead(); it; it = it->next) {
+    for (auto& item : m_shortcuts) {
         SCA_ConfigObj* c = obj->AddConfigObj("Shortcut");
-        if (!c || !it->element || !it->element->Serialize(c))
+        if (!c || !item.element || !item.element->Serialize(c))
             return 0;
     }
     return 1;

@@ -106,9 +106,9 @@ void SCA_DebugLog::ClearMessages()
 
 void SCA_DebugLog::ClearLocked()
 {
-    for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next) {
-        std::free(it->element);
-        it->element = nullptr;
+    for (SCA_ListItem<tagSCA_ERROR_DESCR*>& item : m_messageList) {
+        std::free(item.element);
+        item.element = nullptr;
     }
     m_messageList.Clear();
 }
@@ -120,20 +120,20 @@ int SCA_DebugLog::Serialize(SCA_ConfigObj* obj, SCA_ULONG count, SCA_ULONG lastM
         || !obj->AddField("MessageCount", m_messageCount, 0) || !obj->AddField("ErrorCount", m_errorCount, 0))
         return 0;
     SCA_ULONG newer = 0;
-    for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next)
-        if (lastMessageId == SCA_NONE || it->id > lastMessageId)
+    for (SCA_ListItem<tagSCA_ERROR_DESCR*>& item : m_messageList)
+        if (lastMessageId == SCA_NONE || item.id > lastMessageId)
             ++newer;
     SCA_ULONG skip = newer > count ? newer - count : 0;
-    for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next) {
-        if (lastMessageId != SCA_NONE && it->id <= lastMessageId)
+    for (SCA_ListItem<tagSCA_ERROR_DESCR*>& it : m_messageList) {
+        if (lastMessageId != SCA_NONE && it.id <= lastMessageId)
             continue;
         if (skip) {
             --skip;
             continue;
         }
-        const tagSCA_ERROR_DESCR* d = it->element;
+        const tagSCA_ERROR_DESCR* d = it.element;
         SCA_ConfigObj* m = obj->AddConfigObj("Message");
-        if (!m || !m->AddField("Id", it->id, 0) || !m->AddField("Level", d->level, 0) || !m->AddField("Date", d->date, 0)
+        if (!m || !m->AddField("Id", it.id, 0) || !m->AddField("Level", d->level, 0) || !m->AddField("Date", d->date, 0)
             || !m->AddField("Time", d->time, 0) || !m->AddField("Source", d->source, 0)
             || !m->AddField("Line", static_cast<SCA_LONG>(d->line), 0) || !m->AddField("Text", d->text, 0))
             return 0;
@@ -196,8 +196,8 @@ int SCA_DebugLog::Show()
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_messageList.Count() == 0)
         std::printf("No messages.\n");
-    for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next) {
-        const tagSCA_ERROR_DESCR* d = it->element;
+    for (SCA_ListItem<tagSCA_ERROR_DESCR*>& item : m_messageList) {
+        const tagSCA_ERROR_DESCR* d = item.element;
         if (!d)
             continue;
         std::printf("%-10s %-8s %-7s %s\n", SCA_CmdTool::ConsoleText(d->date).c_str(),
@@ -229,8 +229,8 @@ int SCA_DebugLog::SaveTextReport(const char* path)
     std::string text;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (SCA_ListItem<tagSCA_ERROR_DESCR*>* it = m_messageList.GetHead(); it; it = it->next) {
-            const tagSCA_ERROR_DESCR* d = it->element;
+        for (SCA_ListItem<tagSCA_ERROR_DESCR*>& item : m_messageList) {
+            const tagSCA_ERROR_DESCR* d = item.element;
             if (!d)
                 continue;
             AppendLineText(text, d->date);

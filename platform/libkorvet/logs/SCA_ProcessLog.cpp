@@ -47,8 +47,8 @@ int SCA_ProcessLog::Serialize(SCA_ConfigObj* obj)
     std::lock_guard<std::mutex> guard(m_addLock);
     if (!obj->AddField("ErrorCount", m_errorCount, 0))
         return 0;
-    for (SCA_ListItem<SCA_ProcessOp*>* it = m_operationList.GetHead(); it; it = it->next) {
-        SCA_ProcessOp* op = it->element;
+    for (SCA_ListItem<SCA_ProcessOp*>& it : m_operationList) {
+        SCA_ProcessOp* op = it.element;
         SCA_ConfigObj* child = obj->AddConfigObj("Operation");
         if (!child || !child->AddField("Name", op->GetName(), 0) || !child->AddField("Description", op->GetDescription(), 0)
             || !child->AddField("Date", op->GetDate(), 0) || !child->AddField("Time", op->GetTime(), 0))
@@ -109,8 +109,8 @@ int SCA_ProcessLog::SaveTextReport(SCA_VirtualFile* file)
     std::snprintf(head, sizeof(head), "Errors: " SCA_FMT_UL, GetErrorCount());
     if (!file->WriteString(head) || !file->WriteString(""))
         return 0;
-    for (SCA_ListItem<SCA_ProcessOp*>* it = m_operationList.GetHead(); it; it = it->next)
-        if (!file->WriteString(TextLine(it->element).c_str()))
+    for (SCA_ListItem<SCA_ProcessOp*>& item : m_operationList)
+        if (!file->WriteString(TextLine(item.element).c_str()))
             return 0;
     return 1;
 }
@@ -149,8 +149,8 @@ int SCA_ProcessLog::ExportReport(const char* title, const char* caption, SCA_ULO
         }
         if (!add(caption ? caption : "") || !add(""))
             return 0;
-        for (SCA_ListItem<SCA_ProcessOp*>* it = m_operationList.GetHead(); it; it = it->next)
-            if (!add(TextLine(it->element)))
+        for (SCA_ListItem<SCA_ProcessOp*>& item : m_operationList)
+            if (!add(TextLine(item.element)))
                 return 0;
         return 1;
     }
@@ -167,8 +167,8 @@ int SCA_ProcessLog::ExportReport(const char* title, const char* caption, SCA_ULO
         !add("<table class='errors' border=0 cellpadding=2 cellspacing=0>") ||
         !add("<tr><th>Date</th><th>Time</th><th>Name</th><th>Description</th></tr>"))
         return 0;
-    for (SCA_ListItem<SCA_ProcessOp*>* it = m_operationList.GetHead(); it; it = it->next) {
-        SCA_ProcessOp* op = it->element;
+    for (SCA_ListItem<SCA_ProcessOp*>& item : m_operationList) {
+        SCA_ProcessOp* op = item.element;
         if (!add("<tr><td>" + html(op->GetDate()) + "</td><td>" + html(op->GetTime()) + "</td><td>" +
                  html(op->GetName()) + "</td><td>" + html(op->GetDescription()) + "</td></tr>"))
             return 0;

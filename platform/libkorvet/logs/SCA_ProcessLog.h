@@ -53,9 +53,9 @@ public:
     int ClearAll()
     {
         std::lock_guard<std::mutex> guard(m_addLock);
-        for (SCA_ListItem<SCA_ProcessOp*>* it = m_operationList.GetHead(); it; it = it->next) {
-            delete it->element;
-            it->element = nullptr;
+        for (SCA_ListItem<SCA_ProcessOp*>& item : m_operationList) {
+            delete item.element;
+            item.element = nullptr;
         }
         m_operationList.Clear();
         m_errorCount.store(0, std::memory_order_relaxed);

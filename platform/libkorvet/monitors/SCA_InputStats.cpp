@@ -100,9 +100,9 @@ int SCA_InputStats::Update(SCA_List<SCA_ULONG>* inputs, SCA_ULONG files, SCA_UIN
     task->SetTotalSpace(space);
     std::vector<SCA_InputStatsServer*> seenServers;
     std::vector<SCA_InputStatsShare*> seenShares;
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_ULONG>& item : *inputs) {
         std::string host, shareName;
-        if (!SplitSharePath(it->name, &host, &shareName)) {
+        if (!SplitSharePath(item.name, &host, &shareName)) {
             task->SetInputDirs(task->GetInputDirs() + 1);
             continue;
         }

@@ -278,8 +278,8 @@ int SCA_PeriodicJob::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
     SCA_ConfigObj* cmds = obj->AddConfigObj("Commands");
     if (!cmds)
         return 0;
-    for (auto* it = m_commands.GetHead(); it; it = it->next)
-        if (!cmds->AddField("CommandId", it->element))
+    for (auto& item : m_commands)
+        if (!cmds->AddField("CommandId", item.element))
             return 0;
     // The next start is the server's run-time state: the lists a client
     // shows carry it; the saved configuration does not, so that a restart

@@ -41,8 +41,8 @@ int SCA_PeriodicJobs::ClearAll()
 
 int SCA_PeriodicJobs::IsCommandScheduled(SCA_ULONG cmdId, char* text, SCA_ULONG size) const
 {
-    for (auto* it = GetHead(); it; it = it->next) {
-        SCA_PeriodicJob* j = it->element;
+    for (auto& item : *this) {
+        SCA_PeriodicJob* j = item.element;
         if (!j || !j->IsEnabled() || !j->IsCommandScheduled(cmdId))
             continue;
         if (text && size) {

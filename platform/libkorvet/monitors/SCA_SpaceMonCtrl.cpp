@@ -279,21 +279,21 @@ void SCA_SpaceMonCtrl::StopWorkers()
 {
     // Ask all first, then wait: the workers end together. A null per worker
     // wakes the ones asleep on their queue (each takes one at most).
-    for (auto* it = m_inputWorkers.GetHead(); it; it = it->next)
-        if (it->element->GetStopEvent())
-            it->element->GetStopEvent()->Set();
-    for (auto* it = m_outputWorkers.GetHead(); it; it = it->next)
-        if (it->element->GetStopEvent())
-            it->element->GetStopEvent()->Set();
+    for (auto& item : m_inputWorkers)
+        if (item.element->GetStopEvent())
+            item.element->GetStopEvent()->Set();
+    for (auto& item : m_outputWorkers)
+        if (item.element->GetStopEvent())
+            item.element->GetStopEvent()->Set();
     for (auto* it = m_inputWorkers.GetHead(); it; it = it->next)
         m_inputQueue.Put(nullptr);
     for (auto* it = m_outputWorkers.GetHead(); it; it = it->next)
         m_outputTaskQueue.Put(nullptr);
-    for (auto* it = m_inputWorkers.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_inputWorkers)
+        delete item.element;
     m_inputWorkers.Clear();
-    for (auto* it = m_outputWorkers.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_outputWorkers)
+        delete item.element;
     m_outputWorkers.Clear();
     DrainQueues();
 }
@@ -357,16 +357,16 @@ SCA_UINT64 SCA_SpaceMonCtrl::ScheduleReadings(SCA_UINT64 nowMs, int first)
 {
     SCA_UINT64 next = kNever;
     SCA_MutexLock lock(m_monitors->GetMutex());
-    for (auto* it = m_monitors->GetHead(); it; it = it->next) {
-        SCA_SpaceMon* m = it->element;
+    for (auto& item : *m_monitors) {
+        SCA_SpaceMon* m = item.element;
         if (!m || !m->IsEnabled())
             continue;
         SCA_UINT64 periodMs = static_cast<SCA_UINT64>(m->GetFrequency() ? m->GetFrequency() : 1) * 1000;
-        auto found = m_schedule.find(it->id);
+        auto found = m_schedule.find(item.id);
         if (found == m_schedule.end()) {
             Schedule s;
             s.nextDueMs = first && m_readAtStart ? nowMs : nowMs + periodMs;
-            found = m_schedule.emplace(it->id, s).first;
+            found = m_schedule.emplace(item.id, s).first;
         }
         Schedule& s = found->second;
         if (s.pending)
@@ -375,12 +375,12 @@ SCA_UINT64 SCA_SpaceMonCtrl::ScheduleReadings(SCA_UINT64 nowMs, int first)
             next = std::min(next, s.nextDueMs);
             continue;
         }
-        if (IsStalled(it->id)) {
+        if (IsStalled(item.id)) {
             next = std::min(next, nowMs + m_tickMs);
             continue;
         }
         auto r = std::make_unique<tagSCA_SPACE_MONITOR>();
-        r->monitorId = it->id;
+        r->monitorId = item.id;
         std::snprintf(r->path, sizeof(r->path), "%s", m->GetPath());
         if (!m_inputQueue.Put(r.get())) {
             next = std::min(next, nowMs + m_tickMs);
@@ -487,8 +487,8 @@ int SCA_SpaceMonCtrl::ApplyReading(tagSCA_SPACE_MONITOR* reading)
     }
     m->SetStatusString(text);
 
-    for (auto* a = m->GetActionList()->GetHead(); a; a = a->next) {
-        SCA_SpaceMonAction* action = a->element;
+    for (auto& a : *m->GetActionList()) {
+        SCA_SpaceMonAction* action = a.element;
         if (!action || !action->Update(action->IsConditionTrue(total, free), now))
             continue;
         ++m_fired;
@@ -496,7 +496,7 @@ int SCA_SpaceMonCtrl::ApplyReading(tagSCA_SPACE_MONITOR* reading)
             continue;
         auto task = std::make_unique<SCA_SpaceMonOutputTask>();
         task->SetTaskId(m_nextTaskId++);
-        task->SetActionId(a->id);
+        task->SetActionId(a.id);
         if (!task->GetMonitor()->SetContent(m) || !m_outputTaskQueue.Put(task.get())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SpaceMonCtrl::ApplyReading: cannot queue the action of - %s", m->GetPath());
             continue;

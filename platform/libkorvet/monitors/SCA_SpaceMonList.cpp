@@ -96,12 +96,12 @@ int SCA_SpaceMonList::BuildStatusList(SCA_ConfigObj* obj)
     if (!obj)
         return 0;
     SCA_MutexLock lock(&m_mutex);
-    for (auto* it = GetHead(); it; it = it->next) {
-        SCA_SpaceMon* m = it->element;
+    for (auto& it : *this) {
+        SCA_SpaceMon* m = it.element;
         if (!m)
             continue;
         char name[16];
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->id);
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it.id);
         SCA_ConfigObj* c = obj->AddConfigObj(name);
         if (!c || !c->AddField("Id", m->GetMonitorId()) || !c->AddField("Enabled", static_cast<SCA_LONG>(m->IsEnabled()))
             || !c->AddField("Path", m->GetPath()) || !c->AddField("Status", m->GetStatus())

@@ -55,10 +55,10 @@ const char* SCA_SearchRuleList::GetRuleLogicDescr(SCA_ULONG logic)
 
 int SCA_SearchRuleList::GetRule(SCA_ULONG id, SCA_SearchRule** out) const
 {
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next) {
-        if (it->id == id) {
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules) {
+        if (item.id == id) {
             if (out)
-                *out = it->element;
+                *out = item.element;
             return 1;
         }
     }
@@ -123,8 +123,8 @@ int SCA_SearchRuleList::HasRuleId(SCA_ULONG id)
     if (m_ruleIds.size() != m_rules.Count()) {
         try {
             m_ruleIds.clear();
-            for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next)
-                m_ruleIds.insert(it->id);
+            for (SCA_ListItem<SCA_SearchRule*>& item : m_rules)
+                m_ruleIds.insert(item.id);
         } catch (const std::bad_alloc&) {
             m_ruleIds.clear();
             return GetRule(id, nullptr);
@@ -146,9 +146,9 @@ int SCA_SearchRuleList::DeleteRule(SCA_ULONG id)
 
 int SCA_SearchRuleList::ClearAll()
 {
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules)
+        if (item.element)
+            item.element->Destroy();
     m_rules.Clear();
     m_ruleIds.clear();
     m_prepared = 0;
@@ -193,8 +193,8 @@ int SCA_SearchRuleList::SetContent(SCA_SearchRuleList* other)
 int SCA_SearchRuleList::Init(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params)
 {
     m_prepared = 0;
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next)
-        if (!it->element->Init(config, user ? user : m_user, params))
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules)
+        if (!item.element->Init(config, user ? user : m_user, params))
             return 0;
     return SCA_SearchRule::Init(config, user, params);
 }
@@ -209,8 +209,8 @@ int SCA_SearchRuleList::Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int r
         return m_matchRequired ? 0 : 1;
     SCA_ULONG matched = 0;
     SCA_ULONG ruleError = 0;
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next) {
-        int r = it->element->Evaluate(task, stopEvent, reserved, &ruleError);
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules) {
+        int r = item.element->Evaluate(task, stopEvent, reserved, &ruleError);
         if (ruleError && error && !*error)
             *error = ruleError;
         switch (m_ruleLogic) {
@@ -248,16 +248,16 @@ int SCA_SearchRuleList::Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, int r
 SCA_ULONG SCA_SearchRuleList::GetFileInfoFlags() const
 {
     SCA_ULONG flags = 0;
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next)
-        flags |= it->element->GetFileInfoFlags();
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules)
+        flags |= item.element->GetFileInfoFlags();
     return flags;
 }
 
 int SCA_SearchRuleList::IsValid(char* message, SCA_ULONG size)
 {
     SCA_SearchRule::IsValid(message, size);
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next)
-        if (!it->element->IsValid(message, size))
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules)
+        if (!item.element->IsValid(message, size))
             return 0;
     return 1;
 }
@@ -285,8 +285,8 @@ int SCA_SearchRuleList::Write(SCA_ConfigSink& sink)
 {
     if (!SCA_SearchRule::Write(sink))
         return 0;
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next) {
-        if (!sink.Begin("Rule") || !it->element->Write(sink) || !sink.End())
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules) {
+        if (!sink.Begin("Rule") || !item.element->Write(sink) || !sink.End())
             return 0;
     }
     return 1;
@@ -354,8 +354,8 @@ int SCA_SearchRuleList::ExportElement(SCA_ULONG level, SCA_XmlTextBuilder* build
     if (!io.Ulong("RuleType", type) || !io.Ulong("RuleId", id) || !io.Text("RuleName", ruleName, sizeof(ruleName)) ||
         !ExchangeValues(io))
         return 0;
-    for (SCA_ListItem<SCA_SearchRule*>* it = m_rules.GetHead(); it; it = it->next)
-        if (!it->element->ExportRuleXml(level + 1, builder))
+    for (SCA_ListItem<SCA_SearchRule*>& item : m_rules)
+        if (!item.element->ExportRuleXml(level + 1, builder))
             return 0;
     return builder->AddString(level, "</%s>", name);
 }

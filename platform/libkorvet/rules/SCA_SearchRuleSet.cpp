@@ -18,9 +18,9 @@ SCA_SearchRuleSet::~SCA_SearchRuleSet()
 
 int SCA_SearchRuleSet::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (Item& item : *this)
+        if (item.element)
+            item.element->Destroy();
     Clear();
     return 1;
 }
@@ -94,17 +94,17 @@ int SCA_SearchRuleSet::SetContent(SCA_SearchRuleSet* other)
 
 int SCA_SearchRuleSet::Init(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params)
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (!it->element->Init(config, user ? user : m_user, params))
+    for (Item& item : *this)
+        if (!item.element->Init(config, user ? user : m_user, params))
             return 0;
     return 1;
 }
 
 const char* SCA_SearchRuleSet::FindMatchingList(SCA_FileTask* task, SCA_Event* stopEvent, SCA_ULONG* error)
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element->Evaluate(task, stopEvent, 0, error))
-            return it->name;
+    for (Item& item : *this)
+        if (item.element->Evaluate(task, stopEvent, 0, error))
+            return item.name;
     return nullptr;
 }
 
@@ -112,9 +112,9 @@ int SCA_SearchRuleSet::Serialize(SCA_ConfigObj* obj)
 {
     if (!obj)
         return 0;
-    for (Item* it = GetHead(); it; it = it->next) {
+    for (Item& item : *this) {
         SCA_ConfigObj* child = obj->AddConfigObj("RuleList");
-        if (!child || !child->AddField("ListName", it->name ? it->name : "") || !it->element->Serialize(child))
+        if (!child || !child->AddField("ListName", item.name ? item.name : "") || !item.element->Serialize(child))
             return 0;
     }
     return 1;

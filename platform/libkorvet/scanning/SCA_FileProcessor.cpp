@@ -19,8 +19,8 @@ SCA_FileProcessor::~SCA_FileProcessor()
 SCA_ULONG SCA_FileProcessor::GetWorkersStatus() const
 {
     SCA_ULONG failed = 0, completed = 0, idle = 0, running = 0;
-    for (SCA_ListItem<SCA_FileProcWorker*>* it = m_workers.GetHead(); it; it = it->next) {
-        SCA_ULONG status = it->element->GetProcessStatus();
+    for (SCA_ListItem<SCA_FileProcWorker*>& item : m_workers) {
+        SCA_ULONG status = item.element->GetProcessStatus();
         switch (status) {
         case SCA_STATUS_FAILED: ++failed; break;
         case SCA_STATUS_COMPLETED: ++completed; break;
@@ -87,11 +87,11 @@ int SCA_FileProcessor::StopAll()
     for (SCA_ListItem<SCA_FileProcWorker*>* it = m_workers.GetHead(); it; it = it->next)
         m_inputQueue->Put(nullptr);
     SCA_ULONG tasks = 0;
-    for (SCA_ListItem<SCA_FileProcWorker*>* it = m_workers.GetHead(); it; it = it->next) {
-        it->element->Join();
-        tasks += it->element->GetTaskCount();
-        delete it->element;
-        it->element = nullptr;
+    for (SCA_ListItem<SCA_FileProcWorker*>& item : m_workers) {
+        item.element->Join();
+        tasks += item.element->GetTaskCount();
+        delete item.element;
+        item.element = nullptr;
     }
     m_workers.Clear();
     std::vector<SCA_FileTask*> left;

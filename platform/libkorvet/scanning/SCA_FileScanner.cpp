@@ -154,8 +154,8 @@ int SCA_FileScanner::AddInputs(const SCA_List<SCA_ULONG>* inputs)
 {
     if (!inputs)
         return 0;
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
-        if (!AddInput(it->name, it->element))
+    for (SCA_ListItem<SCA_ULONG>& item : *inputs)
+        if (!AddInput(item.name, item.element))
             return 0;
     return 1;
 }
@@ -163,9 +163,9 @@ int SCA_FileScanner::AddInputs(const SCA_List<SCA_ULONG>* inputs)
 SCA_ULONG SCA_FileScanner::GetTaskCount()
 {
     SCA_ULONG total = 0;
-    for (SCA_ListItem<SCA_FileScannerW*>* it = m_scannerList.GetHead(); it; it = it->next)
-        if (it->element)
-            total += it->element->GetTaskCount();
+    for (SCA_ListItem<SCA_FileScannerW*>& item : m_scannerList)
+        if (item.element)
+            total += item.element->GetTaskCount();
     return total;
 }
 
@@ -195,8 +195,8 @@ int SCA_FileScanner::StartProcess()
     // Single-file inputs are known before any directory is read, so that a
     // walk meeting one of them again leaves it to its input.
     std::vector<WorkItem> work;
-    for (SCA_ListItem<SCA_FileScanTask*>* it = m_taskList.GetHead(); it; it = it->next) {
-        SCA_FileScanTask* task = it->element;
+    for (SCA_ListItem<SCA_FileScanTask*>& item : m_taskList) {
+        SCA_FileScanTask* task = item.element;
         if (task->GetInputType() == SCA_SCAN_INPUT_DIR) {
             work.push_back({task->GetPath(), WORK_INPUT_DIR});
             continue;
@@ -302,9 +302,9 @@ int SCA_FileScanner::ClearWorkingData()
 int SCA_FileScanner::ClearAll()
 {
     ClearWorkingData();
-    for (SCA_ListItem<SCA_FileScanTask*>* it = m_taskList.GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    for (SCA_ListItem<SCA_FileScanTask*>& item : m_taskList) {
+        delete item.element;
+        item.element = nullptr;
     }
     m_taskList.Clear();
     return 1;

@@ -41,8 +41,8 @@ int SCA_FileScout::Init(SCA_List<SCA_ULONG>* inputs, SCA_ConfigObj* options)
         return 0;
     m_scanner.ClearAll();
     m_processLog.ClearAll();
-    for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next) {
-        if (!it->name || !m_scanner.AddInput(it->name, 0))
+    for (SCA_ListItem<SCA_ULONG>& item : *inputs) {
+        if (!item.name || !m_scanner.AddInput(item.name, 0))
             return 0;
     }
     SCA_ExcludeDirs* excludes = m_scanner.GetExcludeDirs();

@@ -59,11 +59,11 @@ int SCA_DiskVolumeList::BuildStatusString(char* buffer, SCA_ULONG size) const
         return 0;
     SCA_UINT64 total = 0;
     SCA_UINT64 free = 0;
-    for (auto* it = GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (auto& item : *this) {
+        if (!item.element)
             continue;
-        total += it->element->GetTotalDiskSpace();
-        free += it->element->GetFreeDiskSpace();
+        total += item.element->GetTotalDiskSpace();
+        free += item.element->GetFreeDiskSpace();
     }
     char t[32];
     char f[32];

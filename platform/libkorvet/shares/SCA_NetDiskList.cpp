@@ -15,10 +15,10 @@ int SCA_NetDiskList::GetDiskNoCase(const char* shareName, SCA_NetDisk** disk) co
 {
     if (!shareName)
         return 0;
-    for (auto* it = GetHead(); it; it = it->next) {
-        if (it->element && SCA_StrCompareNoCase(it->element->GetShareName(), shareName) == 0) {
+    for (auto& item : *this) {
+        if (item.element && SCA_StrCompareNoCase(item.element->GetShareName(), shareName) == 0) {
             if (disk)
-                *disk = it->element;
+                *disk = item.element;
             return 1;
         }
     }

@@ -83,9 +83,9 @@ int SCA_NetEnumManager::AddServer(SCA_NetEnumServer* server)
 
 void SCA_NetEnumManager::ClearServers()
 {
-    for (auto* it = m_servers.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (auto& item : m_servers)
+        if (item.element)
+            item.element->Destroy();
     m_servers.Clear();
     m_queue.clear();
 }
@@ -148,8 +148,8 @@ int SCA_NetEnumManager::StartProcess(SCA_ULONG mode, SCA_ULONG workers, const ch
     if (IsRunning() || !m_workers.empty())
         return 0;
     m_queue.clear();
-    for (auto* it = m_servers.GetHead(); it; it = it->next)
-        m_queue.push_back(it->element);
+    for (auto& item : m_servers)
+        m_queue.push_back(item.element);
     m_listing = false;
     m_listFailed = false;
     return StartWorkers(mode, workers, text);
@@ -198,8 +198,8 @@ void SCA_NetEnumManager::Worker(bool lister)
     if (lister) {
         // The list is the GUI thread's again only once m_listing is false.
         int listed = ReadServerList();
-        for (auto* it = m_servers.GetHead(); it; it = it->next)
-            m_queue.push_back(it->element);
+        for (auto& item : m_servers)
+            m_queue.push_back(item.element);
         {
             std::lock_guard<std::mutex> guard(m_listMutex);
             m_listFailed = !listed;
@@ -301,21 +301,21 @@ void SCA_NetEnumManager::StopAll()
 
 void SCA_NetEnumManager::SelectAllServers(int selected)
 {
-    for (auto* it = m_servers.GetHead(); it; it = it->next)
-        it->element->SetSelected(selected);
+    for (auto& item : m_servers)
+        item.element->SetSelected(selected);
 }
 
 void SCA_NetEnumManager::SelectAllShares(int selected)
 {
-    for (auto* it = m_servers.GetHead(); it; it = it->next)
-        it->element->SelectAllShares(selected);
+    for (auto& item : m_servers)
+        item.element->SelectAllShares(selected);
 }
 
 SCA_ULONG SCA_NetEnumManager::GetSelectedShares() const
 {
     SCA_ULONG n = 0;
-    for (auto* it = m_servers.GetHead(); it; it = it->next)
-        n += it->element->GetSelectedShareCount();
+    for (auto& item : m_servers)
+        n += item.element->GetSelectedShareCount();
     return n;
 }
 
@@ -324,8 +324,8 @@ int SCA_NetEnumManager::SortServers(SCA_ULONG mode)
     if (mode > 15)
         return 0;
     std::vector<SCA_NetEnumServer*> servers;
-    for (auto* it = m_servers.GetHead(); it; it = it->next)
-        servers.push_back(it->element);
+    for (auto& item : m_servers)
+        servers.push_back(item.element);
     // Compares a and b by the mode's key: <0, 0 or >0.
     auto key = [mode](const SCA_NetEnumServer* a, const SCA_NetEnumServer* b) -> int {
         auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };

@@ -98,10 +98,10 @@ public:
     {
         if (!name)
             return 0;
-        for (auto* it = m_servers.GetHead(); it; it = it->next)
-            if (it->name && std::string_view(it->name) == name) {
+        for (auto& item : m_servers)
+            if (item.name && std::string_view(item.name) == name) {
                 if (server)
-                    *server = it->element;
+                    *server = item.element;
                 return 1;
             }
         return 0;

@@ -75,8 +75,8 @@ Table BuildServers(SCA_List<SCA_NetEnumServer*>* servers)
             {"Server", "Comment", "Status", "Shares", "Selected", "Total", "Used", "Free", "Free (%)"},
             {90, 0, 60, 44, 50, 60, 60, 60, 44},
             {}};
-    for (auto* it = servers->GetHead(); it; it = it->next) {
-        const SCA_NetEnumServer* s = it->element;
+    for (auto& item : *servers) {
+        const SCA_NetEnumServer* s = item.element;
         Row r;
         r.status = s->GetStatus();
         r.cells = {s->GetHostName(), s->GetComment(), StatusText(s->GetStatus()), std::to_string(s->GetShareCount()),
@@ -95,10 +95,10 @@ Table BuildShares(SCA_List<SCA_NetEnumServer*>* servers)
             {"Server", "Share", "Selected", "Total", "Used", "Free", "Free (%)"},
             {90, 0, 50, 60, 60, 60, 44},
             {}};
-    for (auto* it = servers->GetHead(); it; it = it->next) {
-        const SCA_NetEnumServer* s = it->element;
-        for (auto* sh = s->GetShareList()->GetHead(); sh; sh = sh->next) {
-            const SCA_NetEnumShare* share = sh->element;
+    for (auto& item : *servers) {
+        const SCA_NetEnumServer* s = item.element;
+        for (auto& sh : *s->GetShareList()) {
+            const SCA_NetEnumShare* share = sh.element;
             Row r;
             r.status = s->GetStatus();
             r.cells = {s->GetHostName(), share->GetName(), share->IsSelected() ? "Yes" : "No"};

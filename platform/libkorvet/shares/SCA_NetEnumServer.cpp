@@ -3,18 +3,18 @@
 SCA_UINT64 SCA_NetEnumServer::GetTotalDiskSpace(int selectedOnly) const
 {
     SCA_UINT64 total = 0;
-    for (auto* it = m_shares.GetHead(); it; it = it->next)
-        if (!selectedOnly || it->element->IsSelected())
-            total += it->element->GetTotalDiskSpace();
+    for (auto& item : m_shares)
+        if (!selectedOnly || item.element->IsSelected())
+            total += item.element->GetTotalDiskSpace();
     return total;
 }
 
 SCA_UINT64 SCA_NetEnumServer::GetFreeDiskSpace(int selectedOnly) const
 {
     SCA_UINT64 free = 0;
-    for (auto* it = m_shares.GetHead(); it; it = it->next)
-        if (!selectedOnly || it->element->IsSelected())
-            free += it->element->GetFreeDiskSpace();
+    for (auto& item : m_shares)
+        if (!selectedOnly || item.element->IsSelected())
+            free += item.element->GetFreeDiskSpace();
     return free;
 }
 
@@ -35,10 +35,10 @@ double SCA_NetEnumServer::GetMinFreeSpacePercent() const
 {
     bool any = false;
     double lowest = 0;
-    for (auto* it = m_shares.GetHead(); it; it = it->next) {
-        if (!it->element->GetTotalDiskSpace())
+    for (auto& item : m_shares) {
+        if (!item.element->GetTotalDiskSpace())
             continue;
-        double p = it->element->GetFreeSpacePercent();
+        double p = item.element->GetFreeSpacePercent();
         if (!any || p < lowest)
             lowest = p;
         any = true;
@@ -49,8 +49,8 @@ double SCA_NetEnumServer::GetMinFreeSpacePercent() const
 SCA_ULONG SCA_NetEnumServer::GetSelectedShareCount() const
 {
     SCA_ULONG n = 0;
-    for (auto* it = m_shares.GetHead(); it; it = it->next)
-        n += it->element->IsSelected() ? 1 : 0;
+    for (auto& item : m_shares)
+        n += item.element->IsSelected() ? 1 : 0;
     return n;
 }
 
@@ -58,14 +58,14 @@ int SCA_NetEnumServer::GetSelectedShares(SCA_List<SCA_ULONG>* list) const
 {
     if (!list)
         return 0;
-    for (auto* it = m_shares.GetHead(); it; it = it->next)
-        if (it->element->IsSelected() && !list->AddItemToTail(0, it->element->GetName()))
+    for (auto& item : m_shares)
+        if (item.element->IsSelected() && !list->AddItemToTail(0, item.element->GetName()))
             return 0;
     return 1;
 }
 
 void SCA_NetEnumServer::SelectAllShares(int selected)
 {
-    for (auto* it = m_shares.GetHead(); it; it = it->next)
-        it->element->SetSelected(selected);
+    for (auto& item : m_shares)
+        item.element->SetSelected(selected);
 }

@@ -15,8 +15,8 @@ int SCA_NetEnumShares::AddShare(SCA_NetEnumShare* share)
 
 void SCA_NetEnumShares::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (Item& item : *this)
+        if (item.element)
+            item.element->Destroy();
     Clear();
 }

@@ -40,17 +40,17 @@ int SCA_NetShareList::ClearAll()
 
 int SCA_NetShareList::SetSharesStatus(SCA_ULONG status)
 {
-    for (auto* it = GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->SetStatus(status);
+    for (auto& item : *this)
+        if (item.element)
+            item.element->SetStatus(status);
     return 1;
 }
 
 SCA_ULONG SCA_NetShareList::GetAutoConnectShareCount() const
 {
     SCA_ULONG n = 0;
-    for (auto* it = GetHead(); it; it = it->next)
-        if (it->element && it->element->GetAutoConnect())
+    for (auto& item : *this)
+        if (item.element && item.element->GetAutoConnect())
             ++n;
     return n;
 }

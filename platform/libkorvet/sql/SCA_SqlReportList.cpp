@@ -26,9 +26,9 @@ int SCA_SqlReportList::Load(SCA_SqlManager* manager, SCA_ULONG reportType, int c
 
 int SCA_SqlReportList::ClearAll()
 {
-    for (Item* it = GetHead(); it; it = it->next) {
-        delete it->element;
-        it->element = nullptr;
+    for (Item& item : *this) {
+        delete item.element;
+        item.element = nullptr;
     }
     Clear();
     return 1;

@@ -170,8 +170,8 @@ int SCA_XmlImporter::GetExcludes(SCA_XmlElement* element, SCA_ConfigObj* exclude
 {
     if (!element || !excludeDirs)
         return 0;
-    for (SCA_ListItem<SCA_XmlElement*>* it = element->GetHead(); it; it = it->next) {
-        const char* path = it->element ? it->element->GetValue() : nullptr;
+    for (SCA_ListItem<SCA_XmlElement*>& item : *element) {
+        const char* path = item.element ? item.element->GetValue() : nullptr;
         if (!path || !*path || excludeDirs->IsFieldExists(path))
             continue;
         if (!excludeDirs->AddField(path, "", 0))

@@ -209,17 +209,17 @@ std::string FullId(SCA_SearchRule* rule)
 void Children(SCA_ClsModule* module, SCA_ClsClassGroup* parent, std::vector<std::pair<std::string, std::string>>* out)
 {
     if (!parent) {
-        for (SCA_ListItem<SCA_ClsClassGroup*>* it = module->GetGroupList()->GetHead(); it; it = it->next)
-            if (it->element && !it->element->GetParentGroup())
-                out->emplace_back("g" + std::to_string(it->element->GetGroupId()), it->element->GetGroupName());
+        for (SCA_ListItem<SCA_ClsClassGroup*>& item : *module->GetGroupList())
+            if (item.element && !item.element->GetParentGroup())
+                out->emplace_back("g" + std::to_string(item.element->GetGroupId()), item.element->GetGroupName());
         return;
     }
-    for (SCA_ListItem<SCA_ClsClassGroup*>* it = parent->GetGroupList()->GetHead(); it; it = it->next)
-        if (it->element)
-            out->emplace_back("g" + std::to_string(it->element->GetGroupId()), it->element->GetGroupName());
-    for (SCA_ListItem<SCA_ClsClass*>* it = parent->GetClassList()->GetHead(); it; it = it->next)
-        if (it->element)
-            out->emplace_back("c" + std::to_string(it->element->GetClassId()), it->element->GetClassNameA());
+    for (SCA_ListItem<SCA_ClsClassGroup*>& item : *parent->GetGroupList())
+        if (item.element)
+            out->emplace_back("g" + std::to_string(item.element->GetGroupId()), item.element->GetGroupName());
+    for (SCA_ListItem<SCA_ClsClass*>& item : *parent->GetClassList())
+        if (item.element)
+            out->emplace_back("c" + std::to_string(item.element->GetClassId()), item.element->GetClassNameA());
 }
 
 // Resolves "g<id>" or "c<id>": 1 with the group (and the class for a class).
@@ -404,16 +404,16 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
     SCA_ULONG type = rule->GetRuleType();
     SCA_ULONG op = rule->GetOperator();
     page->AddString("<tr><td>Rule Type:</td><td><select id='rule_type' name='rule_type' class='rule_select'>");
-    for (SCA_ListItem<tagSCA_SEARCH_RULE_FACTORY*>* it = factory->GetRuleList()->GetHead(); it; it = it->next) {
-        if (!it->element)
+    for (SCA_ListItem<tagSCA_SEARCH_RULE_FACTORY*>& item : *factory->GetRuleList()) {
+        if (!item.element)
             continue;
-        SCA_ULONG t = it->element->RuleType;
+        SCA_ULONG t = item.element->RuleType;
         // Types that mean nothing on this system are not offered (they
         // would repeat "File Name" and "Rule Value"); a rule of one keeps it.
         if (t != type && !IsOfferedRuleType(t))
             continue;
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", t, t == type ? " selected" : "",
-                        it->element->RuleName);
+                        item.element->RuleName);
     }
     page->AddString("</select></td></tr>");
     page->AddString("<tr><td>Operator:</td><td><select id='rule_operator' name='rule_operator' class='rule_select'>");

@@ -192,8 +192,8 @@ TEST(SCA_ClsResultsModule, AddFileCountsClassGroupAndTotals)
     for (const char* name : {"a.jpg", "b.png", "c.jpeg", "d.mp3"}) {
         SCA_FileTask task = TaskFor(name);
         ASSERT_EQ(module.DoClassify(&task, nullptr, &classes, &error), 1);
-        for (auto* it = classes.GetHead(); it; it = it->next)
-            ASSERT_EQ(results.AddFile(nullptr, &module, it->element, nullptr, nullptr, nullptr, &task, nullptr), 1);
+        for (auto& item : classes)
+            ASSERT_EQ(results.AddFile(nullptr, &module, item.element, nullptr, nullptr, nullptr, &task, nullptr), 1);
     }
     EXPECT_EQ(results.GetTotalFiles(), 4u);
     EXPECT_EQ(results.GetTotalSpace(), 400u);

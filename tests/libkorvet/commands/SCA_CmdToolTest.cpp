@@ -47,8 +47,8 @@ TEST_P(ParseTest, SplitsOptionsAndFreeWords)
         options.push_back(std::string(f->GetName()) + "=" + (f->GetValue() ? f->GetValue() : ""));
     EXPECT_EQ(options, c.options);
     std::vector<std::string> words;
-    for (SCA_ListItem<SCA_ULONG>* it = freeArgs.GetHead(); it; it = it->next)
-        words.emplace_back(it->name);
+    for (SCA_ListItem<SCA_ULONG>& item : freeArgs)
+        words.emplace_back(item.name);
     EXPECT_EQ(words, c.freeWords);
 }
 

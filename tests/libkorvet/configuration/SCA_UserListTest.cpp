@@ -104,8 +104,8 @@ TEST(SCA_UserList, ReadingIntoARoomFillsItThenTheListOwnsTheRest)
     ExpectSameUsers(users, second);
     std::string inRoom;
     for (SCA_UserList* list : {&first, &second})
-        for (auto* it = list->GetHead(); it; it = it->next)
-            inRoom += room.Holds(it->element) ? '1' : '0';
+        for (auto& item : *list)
+            inRoom += room.Holds(item.element) ? '1' : '0';
     EXPECT_EQ(inRoom, "11100000000000");
     EXPECT_EQ(static_cast<void*>(first.GetHead()->element), static_cast<void*>(block));
     // Cleared and read again, with the room full: all its own.

@@ -69,9 +69,9 @@ void ExpectTask(SCA_InputStats& stats, SCA_ULONG taskId, const StatsRun& r)
 std::map<std::string, std::pair<SCA_ULONG, SCA_ULONG>> Servers(SCA_InputStats& stats)
 {
     std::map<std::string, std::pair<SCA_ULONG, SCA_ULONG>> out;
-    for (auto* it = stats.GetServers()->GetHead(); it; it = it->next) {
-        EXPECT_EQ(it->id, it->element->GetServerId());
-        out[it->element->GetServerName()] = {it->element->GetTotalTasks(), it->element->GetTotalShares()};
+    for (auto& item : *stats.GetServers()) {
+        EXPECT_EQ(item.id, item.element->GetServerId());
+        out[item.element->GetServerName()] = {item.element->GetTotalTasks(), item.element->GetTotalShares()};
     }
     return out;
 }
@@ -80,11 +80,11 @@ std::map<std::string, std::pair<SCA_ULONG, SCA_ULONG>> Servers(SCA_InputStats& s
 std::map<std::string, std::pair<SCA_ULONG, std::string>> Shares(SCA_InputStats& stats)
 {
     std::map<std::string, std::pair<SCA_ULONG, std::string>> out;
-    for (auto* it = stats.GetShares()->GetHead(); it; it = it->next) {
-        EXPECT_EQ(it->id, it->element->GetShareId());
+    for (auto& item : *stats.GetShares()) {
+        EXPECT_EQ(item.id, item.element->GetShareId());
         SCA_InputStatsServer* server = nullptr;
-        EXPECT_EQ(stats.GetServers()->GetItem(it->element->GetServerId(), &server), 1);
-        out[it->element->GetShareName()] = {it->element->GetTotalTasks(), server ? server->GetServerName() : ""};
+        EXPECT_EQ(stats.GetServers()->GetItem(item.element->GetServerId(), &server), 1);
+        out[item.element->GetShareName()] = {item.element->GetTotalTasks(), server ? server->GetServerName() : ""};
     }
     return out;
 }

@@ -46,10 +46,10 @@ TEST(DiskVolumeList, RealMountTableListsTheRootWithItsSizes)
     EXPECT_EQ(root->GetStatus(), SCA_STATUS_COMPLETED);
 
     std::set<std::string> paths;
-    for (auto* it = list.GetHead(); it; it = it->next) {
-        std::string p = it->element->GetPath();
+    for (auto& item : list) {
+        std::string p = item.element->GetPath();
         EXPECT_TRUE(paths.insert(p).second) << "listed twice: " << p;
-        EXPECT_STREQ(it->name, p.c_str());
+        EXPECT_STREQ(item.name, p.c_str());
         for (const char* sys : {"/proc", "/sys", "/dev", "/run"})
             EXPECT_FALSE(p == sys || p.rfind(std::string(sys) + "/", 0) == 0) << p;
     }

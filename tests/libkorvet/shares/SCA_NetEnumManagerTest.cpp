@@ -43,8 +43,8 @@ SCA_NetEnumServer* MakeServer(const char* host, std::vector<SCA_NetEnumShare*> s
 std::vector<std::string> Order(SCA_NetEnumManager& m)
 {
     std::vector<std::string> names;
-    for (auto* it = m.GetServerList()->GetHead(); it; it = it->next)
-        names.push_back(it->element->GetHostName());
+    for (auto& item : *m.GetServerList())
+        names.push_back(item.element->GetHostName());
     return names;
 }
 
@@ -143,8 +143,8 @@ TEST_P(NetEnumSortTest, OrdersByTheCodesKey)
     ASSERT_TRUE(m.SortServers(GetParam().mode));
     EXPECT_EQ(Order(m), GetParam().order);
     // The items stay named after their servers.
-    for (auto* it = m.GetServerList()->GetHead(); it; it = it->next)
-        EXPECT_STREQ(it->name, it->element->GetHostName());
+    for (auto& item : *m.GetServerList())
+        EXPECT_STREQ(item.name, item.element->GetHostName());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,8 +362,8 @@ TEST(NetEnumManagerTest, NetworkScanListsOnItsWorkerThenScansEachHostOnce)
     EXPECT_EQ(m.GetProcessStatus(), 1u);
     EXPECT_EQ(m.GetServerCount(), 5u);
     EXPECT_EQ(m.GetScannedServers(), 5u);
-    for (auto* it = m.GetServerList()->GetHead(); it; it = it->next)
-        EXPECT_EQ(it->element->GetStatus(), SCA_NETENUM_SERVER_FAILED) << it->name;
+    for (auto& item : *m.GetServerList())
+        EXPECT_EQ(item.element->GetStatus(), SCA_NETENUM_SERVER_FAILED) << item.name;
 
     SCA_NetEnumManager none;
     none.SetBrowseNetwork(0);

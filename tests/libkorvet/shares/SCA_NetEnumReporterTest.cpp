@@ -75,8 +75,8 @@ protected:
 
     void TearDown() override
     {
-        for (auto* it = m_servers.GetHead(); it; it = it->next)
-            it->element->Destroy();
+        for (auto& item : m_servers)
+            item.element->Destroy();
         m_servers.Clear();
         Sandbox::TearDown();
     }

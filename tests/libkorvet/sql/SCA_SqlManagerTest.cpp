@@ -153,12 +153,12 @@ TEST_P(SqlManagerTest, HostilePathsAndUserNamesComeBackEqual)
         EXPECT_EQ(std::string(pathsBack.GetPath(id)), std::string(path)) << id;
     });
     ASSERT_EQ(usersBack.Count(), users.Count());
-    for (auto* it = users.GetHead(); it; it = it->next) {
+    for (auto& item : users) {
         SCA_UserInfo* back = nullptr;
-        ASSERT_EQ(usersBack.GetUserInfo(it->id, &back), 1);
-        EXPECT_STREQ(back->GetUserName(), it->element->GetUserName());
-        EXPECT_EQ(back->GetTotalFiles(), it->element->GetTotalFiles());
-        EXPECT_EQ(back->GetTotalSpace(), it->element->GetTotalSpace());
+        ASSERT_EQ(usersBack.GetUserInfo(item.id, &back), 1);
+        EXPECT_STREQ(back->GetUserName(), item.element->GetUserName());
+        EXPECT_EQ(back->GetTotalFiles(), item.element->GetTotalFiles());
+        EXPECT_EQ(back->GetTotalSpace(), item.element->GetTotalSpace());
     }
     for (const char* table : {"rp_7_dirs", "rp_7_users", "rp_reports", "rp_state"})
         EXPECT_EQ(m_manager->IsTableExists(table), 1) << table;

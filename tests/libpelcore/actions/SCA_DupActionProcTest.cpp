@@ -115,9 +115,9 @@ protected:
     // The log holds an entry for the path whose text contains the message.
     bool Logged(const fs::path& path, const std::string& message)
     {
-        for (auto* it = m_proc.GetProcessLog()->GetOperationList()->GetHead(); it; it = it->next)
-            if (path.string() == it->element->GetName() &&
-                std::string(it->element->GetDescription()).find(message) != std::string::npos)
+        for (auto& item : *m_proc.GetProcessLog()->GetOperationList())
+            if (path.string() == item.element->GetName() &&
+                std::string(item.element->GetDescription()).find(message) != std::string::npos)
                 return true;
         return false;
     }

@@ -118,9 +118,9 @@ TEST_F(DupReportViewEndToEndTest, AnalysesMatchTheSearchesAndTheFileOwners)
     SCA_List<SCA_UINT64> values;
     SCA_UINT64 sum = 0;
     view->BuildChartDataUsers(SCA_DUP_CHART_SPACE, &values, &sum);
-    for (auto* it = view->GetUsers()->GetHead(); it; it = it->next) {
-        totals[it->name] = {it->element->GetTotalFiles(), it->element->GetTotalSpace()};
-        selected[it->name] = {it->element->GetSelectedFiles(), it->element->GetSelectedSpace()};
+    for (auto& item : *view->GetUsers()) {
+        totals[item.name] = {item.element->GetTotalFiles(), item.element->GetTotalSpace()};
+        selected[item.name] = {item.element->GetSelectedFiles(), item.element->GetSelectedSpace()};
     }
     EXPECT_EQ(totals, expected);
     EXPECT_EQ(selected, expected);

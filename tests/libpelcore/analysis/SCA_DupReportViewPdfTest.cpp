@@ -84,8 +84,8 @@ TEST_F(DupReportViewPdfTest, NoHostSelectedGivesNoTable)
     Save({"h1", "s", "daily", 3, 3000});
     Save({"h2", "s", "daily", 3, 3000});
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_HOSTS);
-    for (auto* it = view->GetHosts()->GetHead(); it; it = it->next)
-        it->element->SetSelected(0);
+    for (auto& item : *view->GetHosts())
+        item.element->SetSelected(0);
     const std::string pdf = Out("none.pdf");
     ASSERT_EQ(view->SaveHostsReport(m_product.get(), m_user.get(), pdf.c_str()), 1);
     const std::string text = PdfText(pdf);
@@ -161,8 +161,8 @@ TEST_F(DupReportViewPdfTest, HistoryDocumentDrawsBothLineCharts)
     EXPECT_GE(RenderAll(pdf), 1);
 
     // No selected chart: the document is saved without charts.
-    for (auto* it = view->GetHistoryCharts()->GetHead(); it; it = it->next)
-        it->element->SetSelected(0);
+    for (auto& item : *view->GetHistoryCharts())
+        item.element->SetSelected(0);
     ReportCatcher catcher;
     ASSERT_EQ(view->SaveHistoryReport(m_product.get(), m_user.get(), 0, Out("empty.pdf").c_str()), 1);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::AddHistoryLineChart: Cannot build chart data."));

@@ -55,8 +55,8 @@ TEST_P(DupReportViewSqlTest, UsersOfDatabaseReports)
     ASSERT_EQ(view->GetReports()->Count(), 3u);
     ASSERT_EQ(view->AnalyzeReports(m_sql.get(), SCA_DUP_ANALYSIS_USERS), 1);
     std::vector<std::string> users;
-    for (auto* it = view->GetUsers()->GetHead(); it; it = it->next)
-        users.push_back(std::string(it->name) + ":" + std::to_string(it->element->GetTotalFiles()));
+    for (auto& item : *view->GetUsers())
+        users.push_back(std::string(item.name) + ":" + std::to_string(item.element->GetTotalFiles()));
     // Each host's newest report names the users: the first report's two
     // files of alice are not counted.
     EXPECT_EQ(users, (std::vector<std::string>{"alice:1", "o'brien:6"}));

@@ -54,9 +54,9 @@ protected:
     static std::vector<std::string> CatNames(SCA_CatList& list)
     {
         std::vector<std::string> names;
-        for (auto* it = list.GetHead(); it; it = it->next)
-            names.push_back(std::string(it->element->name) + ":" + std::to_string(it->element->files) + ":" +
-                            std::to_string(it->element->space));
+        for (auto& item : list)
+            names.push_back(std::string(item.element->name) + ":" + std::to_string(item.element->files) + ":" +
+                            std::to_string(item.element->space));
         return names;
     }
 };
@@ -87,12 +87,12 @@ TEST_F(DupReportViewTest, HostTreeOfThreeReportsOfOneHost)
     EXPECT_EQ(inputs->GetTail()->element->GetInputId(), 1u);
 
     std::vector<std::string> entries;
-    for (auto* it = view->GetInputs()->GetHead(); it; it = it->next)
-        entries.push_back(std::string(it->element->Signature) + "/" + std::to_string(it->element->Reports) + "/" +
-                          std::to_string(it->element->Selected));
-    for (auto* it = view->GetLabels()->GetHead(); it; it = it->next)
-        entries.push_back(std::string(it->element->Value) + "/" + std::to_string(it->element->Reports) + "/" +
-                          std::to_string(it->element->Selected));
+    for (auto& item : *view->GetInputs())
+        entries.push_back(std::string(item.element->Signature) + "/" + std::to_string(item.element->Reports) + "/" +
+                          std::to_string(item.element->Selected));
+    for (auto& item : *view->GetLabels())
+        entries.push_back(std::string(item.element->Value) + "/" + std::to_string(item.element->Reports) + "/" +
+                          std::to_string(item.element->Selected));
     EXPECT_EQ(entries, (std::vector<std::string>{"S1/2/1", "S2/1/1", "daily/2/1", "weekly/1/1"}));
 
     SCA_DupReportInfo* info = nullptr;
@@ -198,10 +198,10 @@ TEST_F(DupReportViewTest, UsersComeFromTheReportEachInputTakes)
           SCA_STATUS_CANCELED});
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
     std::vector<std::string> users;
-    for (auto* it = view->GetUsers()->GetHead(); it; it = it->next)
-        users.push_back(std::string(it->name) + ":" + std::to_string(it->element->GetUserId()) + ":" +
-                        std::to_string(it->element->GetTotalFiles()) + ":" +
-                        std::to_string(it->element->GetTotalSpace()));
+    for (auto& item : *view->GetUsers())
+        users.push_back(std::string(item.name) + ":" + std::to_string(item.element->GetUserId()) + ":" +
+                        std::to_string(item.element->GetTotalFiles()) + ":" +
+                        std::to_string(item.element->GetTotalSpace()));
     // bob owns files only in the newer complete report of A/S1: he is a user
     // of the analysis, and alice counts that report's file, not the older
     // report's two.
@@ -226,8 +226,8 @@ TEST_F(DupReportViewTest, UsersComeFromTheReportEachInputTakes)
     copy.BuildChartDataUsers(SCA_DUP_CHART_FILES, &values, &total);
     EXPECT_EQ(total, 15u);
     std::vector<std::string> names;
-    for (auto* it = values.GetHead(); it; it = it->next)
-        names.push_back(std::string(it->name) + ":" + std::to_string(it->element));
+    for (auto& item : values)
+        names.push_back(std::string(item.name) + ":" + std::to_string(item.element));
     EXPECT_EQ(names, (std::vector<std::string>{"alice:8", "bob:2", "carol:5"}));
 }
 
@@ -672,16 +672,16 @@ TEST_F(DupReportViewTest, ListsReadAgainAppendAndKeepWhatWasReadFirst)
     ASSERT_EQ(copy->DeserializeInputs(&tree), 1);
     ASSERT_EQ(copy->DeserializeHosts(&tree), 1);
     std::string inputs, flags;
-    for (auto* it = copy->GetInputs()->GetHead(); it; it = it->next)
-        inputs += std::string(it->element->Signature) + (it->element->Selected ? "+ " : "- ");
+    for (auto& item : *copy->GetInputs())
+        inputs += std::string(item.element->Signature) + (item.element->Selected ? "+ " : "- ");
     for (char on : copy->GetInputFlags())
         flags += on ? '+' : '-';
     EXPECT_EQ(inputs, "S1+ S2- S3+ S1+ S2- S3+ ");
     EXPECT_EQ(flags, "+-++-+");
     std::string hosts;
-    for (auto* it = copy->GetHosts()->GetHead(); it; it = it->next)
-        hosts += std::string(it->element->GetHostName()) + "/" +
-                 it->element->GetInputs()->GetHead()->element->GetInputSignature() + " ";
+    for (auto& item : *copy->GetHosts())
+        hosts += std::string(item.element->GetHostName()) + "/" +
+                 item.element->GetInputs()->GetHead()->element->GetInputSignature() + " ";
     EXPECT_EQ(hosts, "A/S1 B/S3 A/S1 B/S3 ");
     copy.reset();
 }

@@ -16,10 +16,10 @@ protected:
     std::vector<std::pair<SCA_ULONG, std::string>> Items(const SCA_DupCommandList& list) const
     {
         std::vector<std::pair<SCA_ULONG, std::string>> items;
-        for (auto* it = list.GetHead(); it; it = it->next) {
-            EXPECT_EQ(it->id, it->element->GetId());
-            EXPECT_STREQ(it->name ? it->name : "", it->element->GetName());
-            items.emplace_back(it->id, it->name ? it->name : "");
+        for (auto& item : list) {
+            EXPECT_EQ(item.id, item.element->GetId());
+            EXPECT_STREQ(item.name ? item.name : "", item.element->GetName());
+            items.emplace_back(item.id, item.name ? item.name : "");
         }
         return items;
     }

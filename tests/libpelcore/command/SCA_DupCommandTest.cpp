@@ -198,8 +198,8 @@ TEST_F(DupCommandTest, ActionIdsContinueAfterTheLargestReadAndRepeatedIdsAreRenu
     SCA_DupCommand c(m_user.get());
     ASSERT_TRUE(c.Deserialize(&obj));
     std::vector<SCA_ULONG> ids;
-    for (auto* it = c.GetActionList()->GetHead(); it; it = it->next)
-        ids.push_back(it->id);
+    for (auto& item : *c.GetActionList())
+        ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<SCA_ULONG>{3, 7, 8}));
     SCA_DupAction* a = nullptr;
     ASSERT_TRUE(c.AddAction(&a));

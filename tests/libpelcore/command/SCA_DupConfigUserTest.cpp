@@ -202,8 +202,8 @@ TEST_P(DupConfigSavedCommandsTest, NoCommandIsLostWithoutACopyAndAMessage)
     ReportCatcher reports;
     ASSERT_TRUE(m_user->LoadConfig(m_product.get(), &err));
     std::vector<std::string> names;
-    for (auto* it = m_user->GetCommandList()->GetHead(); it; it = it->next)
-        names.push_back(it->element->GetName());
+    for (auto& item : *m_user->GetCommandList())
+        names.push_back(item.element->GetName());
     EXPECT_EQ(names, c.loaded);
     if (c.damageSecond) {
         EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "Cannot read search command Two; it is skipped"));
@@ -342,8 +342,8 @@ TEST_F(DupConfigUserTest, ServerShortcutsAndOptions)
 {
     ASSERT_TRUE(m_user->ValidateShortcuts(SPP_PRODUCT_SERVER, 1));
     std::vector<SCA_ULONG> ids;
-    for (auto* it = m_user->GetKeyboardShortcuts()->GetHead(); it; it = it->next)
-        ids.push_back(it->element->GetCmdId());
+    for (auto& item : *m_user->GetKeyboardShortcuts())
+        ids.push_back(item.element->GetCmdId());
     EXPECT_EQ(ids, (std::vector<SCA_ULONG>{1, 2, 3, 4, 5, 6, 8, 10, 11, 17, 21, 12, 15, 13, 16, 23, 18, 20, 22}));
     EXPECT_EQ(m_user->GetShortcutKey(16), std::string("Del"));
     EXPECT_EQ(m_user->GetShortcutKey(23), std::string("Ctrl+J"));

@@ -289,8 +289,8 @@ TEST_P(CategoryRoundTrip, RuleMatchesTheFilesOfItsCategory)
             ASSERT_EQ(filter.GetRuleCount(), 1u) << cat->name;
             ASSERT_EQ(filter.Init(nullptr, nullptr, nullptr), 1);
             SCA_ULONG matched = 0;
-            for (auto* s = report.GetSetList()->GetHead(); s; s = s->next)
-                for (auto* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+            for (auto& s : *report.GetSetList())
+                for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
                     ASSERT_EQ(SCA_BuildDupFileTask(&task, report.GetPathHash(), report.GetUserList(), f->element, 1), 1);
                     matched += filter.Evaluate(&task, nullptr, 0, nullptr) ? 1 : 0;
                 }

@@ -64,12 +64,12 @@ class SearchRecords {
 public:
     explicit SearchRecords(SCA_DupReport& report)
     {
-        for (auto* s = report.GetSetList()->GetHead(); s; s = s->next) {
+        for (auto& s : *report.GetSetList()) {
             auto size = std::make_unique<tagSCA_DUP_SIZE>();
-            size->size = s->element->GetFileSize();
+            size->size = s.element->GetFileSize();
             auto sig = std::make_unique<tagSCA_DUP_SIGNATURE>();
             sig->sizeGroup = size.get();
-            for (SCA_DupFileItem* f = s->element->GetFileList()->GetHead(); f; f = f->next) {
+            for (SCA_DupFileItem* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
                 SCA_DupFile* file = f->element;
                 files.push_back({sig.get(),
                                  {file->GetUserId(), file->GetPathId(), 1, file->GetAttributes(), file->GetName(),

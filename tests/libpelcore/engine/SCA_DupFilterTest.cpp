@@ -307,8 +307,8 @@ TEST(SCA_DupDisplay, DestroyingARunningFeedStopsIt)
 std::vector<std::string> ResultNames(SCA_SearchReport& sr)
 {
     std::vector<std::string> names;
-    for (auto* it = sr.GetResultList()->GetHead(); it; it = it->next)
-        names.push_back(sr.GetPathHash()->GetPath(it->element->PathId) + std::string("/") + it->element->FileName);
+    for (auto& item : *sr.GetResultList())
+        names.push_back(sr.GetPathHash()->GetPath(item.element->PathId) + std::string("/") + item.element->FileName);
     return names;
 }
 

@@ -68,9 +68,9 @@ GroupSet TrueGroups(const fs::path& root)
 std::vector<std::vector<std::string>> ReportPaths(SCA_DupReport* report)
 {
     std::vector<std::vector<std::string>> sets;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
+    for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
         std::vector<std::string> paths;
-        for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next) {
+        for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next) {
             const char* dir = report->GetPathHash()->GetPath(f->element->GetPathId());
             paths.push_back(std::string(dir ? dir : "?") + "/" + (f->element->GetName() ? f->element->GetName() : ""));
         }
@@ -389,10 +389,10 @@ TEST_F(DupManagerTest, CountersOfATrapTree)
     EXPECT_EQ(report->GetDupSetCount(), 8u);
     SCA_ULONG dupFiles = 0;
     SCA_UINT64 dupSpace = 0;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-        dupFiles += it->element->GetFileCount() - 1;
-        dupSpace += (it->element->GetFileCount() - 1) * it->element->GetFileSize();
-        EXPECT_EQ(it->element->GetDiskSpace(), it->element->GetFileCount() * it->element->GetFileSize());
+    for (SCA_ListItem<SCA_DupSet*>& item : *report->GetSetList()) {
+        dupFiles += item.element->GetFileCount() - 1;
+        dupSpace += (item.element->GetFileCount() - 1) * item.element->GetFileSize();
+        EXPECT_EQ(item.element->GetDiskSpace(), item.element->GetFileCount() * item.element->GetFileSize());
     }
     EXPECT_EQ(report->GetDupFiles(), dupFiles);
     EXPECT_EQ(report->GetDiskSpace(), dupSpace);
@@ -411,8 +411,8 @@ TEST_F(DupManagerTest, SetsAreOrderedLargestFirstAndCut)
         WriteFile("o/c" + std::to_string(i), Bytes(150, 3));
     ASSERT_TRUE(RunSearch({Path("o")}));
     std::vector<SCA_UINT64> sizes;
-    for (SCA_ListItem<SCA_DupSet*>* it = m_engine->GetDupReport()->GetSetList()->GetHead(); it; it = it->next)
-        sizes.push_back(it->element->GetFileSize());
+    for (SCA_ListItem<SCA_DupSet*>& item : *m_engine->GetDupReport()->GetSetList())
+        sizes.push_back(item.element->GetFileSize());
     EXPECT_EQ(sizes, (std::vector<SCA_UINT64>{1000, 1400, 150}));
 
     SCA_ConfigObj settings;
@@ -530,12 +530,12 @@ TEST_P(DupManagerSigTest, SetSignatureIsTheUpperCaseDigestOfTheContent)
     ASSERT_EQ(report->GetDupSetCount(), 2u);
     EXPECT_EQ(m_engine->GetSigLength(), SCA_FileSig::GetSignatureLength(type));
     SCA_FileSig sig(nullptr, 1024, 0, 0);
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-        std::string text = it->element->GetSignature();
+    for (SCA_ListItem<SCA_DupSet*>& it : *report->GetSetList()) {
+        std::string text = it.element->GetSignature();
         EXPECT_EQ(text.size(), 2 * SCA_FileSig::GetSignatureLength(type));
         EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }))
             << text;
-        SCA_DupFile* file = it->element->GetFileList()->GetHead()->element;
+        SCA_DupFile* file = it.element->GetFileList()->GetHead()->element;
         std::string path = std::string(report->GetPathHash()->GetPath(file->GetPathId())) + "/" + file->GetName();
         SCA_FileSigResult result{};
         SCA_ULONG error = 0;
@@ -570,9 +570,9 @@ int SearchAsUser(const std::string& input, SCA_ULONG wantStatus, const std::stri
         return 3;
     if (!unreadable.empty()) {
         bool logged = false;
-        for (auto* it = engine.GetProcessLog()->GetOperationList()->GetHead(); it; it = it->next)
-            if (std::string(it->element->GetName()) == unreadable &&
-                std::string(it->element->GetDescription()).rfind("Cannot Read File (", 0) == 0)
+        for (auto& item : *engine.GetProcessLog()->GetOperationList())
+            if (std::string(item.element->GetName()) == unreadable &&
+                std::string(item.element->GetDescription()).rfind("Cannot Read File (", 0) == 0)
                 logged = true;
         if (!logged)
             return 4;
@@ -828,8 +828,8 @@ TEST_F(DupManagerTest, ReportFilesCarryWhatTheSearchReadOfThem)
     ASSERT_EQ(report->GetDupSetCount(), 6u);
     // Report time against the file's: one order for all files.
     std::map<SCA_UINT64, long> timeOrder;
-    for (SCA_ListItem<SCA_DupSet*>* it = report->GetSetList()->GetHead(); it; it = it->next) {
-        SCA_DupSet* set = it->element;
+    for (SCA_ListItem<SCA_DupSet*>& it : *report->GetSetList()) {
+        SCA_DupSet* set = it.element;
         EXPECT_EQ(set->GetFileCount(), 3u);
         for (SCA_DupFileItem* f = set->GetFileList()->GetHead(); f; f = f->next) {
             const char* name = f->element->GetName();

@@ -53,8 +53,8 @@ protected:
         SCA_StringList lines;
         if (!m_reporter.StartExport(&m_report, format, SCA_REPORT_MODE_SUMMARY, &lines) || !Wait())
             return 0;
-        for (auto* it = lines.GetHead(); it; it = it->next)
-            *text += std::string(it->element) + "\n";
+        for (auto& item : lines)
+            *text += std::string(item.element) + "\n";
         return 1;
     }
     // Two extensions in two directories, so that most charts have two

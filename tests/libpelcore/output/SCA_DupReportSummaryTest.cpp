@@ -64,8 +64,8 @@ protected:
                         {r.dir + "/copy", "g" + std::to_string(s) + (s % 2 ? ".jpg" : ".txt"), t, t, t}});
         }
         SCA_UINT64 space = 0;
-        for (auto* it = report.GetSetList()->GetHead(); it; it = it->next)
-            space += it->element->GetDiskSpace();
+        for (auto& item : *report.GetSetList())
+            space += item.element->GetDiskSpace();
         report.SetDiskSpace(space);
         const std::string file = Path("r" + std::to_string(m_files.size()) + ".bkr").string();
         SCA_ULONG error = 0;

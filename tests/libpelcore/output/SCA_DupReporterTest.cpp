@@ -120,8 +120,8 @@ protected:
         AddTestSet(*m_report, 300, {{"/data/a", "two.txt", t, t, t}, {"/data/c", "two.txt", t, t, t},
                                     {"/data/d", "two.txt", t, t, t}});
         AddTestSet(*m_report, 50, {{"/data/a", "three.txt", t, t, t}, {"/data/e", "three.txt", t, t, t}});
-        for (auto* it = m_report->GetSetList()->GetHead(); it; it = it->next)
-            it->element->SetOriginalFile(it->element->GetFileList()->GetHead()->element);
+        for (auto& item : *m_report->GetSetList())
+            item.element->SetOriginalFile(item.element->GetFileList()->GetHead()->element);
         m_report->SetDiskSpace(1650);
     }
 
@@ -163,8 +163,8 @@ protected:
         if (status)
             *status = s;
         std::string text;
-        for (auto* it = lines.GetHead(); it; it = it->next)
-            text += std::string(it->element) + "\n";
+        for (auto& item : lines)
+            text += std::string(item.element) + "\n";
         return text;
     }
 
@@ -350,8 +350,8 @@ TEST_F(ReporterTest, TopTwoOfFiveListsTwoSetsAndReachesFullProgress)
     ASSERT_EQ(WaitDone(r.get()), SCA_STATUS_COMPLETED);
     EXPECT_EQ(r->GetProgress(), 100u);
     std::string text;
-    for (auto* it = lines.GetHead(); it; it = it->next)
-        text += std::string(it->element) + "\n";
+    for (auto& item : lines)
+        text += std::string(item.element) + "\n";
     EXPECT_NE(text.find("Top 2 Duplicate File Sets:"), std::string::npos);
     EXPECT_NE(text.find("Duplicate Set     2 :"), std::string::npos);
     EXPECT_EQ(text.find("Duplicate Set     3 :"), std::string::npos);

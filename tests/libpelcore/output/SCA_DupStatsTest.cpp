@@ -46,8 +46,8 @@ protected:
     std::vector<std::string> Hosts()
     {
         std::vector<std::string> names;
-        for (auto* it = m_stats.GetHostList()->GetHead(); it; it = it->next)
-            names.push_back(it->element->GetHostName());
+        for (auto& item : *m_stats.GetHostList())
+            names.push_back(item.element->GetHostName());
         return names;
     }
     SCA_DupStatsHost* Host(const char* name)

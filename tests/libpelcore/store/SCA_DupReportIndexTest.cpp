@@ -53,8 +53,8 @@ protected:
     static std::vector<SCA_ULONG> Ids(SCA_List<SCA_DupReportInfo*>& list)
     {
         std::vector<SCA_ULONG> ids;
-        for (auto* it = list.GetHead(); it; it = it->next)
-            ids.push_back(it->id);
+        for (auto& item : list)
+            ids.push_back(item.id);
         return ids;
     }
 
@@ -88,11 +88,11 @@ TEST_P(DupReportIndexFilterTest, SelectsEntriesOldestFirst)
     SCA_List<SCA_DupReportInfo*> copies;
     ASSERT_EQ(m_index->CopyReports(0, c.filter, c.column, c.mode, c.pattern, &copies), 1);
     EXPECT_EQ(Ids(copies), c.ids);
-    for (auto* it = copies.GetHead(); it; it = it->next) {
+    for (auto& item : copies) {
         SCA_DupReportInfo* own = nullptr;
-        ASSERT_EQ(m_index->GetReportInfo(0, it->id, &own), 1);
-        EXPECT_NE(it->element, own);  // clones, the caller's to delete
-        it->element->Destroy();
+        ASSERT_EQ(m_index->GetReportInfo(0, item.id, &own), 1);
+        EXPECT_NE(item.element, own);  // clones, the caller's to delete
+        item.element->Destroy();
     }
 }
 

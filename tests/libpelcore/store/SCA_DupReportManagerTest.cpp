@@ -72,8 +72,8 @@ protected:
     std::vector<SCA_ULONG> IndexIds()
     {
         std::vector<SCA_ULONG> ids;
-        for (auto* it = m_manager->GetReportIndex()->GetHead(); it; it = it->next)
-            ids.push_back(it->id);
+        for (auto& item : *m_manager->GetReportIndex())
+            ids.push_back(item.id);
         return ids;
     }
 
@@ -410,8 +410,8 @@ TEST_F(DupReportManagerTest, ViewsHoldCopiesAndOutliveTheirDelete)
     SCA_DupReportViewRef held;
     ASSERT_EQ(m_manager->GetReportView(2, &held), 1);
     std::vector<SCA_ULONG> ids;
-    for (auto* it = held->GetReports()->GetHead(); it; it = it->next)
-        ids.push_back(it->id);
+    for (auto& item : *held->GetReports())
+        ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<SCA_ULONG>{0, 2}));
 
     ReportCatcher catcher;

@@ -128,8 +128,8 @@ protected:
             EXPECT_EQ(std::string(b.GetPathHash()->GetPath(id)), std::string(path));
         });
         ASSERT_EQ(b.GetUserList()->Count(), a.GetUserList()->Count());
-        for (auto* it = a.GetUserList()->GetHead(); it; it = it->next)
-            EXPECT_STREQ(b.GetUserList()->GetUserName(it->id), it->element->GetUserName());
+        for (auto& item : *a.GetUserList())
+            EXPECT_STREQ(b.GetUserList()->GetUserName(item.id), item.element->GetUserName());
 
         ASSERT_EQ(b.GetSetList()->Count(), a.GetSetList()->Count());
         SCA_ULONG expectId = 0;
@@ -277,9 +277,9 @@ TEST_P(DupReportSqlTest, StoredSearchStatusMarksPartialReports)
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCA_DupReportInfo* info = nullptr;
-        for (auto* it = index.GetSqlReports()->GetHead(); it; it = it->next)
-            if (it->id == ids[i])
-                info = it->element;
+        for (auto& item : *index.GetSqlReports())
+            if (item.id == ids[i])
+                info = item.element;
         ASSERT_NE(info, nullptr) << i;
         const char* mark = info->GetPartialMark();
         EXPECT_EQ(mark ? std::string(mark) : std::string(), cases[i].mark ? cases[i].mark : "") << i;

@@ -371,9 +371,9 @@ TEST_P(DupReportWorkerUsers, PoolAndDirectWalkGiveTheOwnersOfLstat)
     EXPECT_EQ(report->GetShowUsers(), 1);
     EXPECT_EQ(Owners(report.get()), ExpectedOwners(report.get()));
     // Every resolved file names its owner's record.
-    for (auto* s = report->GetSetList()->GetHead(); s; s = s->next)
-        for (auto* f = s->element->GetFileList()->GetHead(); f; f = f->next)
-            if (s->element->GetFileSize() != 5) {
+    for (auto& s : *report->GetSetList())
+        for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next)
+            if (s.element->GetFileSize() != 5) {
                 EXPECT_NE(report->GetUserList()->GetUserName(f->element->GetUserId()), nullptr);
             }
 }
@@ -396,8 +396,8 @@ TEST_F(DupReportWorkerTest, ChartsOfModesFileExtensionAndUserLoadOwnersOnce)
     EXPECT_EQ(charts.Count(), 4u);
     EXPECT_EQ(report->GetShowUsers(), 1);
     SCA_ULONG files = 0;
-    for (auto* it = report->GetUserList()->GetHead(); it; it = it->next)
-        files += it->element->GetTotalFiles();
+    for (auto& item : *report->GetUserList())
+        files += item.element->GetTotalFiles();
     EXPECT_EQ(files, 8u);
     EXPECT_STREQ(worker->GetStatusStringEx(), "Classifying Files By User");
 }

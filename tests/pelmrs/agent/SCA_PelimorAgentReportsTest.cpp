@@ -335,8 +335,8 @@ TEST_F(AgentReports, AnalysesTakeTheLatestSearchNotTheHighestId)
     ASSERT_EQ(history.BuildChartDataHistory(SCA_NONE, SCA_DUP_CHART_FILES, &points, &low, &high, &average, nullptr, 0),
               1);
     std::vector<double> drawn;
-    for (auto* p = points.GetHead(); p; p = p->next)
-        drawn.push_back(p->element);
+    for (auto& p : points)
+        drawn.push_back(p.element);
     EXPECT_EQ(drawn, (std::vector<double>{3, 4}));
     ASSERT_TRUE(client->DeleteReportView(viewId));
 }

@@ -449,8 +449,8 @@ TEST_F(AgentSettings, EnablingAllMonitorsCountsThemAndRaisesTheChangeCounter)
     {
         auto disk = Reloaded();
         ASSERT_EQ(disk->GetSpaceMonitors()->Count(), 2u);
-        for (auto* it = disk->GetSpaceMonitors()->GetHead(); it; it = it->next)
-            EXPECT_EQ(it->element->IsEnabled(), 0);
+        for (auto& item : *disk->GetSpaceMonitors())
+            EXPECT_EQ(item.element->IsEnabled(), 0);
     }
     SCA_ULONG id = User()->GetSpaceMonitors()->GetHead()->id;
     ASSERT_TRUE(client->EnableSpaceMonitor(id, 1));

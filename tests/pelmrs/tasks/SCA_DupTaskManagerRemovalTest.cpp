@@ -49,9 +49,9 @@ protected:
         std::map<std::string, std::set<std::string>> out;
         SCA_DupReport report(m_ctrl->GetConfig(), User(), nullptr);
         EXPECT_EQ(m_ctrl->GetReportManager()->LoadReport(0, reportId, &report, nullptr), 1);
-        for (SCA_DupReport::SetItem* it = report.GetSetList()->GetHead(); it; it = it->next) {
+        for (SCA_DupReport::SetItem& item : *report.GetSetList()) {
             std::set<std::string> names;
-            for (SCA_DupFileItem* f = it->element->GetFileList()->GetHead(); f; f = f->next)
+            for (SCA_DupFileItem* f = item.element->GetFileList()->GetHead(); f; f = f->next)
                 names.insert(f->element->GetName());
             out[*names.begin()] = names;
         }

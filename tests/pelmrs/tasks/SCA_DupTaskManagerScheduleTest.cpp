@@ -182,8 +182,8 @@ protected:
     {
         SCA_MutexLock cfg(m_ctrl->GetConfigLock());
         int n = 0;
-        for (auto* it = User()->GetCommandList()->GetHead(); it; it = it->next)
-            if (std::string(it->element->GetName()).find(" (") != std::string::npos)
+        for (auto& item : *User()->GetCommandList())
+            if (std::string(item.element->GetName()).find(" (") != std::string::npos)
                 ++n;
         return n;
     }
@@ -199,8 +199,8 @@ TEST_F(BatchTest, ModeOneRunsOneTaskPerShareWithinTheLimitAndSurvivesARestart)
     Tm()->SetPassHook([&] {
         SCA_MutexLock cfg(m_ctrl->GetConfigLock());
         SCA_ULONG active = 0;
-        for (auto* it = Batch(batchId)->GetTaskList()->GetHead(); it; it = it->next)
-            if (it->element->GetProcessStatus() == SCA_STATUS_RUNNING)
+        for (auto& item : *Batch(batchId)->GetTaskList())
+            if (item.element->GetProcessStatus() == SCA_STATUS_RUNNING)
                 ++active;
         std::lock_guard<std::mutex> g(lock);
         mostActive = std::max(mostActive, active);
@@ -214,8 +214,8 @@ TEST_F(BatchTest, ModeOneRunsOneTaskPerShareWithinTheLimitAndSurvivesARestart)
     SCA_BatchTaskList listed;
     ASSERT_TRUE(listed.Deserialize(data->GetTaskList()));
     std::vector<SCA_ULONG> numbers;
-    for (auto* it = listed.GetHead(); it; it = it->next)
-        numbers.push_back(it->element->GetBatchTaskId());
+    for (auto& item : listed)
+        numbers.push_back(item.element->GetBatchTaskId());
     EXPECT_EQ(numbers, (std::vector<SCA_ULONG>{0, 1, 2, 3, 4}));
 
     // A running batch is not started again.
@@ -233,9 +233,9 @@ TEST_F(BatchTest, ModeOneRunsOneTaskPerShareWithinTheLimitAndSurvivesARestart)
         SCA_MutexLock cfg(m_ctrl->GetConfigLock());
         EXPECT_EQ(Batch(batchId)->GetCompletedTasks(), 5u);
         EXPECT_EQ(Batch(batchId)->GetErrorTasks(), 0u);
-        for (auto* it = Batch(batchId)->GetTaskList()->GetHead(); it; it = it->next) {
-            EXPECT_EQ(it->element->GetProcessStatus(), SCA_STATUS_COMPLETED);
-            EXPECT_NE(it->element->GetReportId(), SCA_NONE);
+        for (auto& item : *Batch(batchId)->GetTaskList()) {
+            EXPECT_EQ(item.element->GetProcessStatus(), SCA_STATUS_COMPLETED);
+            EXPECT_NE(item.element->GetReportId(), SCA_NONE);
         }
     }
     // A restart reads the batch command back from the data root. The task
@@ -346,8 +346,8 @@ TEST_P(BatchSettleTest, CountsFailedAndAbortedSearchesAsErrors)
     EXPECT_EQ(batch->GetCompletedTasks(), c.shares.size());
     EXPECT_EQ(batch->GetErrorTasks(), c.errors);
     std::vector<SCA_ULONG> states;
-    for (auto* it = batch->GetTaskList()->GetHead(); it; it = it->next)
-        states.push_back(it->element->GetProcessStatus());
+    for (auto& item : *batch->GetTaskList())
+        states.push_back(item.element->GetProcessStatus());
     EXPECT_EQ(states, c.taskStates);
 }
 
@@ -386,8 +386,8 @@ TEST_F(BatchTest, StopCancelsTheBatchAndRemovesItsProcessCommands)
     EXPECT_EQ(ProcessCommandsLeft(), 0);
     EXPECT_TRUE(WaitFor([&] { return Tm()->GetTaskCount() == 0; }));
     SCA_MutexLock cfg(m_ctrl->GetConfigLock());
-    for (auto* it = Batch(batchId)->GetTaskList()->GetHead(); it; it = it->next)
-        EXPECT_EQ(it->element->GetProcessStatus(), SCA_STATUS_CANCELED);
+    for (auto& item : *Batch(batchId)->GetTaskList())
+        EXPECT_EQ(item.element->GetProcessStatus(), SCA_STATUS_CANCELED);
 }
 
 } // namespace

@@ -176,11 +176,11 @@ TEST_F(SearchTaskTest, FinishedSearchesAddTheirInputsToTheStatistics)
     EXPECT_EQ(stats->GetTotalFiles(), 2 * files);
     EXPECT_EQ(stats->GetTotalSpace(), 2 * bytes);
     ASSERT_EQ(stats->GetTasks()->Count(), 2u);
-    for (auto* it = stats->GetTasks()->GetHead(); it; it = it->next) {
-        EXPECT_EQ(it->element->GetInputDirs(), 2u);
-        EXPECT_EQ(it->element->GetInputShares(), 0u);
-        EXPECT_EQ(it->element->GetTotalFiles(), files);
-        EXPECT_EQ(it->element->GetTotalSpace(), bytes);
+    for (auto& item : *stats->GetTasks()) {
+        EXPECT_EQ(item.element->GetInputDirs(), 2u);
+        EXPECT_EQ(item.element->GetInputShares(), 0u);
+        EXPECT_EQ(item.element->GetTotalFiles(), files);
+        EXPECT_EQ(item.element->GetTotalSpace(), bytes);
     }
     EXPECT_EQ(stats->GetTotalServers(), 0u);
 }

@@ -90,8 +90,8 @@ protected:
     {
         std::vector<std::string> names;
         ReadUser([&](SCA_DupConfigUser& u) {
-            for (auto* it = u.GetCommandList()->GetHead(); it; it = it->next)
-                names.push_back(it->element->GetName());
+            for (auto& item : *u.GetCommandList())
+                names.push_back(item.element->GetName());
         });
         return names;
     }
