@@ -136,10 +136,10 @@ int SCA_PelimorCln::DoAddCommand(SCA_List<SCA_ULONG>* inputs)
     SCA_DupCommand command(&m_serverUser);
     command.SetName(name);
     if (inputs)
-        for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
-            if (!command.AddInput(it->element, it->name)) {
+        for (SCA_ListItem<SCA_ULONG>& item : *inputs)
+            if (!command.AddInput(item.element, item.name)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::DoAddCommand: Cannot add command input - %s",
-                           it->name ? it->name : "");
+                           item.name ? item.name : "");
                 return 0;
             }
     {
@@ -273,8 +273,8 @@ void SCA_PelimorCln::ExportCommand()
     m_session.GetSelectedCommands(&selected);
     SCA_PelimorInterface* client = m_session.GetInterface();
     SCA_DupCommand command(&m_serverUser);
-    for (SCA_ListItem<SCA_ULONG>* it = selected.GetHead(); it; it = it->next) {
-        SCA_ULONG id = it->element;
+    for (SCA_ListItem<SCA_ULONG>& item : selected) {
+        SCA_ULONG id = item.element;
         if (!Call([&] { return client->GetCommand(id, &command); }))
             return;
         // The server's name becomes a file name only when it is one plain
@@ -364,9 +364,9 @@ void SCA_PelimorCln::DeleteCommand()
                                   QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     SCA_PelimorInterface* client = m_session.GetInterface();
-    for (SCA_ListItem<SCA_ULONG>* it = selected.GetHead(); it; it = it->next) {
-        SCA_ULONG id = it->element;
-        const char* name = it->name ? it->name : "";
+    for (SCA_ListItem<SCA_ULONG>& item : selected) {
+        SCA_ULONG id = item.element;
+        const char* name = item.name ? item.name : "";
         SCA_ULONG status = 0, taskId = SCA_NONE;
         if (!Call([&] { return client->GetCommandStatus(id, &status, &taskId); })) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot get command status for - %s", name);
@@ -513,8 +513,8 @@ int SCA_PelimorCln::RunSearch(SCA_List<SCA_ULONG>* inputs, const char* prefix)
 {
     SCA_DupCommand command(&m_serverUser);
     if (inputs)
-        for (SCA_ListItem<SCA_ULONG>* it = inputs->GetHead(); it; it = it->next)
-            command.AddInput(it->element, it->name);
+        for (SCA_ListItem<SCA_ULONG>& item : *inputs)
+            command.AddInput(item.element, item.name);
     {
         SCA_DupDlg dialog(this, &m_serverConfig, &m_serverUser, GetParams(), &command, 0);
         dialog.FillDialog(&command);
@@ -617,7 +617,7 @@ int SCA_PelimorCln::BatchSearchShares(SCA_List<SCA_ULONG>* shares)
     if (!CheckConnected(1) || !LoadServerConfig())
         return 0;
     if (shares)
-        for (SCA_ListItem<SCA_ULONG>* it = shares->GetHead(); it; it = it->next)
-            DoBatchSearch(it->name);
+        for (SCA_ListItem<SCA_ULONG>& item : *shares)
+            DoBatchSearch(item.name);
     return 1;
 }

@@ -23,8 +23,8 @@ SCA_DupReportInput::~SCA_DupReportInput()
 
 int SCA_DupReportInput::ClearUsers()
 {
-    for (auto* it = m_userLists.GetHead(); it; it = it->next)
-        delete it->element;
+    for (auto& item : m_userLists)
+        delete item.element;
     m_userLists.Clear();
     return 1;
 }
@@ -32,9 +32,9 @@ int SCA_DupReportInput::ClearUsers()
 int SCA_DupReportInput::ClearAll()
 {
     if (!m_sharedReports)
-        for (auto* it = m_reports.GetHead(); it; it = it->next)
-            if (it->element)
-                it->element->Destroy();
+        for (auto& item : m_reports)
+            if (item.element)
+                item.element->Destroy();
     m_reports.Clear();
     m_sharedReports = 0;
     return ClearUsers();
@@ -96,14 +96,14 @@ int SCA_DupReportInput::SerializeReports(SCA_ConfigObj* o)
         return 0;
     }
     char name[16];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+    for (auto& it : m_reports) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, it.element->GetReportId());
         SCA_ConfigObj* child = list->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports: Cannot create report info config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!it.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports Cannot serialize report info object");
             return 0;
         }
@@ -119,14 +119,14 @@ int SCA_DupReportInput::SerializeUsers(SCA_ConfigObj* o)
         return 0;
     }
     char name[16];
-    for (auto* it = m_userLists.GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+    for (auto& item : m_userLists) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, item.element->GetReportId());
         SCA_ConfigObj* child = list->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeUsers: Cannot create user list config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!item.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeUsers: Cannot serialize user list object");
             return 0;
         }

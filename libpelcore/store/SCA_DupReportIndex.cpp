@@ -32,9 +32,9 @@ SCA_DupReportIndex::~SCA_DupReportIndex()
 
 void SCA_DupReportIndex::ClearLocal()
 {
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (Item& item : *this)
+        if (item.element)
+            item.element->Destroy();
     Clear();
 }
 
@@ -110,14 +110,14 @@ int SCA_DupReportIndex::Serialize(SCA_ULONG reportsMode, SCA_ConfigObj* target)
     if (!list)
         return 0;
     char name[16];
-    for (Item* it = list->GetHead(); it; it = it->next) {
-        std::snprintf(name, sizeof(name), SCA_FMT_UL, it->element->GetReportId());
+    for (Item& item : *list) {
+        std::snprintf(name, sizeof(name), SCA_FMT_UL, item.element->GetReportId());
         SCA_ConfigObj* child = target->AddConfigObj(name);
         if (!child) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create report info config object");
             return 0;
         }
-        if (!it->element->Serialize(child)) {
+        if (!item.element->Serialize(child)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot serialize report info object");
             return 0;
         }
@@ -131,8 +131,8 @@ int SCA_DupReportIndex::Deserialize(SCA_ConfigObj* source)
     if (!source)
         return 0;
     int read = DeserializeEntries(source, this);
-    for (Item* it = GetHead(); it; it = it->next) {
-        SCA_ULONG id = it->element->GetReportId();
+    for (Item& item : *this) {
+        SCA_ULONG id = item.element->GetReportId();
         if (id >= m_nextReportId && id != SCA_NONE)
             m_nextReportId = id + 1;
         ++m_reportsStatus;
@@ -282,8 +282,8 @@ int SCA_DupReportIndex::IsReportExists(SCA_ULONG reportsMode, const char* date, 
     if (!list)
         return 0;
     auto same = [](const char* a, const char* b) { return std::strcmp(a, b ? b : "") == 0; };
-    for (Item* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (same(e->GetDate(), date) && same(e->GetTime(), time) && same(e->GetHostName(), hostName) &&
             same(e->GetLabel(), label) && same(e->GetInputSignature(), inputSignature)) {
             if (reportId)
@@ -313,14 +313,14 @@ int SCA_DupReportIndex::IsNewerReportExists(SCA_DupReportInfo* info)
     bool inSqlList = false;
     for (Item* it = m_sqlReports.GetHead(); it && !inSqlList; it = it->next)
         inSqlList = it->element == info;
-    for (Item* it = GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *this) {
+        SCA_DupReportInfo* e = item.element;
         bool self = e == info || (!inSqlList && e->GetReportId() == info->GetReportId());
         if (!self && (inSqlList ? e->IsSameInputOf(info) : e->IsSameDataProcessed(info)) && newer(e))
             return 1;
     }
-    for (Item* it = m_sqlReports.GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : m_sqlReports) {
+        SCA_DupReportInfo* e = item.element;
         if (e != info && e->IsSameInputOf(info) && newer(e))
             return 1;
     }
@@ -339,9 +339,9 @@ int SCA_DupReportIndex::FindReports(SCA_ULONG commandId, SCA_List<SCA_DupReportI
 {
     if (!target)
         return 1;
-    for (Item* it = GetHead(); it; it = it->next)
-        if (it->element->GetCommandId() == commandId)
-            target->AddItemToTail(it->element, it->element->GetReportId());
+    for (Item& item : *this)
+        if (item.element->GetCommandId() == commandId)
+            target->AddItemToTail(item.element, item.element->GetReportId());
     return 1;
 }
 
@@ -385,8 +385,8 @@ int SCA_DupReportIndex::SelectReports(SCA_ULONG reportsMode, int filter, SCA_ULO
     SCA_List<SCA_DupReportInfo*>* list = reportsMode == 1 ? ListOf(1, 1) : this;
     if (!list || !target)
         return 0;
-    for (Item* it = list->GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *list) {
+        SCA_DupReportInfo* e = item.element;
         if (filter) {
             const char* text = GetColumnText(e, column);
             if (!text) {
@@ -483,8 +483,8 @@ int SCA_DupReportIndex::Show()
         return 1;
     }
     char status[SCA_NAME_SIZE];
-    for (Item* it = GetHead(); it; it = it->next) {
-        SCA_DupReportInfo* e = it->element;
+    for (Item& item : *this) {
+        SCA_DupReportInfo* e = item.element;
         e->BuildStatusString(nullptr, status, sizeof(status));
         std::printf("%-5" PRIu32 " %s %s %-28s %s\n", e->GetReportId(), e->GetDate(), e->GetTime(),
                     e->GetCommandName(), status);
@@ -494,9 +494,9 @@ int SCA_DupReportIndex::Show()
 
 int SCA_DupReportIndex::ClearSqlReportIndex()
 {
-    for (Item* it = m_sqlReports.GetHead(); it; it = it->next)
-        if (it->element)
-            it->element->Destroy();
+    for (Item& item : m_sqlReports)
+        if (item.element)
+            item.element->Destroy();
     m_sqlReports.Clear();
     return 1;
 }
@@ -506,9 +506,9 @@ void SCA_DupReportIndex::TakeSqlReports(SCA_DupReportIndex* from)
     if (!from || from == this)
         return;
     ClearSqlReportIndex();
-    for (Item* it = from->m_sqlReports.GetHead(); it; it = it->next) {
-        if (!m_sqlReports.AddItemToTail(it->element, it->id) && it->element)
-            it->element->Destroy();
+    for (Item& item : from->m_sqlReports) {
+        if (!m_sqlReports.AddItemToTail(item.element, item.id) && item.element)
+            item.element->Destroy();
     }
     from->m_sqlReports.Clear();
 }
@@ -526,8 +526,8 @@ int SCA_DupReportIndex::LoadSqlReportIndex()
         return 0;
     if (!reports.Load(&manager, SCA_DUP_REPORT_TYPE, 1, 1))
         return 0;
-    for (SCA_ListItem<SCA_SqlReportInfo*>* it = reports.GetHead(); it; it = it->next)
-        if (!AddSqlReportInfo(it->element))
+    for (SCA_ListItem<SCA_SqlReportInfo*>& item : reports)
+        if (!AddSqlReportInfo(item.element))
             return 0;
     return 1;
 }

@@ -35,10 +35,10 @@ int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
     SCA_DupReport report(manager ? manager->GetConfig() : nullptr, manager ? manager->GetUserConfig() : nullptr,
                          nullptr);
     char fileName[SCA_PATH_SIZE];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+    for (auto& item : m_reports) {
         fileName[0] = 0;
         SCA_ULONG error = 0;
-        if (!manager || !manager->BuildReportFileName(it->id, fileName, sizeof(fileName)) ||
+        if (!manager || !manager->BuildReportFileName(item.id, fileName, sizeof(fileName)) ||
             !report.Load(fileName, nullptr, 0, &error)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot load report file - %s", fileName);
             return 0;
@@ -47,7 +47,7 @@ int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
         if (!users->IsValid())
             continue;
         std::unique_ptr<SCA_UserList> copy(users->Clone());
-        if (!copy || !AddUserList(std::move(copy), it->id)) {
+        if (!copy || !AddUserList(std::move(copy), item.id)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersLocal: cannot copy user list object");
             return 0;
         }
@@ -58,22 +58,22 @@ int SCA_DupReportInput::LoadUsersLocal(SCA_DupReportManager* manager)
 int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
 {
     char table[SCA_NAME_SIZE];
-    for (auto* it = m_reports.GetHead(); it; it = it->next) {
+    for (auto& it : m_reports) {
         std::unique_ptr<SCA_UserList> list(new (std::nothrow) SCA_UserList());
         if (!list) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot create user list object");
             return 0;
         }
         // The table name is made of fixed words and the report id only.
-        std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it->id), "_users");
+        std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it.id), "_users");
         if (!sql || !list->Deserialize(sql, table)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
-                       static_cast<SCA_LONG>(it->id));
+                       static_cast<SCA_LONG>(it.id));
             return 0;
         }
         if (!list->IsValid())
             continue;
-        if (!AddUserList(std::move(list), it->id))
+        if (!AddUserList(std::move(list), it.id))
             return 0;
     }
     return 1;

@@ -230,8 +230,8 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
     {
         SCA_MutexLock lock(m_configLock);
         SCA_PeriodicJobs* jobs = m_userConfig->GetPeriodicJobs();
-        for (auto* it = m_commandList->GetHead(); it; it = it->next) {
-            SCA_DupCommand* c = it->element;
+        for (auto& item : *m_commandList) {
+            SCA_DupCommand* c = item.element;
             if (!c)
                 continue;
             if (count == lines.size())
@@ -315,8 +315,8 @@ int SCA_PelimorAgent::GetCommandInfoList(SCA_ConfigObj** CommandListObj)
     if (!obj)
         return 0;
     SCA_MutexLock lock(m_configLock);
-    for (auto* it = m_commandList->GetHead(); it; it = it->next) {
-        SCA_DupCommand* c = it->element;
+    for (auto& item : *m_commandList) {
+        SCA_DupCommand* c = item.element;
         if (!c)
             continue;
         SCA_ConfigObj* child = obj->AddConfigObj(IdName(c->GetId()).c_str());

@@ -66,9 +66,9 @@ int SCA_DupTaskManager::StartProcess()
     {
         // Jobs are held only by commands this run started.
         SCA_MutexLock cfg(ConfigLock());
-        for (auto* it = m_user->GetPeriodicJobs()->GetHead(); it; it = it->next)
-            if (it->element)
-                it->element->SetRunning(0);
+        for (auto& item : *m_user->GetPeriodicJobs())
+            if (item.element)
+                item.element->SetRunning(0);
         m_jobTasks.clear();
     }
     SCA_ULONG error = 0;
@@ -123,9 +123,9 @@ int SCA_DupTaskManager::ClearAll()
     std::vector<SCA_DupTask*> tasks;
     {
         std::lock_guard<std::mutex> guard(m_taskLock);
-        for (auto* it = m_tasks.GetHead(); it; it = it->next)
-            if (it->element)
-                tasks.push_back(it->element);
+        for (auto& item : m_tasks)
+            if (item.element)
+                tasks.push_back(item.element);
         m_tasks.Clear();
         tasks.insert(tasks.end(), m_discarded.begin(), m_discarded.end());
         m_discarded.clear();
@@ -263,9 +263,9 @@ int SCA_DupTaskManager::VisitTask(SCA_ULONG taskId, const std::function<void(con
 void SCA_DupTaskManager::VisitTasks(const std::function<void(const SCA_DupTask*)>& visit)
 {
     std::lock_guard<std::mutex> guard(m_taskLock);
-    for (auto* it = m_tasks.GetHead(); it; it = it->next)
-        if (it->element)
-            visit(it->element);
+    for (auto& item : m_tasks)
+        if (item.element)
+            visit(item.element);
 }
 
 SCA_ULONG SCA_DupTaskManager::GetTaskCount()
@@ -800,9 +800,9 @@ int SCA_DupTaskManager::DoStopTaskById(SCA_ULONG taskId, int stopFlag)
 int SCA_DupTaskManager::DoStopAllTasks()
 {
     std::vector<SCA_DupTask*> active;
-    for (auto* it = m_tasks.GetHead(); it; it = it->next)
-        if (it->element && it->element->IsActive())
-            active.push_back(it->element);
+    for (auto& item : m_tasks)
+        if (item.element && item.element->IsActive())
+            active.push_back(item.element);
     for (SCA_DupTask* task : active)
         DoStopTask(task, 1);
     return 1;
@@ -826,8 +826,8 @@ int SCA_DupTaskManager::CheckActiveTasks()
 {
     std::vector<SCA_DupTask*> ended;
     std::vector<SCA_DupTask*> finished;
-    for (auto* it = m_tasks.GetHead(); it; it = it->next) {
-        SCA_DupTask* task = it->element;
+    for (auto& item : m_tasks) {
+        SCA_DupTask* task = item.element;
         if (!task)
             continue;
         if (task->IsFinishing()) {

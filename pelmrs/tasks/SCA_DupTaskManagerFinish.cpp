@@ -217,8 +217,8 @@ void SCA_DupTaskManager::CompleteProcFinish(SCA_DupTask* task)
     // then shows them, never "Completed, Errors: 0".
     if (f.errorCount > 0 || s == SCA_STATUS_FAILED) {
         std::lock_guard<std::mutex> guard(m_taskLock);
-        for (auto* it = m_tasks.GetHead(); it; it = it->next) {
-            SCA_DupTask* search = it->element;
+        for (auto& item : m_tasks) {
+            SCA_DupTask* search = item.element;
             if (!search || search->GetRemovalTaskId() != task->GetTaskId())
                 continue;
             search->SetRemovalErrors(f.errorCount ? f.errorCount : 1);
