@@ -243,7 +243,9 @@ void BenchCharts::Pictures()
             [&](QPainter* p, int w, int h) { SCA_DupHistoryPainter::DrawChart(chart, 0, p, w, h, background); },
             size.width(), size.height());
         const bool large = size.width() == 1920;
-        auto verdict = [&](double ms) { return !large ? "" : ms <= 50 ? " (limit 50 ms: within)" : " (limit 50 ms: OVER)"; };
+        auto verdict = [&](double ms) {
+            return !large ? "" : ms <= 50 ? " (limit 50 ms: within)" : " (limit 50 ms: OVER)";
+        };
         std::printf("  %4d x %4d: pie %6.2f ms%s, bars %6.2f ms%s, history %6.2f ms%s\n", size.width(),
                     size.height(), pie, verdict(pie), bars, verdict(bars), line, verdict(line));
     }

@@ -19,26 +19,27 @@
 //        ProgressWindow's)
 #include "ClientTestSupport.h"
 #include "DupReportBuilder.h"
+#include "GuiProbe.h"
+#include "NameServicePeer.h"
 #include "ReportsTestSupport.h"
-#include "SCA_ClientCall.h"
-#include "SCA_ClientSession.h"
-#include "SCA_ClientUpdateLock.h"
-#include "SCA_ClnMain.h"
-#include "SCA_DupReport.h"
-#include "SCA_DupReportLoader.h"
-#include "SCA_DupResultsDlg.h"
-#include "SCA_DupView.h"
-#include "SCA_ListDlg.h"
-#include "SCA_DupCmdView.h"
-#include "SCA_DupProcessDlg.h"
-#include "SCA_ToolButton.h"
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
 #include "SCA_BatchProcessDlg.h"
 #include "SCA_BatchTaskList.h"
+#include "SCA_ClientCall.h"
+#include "SCA_ClientSession.h"
+#include "SCA_ClientUpdateLock.h"
+#include "SCA_ClnMain.h"
 #include "SCA_Directory.h"
+#include "SCA_DupCmdView.h"
 #include "SCA_DupNetDlg.h"
+#include "SCA_DupProcessDlg.h"
+#include "SCA_DupReport.h"
+#include "SCA_DupReportLoader.h"
+#include "SCA_DupResultsDlg.h"
 #include "SCA_DupServerDlg.h"
+#include "SCA_DupView.h"
+#include "SCA_ListDlg.h"
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumServer.h"
@@ -49,9 +50,8 @@
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonitorsDlg.h"
 #include "SCA_StatusLabel.h"
-#include "NameServicePeer.h"
+#include "SCA_ToolButton.h"
 #include "SmbSandbox.h"
-#include "GuiProbe.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -149,7 +149,8 @@ SCA_ULONG SlowSearchCommand(Server& server, const std::string& name, const fs::p
 {
     for (int i = 0; i < 3000; ++i)
         WriteFile(tree / ("f" + std::to_string(i) + ".txt"), "content " + std::to_string(i % 1500));
-    SCA_ULONG id = server.AddCommand(name, asInput ? std::vector<std::string>{tree.string()} : std::vector<std::string>{});
+    SCA_ULONG id =
+        server.AddCommand(name, asInput ? std::vector<std::string>{tree.string()} : std::vector<std::string>{});
     SCA_PelimorInterface* client = server.Client();
     SPP_Config config;
     SCA_DupConfigUser serverUser(&config, nullptr);

@@ -66,7 +66,8 @@ void Print(const char* what, SCA_ULONG count, const Result& r)
     std::printf("%-34s %10u elements  %12.0f elements/s  %llu operator new calls during the run\n", what,
                 static_cast<unsigned>(r.received), r.perSecond, r.newCalls);
     if (r.received != count)
-        std::printf("  LOST ELEMENTS: %u of %u\n", static_cast<unsigned>(count - r.received), static_cast<unsigned>(count));
+        std::printf("  LOST ELEMENTS: %u of %u\n", static_cast<unsigned>(count - r.received),
+                    static_cast<unsigned>(count));
 }
 
 }  // namespace

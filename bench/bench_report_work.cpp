@@ -527,7 +527,8 @@ void LoaderDownload(SPP_Config* config, SCA_DupConfigUser* user, ServerEnd* serv
 int main(int argc, char** argv)
 {
     SCA_ULONG files = argc > 1 ? static_cast<SCA_ULONG>(std::strtoul(argv[1], nullptr, 10)) : 200000;
-    fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("bench_report_work." + std::to_string(getpid()));
+    fs::path work =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("bench_report_work." + std::to_string(getpid()));
     SCA_ULONG served = argc > 3 ? static_cast<SCA_ULONG>(std::strtoul(argv[3], nullptr, 10)) : 1000000;
     // As pelmrs and pelimor start: the platform library and its heap policy,
     // before the server end is forked and before any thread.

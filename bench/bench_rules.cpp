@@ -48,7 +48,8 @@ int main()
     list.SetRuleLogic(1);
     SetText(Add(&list, &factory, SCA_RULE_FILE_NAME, SCA_RULE_OP_REGEX), "^(img|dsc)_\\d+\\.(jpe?g|png)$");
     SetText(Add(&list, &factory, SCA_RULE_FULL_NAME, SCA_RULE_OP_REGEX), "/photos/[^/]+/[^/]+$");
-    static_cast<SCA_SearchRuleExt*>(Add(&list, &factory, SCA_RULE_EXTENSIONS, SCA_RULE_OP_EQ))->SetExtData("jpg jpeg png");
+    static_cast<SCA_SearchRuleExt*>(Add(&list, &factory, SCA_RULE_EXTENSIONS, SCA_RULE_OP_EQ))
+        ->SetExtData("jpg jpeg png");
     auto* size = static_cast<SCA_SearchRuleSize*>(Add(&list, &factory, SCA_RULE_SIZE, SCA_RULE_OP_IN));
     size->SetLowBound(1);
     size->SetHighBound(100u << 20);

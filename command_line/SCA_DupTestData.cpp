@@ -326,8 +326,9 @@ int SCA_DupTestData::CheckFigures(SCA_DupReport* report, SCA_ULONG what)
             return 0;
         }
         if (report->GetDiskSpace() != m_dupSpace) {
-            std::printf((what & CHECK_WASTED) ? "The wasted disk space mismatch: expected=%" PRIu64 ", actual=%" PRIu64 "\n"
-                                              : "The dup disk space mismatch: expected=%" PRIu64 ", actual=%" PRIu64 "\n",
+            std::printf((what & CHECK_WASTED)
+                            ? "The wasted disk space mismatch: expected=%" PRIu64 ", actual=%" PRIu64 "\n"
+                            : "The dup disk space mismatch: expected=%" PRIu64 ", actual=%" PRIu64 "\n",
                         m_dupSpace, report->GetDiskSpace());
             return 0;
         }
@@ -395,7 +396,8 @@ int SCA_DupTestData::CheckSets(SCA_DupReport* report, tagSCA_DUP_TEST_CTX* ctx)
         }
         if (found->GetFileCount() != set->GetFileCount()) {
             SetResult(ctx, "Dup set file count mismatch: expected %lu, actual %lu",
-                      static_cast<unsigned long>(set->GetFileCount()), static_cast<unsigned long>(found->GetFileCount()));
+                      static_cast<unsigned long>(set->GetFileCount()),
+                      static_cast<unsigned long>(found->GetFileCount()));
             return 0;
         }
         SCA_ULONG n = 0;

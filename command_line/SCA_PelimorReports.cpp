@@ -69,7 +69,8 @@ int SCA_Pelimor::NumberBatchReport(char* path, std::size_t size) const
     char numbered[SCA_PATH_SIZE];
     int written = std::snprintf(numbered, sizeof(numbered), "%.*s (%u)%s", static_cast<int>(stem), path,
                                 unsigned(m_batchNumber), path + stem);
-    if (written < 0 || static_cast<std::size_t>(written) >= sizeof(numbered) || static_cast<std::size_t>(written) >= size)
+    if (written < 0 || static_cast<std::size_t>(written) >= sizeof(numbered) ||
+        static_cast<std::size_t>(written) >= size)
         return 0;
     std::memcpy(path, numbered, static_cast<std::size_t>(written) + 1);
     return 1;
@@ -267,7 +268,8 @@ int SCA_Pelimor::ShowTopSets(SCA_DupReport* report)
                 SCA_FormatTimeString(&time, timeText, sizeof(timeText));
             }
             const char* dir = paths->GetPath(file->GetPathId());
-            std::string full = ConsoleText(SCA_JoinPath(dir ? dir : "", file->GetName() ? file->GetName() : "").c_str());
+            std::string full =
+                ConsoleText(SCA_JoinPath(dir ? dir : "", file->GetName() ? file->GetName() : "").c_str());
             char shortName[SCA_PATH_SIZE];
             SCA_BuildShortName(full.c_str(), 80, shortName, sizeof(shortName));
             std::printf("%3u | %s %s | %s\n", ++fileNo, dateText, timeText, shortName);

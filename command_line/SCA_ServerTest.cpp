@@ -164,8 +164,9 @@ int SCA_ServerTest::ExecuteCommand(SCA_PelimorInterface* client, SCA_DupCommand*
         }
     } while (status == SCA_STATUS_RUNNING);
     if (status != SCA_STATUS_COMPLETED) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_ServerTest::ExecuteCommand: invalid test command status: expected %lu, actual %lu",
-                   1ul, static_cast<unsigned long>(status));
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_ServerTest::ExecuteCommand: invalid test command status: expected %lu, actual %lu", 1ul,
+                   static_cast<unsigned long>(status));
         return 0;
     }
     if (!client->GetCommandReport(commandId, report)) {

@@ -7,7 +7,10 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-SCA_ClientSession::~SCA_ClientSession() { Close(); }
+SCA_ClientSession::~SCA_ClientSession()
+{
+    Close();
+}
 
 SCA_PelimorInterface* SCA_ClientSession::Open()
 {

@@ -349,11 +349,12 @@ int SCA_DupResultsDlg::CheckReportValid()
     if (m_reportIsLocalAndCurrent || !m_askBeforeActing || !m_report)
         return 1;
     char text[1024];
-    int n = m_report->IsCurrent()
-                ? std::snprintf(text, sizeof(text), "The report was created on a different host computer (%s) and\nthe ",
-                                m_report->GetHostName())
-                : std::snprintf(text, sizeof(text), "The report was created on a different date (%s) and\nthe ",
-                                m_report->GetDate());
+    int n =
+        m_report->IsCurrent()
+            ? std::snprintf(text, sizeof(text), "The report was created on a different host computer (%s) and\nthe ",
+                            m_report->GetHostName())
+            : std::snprintf(text, sizeof(text), "The report was created on a different date (%s) and\nthe ",
+                            m_report->GetDate());
     if (n < 0 || n >= static_cast<int>(sizeof(text)))
         n = 0;
     std::snprintf(text + n, sizeof(text) - static_cast<std::size_t>(n),

@@ -302,8 +302,8 @@ int SCA_DupResultsDlg::IsClsFinished()
 void SCA_DupResultsDlg::SaveReport()
 {
     if (!m_report || m_report->GetDupSetCount() == 0) {
-        SCA_Prompt::Information(this, "Message",
-                                "No data to save a report.\nSearch duplicates in one or more directories and try again.");
+        SCA_Prompt::Information(
+            this, "Message", "No data to save a report.\nSearch duplicates in one or more directories and try again.");
         return;
     }
     SCA_ULONG format = 0;
@@ -467,7 +467,8 @@ int SCA_DupResultsDlg::OpenExportTable(SCA_SqlManager* manager, int categories, 
                                                : FileColumns(manager->GetServerType());
         SCA_ULONG st = 0;
         int ok = manager->CreateSqlStatement(&st);
-        ok = ok && manager->ExecuteSqlStatement(st, ("CREATE TABLE " + std::string(name) + " ( " + columns + " );").c_str());
+        ok = ok &&
+             manager->ExecuteSqlStatement(st, ("CREATE TABLE " + std::string(name) + " ( " + columns + " );").c_str());
         if (st)
             manager->DeleteSqlStatement(st);
         if (!ok) {
@@ -536,8 +537,8 @@ void SCA_DupResultsDlg::ExportToDatabase()
     }
     manager.DeleteSqlStatement(st);
     char message[260];
-    std::snprintf(message, sizeof(message), "%lu Duplicate File%s Exported to SQL Database", static_cast<unsigned long>(count),
-                  count == 1 ? "" : "s");
+    std::snprintf(message, sizeof(message), "%lu Duplicate File%s Exported to SQL Database",
+                  static_cast<unsigned long>(count), count == 1 ? "" : "s");
     SCA_Prompt::Information(this, "Message", message);
 }
 
@@ -639,8 +640,9 @@ void SCA_DupResultsDlg::ClsCopyToClipboard()
         if (!cat)
             continue;
         text += cat->name ? cat->name : "";
-        std::snprintf(numbers, sizeof(numbers), "\t%lu\t%" PRIu64 "\t%.4f\n", static_cast<unsigned long>(cat->fileCount),
-                      static_cast<uint64_t>(cat->diskSpace), SCA_CatExporter::Percent(cat->diskSpace, total));
+        std::snprintf(numbers, sizeof(numbers), "\t%lu\t%" PRIu64 "\t%.4f\n",
+                      static_cast<unsigned long>(cat->fileCount), static_cast<uint64_t>(cat->diskSpace),
+                      SCA_CatExporter::Percent(cat->diskSpace, total));
         text += numbers;
     }
     if (text.empty()) {
@@ -807,6 +809,7 @@ void SCA_DupResultsDlg::SearchFiles()
         if (results.UpdateDialog())
             results.exec();
     } else {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupGui::SearchFiles: Cannot search files (ERR:" SCA_FMT_UL ")", finder.GetStatusCode());
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupGui::SearchFiles: Cannot search files (ERR:" SCA_FMT_UL ")",
+                   finder.GetStatusCode());
     }
 }

@@ -350,7 +350,8 @@ void SCA_DupSaveReportDlg::FormatChanged(int)
         return;
     const char* ext = ExtensionOf(format);
     if (!ext) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSaveReportDlg::FormatChanged: unsupported report fromat - " SCA_FMT_UL, format);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSaveReportDlg::FormatChanged: unsupported report fromat - " SCA_FMT_UL,
+                   format);
         return;
     }
     const QByteArray text = m_fileName->text().toUtf8();

@@ -489,8 +489,8 @@ int SCA_PelimorCtrl::StartSystemMonitor()
     SCA_GetSystemDisk(disk, sizeof(disk));
     SCA_ULONG err = 0;
     if (!m_systemMonitor.StartProcess(0, disk, &err)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCtrl::DoStartServer: cannot start the system monitor (ERR:" SCA_FMT_UL ")",
-                   err);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorCtrl::DoStartServer: cannot start the system monitor (ERR:" SCA_FMT_UL ")", err);
         return 0;
     }
     return 1;

@@ -17,8 +17,8 @@
 #pragma once
 
 #include "SCA_BatchCommandList.h"
-#include "SCA_ConfigSaver.h"
 #include "SCA_ConfigObj.h"
+#include "SCA_ConfigSaver.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
@@ -220,7 +220,7 @@ private:
     std::string m_parseError;
     // Declared last: its thread and finishers use the parts above, so it
     // goes first.
-    SCA_DupTaskManager m_taskManager{&m_config, &m_userConfig, &m_params,
+    SCA_DupTaskManager m_taskManager{&m_config,     &m_userConfig,    &m_params,
                                      &m_configLock, &m_reportManager, &m_batchCommands};
     // The monitoring parts: their workers call the task manager, so they go
     // before it.

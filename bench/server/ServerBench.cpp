@@ -116,7 +116,8 @@ int MakePairs(const fs::path& tree, long files)
         fs::path dir = tree / std::to_string(i / 500);
         if (i % 500 == 0)
             fs::create_directories(dir);
-        int n = std::snprintf(content, sizeof(content), "pair %ld %.*s", i, int(i % 40), "........................................");
+        int n = std::snprintf(content, sizeof(content), "pair %ld %.*s", i, int(i % 40),
+                              "........................................");
         for (int copy = 0; copy < 2; ++copy) {
             std::string name = (dir / (std::to_string(i) + (copy ? "b" : "a"))).string();
             FILE* f = std::fopen(name.c_str(), "wb");

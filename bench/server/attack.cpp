@@ -169,7 +169,8 @@ private:
                         SCA_NetPutFrameHeader(hello, SCA_NET_HELLO, 0, 16);
                         hello[SCA_NET_HEADER_SIZE] = 1;
                         hello[SCA_NET_HEADER_SIZE + 8] = 1;
-                        if (SSL_connect(ssl) != 1 || SSL_write(ssl, hello, sizeof(hello)) != static_cast<int>(sizeof(hello))) {
+                        if (SSL_connect(ssl) != 1 ||
+                            SSL_write(ssl, hello, sizeof(hello)) != static_cast<int>(sizeof(hello))) {
                             SSL_free(ssl);
                             ssl = nullptr;
                         }
@@ -285,8 +286,9 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
             SCA_ULONG status = 0, id = 0;
             bool answered = client && client->AddReportObj(0, &obj, &status, &id);
             long long peak = ProcBytes(pid, "VmHWM:") - before;
-            std::printf("  %-34s %12zu %12lld %7.2f %s\n", ("AddReportObj, " + std::to_string(files) + " files").c_str(),
-                        bytes, peak, static_cast<double>(peak) / static_cast<double>(bytes),
+            std::printf("  %-34s %12zu %12lld %7.2f %s\n",
+                        ("AddReportObj, " + std::to_string(files) + " files").c_str(), bytes, peak,
+                        static_cast<double>(peak) / static_cast<double>(bytes),
                         answered ? (status == 1 ? "yes, added" : "yes, not added") : "no");
         }
     }
@@ -300,7 +302,8 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
         if (!admin || !admin->AddUser("viewer", "Viewer-Pw-1", SCA_PERM_VIEW_REPORTS, &id))
             std::printf("  cannot add a user without the right to add reports\n");
         admin.reset();
-        std::printf("Largest request of each kind of user (entries of 16 bytes), server memory above its size before:\n");
+        std::printf(
+            "Largest request of each kind of user (entries of 16 bytes), server memory above its size before:\n");
         std::printf("  %-34s %12s %12s %12s %s\n", "sender", "bytes", "peak", "held after", "answered");
         struct Kind {
             const char* what;

@@ -72,7 +72,8 @@ int RunMonitors(double seconds)
     std::printf("bench_server monitors: 100 monitors, frequency 1 s, %.0f s per figure\n", seconds);
     std::printf("readings: %.1f per second\n", double(readings) / seconds);
     std::printf("process CPU: idle server %.3f %%, with monitors %.3f %% of a core\n", idle, with);
-    std::printf("monitors' cost: %.3f %% of a core (target at most 1 %%) -> %s\n", cost, cost <= 1.0 ? "met" : "NOT met");
+    std::printf("monitors' cost: %.3f %% of a core (target at most 1 %%) -> %s\n", cost,
+                cost <= 1.0 ? "met" : "NOT met");
     if (sampled)
         std::printf("system monitor sample: %.3f ms, %.2f heap allocations per sample (target 0)\n", perSample,
                     double(allocs) / kSamples);

@@ -90,8 +90,8 @@ int ServeStatus(long commands)
     {
         // The agent's own share: building the command status lines alone.
         SCA_NetServerAgent connection;
-        SCA_PelimorAgent agent(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), nullptr,
-                               nullptr, &connection, s.ctrl->GetParts());
+        SCA_PelimorAgent agent(s.ctrl->GetConfig(), user, s.ctrl->GetParams(), s.ctrl->GetDebugLog(), nullptr, nullptr,
+                               &connection, s.ctrl->GetParts());
         const int rounds = 50;
         auto t0 = Clock::now();
         for (int i = 0; i < rounds; ++i) {

@@ -109,7 +109,7 @@ std::string FormToken(Client& client, const std::string& page)
     client.Get(page, &body);
     std::smatch m;
     return std::regex_search(body, m, std::regex("name='token' value='([0-9a-f]+)'")) ? std::string(m[1])
-                                                                                       : std::string();
+                                                                                      : std::string();
 }
 
 bool PrepareHome(const fs::path& root, long commands, fs::path* home)

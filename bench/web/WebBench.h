@@ -175,7 +175,6 @@ public:
     }
 
 private:
-
     CURL* m_curl = nullptr;
     long m_connects = 0;
     int m_port = 0;

@@ -140,8 +140,7 @@ void RunEdits(const fs::path& root, int clients, int seconds)
                 "ms; the slowest hundredth loaded: %.2f ms of it until the first byte (%zu idle, %zu loaded "
                 "answers, one every 50 ms)\n",
                 Percentile(idle.firstByte, 0.5), Percentile(idle.firstByte, 0.99), Percentile(loaded.firstByte, 0.5),
-                Percentile(loaded.firstByte, 0.99), SlowestFirstByte(loaded), idle.total.size(),
-                loaded.total.size());
+                Percentile(loaded.firstByte, 0.99), SlowestFirstByte(loaded), idle.total.size(), loaded.total.size());
     std::fflush(stdout);
     daemon.Stop();
 }

@@ -28,8 +28,8 @@ void RunIdle(const Daemon& daemon)
         dst.sin_family = AF_INET;
         dst.sin_port = htons(static_cast<uint16_t>(daemon.webPort));
         dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) != 0
-            || connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
             if (fd >= 0)
                 close(fd);
             continue;
@@ -49,8 +49,8 @@ void RunIdle(const Daemon& daemon)
     auto t0 = Clock::now();
     int status = client.Get("commands");
     double first = Ms(Clock::now() - t0);
-    std::printf("%zu idle connections made, %d still open after 0.5 s: feed HTTP %d in %.2f ms",
-                fds.size(), open, status, first);
+    std::printf("%zu idle connections made, %d still open after 0.5 s: feed HTTP %d in %.2f ms", fds.size(), open,
+                status, first);
     if (status != 200) {
         // Retry until the server takes the feed (its idle limit closes the
         // held connections).

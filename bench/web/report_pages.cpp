@@ -154,7 +154,7 @@ void RunReportPages(const fs::path& root, const std::string& saveFormats)
     }
     std::string view = "view_report?rid=" + std::to_string(bigId) + "&rm=0";
     std::string body;
-    client.Get(view, &body);  // loads the report into the store
+    client.Get(view, &body); // loads the report into the store
     double plain = Best(3, [&] {
         body.clear();
         auto t0 = Clock::now();
@@ -178,8 +178,8 @@ void RunReportPages(const fs::path& root, const std::string& saveFormats)
     bool active = body.find(" - Filter Active</div>") != std::string::npos;
     std::printf("view_report, mode-100 filter of one category: %.3f s (filter %s), %zu rows; the filter pass alone "
                 "%.3f s: limit %.3f s (pass + 0.2 s, at most 1.5 s): %s\n",
-                filtered, active ? "active" : "NOT active", rows, base.filter,
-                std::min(1.5, base.filter + 0.2), filtered <= std::min(1.5, base.filter + 0.2) ? "within" : "OVER");
+                filtered, active ? "active" : "NOT active", rows, base.filter, std::min(1.5, base.filter + 0.2),
+                filtered <= std::min(1.5, base.filter + 0.2) ? "within" : "OVER");
     client.Post(view, "token=" + token + "&submit_mode=1&filter_mode=100", &body);
 
     std::string setPage = "view_dup_set?rid=" + std::to_string(setId) + "&rm=0&id=0";
@@ -194,8 +194,7 @@ void RunReportPages(const fs::path& root, const std::string& saveFormats)
     long rssAfter = StatusKb(daemon.pid, "VmRSS");
     std::printf("view_dup_set, 100,000 files: %.3f s, %lld bytes; server RSS %ld -> %ld kB (peak %ld kB, growth "
                 "%ld kB; limit 1.5 x page + 8 MB = %lld kB)\n",
-                setSeconds, pageBytes, rssBefore, rssAfter, hwm, hwm - rssBefore,
-                pageBytes * 3 / 2 / 1024 + 8 * 1024);
+                setSeconds, pageBytes, rssBefore, rssAfter, hwm, hwm - rssBefore, pageBytes * 3 / 2 / 1024 + 8 * 1024);
 
     // A user saves from the report's own view, which has it loaded.
     client.Get("view_report?rid=" + std::to_string(bigId) + "&rm=0", &body);

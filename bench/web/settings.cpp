@@ -104,10 +104,12 @@ void RunSettings(const fs::path& root, const fs::path& home, const Daemon& daemo
         }
     }
     double base = Median(floor);
-    std::printf("1000 commands (" SCA_FMT_UL " in the baseline; a page here costs %.1f ms): backup median %.1f ms vs bare save %.1f ms (%.2fx, "
+    std::printf("1000 commands (" SCA_FMT_UL
+                " in the baseline; a page here costs %.1f ms): backup median %.1f ms vs bare save %.1f ms (%.2fx, "
                 "%.2fx without the page's cost); restore median %.1f ms vs load, read and save %.1f ms (%.2fx, "
                 "%.2fx without the page's cost; the server also reads the file twice and stops its tasks)\n",
-                baselineCommands, base, Median(backup), Median(bareSave), Median(backup) / std::max(Median(bareSave), 0.001),
+                baselineCommands, base, Median(backup), Median(bareSave),
+                Median(backup) / std::max(Median(bareSave), 0.001),
                 (Median(backup) - base) / std::max(Median(bareSave), 0.001), Median(restore), Median(bareRestore),
                 Median(restore) / std::max(Median(bareRestore), 0.001),
                 (Median(restore) - base) / std::max(Median(bareRestore), 0.001));

@@ -51,7 +51,10 @@ QToolButton* ChooserButton(QWidget* parent, const char* tip)
 
 }  // namespace
 
-void SCA_DupAnalysisList::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowListMenu(m_kind, event->globalPos()); }
+void SCA_DupAnalysisList::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_dialog->ShowListMenu(m_kind, event->globalPos());
+}
 
 SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
                                        SCA_DupReportView* view, int kind)
@@ -305,7 +308,8 @@ void SCA_DupAnalysisDlg::SaveReport()
     char chosen[SCA_PATH_SIZE] = {};
     if (!SCA_FromQString(answer, chosen, sizeof(chosen)) || !SCA_NormalizePath(chosen, path, sizeof(path), 1))
         return;
-    int saved = users ? m_view->SaveUsersReport(m_config, m_user, path) : m_view->SaveHostsReport(m_config, m_user, path);
+    int saved =
+        users ? m_view->SaveUsersReport(m_config, m_user, path) : m_view->SaveHostsReport(m_config, m_user, path);
     if (saved)
         QMessageBox::information(this, QStringLiteral("Message"),
                                  users ? QStringLiteral("Pelimor users report saved.")

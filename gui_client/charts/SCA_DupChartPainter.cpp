@@ -270,7 +270,8 @@ int SCA_DupChartPainter::DrawLegend(QPainter* painter, SCA_ULONG width, SCA_ULON
             SCA_FormatFileCount(entry.value, text, sizeof(text));
         valueWidth = std::max(valueWidth, metrics.horizontalAdvance(QString::fromUtf8(text)));
         SCA_FormatPercent(entry.percentage, text, sizeof(text));
-        percentWidth = std::max(percentWidth, metrics.horizontalAdvance(QStringLiteral("-  ") + QString::fromUtf8(text)));
+        percentWidth =
+            std::max(percentWidth, metrics.horizontalAdvance(QStringLiteral("-  ") + QString::fromUtf8(text)));
     }
     const int valueX = W - 266;
     const int percentX = valueX + valueWidth + gap;
@@ -303,8 +304,9 @@ int SCA_DupChartPainter::DrawLegend(QPainter* painter, SCA_ULONG width, SCA_ULON
         painter->setPen(Qt::black);
         painter->drawText(valueX, baseline, QString::fromUtf8(value));
         painter->drawText(percentX, baseline, QStringLiteral("-  ") + QString::fromUtf8(percent));
-        painter->drawText(nameX, baseline,
-                          metrics.elidedText(QStringLiteral("-  ") + QString::fromUtf8(name), Qt::ElideRight, nameRoom));
+        painter->drawText(
+            nameX, baseline,
+            metrics.elidedText(QStringLiteral("-  ") + QString::fromUtf8(name), Qt::ElideRight, nameRoom));
     }
     return 1;
 }
@@ -336,8 +338,8 @@ int SCA_DupChartPainter::NormalizeValueList(double minimum)
     double limit = largest->percentage > minimum ? largest->percentage : minimum;
     if (std::fabs(largest->adjustment) > limit) {
         std::string source = std::string(m_source) + ".cpp";
-        SCA_GetReportFunction(source.c_str(), __LINE__)(SCA_LEVEL_ERROR, "%s::NormalizeValueList: invalid max value delta",
-                                                        m_source);
+        SCA_GetReportFunction(source.c_str(), __LINE__)(SCA_LEVEL_ERROR,
+                                                        "%s::NormalizeValueList: invalid max value delta", m_source);
         return 0;
     }
     return 1;

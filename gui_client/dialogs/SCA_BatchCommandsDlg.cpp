@@ -42,12 +42,8 @@ QString Text(SCA_ConfigObj* obj, const char* name)
 
 SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
                                            SCA_ClientSession* session)
-    : QDialog(parent),
-      m_config(config),
-      m_user(user),
-      m_session(session),
-      m_client(session ? session->GetInterface() : nullptr),
-      m_call(session ? session->GetCallHelper() : nullptr)
+    : QDialog(parent), m_config(config), m_user(user), m_session(session),
+      m_client(session ? session->GetInterface() : nullptr), m_call(session ? session->GetCallHelper() : nullptr)
 {
     setModal(true);
     setSizeGripEnabled(true);
@@ -59,7 +55,13 @@ SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, 
         std::unique_ptr<QMenu> menu(BuildContextMenu());
         menu->exec(pos);
     });
-    SetupColumns(m_list, QStringList() << "" << "Batch Search Command" << "Servers" << "Shares" << "Commands" << "Status",
+    SetupColumns(m_list,
+                 QStringList() << ""
+                               << "Batch Search Command"
+                               << "Servers"
+                               << "Shares"
+                               << "Commands"
+                               << "Status",
                  {22, 200, 60, 60, 68, 60});
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_BatchCommandsDlg::ItemClicked);
     layout->addWidget(m_list, 1);

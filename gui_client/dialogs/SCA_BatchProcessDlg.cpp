@@ -38,10 +38,7 @@ QString Counter(const char* format, SCA_ULONG value)
 
 SCA_BatchProcessDlg::SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
                                          SCA_ClientSession* session, const char* name)
-    : QDialog(parent),
-      m_config(config),
-      m_user(user),
-      m_client(session ? session->GetInterface() : nullptr),
+    : QDialog(parent), m_config(config), m_user(user), m_client(session ? session->GetInterface() : nullptr),
       m_call(session ? session->GetCallHelper() : nullptr)
 {
     std::snprintf(m_name, sizeof(m_name), "%s", name ? name : "");

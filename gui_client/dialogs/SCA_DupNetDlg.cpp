@@ -73,13 +73,8 @@ void SCA_DupServersView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->
 
 SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config, SCA_DupConfigUser* user,
                              SCA_NetEnumManager* manager)
-    : QDialog(parent),
-      m_session(session),
-      m_config(config),
-      m_user(user),
-      m_client(session ? session->GetInterface() : nullptr),
-      m_manager(manager),
-      m_picker(PickCommands)
+    : QDialog(parent), m_session(session), m_config(config), m_user(user),
+      m_client(session ? session->GetInterface() : nullptr), m_manager(manager), m_picker(PickCommands)
 {
     setWindowTitle("Network Servers and NAS Storage Devices");
     setSizeGripEnabled(true);
@@ -314,9 +309,10 @@ int SCA_DupNetDlg::BuildBatchCommand(SCA_List<SCA_NetEnumServer*>* servers, SCA_
     batch->SetProcessMode(mode);
     for (auto& it : *commands)
         if (!batch->AddCommand(it.element, it.name)) {
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_DupNetDlg::BatchSearch: Cannot add duplicate files search command to the batch command - %s",
-                       it.name ? it.name : "");
+            SCA_REPORT(
+                SCA_LEVEL_ERROR,
+                "SCA_DupNetDlg::BatchSearch: Cannot add duplicate files search command to the batch command - %s",
+                it.name ? it.name : "");
             return 0;
         }
     for (auto& item : *servers) {
@@ -527,7 +523,8 @@ void SCA_DupNetDlg::UnselectNetworkShares() { SelectSharesOfRows(0); }
 void SCA_DupNetDlg::ShowContextMenu(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(SCA_ThemeIcon(":/images/pelmr_16px.png"), "Search Duplicates ...", this, &SCA_DupNetDlg::SearchDuplicates);
+    menu.addAction(SCA_ThemeIcon(":/images/pelmr_16px.png"), "Search Duplicates ...", this,
+                   &SCA_DupNetDlg::SearchDuplicates);
     menu.addAction(SCA_ThemeIcon(":/images/play_16px.png"), "Batch Duplicate Files Search ...", this,
                    &SCA_DupNetDlg::BatchSearch);
     menu.addSeparator();

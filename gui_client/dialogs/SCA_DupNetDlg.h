@@ -45,8 +45,8 @@ public:
     // Picks commands of the server's list (element id, name name) into
     // picked and the process mode (0 a report per server, 1 per share); 1
     // when the user confirmed.
-    using CommandPicker =
-        std::function<int(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked, SCA_ULONG* mode)>;
+    using CommandPicker = std::function<int(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_ULONG>* picked,
+                                            SCA_ULONG* mode)>;
     // Follows a started batch command by its name.
     using BatchFollower = std::function<void(QWidget* parent, const char* name)>;
 

@@ -215,9 +215,9 @@ int SCA_DupProcessDlg::ApplyStatus(SCA_ULONG status, SCA_ULONG dupFiles, SCA_ULO
         m_pause->setEnabled(status == SCA_STATUS_RUNNING);
         m_stop->setEnabled(status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED);
         m_speed->setEnabled(status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED);
-        m_errors->setEnabled((status == SCA_STATUS_FAILED || status == SCA_STATUS_CANCELED ||
-                              status == SCA_STATUS_COMPLETED_ERRORS) &&
-                             errorCount != 0);
+        m_errors->setEnabled(
+            (status == SCA_STATUS_FAILED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS) &&
+            errorCount != 0);
         UpdateStatusList(values);
         if (status == SCA_STATUS_COMPLETED && dupFiles != 0 && m_autoClose) {
             EndDialog(0);

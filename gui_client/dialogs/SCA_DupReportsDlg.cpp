@@ -126,7 +126,8 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
     setWindowFlags(flags);
     setModal(true);
     setSizeGripEnabled(true);
-    setWindowTitle(QString("Duplicate Files Search Reports @ %1").arg(QString::fromUtf8(serverHostName ? serverHostName : "")));
+    setWindowTitle(
+        QString("Duplicate Files Search Reports @ %1").arg(QString::fromUtf8(serverHostName ? serverHostName : "")));
 
     m_mainLayout = new QVBoxLayout(this);
 
@@ -215,13 +216,13 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
 
     m_deleteButton = AddRowButton(buttonBar, this, "Delete", 60, nullptr);
     auto* deleteMenu = new QMenu(m_deleteButton);
-    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered,
-            this, &SCA_DupReportsDlg::ArchiveOldReports);
+    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/dir_16px.png"), "Archive Old Reports ..."),
+            &QAction::triggered, this, &SCA_DupReportsDlg::ArchiveOldReports);
     deleteMenu->addSeparator();
-    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
-            &SCA_DupReportsDlg::DeleteOldReports);
-    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,
-            &SCA_DupReportsDlg::DeleteAllReports);
+    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered,
+            this, &SCA_DupReportsDlg::DeleteOldReports);
+    connect(deleteMenu->addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered,
+            this, &SCA_DupReportsDlg::DeleteAllReports);
     m_deleteButton->setMenu(deleteMenu);
     for (QToolButton* b : {m_analyzeButton, m_summaryButton, m_exportButton, m_deleteButton})
         b->setPopupMode(QToolButton::InstantPopup);
@@ -330,7 +331,8 @@ int SCA_DupReportsDlg::GetFilterValue(char* buffer, SCA_ULONG size) const
     buffer[0] = 0;
     QString text = m_valueEdit->text();
     QByteArray utf8 = text.toUtf8();
-    if (text.size() > SCA_REPORTS_FILTER_MAX_CHARS || static_cast<SCA_ULONG>(utf8.size()) > SCA_REPORTS_FILTER_MAX_BYTES ||
+    if (text.size() > SCA_REPORTS_FILTER_MAX_CHARS ||
+        static_cast<SCA_ULONG>(utf8.size()) > SCA_REPORTS_FILTER_MAX_BYTES ||
         static_cast<SCA_ULONG>(utf8.size()) >= size)
         return 0;
     std::memcpy(buffer, utf8.constData(), static_cast<size_t>(utf8.size()));
@@ -472,8 +474,8 @@ QMenu* SCA_DupReportsDlg::BuildContextMenu()
             &SCA_DupReportsDlg::OpenReport);
     int screens = ScreenCount();
     if (screens < 2) {
-        connect(menu->addAction(SCA_ThemeIcon(":/images/display_16px.png"), "Open Detached ..."), &QAction::triggered, this,
-                qOverload<>(&SCA_DupReportsDlg::OpenReportDetached));
+        connect(menu->addAction(SCA_ThemeIcon(":/images/display_16px.png"), "Open Detached ..."), &QAction::triggered,
+                this, qOverload<>(&SCA_DupReportsDlg::OpenReportDetached));
     } else {
         menu->addSeparator();
         auto* group = new QActionGroup(menu);
@@ -486,8 +488,8 @@ QMenu* SCA_DupReportsDlg::BuildContextMenu()
         connect(group, &QActionGroup::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::OpenReportDetached));
     }
     menu->addSeparator();
-    connect(menu->addAction(SCA_ThemeIcon(":/images/search_16px.png"), "Search Files In Reports ..."), &QAction::triggered,
-            this, &SCA_DupReportsDlg::SearchFiles);
+    connect(menu->addAction(SCA_ThemeIcon(":/images/search_16px.png"), "Search Files In Reports ..."),
+            &QAction::triggered, this, &SCA_DupReportsDlg::SearchFiles);
     menu->addSeparator();
     FillChartsMenu(menu->addMenu(SCA_ThemeIcon(":/images/disk_space_16px.png"), "View Disk Space Usage By"));
     QMenu* perHost = menu->addMenu(SCA_ThemeIcon(":/images/system_16px.png"), "View Disk Space Per Host");
@@ -501,11 +503,11 @@ QMenu* SCA_DupReportsDlg::BuildContextMenu()
     QMenu* exportMenu = menu->addMenu(SCA_ThemeIcon(":/images/save_16px.png"), "Export Reports To");
     FillExportMenu(exportMenu);
     connect(exportMenu, &QMenu::triggered, this, qOverload<QAction*>(&SCA_DupReportsDlg::ExportReports));
-    connect(menu->addAction(SCA_ThemeIcon(":/images/add_blue_16px.png"), "Import Reports ..."), &QAction::triggered, this,
-            &SCA_DupReportsDlg::ImportReports);
+    connect(menu->addAction(SCA_ThemeIcon(":/images/add_blue_16px.png"), "Import Reports ..."), &QAction::triggered,
+            this, &SCA_DupReportsDlg::ImportReports);
     menu->addSeparator();
-    connect(menu->addAction(SCA_ThemeIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered, this,
-            &SCA_DupReportsDlg::ArchiveOldReports);
+    connect(menu->addAction(SCA_ThemeIcon(":/images/dir_16px.png"), "Archive Old Reports ..."), &QAction::triggered,
+            this, &SCA_DupReportsDlg::ArchiveOldReports);
     connect(menu->addAction(SCA_ThemeIcon(":/images/clear_16px.png"), "Delete Old Reports"), &QAction::triggered, this,
             &SCA_DupReportsDlg::DeleteOldReports);
     connect(menu->addAction(SCA_ThemeIcon(":/images/close_16px.png"), "Delete All Reports"), &QAction::triggered, this,

@@ -62,7 +62,8 @@ void SCA_DupReportsDlg::FillFilterMenu(QMenu* menu)
         return;
     // Groups: all files; categories; created; modified; accessed; large old
     // files; long names. 0 closes a group.
-    const SCA_ULONG kinds[] = {1, 0, 5, 4, 2, 3, 0, 16, 7, 8, 9, 0, 17, 10, 11, 12, 0, 18, 13, 14, 15, 0, 20, 21, 22, 0, 19};
+    const SCA_ULONG kinds[] = {1,  0,  5, 4,  2,  3,  0,  16, 7,  8,  9,  0, 17, 10,
+                               11, 12, 0, 18, 13, 14, 15, 0,  20, 21, 22, 0, 19};
     for (SCA_ULONG kind : kinds) {
         if (kind)
             AddFilterAction(menu, kind);

@@ -127,8 +127,8 @@ int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
     SCA_ULONG error = 0;
     int outcome = RunLoader(&loader, &error);
     if (outcome < 0)
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportsDlg::SaveSummaryReport: Cannot save summary report (ERR:" SCA_FMT_UL ")",
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportsDlg::SaveSummaryReport: Cannot save summary report (ERR:" SCA_FMT_UL ")", error);
     return outcome == 1 ? 1 : 0;
 }
 

@@ -58,10 +58,7 @@ void SCA_DupServerDirView::contextMenuEvent(QContextMenuEvent* event) { m_dialog
 
 SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config,
                                    SCA_DupConfigUser* user)
-    : QDialog(parent),
-      m_session(session),
-      m_config(config),
-      m_user(user),
+    : QDialog(parent), m_session(session), m_config(config), m_user(user),
       m_client(session ? session->GetInterface() : nullptr)
 {
     setWindowTitle("Server File System");

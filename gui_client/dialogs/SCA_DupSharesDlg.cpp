@@ -47,10 +47,7 @@ SCA_DupSharesDlg::SCA_DupSharesDlg(QWidget* parent, SCA_ClientSession* session, 
                                    SCA_DupConfigUser* user, SCA_NetEnumManager* manager)
     : SCA_SharesDlg(parent, config, user, manager, ":/images/pelmr_16px.png", "Duplicates ...",
                     "Search Duplicate Files ..."),
-      m_session(session),
-      m_config(config),
-      m_user(user),
-      m_client(session ? session->GetInterface() : nullptr),
+      m_session(session), m_config(config), m_user(user), m_client(session ? session->GetInterface() : nullptr),
       m_picker(PickCommands)
 {
     QToolButton* batch = AddControlButton(":/images/play_16px.png", "Batch ...", 1);
@@ -164,9 +161,11 @@ void SCA_DupSharesDlg::ShowContextMenu(QContextMenuEvent* event)
     menu.addAction(SCA_ThemeIcon(":/images/play_16px.png"), "Batch Search ...", this, &SCA_DupSharesDlg::BatchSearch);
     menu.addAction("Custom Batch ...", this, &SCA_DupSharesDlg::CustomBatch);
     menu.addSeparator();
-    menu.addAction(SCA_ThemeIcon(":/images/plus_16px.png"), "Add Search Command ...", this, &SCA_DupSharesDlg::AddCommand);
+    menu.addAction(SCA_ThemeIcon(":/images/plus_16px.png"), "Add Search Command ...", this,
+                   &SCA_DupSharesDlg::AddCommand);
     menu.addSeparator();
-    menu.addAction(SCA_ThemeIcon(":/images/folder_16px.png"), "Open Network Share ...", this, &SCA_SharesDlg::OpenShare);
+    menu.addAction(SCA_ThemeIcon(":/images/folder_16px.png"), "Open Network Share ...", this,
+                   &SCA_SharesDlg::OpenShare);
     menu.addAction(SCA_ThemeIcon(":/images/save_16px.png"), "Export Selected Shares ...", this,
                    &SCA_SharesDlg::ExportShareList);
     menu.addSeparator();

@@ -31,9 +31,7 @@ QString StatusString(SCA_PeriodicJob* job)
 }  // namespace
 
 SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* user, SCA_ClientSession* session)
-    : QDialog(parent),
-      m_client(session ? session->GetInterface() : nullptr),
-      m_user(user),
+    : QDialog(parent), m_client(session ? session->GetInterface() : nullptr), m_user(user),
       m_call(session ? session->GetCallHelper() : nullptr)
 {
     setModal(true);

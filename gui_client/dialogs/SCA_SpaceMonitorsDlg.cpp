@@ -49,7 +49,7 @@ void SetSizes(QTreeWidgetItem* row, SCA_UINT64 total, SCA_UINT64 free)
     row->setText(5, Size(free));
 }
 
-}  // namespace
+} // namespace
 
 const char* SCA_SpaceMonitorsDlg::GetReportStatusIcon(SCA_ULONG status)
 {
@@ -75,13 +75,11 @@ void SetReportStatus(QTreeWidgetItem* row, SCA_ULONG repStatus)
     row->setData(1, Qt::UserRole, QVariant::fromValue<quint32>(repStatus));
 }
 
-}  // namespace
+} // namespace
 
 SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser*, SCA_ConfigObj*,
                                            const char*, SCA_ClientSession* session, const char*)
-    : QDialog(parent),
-      m_config(config),
-      m_client(session ? session->GetInterface() : nullptr),
+    : QDialog(parent), m_config(config), m_client(session ? session->GetInterface() : nullptr),
       m_call(session ? session->GetCallHelper() : nullptr)
 {
     setWindowFlags(parent ? (windowFlags() | Qt::WindowMaximizeButtonHint)
@@ -312,7 +310,8 @@ void SCA_SpaceMonitorsDlg::EnableSelected(int enable)
         SCA_ULONG id = RowId(row);
         if (!Call([&] { return client->EnableSpaceMonitor(id, enable ? 1 : 0); })) {
             if (enable)
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SpaceMonitorsDlg::EnableMonitor: Cannot enable disk space monitor - %ld",
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_SpaceMonitorsDlg::EnableMonitor: Cannot enable disk space monitor - %ld",
                            static_cast<long>(id));
             else
                 SCA_REPORT(SCA_LEVEL_ERROR,

@@ -60,8 +60,8 @@ void SCA_PelimorCln::ForSelectedCommands(int pause)
     if (!CheckConnected(1))
         return;
     if (m_session.GetSelectedCommand() == SCA_NONE) {
-        SCA_Prompt::Information(this, "Message",
-                                pause ? "Select one or more commands to pause." : "Select one or more commands to stop.");
+        SCA_Prompt::Information(
+            this, "Message", pause ? "Select one or more commands to pause." : "Select one or more commands to stop.");
         return;
     }
     SCA_PelimorInterface* client = m_session.GetInterface();

@@ -34,8 +34,7 @@ void SCA_PelimorCln::ManageSpaceMonitors()
     if (!CheckConnected(1) || !LoadServerConfig())
         return;
     SCA_ConfigObj* params = GetParams();
-    SCA_SpaceMonitorsDlg dlg(this, &m_serverConfig, &m_serverUser, params, m_configName, &m_session,
-                             m_serverHostName);
+    SCA_SpaceMonitorsDlg dlg(this, &m_serverConfig, &m_serverUser, params, m_configName, &m_session, m_serverHostName);
     dlg.FillDialog();
     dlg.exec();
 }

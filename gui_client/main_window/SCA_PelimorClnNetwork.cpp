@@ -202,7 +202,10 @@ int SCA_PelimorCln::Disconnect()
     return 1;
 }
 
-int SCA_PelimorCln::CheckConnected(int showMessage) { return m_session.CheckConnected(this, showMessage); }
+int SCA_PelimorCln::CheckConnected(int showMessage)
+{
+    return m_session.CheckConnected(this, showMessage);
+}
 
 int SCA_PelimorCln::LoadServerConfig()
 {

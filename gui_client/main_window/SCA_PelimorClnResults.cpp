@@ -181,7 +181,8 @@ void SCA_PelimorCln::ViewDatabaseReports()
         return;
     }
     QByteArray password(m_serverUser.GetOdbcPassword());
-    if (password == SPP_SECRET_PLACEHOLDER_TEXT && !AskDatabasePassword(this, m_serverUser.GetOdbcDataSource(), &password))
+    if (password == SPP_SECRET_PLACEHOLDER_TEXT &&
+        !AskDatabasePassword(this, m_serverUser.GetOdbcDataSource(), &password))
         return;
     char error[SCA_PATH_SIZE] = {};
     int connected = sql.Connect(m_serverUser.GetOdbcDataSource(), m_serverUser.GetOdbcUser(),

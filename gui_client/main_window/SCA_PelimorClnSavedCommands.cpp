@@ -410,8 +410,8 @@ int SCA_PelimorCln::ShowCommandProgress(SCA_ULONG commandId, const char* name)
 {
     SCA_ClientUpdateLock lock(&m_session);
     {
-        SCA_DupProcessDlg dialog(this, &m_clientConfig, &m_clientUser, GetParams(), m_session.GetInterface(),
-                                 commandId, 1, name);
+        SCA_DupProcessDlg dialog(this, &m_clientConfig, &m_clientUser, GetParams(), m_session.GetInterface(), commandId,
+                                 1, name);
         if (dialog.FillDialog())
             dialog.exec();
     }

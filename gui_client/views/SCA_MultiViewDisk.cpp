@@ -4,7 +4,8 @@
 #include "SCA_DataLabelStats.h"
 #include "SCA_DiskStatusLabel.h"
 
-SCA_MultiViewDisk::SCA_MultiViewDisk(SCA_MultiView* view, SCA_ULONG subtype) : SCA_MultiViewTool(view), m_subtype(subtype)
+SCA_MultiViewDisk::SCA_MultiViewDisk(SCA_MultiView* view, SCA_ULONG subtype)
+    : SCA_MultiViewTool(view), m_subtype(subtype)
 {
     // The transfer-rate title is the product's own spelling.
     m_title = subtype == 0 ? "Disk Activity Monitor" : subtype == 1 ? "Disk Transfer Rate" : "Disk IOPS Monitor";

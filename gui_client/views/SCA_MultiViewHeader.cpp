@@ -41,7 +41,8 @@ SCA_MultiViewHeader::SCA_MultiViewHeader(SCA_MultiView* view) : QFrame(view), m_
         "QToolButton:hover { background-color: #f4f8fd; } QToolButton::menu-indicator { background: none; }");
     auto* menu = new QMenu(m_button);
     for (SCA_ULONG kind : {0u, 1u, 3u, 4u, 5u, 6u, 7u}) {
-        QAction* action = menu->addAction(SCA_ThemeIcon(SCA_MultiView::GetViewIcon(kind)), SCA_MultiView::GetViewTitle(kind));
+        QAction* action =
+            menu->addAction(SCA_ThemeIcon(SCA_MultiView::GetViewIcon(kind)), SCA_MultiView::GetViewTitle(kind));
         action->setData(static_cast<int>(kind));
     }
     connect(menu, &QMenu::triggered, this, &SCA_MultiViewHeader::ViewSelected);

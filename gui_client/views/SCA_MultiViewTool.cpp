@@ -12,7 +12,10 @@ SCA_MultiViewTool::SCA_MultiViewTool(SCA_MultiView* view) : QWidget(view), m_vie
     m_layout->setContentsMargins(0, 0, 0, 0);
 }
 
-SCA_SideBar* SCA_MultiViewTool::GetSideBar() const { return m_view ? m_view->GetSideBar() : nullptr; }
+SCA_SideBar* SCA_MultiViewTool::GetSideBar() const
+{
+    return m_view ? m_view->GetSideBar() : nullptr;
+}
 
 void SCA_MultiViewTool::SetDisplay(QWidget* display) { m_layout->addWidget(display, 1); }
 

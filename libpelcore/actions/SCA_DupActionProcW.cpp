@@ -191,7 +191,8 @@ int SCA_DupActionProcW::Perform(tagSCA_DUP_ACTION* action)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProcW::ThreadFunc: invalid action type - " SCA_FMT_L,
                    static_cast<SCA_LONG>(action->actionType));
         char text[SCA_NAME_SIZE];
-        std::snprintf(text, sizeof(text), "Invalid Action Type - " SCA_FMT_L, static_cast<SCA_LONG>(action->actionType));
+        std::snprintf(text, sizeof(text), "Invalid Action Type - " SCA_FMT_L,
+                      static_cast<SCA_LONG>(action->actionType));
         LogError(dup, text, EINVAL, 0);
         return 0;
     }

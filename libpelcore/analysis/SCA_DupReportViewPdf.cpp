@@ -210,7 +210,8 @@ int SCA_DupReportView::AddHistoryLineChart(SCA_ULONG chartId, SCA_ULONG kind, co
             continue;
         char date[SCA_NAME_SIZE], time[SCA_NAME_SIZE];
         SCA_ULONG pos = 0;
-        if (SCA_GetToken1(names[end], &pos, date, sizeof(date)) && SCA_GetToken1(names[end], &pos, time, sizeof(time))) {
+        if (SCA_GetToken1(names[end], &pos, date, sizeof(date)) &&
+            SCA_GetToken1(names[end], &pos, time, sizeof(time))) {
             chart.AddLegendField(ends[end][0], time);
             chart.AddLegendField(ends[end][1], date);
         }

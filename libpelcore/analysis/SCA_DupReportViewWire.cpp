@@ -233,13 +233,15 @@ int SCA_DupReportView::SerializeInputs(SCA_ConfigObj* o)
 
 int SCA_DupReportView::SerializeLabels(SCA_ConfigObj* o)
 {
-    return WriteList(o, "Labels", &m_labels, ListTexts{
-        "SCA_DupReportView::SerializeLabels: Label list config object is invalid",
-        "SCA_DupReportView::SerializeLabels: Cannot create label info config object", nullptr},
+    return WriteList(
+        o, "Labels", &m_labels,
+        ListTexts{"SCA_DupReportView::SerializeLabels: Label list config object is invalid",
+                  "SCA_DupReportView::SerializeLabels: Cannot create label info config object", nullptr},
         [](tagSCA_DUP_LABEL_INFO* e) { return e->Id; },
         [](tagSCA_DUP_LABEL_INFO* e, SCA_ConfigObj* child) {
             return child->AddField("Id", e->Id) && child->AddField("Reports", e->Reports) &&
-                   child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) && child->AddField("Value", e->Value);
+                   child->AddField("Selected", static_cast<SCA_LONG>(e->Selected)) &&
+                   child->AddField("Value", e->Value);
         });
 }
 
@@ -570,7 +572,8 @@ int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)
             return 0;
         }
         if (!chart->Deserialize(child, this) || !m_charts.AddItemToTail(chart.get(), chart->GetChartId())) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::DeserializeCharts: Cannot deserialize history chart object");
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportView::DeserializeCharts: Cannot deserialize history chart object");
             return 0;
         }
         chart.release();

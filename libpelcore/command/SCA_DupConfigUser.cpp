@@ -491,8 +491,9 @@ int SCA_DupConfigUser::KeepConfigFileAside(const char* why)
         return 0;
     }
     m_fileKeptAside = true;
-    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::LoadConfig: Configuration file %s %s; the file as it was is kept as %s",
-               path, why, aside.c_str());
+    SCA_REPORT(SCA_LEVEL_ERROR,
+               "SCA_DupConfigUser::LoadConfig: Configuration file %s %s; the file as it was is kept as %s", path, why,
+               aside.c_str());
     return 1;
 }
 

@@ -400,7 +400,10 @@ private:
         {
             return SCA_DupMixHash(reinterpret_cast<std::uintptr_t>(k.parent) ^ (SCA_UINT64(k.crc) << 32 | k.crc));
         }
-        static bool Matches(const tagSCA_DUP_CRC* g, const CrcKey& k) { return g->sizeGroup == k.parent && g->crc == k.crc; }
+        static bool Matches(const tagSCA_DUP_CRC* g, const CrcKey& k)
+        {
+            return g->sizeGroup == k.parent && g->crc == k.crc;
+        }
     };
     struct SigKey {
         const tagSCA_DUP_CRC* parent;

@@ -71,7 +71,8 @@ int SCA_DupReportHost::SerializeInputList(SCA_ConfigObj* o)
         std::snprintf(name, sizeof(name), SCA_FMT_UL, it.element->GetInputId());
         SCA_ConfigObj* child = list->AddConfigObj(name);
         if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::SerializeInputList: Cannot create report input config object");
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportHost::SerializeInputList: Cannot create report input config object");
             return 0;
         }
         if (!it.element->Serialize(child)) {
@@ -109,7 +110,8 @@ int SCA_DupReportHost::DeserializeInputList(SCA_ConfigObj* o, SCA_UserRecordRoom
         }
         if (!input->Deserialize(static_cast<SCA_ConfigObj*>(f), ownerRoom) ||
             !m_inputs.AddItemToTail(input.get(), input->GetInputId())) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportHost::DeserializeInputList: Cannot deserialize report input object");
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportHost::DeserializeInputList: Cannot deserialize report input object");
             return 0;
         }
         input.release();

@@ -100,7 +100,8 @@ int SCA_DupReportInput::SerializeReports(SCA_ConfigObj* o)
         std::snprintf(name, sizeof(name), SCA_FMT_UL, it.element->GetReportId());
         SCA_ConfigObj* child = list->AddConfigObj(name);
         if (!child) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::SerializeReports: Cannot create report info config object");
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportInput::SerializeReports: Cannot create report info config object");
             return 0;
         }
         if (!it.element->Serialize(child)) {
@@ -159,7 +160,8 @@ int SCA_DupReportInput::DeserializeReports(SCA_ConfigObj* o)
         }
         if (!info->Deserialize(static_cast<SCA_ConfigObj*>(f)) ||
             !m_reports.AddItemToTail(info.get(), info->GetReportId())) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeReports: Cannot deserialize report info object");
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportInput::DeserializeReports: Cannot deserialize report info object");
             return 0;
         }
         info.release();

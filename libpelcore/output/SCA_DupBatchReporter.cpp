@@ -66,8 +66,8 @@ int SCA_DupBatchReporter::StartProcess()
     SetProgress(0);
     SCA_ULONG error = 0;
     if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupBatchReporter::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")",
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupBatchReporter::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")", error);
         m_state.SetStatusString("Error");
         SetProcessStatus(SCA_STATUS_FAILED);
         SetProgress(0);

@@ -77,14 +77,17 @@ int SCA_DupExporterHtml::ExportHeader(SCA_DupReport* report)
     if (!WriteLine("<style>"))
         return 0;
     m_level = 2;
-    WriteLine("body { margin: 0; padding: 0; background-color: #FFFFFF; font-family: verdana, arial; font-size: 12px; }");
+    WriteLine(
+        "body { margin: 0; padding: 0; background-color: #FFFFFF; font-family: verdana, arial; font-size: 12px; }");
     WriteLine("a { color: #305070; font-weight: bold;}");
-    WriteLine("div.caption { margin-top: 30px; margin-bottom: 20px; color: #305070; font-size: 16px; font-weight: bold; "
-              "text-align: center;}");
+    WriteLine(
+        "div.caption { margin-top: 30px; margin-bottom: 20px; color: #305070; font-size: 16px; font-weight: bold; "
+        "text-align: center;}");
     if (finished) {
-        WriteFormat("table.summary { width: %lupx; border: 1px solid #b0c0d0; background: #f4f4f4; margin-bottom: 10px; "
-                    "margin-left: auto; margin-right: auto; }",
-                    1300UL);
+        WriteFormat(
+            "table.summary { width: %lupx; border: 1px solid #b0c0d0; background: #f4f4f4; margin-bottom: 10px; "
+            "margin-left: auto; margin-right: auto; }",
+            1300UL);
         WriteLine("table.summary td { padding: 4px 12px; text-align: left; font-size: 14px; }");
         WriteLine("table.summary td.fname { width: 220px; font-weight: bold; color: #305070; }");
         WriteLine("table.summary td.fvalue { font-weight: bold; color: #202020; }");
@@ -96,7 +99,8 @@ int SCA_DupExporterHtml::ExportHeader(SCA_DupReport* report)
     WriteFormat("table.dir { width: %lupx; border: 1px solid #b0c0d0; background: #f4f4f4; margin-bottom: 10px; "
                 "margin-left: auto; margin-right: auto; }",
                 1300UL);
-    WriteLine("table.dir th { padding: 12px; color: #204060; background: #d8e8f8; text-align: left; font-size: 14px; }");
+    WriteLine(
+        "table.dir th { padding: 12px; color: #204060; background: #d8e8f8; text-align: left; font-size: 14px; }");
     WriteLine("table.dir td { padding: 4px 12px; color: #202020; text-align: left; font-size: 14px; }");
     WriteLine("tr.er td { background: #fbfbfb; }");
     WriteLine("tr.fr td { padding-top: 12px; }");
@@ -140,8 +144,9 @@ int SCA_DupExporterHtml::ExportSummary(SCA_DupReport* report)
                        Html(f->GetValue() ? f->GetValue() : "") + "</td></tr>"))
             return 0;
     }
-    if (!WriteFormat("<tr><td style='padding-bottom: 10px;'>File Filter</td><td style='padding-bottom: 10px;'>%s</td></tr>",
-                     m_reporter->IsFilterActive() ? "<b>Active</b>" : "Inactive"))
+    if (!WriteFormat(
+            "<tr><td style='padding-bottom: 10px;'>File Filter</td><td style='padding-bottom: 10px;'>%s</td></tr>",
+            m_reporter->IsFilterActive() ? "<b>Active</b>" : "Inactive"))
         return 0;
     m_level = 0;
     return WriteLine("</table>");
@@ -203,9 +208,9 @@ int SCA_DupExporterHtml::ExportCategories()
         SCA_FormatPercent(CategoryPercent(c), percent, sizeof(percent));
         std::snprintf(bar, sizeof(bar), "<div class='bar' style='width: %ldpx;'></div>",
                       BarWidth(c->diskSpace, m_reporter->GetCatSpace()));
-        if (!WriteLine(std::string("<tr") + (row % 2 == 0 ? " class='er'" : "") + "><td>" + Html(c->name ? c->name : "") +
-                       "</td><td>" + files + "</td><td>" + size + "</td><td>" + Html(percent) + "</td><td>" + bar +
-                       "</td></tr>")) {
+        if (!WriteLine(std::string("<tr") + (row % 2 == 0 ? " class='er'" : "") + "><td>" +
+                       Html(c->name ? c->name : "") + "</td><td>" + files + "</td><td>" + size + "</td><td>" +
+                       Html(percent) + "</td><td>" + bar + "</td></tr>")) {
             m_level = 0;
             return 0;
         }
@@ -224,7 +229,8 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
     const bool allFiles = m_reporter->GetReportMode() == SCA_REPORT_MODE_ALL_FILES;
     m_level = 0;
     char caption[SCA_NAME_SIZE];
-    std::snprintf(caption, sizeof(caption), "%s%ld Duplicate File Sets:", GetTopPrefix(report), static_cast<long>(shown));
+    std::snprintf(caption, sizeof(caption), "%s%ld Duplicate File Sets:", GetTopPrefix(report),
+                  static_cast<long>(shown));
     if (!WriteFormat("<div class='caption'>%s</div>", caption) || !WriteLine(kTable))
         return 0;
     m_level = 1;
@@ -244,7 +250,8 @@ int SCA_DupExporterHtml::ExportSetList(SCA_DupReport* report)
             continue;
         char space[SCA_NAME_SIZE], cells[512];
         SCA_FormatSize(set->GetDiskSpace(), space, sizeof(space));
-        std::snprintf(cells, sizeof(cells), "</td><td>%lu</td><td>%s</td><td><div class='bar' style='width: %ldpx;'></div></td></tr>",
+        std::snprintf(cells, sizeof(cells),
+                      "</td><td>%lu</td><td>%s</td><td><div class='bar' style='width: %ldpx;'></div></td></tr>",
                       static_cast<unsigned long>(set->GetFileCount()), space, BarWidth(set->GetDiskSpace(), dupSpace));
         line.assign(written % 2 == 0 ? "<tr class='er'><td>" : "<tr><td>");
         std::string name = SCA_NameText(FullName(report, GetShownOriginal(set)));

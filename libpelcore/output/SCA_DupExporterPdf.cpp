@@ -285,8 +285,9 @@ int SCA_DupExporterPdf::ExportSetFiles(SCA_DupReport* report, SCA_PdfDocument* d
         }
         char date[SCA_NAME_SIZE], time[SCA_NAME_SIZE];
         DateTimeTexts(file->GetModificationDate(), date, sizeof(date), time, sizeof(time));
-        if (!table.AddDataText(file == original ? "O" : "") || !table.AddDataText(SCA_NameText(FullName(report, file)).c_str()) ||
-            !table.AddDataText(size.c_str()) || !table.AddDataString("%s %s", date, time) || !table.CloseRow()) {
+        if (!table.AddDataText(file == original ? "O" : "") ||
+            !table.AddDataText(SCA_NameText(FullName(report, file)).c_str()) || !table.AddDataText(size.c_str()) ||
+            !table.AddDataString("%s %s", date, time) || !table.CloseRow()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot close PDF table row.");
             return 0;
         }

@@ -207,7 +207,8 @@ int SCA_DupExporterXls::ExportCategories(SCA_DupReport*, lxw_workbook* workbook,
         const bool last = it->next == nullptr;
         WriteText(sheet, m_row, 1, c->name ? c->name : "", last ? TEXT_LAST : TEXT);
         worksheet_write_number(sheet, m_row, 2, c->fileCount, m_formats[last ? NUMBER_LAST : NUMBER]);
-        worksheet_write_number(sheet, m_row, 3, static_cast<double>(c->diskSpace), m_formats[last ? NUMBER_LAST : NUMBER]);
+        worksheet_write_number(sheet, m_row, 3, static_cast<double>(c->diskSpace),
+                               m_formats[last ? NUMBER_LAST : NUMBER]);
         worksheet_write_number(sheet, m_row, 4, CategoryPercent(c), m_formats[last ? PERCENT_LAST : PERCENT]);
     }
     const lxw_row_t lastRow = m_row - 1;

@@ -131,7 +131,8 @@ int SCA_DupExporterXml::ExportSetList(SCA_DupReport* report)
     std::string line;
     int ok = WalkSets(report, [&](SCA_DupSet* set, SCA_ULONG) {
         char head[256];
-        std::snprintf(head, sizeof(head), "\t<set duplicates='%lu' file-size='%" PRIu64 "' duplicate-disk-space='%" PRIu64 "'",
+        std::snprintf(head, sizeof(head),
+                      "\t<set duplicates='%lu' file-size='%" PRIu64 "' duplicate-disk-space='%" PRIu64 "'",
                       static_cast<unsigned long>(set->GetFileCount()), set->GetFileSize(), set->GetDiskSpace());
         line.assign(head);
         if (!allFiles) {

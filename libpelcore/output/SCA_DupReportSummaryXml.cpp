@@ -86,9 +86,10 @@ int SCA_DupReportSummaryXml::AddHosts(const char*, SCA_DupStats* stats)
         SCA_DupStatsHost* h = it.element;
         if (!WriteStringEx("\t<server reports='%lu' duplicates='%lu' disk-space='%" PRIu64
                            "' disk-space-percent='%.2f' last-report='%s'>%s</server>",
-                           static_cast<unsigned long>(h->GetReportCount()), static_cast<unsigned long>(h->GetDupFiles()),
-                           h->GetDupSpace(), Share(h->GetDupSpace(), stats->GetDupSpace()),
-                           Xml(LastReportText(h)).c_str(), Xml(h->GetHostName()).c_str()))
+                           static_cast<unsigned long>(h->GetReportCount()),
+                           static_cast<unsigned long>(h->GetDupFiles()), h->GetDupSpace(),
+                           Share(h->GetDupSpace(), stats->GetDupSpace()), Xml(LastReportText(h)).c_str(),
+                           Xml(h->GetHostName()).c_str()))
             return 0;
     }
     return WriteString("</servers>") && WriteString("");

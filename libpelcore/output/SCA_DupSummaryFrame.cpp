@@ -195,11 +195,10 @@ std::string SCA_DupSummaryFrame::SetCaption(SCA_ULONG shown, SCA_ULONG total)
                              static_cast<unsigned long>(shown), shown == 1 ? "" : "s");
 }
 
-int SCA_DupSummaryFrame::Classify(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params,
-                                  SCA_SearchRuleSet* rules, SCA_DupReport* report, SCA_ULONG mode, SCA_ULONG days,
-                                  const std::function<int()>& stopRequested, const char* writerName,
-                                  const char* initText,
-                                  const std::function<int(tagSCA_CLS_CATEGORY**, SCA_ULONG, SCA_ULONG, SCA_UINT64)>& take)
+int SCA_DupSummaryFrame::Classify(
+    SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params, SCA_SearchRuleSet* rules, SCA_DupReport* report,
+    SCA_ULONG mode, SCA_ULONG days, const std::function<int()>& stopRequested, const char* writerName,
+    const char* initText, const std::function<int(tagSCA_CLS_CATEGORY**, SCA_ULONG, SCA_ULONG, SCA_UINT64)>& take)
 {
     // After a stop every later table ends at once.
     if (stopRequested && stopRequested())
@@ -292,7 +291,8 @@ void SCA_DupSummaryFrame::BuildIndexSummary(SCA_ReportInfoList* list, SCA_DupSta
         summary->AddField("Host Name", text);
     if (SCA_GetUserName(text, sizeof(text)))
         summary->AddField("User Name", text);
-    summary->AddField("Reports", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(list ? list->Count() : 0)).c_str());
+    summary->AddField("Reports",
+                      SCA_SummaryPrintf("%lu", static_cast<unsigned long>(list ? list->Count() : 0)).c_str());
     summary->AddField("Servers", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(stats->GetHostCount())).c_str());
     if (FormattedIndexNumbers()) {
         summary->AddField("Duplicates", SCA_SummaryCount(stats->GetDupFiles64()).c_str());

@@ -101,8 +101,11 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
         bool objects = false;
         for (SCA_ULONG i = 0; i < op.fieldCount; ++i)
             objects = objects || (op.fields[i].direction == SCA_PELIMOR_OUT && op.fields[i].kind == SCA_PELIMOR_OBJ);
-        bool report = op.number == SCA_PELIMOR_OP_GetReportObj + 1 || op.number == SCA_PELIMOR_OP_GetCommandReportObj + 1;
-        m_transport.SetReplyLimit(report ? limits.frameBytes : objects ? limits.objectReplyBytes : limits.plainReplyBytes);
+        bool report =
+            op.number == SCA_PELIMOR_OP_GetReportObj + 1 || op.number == SCA_PELIMOR_OP_GetCommandReportObj + 1;
+        m_transport.SetReplyLimit(report    ? limits.frameBytes
+                                  : objects ? limits.objectReplyBytes
+                                            : limits.plainReplyBytes);
     }
     if (result)
         result = m_transport.SendMessage(0, &m_request, &m_statusCode)

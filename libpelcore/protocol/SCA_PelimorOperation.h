@@ -214,7 +214,8 @@ constexpr SCA_ULONG SCA_PELIMOR_ANY_USER = 0x40000000;  // any logged-in user
 #define SCA_PELIMOR_EXPAND2(...) SCA_PELIMOR_EXPAND1(SCA_PELIMOR_EXPAND1(SCA_PELIMOR_EXPAND1(__VA_ARGS__)))
 #define SCA_PELIMOR_EXPAND1(...) __VA_ARGS__
 #define SCA_PELIMOR_EACH(M, ...) __VA_OPT__(SCA_PELIMOR_EXPAND(SCA_PELIMOR_EACH_STEP(M, __VA_ARGS__)))
-#define SCA_PELIMOR_EACH_STEP(M, field, ...) M field __VA_OPT__(SCA_PELIMOR_EACH_AGAIN SCA_PELIMOR_PARENS(M, __VA_ARGS__))
+#define SCA_PELIMOR_EACH_STEP(M, field, ...)                                                                           \
+    M field __VA_OPT__(SCA_PELIMOR_EACH_AGAIN SCA_PELIMOR_PARENS(M, __VA_ARGS__))
 #define SCA_PELIMOR_EACH_AGAIN() SCA_PELIMOR_EACH_STEP
 
 // Drops the first item of a list that begins with a comma.

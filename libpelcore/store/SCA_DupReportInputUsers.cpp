@@ -16,10 +16,8 @@ int SCA_DupReportInput::LoadUsers(SCA_DupReportManager* manager, SCA_SqlManager*
 {
     ClearUsers();
     switch (reportsMode) {
-    case 0:
-        return LoadUsersLocal(manager);
-    case 1:
-        return LoadUsersSql(sql);
+    case 0: return LoadUsersLocal(manager);
+    case 1: return LoadUsersSql(sql);
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsers: invalid reports mode - " SCA_FMT_UL, reportsMode);
         return 0;
@@ -67,7 +65,8 @@ int SCA_DupReportInput::LoadUsersSql(SCA_SqlManager* sql)
         // The table name is made of fixed words and the report id only.
         std::snprintf(table, sizeof(table), "%s" SCA_FMT_L "%s", "rp_", static_cast<SCA_LONG>(it.id), "_users");
         if (!sql || !list->Deserialize(sql, table)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " SCA_FMT_L,
                        static_cast<SCA_LONG>(it.id));
             return 0;
         }

@@ -50,8 +50,8 @@ int SCA_DupReportLoader::StartProcess()
     m_usersProgress = 0;
     SCA_ULONG error = 0;
     if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")",
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportLoader::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")", error);
         m_state.SetStatusString("Error");
         SetProcessStatus(SCA_STATUS_FAILED);
         SetProgress(0);

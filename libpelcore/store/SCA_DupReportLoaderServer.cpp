@@ -362,8 +362,8 @@ int SCA_DupReportLoader::DoImportReports()
         if (!m_server->IsReportExists(0, report->GetDate(), report->GetTime(), report->GetHostName(),
                                       report->GetLabel(), report->GetInputSignature(), &known)) {
             why = "the server did not answer";
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoImportReports: cannot check the report on the server - %s",
-                       path);
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportLoader::DoImportReports: cannot check the report on the server - %s", path);
             return 0;
         }
         if (known != SCA_NONE)
@@ -440,7 +440,8 @@ int SCA_DupReportLoader::DoArchiveReports()
         SCA_ULONG error = 0;
         if (!SCA_CreateTempBeside(target, ".pelimor_archive_", &temp, &error) ||
             !m_server->GetNetTransport()->DownloadFile(serverName, temp.c_str(), 1, &error, nullptr)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportLoader::DoArchiveReports: Cannot download report file (ERR:%lu) - %s",
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportLoader::DoArchiveReports: Cannot download report file (ERR:%lu) - %s",
                        static_cast<unsigned long>(error), serverName);
             if (!temp.empty())
                 ::unlink(temp.c_str());
@@ -449,7 +450,8 @@ int SCA_DupReportLoader::DoArchiveReports()
         // The copy must read back as the listed report before the server's
         // one may go.
         auto copy = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
-        int same = copy->Load(temp.c_str(), nullptr, 1, &error) && std::strcmp(copy->GetDate(), entry->GetDate()) == 0 &&
+        int same = copy->Load(temp.c_str(), nullptr, 1, &error) &&
+                   std::strcmp(copy->GetDate(), entry->GetDate()) == 0 &&
                    std::strcmp(copy->GetTime(), entry->GetTime()) == 0 &&
                    std::strcmp(copy->GetHostName(), entry->GetHostName()) == 0 &&
                    std::strcmp(copy->GetLabel(), entry->GetLabel()) == 0 &&

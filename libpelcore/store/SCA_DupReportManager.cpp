@@ -159,8 +159,9 @@ int SCA_DupReportManager::Init()
                        aside.c_str());
             code = SCA_CFG_ERR_FORMAT;
         } else {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::Init: Report index %s is damaged; cannot keep it aside: %s",
-                       path, std::strerror(errno));
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportManager::Init: Report index %s is damaged; cannot keep it aside: %s", path,
+                       std::strerror(errno));
         }
     }
     if (code == SCA_CFG_ERR_FORMAT || (ok && code == SCA_CFG_ERR_NOT_FOUND)) {
@@ -202,8 +203,10 @@ int SCA_DupReportManager::RebuildIndex(int damaged)
         SCA_ULONG error = 0;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !report.Load(path.c_str(), nullptr, 0, &error)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::Init: Report file %s cannot be read; it is left out of the "
-                       "rebuilt index", path.c_str());
+            SCA_REPORT(SCA_LEVEL_ERROR,
+                       "SCA_DupReportManager::Init: Report file %s cannot be read; it is left out of the "
+                       "rebuilt index",
+                       path.c_str());
             ++skipped;
             continue;
         }
@@ -212,8 +215,8 @@ int SCA_DupReportManager::RebuildIndex(int damaged)
         ++listed;
     }
     SCA_REPORT(SCA_LEVEL_WARNING,
-               "SCA_DupReportManager::Init: Report index rebuilt from the report files: " SCA_FMT_UL " listed, " SCA_FMT_UL
-               " left out",
+               "SCA_DupReportManager::Init: Report index rebuilt from the report files: " SCA_FMT_UL
+               " listed, " SCA_FMT_UL " left out",
                listed, skipped);
     return m_index.Save();
 }
@@ -684,8 +687,8 @@ int SCA_DupReportManager::DeleteReport(SCA_ULONG reportsMode, SCA_ULONG reportId
     if (!ConnectSql(&manager, "GetReportSql"))
         return 0;
     if (!manager.DeleteReport(reportId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReportSql: cannot delete SQL database report - " SCA_FMT_UL,
-                   reportId);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportManager::DeleteReportSql: cannot delete SQL database report - " SCA_FMT_UL, reportId);
         return 0;
     }
     return 1;
@@ -722,7 +725,8 @@ int SCA_DupReportManager::GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisp
             slot->object.reset(new (std::nothrow) SCA_DupReportDisplay(
                 m_config, m_user, m_settings, m_user ? m_user->GetCustomRules() : nullptr, reportId));
             if (!slot->object) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReportDisplay: Cannot create report display object");
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupReportManager::GetReportDisplay: Cannot create report display object");
                 return 0;
             }
             m_displays.emplace(reportId, slot);

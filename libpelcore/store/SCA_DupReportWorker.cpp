@@ -210,8 +210,8 @@ int SCA_DupReportWorker::StartProcess()
     m_startTime.store(SCA_GetAbsTime());
     SCA_ULONG error = 0;
     if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")",
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportWorker::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")", error);
         m_state.SetStatusString("Error");
         SetProcessStatus(SCA_STATUS_FAILED);
         SetProgress(0);
@@ -446,8 +446,9 @@ int SCA_DupReportWorker::DoLoadReportFile()
 {
     m_state.SetStatusString("Loading Dupicate Files Report ...");
     if (!m_report || !m_report->Load(m_fileName, this, 1, &m_errorCode)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoLoadReportFile: Cannot load report (ERR:" SCA_FMT_UL ") - %s",
-                   m_errorCode, m_fileName);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupReportWorker::DoLoadReportFile: Cannot load report (ERR:" SCA_FMT_UL ") - %s", m_errorCode,
+                   m_fileName);
         return 0;
     }
     return 1;

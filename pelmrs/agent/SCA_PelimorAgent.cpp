@@ -184,23 +184,13 @@ SCA_ULONG ListChangeRights(SCA_Field* stored, SCA_Field* incoming, SCA_ULONG add
 SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                                    SCA_DebugLog* debugLog, SCA_Event* stopEvent, SCA_PelimorServer* server,
                                    SCA_NetServerAgent* connection, const SCA_ServerParts& parts)
-    : m_config(config),
-      m_userConfig(userConfig),
-      m_params(params),
-      m_debugLog(debugLog),
-      m_stopEvent(stopEvent),
-      m_server(server),
-      m_connection(connection),
-      m_configLock(parts.configLock),
-      m_reportManager(parts.reportManager),
-      m_requests(parts.requests),
-      m_service(parts.service),
-      m_taskManager(parts.taskManager),
-      m_batchCommands(parts.batchCommands),
-      m_commandList(userConfig ? userConfig->GetCommandList() : nullptr)
+    : m_config(config), m_userConfig(userConfig), m_params(params), m_debugLog(debugLog), m_stopEvent(stopEvent),
+      m_server(server), m_connection(connection), m_configLock(parts.configLock), m_reportManager(parts.reportManager),
+      m_requests(parts.requests), m_service(parts.service), m_taskManager(parts.taskManager),
+      m_batchCommands(parts.batchCommands), m_commandList(userConfig ? userConfig->GetCommandList() : nullptr)
 {
-    if (!m_config || !m_userConfig || !m_connection || !m_commandList || !m_configLock || !m_reportManager
-        || !m_requests || !m_service || !m_taskManager || !m_batchCommands)
+    if (!m_config || !m_userConfig || !m_connection || !m_commandList || !m_configLock || !m_reportManager ||
+        !m_requests || !m_service || !m_taskManager || !m_batchCommands)
         return;
     m_status = 1;
 }

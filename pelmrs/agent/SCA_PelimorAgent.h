@@ -53,9 +53,9 @@ class SCA_PelimorAgent : public SCA_PelimorVirtual {
 public:
     using SCA_Object::GetStatus;
 
-    SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
-                     SCA_DebugLog* debugLog, SCA_Event* stopEvent, SCA_PelimorServer* server,
-                     SCA_NetServerAgent* connection, const SCA_ServerParts& parts);
+    SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params, SCA_DebugLog* debugLog,
+                     SCA_Event* stopEvent, SCA_PelimorServer* server, SCA_NetServerAgent* connection,
+                     const SCA_ServerParts& parts);
     ~SCA_PelimorAgent() override;
 
     SCA_PelimorAgent(const SCA_PelimorAgent&) = delete;

@@ -122,12 +122,12 @@ int SCA_PelimorAgent::GetCommandReportObj(SCA_ULONG CommandId, SCA_ConfigObj** R
         [&](SCA_ConfigObj* obj) { return report->Save(obj, nullptr); }, c.lastReportId);
 }
 
-int SCA_PelimorAgent::GetReportIndexObj(SCA_ULONG ReportsMode, SCA_ULONG* ReportsStatus, SCA_ConfigObj** ReportsIndexObj)
+int SCA_PelimorAgent::GetReportIndexObj(SCA_ULONG ReportsMode, SCA_ULONG* ReportsStatus,
+                                        SCA_ConfigObj** ReportsIndexObj)
 {
     SCA_ULONG status = 0;
-    if (!AnswerObj(
-            "ReportIndex", ReportsIndexObj, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index",
-            [&](SCA_ConfigObj* obj) { return m_reportManager->SerializeIndex(ReportsMode, obj, &status); }))
+    if (!AnswerObj("ReportIndex", ReportsIndexObj, "SCA_PelimorAgent::GetReportIndexObj: cannot serialize report index",
+                   [&](SCA_ConfigObj* obj) { return m_reportManager->SerializeIndex(ReportsMode, obj, &status); }))
         return 0;
     *ReportsStatus = status;
     return 1;
@@ -137,7 +137,8 @@ int SCA_PelimorAgent::GetReportInfoObj(SCA_ULONG ReportId, SCA_ConfigObj** Repor
 {
     SCA_DupReportInfo info;
     if (!m_reportManager->GetReportInfo(0, ReportId, &info)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot get report info - " SCA_FMT_UL, ReportId);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportInfoObj: cannot get report info - " SCA_FMT_UL,
+                   ReportId);
         return 0;
     }
     return AnswerObj(
@@ -159,8 +160,9 @@ int SCA_PelimorAgent::GetReportObj(SCA_ULONG ReportsMode, SCA_ULONG ReportId, SC
     report.reset();
     rm->UnloadReport(ReportsMode, ReportId);
     if (!saved) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportObj: cannot serialize report - " SCA_FMT_UL ":" SCA_FMT_UL,
-                   ReportsMode, ReportId);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_PelimorAgent::GetReportObj: cannot serialize report - " SCA_FMT_UL ":" SCA_FMT_UL, ReportsMode,
+                   ReportId);
         return 0;
     }
     *ReportObj = obj.release();
@@ -279,8 +281,8 @@ int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActiv
                                     SCA_ULONG FilterOperator, const char* FilterValue, SCA_ULONG* ViewId)
 {
     SCA_DupReportViewRef view;
-    if (!m_reportManager->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode,
-                                                   FilterOperator, FilterValue, &view) ||
+    if (!m_reportManager->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode, FilterOperator,
+                                        FilterValue, &view) ||
         !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
         return 0;

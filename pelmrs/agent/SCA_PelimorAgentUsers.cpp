@@ -271,7 +271,8 @@ int SCA_PelimorAgent::StartBatchCommand(const char* CommandName, SCA_ConfigObj**
     if (!m_service->Ask(
             m_agentId, SCA_DUP_CMD_START_BATCH, id, SCA_DUP_TASK_WAIT_LONG,
             [](SCA_DupTaskData* d) { d->SetTaskList(std::make_unique<SCA_ConfigObj>("TaskList")); }, &data)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Cannot start batch command - %s", CommandName);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StartBatchCommand: Cannot start batch command - %s",
+                   CommandName);
         return 0;
     }
     *TaskListObj = data->DetachTaskList();
@@ -353,8 +354,8 @@ int SCA_PelimorAgent::ConnectNetworkDrive(const char* LocalName, const char* Rem
     } else {
         // The log has the whole reason; the client tells the user the
         // reason behind the code.
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot map network share %s: %s", SCA_ShownText(RemoteName ? RemoteName : "").c_str(),
-                   SCA_ShownText(why).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot map network share %s: %s",
+                   SCA_ShownText(RemoteName ? RemoteName : "").c_str(), SCA_ShownText(why).c_str());
         *Status = 0;
         *ErrorCode = error;
     }

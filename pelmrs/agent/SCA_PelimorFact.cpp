@@ -1,9 +1,9 @@
 #include "SCA_PelimorFact.h"
 
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupTaskManager.h"
 #include "SCA_NetServerAgent.h"
 #include "SCA_PelimorAgent.h"
-#include "SCA_DupTaskManager.h"
 #include "SCA_Report.h"
 
 #include <new>

@@ -231,8 +231,8 @@ int SCA_PelimorService::DeletePeriodicJob(SCA_ULONG jobId)
             SCA_PeriodicJobs* jobs = m_user->GetPeriodicJobs();
             auto* item = jobs->GetListItem(jobId);
             if (!item || !item->element) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeletePeriodicJob: invalid periodic job ID - " SCA_FMT_UL,
-                           jobId);
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_PelimorAgent::DeletePeriodicJob: invalid periodic job ID - " SCA_FMT_UL, jobId);
                 return 0;
             }
             jobs->DeleteJob(jobId);

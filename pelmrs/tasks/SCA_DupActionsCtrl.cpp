@@ -68,8 +68,8 @@ int SCA_DupActionsCtrl::StartProcess()
     m_cancel = 0;
     SCA_ULONG error = 0;
     if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionsCtrl::StartProcess: Cannot start process thread (ERR:" SCA_FMT_UL ")",
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupActionsCtrl::StartProcess: Cannot start process thread (ERR:" SCA_FMT_UL ")", error);
         m_processStatus = SCA_STATUS_FAILED;
         return 0;
     }

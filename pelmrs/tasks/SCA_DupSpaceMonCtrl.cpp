@@ -17,11 +17,8 @@
 
 SCA_DupSpaceMonCtrl::SCA_DupSpaceMonCtrl(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj*,
                                          SCA_Mutex* configLock, SCA_DupTaskManager* taskManager)
-    : SCA_SpaceMonCtrl(config, user, user ? user->GetSpaceMonitors() : nullptr)
-    , m_configLock(configLock)
-    , m_taskManager(taskManager)
-    , m_user(user)
-    , m_commands(user ? user->GetCommandList() : nullptr)
+    : SCA_SpaceMonCtrl(config, user, user ? user->GetSpaceMonitors() : nullptr), m_configLock(configLock),
+      m_taskManager(taskManager), m_user(user), m_commands(user ? user->GetCommandList() : nullptr)
 {
     m_status = 1;
 }
@@ -114,7 +111,8 @@ int SCA_DupSpaceMonCtrl::ExecuteDefaultCommand(SCA_SpaceMon* monitor, SCA_SpaceM
                 return 0;
             SCA_DupCommand* made = nullptr;
             if (!m_commands->GetCommand(name, &made) || !made) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSpaceMonCtrl::ExecuteDefaultCommand: cannot get command - %s", name);
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupSpaceMonCtrl::ExecuteDefaultCommand: cannot get command - %s",
+                           name);
                 return 0;
             }
             id = made->GetId() != SCA_NONE ? made->GetId() : added;

@@ -20,13 +20,8 @@
 SCA_DupTaskManager::SCA_DupTaskManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
                                        SCA_Mutex* configLock, SCA_DupReportManager* reports,
                                        SCA_BatchCommandList* batchCommands)
-    : m_config(config)
-    , m_user(user)
-    , m_params(params)
-    , m_configLock(configLock)
-    , m_reports(reports)
-    , m_batchCommands(batchCommands)
-    , m_actionsCtrl(config, user)
+    : m_config(config), m_user(user), m_params(params), m_configLock(configLock), m_reports(reports),
+      m_batchCommands(batchCommands), m_actionsCtrl(config, user)
 {
     m_status = 1;
 }
@@ -73,8 +68,8 @@ int SCA_DupTaskManager::StartProcess()
     }
     SCA_ULONG error = 0;
     if (!Lock(&error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")",
-                   error);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_DupTaskManager::StartProcess: cannot start process thread (ERR:" SCA_FMT_UL ")", error);
         m_processState = SCA_STATUS_FAILED;
         return 0;
     }

@@ -195,8 +195,8 @@ int SCA_DupTaskManager::ManageActiveTasks()
         SCA_DupTask* task = searchId != SCA_NONE ? FindTask(searchId) : nullptr;
         if (!task) {
             if (bt->GetProcessStatus() != SCA_STATUS_FAILED)
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ManageActiveTasks: invalid search task id - " SCA_FMT_UL,
-                           searchId);
+                SCA_REPORT(SCA_LEVEL_ERROR,
+                           "SCA_DupTaskManager::ManageActiveTasks: invalid search task id - " SCA_FMT_UL, searchId);
             DeleteProcessCommand(bt);
             EndBatchTask(batch, bt, SCA_STATUS_FAILED);
             it = m_activeBatch.erase(it);
@@ -355,7 +355,8 @@ int SCA_DupTaskManager::DoStartBatchCommand(SCA_ULONG batchCommandId, SCA_Config
                 SCA_ULONG number = m_batchTaskNumber++;
                 if (!tasks->AddTask(number, batch->GetCommandId(), search->GetId(), search->GetName(),
                                     host->GetHostId(), host->GetHostName(), out)) {
-                    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartBatchCommand: cannot add batch task object");
+                    SCA_REPORT(SCA_LEVEL_ERROR,
+                               "SCA_DupTaskManager::DoStartBatchCommand: cannot add batch task object");
                     return 0;
                 }
                 // No process command until the task starts.

@@ -257,7 +257,8 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
     if (segment == "resources")
         return SendResourceFile(&web, rest.c_str());
     if (segment == "favicon.ico")
-        return rest.empty() ? SendResourceFile(&web, "/favicon.ico") : ErrorPage(&web, 404, "Invalid HTTP Resource Name");
+        return rest.empty() ? SendResourceFile(&web, "/favicon.ico")
+                            : ErrorPage(&web, 404, "Invalid HTTP Resource Name");
     if (segment == "reports")
         return SendReportFile(&web, rest.c_str());
 

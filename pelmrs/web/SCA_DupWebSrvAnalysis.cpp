@@ -435,8 +435,10 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
             words(values.GetHead()->name, &firstDate, &firstTime);
             words(values.GetTail()->name, &lastDate, &lastTime);
         }
-        if (!p.OpenWithScripts(title, {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/flotr2.min.js",
-                                  "resources/analyze_history.js"}, "updateHistoryChart"))
+        if (!p.OpenWithScripts(title,
+                               {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/flotr2.min.js",
+                                "resources/analyze_history.js"},
+                               "updateHistoryChart"))
             return 0;
         p.Form(2);
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_history'>");
@@ -445,7 +447,8 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<tr><td valign=top>");
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_statistics'>");
         page->AddString("<tr><th>Statistics</th></tr>");
-        page->AddString("<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_statistics_data'>");
+        page->AddString(
+            "<tr><td><table border=0 padding=0 cellpadding=0 cellspacing=0 class='history_statistics_data'>");
         page->AddString("<tr><td>Minimum:</td><td>%.0f %s</td></tr>", minimum, unit);
         page->AddString("<tr><td>Maximum:</td><td>%.0f %s</td></tr>", maximum, unit);
         page->AddString("<tr><td>Average:</td><td>%.0f %s</td></tr>", average, unit);

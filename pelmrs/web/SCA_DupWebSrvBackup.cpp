@@ -75,8 +75,8 @@ int SCA_DupWebSrv::BackupConfiguration(tagSCA_HTTP_WEB_DATA* web)
     if (!serialized)
         return p.Error("Cannot backup product configuration");
     SCA_ULONG error = 0;
-    if (dir.empty() || !EnsurePrivateFilesDir()
-        || !obj.Save(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600))
+    if (dir.empty() || !EnsurePrivateFilesDir() ||
+        !obj.Save(path.c_str(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, &error, 0600))
         return p.Error("Cannot save backup configuration file");
     AddMessage(p.Page(), 200, "info_message", "settings", "Download Backup File: <a href='%s'>%s</a>", link.c_str(),
                name);
@@ -123,16 +123,16 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
     std::string dir = GetPrivateFilesDir();
     char temp[SCA_PATH_SIZE] = {};
     SCA_ULONG error = 0;
-    if (dir.empty() || !EnsurePrivateFilesDir()
-        || !SCA_CreateTempFile(dir.c_str(), ".restore-", temp, sizeof(temp), &error, ".bkx"))
+    if (dir.empty() || !EnsurePrivateFilesDir() ||
+        !SCA_CreateTempFile(dir.c_str(), ".restore-", temp, sizeof(temp), &error, ".bkx"))
         return p.Error("Cannot create restore file.");
     FileRemover remover{temp};
     {
         SCA_File out;
         SCA_ULONG written = 0;
-        if (!out.Open(temp, SCA_FILE_MODE_WRITE_EXISTING, &error)
-            || !out.Write(file->GetData(), file->GetDataLength(), &written, &error) || written != file->GetDataLength()
-            || !out.Flush())
+        if (!out.Open(temp, SCA_FILE_MODE_WRITE_EXISTING, &error) ||
+            !out.Write(file->GetData(), file->GetDataLength(), &written, &error) || written != file->GetDataLength() ||
+            !out.Flush())
             return p.Error("Cannot save restore file.");
     }
     // The upload's bytes are not needed any more.
@@ -147,8 +147,8 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     SCA_ULONG productType = 0;
-    if (fileType != SCA_DUP_CONFIG_FILE_TYPE || !obj.GetField("ProductType", &productType)
-        || productType != m_productConfig->GetProductType())
+    if (fileType != SCA_DUP_CONFIG_FILE_TYPE || !obj.GetField("ProductType", &productType) ||
+        productType != m_productConfig->GetProductType())
         return p.Error("The specified configuration file is invalid.");
 
     // Checked whole first: a backup that does not read in full changes
@@ -174,9 +174,8 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         // aside in memory, not written into the tree.
         SCA_ConfigObj* incomingCommands = nullptr;
         obj.GetField("CommandList", &incomingCommands);
-        SCA_ULONG parts = SCA_PelimorAgent::HasKeptSecrets(incomingCommands)
-                              ? SCA_DUP_CFG_ALL
-                              : SCA_DUP_CFG_ALL & ~SCA_DUP_CFG_COMMANDS;
+        SCA_ULONG parts = SCA_PelimorAgent::HasKeptSecrets(incomingCommands) ? SCA_DUP_CFG_ALL
+                                                                             : SCA_DUP_CFG_ALL & ~SCA_DUP_CFG_COMMANDS;
         SCA_ConfigObj stored("UserConfig");
         if (!m_userConfig->Serialize(&stored, SPP_SECRET_CLEAR, parts))
             return p.Error("Cannot restore product configuration.");
@@ -219,8 +218,7 @@ int SCA_DupWebSrv::RestoreConfiguration(tagSCA_HTTP_WEB_DATA* web)
         names += (names.empty() ? "" : ", ") + n;
     SCA_REPORT(SCA_LEVEL_WARNING, "Restored without their password: %s", names.c_str());
     AddMessage(p.Page(), 200, "info_message", "restart_server",
-               "Product configuration restored. Restored without their password (set it again): %s.",
-               names.c_str());
+               "Product configuration restored. Restored without their password (set it again): %s.", names.c_str());
     return 1;
 }
 

@@ -34,8 +34,9 @@ struct SignatureOption {
 constexpr SignatureOption kSignatures[] = {{0, "SHA256"}, {7, "SHA512"}, {1, "SHA1"},
                                            {2, "MD5"},    {5, "BLAKE2S"}, {6, "BLAKE2B"}};
 constexpr SignatureOption kPerfModes[] = {{0, "Full Speed"}, {1, "Medium Speed"}, {2, "Low Speed"}};
-constexpr SignatureOption kReportFormats[] = {{6, "PDF Report To"},  {5, "XML Report To"},  {2, "CSV Report To"},
-                                              {0, "HTML Report To"}, {1, "Text Report To"}, {4, "Report To SQL Database"}};
+constexpr SignatureOption kReportFormats[] = {{6, "PDF Report To"},  {5, "XML Report To"},
+                                              {2, "CSV Report To"},  {0, "HTML Report To"},
+                                              {1, "Text Report To"}, {4, "Report To SQL Database"}};
 
 template <std::size_t N>
 bool IsOption(const SignatureOption (&table)[N], SCA_ULONG value)
@@ -481,11 +482,11 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
         if (hasFormat && !IsOption(kReportFormats, format))
             return e.RefuseField("command_report_format"), 1;
         SCA_ULONG historyValue = 0, maxSetsValue = 0;
-        if (hasHistory && !history.empty()
-            && SCA_WebFormPage::Number(e.Form(), "report_history", &historyValue) == SCA_DUP_WEB_BAD)
+        if (hasHistory && !history.empty() &&
+            SCA_WebFormPage::Number(e.Form(), "report_history", &historyValue) == SCA_DUP_WEB_BAD)
             historyValue = 0;
-        if (hasMaxSets && !maxSets.empty()
-            && SCA_WebFormPage::Number(e.Form(), "max_sets", &maxSetsValue) == SCA_DUP_WEB_BAD)
+        if (hasMaxSets && !maxSets.empty() &&
+            SCA_WebFormPage::Number(e.Form(), "max_sets", &maxSetsValue) == SCA_DUP_WEB_BAD)
             return e.RefuseField("max_sets"), 1;
         std::string saveReport, showUsers;
         e.Form()->GetField("command_save_report", &saveReport);

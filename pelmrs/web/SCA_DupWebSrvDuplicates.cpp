@@ -104,7 +104,8 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
             return 1;
         }
         for (SCA_ListItem<SCA_DiskVolume*>& it : volumes)
-            if (it.element && it.element->GetType() == SCA_VOLUME_FIXED && !command->AddInputDir(it.element->GetPath())) {
+            if (it.element && it.element->GetType() == SCA_VOLUME_FIXED &&
+                !command->AddInputDir(it.element->GetPath())) {
                 AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::SearchDuplicates: cannot add input disk.");
                 return 1;
             }

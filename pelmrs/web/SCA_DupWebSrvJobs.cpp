@@ -169,12 +169,14 @@ int ShowJob(SCA_WebFormPage& e, SCA_PeriodicJob* job, int add)
         page->AddString("<form method='POST' action='edit_job?jid=" SCA_FMT_UL "'>", job->GetJobId());
     e.TokenField();
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='periodic_job'>");
-    page->AddString("<tr><td style='padding-top: 10px'><input type='checkbox' class='cenable' name='jenable' value='" SCA_FMT_UL
-                    "'%s>Enable Periodic Job:</td>",
-                    job->GetJobId(), job->IsEnabled() ? " checked='checked'" : "");
-    page->AddString("<td style='padding-top: 10px'><input type='text' class='job_name' name='job_name' maxlength='" SCA_FMT_UL
-                    "' value='%s'%s></td></tr>",
-                    SCA_DUP_WEB_NAME_MAX, job->GetJobName(), add ? "" : " readonly='readonly'");
+    page->AddString(
+        "<tr><td style='padding-top: 10px'><input type='checkbox' class='cenable' name='jenable' value='" SCA_FMT_UL
+        "'%s>Enable Periodic Job:</td>",
+        job->GetJobId(), job->IsEnabled() ? " checked='checked'" : "");
+    page->AddString(
+        "<td style='padding-top: 10px'><input type='text' class='job_name' name='job_name' maxlength='" SCA_FMT_UL
+        "' value='%s'%s></td></tr>",
+        SCA_DUP_WEB_NAME_MAX, job->GetJobName(), add ? "" : " readonly='readonly'");
     page->AddString("<tr><td>Execute Job Every:</td><td><input type='text' class='job_value' name='job_value' "
                     "maxlength='4' value='" SCA_FMT_UL "'>",
                     job->GetTimeValue());

@@ -126,10 +126,10 @@ int SCA_DupWebSrv::MessageConsole(tagSCA_HTTP_WEB_DATA* web)
         const char* time = m->GetFieldText("Time");
         const char* text = m->GetFieldText("Text");
         const char* rowClass = n == 0 ? "fr" : n + 1 == messages.size() ? "lr" : "mr";
-        const char* icon = level == SCA_LEVEL_INFO ? "resources/ready_16px.png"
-            : level == SCA_LEVEL_WARNING           ? "resources/warning_16px.png"
-            : level == SCA_LEVEL_ERROR             ? "resources/error_16px.png"
-                                                   : "resources/idle_16px.png";
+        const char* icon = level == SCA_LEVEL_INFO      ? "resources/ready_16px.png"
+                           : level == SCA_LEVEL_WARNING ? "resources/warning_16px.png"
+                           : level == SCA_LEVEL_ERROR   ? "resources/error_16px.png"
+                                                        : "resources/idle_16px.png";
         bool first = n == 0;
         page->AddString("<tr class='%s'><td style='text-align: center;'%s><img align=top src='%s'></td><td%s>%s</td>"
                         "<td%s>%s</td><td>%s</td></tr>",

@@ -17,8 +17,8 @@
 #include "SCA_Sync.h"
 #include "SCA_WebFormPage.h"
 
-#include "SCA_DupCommandList.h"
 #include "SCA_DupCategoryRule.h"
+#include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupFilter.h"
 #include "SCA_DupReport.h"
@@ -357,16 +357,16 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
             original = set->GetFileList()->GetHead()->element;
         std::string path = original ? ShortName(FullName(report.get(), original).c_str(), 50) : std::string();
         const char* rowClass = shown == 1 ? "bkr" : row == 0 ? "fr" : row == shown - 1 ? "lr" : "nr";
-        page->AddString("<tr class='%s'><td style='text-align: center;'%s><img align=top src='resources/%s'></td><td><a "
-                        "href='view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL
-                        "'>%s</a></td><td%s>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
-                        "style='width: %ldpx;'></div></td></tr>",
-                        rowClass, Width(row, " width=28"),
-                        set->GetSelectedFileCount() ? "dupset_sel_16px.png" : "dupset_16px.png", reportId,
-                        reportsMode, set->GetSetId(), path.c_str(), Width(row, " width=200"),
-                        ShortName(ActionText(report.get(), set).c_str(), 24).c_str(), Width(row, " width=100"),
-                        set->GetFileCount(), Width(row, " width=100"), SizeText(set->GetDiskSpace()).c_str(),
-                        Width(row, " width=84"), BarWidth(set->GetDiskSpace(), reference));
+        page->AddString(
+            "<tr class='%s'><td style='text-align: center;'%s><img align=top src='resources/%s'></td><td><a "
+            "href='view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL
+            "'>%s</a></td><td%s>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
+            "style='width: %ldpx;'></div></td></tr>",
+            rowClass, Width(row, " width=28"), set->GetSelectedFileCount() ? "dupset_sel_16px.png" : "dupset_16px.png",
+            reportId, reportsMode, set->GetSetId(), path.c_str(), Width(row, " width=200"),
+            ShortName(ActionText(report.get(), set).c_str(), 24).c_str(), Width(row, " width=100"), set->GetFileCount(),
+            Width(row, " width=100"), SizeText(set->GetDiskSpace()).c_str(), Width(row, " width=84"),
+            BarWidth(set->GetDiskSpace(), reference));
         ++row;
     }
     page->AddString("</table>");
@@ -609,7 +609,7 @@ int SCA_DupWebSrv::SelectRemovalActions(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     if (!post) {
         if (!SCA_WebFormPage(this, web).OpenFramed("Select Duplicate Files Removal Actions", "resources/action.js",
-                        "actionTypeChanged"))
+                                                   "actionTypeChanged"))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>",
                         "Select Duplicate Files Removal Actions");
@@ -682,7 +682,7 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
                        + "&id=" + std::to_string(set->GetSetId());
     if (!post) {
         if (!SCA_WebFormPage(this, web).OpenFramed("Select Duplicate Files Removal Action", "resources/action.js",
-                        "actionTypeChanged"))
+                                                   "actionTypeChanged"))
             return 0;
         page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>",
                         "Select Duplicate Files Removal Action");

@@ -222,8 +222,8 @@ int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
         }
         SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
         if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Cannot access temp command - " SCA_FMT_UL,
-                                 tree.cid);
+            srv->AddErrorMessage(page, 200, 1,
+                                 "SCA_DupWebSrv::EditCommandRules: Cannot access temp command - " SCA_FMT_UL, tree.cid);
             return 1;
         }
         if (!command) {
@@ -289,7 +289,8 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
     SCA_WebFormPage e{srv, web};
     SCA_HttpPage* page = e.Page();
     const char* who = action ? "EditActionRule" : "EditCommandRule";
-    const char* pageWho = action ? (add ? "AddActionRule" : "EditActionRule") : (add ? "AddCommandRule" : "EditCommandRule");
+    const char* pageWho =
+        action ? (add ? "AddActionRule" : "EditActionRule") : (add ? "AddCommandRule" : "EditCommandRule");
     RuleTree tree;
     tree.Init(action, e.UrlId("cid"), e.UrlId("aid"));
     std::string pid = e.UrlText("pid");
@@ -303,7 +304,8 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
     if (action) {
         SCA_DupCommand* command = e.FindUrlCommand(tree.cid);
         if (!command) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho, tree.cid);
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho,
+                                 tree.cid);
             return 1;
         }
         SCA_DupAction* a = (e.HasUrlId("aid") ? FindAction(command, tree.aid) : nullptr);
@@ -315,7 +317,8 @@ int RuleFormPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, int 
     } else {
         SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
         if (!copy) {
-            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho, tree.cid);
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::%s: Invalid command ID - " SCA_FMT_UL, pageWho,
+                                 tree.cid);
             return 1;
         }
         tree.top = copy->GetSearchRules();

@@ -13,6 +13,7 @@
 
 #include "SCA_DupConfigUser.h"
 #include "SCA_Escape.h"
+#include "SCA_HttpDecode.h"
 #include "SCA_LogonUser.h"
 #include "SCA_NetPeer.h"
 #include "SCA_Report.h"
@@ -20,9 +21,8 @@
 #include "SCA_SppUserList.h"
 #include "SCA_Sync.h"
 #include "SCA_WebSessionTable.h"
-#include "SPP_Config.h"
-#include "SCA_HttpDecode.h"
 #include "SCA_WipeGuard.h"
+#include "SPP_Config.h"
 
 #include <cstring>
 #include <string>
@@ -100,8 +100,7 @@ int CheckTokenIn(SCA_DupWebSrv* srv, SCA_WebSessionTable* sessions, tagSCA_HTTP_
         srv->AddErrorMessage(&web->reply->page, 200, 1, "Cannot access the security token.");
         return 0;
     }
-    if (count > 1 || !web->sessionValid
-        || !sessions->CheckToken(web->sessionId, scope, token.c_str())) {
+    if (count > 1 || !web->sessionValid || !sessions->CheckToken(web->sessionId, scope, token.c_str())) {
         srv->AddErrorMessage(&web->reply->page, 200, 1, "The security token is invalid.");
         return 0;
     }
@@ -212,8 +211,8 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
             if (sameUser && samePassword) {
                 // The built-in account on its published password opens only
                 // from this machine until the password is changed.
-                if (SPP_Config::IsBuiltInAccount(serverUser.c_str(), serverPassword.c_str())
-                    && !SCA_IsLoopbackAddress(request->GetPeerAddress()))
+                if (SPP_Config::IsBuiltInAccount(serverUser.c_str(), serverPassword.c_str()) &&
+                    !SCA_IsLoopbackAddress(request->GetPeerAddress()))
                     why = "the built-in account with its default password is accepted only from this machine";
                 else
                     accepted = 1;

@@ -29,8 +29,8 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -218,7 +218,7 @@ int SCA_DupWebSrv::ServerOptions(tagSCA_HTTP_WEB_DATA* web)
     if (haveDir < 0)
         return 1;
     if (haveDir == 1 && !dir.empty()) {
-        struct stat st { };
+        struct stat st {};
         if (dir.find('\0') != std::string::npos || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return p.Error("The report files directory does not exist.");
     }
@@ -437,8 +437,8 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
                         "Connect:</td>",
                         secure ? " checked" : "");
         page->AddString("<td><select style='width: 356px;' name='smtp_connect_mode'>");
-        const char* modes[]
-            = {"If Available, Use Secure TLS Connection", "Use Secure TLS Connection", "Use Secure SSL Connection"};
+        const char* modes[] = {"If Available, Use Secure TLS Connection", "Use Secure TLS Connection",
+                               "Use Secure SSL Connection"};
         for (unsigned i = 0; i < 3; ++i)
             page->AddString("<option value='%u'%s>%s</option>", i, mode == i ? " selected" : "", modes[i]);
         page->AddString("</select></td></tr>");
@@ -498,8 +498,8 @@ int SCA_DupWebSrv::SetupSmtp(tagSCA_HTTP_WEB_DATA* web)
     SCA_UINT64 mode = 0;
     if (hasMode == 1 && !ParseNumber(modeText, 2, &mode))
         return p.Error("The SMTP connect mode is invalid.");
-    int hasAddress
-        = p.Text(form, "smtp_email_address", kNameFieldMax, "The source E-Mail address is too long.", &address);
+    int hasAddress =
+        p.Text(form, "smtp_email_address", kNameFieldMax, "The source E-Mail address is too long.", &address);
     if (hasAddress < 0)
         return 1;
     if (hasAddress == 1 && address.empty())

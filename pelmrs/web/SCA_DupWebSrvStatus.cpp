@@ -351,8 +351,7 @@ struct StatusPages : SCA_WebFormPage {
     // the new task's id, or 0.
     int Start(const CommandCopy& c, SCA_ULONG startMode, SCA_ULONG* taskId)
     {
-        return srv->GetService()->StartCommand(c.id, startMode, srv->GetDebugLevel(), 0, taskId,
-                                                                 SCA_DupWebWaiter(srv));
+        return srv->GetService()->StartCommand(c.id, startMode, srv->GetDebugLevel(), 0, taskId, SCA_DupWebWaiter(srv));
     }
 
     // The serialized process log of a finished task into *log; 0 when the
@@ -523,7 +522,8 @@ int SCA_DupWebSrv::ShowStatus(tagSCA_HTTP_WEB_DATA* web)
                                     "'><img title='Stop Command' align=top src='resources/stop_16px.png'></a>",
                                     c.id, c.id);
                 else
-                    page->AddString("<a class='nf' href='start_command?cid=" SCA_FMT_UL "&token=%s' id='ctrl_" SCA_FMT_UL
+                    page->AddString("<a class='nf' href='start_command?cid=" SCA_FMT_UL
+                                    "&token=%s' id='ctrl_" SCA_FMT_UL
                                     "'><img title='Start Command' align=top src='resources/start_16px.png'></a>",
                                     c.id, token.c_str(), c.id);
                 page->AddString("<a href='edit_command?cid=" SCA_FMT_UL "'><img title='Edit Command' align=top "
@@ -570,11 +570,11 @@ int SCA_DupWebSrv::GetCommandsXml(tagSCA_HTTP_WEB_DATA* web)
     for (const CommandCopy& c : commands) {
         StatusRecord s;
         GetCommandStatus(c.lastTaskId, c.lastReportId, &s);
-        lines.AddString(SCA_HttpFormatXml("<command id='" SCA_FMT_UL "' name='%s' tid='" SCA_FMT_UL "' tstatus='" SCA_FMT_UL
-                                          "' icon='%s' space='%s' files='" SCA_FMT_UL "' errors='" SCA_FMT_UL
-                                          "'>%s</command>",
-                                          c.id, c.name.c_str(), s.taskId, s.state, s.icon,
-                                          SizeText(s.dupSpace).c_str(), s.dupFiles, s.errors, s.statusText)
+        lines.AddString(SCA_HttpFormatXml("<command id='" SCA_FMT_UL "' name='%s' tid='" SCA_FMT_UL
+                                          "' tstatus='" SCA_FMT_UL "' icon='%s' space='%s' files='" SCA_FMT_UL
+                                          "' errors='" SCA_FMT_UL "'>%s</command>",
+                                          c.id, c.name.c_str(), s.taskId, s.state, s.icon, SizeText(s.dupSpace).c_str(),
+                                          s.dupFiles, s.errors, s.statusText)
                             .c_str());
     }
     lines.AddString("</commands>");
@@ -594,9 +594,9 @@ int SCA_DupWebSrv::GetCommandStatusXml(tagSCA_HTTP_WEB_DATA* web)
     StatusRecord s;
     GetCommandStatus(c.lastTaskId, c.lastReportId, &s);
     SCA_StringList lines;
-    lines.AddString(SCA_HttpFormatXml("<command cid='" SCA_FMT_UL "' stime='%s' tstatus='" SCA_FMT_UL "' files='" SCA_FMT_UL
-                                      "' space='%s' dfiles='" SCA_FMT_UL "' dspace='%s' errors='" SCA_FMT_UL
-                                      "'>%s</command>",
+    lines.AddString(SCA_HttpFormatXml("<command cid='" SCA_FMT_UL "' stime='%s' tstatus='" SCA_FMT_UL
+                                      "' files='" SCA_FMT_UL "' space='%s' dfiles='" SCA_FMT_UL
+                                      "' dspace='%s' errors='" SCA_FMT_UL "'>%s</command>",
                                       c.id, TimeText().c_str(), s.state, s.totalFiles, SizeText(s.totalSpace).c_str(),
                                       s.dupFiles, SizeText(s.dupSpace).c_str(), s.errors, s.statusText)
                         .c_str());
@@ -614,8 +614,8 @@ int SCA_DupWebSrv::GetTaskStatusXml(tagSCA_HTTP_WEB_DATA* web)
     if (!p.ReadId("tid", &id) || !m_taskManager->VisitTask(id, [&](const SCA_DupTask* t) { GetTaskStatus(t, &s); }))
         return 0;
     SCA_StringList lines;
-    lines.AddString(SCA_HttpFormatXml("<task tid='" SCA_FMT_UL "' stime='%s' tstatus='" SCA_FMT_UL "' files='" SCA_FMT_UL
-                                      "' space='%s' errors='" SCA_FMT_UL "'>%s</task>",
+    lines.AddString(SCA_HttpFormatXml("<task tid='" SCA_FMT_UL "' stime='%s' tstatus='" SCA_FMT_UL
+                                      "' files='" SCA_FMT_UL "' space='%s' errors='" SCA_FMT_UL "'>%s</task>",
                                       id, TimeText().c_str(), s.state, s.totalFiles, SizeText(s.totalSpace).c_str(),
                                       s.errors, s.statusText)
                         .c_str());
@@ -726,7 +726,8 @@ int SCA_DupWebSrv::StartCommand(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_ULONG taskId = 0;
     if (!p.Start(c, 0, &taskId)) {
-        AddMessage(p.Page(), 200, "error_message", "status", "Cannot Start Command - %s", ShortName(c.name, 32).c_str());
+        AddMessage(p.Page(), 200, "error_message", "status", "Cannot Start Command - %s",
+                   ShortName(c.name, 32).c_str());
         return 1;
     }
     p.Page()->RedirectTo("command?cid=" SCA_FMT_UL, c.id);

@@ -10,10 +10,7 @@
 
 class SCA_WebFormFields {
 public:
-    explicit SCA_WebFormFields(SCA_ConfigObj* obj)
-        : m_obj(obj)
-    {
-    }
+    explicit SCA_WebFormFields(SCA_ConfigObj* obj) : m_obj(obj) {}
 
     // 1 present (value in *value), 0 absent, -1 repeated.
     int Get(const char* name, std::string* value) const

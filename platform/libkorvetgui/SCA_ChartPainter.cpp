@@ -51,11 +51,13 @@ void SCA_ChartPainter::Draw(QPainter& p, const QRect& rect, SCA_ChartData* chart
     p.setFont(titleFont);
     p.setPen(QColor("#204060"));
     QRect titleRect(area.left(), area.top(), area.width(), titleMetrics.height());
-    p.drawText(titleRect, Qt::AlignCenter, titleMetrics.elidedText(SCA_ToQString(chart->GetTitle()), Qt::ElideRight, area.width()));
+    p.drawText(titleRect, Qt::AlignCenter,
+               titleMetrics.elidedText(SCA_ToQString(chart->GetTitle()), Qt::ElideRight, area.width()));
     p.setFont(base);
     QRect footerRect(area.left(), area.bottom() - metrics.height(), area.width(), metrics.height());
     p.setPen(QColor("#708090"));
-    p.drawText(footerRect, Qt::AlignCenter, metrics.elidedText(SCA_ToQString(chart->GetFooter()), Qt::ElideRight, area.width()));
+    p.drawText(footerRect, Qt::AlignCenter,
+               metrics.elidedText(SCA_ToQString(chart->GetFooter()), Qt::ElideRight, area.width()));
     QRect body(area.left(), titleRect.bottom() + 8, area.width(), footerRect.top() - titleRect.bottom() - 16);
 
     if (chart->GetDisplay().empty())
@@ -130,16 +132,19 @@ void SCA_ChartPainter::Draw(QPainter& p, const QRect& rect, SCA_ChartData* chart
             p.setPen(QColor("#203040"));
             p.drawText(QRect(body.left(), y, labelWidth - 6, barHeight), Qt::AlignRight | Qt::AlignVCenter,
                        metrics.elidedText(SCA_ToQString(v->label), Qt::ElideMiddle, labelWidth - 6));
-            int w = largest ? static_cast<int>(static_cast<double>(v->value) * barRoom / static_cast<double>(largest)) : 0;
+            int w =
+                largest ? static_cast<int>(static_cast<double>(v->value) * barRoom / static_cast<double>(largest)) : 0;
             p.setPen(Qt::NoPen);
             p.setBrush(EntryColor(static_cast<SCA_ULONG>(i)));
             p.drawRect(QRect(body.left() + labelWidth, y, qMax(w, 1), barHeight));
             char percent[32];
-            SCA_FormatPercent(100.0 * static_cast<double>(v->value) / static_cast<double>(total), percent, sizeof(percent));
+            SCA_FormatPercent(100.0 * static_cast<double>(v->value) / static_cast<double>(total), percent,
+                              sizeof(percent));
             p.setPen(QColor("#203040"));
-            p.drawText(QRect(body.left() + labelWidth + qMax(w, 1) + 6, y, valueWidth + barRoom - qMax(w, 1), barHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter,
-                       QString("%1 (%2)").arg(ValueText(chart, v->value), SCA_ToQString(percent)));
+            p.drawText(
+                QRect(body.left() + labelWidth + qMax(w, 1) + 6, y, valueWidth + barRoom - qMax(w, 1), barHeight),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QString("%1 (%2)").arg(ValueText(chart, v->value), SCA_ToQString(percent)));
         }
     }
     p.restore();

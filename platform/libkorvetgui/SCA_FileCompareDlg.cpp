@@ -114,7 +114,8 @@ int SCA_FileCompareDlg::CompareFiles(SCA_List<SCA_ULONG>* files)
     SCA_ULONG error = 0;
     if (!m_comparator.Lock(&error)) {
         SCA_Prompt::Information(this, "Message",
-                                QString("Cannot compare the files: %1").arg(QString::fromLocal8Bit(std::strerror(static_cast<int>(error)))));
+                                QString("Cannot compare the files: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(static_cast<int>(error)))));
         return 0;
     }
     m_shown = 0;

@@ -92,9 +92,10 @@ int SCA_FilePropDlg::Init(const char* path, int)
     SCA_FileInformation info{};
     SCA_ULONG err = 0;
     if (!SCA_FileStatProbe::Read(path, &info, &err)) {
-        SCA_Prompt::Information(this, "Message",
-                                QString("Cannot read the properties of %1: %2")
-                                    .arg(SCA_ToQString(path), QString::fromLocal8Bit(std::strerror(static_cast<int>(err)))));
+        SCA_Prompt::Information(
+            this, "Message",
+            QString("Cannot read the properties of %1: %2")
+                .arg(SCA_ToQString(path), QString::fromLocal8Bit(std::strerror(static_cast<int>(err)))));
         return 0;
     }
     const char* slash = std::strrchr(path, '/');

@@ -162,7 +162,8 @@ void SCA_HashResultsDlg::CopyClicked()
 
 void SCA_HashResultsDlg::SaveClicked()
 {
-    QString path = SCA_Prompt::SaveFileName(this, "Save Hash Signatures", QString(), "Signature Files (*.txt);;All Files (*)");
+    QString path =
+        SCA_Prompt::SaveFileName(this, "Save Hash Signatures", QString(), "Signature Files (*.txt);;All Files (*)");
     if (path.isEmpty())
         return;
     QString error;

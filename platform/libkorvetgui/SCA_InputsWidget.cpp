@@ -135,7 +135,9 @@ SCA_InputsWidget::SCA_InputsWidget(QWidget* parent, SPP_Config*, SPP_ConfigUser*
     // widget: close spacing keeps every label whole.
     auto* row = new QHBoxLayout;
     row->setSpacing(3);
-    auto makeButton = [box](const char* text, const char* icon) { return SCA_DialogButtons::MakeButton(box, text, icon); };
+    auto makeButton = [box](const char* text, const char* icon) {
+        return SCA_DialogButtons::MakeButton(box, text, icon);
+    };
     SCA_ToolButton* addDir = makeButton("Add Directory", ":/images/add_dir_16px.png");
     SCA_ToolButton* addShare = makeButton("Add Share", ":/images/network_drive_16px.png");
     SCA_ToolButton* remove = makeButton("Remove", ":/images/del_dir_16px.png");

@@ -157,8 +157,8 @@ void SCA_ProcessDlg::WorkerEnded()
         // The worker has stopped: its log is no longer written.
         QString text;
         for (SCA_ListItem<SCA_ProcessOp*>& item : *ops)
-            text += QString("%1: %2\n").arg(SCA_ToQString(item.element->GetName()),
-                                             SCA_ToQString(item.element->GetDescription()));
+            text += QString("%1: %2\n")
+                        .arg(SCA_ToQString(item.element->GetName()), SCA_ToQString(item.element->GetDescription()));
         m_log->setPlainText(text);
         m_items->hide();
         m_log->show();

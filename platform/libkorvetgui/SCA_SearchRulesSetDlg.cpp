@@ -40,7 +40,9 @@ SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config
     connect(m_names, &QListWidget::currentRowChanged, this, &SCA_SearchRulesSetDlg::CurrentRowChanged);
     left->addWidget(m_names, 1);
     auto* buttons = new QHBoxLayout;
-    auto makeButton = [this](const char* text, const char* icon) { return SCA_DialogButtons::MakeButton(this, text, icon); };
+    auto makeButton = [this](const char* text, const char* icon) {
+        return SCA_DialogButtons::MakeButton(this, text, icon);
+    };
     SCA_ToolButton* add = makeButton("Add", ":/images/add_blue_16px.png");
     SCA_ToolButton* rename = makeButton("Rename", ":/images/name_16px.png");
     SCA_ToolButton* remove = makeButton("Delete", ":/images/close_16px.png");

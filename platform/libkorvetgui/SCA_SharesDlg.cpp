@@ -157,7 +157,8 @@ void SCA_SharesDlg::UpdateStatus()
         total += item.element->GetShareCount();
     SCA_ULONG selected = m_manager->GetSelectedShares();
     QString text = QString::asprintf("%lu Network Share%s, ", static_cast<unsigned long>(total), total == 1 ? "" : "s");
-    text += selected ? QString::asprintf("%lu Selected", static_cast<unsigned long>(selected)) : QString("None Selected");
+    text +=
+        selected ? QString::asprintf("%lu Selected", static_cast<unsigned long>(selected)) : QString("None Selected");
     m_status->SetStatusString(selected ? 3 : 7, text.toUtf8().constData());
 }
 
@@ -219,8 +220,8 @@ void SCA_SharesDlg::ExportShareList()
     char dir[SCA_PATH_SIZE] = {};
     if (!SCA_GetUserDir(dir, sizeof(dir)))
         SCA_GetSystemDisk(dir, sizeof(dir));
-    QString name = SCA_Prompt::SaveFileName(this, "Export Selected Shares", QString::fromUtf8(dir) + "/Network Shares.csv",
-                                            "CSV Files (*.csv)");
+    QString name = SCA_Prompt::SaveFileName(this, "Export Selected Shares",
+                                            QString::fromUtf8(dir) + "/Network Shares.csv", "CSV Files (*.csv)");
     if (name.isEmpty())
         return;
     // Only the selected shares: a copy of the servers with those.

@@ -29,7 +29,10 @@ public:
     // call (SCA_NONE: the code's own look). It holds across new texts.
     void SetStatusLook(SCA_ULONG look);
     // The look on show: the one set, else the code's.
-    SCA_ULONG GetStatusLook() const { return m_look != SCA_NONE ? (m_look < 8 ? m_look : 7) : (m_code < 8 ? m_code : 7); }
+    SCA_ULONG GetStatusLook() const
+    {
+        return m_look != SCA_NONE ? (m_look < 8 ? m_look : 7) : (m_code < 8 ? m_code : 7);
+    }
     QString GetStatusText() const;
     QLabel* GetTextLabel() const { return m_text; }
 

@@ -209,11 +209,20 @@ public:
     int AddItemToTail(T elem, SCA_ULONG* outId) { return AddAtTail(elem, nullptr, m_nextId, outId, nullptr); }
     int AddItemToTail(T elem, SCA_ULONG id) { return AddAtTail(elem, nullptr, id, nullptr, nullptr); }
     int AddItemToTail(T elem, const char* name, SCA_ULONG id) { return AddAtTail(elem, name, id, nullptr, nullptr); }
-    int AddItemToTail(T elem, const char* name, SCA_ULONG* outId) { return AddAtTail(elem, name, m_nextId, outId, nullptr); }
+    int AddItemToTail(T elem, const char* name, SCA_ULONG* outId)
+    {
+        return AddAtTail(elem, name, m_nextId, outId, nullptr);
+    }
     // Also hands out the new item when outItem is not null.
-    int AddItemToTail(T elem, const char* name, Item** outItem) { return AddAtTail(elem, name, SCA_NONE, nullptr, outItem); }
+    int AddItemToTail(T elem, const char* name, Item** outItem)
+    {
+        return AddAtTail(elem, name, SCA_NONE, nullptr, outItem);
+    }
     // A plain nullptr as third argument means "no item wanted".
-    int AddItemToTail(T elem, const char* name, std::nullptr_t) { return AddAtTail(elem, name, SCA_NONE, nullptr, nullptr); }
+    int AddItemToTail(T elem, const char* name, std::nullptr_t)
+    {
+        return AddAtTail(elem, name, SCA_NONE, nullptr, nullptr);
+    }
 
     int AddItemByPos(T elem, SCA_ULONG pos) { return AddAtPos(elem, pos, nullptr, SCA_NONE, nullptr); }
     int AddItemByPos(T elem, SCA_ULONG pos, const char* name) { return AddAtPos(elem, pos, name, SCA_NONE, nullptr); }

@@ -57,7 +57,8 @@ int SCA_MemPool1::Reset()
 void* SCA_MemPool1::AllocBuffer(SCA_ULONG length)
 {
     if (length > SCA_NIMB_MEM_PAGE_DATA) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_MemPool1: Unsupported buffer length - " SCA_FMT_L, static_cast<SCA_LONG>(length));
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_MemPool1: Unsupported buffer length - " SCA_FMT_L,
+                   static_cast<SCA_LONG>(length));
         return nullptr;
     }
     if ((!m_current || m_current->free < length) && !AddPage())
@@ -78,7 +79,8 @@ int SCA_MemPool1::AddPage()
 {
     auto* page = static_cast<tagSCA_NIMB_MEM_PAGE*>(std::malloc(sizeof(tagSCA_NIMB_MEM_PAGE)));
     if (!page) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc " SCA_FMT_L " bytes of memory", static_cast<SCA_LONG>(sizeof(tagSCA_NIMB_MEM_PAGE)));
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc " SCA_FMT_L " bytes of memory",
+                   static_cast<SCA_LONG>(sizeof(tagSCA_NIMB_MEM_PAGE)));
         return 0;
     }
     page->free = SCA_NIMB_MEM_PAGE_DATA;
@@ -86,7 +88,8 @@ int SCA_MemPool1::AddPage()
     SCA_ULONG id = 0;
     if (!m_pages.AddItemToTail(page, &id)) {
         std::free(page);
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc " SCA_FMT_L " bytes of memory", static_cast<SCA_LONG>(sizeof(tagSCA_NIMB_MEM_PAGE)));
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc " SCA_FMT_L " bytes of memory",
+                   static_cast<SCA_LONG>(sizeof(tagSCA_NIMB_MEM_PAGE)));
         return 0;
     }
     page->id = id;

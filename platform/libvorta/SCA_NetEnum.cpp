@@ -57,14 +57,14 @@ private:
     SmbLibrary()
     {
         const SCA_SharedLibrary& lib = m_library;
-        m_loaded = lib.Bind("smbc_new_context", &newContext) && lib.Bind("smbc_free_context", &freeContext) &&
-                   lib.Bind("smbc_init_context", &initContext) && lib.Bind("smbc_setTimeout", &setTimeout) &&
-                   lib.Bind("smbc_setFunctionAuthDataWithContext", &setAuth) &&
-                   lib.Bind("smbc_setOptionNoAutoAnonymousLogin", &setNoAutoAnonymous) &&
-                   lib.Bind("smbc_getFunctionOpendir", &getOpendir) && lib.Bind("smbc_getFunctionReaddir", &getReaddir) &&
-                   lib.Bind("smbc_getFunctionClosedir", &getClosedir) &&
-                   lib.Bind("smbc_getFunctionStatVFS", &getStatVfs) &&
-                   lib.Bind("smbc_setOptionUserData", &setUserData) && lib.Bind("smbc_getOptionUserData", &getUserData);
+        m_loaded =
+            lib.Bind("smbc_new_context", &newContext) && lib.Bind("smbc_free_context", &freeContext) &&
+            lib.Bind("smbc_init_context", &initContext) && lib.Bind("smbc_setTimeout", &setTimeout) &&
+            lib.Bind("smbc_setFunctionAuthDataWithContext", &setAuth) &&
+            lib.Bind("smbc_setOptionNoAutoAnonymousLogin", &setNoAutoAnonymous) &&
+            lib.Bind("smbc_getFunctionOpendir", &getOpendir) && lib.Bind("smbc_getFunctionReaddir", &getReaddir) &&
+            lib.Bind("smbc_getFunctionClosedir", &getClosedir) && lib.Bind("smbc_getFunctionStatVFS", &getStatVfs) &&
+            lib.Bind("smbc_setOptionUserData", &setUserData) && lib.Bind("smbc_getOptionUserData", &getUserData);
     }
 
     SCA_SharedLibrary m_library{"libsmbclient.so.0"};  // Samba keeps process-wide state in it

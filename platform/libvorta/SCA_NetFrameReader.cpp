@@ -55,8 +55,8 @@ int SCA_NetFrameReader::Added(std::size_t count, SCA_UINT64 maxBytes, SCA_ULONG*
         m_payloadLength = 0;
         for (int i = 0; i < 8; ++i)
             m_payloadLength |= static_cast<SCA_UINT64>(m_header[12 + i]) << (8 * i);
-        if (std::memcmp(m_header, kMagic, 4) != 0 || m_header[4] == 0 || m_header[4] > SCA_NET_KIND_LAST || m_header[5] ||
-            m_header[6] || m_header[7]) {
+        if (std::memcmp(m_header, kMagic, 4) != 0 || m_header[4] == 0 || m_header[4] > SCA_NET_KIND_LAST ||
+            m_header[5] || m_header[6] || m_header[7]) {
             if (error)
                 *error = SCA_NET_ERR_PROTOCOL;
             return 0;

@@ -381,12 +381,13 @@ int SCA_NetCheckPin(const char* host, SCA_USHORT port, const char* fingerprint, 
                 continue;
             found = true;
             if (pins[i].fingerprint != fingerprint) {
-                SCA_REPORT(SCA_LEVEL_ERROR,
-                           "SCA_NetTransport::Connect: the certificate of %s port %u has changed: known fingerprint %s, "
-                           "offered fingerprint %s. If the change is expected, delete line %u of %s to accept the new "
-                           "certificate",
-                           host, static_cast<unsigned>(port), pins[i].fingerprint.c_str(), fingerprint,
-                           static_cast<unsigned>(i + 1), path.c_str());
+                SCA_REPORT(
+                    SCA_LEVEL_ERROR,
+                    "SCA_NetTransport::Connect: the certificate of %s port %u has changed: known fingerprint %s, "
+                    "offered fingerprint %s. If the change is expected, delete line %u of %s to accept the new "
+                    "certificate",
+                    host, static_cast<unsigned>(port), pins[i].fingerprint.c_str(), fingerprint,
+                    static_cast<unsigned>(i + 1), path.c_str());
                 SetError(error, SCA_NET_ERR_CERT_CHANGED);
                 result = 0;
             }

@@ -171,7 +171,8 @@ int SCA_NetTransport::WaitForMessage(SCA_ULONG timeoutMs, SCA_NetMessage* messag
     SCA_NetFrame frame;
     for (;;) {
         SCA_UINT64 now = SCA_NetNowMs();
-        SCA_ULONG left = deadline == ~0ull ? SCA_INFINITE : static_cast<SCA_ULONG>(now >= deadline ? 0 : deadline - now);
+        SCA_ULONG left =
+            deadline == ~0ull ? SCA_INFINITE : static_cast<SCA_ULONG>(now >= deadline ? 0 : deadline - now);
         SCA_ULONG code = 0;
         SCA_UINT64 maxBytes = m_replyBytes && m_replyBytes < m_limits.frameBytes ? m_replyBytes : m_limits.frameBytes;
         if (!m_link->ReadFrame(&frame, left, SCA_INFINITE, maxBytes, &code))

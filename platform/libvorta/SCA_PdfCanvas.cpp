@@ -32,8 +32,9 @@ SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument
     PangoFontDescription* caption = static_cast<PangoFontDescription*>(document->GetCaptionFont());
     PangoFontDescription* small = static_cast<PangoFontDescription*>(document->GetHeaderFont());
     PangoFontDescription* descs[FONT_COUNT] = {
-        SCA_Pdf().pango_font_description_copy(body), SCA_Pdf().pango_font_description_copy(body), SCA_Pdf().pango_font_description_copy(caption),
-        SCA_Pdf().pango_font_description_copy(small), SCA_Pdf().pango_font_description_copy(small),
+        SCA_Pdf().pango_font_description_copy(body),    SCA_Pdf().pango_font_description_copy(body),
+        SCA_Pdf().pango_font_description_copy(caption), SCA_Pdf().pango_font_description_copy(small),
+        SCA_Pdf().pango_font_description_copy(small),
     };
     SCA_Pdf().pango_font_description_set_weight(descs[BOLD], PANGO_WEIGHT_BOLD);
     SCA_Pdf().pango_font_description_set_weight(descs[SMALL_BOLD], PANGO_WEIGHT_BOLD);
@@ -42,10 +43,11 @@ SCA_PdfCanvas::SCA_PdfCanvas(cairo_t* cr, PangoContext* context, SCA_PdfDocument
         SCA_Pdf().pango_layout_set_font_description(m_layouts[i], descs[i]);
         SCA_Pdf().pango_layout_set_single_paragraph_mode(m_layouts[i], TRUE);
         SCA_Pdf().pango_font_description_free(descs[i]);
-        PangoFontMetrics* metrics = SCA_Pdf().pango_context_get_metrics(m_context, SCA_Pdf().pango_layout_get_font_description(m_layouts[i]),
-                                                              nullptr);
+        PangoFontMetrics* metrics = SCA_Pdf().pango_context_get_metrics(
+            m_context, SCA_Pdf().pango_layout_get_font_description(m_layouts[i]), nullptr);
         m_lineHeights[i] =
-            (SCA_Pdf().pango_font_metrics_get_ascent(metrics) + SCA_Pdf().pango_font_metrics_get_descent(metrics)) / double(PANGO_SCALE);
+            (SCA_Pdf().pango_font_metrics_get_ascent(metrics) + SCA_Pdf().pango_font_metrics_get_descent(metrics)) /
+            double(PANGO_SCALE);
         SCA_Pdf().pango_font_metrics_unref(metrics);
     }
     m_top = kHeaderTop + kHeaderHeight + 16.0;

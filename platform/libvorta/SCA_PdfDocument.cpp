@@ -211,8 +211,8 @@ int SCA_PdfDocument::Save(const char* path)
 int SCA_PdfDocument::Layout(int fd, const std::string& path)
 {
     StreamSink sink{fd, 0};
-    cairo_surface_t* surface = SCA_Pdf().cairo_pdf_surface_create_for_stream(WriteToFd, &sink, SCA_PdfCanvas::PAGE_WIDTH,
-                                                                   SCA_PdfCanvas::PAGE_HEIGHT);
+    cairo_surface_t* surface = SCA_Pdf().cairo_pdf_surface_create_for_stream(
+        WriteToFd, &sink, SCA_PdfCanvas::PAGE_WIDTH, SCA_PdfCanvas::PAGE_HEIGHT);
     SCA_Pdf().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, m_title.c_str());
     SCA_Pdf().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_AUTHOR, m_author.c_str());
     SCA_Pdf().cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_KEYWORDS, m_keywords.c_str());

@@ -150,7 +150,8 @@ int SCA_PdfPieChartData::Draw(SCA_PdfCanvas& canvas)
     canvas.Line(left, y + line, left + width, y + line, 0xC0CCD8);
     y += line;
     for (std::size_t i = 0; i < slices.size(); ++i) {
-        canvas.FillRect(left, y + (line - 8) / 2, 8, 8, slices[i].rgb ? slices[i].rgb : kPalette[i % std::size(kPalette)]);
+        canvas.FillRect(left, y + (line - 8) / 2, 8, 8,
+                        slices[i].rgb ? slices[i].rgb : kPalette[i % std::size(kPalette)]);
         canvas.DrawText(SCA_PdfCanvas::BODY, slices[i].label, left + 14, y, labelWidth - 6, line);
         canvas.DrawText(SCA_PdfCanvas::BODY, ValueText(slices[i].value), left + 14 + labelWidth, y, valueWidth, line,
                         SCA_PdfCanvas::RIGHT);

@@ -87,7 +87,8 @@ int CreateKeyFile(const char* path)
     std::string tmp = std::string(path) + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path, std::strerror(errno));
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path,
+                   std::strerror(errno));
         return 0;
     }
     fchmod(fd, 0600);
@@ -107,7 +108,8 @@ int CreateKeyFile(const char* path)
         ok = false;
     close(fd);
     if (ok && link(tmp.c_str(), path) != 0 && errno != EEXIST) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path, std::strerror(errno));
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot create key file %s (%s)", path,
+                   std::strerror(errno));
         ok = false;
     }
     unlink(tmp.c_str());
@@ -155,7 +157,8 @@ int SCA_SecretBox::LoadKey(const char* path, int create)
                     return 0;
                 continue;
             }
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot open key file %s (%s)", path, std::strerror(errno));
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::LoadKey: cannot open key file %s (%s)", path,
+                       std::strerror(errno));
             return 0;
         }
         struct stat st;
@@ -166,7 +169,8 @@ int SCA_SecretBox::LoadKey(const char* path, int create)
         }
         // A key readable by others is no secret any more; close the gap now.
         if ((st.st_mode & 077) != 0) {
-            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_SecretBox::LoadKey: key file %s was readable by others; mode set to 0600", path);
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_SecretBox::LoadKey: key file %s was readable by others; mode set to 0600", path);
             fchmod(fd, 0600);
         }
         int ok = ReadKeyFile(fd, m_key);

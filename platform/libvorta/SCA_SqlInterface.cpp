@@ -365,7 +365,8 @@ int SCA_SqlInterface::BeginTransaction()
     Impl& d = *m_impl;
     if (!d.connected || d.inTransaction)
         return 0;
-    SQLRETURN rc = Odbc().setConnectAttr(d.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    SQLRETURN rc =
+        Odbc().setConnectAttr(d.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     if (!Ok(rc)) {
         d.lastError = Diagnostics(SQL_HANDLE_DBC, d.dbc);
         if (m_reportErrors)
@@ -471,8 +472,8 @@ static bool BindParams(Statement& st, std::string& lastError)
         }
         case ParamKind::Timestamp:
             p.indicator = 0;
-            rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
-                                  &p.stamp, sizeof(p.stamp), &p.indicator);
+            rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19,
+                                      0, &p.stamp, sizeof(p.stamp), &p.indicator);
             break;
         case ParamKind::None:
         default:

@@ -152,7 +152,10 @@ private:
 // that workers pass once per item, the stop event they poll) takes no lock.
 class PosixEvent final : public SCA_VirtualEvent {
 public:
-    PosixEvent(int manualReset, int initialState) : m_manual(manualReset != 0), m_set(initialState != 0) { m_status = 1; }
+    PosixEvent(int manualReset, int initialState) : m_manual(manualReset != 0), m_set(initialState != 0)
+    {
+        m_status = 1;
+    }
     SCA_ULONG Wait(SCA_ULONG timeoutMs) override
     {
         if (TryPass())

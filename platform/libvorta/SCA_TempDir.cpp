@@ -251,8 +251,9 @@ int SCA_RemoveLeftoverTempFiles(const char* dir)
                 continue;
             if (::unlinkat(fd, name.c_str(), 0) == 0) {
                 ++removed;
-                SCA_REPORT(SCA_LEVEL_WARNING, "SCA_RemoveLeftoverTempFiles: removed %s/%s, left by a save that was killed",
-                           dir, name.c_str());
+                SCA_REPORT(SCA_LEVEL_WARNING,
+                           "SCA_RemoveLeftoverTempFiles: removed %s/%s, left by a save that was killed", dir,
+                           name.c_str());
             }
         }
     }

@@ -425,7 +425,8 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     int loopback = SCA_IsLoopbackPeer(conn->fd);
     // The handshake and the greeting have seconds, whatever the time left to
     // log in.
-    SCA_UINT64 helloDeadline = conn->openedMs + (conn->busy ? m_limits.busyReplyTimeoutMs : m_limits.handshakeTimeoutMs);
+    SCA_UINT64 helloDeadline =
+        conn->openedMs + (conn->busy ? m_limits.busyReplyTimeoutMs : m_limits.handshakeTimeoutMs);
     if (helloDeadline > loginDeadline)
         helloDeadline = loginDeadline;
     auto helloLeft = [&]() -> SCA_ULONG {
@@ -632,8 +633,8 @@ SCA_ULONG SCA_VirtualCmdServer::CheckTransfer(Connection* conn, SCA_ULONG direct
     *rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (*rootFd < 0) {
         SCA_ULONG e = static_cast<SCA_ULONG>(errno);
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: %s (%s)", what, SCA_ShownText(path).c_str(),
-                   SCA_ShownText(root).c_str(), ErrorText(e).c_str());
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: %s (%s)", what,
+                   SCA_ShownText(path).c_str(), SCA_ShownText(root).c_str(), ErrorText(e).c_str());
         return e;
     }
     return 0;
@@ -825,7 +826,8 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
         std::string file = tmpName.empty() ? "/proc/self/fd/" + std::to_string(fd)
                                            : "/proc/self/fd/" + std::to_string(rootFd) + "/" + tmpName;
         if (!CheckUpload(&conn->agent, path.c_str(), file.c_str())) {
-            SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: upload of %s refused: not a file of the kind asked for",
+            SCA_REPORT(SCA_LEVEL_WARNING,
+                       "SCA_VirtualCmdServer: upload of %s refused: not a file of the kind asked for",
                        SCA_ShownText(path).c_str());
             fault = SCA_NET_ERR_REFUSED;
         }

@@ -249,7 +249,8 @@ int SCA_ZipFile::AddSource(int fd, SCA_UINT64 size, long long mtime, SCA_ULONG m
                            SCA_VirtualEvent* stopEvent, SCA_ZipProgressCallback progress, void* userData,
                            SCA_ULONG* error)
 {
-    FdSource* s = new (std::nothrow) FdSource{fd, size, 0, static_cast<time_t>(mtime), stopEvent, progress, userData, {}};
+    FdSource* s =
+        new (std::nothrow) FdSource{fd, size, 0, static_cast<time_t>(mtime), stopEvent, progress, userData, {}};
     if (!s) {
         close(fd);
         return SetError(error, ENOMEM);

@@ -96,7 +96,8 @@ class PelimorAdminShareFormTest : public pelmr_test::PelimorFixture,
 TEST_P(PelimorAdminShareFormTest, ValidShareNameGoesOnToConnect)
 {
     std::string port = std::to_string(pelmr_test::FreeLoopbackPort());
-    RunResult r = Pelimor({"-server_map_network_share", "-share_name", GetParam(), "-host", "127.0.0.1", "-port", port});
+    RunResult r =
+        Pelimor({"-server_map_network_share", "-share_name", GetParam(), "-host", "127.0.0.1", "-port", port});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_FALSE(Contains(r.out, "invalid")) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nCannot connect to Pelimor Server @ 127.0.0.1:" + port + "\n")) << r.out;
@@ -682,7 +683,8 @@ TEST_F(PelimorServerAdminTest, ShareTheServerCannotMapFailsTheRun)
     }
     EXPECT_FALSE(Contains(r.out, "No such file or directory")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Operation not permitted")) << r.out;
-    EXPECT_TRUE(Contains(ServerOutput(), "Cannot map network share //127.0.0.1/pelmr-no-such-share: ")) << ServerOutput();
+    EXPECT_TRUE(Contains(ServerOutput(), "Cannot map network share //127.0.0.1/pelmr-no-such-share: "))
+        << ServerOutput();
     fs::path mounts = fs::path(ServerHome()) / "mnt";
     if (fs::exists(mounts)) {
         EXPECT_TRUE(fs::is_empty(mounts)) << "a mount point was left behind";

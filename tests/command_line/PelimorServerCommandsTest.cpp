@@ -556,7 +556,9 @@ TEST_P(PelimorServerManyInputs, AddedAndReadBackWhole)
 INSTANTIATE_TEST_SUITE_P(Directories, PelimorServerManyInputs,
                          testing::Values(ManyInputsCase{"Two", {"first", "second"}},
                                          ManyInputsCase{"Three", {"first", "second", "third one"}}),
-                         [](const testing::TestParamInfo<ManyInputsCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ManyInputsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // One step of a command's life: what pelimor asks of the server, its exit
 // code and answer, and the status the command then settles in ("Stopped":
@@ -709,7 +711,9 @@ TEST_P(PelimorServerExecuteEnd, ExitCodeFollowsTheEndOfTheSearch)
 INSTANTIATE_TEST_SUITE_P(Searches, PelimorServerExecuteEnd,
                          testing::Values(ExecuteEndCase{"AllRead", false, "Ok", 0},
                                          ExecuteEndCase{"UnreadableDirectory", true, "Error", 3}),
-                         [](const testing::TestParamInfo<ExecuteEndCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ExecuteEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PelimorServerCommandsTest, AllCommandForms)
 {

@@ -353,8 +353,9 @@ TEST_F(PelimorServerReportsTest, ImportGoesOnPastAFileThatIsNoReportAndFailsInTh
     MakeReport("two", "second", "c.bkr");
     RunResult r = Server({"-server_import_reports", "-reports_dir", Path("in").string()});
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Importing Report 1 of 3 ... OK\nImporting Report 2 of 3 ... Cannot load report file - " +
-                                    Path("in/b.bkr").string() + "\nImporting Report 3 of 3 ... OK\n"))
+    EXPECT_TRUE(
+        Contains(r.out, "Importing Report 1 of 3 ... OK\nImporting Report 2 of 3 ... Cannot load report file - " +
+                            Path("in/b.bkr").string() + "\nImporting Report 3 of 3 ... OK\n"))
         << r.out;
     EXPECT_EQ(ServerIndex().size(), 2u);
 }
@@ -702,9 +703,9 @@ TEST_F(PelimorServerReportsTest, SqlModeImportWithoutADatabaseIsRefusedWithTheRe
 // database's reports themselves are never deleted by it.
 struct DatabaseNewerCase {
     const char* name;
-    const char* kind;               // "sqlite" or "postgresql"
-    SCA_USHORT databaseYear;        // of the database report; the file's is this year
-    SCA_ULONG databaseStatus;       // how the database report's search ended
+    const char* kind; // "sqlite" or "postgresql"
+    SCA_USHORT databaseYear; // of the database report; the file's is this year
+    SCA_ULONG databaseStatus; // how the database report's search ended
     bool fileIsOld;
 };
 
@@ -934,7 +935,8 @@ TEST_F(PelimorServerStoreTest, ImportRefusesAReportWithAnEndlessLineAndGoesOn)
     EXPECT_EQ(r.code, 1) << r.out;
     // The store's own message comes on stderr, within the line.
     EXPECT_TRUE(Contains(r.out, "Importing Report 2 of 3 ... ")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Cannot load report file - " + endless + "\nImporting Report 3 of 3 ... OK\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Cannot load report file - " + endless + "\nImporting Report 3 of 3 ... OK\n"))
+        << r.out;
     EXPECT_TRUE(Contains(r.out, "Line 1 of " + endless + " is longer than")) << r.out;
     EXPECT_EQ(ServerIndex().size(), 2u);
 }

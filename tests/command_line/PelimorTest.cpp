@@ -549,7 +549,9 @@ INSTANTIATE_TEST_SUITE_P(Searches, PelimorReadErrorTest,
                          testing::Values(ReadErrorCase{"AllRead", false, false, 0},
                                          ReadErrorCase{"UnreadableDirectory", true, false, 3},
                                          ReadErrorCase{"UnreadableDirectoryAndFailedSave", true, true, 1}),
-                         [](const testing::TestParamInfo<ReadErrorCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ReadErrorCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PelimorTest, UnmountedShareIsReportedUnreachable)
 {

@@ -19,7 +19,8 @@ void CheckFields(SCA_ConfigObj* obj, std::size_t inputSize)
         std::abort();
     SCA_Field* field = nullptr;
     for (SCA_ULONG i = 0; obj->GetFieldByIndex(i, &field); ++i)
-        if (std::strlen(field->GetName()) > inputSize || (field->GetValue() && std::strlen(field->GetValue()) > inputSize))
+        if (std::strlen(field->GetName()) > inputSize ||
+            (field->GetValue() && std::strlen(field->GetValue()) > inputSize))
             std::abort();
 }
 

@@ -4,28 +4,28 @@
 // label selectors, the chart options, printing to a PDF file, the
 // clipboard, and the analysis requests against a real pelmrs.
 #include "AnalysisFixture.h"
-#include "DupReportBuilder.h"
 #include "ClientTestSupport.h"
+#include "DupReportBuilder.h"
 #include "FullIconTheme.h"
+#include "ReportsTestSupport.h"
+#include "SCA_BarsChartDlg.h"
+#include "SCA_CatReport.h"
+#include "SCA_ChartDlg.h"
 #include "SCA_ChartOptionsDlg.h"
 #include "SCA_ClientCall.h"
+#include "SCA_CustomChartDlg.h"
 #include "SCA_DupAnalysis.h"
 #include "SCA_DupAnalysisDlg.h"
 #include "SCA_DupChartOptionsDlg.h"
 #include "SCA_DupChartPainter.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_DupHistoryDlg.h"
 #include "SCA_DupHistoryPainter.h"
+#include "SCA_DupReportInfo.h"
 #include "SCA_DupSelectorDlg.h"
+#include "SCA_Time.h"
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
-#include "SCA_BarsChartDlg.h"
-#include "SCA_DupConfigUser.h"
-#include "SCA_DupReportInfo.h"
-#include "SCA_Time.h"
-#include "ReportsTestSupport.h"
-#include "SCA_CatReport.h"
-#include "SCA_ChartDlg.h"
-#include "SCA_CustomChartDlg.h"
 #include "TestSandbox.h"
 #include "VectorState.h"
 
@@ -761,19 +761,22 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
         const std::vector<std::pair<const char*, std::function<void()>>> steps = {
             {"every flag on", [] {}},
             {"one input off in a middle host", [&] { setInput("/h3/in7", 0); }},
-            {"the first and the last input off too", [&] {
+            {"the first and the last input off too",
+             [&] {
                  setInput("/h0/in0", 0);
                  setInput("/h5/in11", 0);
              }},
             {"label L1 off", [&] { setLabel("L1", 0); }},
             {"the middle input on again", [&] { setInput("/h3/in7", 1); }},
-            {"every flag on again", [&] {
+            {"every flag on again",
+             [&] {
                  for (auto& item : *view->GetInputs())
                      item.element->Selected = 1;
                  view->InputFlagsChanged();
                  setLabel("L1", 1);
              }},
-            {"every input of one host off", [&] {
+            {"every input of one host off",
+             [&] {
                  for (int i = 0; i < kInputs; ++i)
                      setInput(("/h2/in" + std::to_string(i)).c_str(), 0);
              }},
@@ -872,7 +875,8 @@ void AnalysisChartsTest::UsersDialogTitlesAndEmptyChart()
                 return list->topLevelItem(i);
         return static_cast<QTreeWidgetItem*>(nullptr);
     };
-    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier, users->visualItemRect(row(users, "bob")).center());
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      users->visualItemRect(row(users, "bob")).center());
     QVERIFY(row(users, "bob")->isSelected() && !row(users, "alice")->isSelected());
     QVERIFY(Find(view->GetUsers(), "alice")->IsSelected());
     QVERIFY(Find(view->GetUsers(), "bob")->IsSelected());
@@ -1716,15 +1720,13 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     int charts = -1;
     QString reportsColumn;
     seen = answers.Run([&] { historyEntry->trigger(); }, {[&](QWidget* w) {
-                                                               if (auto* history = dynamic_cast<SCA_DupHistoryDlg*>(w)) {
-                                                                   charts = history->GetChartsList()->topLevelItemCount();
-                                                                   if (charts > 0)
-                                                                       reportsColumn = history->GetChartsList()
-                                                                                           ->topLevelItem(0)
-                                                                                           ->text(3);
-                                                               }
-                                                               static_cast<QDialog*>(w)->accept();
-                                                           }});
+                           if (auto* history = dynamic_cast<SCA_DupHistoryDlg*>(w)) {
+                               charts = history->GetChartsList()->topLevelItemCount();
+                               if (charts > 0)
+                                   reportsColumn = history->GetChartsList()->topLevelItem(0)->text(3);
+                           }
+                           static_cast<QDialog*>(w)->accept();
+                       }});
     QCOMPARE(seen.size(), size_t{1});
     QCOMPARE(charts, 1);
     QCOMPARE(reportsColumn, QString("3"));

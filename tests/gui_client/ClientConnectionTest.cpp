@@ -391,8 +391,9 @@ void ClientConnectionTest::SystemFiguresAreThoseOfTheMachine()
     QTRY_VERIFY(mbPerSec.match(rate->GetLabel()->GetValueLabel()->text()).hasMatch());
     const double shownRate = mbPerSec.match(rate->GetLabel()->GetValueLabel()->text()).captured(1).toDouble();
     const double movedMb = DiskTrafficMb() - trafficBefore;
-    QVERIFY2(shownRate <= movedMb + 1.0,
-             qPrintable(QString("shown %1 MB/Sec, %2 MB moved in %3 ms").arg(shownRate).arg(movedMb).arg(span.elapsed())));
+    QVERIFY2(
+        shownRate <= movedMb + 1.0,
+        qPrintable(QString("shown %1 MB/Sec, %2 MB moved in %3 ms").arg(shownRate).arg(movedMb).arg(span.elapsed())));
 
     // Neither statistics line loses its ends in the side bar.
     QVERIFY(memoryLine->isVisible());

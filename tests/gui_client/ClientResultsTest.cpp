@@ -42,12 +42,12 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -761,7 +761,8 @@ void ClientResultsTest::ReturnOnTheRestoreWarningRestoresNothing()
             Reject(w);
     });
     window->RestoreConfiguration();
-    QCOMPARE(script.Seen(), QStringList{"The current server configuration will be lost.\nAre you sure you want to continue?"});
+    QCOMPARE(script.Seen(),
+             QStringList{"The current server configuration will be lost.\nAre you sure you want to continue?"});
 }
 
 // Bit 1024 of the mask is the users page; the window chooses the mask by
@@ -1162,7 +1163,9 @@ void ClientResultsTest::PresetRules()
         });
         QCOMPARE(window->WizardSetupCommand(preset, &command), 1);
     }
-    QCOMPARE(prompt, preset == 18 ? QString("Enter User Name") : preset == 19 ? QString("Enter Group Name") : QString());
+    QCOMPARE(prompt, preset == 18   ? QString("Enter User Name")
+                     : preset == 19 ? QString("Enter Group Name")
+                                    : QString());
     QCOMPARE(QString(command.GetReportTitle()), title);
     SCA_List<SCA_SearchRule*>* list = command.GetSearchRules()->GetRuleList();
     QCOMPARE(int(list->Count()), rules.size());

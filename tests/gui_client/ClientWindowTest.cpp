@@ -8,6 +8,7 @@
 #include "SCA_DataLabelStats.h"
 #include "SCA_DebugLog.h"
 #include "SCA_DiskSpaceLabel.h"
+#include "SCA_DiskStatusLabel.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_MonitorsViewWidget.h"
 #include "SCA_MultiView.h"
@@ -20,17 +21,16 @@
 #include "SCA_SideBar.h"
 #include "SCA_StatusList.h"
 #include "SCA_SystemStatusLabel.h"
-#include "SCA_DiskStatusLabel.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenuBar>
-#include <QTemporaryDir>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -217,7 +217,8 @@ void ClientWindowTest::WizardMenuHoldsEveryPreset()
             continue;
         }
         presets << static_cast<int>(a->data().toUInt());
-        QCOMPARE(a->text(), QString("Search %1 ...").arg(SCA_PelimorCln::GetWizardFilesDescription(a->data().toUInt())));
+        QCOMPARE(a->text(),
+                 QString("Search %1 ...").arg(SCA_PelimorCln::GetWizardFilesDescription(a->data().toUInt())));
     }
     QCOMPARE(presets, (QList<int>{0, 2, 1, 3, 4, 20, 5, 6, 7, 21, 8, 9, 10, 22, 11, 12, 13, 15, 16, 17, 18, 19, 14}));
     QCOMPARE(separators, 7);

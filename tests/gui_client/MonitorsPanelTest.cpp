@@ -36,8 +36,8 @@ QList<Stored> ServerMonitors(SCA_PelimorInterface* client)
     if (!client->GetSpaceMonitorList(&list, 0))
         return out;
     for (auto& item : list)
-        out.append({item.element->GetMonitorId(), QString::fromUtf8(item.element->GetPath()),
-                    item.element->GetFrequency()});
+        out.append(
+            {item.element->GetMonitorId(), QString::fromUtf8(item.element->GetPath()), item.element->GetFrequency()});
     return out;
 }
 

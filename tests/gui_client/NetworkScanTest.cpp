@@ -259,7 +259,8 @@ private slots:
         QCOMPARE(dlg.GetSortMode(), SCA_ULONG(code));
         if (sections.last() != 0) {
             QVERIFY(dlg.GetView()->header()->isSortIndicatorShown());
-            QCOMPARE(dlg.GetView()->header()->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            QCOMPARE(dlg.GetView()->header()->sortIndicatorOrder(),
+                     descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         }
     }
 

@@ -562,7 +562,9 @@ void ReportsDialogTest::Summary_data()
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("check");
     QTest::newRow("pdf") << "SaveSummaryReportPdf" << "pdf" << "pdfinfo '%1' >/dev/null";
-    QTest::newRow("html") << "SaveSummaryReportHtml" << "html" << "xmllint --html --noout '%1' 2>/dev/null; grep -q '<html' '%1'";
+    QTest::newRow("html") << "SaveSummaryReportHtml"
+                          << "html"
+                          << "xmllint --html --noout '%1' 2>/dev/null; grep -q '<html' '%1'";
     QTest::newRow("excel") << "SaveSummaryReportExcel" << "xlsx"
                            << "python3 -c \"import zipfile,sys,xml.dom.minidom as m; z=zipfile.ZipFile(sys.argv[1]); "
                               "[m.parseString(z.read(n)) for n in z.namelist() if n.endswith('.xml')]; "

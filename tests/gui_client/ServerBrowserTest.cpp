@@ -188,7 +188,8 @@ private slots:
         QCOMPARE(got.size(), std::size_t(3));
         const char* names[] = {"a.txt", "b.txt", "c.txt"};
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(QString::fromStdString(got[i].first), QString::fromStdString((m_tree / "three" / names[i]).string()));
+            QCOMPARE(QString::fromStdString(got[i].first),
+                     QString::fromStdString((m_tree / "three" / names[i]).string()));
             QCOMPARE(got[i].second, SCA_ULONG(1));
         }
         // Nothing selected: the hint, and no inputs.

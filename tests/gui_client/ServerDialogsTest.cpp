@@ -570,7 +570,8 @@ void ServerDialogsTest::BatchAddWithANameInUseOpensNoEditor()
               [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
     dlg.AddCommand();
     QVERIFY(script.Done());
-    QCOMPARE(script.Seen(), (QStringList{"Add Batch Search Command", "The specified batch command name already in use."}));
+    QCOMPARE(script.Seen(),
+             (QStringList{"Add Batch Search Command", "The specified batch command name already in use."}));
     QCOMPARE(BatchNames(m_client), QStringList{"Nightly"});
 
     // Cancel and an empty name do nothing.

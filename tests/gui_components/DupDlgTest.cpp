@@ -85,7 +85,8 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QList<QByteArray>>("slotList");
         QTest::newRow("search dialog") << &SCA_DupDlg::staticMetaObject << QByteArray("SCA_DupDlg")
-                                       << QList<QByteArray>{"Accept()", "AdvancedOptions()", "UpdateInputsDescription()"};
+                                       << QList<QByteArray>{"Accept()", "AdvancedOptions()",
+                                                            "UpdateInputsDescription()"};
         QTest::newRow("picker") << &SCA_CommandSelectDlg::staticMetaObject << QByteArray("SCA_CommandSelectDlg")
                                 << QList<QByteArray>{"ItemClicked(QTreeWidgetItem*,int)", "Accept()"};
         QTest::newRow("options") << &SCA_DupCommandDlg::staticMetaObject << QByteArray("SCA_DupCommandDlg")

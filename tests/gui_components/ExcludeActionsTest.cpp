@@ -236,7 +236,8 @@ private slots:
         QVERIFY(SameIcon(view->topLevelItem(0)->icon(0), ":/images/file_move_16px.png"));
         QVERIFY(SameIcon(view->topLevelItem(1)->icon(0), ":/images/file_delete_16px.png"));
         QVERIFY(SameIcon(view->topLevelItem(2)->icon(0), ":/images/action_16px.png"));
-        QVERIFY(view->topLevelItem(0)->text(1).startsWith("Original is the oldest file, move all duplicate files to ("));
+        QVERIFY(
+            view->topLevelItem(0)->text(1).startsWith("Original is the oldest file, move all duplicate files to ("));
         QVERIFY(view->topLevelItem(1)->text(1).startsWith("Original is located in ("));
         QVERIFY(view->topLevelItem(1)->text(1).endsWith(", match any file, delete all duplicate files"));
         QCOMPARE(SCA_DupCommandTabA::GetItemAction(view->topLevelItem(2)), odd);
@@ -374,10 +375,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("shortcuts need nothing")
             << "Oldest File in Set" << "Replace With Shortcurs" << "";
-        QTest::newRow("move needs a destination")
-            << "Newest File in Set" << "Move To Directory" << "The destination directory to move duplicates to is empty.";
-        QTest::newRow("compress and move needs one too")
-            << "Oldest File in Set" << "Compress and Move To" << "The destination directory to move duplicates to is empty.";
+        QTest::newRow("move needs a destination") << "Newest File in Set"
+                                                  << "Move To Directory"
+                                                  << "The destination directory to move duplicates to is empty.";
+        QTest::newRow("compress and move needs one too") << "Oldest File in Set"
+                                                         << "Compress and Move To"
+                                                         << "The destination directory to move duplicates to is empty.";
         QTest::newRow("location first")
             << "Located in Directory" << "Move To Directory" << "The original files location is empty.";
     }

@@ -180,9 +180,9 @@ private slots:
         music->SetSendReport(send);
         SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
         page.FillTab(music);
-        for (QWidget* w : {static_cast<QWidget*>(page.GetSendFormatCombo()), static_cast<QWidget*>(page.GetSendModeCombo()),
-                           static_cast<QWidget*>(page.GetSendAddressEdit()),
-                           static_cast<QWidget*>(page.GetSendOptionsButton())})
+        for (QWidget* w :
+             {static_cast<QWidget*>(page.GetSendFormatCombo()), static_cast<QWidget*>(page.GetSendModeCombo()),
+              static_cast<QWidget*>(page.GetSendAddressEdit()), static_cast<QWidget*>(page.GetSendOptionsButton())})
             QCOMPARE(w->isEnabled(), send != 0);
         // Disabled fields are stored too.
         page.GetSendAddressEdit()->setText("kept@example.org");

@@ -505,7 +505,9 @@ private slots:
         }
         // Files without duplicates still offer slides: the selection opens.
         {
-            Router router([](QWidget* w) { return qobject_cast<SCA_SlidesSelectDlg*>(w) && (static_cast<QDialog*>(w)->reject(), true); });
+            Router router([](QWidget* w) {
+                return qobject_cast<SCA_SlidesSelectDlg*>(w) && (static_cast<QDialog*>(w)->reject(), true);
+            });
             window->ViewSlides();
             QCOMPARE(router.messages, QStringList());
             QCOMPARE(router.unexpected, QStringList());
@@ -1205,8 +1207,9 @@ private slots:
         { std::ofstream(Out("target/inside")) << "kept"; }
         SCA_CatExporter exporter(m_fx.Product(), m_fx.User(), 0, 0, 2, 600);
         QCOMPARE(exporter.ExportCategories(&table, "Title", format, target.toUtf8().constData()), 0);
-        QCOMPARE(QDir(QString::fromStdString(Out(""))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"target"});
+        QCOMPARE(
+            QDir(QString::fromStdString(Out(""))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"target"});
         QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{"inside"});
         const std::string tooLong = Out("") + std::string(4096, 'l');
         QCOMPARE(exporter.ExportCategories(&table, "Title", format, tooLong.c_str()), 0);

@@ -186,7 +186,8 @@ private slots:
             QVERIFY(window->GetButton(b)->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         QCOMPARE(window->GetDuplicatesLabel()->text().section(',', 0, 0),
-                 duplicates ? QString("Duplicates: %1 Files").arg(report->GetDupFiles()) : QString("Duplicates: 0 Files"));
+                 duplicates ? QString("Duplicates: %1 Files").arg(report->GetDupFiles())
+                            : QString("Duplicates: 0 Files"));
         QCOMPARE(window->GetDupView()->topLevelItemCount(), duplicates ? 5 : 0);
         QCOMPARE(window->GetClsView()->topLevelItemCount(), duplicates ? window->GetClsView()->topLevelItemCount() : 0);
         QCOMPARE(window->size(), QSize(722, 506));

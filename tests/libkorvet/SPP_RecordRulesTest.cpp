@@ -182,7 +182,8 @@ TEST(CodeNames, ReportTypesClassificationModesAndSizeActions)
     const Named tables[] = {
         {&SCA_SizeAction::GetCondModeName, {"EID", "EDU", "DIR"}},
         {&SCA_SizeAction::GetCondTypeName, {"GT", "LT", "EQ"}},
-        {&SCA_SizeAction::GetUnitsName, {"FILES", "MBYTES", "GBYTES", "TBYTES", "MSPACE", "GSPACE", "TSPACE", "PSPACE"}},
+        {&SCA_SizeAction::GetUnitsName,
+         {"FILES", "MBYTES", "GBYTES", "TBYTES", "MSPACE", "GSPACE", "TSPACE", "PSPACE"}},
         {&SCA_SizeAction::GetActionTypeName,
          {"EMAIL-HTML", "EMAIL-TEXT", "REPORT-HTML", "REPORT-TEXT", "REPORT-CSV", "CUSTOM-CMD", "USER-CMD",
           "REPORT-XML", "REPORT-BKR", "REPORT-SQL", "REPORT-PDF", "INV", "REPORT-XLS", "SEND-HTML", "SEND-TEXT",

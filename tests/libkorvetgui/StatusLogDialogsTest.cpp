@@ -67,7 +67,8 @@ void StatusLogDialogsTest::LogRowsAndBanner()
     QTreeWidget* view = dialog.GetLogView();
     QCOMPARE(view->topLevelItemCount(), errors);
     for (int i = 0; i < errors; ++i) {
-        QCOMPARE(view->topLevelItem(i)->text(2), QString::fromUtf8(QByteArray(names[i]).replace('\xff', "\xef\xbf\xbd")));
+        QCOMPARE(view->topLevelItem(i)->text(2),
+                 QString::fromUtf8(QByteArray(names[i]).replace('\xff', "\xef\xbf\xbd")));
         QCOMPARE(view->topLevelItem(i)->text(3), QString("Permission denied"));
         QVERIFY(!view->topLevelItem(i)->text(0).isEmpty());
     }

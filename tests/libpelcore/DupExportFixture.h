@@ -38,7 +38,8 @@ protected:
         for (SCA_ULONG s = 0; s < count; ++s) {
             std::vector<TestFile> list;
             for (SCA_ULONG f = 0; f < files; ++f)
-                list.push_back({"/data/set" + std::to_string(s), "file" + std::to_string(f) + ".bin", when, when, when});
+                list.push_back(
+                    {"/data/set" + std::to_string(s), "file" + std::to_string(f) + ".bin", when, when, when});
             AddTestSet(m_report, 1000 + s, list);
         }
     }

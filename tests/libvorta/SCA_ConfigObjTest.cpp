@@ -407,12 +407,18 @@ TEST_P(ConfigObjNumberText, ConvertsOnlyWholeNumbersInRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigObjNumberText,
-    testing::Values(BadNumberCase{"Empty", "", false, false, false}, BadNumberCase{"TrailingLetters", "12abc", false, false, false},
-        BadNumberCase{"Letters", "abc", false, false, false}, BadNumberCase{"AboveUShort", "65536", true, false, true},
-        BadNumberCase{"AboveULong", "4294967296", false, false, true}, BadNumberCase{"MinusOne", "-1", true, true, true},
-        BadNumberCase{"Spaces", " 42 ", true, true, true}, BadNumberCase{"Fraction", "1.5", false, false, true},
-        BadNumberCase{"DoubleOverflow", "1e999", false, false, false}),
-    [](const testing::TestParamInfo<BadNumberCase>& info) { return std::string(info.param.name); });
+                         testing::Values(BadNumberCase{"Empty", "", false, false, false},
+                                         BadNumberCase{"TrailingLetters", "12abc", false, false, false},
+                                         BadNumberCase{"Letters", "abc", false, false, false},
+                                         BadNumberCase{"AboveUShort", "65536", true, false, true},
+                                         BadNumberCase{"AboveULong", "4294967296", false, false, true},
+                                         BadNumberCase{"MinusOne", "-1", true, true, true},
+                                         BadNumberCase{"Spaces", " 42 ", true, true, true},
+                                         BadNumberCase{"Fraction", "1.5", false, false, true},
+                                         BadNumberCase{"DoubleOverflow", "1e999", false, false, false}),
+                         [](const testing::TestParamInfo<BadNumberCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ConfigObjValues, MissingFieldLeavesOutputUntouched)
 {
@@ -805,8 +811,10 @@ std::string ReplaceFirst(std::string s, const std::string& from, const std::stri
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigObjCorrupt,
-    testing::Values(CorruptCase{"WrongMagic", [](const std::string& s) { return ReplaceFirst(s, "PELMR", "PELMX"); }},
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigObjCorrupt,
+    testing::Values(
+        CorruptCase{"WrongMagic", [](const std::string& s) { return ReplaceFirst(s, "PELMR", "PELMX"); }},
         CorruptCase{"UnknownFormat", [](const std::string& s) { return ReplaceFirst(s, "CONFIG 1 ", "CONFIG 2 "); }},
         CorruptCase{"NotAConfiguration", [](const std::string&) { return std::string("hello world\n"); }},
         CorruptCase{"TrailingData", [](const std::string& s) { return s + "Fextra\\0x\n"; }},
@@ -814,7 +822,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigObjCorrupt,
         CorruptCase{"UnknownRecord", [](const std::string& s) { return ReplaceFirst(s, "\nFText", "\nXText"); }},
         CorruptCase{"CountTooHigh", [](const std::string& s) { return ReplaceFirst(s, "Deep\\02", "Deep\\09"); }},
         CorruptCase{"CountNotANumber", [](const std::string& s) { return ReplaceFirst(s, "Deep\\02", "Deep\\0x"); }},
-        CorruptCase{"ValueSeparatorMissing", [](const std::string& s) { return ReplaceFirst(s, "FText\\0", "FText"); }}),
+        CorruptCase{"ValueSeparatorMissing",
+                    [](const std::string& s) { return ReplaceFirst(s, "FText\\0", "FText"); }}),
     [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigObjFiles, MissingFileIsNoDamage)

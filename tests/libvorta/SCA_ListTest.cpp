@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"tailId", [](IntList& l, SCA_ULONG*) { return l.AddItemToTail(1, SCA_ULONG(9)); }, 9, 5, false},
         IdCase{"tailNameId", [](IntList& l, SCA_ULONG*) { return l.AddItemToTail(1, "x", SCA_ULONG(9)); }, 9, 5, false},
         IdCase{"tailNameOut", [](IntList& l, SCA_ULONG* o) { return l.AddItemToTail(1, "x", o); }, 5, 6, true},
-        IdCase{"tailNameItem", [](IntList& l, SCA_ULONG*) { IntItem* i = nullptr; return l.AddItemToTail(1, "x", &i); }, SCA_NONE, 5, false},
+        IdCase{"tailNameItem",
+               [](IntList& l, SCA_ULONG*) {
+                   IntItem* i = nullptr;
+                   return l.AddItemToTail(1, "x", &i);
+               },
+               SCA_NONE, 5, false},
         IdCase{"pos", [](IntList& l, SCA_ULONG*) { return l.AddItemByPos(1, 1); }, SCA_NONE, 5, false},
         IdCase{"posName", [](IntList& l, SCA_ULONG*) { return l.AddItemByPos(1, 0, "x"); }, SCA_NONE, 5, false},
         IdCase{"posOut", [](IntList& l, SCA_ULONG* o) { return l.AddItemByPos(1, 1, o); }, 5, 6, true},
@@ -309,7 +314,13 @@ TEST(SCA_List, LongNameIsCutOnACharacterBoundary)
     struct {
         SCA_ULONG size;
         const char* expected;
-    } const cases[] = {{7, "a\xC3\xA9\xE2\x82\xAC"}, {6, "a\xC3\xA9"}, {5, "a\xC3\xA9"}, {4, "a\xC3\xA9"}, {3, "a"}, {2, "a"}, {1, ""}};
+    } const cases[] = {{7, "a\xC3\xA9\xE2\x82\xAC"},
+                       {6, "a\xC3\xA9"},
+                       {5, "a\xC3\xA9"},
+                       {4, "a\xC3\xA9"},
+                       {3, "a"},
+                       {2, "a"},
+                       {1, ""}};
     for (const auto& c : cases) {
         char buf[8];
         std::memset(buf, 'Z', sizeof buf);

@@ -96,7 +96,9 @@ TEST_P(NetFilesRoundTrip, BytesArriveIdenticalBothWays)
 INSTANTIATE_TEST_SUITE_P(Sizes, NetFilesRoundTrip,
                          testing::Values(std::size_t(0), std::size_t(1), std::size_t(kChunk), std::size_t(kChunk + 1),
                                          std::size_t(5 * 1024 * 1024 + 3)),
-                         [](const testing::TestParamInfo<std::size_t>& i) { return "Bytes" + std::to_string(i.param); });
+                         [](const testing::TestParamInfo<std::size_t>& i) {
+                             return "Bytes" + std::to_string(i.param);
+                         });
 
 struct Refusal {
     const char* name;

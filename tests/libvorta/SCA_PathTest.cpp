@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FileNameCase{"../x/y", ".._x_y", "ParentPathFlattened"},
                     FileNameCase{"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i", "ForbiddenCharacters"},
                     FileNameCase{"tab\there\nline", "tab_here_line", "ControlCharacters"},
-                    FileNameCase{".", "_", "Dot"}, FileNameCase{"..", "_", "DotDot"},
-                    FileNameCase{"", "_", "Empty"}, FileNameCase{"Fotos \xc3\xa9t\xc3\xa9", "Fotos \xc3\xa9t\xc3\xa9", "Utf8Kept"}),
+                    FileNameCase{".", "_", "Dot"}, FileNameCase{"..", "_", "DotDot"}, FileNameCase{"", "_", "Empty"},
+                    FileNameCase{"Fotos \xc3\xa9t\xc3\xa9", "Fotos \xc3\xa9t\xc3\xa9", "Utf8Kept"}),
     [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
 
 TEST(SCA_NormalizeFileName, LongNameIsCutOnACharacterBoundary)

@@ -279,7 +279,8 @@ TEST_F(PdfDocumentTest, StatusFrameRowsAndColumns)
             SCA_PdfStatusRow* row = frame.AddRow();
             ASSERT_NE(row, nullptr);
             ASSERT_EQ(row->AddField(("Left" + std::to_string(r) + ":").c_str(), ("lv" + std::to_string(r)).c_str()), 1);
-            ASSERT_EQ(row->AddField(("Right" + std::to_string(r) + ":").c_str(), ("rv" + std::to_string(r)).c_str()), 1);
+            ASSERT_EQ(row->AddField(("Right" + std::to_string(r) + ":").c_str(), ("rv" + std::to_string(r)).c_str()),
+                      1);
         }
         ASSERT_EQ(frame.Close(), 1);
         EXPECT_EQ(frame.AddRow(), nullptr);

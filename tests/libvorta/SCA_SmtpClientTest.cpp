@@ -167,7 +167,8 @@ TEST_F(SmtpClientTest, HeaderTextsCannotInjectHeadersAndNonAsciiSurvives)
     SCA_SmtpClient client;
     ASSERT_EQ(client.Connect("127.0.0.1", sink.Port(), "", "", 0, 0, 0), 1);
     auto body = Lines({"<p>Отчёт</p>", ".", "..leading dots stay"});
-    const char* subject = "Pelimor Notification: run\r\nBcc: victim@example.org\r\n\r\nbody? - \xD0\x9F\xD1\x80\xD0\xB8";
+    const char* subject =
+        "Pelimor Notification: run\r\nBcc: victim@example.org\r\n\r\nbody? - \xD0\x9F\xD1\x80\xD0\xB8";
     ASSERT_EQ(client.SendMessage("pelmr@example.org", "one@example.org; two@example.org", subject, body.get(), 0,
                                  nullptr),
               1)

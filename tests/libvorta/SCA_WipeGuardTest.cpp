@@ -76,15 +76,9 @@ std::pair<const char*, std::size_t> Region(Kind kind, Secret* s)
 void WipeNow(Kind kind, Secret* s)
 {
     switch (kind) {
-    case Kind::Buffer:
-        SCA_Wipe(s->buffer);
-        break;
-    case Kind::Bytes:
-        SCA_Wipe(s->bytes);
-        break;
-    default:
-        SCA_Wipe(s->text);
-        break;
+    case Kind::Buffer: SCA_Wipe(s->buffer); break;
+    case Kind::Bytes: SCA_Wipe(s->bytes); break;
+    default: SCA_Wipe(s->text); break;
     }
 }
 
@@ -131,11 +125,10 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Kind, Exit>>& inf
            + exits[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(StorageAndExit, WipeGuardTest,
-                         ::testing::Combine(::testing::Values(Kind::Buffer, Kind::LongText, Kind::ShortText,
-                                                              Kind::ShrunkText, Kind::Bytes),
-                                            ::testing::Values(Exit::Normal, Exit::EarlyReturn, Exit::Exception,
-                                                              Exit::Call)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    StorageAndExit, WipeGuardTest,
+    ::testing::Combine(::testing::Values(Kind::Buffer, Kind::LongText, Kind::ShortText, Kind::ShrunkText, Kind::Bytes),
+                       ::testing::Values(Exit::Normal, Exit::EarlyReturn, Exit::Exception, Exit::Call)),
+    CaseName);
 
 } // namespace

@@ -101,18 +101,16 @@ TEST_P(ParseCommandLineTest, FillsParamsOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseCommandLineTest,
-    testing::Values(ParamsCase{"words joined by one blank", {"-conf_name", "two", "words"}, 1, "conf_name", "two words"},
-                    ParamsCase{"option without value", {"-console"}, 1, "console", ""},
-                    ParamsCase{"name twice appends", {"-label", "a", "-x", "-label", "b"}, 1, "label", "a b"},
-                    ParamsCase{"case makes another field", {"-Console"}, 1, "Console", ""},
-                    ParamsCase{"word before any option", {"word", "-console"}, 0, "", ""},
-                    ParamsCase{"1039 bytes taken", {"-label", std::string(1039, 'v')}, 1, "label", std::string(1039, 'v')},
-                    ParamsCase{"1040 bytes refused", {"-label", std::string(1040, 'v')}, 0, "", ""},
-                    ParamsCase{"joined over the limit refused",
-                               {"-label", std::string(520, 'a'), std::string(519, 'b')},
-                               0,
-                               "",
-                               ""}),
+    testing::Values(
+        ParamsCase{"words joined by one blank", {"-conf_name", "two", "words"}, 1, "conf_name", "two words"},
+        ParamsCase{"option without value", {"-console"}, 1, "console", ""},
+        ParamsCase{"name twice appends", {"-label", "a", "-x", "-label", "b"}, 1, "label", "a b"},
+        ParamsCase{"case makes another field", {"-Console"}, 1, "Console", ""},
+        ParamsCase{"word before any option", {"word", "-console"}, 0, "", ""},
+        ParamsCase{"1039 bytes taken", {"-label", std::string(1039, 'v')}, 1, "label", std::string(1039, 'v')},
+        ParamsCase{"1040 bytes refused", {"-label", std::string(1040, 'v')}, 0, "", ""},
+        ParamsCase{
+            "joined over the limit refused", {"-label", std::string(520, 'a'), std::string(519, 'b')}, 0, "", ""}),
     [](const testing::TestParamInfo<ParamsCase>& info) { return CaseName(info.param.name); });
 
 // --- The run loop.

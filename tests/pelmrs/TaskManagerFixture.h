@@ -61,7 +61,8 @@ protected:
     fs::path BusyTree(const std::string& rel, int files = 3000)
     {
         for (int i = 0; i < files; ++i)
-            WriteFile(rel + "/d" + std::to_string(i % 30) + "/f" + std::to_string(i), std::string(4000, char('a' + i % 26)) + std::to_string(i % 700));
+            WriteFile(rel + "/d" + std::to_string(i % 30) + "/f" + std::to_string(i),
+                      std::string(4000, char('a' + i % 26)) + std::to_string(i % 700));
         return Path(rel);
     }
 

@@ -171,16 +171,17 @@ int SCA_ChartData::InitDisplayInLabelOrder()
         return true;
     };
     try {
-        std::stable_sort(m_values.begin(), m_values.end(), [&](const tagSCA_CHART_VALUE& a, const tagSCA_CHART_VALUE& b) {
-            unsigned long long x = 0, y = 0;
-            const bool nx = number(a.label, &x);
-            const bool ny = number(b.label, &y);
-            if (nx && ny)
-                return x < y;
-            if (nx != ny)
-                return nx;
-            return std::strcmp(a.label ? a.label : "", b.label ? b.label : "") < 0;
-        });
+        std::stable_sort(m_values.begin(), m_values.end(),
+                         [&](const tagSCA_CHART_VALUE& a, const tagSCA_CHART_VALUE& b) {
+                             unsigned long long x = 0, y = 0;
+                             const bool nx = number(a.label, &x);
+                             const bool ny = number(b.label, &y);
+                             if (nx && ny)
+                                 return x < y;
+                             if (nx != ny)
+                                 return nx;
+                             return std::strcmp(a.label ? a.label : "", b.label ? b.label : "") < 0;
+                         });
         m_display.assign(m_values.begin(), m_values.end());
     } catch (const std::bad_alloc&) {
         m_display.clear();

@@ -31,8 +31,8 @@ int SCA_ChartList::AddChart(SCA_ULONG mode, const char* title, const char* date,
         for (SCA_ULONG b = 0; b < SCA_NameHashTable<tagSCA_CLS_CATEGORY*>::BUCKETS && ok; ++b) {
             SCA_List<tagSCA_CLS_CATEGORY*>* bucket = hash->GetBucket(b);
             for (SCA_ListItem<tagSCA_CLS_CATEGORY*>* it = bucket ? bucket->GetHead() : nullptr; it && ok; it = it->next)
-                ok = chart->AddValue(it->element->name, valueKind == 0 ? it->element->diskSpace : it->element->fileCount,
-                                     0.0);
+                ok = chart->AddValue(it->element->name,
+                                     valueKind == 0 ? it->element->diskSpace : it->element->fileCount, 0.0);
         }
     }
     SCA_ULONG id = SCA_NONE;

@@ -18,7 +18,8 @@ SCA_UINT64 SCA_SearchReportInfo::CalcAbsTime() const
     // 100 ns units since 1601-01-01 UTC.
     constexpr SCA_UINT64 kUnixEpoch = 116444736000000000ull;
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    return kUnixEpoch + static_cast<SCA_UINT64>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+    return kUnixEpoch +
+           static_cast<SCA_UINT64>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
 }
 
 int SCA_SearchReportInfo::Serialize(SCA_ConfigObj* obj) const

@@ -133,9 +133,10 @@ int SCA_DebugLog::Serialize(SCA_ConfigObj* obj, SCA_ULONG count, SCA_ULONG lastM
         }
         const tagSCA_ERROR_DESCR* d = it.element;
         SCA_ConfigObj* m = obj->AddConfigObj("Message");
-        if (!m || !m->AddField("Id", it.id, 0) || !m->AddField("Level", d->level, 0) || !m->AddField("Date", d->date, 0)
-            || !m->AddField("Time", d->time, 0) || !m->AddField("Source", d->source, 0)
-            || !m->AddField("Line", static_cast<SCA_LONG>(d->line), 0) || !m->AddField("Text", d->text, 0))
+        if (!m || !m->AddField("Id", it.id, 0) || !m->AddField("Level", d->level, 0) ||
+            !m->AddField("Date", d->date, 0) || !m->AddField("Time", d->time, 0) ||
+            !m->AddField("Source", d->source, 0) || !m->AddField("Line", static_cast<SCA_LONG>(d->line), 0) ||
+            !m->AddField("Text", d->text, 0))
             return 0;
     }
     return 1;

@@ -50,8 +50,9 @@ int SCA_ProcessLog::Serialize(SCA_ConfigObj* obj)
     for (SCA_ListItem<SCA_ProcessOp*>& it : m_operationList) {
         SCA_ProcessOp* op = it.element;
         SCA_ConfigObj* child = obj->AddConfigObj("Operation");
-        if (!child || !child->AddField("Name", op->GetName(), 0) || !child->AddField("Description", op->GetDescription(), 0)
-            || !child->AddField("Date", op->GetDate(), 0) || !child->AddField("Time", op->GetTime(), 0))
+        if (!child || !child->AddField("Name", op->GetName(), 0) ||
+            !child->AddField("Description", op->GetDescription(), 0) || !child->AddField("Date", op->GetDate(), 0) ||
+            !child->AddField("Time", op->GetTime(), 0))
             return 0;
     }
     return 1;

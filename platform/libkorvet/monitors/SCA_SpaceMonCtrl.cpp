@@ -498,7 +498,8 @@ int SCA_SpaceMonCtrl::ApplyReading(tagSCA_SPACE_MONITOR* reading)
         task->SetTaskId(m_nextTaskId++);
         task->SetActionId(a.id);
         if (!task->GetMonitor()->SetContent(m) || !m_outputTaskQueue.Put(task.get())) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SpaceMonCtrl::ApplyReading: cannot queue the action of - %s", m->GetPath());
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SpaceMonCtrl::ApplyReading: cannot queue the action of - %s",
+                       m->GetPath());
             continue;
         }
         task.release();
@@ -549,6 +550,7 @@ int SCA_SpaceMonCtrl::ExecuteNamedCommand(SCA_SpaceMon*, SCA_SpaceMonAction*)
 
 int SCA_SpaceMonCtrl::SendEmail(SCA_SpaceMon* monitor, SCA_SpaceMonAction*)
 {
-    SCA_REPORT(SCA_LEVEL_WARNING, "SCA_SpaceMonCtrl::SendEmail: no mail sender - %s", monitor ? monitor->GetPath() : "");
+    SCA_REPORT(SCA_LEVEL_WARNING, "SCA_SpaceMonCtrl::SendEmail: no mail sender - %s",
+               monitor ? monitor->GetPath() : "");
     return 0;
 }

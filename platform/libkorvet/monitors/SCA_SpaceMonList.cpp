@@ -103,11 +103,11 @@ int SCA_SpaceMonList::BuildStatusList(SCA_ConfigObj* obj)
         char name[16];
         std::snprintf(name, sizeof(name), SCA_FMT_UL, it.id);
         SCA_ConfigObj* c = obj->AddConfigObj(name);
-        if (!c || !c->AddField("Id", m->GetMonitorId()) || !c->AddField("Enabled", static_cast<SCA_LONG>(m->IsEnabled()))
-            || !c->AddField("Path", m->GetPath()) || !c->AddField("Status", m->GetStatus())
-            || !c->AddField("RepStatus", m->GetRepStatus()) || !c->AddField("RepString", m->GetStatusString())
-            || !c->AddField("Total", m->GetTotalDiskSpace()) || !c->AddField("Free", m->GetFreeDiskSpace())
-            || !c->AddField("Percent", m->GetFreeSpacePercent()))
+        if (!c || !c->AddField("Id", m->GetMonitorId()) ||
+            !c->AddField("Enabled", static_cast<SCA_LONG>(m->IsEnabled())) || !c->AddField("Path", m->GetPath()) ||
+            !c->AddField("Status", m->GetStatus()) || !c->AddField("RepStatus", m->GetRepStatus()) ||
+            !c->AddField("RepString", m->GetStatusString()) || !c->AddField("Total", m->GetTotalDiskSpace()) ||
+            !c->AddField("Free", m->GetFreeDiskSpace()) || !c->AddField("Percent", m->GetFreeSpacePercent()))
             return 0;
     }
     return 1;

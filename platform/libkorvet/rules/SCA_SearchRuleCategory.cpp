@@ -19,7 +19,10 @@ SCA_SearchRuleCategory::SCA_SearchRuleCategory() : SCA_SearchRule(SCA_RULE_CATEG
     m_pluginName[0] = m_groupName[0] = m_className[0] = m_categoryName[0] = 0;
 }
 
-void SCA_SearchRuleCategory::SetPluginName(const char* t) { sca_set_record_text(m_pluginName, sizeof(m_pluginName), t); }
+void SCA_SearchRuleCategory::SetPluginName(const char* t)
+{
+    sca_set_record_text(m_pluginName, sizeof(m_pluginName), t);
+}
 void SCA_SearchRuleCategory::SetGroupName(const char* t) { sca_set_record_text(m_groupName, sizeof(m_groupName), t); }
 void SCA_SearchRuleCategory::SetClassName(const char* t) { sca_set_record_text(m_className, sizeof(m_className), t); }
 void SCA_SearchRuleCategory::SetCategoryName(const char* t)

@@ -268,7 +268,8 @@ int SCA_SearchRuleList::BuildDescription(char* buffer, SCA_ULONG size)
         return 0;
     std::snprintf(buffer, size, "%s (" SCA_FMT_UL " %s, %s)", GetTypeCaption(), m_rules.Count(),
                   m_rules.Count() == 1 ? "Rule" : "Rules",
-                  m_ruleLogic == 1 ? "Match All Rules" : (m_ruleLogic == 0 ? "Match Any Rule" : GetRuleLogicDescr(m_ruleLogic)));
+                  m_ruleLogic == 1 ? "Match All Rules"
+                                   : (m_ruleLogic == 0 ? "Match Any Rule" : GetRuleLogicDescr(m_ruleLogic)));
     return 1;
 }
 

@@ -99,7 +99,8 @@ void SCA_DirScout::Walk(SPP_ConfigUser* user, SCA_ULONG flags)
     auto deliver = [this, flags, &failed](SCA_ULONG flag, const std::string& path) {
         if (!m_callback || failed)
             return;
-        if ((flag == 0 && (flags & SCA_DIRSCOUT_FILES)) || (flag == SCA_DIRSCOUT_ENTRY_DIR && (flags & SCA_DIRSCOUT_DIRS))) {
+        if ((flag == 0 && (flags & SCA_DIRSCOUT_FILES)) ||
+            (flag == SCA_DIRSCOUT_ENTRY_DIR && (flags & SCA_DIRSCOUT_DIRS))) {
             if (!m_callback(flag, path.c_str(), m_callbackData))
                 failed = true;
         }

@@ -128,18 +128,54 @@ public:
     int CalcCRCSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
                          SCA_FileSigResult* result, SCA_ULONG* error);
 
-    int CalcSHA256(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA256, p, s, r, e); }
-    int CalcSHA1(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA1, p, s, r, e); }
-    int CalcMD5(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_MD5, p, s, r, e); }
-    int CalcBlake2S(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2S, p, s, r, e); }
-    int CalcBlake2B(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_BLAKE2B, p, s, r, e); }
-    int CalcSHA512(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcSignature(SCA_SIGNATURE_SHA512, p, s, r, e); }
-    int CalcCRCSHA256(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA256, p, s, r, e); }
-    int CalcCRCSHA1(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA1, p, s, r, e); }
-    int CalcCRCMD5(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_MD5, p, s, r, e); }
-    int CalcCRCBlake2S(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2S, p, s, r, e); }
-    int CalcCRCBlake2B(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_BLAKE2B, p, s, r, e); }
-    int CalcCRCSHA512(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e) { return CalcCRCSignature(SCA_SIGNATURE_SHA512, p, s, r, e); }
+    int CalcSHA256(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcSignature(SCA_SIGNATURE_SHA256, p, s, r, e);
+    }
+    int CalcSHA1(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcSignature(SCA_SIGNATURE_SHA1, p, s, r, e);
+    }
+    int CalcMD5(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcSignature(SCA_SIGNATURE_MD5, p, s, r, e);
+    }
+    int CalcBlake2S(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcSignature(SCA_SIGNATURE_BLAKE2S, p, s, r, e);
+    }
+    int CalcBlake2B(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcSignature(SCA_SIGNATURE_BLAKE2B, p, s, r, e);
+    }
+    int CalcSHA512(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcSignature(SCA_SIGNATURE_SHA512, p, s, r, e);
+    }
+    int CalcCRCSHA256(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcCRCSignature(SCA_SIGNATURE_SHA256, p, s, r, e);
+    }
+    int CalcCRCSHA1(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcCRCSignature(SCA_SIGNATURE_SHA1, p, s, r, e);
+    }
+    int CalcCRCMD5(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcCRCSignature(SCA_SIGNATURE_MD5, p, s, r, e);
+    }
+    int CalcCRCBlake2S(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcCRCSignature(SCA_SIGNATURE_BLAKE2S, p, s, r, e);
+    }
+    int CalcCRCBlake2B(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcCRCSignature(SCA_SIGNATURE_BLAKE2B, p, s, r, e);
+    }
+    int CalcCRCSHA512(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
+    {
+        return CalcCRCSignature(SCA_SIGNATURE_SHA512, p, s, r, e);
+    }
 
     // Forms over a file task record, as the hashing workers call them: the
     // path is the task's full name and the expected size its size. On

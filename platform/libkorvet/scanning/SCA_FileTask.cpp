@@ -124,7 +124,13 @@ void SCA_FileTask::SetDirName(const char* t) { sca_set_record_text(m_info.DirNam
 void SCA_FileTask::SetFileExt(const char* t) { sca_set_record_text(m_info.FileExt, sizeof(m_info.FileExt), t); }
 void SCA_FileTask::SetScanRoot(const char* t) { sca_set_record_text(m_scanRoot, sizeof(m_scanRoot), t); }
 void SCA_FileTask::SetDestFileName(const char* t) { sca_set_record_text(m_destFileName, sizeof(m_destFileName), t); }
-void SCA_FileTask::SetSourceSignature(const char* t) { sca_set_record_text(m_sourceSignature, sizeof(m_sourceSignature), t); }
-void SCA_FileTask::SetErrorObjectName(const char* t) { sca_set_record_text(m_errorObjectName, sizeof(m_errorObjectName), t); }
+void SCA_FileTask::SetSourceSignature(const char* t)
+{
+    sca_set_record_text(m_sourceSignature, sizeof(m_sourceSignature), t);
+}
+void SCA_FileTask::SetErrorObjectName(const char* t)
+{
+    sca_set_record_text(m_errorObjectName, sizeof(m_errorObjectName), t);
+}
 void SCA_FileTask::SetUserName(const char* t) { sca_set_record_text(m_userName, sizeof(m_userName), t); }
 void SCA_FileTask::SetDirUserName(const char* t) { sca_set_record_text(m_dirUserName, sizeof(m_dirUserName), t); }

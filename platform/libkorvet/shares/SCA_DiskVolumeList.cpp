@@ -115,7 +115,8 @@ SCA_ULONG VolumeType(const std::string& type, const std::string& source)
 {
     std::string host, share;
     if (type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type == "smbfs" || type == "9p" ||
-        type == "fuse.sshfs" || type == "ceph" || type == "glusterfs" || SCA_MountTable::ParseNetworkSource(source, &host, &share))
+        type == "fuse.sshfs" || type == "ceph" || type == "glusterfs" ||
+        SCA_MountTable::ParseNetworkSource(source, &host, &share))
         return SCA_VOLUME_NETWORK;
     if (type == "iso9660" || type == "udf")
         return SCA_VOLUME_OPTICAL;

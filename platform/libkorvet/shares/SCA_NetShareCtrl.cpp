@@ -284,8 +284,8 @@ int SCA_NetShareCtrl::ConnectNetworkShares(SCA_NetShareList* list, SCA_ULONG mod
     m_processMode = mode;
     SCA_ULONG err = 0;
     if (!Lock(&err)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_NetShareCtrl::ConnectNetworkShares: Cannot start process thread (ERR:" SCA_FMT_UL ")",
-                   err);
+        SCA_REPORT(SCA_LEVEL_ERROR,
+                   "SCA_NetShareCtrl::ConnectNetworkShares: Cannot start process thread (ERR:" SCA_FMT_UL ")", err);
         return 0;
     }
     m_processStatus = SCA_STATUS_RUNNING;

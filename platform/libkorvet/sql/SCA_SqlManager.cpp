@@ -82,9 +82,13 @@ void SCA_SqlManager::BuildSchemas()
     SCA_ULONG kind = GetServerType();
     std::string num = kind == SCA_SQL_SERVER_SQLITE ? "INTEGER" : "BIGINT";
     std::string integer = "INTEGER";
-    std::string text = kind == SCA_SQL_SERVER_MSSQL ? "VARCHAR(MAX)" : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT" : "TEXT";
+    std::string text = kind == SCA_SQL_SERVER_MSSQL   ? "VARCHAR(MAX)"
+                       : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT"
+                                                      : "TEXT";
     // SQL Server's DATETIME begins in 1753; file times may be older.
-    std::string stamp = kind == SCA_SQL_SERVER_MSSQL ? "DATETIME2(0)" : kind == SCA_SQL_SERVER_MYSQL ? "DATETIME" : "TIMESTAMP";
+    std::string stamp = kind == SCA_SQL_SERVER_MSSQL   ? "DATETIME2(0)"
+                        : kind == SCA_SQL_SERVER_MYSQL ? "DATETIME"
+                                                       : "TIMESTAMP";
     std::string autoKey;
     switch (kind) {
     case SCA_SQL_SERVER_SQLITE: autoKey = "INTEGER PRIMARY KEY AUTOINCREMENT"; break;

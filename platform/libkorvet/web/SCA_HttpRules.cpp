@@ -371,7 +371,8 @@ int SCA_HttpRules::ShowRuleList(SCA_HttpPage* page, SCA_SearchRuleList* list, co
     if (listId.empty())
         return 0;
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='rules'>");
-    page->AddString("<tr><th style='padding: 0px;' width=28></th><th>Rule Description</th><th width=60>Tools</th></tr>");
+    page->AddString(
+        "<tr><th style='padding: 0px;' width=28></th><th>Rule Description</th><th width=60>Tools</th></tr>");
     SCA_ULONG count = list->GetRuleCount();
     SCA_ULONG pos = 0;
     for (SCA_ListItem<SCA_SearchRule*>* it = list->GetRuleList()->GetHead(); it; it = it->next, ++pos) {
@@ -422,9 +423,10 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
                         SCA_SearchRule::GetOpDescriptor(o));
     page->AddString("</select></td></tr>");
     if (type == SCA_RULE_NESTED) {
-        page->AddString("<tr><td>%s:</td><td><input type='button' value='Select' data-submit-mode='SELECT-NESTED-RULES'>"
-                        "</td></tr>",
-                        GetRuleValueDescription(type));
+        page->AddString(
+            "<tr><td>%s:</td><td><input type='button' value='Select' data-submit-mode='SELECT-NESTED-RULES'>"
+            "</td></tr>",
+            GetRuleValueDescription(type));
         return 1;
     }
     ValueLister lister;

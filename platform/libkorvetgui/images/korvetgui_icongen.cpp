@@ -88,8 +88,10 @@ void Badge(QPainter& p, double s, const QString& stem)
         p.setPen(Qt::NoPen);
         p.drawEllipse(r);
         p.setPen(pen);
-        p.drawLine(QPointF(r.center().x() - r.width() / 4, r.center().y()), QPointF(r.center().x() + r.width() / 4, r.center().y()));
-        p.drawLine(QPointF(r.center().x(), r.center().y() - r.height() / 4), QPointF(r.center().x(), r.center().y() + r.height() / 4));
+        p.drawLine(QPointF(r.center().x() - r.width() / 4, r.center().y()),
+                   QPointF(r.center().x() + r.width() / 4, r.center().y()));
+        p.drawLine(QPointF(r.center().x(), r.center().y() - r.height() / 4),
+                   QPointF(r.center().x(), r.center().y() + r.height() / 4));
     } else if (Has(stem, "del") || Has(stem, "delete")) {
         p.setBrush(QColor("#c8372d"));
         p.setPen(Qt::NoPen);
@@ -298,8 +300,10 @@ void Glyph(QPainter& p, double s, const QString& named)
     } else if (Has(stem, "ready") || Has(stem, "ok") || Has(stem, "select")) {
         circle(QColor("#2f9a3c"));
         p.setPen(white);
-        p.drawPolyline(QPolygonF() << QPointF(0.28 * s, 0.52 * s) << QPointF(0.44 * s, 0.68 * s) << QPointF(0.72 * s, 0.34 * s));
-    } else if (Has(stem, "error") || Has(stem, "errors") || Has(stem, "close") || Has(stem, "delete") || Has(stem, "clear")) {
+        p.drawPolyline(QPolygonF() << QPointF(0.28 * s, 0.52 * s) << QPointF(0.44 * s, 0.68 * s)
+                                   << QPointF(0.72 * s, 0.34 * s));
+    } else if (Has(stem, "error") || Has(stem, "errors") || Has(stem, "close") || Has(stem, "delete") ||
+               Has(stem, "clear")) {
         circle(c);
         p.setPen(white);
         p.drawLine(QPointF(0.33 * s, 0.33 * s), QPointF(0.67 * s, 0.67 * s));
@@ -418,7 +422,8 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.drawRoundedRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s), s / 14, s / 14);
         p.setBrush(Qt::white);
         p.drawRect(QRectF(0.25 * s, 0.12 * s, 0.5 * s, 0.3 * s));
-    } else if (Has(stem, "link") || Has(stem, "connect") || Has(stem, "sync") || Has(stem, "web") || Has(stem, "ports")) {
+    } else if (Has(stem, "link") || Has(stem, "connect") || Has(stem, "sync") || Has(stem, "web") ||
+               Has(stem, "ports")) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(c, s / 9));
         p.drawEllipse(QRectF(0.08 * s, 0.3 * s, 0.5 * s, 0.4 * s));
@@ -439,7 +444,8 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.setBrush(Qt::white);
         p.setPen(QPen(c, s / 12));
         p.drawRect(QRectF(0.08 * s, 0.22 * s, 0.84 * s, 0.56 * s));
-        p.drawPolyline(QPolygonF() << QPointF(0.08 * s, 0.22 * s) << QPointF(0.5 * s, 0.55 * s) << QPointF(0.92 * s, 0.22 * s));
+        p.drawPolyline(QPolygonF() << QPointF(0.08 * s, 0.22 * s) << QPointF(0.5 * s, 0.55 * s)
+                                   << QPointF(0.92 * s, 0.22 * s));
     } else if (Has(stem, "time") || Has(stem, "date") || Has(stem, "history") || Has(stem, "year") ||
                Has(stem, "periodic") || Has(stem, "pjobs") || Has(stem, "pending")) {
         circle(Qt::white);
@@ -453,8 +459,9 @@ void Glyph(QPainter& p, double s, const QString& named)
         p.drawRect(QRectF(0.36 * s, 0.36 * s, 0.56 * s, 0.56 * s));
     } else if (Has(stem, "home")) {
         QPolygonF h;
-        h << QPointF(0.5 * s, 0.1 * s) << QPointF(0.92 * s, 0.5 * s) << QPointF(0.8 * s, 0.5 * s) << QPointF(0.8 * s, 0.9 * s)
-          << QPointF(0.2 * s, 0.9 * s) << QPointF(0.2 * s, 0.5 * s) << QPointF(0.08 * s, 0.5 * s);
+        h << QPointF(0.5 * s, 0.1 * s) << QPointF(0.92 * s, 0.5 * s) << QPointF(0.8 * s, 0.5 * s)
+          << QPointF(0.8 * s, 0.9 * s) << QPointF(0.2 * s, 0.9 * s) << QPointF(0.2 * s, 0.5 * s)
+          << QPointF(0.08 * s, 0.5 * s);
         p.setBrush(c);
         p.setPen(Qt::NoPen);
         p.drawPolygon(h);

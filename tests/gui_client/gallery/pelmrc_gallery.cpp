@@ -488,7 +488,8 @@ int main(int argc, char** argv)
                 scan.AddServer(server);
             }
             scan.GetNetEnumLog()->AddMessage(3, "3 - network shares detected on - FILESERVER");
-            scan.GetNetEnumLog()->AddMessage(5, "Cannot list the network shares of - printer-room (Connection timed out)");
+            scan.GetNetEnumLog()->AddMessage(5,
+                                             "Cannot list the network shares of - printer-room (Connection timed out)");
             SCA_NetEnumModeDlg mode(&window);
             Save(&mode, "SCA_NetEnumModeDlg");
             mode.hide();
@@ -594,8 +595,8 @@ int main(int argc, char** argv)
                                          0, "", "", &id, when))
                         sql.CloseReport(id);
                 }
-                SCA_SqlReportsDlg reports(&window, window.GetClientConfig(), window.GetClientUserConfig(), nullptr, &sql,
-                                          nullptr, 201);
+                SCA_SqlReportsDlg reports(&window, window.GetClientConfig(), window.GetClientUserConfig(), nullptr,
+                                          &sql, nullptr, 201);
                 reports.FillDialog();
                 Save(&reports, "SCA_SqlReportsDlg");
                 reports.hide();

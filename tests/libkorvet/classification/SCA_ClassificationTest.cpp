@@ -347,8 +347,9 @@ TEST_P(ChartRefillTest, EachFillShowsWhatAFreshChartShows)
 INSTANTIATE_TEST_SUITE_P(
     ChartFills, ChartRefillTest,
     testing::Values(
-        ChartRefillCase{"FewerValuesThanTheLast",
-                        {{ChartValuesNamed("host-", 8)}, {ChartValuesNamed("host-", 3)}, {{}}, {ChartValuesNamed("h", 5)}}},
+        ChartRefillCase{
+            "FewerValuesThanTheLast",
+            {{ChartValuesNamed("host-", 8)}, {ChartValuesNamed("host-", 3)}, {{}}, {ChartValuesNamed("h", 5)}}},
         ChartRefillCase{"OtherAfterAShrink",
                         {{ChartValuesNamed("a", 12), 4, 10},
                          {ChartValuesNamed("b", 6), 4, 10},
@@ -360,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {{ChartValuesNamed("long-", 300, SCA_NAME_SIZE - 1)},
                          {ChartValuesNamed("s", 3)},
                          {ChartValuesNamed("again-", 200, 200)}}},
-        ChartRefillCase{"KeepingNoneGathersAllInOther", {{ChartValuesNamed("z", 5), 0, 2}, {ChartValuesNamed("y", 5), 1, 2}}}),
+        ChartRefillCase{"KeepingNoneGathersAllInOther",
+                        {{ChartValuesNamed("z", 5), 0, 2}, {ChartValuesNamed("y", 5), 1, 2}}}),
     [](const testing::TestParamInfo<ChartRefillCase>& info) { return std::string(info.param.name); });
 
 // A label is kept up to its end and at most SCA_NAME_SIZE - 1 bytes, cut

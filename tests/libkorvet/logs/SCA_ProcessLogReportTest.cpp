@@ -135,16 +135,17 @@ TEST_F(ProcessLogReport, HtmlBodyEscapesEveryValueAndTheTitle)
                                  &m_summary, &body),
               1);
     fs::path file = Save(body, "report.html");
-    std::string out = Py("import sys,html5lib\n"
-                         "d=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False).parse(open(sys.argv[1],'rb'))\n"
-                         "print(len(list(d.iter('script'))))\n"
-                         "print(d.find('head/title').text)\n"
-                         "s=[x for x in d.iter('table') if x.get('class')=='summary'][0]\n"
-                         "print(s.findall('.//td')[1].text)\n"
-                         "e=[x for x in d.iter('table') if x.get('class')=='errors'][0]\n"
-                         "print('|'.join(td.text for td in e.findall('.//td')[2::4]))\n"
-                         "print([x for x in d.iter('div')][1].text)\n",
-                         file);
+    std::string out =
+        Py("import sys,html5lib\n"
+           "d=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False).parse(open(sys.argv[1],'rb'))\n"
+           "print(len(list(d.iter('script'))))\n"
+           "print(d.find('head/title').text)\n"
+           "s=[x for x in d.iter('table') if x.get('class')=='summary'][0]\n"
+           "print(s.findall('.//td')[1].text)\n"
+           "e=[x for x in d.iter('table') if x.get('class')=='errors'][0]\n"
+           "print('|'.join(td.text for td in e.findall('.//td')[2::4]))\n"
+           "print([x for x in d.iter('div')][1].text)\n",
+           file);
     EXPECT_EQ(out,
               "0\n<script>x</script> - Operation Completed With Errors\n<script>alert(1)</script>\n"
               "/srv/a <b>.dat|/srv/c&d.dat\nErrors & <more>\n");
@@ -175,7 +176,8 @@ TEST(MailBody, SummaryRowsTakeTheFirstAndLastStyles)
     one.AddField("Date", "d");
     SCA_StringList single;
     ASSERT_EQ(SCA_ExportSummaryHtml(&one, "t", &single), 1);
-    EXPECT_EQ(Lines(single)[22], "<tr><td style='padding-top: 10px;'>Date</td><td style='padding-top: 10px;'>d</td></tr>");
+    EXPECT_EQ(Lines(single)[22],
+              "<tr><td style='padding-top: 10px;'>Date</td><td style='padding-top: 10px;'>d</td></tr>");
 }
 
 } // namespace

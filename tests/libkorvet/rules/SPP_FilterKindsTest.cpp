@@ -29,7 +29,10 @@ SCA_UINT64 KindsNoonDaysAgo(int daysAgo)
     return static_cast<SCA_UINT64>(static_cast<SCA_INT64>(mktime(&tmv)) + kKindsEpochDelta) * 10000000ull;
 }
 
-SCA_UINT64 Now() { return static_cast<SCA_UINT64>(static_cast<SCA_INT64>(time(nullptr)) + kKindsEpochDelta) * 10000000ull; }
+SCA_UINT64 Now()
+{
+    return static_cast<SCA_UINT64>(static_cast<SCA_INT64>(time(nullptr)) + kKindsEpochDelta) * 10000000ull;
+}
 
 struct KindFileCase {
     const char* label;

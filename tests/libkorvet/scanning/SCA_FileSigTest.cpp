@@ -111,7 +111,9 @@ TEST_P(FileSigDigest, KnownDigestOfAbcAsBytesAndUpperCaseHex)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, FileSigDigest, testing::ValuesIn(kKnown),
-                         [](const testing::TestParamInfo<KnownDigest>& i) { return "Type" + std::to_string(i.param.type); });
+                         [](const testing::TestParamInfo<KnownDigest>& i) {
+                             return "Type" + std::to_string(i.param.type);
+                         });
 
 class FileSigTest : public Sandbox {};
 
@@ -799,7 +801,8 @@ TEST_F(FileSigTest, HeldDirectoriesReadTheNamedFilesAndAreLetGo)
                     task.SetSize(files[i].data.size());
                     SCA_ULONG err = 0;
                     const std::string& d = files[i].data;
-                    if (!sig.CalcCRC(&task, &err) || task.GetCrc() != RefCrc(d.substr(0, 1024) + d.substr(d.size() - 1024)))
+                    if (!sig.CalcCRC(&task, &err) ||
+                        task.GetCrc() != RefCrc(d.substr(0, 1024) + d.substr(d.size() - 1024)))
                         wrong.push_back(files[i].path);
                 }
                 if (OpenDescriptors() <= idle)

@@ -50,8 +50,9 @@ std::vector<std::string> Order(SCA_NetEnumManager& m)
 
 TEST(NetEnumServerTest, SumsSharesAndKeepsZeroTotalsAtZero)
 {
-    SCA_NetEnumServer* server = MakeServer("alpha", {MakeShare("//alpha/a", 1000, 250, 1), MakeShare("//alpha/b", 3000, 3000, 0),
-                                                     MakeShare("//alpha/c", 0, 0, 1)});
+    SCA_NetEnumServer* server =
+        MakeServer("alpha", {MakeShare("//alpha/a", 1000, 250, 1), MakeShare("//alpha/b", 3000, 3000, 0),
+                             MakeShare("//alpha/c", 0, 0, 1)});
     EXPECT_EQ(server->GetTotalDiskSpace(0), 4000u);
     EXPECT_EQ(server->GetFreeDiskSpace(0), 3250u);
     EXPECT_EQ(server->GetUsedDiskSpace(0), 750u);

@@ -63,7 +63,8 @@ TEST(PageBuilderTest, NumbersAsPrintfAndRefusedConversions)
 {
     SCA_HttpPage page;
     EXPECT_EQ(page.IsOpen(), 0);
-    ASSERT_EQ(page.AddString("%u|%lu|%d|%05.1f|%x|%c|%%|%.3s", 7u, 4000000000ul, -3, 2.25, 255u, '<', "\xC3\xA9\xC3\xA9"), 1);
+    ASSERT_EQ(
+        page.AddString("%u|%lu|%d|%05.1f|%x|%c|%%|%.3s", 7u, 4000000000ul, -3, 2.25, 255u, '<', "\xC3\xA9\xC3\xA9"), 1);
     // "%.3s" cuts before the second two-byte character, not inside it.
     EXPECT_EQ(page.GetText(), "7|4000000000|-3|002.2|ff|&lt;|%|\xC3\xA9");
     EXPECT_EQ(page.IsOpen(), 1);
@@ -447,7 +448,8 @@ TEST_F(HttpServerTest, FormsAndUploadsAreBoundedAndDecodedInOrder)
     // A form of exactly the limit is taken; one byte more is refused before
     // its body is read.
     std::string big = "a=" + std::string(SCA_HTTP_FORM_MAX - 2, 'x');
-    HttpAnswer atLimit = HttpExchange(m_port, "POST", "/form", "Content-Type: application/x-www-form-urlencoded\r\n", big);
+    HttpAnswer atLimit =
+        HttpExchange(m_port, "POST", "/form", "Content-Type: application/x-www-form-urlencoded\r\n", big);
     EXPECT_EQ(atLimit.body, "a=" + std::to_string(SCA_HTTP_FORM_MAX - 2) + ";");
     auto declared = [this](const std::string& type, unsigned long long length) {
         int fd = HttpConnect(m_port);
@@ -501,8 +503,9 @@ TEST_F(HttpServerTest, LargeBodyOnlyWhereTheServerAllowsItAndItGoesToAFile)
         std::string target, headers;
         int status;
     };
-    for (const Case& c : {Case{"no cookie", "/upload", "", 413}, Case{"another page", "/form", "Cookie: pass=1\r\n", 413},
-                          Case{"wrong cookie", "/upload", "Cookie: pass=2\r\n", 413}}) {
+    for (const Case& c :
+         {Case{"no cookie", "/upload", "", 413}, Case{"another page", "/form", "Cookie: pass=1\r\n", 413},
+          Case{"wrong cookie", "/upload", "Cookie: pass=2\r\n", 413}}) {
         // Refused from the head: the answer comes though the body is
         // never sent.
         int fd = HttpConnect(m_port);

@@ -130,7 +130,12 @@ public:
     }
     int GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size) override
     {
-        const char* v = item == 2 ? "84" : item == 4 ? "1,520" : item == 8 ? "1.20 GB" : item == 0x400 ? "00:00:12" : item == 0x800 ? "98.40 MB/Sec" : "0";
+        const char* v = item == 2       ? "84"
+                        : item == 4     ? "1,520"
+                        : item == 8     ? "1.20 GB"
+                        : item == 0x400 ? "00:00:12"
+                        : item == 0x800 ? "98.40 MB/Sec"
+                                        : "0";
         std::snprintf(buffer, size, "%s", v);
         return 1;
     }
@@ -261,7 +266,8 @@ int main(int argc, char** argv)
         SCA_SearchRule* nested = nullptr;
         rules.AddRule(&factory, SCA_RULE_NESTED, &nested, SCA_NONE, SCA_NONE);
         static_cast<SCA_SearchRuleList*>(nested)->SetRuleLogic(0);
-        static_cast<SCA_SearchRuleList*>(nested)->AddRule(&factory, SCA_RULE_MODIFICATION_DATE, &made, SCA_NONE, SCA_NONE);
+        static_cast<SCA_SearchRuleList*>(nested)->AddRule(&factory, SCA_RULE_MODIFICATION_DATE, &made, SCA_NONE,
+                                                          SCA_NONE);
         made->SetOperator(SCA_RULE_OP_LT);
         static_cast<SCA_SearchRuleDate*>(made)->SetDate1("2024/01/01");
         static_cast<SCA_SearchRuleList*>(nested)->AddRule(&factory, SCA_RULE_USER_NAME, &made, SCA_NONE, SCA_NONE);
@@ -399,7 +405,8 @@ int main(int argc, char** argv)
         pie.AddChart("Duplicate Disk Space Per File Type", nullptr, "2026-12-12", "18:30:00", "workstation",
                      "Duplicate Disk Space Per File Type", &categories, "File Type", 100, 0, "Duplicate Disk Space");
         pie.AddChart("Number of Duplicates Per File Type", nullptr, "2026-12-12", "18:30:00", "workstation",
-                     "Number of Duplicates Per File Type", &categories, "File Type", 100, 1, "Number Of Duplicate Files");
+                     "Number of Duplicates Per File Type", &categories, "File Type", 100, 1,
+                     "Number Of Duplicate Files");
         pie.FillDialog();
         Save(&pie, "SCA_ChartDlg");
         SCA_BarsChartDlg bars(nullptr, nullptr, nullptr);

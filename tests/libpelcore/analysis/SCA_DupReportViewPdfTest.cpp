@@ -132,7 +132,8 @@ TEST_F(DupReportViewPdfTest, UnwritablePathLeavesNoFile)
     EXPECT_EQ(view->SaveHostsReport(m_product.get(), m_user.get(), pdf.c_str()), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::SaveHostsReport: Cannot save PDF document - " + pdf));
     EXPECT_EQ(view->SaveHistoryReport(m_product.get(), m_user.get(), 0, pdf.c_str()), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::SaveHistoryReport: Cannot save PDF document - " + pdf));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportView::SaveHistoryReport: Cannot save PDF document - " + pdf));
     EXPECT_FALSE(fs::exists(Root() / "missing-dir"));
 }
 

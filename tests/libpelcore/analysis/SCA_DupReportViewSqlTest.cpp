@@ -76,8 +76,9 @@ TEST_P(DupReportViewSqlTest, UsersOfDatabaseReports)
     m_sql->DeleteSqlStatement(st);
     ReportCatcher catcher;
     EXPECT_EQ(view->AnalyzeReports(m_sql.get(), SCA_DUP_ANALYSIS_USERS), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " +
-                                                 std::to_string(lastId)));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - " +
+                                         std::to_string(lastId)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DupReportViewSqlTest, testing::Values("sqlite", "postgresql"), SqlKindName);

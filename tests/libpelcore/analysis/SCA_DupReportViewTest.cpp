@@ -253,7 +253,8 @@ TEST_F(DupReportViewTest, DatabaseModeWithoutSqlManagerFailsCleanly)
     view->SetReportsMode(1);
     ReportCatcher catcher;
     EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - 0"));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsersSql: Cannot load user list for SQL report - 0"));
     view->SetReportsMode(5);
     EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportInput::LoadUsers: invalid reports mode - 5"));

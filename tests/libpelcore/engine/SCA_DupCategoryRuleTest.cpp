@@ -291,7 +291,8 @@ TEST_P(CategoryRoundTrip, RuleMatchesTheFilesOfItsCategory)
             SCA_ULONG matched = 0;
             for (auto& s : *report.GetSetList())
                 for (auto* f = s.element->GetFileList()->GetHead(); f; f = f->next) {
-                    ASSERT_EQ(SCA_BuildDupFileTask(&task, report.GetPathHash(), report.GetUserList(), f->element, 1), 1);
+                    ASSERT_EQ(SCA_BuildDupFileTask(&task, report.GetPathHash(), report.GetUserList(), f->element, 1),
+                              1);
                     matched += filter.Evaluate(&task, nullptr, 0, nullptr) ? 1 : 0;
                 }
             EXPECT_EQ(matched, cat->fileCount) << cat->name;

@@ -102,9 +102,10 @@ protected:
         report.GetUserList()->AddUser("bob", nullptr);
         report.SetShowUsers(1);
         SCA_UINT64 now = SCA_GetAbsTime();
-        AddTestSet(report, 1024,
-                   {{"/data/photos", "a.JPG", DaysAgo(7, now), LocalTime(2009, 3, 15, 10, 30), DaysAgo(-2, now), 0x21, 0},
-                    {"/data/music", "b.mp3", DaysAgo(8, now), LocalTime(2010, 7, 4, 23, 5), DaysAgo(0, now), 0x20, 1}});
+        AddTestSet(
+            report, 1024,
+            {{"/data/photos", "a.JPG", DaysAgo(7, now), LocalTime(2009, 3, 15, 10, 30), DaysAgo(-2, now), 0x21, 0},
+             {"/data/music", "b.mp3", DaysAgo(8, now), LocalTime(2010, 7, 4, 23, 5), DaysAgo(0, now), 0x20, 1}});
         AddTestSet(report, 0,
                    {{"/data", "c", DaysAgo(0, now), LocalTime(2009, 3, 1, 0, 0), DaysAgo(1, now), 0x1, 7},
                     {"/", "d.tar.gz", DaysAgo(-3, now), LocalTime(2020, 12, 31, 23, 59), DaysAgo(400, now), 0, 0}});
@@ -226,7 +227,8 @@ TEST_F(FileFixture, RecordsIgnoreShortNamesAndTheYearRange)
     struct {
         SCA_ULONG mode;
         const char* category;
-    } table[] = {{108, "Last Modified Mar-2009"}, {118, "Last Modified 2009"}, {122, "Last Modified From 10:00 To 10:59"}};
+    } table[] = {
+        {108, "Last Modified Mar-2009"}, {118, "Last Modified 2009"}, {122, "Last Modified From 10:00 To 10:59"}};
     for (auto& row : table)
         ASSERT_EQ(c->ClassifyFile(&report, report.GetPathHash(), r.signature, &r.file, row.mode), 1);
     Categories got = CategoriesOf(*c);

@@ -533,8 +533,9 @@ TEST_P(DupManagerSigTest, SetSignatureIsTheUpperCaseDigestOfTheContent)
     for (SCA_ListItem<SCA_DupSet*>& it : *report->GetSetList()) {
         std::string text = it.element->GetSignature();
         EXPECT_EQ(text.size(), 2 * SCA_FileSig::GetSignatureLength(type));
-        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); }))
-            << text;
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(c) || (c >= 'A' && c <= 'F');
+        })) << text;
         SCA_DupFile* file = it.element->GetFileList()->GetHead()->element;
         std::string path = std::string(report->GetPathHash()->GetPath(file->GetPathId())) + "/" + file->GetName();
         SCA_FileSigResult result{};
@@ -847,8 +848,8 @@ TEST_F(DupManagerTest, ReportFilesCarryWhatTheSearchReadOfThem)
             ASSERT_TRUE(stamp) << name;
             EXPECT_EQ(stamp->device, static_cast<SCA_UINT64>(st.st_dev)) << name;
             EXPECT_EQ(stamp->inode, static_cast<SCA_UINT64>(st.st_ino)) << name;
-            EXPECT_EQ(stamp->changeTimeNs,
-                      static_cast<SCA_UINT64>(st.st_ctim.tv_sec) * 1000000000u + static_cast<SCA_UINT64>(st.st_ctim.tv_nsec))
+            EXPECT_EQ(stamp->changeTimeNs, static_cast<SCA_UINT64>(st.st_ctim.tv_sec) * 1000000000u +
+                                               static_cast<SCA_UINT64>(st.st_ctim.tv_nsec))
                 << name;
         }
     }

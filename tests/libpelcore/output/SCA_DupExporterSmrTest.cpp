@@ -64,7 +64,8 @@ protected:
         const SCA_UINT64 when = LocalTime(2024, 5, 1);
         const SCA_UINT64 other = LocalTime(2025, 5, 1);
         AddTestSet(m_report, 5000, {{"/data/a", "x.txt", when, when, when}, {"/srv/b", "y.txt", when, when, when}});
-        AddTestSet(m_report, 300, {{"/data/a", "p.jpg", other, other, other}, {"/data/a", "q.jpg", other, other, other}});
+        AddTestSet(m_report, 300,
+                   {{"/data/a", "p.jpg", other, other, other}, {"/data/a", "q.jpg", other, other, other}});
     }
 };
 
@@ -117,16 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(r.find('summary/title').text, '|', r.find('sets').get('description'), '|',"
                    " len(r.findall('categories')), r.find('summary/total-files').text)",
                    "Title <b>&\"' | 2 Duplicate File Sets | 20 123"},
-        FormatCase{"Json", 14, "s.json",
-                   "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-                   "print(d['summary']['title'], '|', len(d['sets']), d['sets'][0]['disk_space'], '|', len(d['charts']),"
-                   " d['charts'][0]['units'], d['summary']['total_files'])",
-                   "Title <b>&\"' | 2 5000 | 20 bytes 123"},
-        FormatCase{"Pdf", 6, "s.pdf",
-                   "import sys,subprocess\n"
-                   "t=subprocess.run(['pdftotext',sys.argv[1],'-'],check=True,capture_output=True,text=True).stdout\n"
-                   "print('2 Duplicate File Sets' in t, 'Number of Files Per File Extension' in t, '/data/a/x.txt' in t)",
-                   "True True True"},
+        FormatCase{
+            "Json", 14, "s.json",
+            "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+            "print(d['summary']['title'], '|', len(d['sets']), d['sets'][0]['disk_space'], '|', len(d['charts']),"
+            " d['charts'][0]['units'], d['summary']['total_files'])",
+            "Title <b>&\"' | 2 5000 | 20 bytes 123"},
+        FormatCase{
+            "Pdf", 6, "s.pdf",
+            "import sys,subprocess\n"
+            "t=subprocess.run(['pdftotext',sys.argv[1],'-'],check=True,capture_output=True,text=True).stdout\n"
+            "print('2 Duplicate File Sets' in t, 'Number of Files Per File Extension' in t, '/data/a/x.txt' in t)",
+            "True True True"},
         FormatCase{"Excel", 9, "s.xlsx",
                    "import sys,openpyxl,zipfile\nws=openpyxl.load_workbook(sys.argv[1])['Summary']\n"
                    "v=[c.value for r in ws.iter_rows() for c in r if c.value is not None]\n"
@@ -316,15 +319,20 @@ TEST_F(SummaryExportTest, HostileNamesStayInertInEveryFormat)
         const char* file;
         const char* script;
     } checks[] = {
-        {0, "h.html", "import sys,html5lib\nd=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False)"
-                      ".parse(open(sys.argv[1],'rb'))\nprint(len(list(d.iter('script'))))"},
-        {1, "h.txt", "import sys\nt=open(sys.argv[1],encoding='utf-8').read()\nprint(sum(ord(c)<32 and c!='\\n' for c in t))"},
-        {2, "h.csv", "import sys,csv\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline='')))\n"
-                     "print(sum(1 for x in r if len(x)==4 and x[0].endswith('.a,b')))"},
+        {0, "h.html",
+         "import sys,html5lib\nd=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False)"
+         ".parse(open(sys.argv[1],'rb'))\nprint(len(list(d.iter('script'))))"},
+        {1, "h.txt",
+         "import sys\nt=open(sys.argv[1],encoding='utf-8').read()\nprint(sum(ord(c)<32 and c!='\\n' for c in t))"},
+        {2, "h.csv",
+         "import sys,csv\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline='')))\n"
+         "print(sum(1 for x in r if len(x)==4 and x[0].endswith('.a,b')))"},
         {5, "h.xml", "import sys,subprocess\nsubprocess.run(['xmllint','--noout',sys.argv[1]],check=True)\nprint(0)"},
-        {14, "h.json", "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-                       "print(0 if d['summary']['title'].startswith('<script>') else 1)"},
-        {6, "h.pdf", "import sys,subprocess\nsubprocess.run(['pdfinfo',sys.argv[1]],check=True,capture_output=True)\nprint(0)"},
+        {14, "h.json",
+         "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+         "print(0 if d['summary']['title'].startswith('<script>') else 1)"},
+        {6, "h.pdf",
+         "import sys,subprocess\nsubprocess.run(['pdfinfo',sys.argv[1]],check=True,capture_output=True)\nprint(0)"},
         {9, "h.xlsx", "import sys,openpyxl\nopenpyxl.load_workbook(sys.argv[1])\nprint(0)"},
     };
     for (const Check& c : checks) {

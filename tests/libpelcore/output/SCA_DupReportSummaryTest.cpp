@@ -144,11 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "i=l.index('Servers and NAS Storage Devices')\n"
                    "print(','.join(x.split()[0] for x in l[i+5:i+7]), sum(1 for x in l if x.startswith('Nightly - ') or"
                    " x.startswith('Weekly - ')))"},
-        FormatCase{"Csv", 2, "m.csv",
-                   "import sys,csv\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),skipinitialspace=True))\n"
-                   "i=r.index(['Servers and NAS Storage Devices'])\n"
-                   "print(','.join(x[0] for x in r[i+4:i+6]), sum(1 for x in r if x and x[0] in ('Nightly - Big One',"
-                   "'Nightly - Small One','Weekly - Big Two')))"},
+        FormatCase{
+            "Csv", 2, "m.csv",
+            "import sys,csv\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),skipinitialspace=True))\n"
+            "i=r.index(['Servers and NAS Storage Devices'])\n"
+            "print(','.join(x[0] for x in r[i+4:i+6]), sum(1 for x in r if x and x[0] in ('Nightly - Big One',"
+            "'Nightly - Small One','Weekly - Big Two')))"},
         FormatCase{"Xml", 5, "m.xml",
                    "import sys,subprocess,xml.etree.ElementTree as E\n"
                    "subprocess.run(['xmllint','--noout',sys.argv[1]],check=True)\nr=E.parse(sys.argv[1]).getroot()\n"
@@ -156,13 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Json", 14, "m.json",
                    "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
                    "print(','.join(s['host_name'] for s in d['servers']), len(d['reports']))"},
-        FormatCase{"Pdf", 6, "m.pdf",
-                   "import sys,subprocess\n"
-                   "t=subprocess.run(['pdftotext','-layout',sys.argv[1],'-'],check=True,capture_output=True,text=True).stdout\n"
-                   "l=t.splitlines();i=[k for k,x in enumerate(l) if 'Servers and NAS Storage Devices' in x][0]\n"
-                   "rows=[x.split()[0] for x in l[i+1:i+8] if x.strip().startswith(('big','small'))]\n"
-                   "print(','.join(rows), sum(t.count(s) for s in ('Nightly - Small One','Nightly - Big One',"
-                   "'Weekly - Big Two')))"},
+        FormatCase{
+            "Pdf", 6, "m.pdf",
+            "import sys,subprocess\n"
+            "t=subprocess.run(['pdftotext','-layout',sys.argv[1],'-'],check=True,capture_output=True,text=True).stdout\n"
+            "l=t.splitlines();i=[k for k,x in enumerate(l) if 'Servers and NAS Storage Devices' in x][0]\n"
+            "rows=[x.split()[0] for x in l[i+1:i+8] if x.strip().startswith(('big','small'))]\n"
+            "print(','.join(rows), sum(t.count(s) for s in ('Nightly - Small One','Nightly - Big One',"
+            "'Weekly - Big Two')))"},
         FormatCase{"Excel", 9, "m.xlsx",
                    "import sys,openpyxl\nwb=openpyxl.load_workbook(sys.argv[1])\nws=wb['Summary']\n"
                    "col=[c.value for c in ws['B']]\ni=col.index('Servers and NAS Storage Devices')\n"
@@ -364,15 +366,20 @@ TEST_F(ManyReportsTest, HostileNamesStayInertInEveryFormat)
         const char* file;
         const char* script;
     } checks[] = {
-        {0, "e.html", "import sys,html5lib\nd=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False)"
-                      ".parse(open(sys.argv[1],'rb'))\nprint(len(list(d.iter('script'))))"},
-        {1, "e.txt", "import sys\nt=open(sys.argv[1],encoding='utf-8').read()\nprint(sum(ord(c)<32 and c!='\\n' for c in t))"},
-        {2, "e.csv", "import sys,csv\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),skipinitialspace=True))\n"
-                     "print(0 if all(len(x) in (0,1,2,3,6) for x in r) else r)"},
+        {0, "e.html",
+         "import sys,html5lib\nd=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False)"
+         ".parse(open(sys.argv[1],'rb'))\nprint(len(list(d.iter('script'))))"},
+        {1, "e.txt",
+         "import sys\nt=open(sys.argv[1],encoding='utf-8').read()\nprint(sum(ord(c)<32 and c!='\\n' for c in t))"},
+        {2, "e.csv",
+         "import sys,csv\nr=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline=''),skipinitialspace=True))\n"
+         "print(0 if all(len(x) in (0,1,2,3,6) for x in r) else r)"},
         {5, "e.xml", "import sys,subprocess\nsubprocess.run(['xmllint','--noout',sys.argv[1]],check=True)\nprint(0)"},
-        {14, "e.json", "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-                       "print(0 if any(s['host_name'].startswith('<script>') for s in d['servers']) else 1)"},
-        {6, "e.pdf", "import sys,subprocess\nsubprocess.run(['pdfinfo',sys.argv[1]],check=True,capture_output=True)\nprint(0)"},
+        {14, "e.json",
+         "import sys,json\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+         "print(0 if any(s['host_name'].startswith('<script>') for s in d['servers']) else 1)"},
+        {6, "e.pdf",
+         "import sys,subprocess\nsubprocess.run(['pdfinfo',sys.argv[1]],check=True,capture_output=True)\nprint(0)"},
         {9, "e.xlsx", "import sys,openpyxl\nopenpyxl.load_workbook(sys.argv[1])\nprint(0)"},
     };
     for (const Check& c : checks) {

@@ -164,8 +164,10 @@ TEST_P(StatsSortTest, OrdersHostsAndKeepsTiesInTheOrderMet)
 INSTANTIATE_TEST_SUITE_P(
     Modes, StatsSortTest,
     testing::Values(SortCase{"NameUp", 0, {"a", "b", "c", "d"}}, SortCase{"NameDown", 1, {"d", "c", "b", "a"}},
-                    SortCase{"TotalSpaceUp", 2, {"a", "c", "b", "d"}}, SortCase{"TotalSpaceDown", 3, {"d", "c", "b", "a"}},
-                    SortCase{"TotalFilesUp", 4, {"a", "c", "b", "d"}}, SortCase{"TotalFilesDown", 5, {"d", "c", "b", "a"}},
+                    SortCase{"TotalSpaceUp", 2, {"a", "c", "b", "d"}},
+                    SortCase{"TotalSpaceDown", 3, {"d", "c", "b", "a"}},
+                    SortCase{"TotalFilesUp", 4, {"a", "c", "b", "d"}},
+                    SortCase{"TotalFilesDown", 5, {"d", "c", "b", "a"}},
                     SortCase{"DupSpaceUp", 6, {"a", "c", "b", "d"}}, SortCase{"DupSpaceDown", 7, {"d", "c", "b", "a"}},
                     SortCase{"DupFilesUp", 8, {"a", "c", "b", "d"}}, SortCase{"DupFilesDown", 9, {"d", "c", "b", "a"}}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });

@@ -91,7 +91,7 @@ TEST_P(DupReportIndexFilterTest, SelectsEntriesOldestFirst)
     for (auto& item : copies) {
         SCA_DupReportInfo* own = nullptr;
         ASSERT_EQ(m_index->GetReportInfo(0, item.id, &own), 1);
-        EXPECT_NE(item.element, own);  // clones, the caller's to delete
+        EXPECT_NE(item.element, own); // clones, the caller's to delete
         item.element->Destroy();
     }
 }
@@ -187,7 +187,7 @@ TEST_F(DupReportIndexTest, ExistsIsExactAndNewerNeedsALaterSameSearch)
 struct StoreCase {
     const char* name;
     const char* databaseHost;
-    SCA_UINT64 databaseTime;  // the file report's is 100
+    SCA_UINT64 databaseTime; // the file report's is 100
     SCA_ULONG databaseStatus;
     int fileIsOld;
     int databaseIsOld;
@@ -219,13 +219,12 @@ TEST_P(DupReportIndexStoresTest, NewerCompleteReportOfEitherStoreMakesTheOtherOl
     EXPECT_EQ(m_index->IsNewerReportExists(m_index->GetSqlReports()->GetHead()->element), c.databaseIsOld);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, DupReportIndexStoresTest,
-    testing::Values(StoreCase{"DatabaseNewer", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0},
-                    StoreCase{"DatabaseNewerStopped", "PC1", 200, SCA_STATUS_CANCELED, 0, 0},
-                    StoreCase{"DatabaseNewerOtherHost", "PC2", 200, SCA_STATUS_COMPLETED, 0, 0},
-                    StoreCase{"DatabaseOlder", "PC1", 50, SCA_STATUS_COMPLETED, 0, 1}),
-    [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stores, DupReportIndexStoresTest,
+                         testing::Values(StoreCase{"DatabaseNewer", "PC1", 200, SCA_STATUS_COMPLETED, 1, 0},
+                                         StoreCase{"DatabaseNewerStopped", "PC1", 200, SCA_STATUS_CANCELED, 0, 0},
+                                         StoreCase{"DatabaseNewerOtherHost", "PC2", 200, SCA_STATUS_COMPLETED, 0, 0},
+                                         StoreCase{"DatabaseOlder", "PC1", 50, SCA_STATUS_COMPLETED, 0, 1}),
+                         [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 // --- File and wire forms. ---------------------------------------------
 

@@ -88,8 +88,7 @@ struct RefusedLoad {
     const char* message;
 };
 
-class DupReportLoaderModesRefused : public DupReportLoaderModesTest, public testing::WithParamInterface<RefusedLoad> {
-};
+class DupReportLoaderModesRefused : public DupReportLoaderModesTest, public testing::WithParamInterface<RefusedLoad> {};
 
 TEST_P(DupReportLoaderModesRefused, LeavesTheLoaderIdle)
 {

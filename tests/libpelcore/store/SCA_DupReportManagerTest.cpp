@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ImportCase{"LinkPointingOutside",
                    [](const fs::path& root, const std::string& dir) {
-                       fs::create_symlink(root / "elsewhere" / "report_000009.bkr", fs::path(dir) / "report_000009.bkr");
+                       fs::create_symlink(root / "elsewhere" / "report_000009.bkr",
+                                          fs::path(dir) / "report_000009.bkr");
                        return dir + "/report_000009.bkr";
                    }},
         ImportCase{"NameOutsideThePattern",
@@ -254,8 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::copy_file(root / "elsewhere" / "report_000009.bkr", fs::path(dir) / "report_9.bkr.old");
                        return dir + "/report_9.bkr.old";
                    }},
-        ImportCase{"AlreadyIndexed", [](const fs::path&, const std::string& dir) { return dir + "/report_000001.bkr"; }},
-        ImportCase{"BareNameAlreadyIndexed", [](const fs::path&, const std::string&) { return std::string("report_000000.bkr"); }},
+        ImportCase{"AlreadyIndexed",
+                   [](const fs::path&, const std::string& dir) { return dir + "/report_000001.bkr"; }},
+        ImportCase{"BareNameAlreadyIndexed",
+                   [](const fs::path&, const std::string&) { return std::string("report_000000.bkr"); }},
         ImportCase{"Unreadable",
                    [](const fs::path&, const std::string& dir) {
                        std::ofstream(fs::path(dir) / "report_000010.bkr") << "no report";

@@ -128,7 +128,8 @@ TEST_P(DupReportStoreSqlTest, ManagerLoadsFetchesAndDeletesDatabaseReports)
     EXPECT_EQ(m_manager->LoadReport(1, id, &loaded, nullptr), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::LoadReportSql: Cannot load SQL database report."));
     EXPECT_EQ(m_manager->DeleteReport(1, id, 1), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "DeleteReportSql: cannot delete SQL database report - " + std::to_string(id)));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "DeleteReportSql: cannot delete SQL database report - " + std::to_string(id)));
 }
 
 TEST_P(DupReportStoreSqlTest, DatabaseListMatchesTheTextsASearchWrites)
@@ -278,10 +279,10 @@ TEST_F(DupReportStoreNoSqlTest, FailedConnectionNeverShowsThePassword)
     SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
     EXPECT_EQ(manager.LoadReport(1, 3, &r, nullptr), 0);
     EXPECT_EQ(manager.DeleteReport(1, 3, 1), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR,
-                            "SCA_DupReportManager::LoadReportSql: Unable to connect to the specified ODBC data source."));
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR,
-                            "SCA_DupReportManager::GetReportSql: Unable to connect to the specified ODBC data source."));
+    EXPECT_TRUE(catcher.Has(
+        SCA_LEVEL_ERROR, "SCA_DupReportManager::LoadReportSql: Unable to connect to the specified ODBC data source."));
+    EXPECT_TRUE(catcher.Has(
+        SCA_LEVEL_ERROR, "SCA_DupReportManager::GetReportSql: Unable to connect to the specified ODBC data source."));
     EXPECT_FALSE(catcher.HasText(password));
 }
 

@@ -188,7 +188,8 @@ TEST_F(EndOfSearchTest, SavesAnHtmlReportUnderAGeneratedNameAndPrunesOlderOnes)
 {
     m_user->SetMaxReportFiles(2);
     for (int day = 1; day <= 3; ++day) {
-        fs::path p = WriteFile("reports/Pelimor Duplicate Files 2020-01-0" + std::to_string(day) + " 10-00-00.html", "old");
+        fs::path p =
+            WriteFile("reports/Pelimor Duplicate Files 2020-01-0" + std::to_string(day) + " 10-00-00.html", "old");
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(10 - day));
     }
     WriteFile("reports/notes.html", "mine");

@@ -690,8 +690,8 @@ TEST_F(AgentCommandTest, SlowSearchesSwitchedToFullSpeedFinishWithTheirWholeRepo
     for (int i = 0; i < 2; ++i) {
         SCA_ULONG status = 0, lastTask = 0, lastReport = 0, dupFiles = 0, errors = 0, mode = 9;
         SCA_ConfigObj* list = nullptr;
-        ASSERT_EQ(client->GetCommandStatusFull(ids[i], &status, &lastTask, &lastReport, &dupFiles, &errors, &mode, &list),
-                  1);
+        ASSERT_EQ(
+            client->GetCommandStatusFull(ids[i], &status, &lastTask, &lastReport, &dupFiles, &errors, &mode, &list), 1);
         std::unique_ptr<SCA_ConfigObj> owned(list);
         EXPECT_EQ(mode, 0u) << i;
     }

@@ -166,8 +166,9 @@ TEST_F(ActionsCtrlTest, TextSummaryIsTheTitleAnEmptyLineAndSixFields)
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Nightly - Operation Completed With Errors");
     EXPECT_EQ(lines[1], "");
-    const char* names[] = {"Date: ", "Time: ", "Host Name: ", "Command: Nightly", "Status: Operation Completed With Errors",
-                           "Error Count: 2"};
+    const char* names[] = {
+        "Date: ",        "Time: ", "Host Name: ", "Command: Nightly", "Status: Operation Completed With Errors",
+        "Error Count: 2"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(lines[2 + i].rfind(names[i], 0), 0u) << lines[2 + i];
     std::string headers = SmtpReadAll(Message(1) / "headers.txt");

@@ -1,8 +1,8 @@
 // Removal tasks of the task manager: chained after a search in execute mode,
 // or started for a saved report, on real files.
+#include "ImmutableDir.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupReport.h"
-#include "ImmutableDir.h"
 #include "SCA_DupReportManager.h"
 #include "TaskManagerFixture.h"
 #include "UnseenChange.h"

@@ -11,9 +11,9 @@
 #include "SCA_SearchRuleAttr.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleTag.h"
-#include "ServerProcess.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "WebServerFixture.h"
 
@@ -406,7 +406,8 @@ TEST_F(WebCommandsTest, RenameToOwnNameGoesToStatusAndTakenNameIsRefused)
     EXPECT_EQ(Post("rename_command?" + Cid(first), {{"command_name", "First"}}).location, "status");
     EXPECT_EQ(Message(Post("rename_command?" + Cid(first), {{"command_name", "Second"}})),
               "The specified command name is already in use.");
-    EXPECT_EQ(Post("rename_command?" + Cid(first), {{"command_name", "Renamed"}}).location, "edit_command?" + Cid(first));
+    EXPECT_EQ(Post("rename_command?" + Cid(first), {{"command_name", "Renamed"}}).location,
+              "edit_command?" + Cid(first));
     EXPECT_NE(SavedCommand(Saved().get(), "Renamed"), nullptr);
 }
 
@@ -425,7 +426,8 @@ TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneG
     Post("command_add_dir?" + Cid(id), {{"input_dir", Path("long").string()}});
     ASSERT_EQ(Get("start_command?" + Cid(id) + "&token=" + m_token).status, 303);
     ASSERT_TRUE(WaitForState(id, "11"));
-    EXPECT_EQ(Message(Get("rename_command?" + Cid(id))), "Busy - Command is Running<br>Stop the command and try again.");
+    EXPECT_EQ(Message(Get("rename_command?" + Cid(id))),
+              "Busy - Command is Running<br>Stop the command and try again.");
     EXPECT_EQ(Message(Post("delete_command?" + Cid(id), {})),
               "The command is running. Stop the command and try again.");
     EXPECT_NE(SavedCommand(Saved().get(), "Busy"), nullptr);
@@ -568,7 +570,8 @@ TEST_F(WebCommandsTest, NestedOrListIsBuiltAndReachesTheCommandOnlyAtTheTopSave)
     EXPECT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=" + rule, {{"rules_logic", "0"}}).location,
               "edit_command_rules?" + Cid(id) + "&rid=0");
     EXPECT_EQ(SavedCommand(Saved().get(), "Rules")->GetSearchRules()->GetRuleCount(), 0u);
-    EXPECT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=0", {{"rules_logic", "1"}}).location, "edit_command?" + Cid(id));
+    EXPECT_EQ(Post("edit_command_rules?" + Cid(id) + "&rid=0", {{"rules_logic", "1"}}).location,
+              "edit_command?" + Cid(id));
     auto user = Saved();
     SCA_SearchRuleList* top = SavedCommand(user.get(), "Rules")->GetSearchRules();
     ASSERT_EQ(top->GetRuleCount(), 1u);
@@ -586,7 +589,8 @@ TEST_F(WebCommandsTest, TypeChangeKeepsPlaceAndIdAndTopDeleteIsAnInternalError)
     Get("edit_command_rules?" + Cid(id));
     std::vector<std::string> rules;
     for (int i = 0; i < 3; ++i)
-        rules.push_back(Match(Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token).location, "rid=([0-9.]+)$"));
+        rules.push_back(
+            Match(Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token).location, "rid=([0-9.]+)$"));
     std::string second = "edit_command_rule?" + Cid(id) + "&pid=0&rid=" + rules[1];
     EXPECT_EQ(Post(second, {{"rule_type", "7"}, {"rule_operator", "2"}, {"rv_LowBound", "10"}}).status, 303);
     std::string list = Get("edit_command_rules?" + Cid(id) + "&rid=0").body;
@@ -1096,7 +1100,8 @@ TEST_F(WebCommandsThreadTest, TenClientsEditDeleteAndStartCommandsAtOnce)
         clients.emplace_back([&, n] {
             auto user = Saved();
             for (int round = 0; round < kRounds; ++round) {
-                SCA_DupCommand* c = SavedCommand(user.get(), "Client " + std::to_string(n) + " " + std::to_string(round));
+                SCA_DupCommand* c =
+                    SavedCommand(user.get(), "Client " + std::to_string(n) + " " + std::to_string(round));
                 if (!c || Post("delete_command?" + Cid(c->GetId()), {}).location != "status")
                     ++failures;
             }

@@ -85,7 +85,8 @@ public:
     {
         std::size_t done = 0;
         while (m_ssl && done < data.size()) {
-            int n = SSL_write(m_ssl, data.data() + done, static_cast<int>(std::min<std::size_t>(data.size() - done, 1 << 16)));
+            int n = SSL_write(m_ssl, data.data() + done,
+                              static_cast<int>(std::min<std::size_t>(data.size() - done, 1 << 16)));
             if (n <= 0)
                 return false;
             done += static_cast<std::size_t>(n);
@@ -292,7 +293,8 @@ TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
     std::string live = SessionOf(LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
     ASSERT_EQ(live.size(), 32u);
     const pid_t pid = m_server->Pid();
-    const std::string head = "--XyZ\r\nContent-Disposition: form-data; name=\"backup_file\"; filename=\"b.bkx\"\r\n\r\n";
+    const std::string head =
+        "--XyZ\r\nContent-Disposition: form-data; name=\"backup_file\"; filename=\"b.bkx\"\r\n\r\n";
     const std::string tail = "\r\n--XyZ--\r\n";
     const std::size_t data = 24u << 20;
     LockoutTls link(m_webPort, "127.0.0.2");

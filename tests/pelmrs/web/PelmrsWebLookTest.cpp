@@ -125,7 +125,8 @@ TEST_F(WebLookTest, PagesFilesAreServedFromBesideTheProgramAndAMissingOneIsLogge
                             Wanted{"favicon.ico", "image/"}, Wanted{"dupset_16px.png", "image/png"}}) {
         HttpAnswer a = Http(std::string(w.name) == "favicon.ico" ? "favicon.ico" : std::string("resources/") + w.name);
         EXPECT_EQ(a.status, 200) << w.name << "\n" << m_server->Output();
-        EXPECT_NE(a.Header("Content-Type").find(w.type), std::string::npos) << w.name << ": " << a.Header("Content-Type");
+        EXPECT_NE(a.Header("Content-Type").find(w.type), std::string::npos)
+            << w.name << ": " << a.Header("Content-Type");
     }
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Http("resources/not_shipped.png").status, 404);

@@ -160,7 +160,8 @@ protected:
     std::string Login(const std::string& user = SPP_BUILTIN_USER_NAME,
                       const std::string& password = SPP_BUILTIN_PASSWORD, HttpAnswer* answer = nullptr)
     {
-        HttpAnswer a = Http("login", {"--data-urlencode", "username=" + user, "--data-urlencode", "password=" + password});
+        HttpAnswer a =
+            Http("login", {"--data-urlencode", "username=" + user, "--data-urlencode", "password=" + password});
         if (answer)
             *answer = a;
         return Attribute(a.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
@@ -673,7 +674,8 @@ TEST_F(WebPagesTest, StartedCommandTurnsCompletedAndARunningTaskStops)
 
     // The start link of the status page carries the token.
     HttpAnswer status = Http("status", WithSession(id));
-    std::string start = Attribute(status.body, "href='(start_command\\?cid=" + std::to_string(quick) + "&token=[0-9a-f]+)'");
+    std::string start =
+        Attribute(status.body, "href='(start_command\\?cid=" + std::to_string(quick) + "&token=[0-9a-f]+)'");
     ASSERT_FALSE(start.empty()) << status.body;
     HttpAnswer started = Http(start, WithSession(id));
     EXPECT_EQ(started.status, 303) << started.body;
@@ -689,7 +691,8 @@ TEST_F(WebPagesTest, StartedCommandTurnsCompletedAndARunningTaskStops)
                                       "href='(start_command\\?cid=" + std::to_string(slow) + "&token=[0-9a-f]+)'");
     ASSERT_EQ(Http(slowStart, WithSession(id)).status, 303);
     ASSERT_TRUE(WaitForCommandState(slow, "11"));
-    std::string tid = Attribute(Feed("commands"), "id='" + std::to_string(slow) + "' name='Long Search' tid='([0-9]+)'");
+    std::string tid =
+        Attribute(Feed("commands"), "id='" + std::to_string(slow) + "' name='Long Search' tid='([0-9]+)'");
     ASSERT_FALSE(tid.empty());
     HttpAnswer confirm = Http("stop_task?tid=" + tid, WithSession(id));
     EXPECT_NE(confirm.body.find("Are you sure you would like to stop the operation?"), std::string::npos);

@@ -10,9 +10,9 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_UserInfo.h"
 #include "SCA_UserList.h"
-#include "ServerProcess.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "TestRegex.h"
 #include "WebServerFixture.h"
@@ -191,7 +191,8 @@ TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllDeletesWhatTheQuestionNamed)
     ASSERT_FALSE(r2.empty());
     list = Get("view_reports");
     // Newest on top with the widths, the older one last without them.
-    EXPECT_NE(list.body.find("<tr class='fr'><td width=40><a class='nf' href='view_report?rid=" + r2), std::string::npos);
+    EXPECT_NE(list.body.find("<tr class='fr'><td width=40><a class='nf' href='view_report?rid=" + r2),
+              std::string::npos);
     EXPECT_NE(list.body.find("<tr class='lr'><td><a class='nf' href='view_report?rid=" + r1), std::string::npos);
     EXPECT_LT(list.body.find("rid=" + r2), list.body.find("rid=" + r1));
 
@@ -207,8 +208,9 @@ TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllDeletesWhatTheQuestionNamed)
                                 FilterCase{"mode changed", "2", "Second", 2, false},
                                 FilterCase{"no match", "0", "nothing-like-it", 0, true}}) {
         SCOPED_TRACE(c.name);
-        HttpAnswer a = Post("view_reports", "view_reports",
-                            {"submit_mode=" + c.submitMode, "reports_mode=0", "filter_mode=1", "filter_value=" + c.value});
+        HttpAnswer a =
+            Post("view_reports", "view_reports",
+                 {"submit_mode=" + c.submitMode, "reports_mode=0", "filter_mode=1", "filter_value=" + c.value});
         EXPECT_EQ(Count(a.body, "<a class='nf' href='view_report?"), c.rows) << a.body;
         EXPECT_EQ(a.body.find(" - Filter Active - ") != std::string::npos, c.active);
     }
@@ -379,7 +381,8 @@ TEST_F(WebReportsTest, SetPageSentInPartsListsEveryFileOnce)
     StartServer();
     std::string rid = Search(AddCommand("Big Set", {Path("big").string()}));
     ASSERT_FALSE(rid.empty());
-    std::string setId = Match(Get("view_report?rid=" + rid + "&rm=0").body, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
+    std::string setId =
+        Match(Get("view_report?rid=" + rid + "&rm=0").body, "view_dup_set\\?rid=" + rid + "&rm=0&id=([0-9]+)'");
     HttpAnswer a = Get("view_dup_set?rid=" + rid + "&rm=0&id=" + setId);
     ASSERT_EQ(a.status, 200);
     EXPECT_NE(a.Header("Transfer-Encoding").find("chunked"), std::string::npos) << a.head;
@@ -560,7 +563,8 @@ TEST_P(WebReportsSaveTest, SavedFileIsReadBackByItsParserWithTheTitle)
 }
 
 const char kReadJson[] = "import json,sys; json.load(open(sys.argv[1]))";
-const char kReadCsv[] = "import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=''))); sys.exit(0 if rows else 1)";
+const char kReadCsv[] =
+    "import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=''))); sys.exit(0 if rows else 1)";
 const char kReadHtml[] = "import html5lib,sys; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))";
 const char kReadXlsx[] = "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])";
 
@@ -656,7 +660,8 @@ TEST_F(WebReportsTest, DatabaseModeOnSqliteSavesAReportOnceAndListsAndShowsIt)
     ASSERT_EQ(dbView.status, 200);
     auto sets = [](const std::string& body) {
         std::size_t n = 0;
-        for (std::size_t at = body.find("view_dup_set?"); at != std::string::npos; at = body.find("view_dup_set?", at + 1))
+        for (std::size_t at = body.find("view_dup_set?"); at != std::string::npos;
+             at = body.find("view_dup_set?", at + 1))
             ++n;
         return n;
     };
@@ -859,11 +864,11 @@ TEST_F(WebReportsTest, UsersAnalysisShowsAnOwnerNewInALaterReport)
     add("2025/03/05", "later", {{"keeper", 1, 2000}, {"newcomer", 3, 6000}});
 
     std::string token = Match(Get("view_reports").body, "name='token' value='([0-9a-f]+)'");
-    HttpAnswer users = Http("analyze_reports", {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token,
-                                                "--data-urlencode", "reports_analysis_type=1", "--data-urlencode",
-                                                "reports_mode=0", "--data-urlencode", "filter_active=0",
-                                                "--data-urlencode", "filter_mode=1", "--data-urlencode",
-                                                "filter_value="});
+    HttpAnswer users =
+        Http("analyze_reports",
+             {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + token, "--data-urlencode",
+              "reports_analysis_type=1", "--data-urlencode", "reports_mode=0", "--data-urlencode", "filter_active=0",
+              "--data-urlencode", "filter_mode=1", "--data-urlencode", "filter_value="});
     ASSERT_EQ(users.status, 200);
     EXPECT_EQ(users.body.find("There are not enough reports to perform the users analysis."), std::string::npos)
         << users.body;

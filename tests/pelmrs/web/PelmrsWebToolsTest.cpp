@@ -10,9 +10,9 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SecretBox.h"
 #include "SCA_SpaceMon.h"
 #include "SCA_SpaceMonList.h"
-#include "SCA_SecretBox.h"
 #include "SCA_UserConfigFile.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
@@ -977,9 +977,10 @@ TEST_F(WebToolsTest, HelpAndAboutLinkTheProductConfigurationsSite)
         const char* directory;
         const char* help;
     };
-    for (const Case& c : {Case{"docs.example.net", "/", "https://docs.example.net/pelimor_server_overview.html"},
-                          Case{"docs.example.net/", "/manual/", "https://docs.example.net/manual/pelimor_server_overview.html"},
-                          Case{"docs.example.net", "", "https://docs.example.net/pelimor_server_overview.html"}}) {
+    for (const Case& c :
+         {Case{"docs.example.net", "/", "https://docs.example.net/pelimor_server_overview.html"},
+          Case{"docs.example.net/", "/manual/", "https://docs.example.net/manual/pelimor_server_overview.html"},
+          Case{"docs.example.net", "", "https://docs.example.net/pelimor_server_overview.html"}}) {
         {
             SPP_Config config;
             ASSERT_TRUE(config.Init("pelmr", nullptr));
