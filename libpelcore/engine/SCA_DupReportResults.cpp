@@ -68,16 +68,11 @@ int SCA_DupReport::UpdateResults(SCA_DupManager* engine, SCA_DupCommand* command
     if (!engine || !command)
         return 0;
     m_inputs.Clear();
-    m_absTime = SCA_GetAbsTime();
+    SetMoment(SCA_GetAbsTime());
     SetReportTitle(command->GetReportTitle());
     SetCommandName(command->GetName());
     SetLabel(command->GetName());
-
     char text[SCA_PATH_SIZE];
-    SCA_GetDateStringEx(text, SCA_DATE_SIZE, "/");
-    SetDate(text);
-    SCA_GetTimeString(text, SCA_DATE_SIZE);
-    SetTime(text);
 
     m_startTime = engine->GetStartTime();
     m_stopTime = engine->GetStopTime();

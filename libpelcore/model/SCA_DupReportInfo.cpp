@@ -2,6 +2,8 @@
 
 #include "SCA_ConfigObj.h"
 #include "SCA_Format.h"
+#include "SCA_Time.h"
+#include "SCA_TimeFormat.h"
 
 #include <cstdio>
 #include <cstring>
@@ -148,6 +150,16 @@ int SCA_DupReportInfo::BuildStatusString(const char* prefix, char* buffer, SCA_U
     }
     sca_set_record_text(buffer, size, text);
     return 1;
+}
+
+void SCA_DupReportInfo::SetMoment(SCA_UINT64 absTime)
+{
+    m_absTime = absTime;
+    tagSCA_DATE date{};
+    tagSCA_TIME time{};
+    SCA_ConvertAbsTime(absTime, &date, &time);
+    SCA_FormatDateString(&date, 3, "/", m_date, sizeof(m_date));
+    SCA_FormatTimeString(&time, m_time, sizeof(m_time));
 }
 
 int SCA_DupReportInfo::IsComplete() const

@@ -58,6 +58,11 @@ public:
     SCA_RECORD_VALUE(SCA_ULONG, ExcludedFiles, m_excludedFiles)
     SCA_RECORD_VALUE(SCA_UINT64, ExcludedSpace, m_excludedSpace)
 
+    // The moment of the report with its date ("yyyy/mm/dd") and time
+    // ("hh:mm:ss") texts, all from the one reading: the report database keeps
+    // the moment and finds a report again by the texts.
+    void SetMoment(SCA_UINT64 absTime);
+
     // The 31 keyed fields, in the index's order. Always 1.
     int Serialize(SCA_ConfigObj* object) const;
     // Reads every key present; missing keys leave their fields. 1, or 0 when

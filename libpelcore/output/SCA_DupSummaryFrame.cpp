@@ -11,6 +11,7 @@
 #include "SCA_Report.h"
 #include "SCA_SortCategories.h"
 #include "SCA_Sync.h"
+#include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_Utf8.h"
 #include "SPP_Config.h"
@@ -283,9 +284,12 @@ int SCA_DupSummaryFrame::BuildStats(SCA_ReportInfoList* list, SCA_DupStats* stat
 void SCA_DupSummaryFrame::BuildIndexSummary(SCA_ReportInfoList* list, SCA_DupStats* stats, SCA_ConfigObj* summary)
 {
     char text[SCA_NAME_SIZE];
-    SCA_GetDateStringEx(text, sizeof(text), "-");
+    tagSCA_DATE date{};
+    tagSCA_TIME time{};
+    SCA_ConvertAbsTime(SCA_GetAbsTime(), &date, &time);
+    SCA_FormatDateString(&date, 3, "-", text, sizeof(text));
     summary->AddField("Report Date", text);
-    SCA_GetTimeString(text, sizeof(text));
+    SCA_FormatTimeString(&time, text, sizeof(text));
     summary->AddField("Report Time", text);
     if (SCA_GetHostName(text, sizeof(text)))
         summary->AddField("Host Name", text);

@@ -3,10 +3,12 @@
 // counted once), whatever traps the tree holds; plus its statuses, texts,
 // settings and the report it leaves.
 #include "DupConfigFixture.h"
+#include "RefuseIoUring.h"
 #include "SCA_DupManager.h"
 #include "SCA_FileSig.h"
 #include "SCA_Owner.h"
-#include "RefuseIoUring.h"
+#include "SCA_Time.h"
+#include "SCA_TimeFormat.h"
 #include "TestPrivileges.h"
 
 #include <gtest/gtest.h>
@@ -905,6 +907,25 @@ TEST_F(DupManagerTest, ReportDescriptionAfterTheRun)
     // Working data is gone, the report stays.
     EXPECT_EQ(m_engine->GetPathHash()->GetPathCount(), 0u);
     EXPECT_EQ(report->GetDupSetCount(), 1u);
+}
+
+// The date and time a report shows are those of the moment it keeps: the
+// database stores the moment and finds an imported report again by the
+// texts.
+TEST_F(DupManagerTest, ReportDateAndTimeAreThoseOfItsMoment)
+{
+    WriteFile("r/a", Bytes(2000, 3));
+    WriteFile("r/b", Bytes(2000, 3));
+    ASSERT_TRUE(RunSearch({Path("r")}));
+    SCA_DupReport* report = m_engine->GetDupReport();
+    tagSCA_DATE date{};
+    tagSCA_TIME time{};
+    ASSERT_TRUE(SCA_ConvertAbsTime(report->GetAbsTime(), &date, &time));
+    char text[SCA_NAME_SIZE];
+    SCA_FormatDateString(&date, 3, "/", text, sizeof(text));
+    EXPECT_STREQ(report->GetDate(), text);
+    SCA_FormatTimeString(&time, text, sizeof(text));
+    EXPECT_STREQ(report->GetTime(), text);
 }
 
 TEST_F(DupManagerTest, InitChecksInputsAndSettings)

@@ -2,6 +2,7 @@
 // action list, the description entry.
 #include "SCA_DupReport.h"
 #include "SCA_MemPool1.h"
+#include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 #include "TestSandbox.h"
 
@@ -288,6 +289,33 @@ TEST(SCA_DupReportInfo, RoundTripKeepsEveryField)
     b.Deserialize(&only);
     EXPECT_EQ(b.GetReportId(), 99u);
     EXPECT_STREQ(b.GetHostName(), "host");
+}
+
+// One moment gives the date and time texts: a fraction of a second just
+// before a new day, year or second never shows the next one.
+TEST(SCA_DupReportInfo, MomentGivesItsDateAndTimeTexts)
+{
+    struct Case {
+        SCA_ULONG year, month, day, hour, minute, second;
+        SCA_UINT64 units;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {2024, 2, 29, 23, 59, 59, SCA_TIME_UNITS_PER_MS * 999 + 9999, "2024/02/29", "23:59:59"},
+        {2026, 12, 31, 23, 59, 59, SCA_TIME_UNITS_PER_MS * 500, "2026/12/31", "23:59:59"},
+        {2027, 1, 1, 0, 0, 0, 0, "2027/01/01", "00:00:00"},
+        {2026, 3, 5, 4, 6, 7, 1, "2026/03/05", "04:06:07"},
+    };
+    for (const Case& c : cases) {
+        SCA_UINT64 moment = 0;
+        ASSERT_TRUE(SCA_CalcAbsTimeEx(c.year, c.month, c.day, c.hour, c.minute, c.second, &moment)) << c.date;
+        SCA_DupReportInfo info;
+        info.SetMoment(moment + c.units);
+        EXPECT_EQ(info.GetAbsTime(), moment + c.units) << c.date;
+        EXPECT_STREQ(info.GetDate(), c.date);
+        EXPECT_STREQ(info.GetTime(), c.time) << c.date;
+    }
 }
 
 TEST(SCA_DupReportInfo, CloneKeepsLongTexts)
