@@ -466,8 +466,6 @@ int SCA_DupTestData::ExportReport(SCA_DupReport* report, SCA_ULONG format, SCA_U
                                   const char* label, tagSCA_DUP_TEST_CTX* ctx)
 {
     SCA_DupReporter reporter(m_config, m_configUser, m_options);
-    reporter.SetCompress(0);
-    reporter.SetFilterActive(0);
     if (!reporter.StartExport(report, format, mode, path.c_str())) {
         SetResult(ctx, "%s", reporter.GetStatusString());
         return 0;

@@ -328,8 +328,6 @@ int SCA_Pelimor::SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportI
         return 0;
     }
     SCA_DupReporter reporter(&m_config, &m_configUser, &m_options);
-    reporter.SetCompress(0);
-    reporter.SetFilterActive(0);
     if (!reporter.StartExport(report.get(), format, SCA_REPORT_MODE_ALL_FILES, path))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)

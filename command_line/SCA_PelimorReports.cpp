@@ -166,10 +166,8 @@ int SCA_Pelimor::ExportReportFile(SCA_ULONG format, SCA_ULONG mode, const char* 
     SCA_DupReport* report = m_engine.GetDupReport();
     ApplyReportTexts(report);
 #ifdef PELIMOR_HAVE_REPORTER
-    SCA_DupReporter reporter(&m_config, &m_configUser, &m_options);
+    SCA_DupReporter reporter(&m_config, &m_configUser, &m_options, manage);
     reporter.SetCompress(compress);
-    reporter.SetFilterActive(0);
-    reporter.SetManageReports(manage);
     std::printf("\nSaving Duplicate Files Search Report ...\n");
     std::fflush(stdout);
     if (!reporter.StartExport(report, format, mode, path)) {
@@ -218,8 +216,7 @@ int SCA_Pelimor::ExportReportToDatabase()
     }
     ApplyReportTexts(report);
 #ifdef PELIMOR_HAVE_REPORTER
-    SCA_DupReporter reporter(&m_config, &m_configUser, &m_options);
-    reporter.SetManageReports(1);
+    SCA_DupReporter reporter(&m_config, &m_configUser, &m_options, 1);
     if (!reporter.StartProcess(&sql, report, SCA_NONE, 16))
         return 0;
     std::printf("\nExporting Report To the Database ...\n");

@@ -529,10 +529,7 @@ int SCA_DupManager::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* fil
     if (!SPP_BuildReportFileName(format, SPP_GetFamilyNameEx(m_config ? m_config->GetProductType() : 0),
                                  "Duplicate Files", file, name, sizeof(name), &manage))
         return 0;
-    SCA_DupReporter reporter(m_config, m_configUser, m_settings);
-    reporter.SetCompress(0);
-    reporter.SetFilterActive(0);
-    reporter.SetManageReports(manage);
+    SCA_DupReporter reporter(m_config, m_configUser, m_settings, manage);
     if (!reporter.StartExport(&m_report, format, mode, name))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
@@ -559,10 +556,7 @@ int SCA_DupManager::SaveToDatabase()
     if (manager.IsReportExists(SCA_DUP_REPORT_TYPE, m_report.GetDate(), m_report.GetTime(), m_report.GetHostName(),
                                &existing))
         return 1;
-    SCA_DupReporter reporter(m_config, m_configUser, m_settings);
-    reporter.SetCompress(0);
-    reporter.SetFilterActive(0);
-    reporter.SetManageReports(1);
+    SCA_DupReporter reporter(m_config, m_configUser, m_settings, 1);
     if (!reporter.StartProcess(&manager, &m_report, SCA_NONE, SCA_REPORTER_SQL_SAVE))
         return 0;
     while (reporter.GetProcessStatus() == SCA_STATUS_RUNNING)
@@ -649,10 +643,7 @@ int SCA_DupManager::SendReportInline(const char* subject, const char* address)
     SCA_StringList lines;
     {
         SCA_DupReporter reporter(m_config, m_configUser, m_settings);
-        reporter.SetCompress(0);
-        reporter.SetFilterActive(0);
         reporter.SetMaxSet(kInlineSets);
-        reporter.SetManageReports(0);
         if (!reporter.StartExport(&m_report, format, m_command.GetSendReportMode(), &lines) || !WaitExport(&reporter))
             return 0;
     }
@@ -682,9 +673,6 @@ int SCA_DupManager::SendReportAttachment(const char* subject, const char* addres
     SCA_GetCurrentTime(&time);
 
     SCA_DupReporter reporter(m_config, m_configUser, m_settings);
-    reporter.SetCompress(0);
-    reporter.SetFilterActive(0);
-    reporter.SetManageReports(0);
     reporter.SetMaxSet(kInlineSets);
     SCA_StringList body;
     if (!reporter.StartExport(&m_report, SPP_REPORT_HTML, 0, &body) || !WaitExport(&reporter))

@@ -516,39 +516,13 @@ int SCA_DupReport::SerializeReportState(SCA_ConfigObj* o)
     o->Clear();
     o->AddField("FileType", static_cast<SCA_LONG>(SCA_DUP_REPORT_TYPE));
     o->AddField("Version", "4.0");
-    o->AddField("AbsTime", m_absTime);
-    o->AddField("StartTime", m_startTime);
-    o->AddField("StopTime", m_stopTime);
-    o->AddField("ProcessTime", m_processTime);
-    o->AddField("FilesPerSec", m_filesPerSec);
-    o->AddField("ErrorCount", m_errorCount);
-    o->AddField("ProcessStatus", m_processStatus);
-    o->AddField("StatusString", m_statusString);
-    o->AddField("Date", m_date);
-    o->AddField("Time", m_time);
-    o->AddField("GlobalId", m_globalId);
-    o->AddField("HostName", m_hostName);
-    o->AddField("UserName", m_userName);
-    o->AddField("ReportTitle", m_reportTitle);
-    o->AddField("CommandName", m_commandName);
+    WriteHeader(o, kReportKeys);
     o->AddField("SignatureType", m_signatureType);
-    o->AddField("Label", m_label);
     o->AddField("Comment", m_comment);
-    o->AddField("TotalDirs", m_totalDirs);
-    o->AddField("TotalFiles", m_totalFiles);
-    o->AddField("TotalSpace", m_totalSpace);
-    o->AddField("DupSets", m_dupSets);
-    o->AddField("DupFiles", m_dupFiles);
-    o->AddField("WastedSpace", m_dupSpace);
-    o->AddField("ExcludedDirs", m_excludedDirs);
-    o->AddField("ExcludedFiles", m_excludedFiles);
-    o->AddField("ExcludedSpace", m_excludedSpace);
     o->AddField("SelectedSpace", m_selectedSpace);
     o->AddField("SelectedFiles", m_selectedFiles);
     o->AddField("MaxDisplaySet", m_maxDisplaySet);
     o->AddField("ShowUsers", static_cast<SCA_LONG>(m_showUsers));
-    o->AddField("InputDescription", m_inputDescription);
-    o->AddField("InputSignature", m_inputSignature);
     for (SCA_ListItem<SCA_ULONG>& item : m_inputs)
         o->AddField(item.element == 1 ? "InputFile" : "InputDir", item.name ? item.name : "");
     return 1;
@@ -557,42 +531,18 @@ int SCA_DupReport::SerializeReportState(SCA_ConfigObj* o)
 int SCA_DupReport::DeserializeReportState(SCA_ConfigObj* o)
 {
     o->GetField("Version", m_version, sizeof(m_version));
-    o->GetField("AbsTime", &m_absTime);
-    ReadShared(o, "StartTime", m_startTime);
-    ReadShared(o, "StopTime", m_stopTime);
-    ReadShared(o, "ProcessTime", m_processTime);
-    ReadShared(o, "FilesPerSec", m_filesPerSec);
-    ReadShared(o, "ErrorCount", m_errorCount);
-    ReadShared(o, "ProcessStatus", m_processStatus);
-    o->GetField("StatusString", m_statusString, sizeof(m_statusString));
-    o->GetField("Date", m_date, sizeof(m_date));
-    o->GetField("Time", m_time, sizeof(m_time));
-    o->GetField("GlobalId", m_globalId, sizeof(m_globalId));
-    o->GetField("HostName", m_hostName, sizeof(m_hostName));
-    o->GetField("UserName", m_userName, sizeof(m_userName));
-    o->GetField("ReportTitle", m_reportTitle, sizeof(m_reportTitle));
-    o->GetField("CommandName", m_commandName, sizeof(m_commandName));
+    // The state holds no file name, the one header key that can fail.
+    if (!ReadHeader(o, kReportKeys))
+        return 0;
     o->GetField("SignatureType", &m_signatureType);
-    o->GetField("Label", m_label, sizeof(m_label));
     // The comment is stored whole; read it back whole.
     o->GetField("Comment", m_comment, sizeof(m_comment));
-    ReadShared(o, "TotalDirs", m_totalDirs);
-    ReadShared(o, "TotalFiles", m_totalFiles);
-    ReadShared(o, "TotalSpace", m_totalSpace);
-    ReadShared(o, "DupSets", m_dupSets);
-    ReadShared(o, "DupFiles", m_dupFiles);
-    ReadShared(o, "WastedSpace", m_dupSpace);
-    ReadShared(o, "ExcludedDirs", m_excludedDirs);
-    ReadShared(o, "ExcludedFiles", m_excludedFiles);
-    ReadShared(o, "ExcludedSpace", m_excludedSpace);
     o->GetField("SelectedSpace", &m_selectedSpace);
     o->GetField("SelectedFiles", &m_selectedFiles);
     o->GetField("MaxDisplaySet", &m_maxDisplaySet);
     SCA_LONG showUsers = m_showUsers;
     if (o->GetField("ShowUsers", &showUsers))
         m_showUsers = showUsers;
-    o->GetField("InputDescription", m_inputDescription, sizeof(m_inputDescription));
-    o->GetField("InputSignature", m_inputSignature, sizeof(m_inputSignature));
 
     m_inputs.Clear();
     for (SCA_Field* f = o->GetHead(); f; f = f->GetNext()) {

@@ -14,81 +14,138 @@ SCA_DupReportInfo::SCA_DupReportInfo()
     m_status = 1;
 }
 
+template <class Visit, class... Info>
+void SCA_DupReportInfo::VisitHeader(const HeaderKeys& keys, Visit&& visit, Info&... info)
+{
+    if (keys.entryIds)
+        visit("ReportId", info.m_reportId...);
+    visit("GlobalId", info.m_globalId...);
+    if (keys.entryIds) {
+        visit("CommandId", info.m_commandId...);
+        visit("FileName", info.m_fileName...);
+        visit("ReportStatus", info.m_reportStatus...);
+    }
+    visit("AbsTime", info.m_absTime...);
+    visit("StartTime", info.m_startTime...);
+    visit("StopTime", info.m_stopTime...);
+    visit("ProcessTime", info.m_processTime...);
+    visit("FilesPerSec", info.m_filesPerSec...);
+    visit("ErrorCount", info.m_errorCount...);
+    visit("ProcessStatus", info.m_processStatus...);
+    visit("StatusString", info.m_statusString...);
+    visit("Date", info.m_date...);
+    visit("Time", info.m_time...);
+    visit("TotalDirs", info.m_totalDirs...);
+    visit("TotalFiles", info.m_totalFiles...);
+    visit("TotalSpace", info.m_totalSpace...);
+    visit("DupSets", info.m_dupSets...);
+    visit("DupFiles", info.m_dupFiles...);
+    visit(keys.dupSpace, info.m_dupSpace...);
+    visit("ExcludedDirs", info.m_excludedDirs...);
+    visit("ExcludedFiles", info.m_excludedFiles...);
+    visit("ExcludedSpace", info.m_excludedSpace...);
+    visit("ReportTitle", info.m_reportTitle...);
+    visit("CommandName", info.m_commandName...);
+    visit("Label", info.m_label...);
+    visit("InputSignature", info.m_inputSignature...);
+    visit("InputDescription", info.m_inputDescription...);
+    visit("HostName", info.m_hostName...);
+    visit("UserName", info.m_userName...);
+}
+
+namespace {
+
+// Adds each field under its key; a shared value is read whole.
+struct HeaderWriter {
+    SCA_ConfigObj* object;
+
+    template <class T>
+    void operator()(const char* key, const T& value) const
+    {
+        object->AddField(key, value);
+    }
+    void operator()(const char* key, const std::string& text) const { object->AddField(key, text.c_str()); }
+};
+
+// Reads each key present into its field; a missing key leaves the field.
+struct HeaderReader {
+    SCA_ConfigObj* object;
+    SCA_DupReportInfo* info;
+    int whole = 1;
+
+    template <class T>
+    void operator()(const char* key, T& value) const
+    {
+        object->GetField(key, &value);
+    }
+    template <class T>
+    void operator()(const char* key, SCA_SharedValue<T>& value) const
+    {
+        T read = value;
+        if (object->GetField(key, &read))
+            value = read;
+    }
+    template <std::size_t N>
+    void operator()(const char* key, char (&text)[N]) const
+    {
+        object->GetField(key, text, N);
+    }
+    // The file name: a path too long to hold leaves it empty.
+    void operator()(const char* key, std::string& path)
+    {
+        const char* read = object->GetFieldText(key);
+        if (!read)
+            return;
+        whole = info->SetFileName(read);
+        if (!whole)
+            path.clear();
+    }
+};
+
+// Copies each field whole: a shared value is read and written at once, a
+// text with its buffer.
+struct HeaderCopier {
+    template <class T>
+    void operator()(const char*, T& to, const T& from) const
+    {
+        to = from;
+    }
+    template <std::size_t N>
+    void operator()(const char*, char (&to)[N], const char (&from)[N]) const
+    {
+        std::memcpy(to, from, N);
+    }
+};
+
+} // namespace
+
+void SCA_DupReportInfo::WriteHeader(SCA_ConfigObj* o, const HeaderKeys& keys) const
+{
+    VisitHeader(keys, HeaderWriter{o}, *this);
+}
+
+int SCA_DupReportInfo::ReadHeader(SCA_ConfigObj* o, const HeaderKeys& keys)
+{
+    HeaderReader reader{o, this};
+    VisitHeader(keys, reader, *this);
+    return reader.whole;
+}
+
+void SCA_DupReportInfo::CopyHeaderFrom(const SCA_DupReportInfo& other)
+{
+    if (&other != this)
+        VisitHeader(kEntryKeys, HeaderCopier{}, *this, other);
+}
+
 int SCA_DupReportInfo::Serialize(SCA_ConfigObj* o) const
 {
-    o->AddField("ReportId", m_reportId);
-    o->AddField("GlobalId", m_globalId);
-    o->AddField("CommandId", m_commandId);
-    o->AddField("FileName", m_fileName.c_str());
-    o->AddField("ReportStatus", m_reportStatus);
-    o->AddField("AbsTime", m_absTime);
-    o->AddField("StartTime", m_startTime);
-    o->AddField("StopTime", m_stopTime);
-    o->AddField("ProcessTime", m_processTime);
-    o->AddField("FilesPerSec", m_filesPerSec);
-    o->AddField("ErrorCount", m_errorCount);
-    o->AddField("ProcessStatus", m_processStatus);
-    o->AddField("StatusString", m_statusString);
-    o->AddField("Date", m_date);
-    o->AddField("Time", m_time);
-    o->AddField("TotalDirs", m_totalDirs);
-    o->AddField("TotalFiles", m_totalFiles);
-    o->AddField("TotalSpace", m_totalSpace);
-    o->AddField("DupSets", m_dupSets);
-    o->AddField("DupFiles", m_dupFiles);
-    o->AddField("DupSpace", m_dupSpace);
-    o->AddField("ExcludedDirs", m_excludedDirs);
-    o->AddField("ExcludedFiles", m_excludedFiles);
-    o->AddField("ExcludedSpace", m_excludedSpace);
-    o->AddField("ReportTitle", m_reportTitle);
-    o->AddField("CommandName", m_commandName);
-    o->AddField("Label", m_label);
-    o->AddField("InputSignature", m_inputSignature);
-    o->AddField("InputDescription", m_inputDescription);
-    o->AddField("HostName", m_hostName);
-    o->AddField("UserName", m_userName);
+    WriteHeader(o, kEntryKeys);
     return 1;
 }
 
 int SCA_DupReportInfo::Deserialize(SCA_ConfigObj* o)
 {
-    o->GetField("ReportId", &m_reportId);
-    o->GetField("GlobalId", m_globalId, sizeof(m_globalId));
-    o->GetField("CommandId", &m_commandId);
-    int whole = 1;
-    if (const char* path = o->GetFieldText("FileName")) {
-        whole = SetFileName(path);
-        if (!whole)
-            m_fileName.clear();
-    }
-    o->GetField("ReportStatus", &m_reportStatus);
-    o->GetField("AbsTime", &m_absTime);
-    ReadShared(o, "StartTime", m_startTime);
-    ReadShared(o, "StopTime", m_stopTime);
-    ReadShared(o, "ProcessTime", m_processTime);
-    ReadShared(o, "FilesPerSec", m_filesPerSec);
-    ReadShared(o, "ErrorCount", m_errorCount);
-    ReadShared(o, "ProcessStatus", m_processStatus);
-    o->GetField("StatusString", m_statusString, sizeof(m_statusString));
-    o->GetField("Date", m_date, sizeof(m_date));
-    o->GetField("Time", m_time, sizeof(m_time));
-    ReadShared(o, "TotalDirs", m_totalDirs);
-    ReadShared(o, "TotalFiles", m_totalFiles);
-    ReadShared(o, "TotalSpace", m_totalSpace);
-    ReadShared(o, "DupSets", m_dupSets);
-    ReadShared(o, "DupFiles", m_dupFiles);
-    ReadShared(o, "DupSpace", m_dupSpace);
-    ReadShared(o, "ExcludedDirs", m_excludedDirs);
-    ReadShared(o, "ExcludedFiles", m_excludedFiles);
-    ReadShared(o, "ExcludedSpace", m_excludedSpace);
-    o->GetField("ReportTitle", m_reportTitle, sizeof(m_reportTitle));
-    o->GetField("CommandName", m_commandName, sizeof(m_commandName));
-    o->GetField("Label", m_label, sizeof(m_label));
-    o->GetField("InputSignature", m_inputSignature, sizeof(m_inputSignature));
-    o->GetField("InputDescription", m_inputDescription, sizeof(m_inputDescription));
-    o->GetField("HostName", m_hostName, sizeof(m_hostName));
-    o->GetField("UserName", m_userName, sizeof(m_userName));
-    return whole;
+    return ReadHeader(o, kEntryKeys);
 }
 
 int SCA_DupReportInfo::SetFileName(const char* path)
@@ -108,10 +165,8 @@ int SCA_DupReportInfo::SetContent(SCA_DupReportInfo* other)
 {
     if (!other)
         return 0;
-    SCA_ConfigObj temp("ReportInfo");
-    if (!other->Serialize(&temp))
-        return 0;
-    return Deserialize(&temp);
+    CopyHeaderFrom(*other);
+    return 1;
 }
 
 SCA_DupReportInfo* SCA_DupReportInfo::Clone()

@@ -68,7 +68,10 @@ public:
     // Reads every key present; missing keys leave their fields. 1, or 0 when
     // the FileName is too long to hold (it is then left empty).
     int Deserialize(SCA_ConfigObj* object);
-    // Copy through a temporary "ReportInfo" object. 1 or 0.
+    // Copies every header field of other, the entry's ids and file name
+    // too; each shared value is read and written whole.
+    void CopyHeaderFrom(const SCA_DupReportInfo& other);
+    // CopyHeaderFrom, or 0 for no other.
     int SetContent(SCA_DupReportInfo* other);
     // A new entry with the same content, or null.
     SCA_DupReportInfo* Clone();
@@ -91,14 +94,22 @@ public:
     const char* GetPartialMark() const;
 
 protected:
-    // Reads one keyed value into a shared value; a missing key leaves it.
-    template <class T>
-    static void ReadShared(SCA_ConfigObj* o, const char* name, SCA_SharedValue<T>& value)
-    {
-        T read = value;
-        if (o->GetField(name, &read))
-            value = read;
-    }
+    // The keys an object holds the header under. An entry of the index or of
+    // a report list holds the entry's own ids (ReportId, CommandId, FileName,
+    // ReportStatus) and names the dup space "DupSpace"; a report's state
+    // holds none of those ids and names it "WastedSpace".
+    struct HeaderKeys {
+        bool entryIds;
+        const char* dupSpace;
+    };
+    static constexpr HeaderKeys kEntryKeys{true, "DupSpace"};
+    static constexpr HeaderKeys kReportKeys{false, "WastedSpace"};
+
+    // Adds the header's fields under keys, in the index's order.
+    void WriteHeader(SCA_ConfigObj* object, const HeaderKeys& keys) const;
+    // Reads the header's keys present; missing keys leave their fields. 1, or
+    // 0 when the FileName is too long to hold (it is then left empty).
+    int ReadHeader(SCA_ConfigObj* object, const HeaderKeys& keys);
 
     // The times, counters and status of a running search are written by the
     // engine's thread while displays and status objects read them: shared
@@ -135,4 +146,10 @@ protected:
     SCA_SharedValue<SCA_ULONG> m_excludedDirs{0};
     SCA_SharedValue<SCA_ULONG> m_excludedFiles{0};
     SCA_SharedValue<SCA_UINT64> m_excludedSpace{0};
+
+private:
+    // The one list of the header's fields: hands visit each key with that
+    // field of every info given, in the index's order.
+    template <class Visit, class... Info>
+    static void VisitHeader(const HeaderKeys& keys, Visit&& visit, Info&... info);
 };

@@ -96,8 +96,9 @@ std::string GeneratedNamePattern(std::string_view name, std::string_view ext)
 
 } // namespace
 
-SCA_DupReporter::SCA_DupReporter(SPP_Config* config, SPP_ConfigUser* userConfig, SCA_ConfigObj* params)
-    : m_config(config), m_userConfig(userConfig), m_params(params)
+SCA_DupReporter::SCA_DupReporter(SPP_Config* config, SPP_ConfigUser* userConfig, SCA_ConfigObj* params,
+                                 int manageReports)
+    : m_config(config), m_userConfig(userConfig), m_params(params), m_manageReports(manageReports ? 1 : 0)
 {
     if (m_userConfig)
         m_dateFormat = m_userConfig->GetReportsDateFormat();

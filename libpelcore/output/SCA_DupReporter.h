@@ -46,7 +46,9 @@ typedef SCA_List<tagSCA_CLS_CATEGORY*> SCA_CategoryList;
 
 class SCA_DupReporter : public SCA_ProgressObj, public SCA_ThreadObj {
 public:
-    SCA_DupReporter(SPP_Config* config, SPP_ConfigUser* userConfig, SCA_ConfigObj* params);
+    // A reporter neither compressing nor filtering; manageReports as
+    // SetManageReports.
+    SCA_DupReporter(SPP_Config* config, SPP_ConfigUser* userConfig, SCA_ConfigObj* params, int manageReports = 0);
     // Stops a running operation first.
     ~SCA_DupReporter() override;
 

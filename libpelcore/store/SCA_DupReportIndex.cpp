@@ -180,34 +180,10 @@ int SCA_DupReportIndex::FillEntry(SCA_DupCommand* command, SCA_DupReport* report
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportIndex::AddReport: Cannot create report info object");
         return 0;
     }
+    info->CopyHeaderFrom(*report);
     info->SetReportId(reportId);
-    info->SetGlobalId(report->GetGlobalId());
     info->SetCommandId(command ? command->GetId() : SCA_NONE);
     info->SetReportStatus(1);
-    info->SetAbsTime(report->GetAbsTime());
-    info->SetStartTime(report->GetStartTime());
-    info->SetStopTime(report->GetStopTime());
-    info->SetProcessTime(report->GetProcessTime());
-    info->SetFilesPerSec(report->GetFilesPerSec());
-    info->SetErrorCount(report->GetErrorCount());
-    info->SetProcessStatus(report->GetProcessStatus());
-    info->SetStatusString(report->GetStatusString());
-    info->SetDate(report->GetDate());
-    info->SetTime(report->GetTime());
-    info->SetTotalFiles(report->GetTotalFiles());
-    info->SetTotalSpace(report->GetTotalSpace());
-    info->SetDupFiles(report->GetDupFiles());
-    info->SetDiskSpace(report->GetDiskSpace());
-    info->SetExcludedDirs(report->GetExcludedDirs());
-    info->SetExcludedFiles(report->GetExcludedFiles());
-    info->SetExcludedSpace(report->GetExcludedSpace());
-    info->SetReportTitle(report->GetReportTitle());
-    info->SetCommandName(report->GetCommandName());
-    info->SetHostName(report->GetHostName());
-    info->SetUserName(report->GetUserNameA());
-    info->SetLabel(report->GetLabel());
-    info->SetInputSignature(report->GetInputSignature());
-    info->SetInputDescription(report->GetInputDescription());
     if (!info->SetFileName(fileName) || !AddItemToTail(info, reportId)) {
         info->Destroy();
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportIndex::AddReport: Cannot create report info object");
@@ -256,6 +232,7 @@ int SCA_DupReportIndex::UpdateReportFigures(SCA_ULONG reportId, SCA_DupReport* r
     Item* it = GetListItem(reportId);
     if (!it || !it->element || !report)
         return 0;
+    it->element->SetDupSets(report->GetDupSets());
     it->element->SetDupFiles(report->GetDupFiles());
     it->element->SetDiskSpace(report->GetDiskSpace());
     // Readers that keep a copy of the list see a new status and read again.

@@ -74,8 +74,8 @@ public:
     // The same under an id the caller reserved with ReserveReportId.
     int AddReportWithId(SCA_DupCommand* command, SCA_DupReport* report, const char* fileName, SCA_ULONG reportId);
     int DeleteReport(SCA_ULONG reportId);
-    // Takes the figures of a report that lost sets (duplicate files, their
-    // disk space) into its entry of the local list; 0 without one.
+    // Takes the figures of a report that lost sets (duplicate sets and files,
+    // their disk space) into its entry of the local list; 0 without one.
     int UpdateReportFigures(SCA_ULONG reportId, SCA_DupReport* report);
 
     int GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReportInfo** info);
@@ -135,6 +135,7 @@ private:
     SCA_List<SCA_DupReportInfo*>* ListOf(SCA_ULONG reportsMode, int rebuild);
     int SelectReports(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode, const char* pattern,
                       SCA_List<SCA_DupReportInfo*>* target, int copy);
+    // Adds an entry with the report's whole header under reportId.
     int FillEntry(SCA_DupCommand* command, SCA_DupReport* report, const char* fileName, SCA_ULONG reportId);
     void ClearLocal();
     // Reads source's entries onto the tail of list; 0 at the first that

@@ -85,11 +85,9 @@ int SCA_WebTaskReport::SaveReportFile()
     }
     std::string path = dir + "/" + m_outputFile;
     SCA_DupReporter reporter(m_config, m_user, m_params);
-    reporter.SetCompress(0);
     reporter.SetFilterActive(static_cast<int>(m_filterActive));
     reporter.SetFilteredSets(m_filteredSets);
     reporter.SetMaxFilteredSpace(m_maxFilteredSpace);
-    reporter.SetManageReports(0);
 
     SCA_WebReportLockRef lock = m_locks->Get(m_reportsMode, m_reportId);
     std::lock_guard<std::mutex> exports(lock->exports);
@@ -142,10 +140,7 @@ int SCA_WebTaskReport::SaveDatabaseReport()
     SCA_ULONG existing = 0;
     if (sql.IsReportExists(201, report->GetDate(), report->GetTime(), report->GetHostName(), &existing))
         return 1;
-    SCA_DupReporter reporter(m_config, m_user, m_params);
-    reporter.SetCompress(0);
-    reporter.SetFilterActive(0);
-    reporter.SetManageReports(1);
+    SCA_DupReporter reporter(m_config, m_user, m_params, 1);
     if (!reporter.StartProcess(&sql, report.get(), 0xFFFFFFFF, SCA_REPORTER_SQL_SAVE))
         return 0;
     if (WaitForReporter(&reporter) != 1) {
