@@ -435,12 +435,12 @@ int main(int argc, char** argv)
     // Codec.
     CodecFigures small = Codec(20), large = Codec(largeMb);
     for (const CodecFigures* f : {&small, &large})
-        std::printf(
-            "codec, %.0f MB encoded: encode %.2f ms/MB (%.2f ms/MB into fresh memory), decode %.2fs = %.2fx building with AddField %.2fs "
-            "(target <= 1.3x); memory beyond the trees: encode %.2fx resident (buffer %.2fx), decode %.2fx "
-            "the encoded size (target <= 1.2x)\n",
-            f->encodedMb, f->encodeSecPerMb * 1000, f->encodeFreshSecPerMb * 1000, f->decodeSec,
-            f->decodeSec / f->buildSec, f->buildSec, f->encodeOverhead, f->encodeBuffer, f->decodeOverhead);
+        std::printf("codec, %.0f MB encoded: encode %.2f ms/MB (%.2f ms/MB into fresh memory), "
+                    "decode %.2fs = %.2fx building with AddField %.2fs (target <= 1.3x); "
+                    "memory beyond the trees: encode %.2fx resident (buffer %.2fx), decode %.2fx the encoded size "
+                    "(target <= 1.2x)\n",
+                    f->encodedMb, f->encodeSecPerMb * 1000, f->encodeFreshSecPerMb * 1000, f->decodeSec,
+                    f->decodeSec / f->buildSec, f->buildSec, f->encodeOverhead, f->encodeBuffer, f->decodeOverhead);
     std::printf("codec, time per MB at %.0f MB is %.2fx that at %.0f MB (target <= 1.25x); into fresh memory %.2fx\n",
                 large.encodedMb, large.encodeSecPerMb / small.encodeSecPerMb, small.encodedMb,
                 large.encodeFreshSecPerMb / small.encodeFreshSecPerMb);

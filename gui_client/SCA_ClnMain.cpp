@@ -17,15 +17,11 @@
 
 void SCA_ClnSetHeapPolicy()
 {
-    // A report below the loader's threshold is loaded in the call helper's
-    // thread, so into that thread's heap, and freed when its results window
-    // closes. That heap then held little else and often gave it back to the
-    // system (of a 99,999-file report's 21 MB, 16), and the next open faulted
-    // those pages in again, zeroed: some 4,200 page faults, a fifth of the
-    // download's time. A pad, not a higher trim threshold: a heap keeps up to
-    // this much whatever the report's size, where a threshold keeps all of a
-    // small report and none of a large one. It is below what glibc's own
-    // adaptive policy may keep (64 MiB).
+    // A small report is loaded into the call helper's thread's heap and freed
+    // when its results window closes; the pad keeps up to 32 MiB of that heap
+    // for the next report instead of giving it back and faulting it in again.
+    // A pad, not a trim threshold: it keeps that much whatever the report's
+    // size.
 #ifdef __GLIBC__
     mallopt(M_TOP_PAD, 32 * 1024 * 1024);
 #endif

@@ -213,15 +213,10 @@ int main(int argc, char** argv)
         std::printf("Unable to initialize SCA platform library.\n");
         return 1;
     }
-    // Every save of the user configuration builds and frees a tree of some
-    // hundred thousand small blocks (7.4 MB for 1,000 commands) in the
-    // thread of its request. Under the platform's 8 MiB trim threshold the
-    // thread's arena often gave that memory back after a save and faulted
-    // it in again at the next, which made that save and the configuration
-    // lock it holds ten times slower; the server keeps it for reuse instead.
-    // Set after the platform's start, which sets its own heap policy. Large
-    // blocks (uploads, pages) are still mapped on their own and given back
-    // when freed.
+    // A save of the user configuration builds and frees many megabytes of
+    // small blocks while it holds the configuration lock; a higher trim
+    // threshold than the platform's keeps them for the next save. Set after
+    // SCA_InitSystem, which sets the platform's heap policy.
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
     // A client that goes away mid-reply must not end the server.
     signal(SIGPIPE, SIG_IGN);

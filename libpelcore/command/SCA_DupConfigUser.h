@@ -82,16 +82,15 @@ public:
     // order they read the configuration (here and in SaveConfig), so an
     // earlier state never replaces a later one.
     int SaveConfigOutsideLock(SCA_VirtualMutex* configLock, SCA_ULONG* error);
-    // The two halves of a save, for a caller that reads the next state
-    // while the previous one is being written. ReadForSave writes the
-    // configuration's records into reading->text, without building a tree,
-    // and numbers the reading (call as
-    // the configuration's readers do, under its lock: the numbers then
-    // follow the order of the states read); 1 when read. WriteReading
-    // writes it, never under the lock: one write at a time, and a reading
-    // numbered below one already on disk is not written, since the file
-    // already holds a later state (1). Every save goes through both, so
-    // an earlier state never replaces a later one.
+    // The two halves of a save, for a caller that reads the next state while
+    // the previous one is being written. ReadForSave writes the
+    // configuration's records into reading->text, without building a tree, and
+    // numbers the reading (call as the configuration's readers do, under its
+    // lock: the numbers then follow the order of the states read); 1 when
+    // read. WriteReading writes it, never under the lock: one write at a time,
+    // and a reading numbered below one already on disk is not written, since
+    // the file already holds a later state (1). Every save goes through both,
+    // so an earlier state never replaces a later one.
     //
     // With keep the reading keeps each command's records, and takes again
     // the records the previous reading through the same object kept for a

@@ -423,16 +423,13 @@ private:
             return g->crcGroup == k.parent && std::memcmp(g->signature, k.signature, k.length) == 0;
         }
     };
-    // A CRC that only one file of its size has had so far. Nearly every CRC
-    // of a tree stays so (over nine in ten of those of a 200,000-file tree
-    // and of /usr), and groups for each would cost a CRC group with its list
-    // cell (64 bytes against this record's 24) and, for a one-pass file,
-    // a signature group with its cell, signature and file cell besides (200
-    // bytes against 80): the groups are made when a second file brings the
-    // same CRC, with the first file in them as if they had been made for it.
-    // A one-pass file's record keeps what its signature group would have
-    // held, right after it: the file's stamp, then the signature bytes. Kept
-    // in the pool of size and CRC groups, found through m_loneCrcs only.
+    // A CRC that only one file of its size has had so far, as nearly every
+    // CRC stays: this small record stands in for the CRC group (and, for a
+    // one-pass file, the signature group) until a second file brings the
+    // same CRC; the groups are then made with the first file in them as if
+    // made for it. A one-pass file's record keeps what its signature group
+    // would hold right after it: the file's stamp, then the signature bytes.
+    // Kept in the pool of size and CRC groups, found through m_loneCrcs only.
     struct LoneCrc {
         const tagSCA_DUP_SIZE* sizeGroup;
         tagSCA_DUP_FILE* file;  // null once the CRC has its group

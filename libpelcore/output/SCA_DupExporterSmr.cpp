@@ -284,7 +284,8 @@ std::vector<SCA_DupExporterSmr::SetRow> SCA_DupExporterSmr::TopSets(SCA_DupRepor
     *caption = SCA_SummaryPrintf("%s%ld Duplicate File Set%s", shown < candidates ? "Top " : "",
                                  static_cast<long>(shown), shown == 1 ? "" : "s");
     auto* head = report->GetSetList()->GetHead();
-    const SCA_UINT64 reference = filter ? m_reporter->GetMaxFilteredSpace() : (head ? head->element->GetDiskSpace() : 0);
+    const SCA_UINT64 reference =
+        filter ? m_reporter->GetMaxFilteredSpace() : (head ? head->element->GetDiskSpace() : 0);
     for (auto* it = head; it && rows.size() < shown; it = it->next) {
         SCA_DupSet* set = it->element;
         if (filter && !set->IsFiltered())
@@ -297,7 +298,7 @@ std::vector<SCA_DupExporterSmr::SetRow> SCA_DupExporterSmr::TopSets(SCA_DupRepor
 
 int SCA_DupExporterSmr::ExportCharts(
     SCA_DupReport* report, SCA_ULONG n,
-    const std::function<int(const std::string&, SCA_ULONG, const std::vector<ChartEntry>&)>& write)
+    const std::function<int(const std::string&, SCA_ULONG, const ChartEntries&)>& write)
 {
     const SCA_ULONG count = m_charts.Count();
     SCA_ULONG done = 0;
@@ -310,7 +311,7 @@ int SCA_DupExporterSmr::ExportCharts(
             if (n && (!NormalizeValueList(&space, n) || !NormalizeValueList(&files, n)))
                 return 0;
             auto entries = [](SCA_List<SCA_UINT64>* list, SCA_UINT64 total) {
-                std::vector<ChartEntry> out;
+                ChartEntries out;
                 for (auto& v : *list)
                     out.push_back({v.name ? v.name : "", v.element, SCA_DupSummaryFrame::Share(v.element, total)});
                 return out;
@@ -339,13 +340,14 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
     WriteLine("<title>" + Html(report->GetReportTitle()) + "</title>");
     WriteLine("<style>");
     m_indent = 2;
-    WriteLine("body { margin: 0; padding: 0; background-color: #FFFFFF; font-family: verdana, arial; font-size: 12px; }");
+    WriteLine("body { margin: 0; padding: 0; background-color: #FFFFFF; font-family: verdana, arial; "
+              "font-size: 12px; }");
     WriteLine("a { color: #305070; font-weight: bold;}");
-    WriteLine("div.caption { margin-top: 30px; margin-bottom: 20px; color: #305070; font-size: 16px; font-weight: bold; "
-              "text-align: center;}");
+    WriteLine("div.caption { margin-top: 30px; margin-bottom: 20px; color: #305070; font-size: 16px; "
+              "font-weight: bold; text-align: center;}");
     if (finished) {
-        WriteFormat("table.summary { width: %lupx; border: 1px solid #b0c0d0; background: #f4f4f4; margin-bottom: 10px; "
-                    "margin-left: auto; margin-right: auto; }",
+        WriteFormat("table.summary { width: %lupx; border: 1px solid #b0c0d0; background: #f4f4f4; "
+                    "margin-bottom: 10px; margin-left: auto; margin-right: auto; }",
                     1200UL);
         WriteLine("table.summary td { padding: 4px 12px; text-align: left; font-size: 14px; }");
         WriteLine("table.summary td.fname { width: 220px; font-weight: bold; color: #305070; }");
@@ -358,7 +360,8 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
     WriteFormat("table.dir { width: %lupx; border: 1px solid #b0c0d0; background: #f4f4f4; margin-bottom: 10px; "
                 "margin-left: auto; margin-right: auto; }",
                 1200UL);
-    WriteLine("table.dir th { padding: 12px; color: #204060; background: #d8e8f8; text-align: left; font-size: 14px; }");
+    WriteLine("table.dir th { padding: 12px; color: #204060; background: #d8e8f8; text-align: left; "
+              "font-size: 14px; }");
     WriteLine("table.dir td { padding: 4px 12px; color: #202020; text-align: left; font-size: 14px; }");
     WriteLine("tr.er td { background: #fbfbfb; }");
     WriteLine("tr.fr td { padding-top: 12px; }");
@@ -366,8 +369,8 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
     WriteLine("tr.selected { background: #ffffa0;}");
     WriteLine("div.bar { width: 10px; height: 14px; border: 1px solid #80A0C0; background: #D0E0F0; }");
     WriteLine("td.org { padding: 0px; }");
-    WriteLine("td.org div { width: 10px; height: 10px; border: 1px solid #80A0C0; background: #C8D8E8; margin-left: auto; "
-              "margin-right: auto; }");
+    WriteLine("td.org div { width: 10px; height: 10px; border: 1px solid #80A0C0; background: #C8D8E8; "
+              "margin-left: auto; margin-right: auto; }");
     WriteLine("div.header { border-bottom: 1px solid #b0c0d0; background: #f4f4f4; padding: 14px; font-size: 14px; }");
     WriteLine("footer { margin-top: 40px; border-top: 1px solid #b0c0d0; background: #f4f4f4; padding: 14px; "
               "font-size: 14px; text-align: center; }");
@@ -437,8 +440,8 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
             const long bar = s.share > 0 ? static_cast<long>(s.share * 120 / 100) : 0;
             if (!WriteFormat("<tr%s><td>%s</td><td>%lu</td><td>%s</td><td><div class='bar' style='width: "
                              "%ldpx;'></div></td></tr>",
-                             i++ % 2 == 0 ? " class='er'" : "", Html(s.path).c_str(), static_cast<unsigned long>(s.files),
-                             SCA_SummarySize(s.space).c_str(), bar))
+                             i++ % 2 == 0 ? " class='er'" : "", Html(s.path).c_str(),
+                             static_cast<unsigned long>(s.files), SCA_SummarySize(s.space).c_str(), bar))
                 return 0;
         }
         m_indent = 0;
@@ -446,7 +449,7 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
             return 0;
     }
 
-    if (!ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const std::vector<ChartEntry>& entries) {
+    if (!ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const ChartEntries& entries) {
             m_indent = 0;
             if (!WriteLine("<div class='caption'>" + Html(title) + "</div>") || !WriteLine(kDirTable))
                 return 0;
@@ -485,7 +488,9 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
 int SCA_DupExporterSmr::ExportSummaryText(SCA_DupReport* report)
 {
     const bool csv = m_format == 2;
-    auto cell = [csv](const char* text) { return csv ? SCA_SummaryCsv(text ? text : "") : SCA_SummaryPlain(text ? text : ""); };
+    auto cell = [csv](const char* text) {
+        return csv ? SCA_SummaryCsv(text ? text : "") : SCA_SummaryPlain(text ? text : "");
+    };
     WriteFormat("GENERATOR: %s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION, GetProductUrl());
     WriteLine("");
     WriteLine(cell(report->GetReportTitle()));
@@ -523,7 +528,7 @@ int SCA_DupExporterSmr::ExportText(SCA_DupReport* report)
         if (!WriteLine(""))
             return 0;
     }
-    return ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const std::vector<ChartEntry>& entries) {
+    return ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const ChartEntries& entries) {
         if ((!csv && (!WriteLine(kDashes) || !WriteLine(""))) || !WriteLine(csv ? SCA_SummaryCsv(title) : title) ||
             !WriteLine(""))
             return 0;
@@ -550,7 +555,8 @@ int SCA_DupExporterSmr::ExportText(SCA_DupReport* report)
 
 int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
 {
-    std::string generator = SmrXml(SCA_SummaryPrintf("%s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION, GetProductUrl()));
+    std::string generator =
+        SmrXml(SCA_SummaryPrintf("%s v%s - %s", GetProductName(), SCA_DOCUMENT_VERSION, GetProductUrl()));
     for (std::size_t at = generator.find("--"); at != std::string::npos; at = generator.find("--", at))
         generator.replace(at, 2, "- -");
     WriteLine("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -579,7 +585,7 @@ int SCA_DupExporterSmr::ExportXml(SCA_DupReport* report)
         if (!WriteLine("</sets>") || !WriteLine(""))
             return 0;
     }
-    if (!ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const std::vector<ChartEntry>& entries) {
+    if (!ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const ChartEntries& entries) {
             if (!WriteLine("<categories description='" + SmrXml(title) + "'>"))
                 return 0;
             for (const ChartEntry& e : entries)
@@ -635,7 +641,7 @@ int SCA_DupExporterSmr::ExportJson(SCA_DupReport* report)
     // A chart object's closing brace waits for the next chart, which puts
     // the separator after it, or for the end of the array.
     bool open = false;
-    if (!ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const std::vector<ChartEntry>& entries) {
+    if (!ExportCharts(report, 20, [&](const std::string& title, SCA_ULONG kind, const ChartEntries& entries) {
             if ((open && !WriteLine("\t\t},")) || !WriteLine("\t\t{"))
                 return 0;
             open = true;
@@ -768,7 +774,7 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
         }
     }
     document.AddPage();
-    ExportCharts(report, 0, [&](const std::string& title, SCA_ULONG kind, const std::vector<ChartEntry>& entries) {
+    ExportCharts(report, 0, [&](const std::string& title, SCA_ULONG kind, const ChartEntries& entries) {
         if (entries.empty())
             return 1;
         // A pie chart that fails is left out; the document goes on.
@@ -861,8 +867,7 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
         ++row;
     }
 
-    int ok = ExportCharts(report, 10, [&](const std::string& chartTitle, SCA_ULONG kind,
-                                          const std::vector<ChartEntry>& entries) {
+    int ok = ExportCharts(report, 10, [&](const std::string& chartTitle, SCA_ULONG kind, const ChartEntries& entries) {
         const std::size_t per = chartTitle.find(" Per ");
         const std::string name = per == std::string::npos ? chartTitle : chartTitle.substr(per + 5);
         text(row, 1, chartTitle, CAPTION);
@@ -874,7 +879,8 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
         for (std::size_t i = 0; i < entries.size(); ++i, ++row) {
             const bool last = i + 1 == entries.size();
             text(row, 1, entries[i].name, last ? TEXT_LAST : TEXT);
-            worksheet_write_number(sheet, row, 2, static_cast<double>(entries[i].value), fmt[last ? NUMBER_LAST : NUMBER]);
+            worksheet_write_number(sheet, row, 2, static_cast<double>(entries[i].value),
+                                   fmt[last ? NUMBER_LAST : NUMBER]);
             worksheet_write_number(sheet, row, 3, entries[i].share, fmt[last ? DECIMAL_LAST : DECIMAL]);
         }
         const lxw_row_t lastRow = row - 1;

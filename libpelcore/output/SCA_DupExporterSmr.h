@@ -74,11 +74,12 @@ protected:
         SCA_UINT64 value;
         double share;
     };
+    using ChartEntries = std::vector<ChartEntry>;
     // Classifies every entry of the chart list and calls write with the two
     // charts of each (title, kind, entries); the lists are trimmed to n first
     // (0: not trimmed). 0 when a trim or a write failed.
     int ExportCharts(SCA_DupReport* report, SCA_ULONG n,
-                     const std::function<int(const std::string&, SCA_ULONG, const std::vector<ChartEntry>&)>& write);
+                     const std::function<int(const std::string&, SCA_ULONG, const ChartEntries&)>& write);
 
     int ExportHtml(SCA_DupReport* report);
     int ExportText(SCA_DupReport* report);

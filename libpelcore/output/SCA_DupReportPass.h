@@ -75,9 +75,8 @@ struct SCA_DupSummaryTexts {
 // "Text", "Csv", "Xml", "Pdf", "Excel", "Json"); owner names the class in the
 // message of an unknown format. prepare, when given, runs after the writer is
 // made and before it starts (with the variant's own beginning); 0 fails the
-// run. A
-// stop ends the loop and the document is closed with the reports added so
-// far. 1 or 0.
+// run. A stop ends the loop and the document is closed with the reports added
+// so far. 1 or 0.
 int SCA_WriteSummaryReport(const SCA_DupReportPass& pass, const char* owner, SCA_ULONG format, const char* fileName,
                            SCA_ULONG sections, SCA_ULONG days,
                            const std::function<SCA_DupSummaryTexts(const char* variant)>& texts,

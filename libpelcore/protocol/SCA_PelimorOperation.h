@@ -83,8 +83,8 @@ constexpr SCA_ULONG SCA_PELIMOR_ANY_USER = 0x40000000;  // any logged-in user
     OP(16, GetCustomRulesObj, SCA_PELIMOR_ANY_USER, (OUT, OBJ, RuleSetObj)) \
     OP(17, SetCustomRulesObj, SCA_PERM_SERVER, (IN, OBJ, RuleSetObj)) \
     OP(18, SetupSmtpServer, SCA_PERM_SERVER, (IN, STR, ServerName), (IN, STR, UserName), (IN, STR, Password), \
-       (IN, STR, SourceAddress), (IN, U32, Port), (IN, U32, ConnectMode), (IN, U32, SecureConnect), (IN, U32, DoLogin), \
-       (IN, U32, DoVerify), (OUT, U32, Status)) \
+       (IN, STR, SourceAddress), (IN, U32, Port), (IN, U32, ConnectMode), (IN, U32, SecureConnect), \
+       (IN, U32, DoLogin), (IN, U32, DoVerify), (OUT, U32, Status)) \
     OP(19, GetSmtpServerSetup, SCA_PELIMOR_ANY_USER, (OUT, OBJ, ConfigObj)) \
     OP(20, TestSmtpServer, SCA_PELIMOR_ANY_USER, (OUT, U32, Status)) \
     OP(21, StopServer, SCA_PERM_SERVER) \

@@ -5,15 +5,6 @@
 
 #include <cstdio>
 
-namespace {
-
-void RunUsersTask(tagSCA_SMP_TASK* task, void* userData)
-{
-    static_cast<SCA_DupReportLoader*>(userData)->LoadUsersProcessCallback(task);
-}
-
-} // namespace
-
 SCA_DupReportLoader::SCA_DupReportLoader(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                                          SCA_PelimorInterface* server)
     : m_config(config)
@@ -74,14 +65,9 @@ void SCA_DupReportLoader::SetEndNotice(std::function<void()> notice)
     m_endNotice = std::move(notice);
 }
 
-void SCA_DupReportLoader::LoadUsersProcessCallback(tagSCA_SMP_TASK* task)
-{
-    m_users.ProcessTask(task);
-}
-
 int SCA_DupReportLoader::DoLoadUsers(SCA_DupReport* report, int* stopped)
 {
-    int result = m_users.Run(report, &RunUsersTask, this);
+    int result = m_users.Run(report);
     if (stopped)
         *stopped = result == SCA_DupUserLoader::kStopped ? 1 : 0;
     return result == SCA_DupUserLoader::kFailed ? 0 : 1;

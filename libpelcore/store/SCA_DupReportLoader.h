@@ -13,11 +13,12 @@
 // Mode 8 needs no server and is also used with no server interface at all.
 //
 // Modes 4, 6 and 7 fetch one report at a time into a temporary file that is
-// gone once the report is read. Files never land half-written: a download goes to a temporary file that
-// becomes the target only when complete; temporary files live in the
-// process's private directory, created exclusively. An archived report is
-// deleted on the server only once its copy is on disk and reads back as the
-// listed report, and an existing different file is never replaced.
+// gone once the report is read. Files never land half-written: a download goes
+// to a temporary file that becomes the target only when complete; temporary
+// files live in the process's private directory, created exclusively. An
+// archived report is deleted on the server only once its copy is on disk and
+// reads back as the listed report, and an existing different file is never
+// replaced.
 //
 // A loader that has finished a run (status 1 or 0) must be reset by StopAll
 // before the next start. StopAll during a run asks the work to end at its
@@ -101,9 +102,6 @@ public:
     // an event), never call back into the loader. It may be set while a run
     // goes; a run that ended before it was set does not call it.
     void SetEndNotice(std::function<void()> notice);
-
-    // One set of the owner lookup, called by the worker pool.
-    void LoadUsersProcessCallback(tagSCA_SMP_TASK* task);
 
     SCA_ULONG ThreadFunc() override;
 

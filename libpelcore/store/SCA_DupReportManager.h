@@ -4,9 +4,9 @@
 // local store, 1 the database; any other mode is an error.
 //
 // Besides the stored reports it keeps, by number, loaded reports (two small
-// caches, one per mode, at most 2 reports each, the one used longest ago evicted first), the
-// display state of each report and the analysis views (ids from 0, never
-// reused while the manager lives).
+// caches, one per mode, at most 2 reports each, the one used longest ago
+// evicted first), the display state of each report and the analysis views (ids
+// from 0, never reused while the manager lives).
 //
 // Threads: the server's task manager, every connection and the web pages use
 // one manager at once. One lock covers the index, the caches and the display
@@ -14,14 +14,15 @@
 // outside it, so a slow load never holds up a listing. Reports and display
 // states and views are handed out under shared ownership (the Ref forms): a
 // report that a thread holds stays alive when the cache evicts it or the
-// report is unloaded or deleted, and so does a display state or a view that
-// is deleted while held. A display state and a view serve one thread at a
-// time: holding its Ref is holding its use, and a second thread asking for
-// it waits until the first lets go (so a thread holds one of them at a time). The raw-pointer forms are for single-threaded callers
-// (the command-line program, tests): what they hand out lives until the
-// cache drops it. Threads read the index through the manager's own
-// operations (SerializeIndex, GetReportInfo with a copy, FillFilterValues,
-// CopyReports, IsReportExists); GetReportIndex is for single-threaded use.
+// report is unloaded or deleted, and so does a display state or a view that is
+// deleted while held. A display state and a view serve one thread at a time:
+// holding its Ref is holding its use, and a second thread asking for it waits
+// until the first lets go (so a thread holds one of them at a time). The
+// raw-pointer forms are for single-threaded callers (the command-line program,
+// tests): what they hand out lives until the cache drops it. Threads read the
+// index through the manager's own operations (SerializeIndex, GetReportInfo
+// with a copy, FillFilterValues, CopyReports, IsReportExists); GetReportIndex
+// is for single-threaded use.
 //
 // Ids are never reused: the next id stays above every id handed out and above
 // every report file found in the directory, and a new report never writes

@@ -23,11 +23,6 @@ namespace {
 // The stop test of the per-report loops.
 constexpr SCA_ULONG kWorkerWaitMs = 100;
 
-void RunWorkerUsersTask(tagSCA_SMP_TASK* task, void* userData)
-{
-    static_cast<SCA_DupReportWorker*>(userData)->LoadUsersProcessCallback(task);
-}
-
 // Copies a text into a fixed buffer; 0 (buffer untouched) when it does not
 // fit, since a cut path would name another file.
 int CopyWhole(char* buffer, std::size_t size, const char* text)
@@ -429,14 +424,9 @@ int SCA_DupReportWorker::DoSearchFiles()
     return SCA_SearchListedReports(Pass(), "SCA_DupReportWorker::DoSearchFiles", m_searchCommand, m_searchReport);
 }
 
-void SCA_DupReportWorker::LoadUsersProcessCallback(tagSCA_SMP_TASK* task)
-{
-    m_users.ProcessTask(task);
-}
-
 int SCA_DupReportWorker::DoLoadUsers(SCA_DupReport* report, int* stopped)
 {
-    int result = m_users.Run(report, &RunWorkerUsersTask, this);
+    int result = m_users.Run(report);
     if (stopped)
         *stopped = result == SCA_DupUserLoader::kStopped ? 1 : 0;
     return result == SCA_DupUserLoader::kFailed ? 0 : 1;

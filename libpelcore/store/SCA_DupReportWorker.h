@@ -90,9 +90,6 @@ public:
     // Pool threads of the last owner lookup (0: walked directly).
     SCA_ULONG GetUserPoolWorkers() const { return m_users.GetWorkersUsed(); }
 
-    // One set of the owner lookup, called by the worker pool.
-    void LoadUsersProcessCallback(tagSCA_SMP_TASK* task);
-
     SCA_ULONG ThreadFunc() override;
 
 protected:

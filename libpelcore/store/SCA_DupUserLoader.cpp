@@ -51,14 +51,14 @@ void SCA_DupUserLoader::CountProcessed(SCA_ULONG files)
         m_progress->SetProgress(Percent(done, m_total.load(std::memory_order_relaxed)));
 }
 
-int SCA_DupUserLoader::Run(SCA_DupReport* report, SCA_SMP_CALLBACK callback, void* userData)
+int SCA_DupUserLoader::Run(SCA_DupReport* report)
 {
     if (!report)
         return kFailed;
     m_report = report;
     m_total.store(report->CalcCurrentDupFileCount(), std::memory_order_release);
     m_workersUsed = GetPoolWorkers(GetTotal());
-    int result = m_workersUsed ? RunPool(report, callback, userData) : RunDirect(report);
+    int result = m_workersUsed ? RunPool(report) : RunDirect(report);
     if (result == kDone)
         report->SetShowUsers(1);
     return result;
@@ -88,6 +88,11 @@ int SCA_DupUserLoader::RunDirect(SCA_DupReport* report)
     return kDone;
 }
 
+void SCA_DupUserLoader::RunTask(tagSCA_SMP_TASK* task, void* userData)
+{
+    static_cast<SCA_DupUserLoader*>(userData)->ProcessTask(task);
+}
+
 void SCA_DupUserLoader::ProcessTask(tagSCA_SMP_TASK* task)
 {
     const SetRun* run = static_cast<const SetRun*>(task->data);
@@ -108,7 +113,7 @@ void SCA_DupUserLoader::ProcessTask(tagSCA_SMP_TASK* task)
     CountProcessed(run->files);
 }
 
-int SCA_DupUserLoader::RunPool(SCA_DupReport* report, SCA_SMP_CALLBACK callback, void* userData)
+int SCA_DupUserLoader::RunPool(SCA_DupReport* report)
 {
     // Runs of whole sets of about kRunFiles files, fewer for small reports
     // so that every worker gets several.
@@ -131,7 +136,7 @@ int SCA_DupUserLoader::RunPool(SCA_DupReport* report, SCA_SMP_CALLBACK callback,
     m_uids.assign(first, kNoOwner);
 
     SCA_SmpLoader pool(m_workersUsed);
-    if (!pool.Start(callback, userData)) {
+    if (!pool.Start(&RunTask, this)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoLoadUsersSMP: cannot start SMP loader", m_owner);
         m_uids.clear();
         return kFailed;

@@ -15,10 +15,6 @@
 // the queue hand-off is paid per run, not per set; a pool thread writes only
 // the owner slots of its own files (no lock) and adds its run's files to the
 // processed count once.
-//
-// The owning worker passes itself as user data of the pool with a plain
-// function that calls its LoadUsersProcessCallback, which hands the task to
-// ProcessTask.
 #pragma once
 
 #include "SCA_DupReport.h"
@@ -45,9 +41,7 @@ public:
     static SCA_ULONG GetPoolWorkers(SCA_ULONG files);
 
     // Resolves the owners of every file of the report's sets.
-    int Run(SCA_DupReport* report, SCA_SMP_CALLBACK callback, void* userData);
-    // One run of sets, on a pool thread.
-    void ProcessTask(tagSCA_SMP_TASK* task);
+    int Run(SCA_DupReport* report);
 
     SCA_ULONG GetTotal() const { return m_total.load(std::memory_order_acquire); }
     SCA_ULONG GetProcessed() const { return m_processed.load(std::memory_order_acquire); }
@@ -65,7 +59,10 @@ private:
     };
 
     int RunDirect(SCA_DupReport* report);
-    int RunPool(SCA_DupReport* report, SCA_SMP_CALLBACK callback, void* userData);
+    int RunPool(SCA_DupReport* report);
+    // One run of sets, on a pool thread (userData is the loader).
+    static void RunTask(tagSCA_SMP_TASK* task, void* userData);
+    void ProcessTask(tagSCA_SMP_TASK* task);
     // Enters the owners the pool found into the user list, in report order.
     void MergeOwners(SCA_DupReport* report);
     void CountProcessed(SCA_ULONG files = 1);

@@ -18,13 +18,13 @@
 // invalid.", and nothing of the page runs. Pages that do not need a session
 // may ask the same with CheckRequestSession.
 //
-// Messages: a page that answers with a message alone (an error, a note, a
-// link to a file) is shown inside the page frame (FrameMessage), with a
-// button one step back in the browser's history (with no history: the page
-// that sent the request, else the status page) or, without a session, a
-// link to "/login". A message that ends
-// a form post is kept for the session and the post is answered with a
-// redirect to "message?id=N", so that Back never posts the form again.
+// Messages: a page that answers with a message alone (an error, a note, a link
+// to a file) is shown inside the page frame (FrameMessage), with a button one
+// step back in the browser's history (with no history: the page that sent the
+// request, else the status page) or, without a session, a link to "/login". A
+// message that ends a form post is kept for the session and the post is
+// answered with a redirect to "message?id=N", so that Back never posts the
+// form again.
 //
 // Files (one path segment after the route; a name that is empty, starts with
 // '.', or holds '/', '\', '%' or a control character is refused; opened with

@@ -88,18 +88,11 @@ void report(SCA_ULONG level, const char* format, ...)
 namespace {
 
 // The heap policy of the programs, set once before their threads start.
-// By default glibc hands the free top of a heap back to the system as soon as
-// it exceeds a trim threshold that it raises only when a large mapped block
-// happens to be freed, so whether memory is kept depends on the process's
-// history. A thread of its own (a report worker, loader or agent) that loads
-// report after report into one report object then has each report's pages
-// handed back when the report is cleared and faulted in, zeroed, by the next
-// load. Fixed thresholds keep that memory in every arena, whatever came
-// first: blocks below 32 MiB come from the heap, and up to 8 MiB of free top
-// stays with each arena. Not more: an arena's top is given back only when a
-// free makes it pass that threshold (an explicit trim releases the main
-// arena's only), so the arenas of a finished search's threads would keep
-// whatever they held last below it.
+// glibc's default thresholds move with the process's history; fixed ones let
+// a thread that loads report after report keep the memory of the last one
+// instead of faulting it in again: blocks below 32 MiB come from the heap,
+// and each arena keeps up to 8 MiB of free top. Not more, since an arena
+// keeps whatever it holds below its threshold after its threads have ended.
 constexpr int kMmapThreshold = 32 * 1024 * 1024;
 constexpr int kTrimThreshold = 8 * 1024 * 1024;
 

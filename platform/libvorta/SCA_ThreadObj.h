@@ -24,13 +24,10 @@
 #include <thread>
 
 // Puts the upper halves of the AVX registers of the calling thread in their
-// initial state (nothing on a processor without AVX). A thread starts with a
-// copy of its starter's vector state: Qt's drawing (QImage::fill among others)
-// leaves those halves in use on the GUI thread, and a worker started from it
-// that runs SSE code (the compiler's and the C library's) pays on every
-// instruction that writes an XMM register while they stay in use: a filter
-// pass over a million files took twice as long. Every SCA_ThreadObj thread
-// calls it before ThreadFunc.
+// initial state (nothing on a processor without AVX). A thread inherits its
+// starter's vector state, and Qt's drawing leaves those halves in use on the
+// GUI thread; while they are, every SSE instruction of a worker pays a
+// penalty. Every SCA_ThreadObj thread calls it before ThreadFunc.
 void SCA_ResetVectorUpperState();
 
 class SCA_ThreadObj : public SCA_Object {

@@ -11,27 +11,25 @@
 //
 // What a connection may do is bounded by the SCA_NetLimits current when the
 // server was made: frame size (smallest before SetAuthenticated(1), largest
-// only after SetLargeRequests(1)), the bytes of large requests all
-// connections hold at once, nesting
-// and entries, the number of live connections (the next is told the server is
-// busy), the time for the handshake and greeting, the time to log in, the
-// time a logged-in connection may stay silent and the time a frame or
-// transfer may stall. Connections not logged in never hold the slots kept for
-// logged-in ones, and each peer address (an IPv6 one with its /64) holds
-// only a few of the rest: silent sockets from one place cannot lock others
-// out. When the places of connections not logged in are all taken, a
+// only after SetLargeRequests(1)), the bytes of large requests all connections
+// hold at once, nesting and entries, the number of live connections (the next
+// is told the server is busy), the time for the handshake and greeting, the
+// time to log in, the time a logged-in connection may stay silent and the time
+// a frame or transfer may stall. Connections not logged in never hold the
+// slots kept for logged-in ones, and each peer address (an IPv6 one with its
+// /64) holds only a few of the rest: silent sockets from one place cannot lock
+// others out. When the places of connections not logged in are all taken, a
 // newcomer closes the oldest of them: sockets that greet and idle from many
-// places cannot lock a client out either, it gets in when it tries again. A connection that breaks a
-// bound or sends bytes that are not the protocol is closed alone, with one
-// log line.
+// places cannot lock a client out either, it gets in when it tries again. A
+// connection that breaks a bound or sends bytes that are not the protocol is
+// closed alone, with one log line.
 //
 // The accepting thread starts with Lock, which the most derived class calls
 // once it is fully built (SCA_NetServer<T>::StartAccepting): before that
 // connections wait in the queue, so no event reaches an object under
-// construction. StopAll ends the
-// accepting thread and every connection; once it returns, no DoCommand,
-// ConnectEvent or DisconnectEvent runs or follows. A derived class stops the
-// server (StopAll) before its own members go.
+// construction. StopAll ends the accepting thread and every connection; once
+// it returns, no DoCommand, ConnectEvent or DisconnectEvent runs or follows. A
+// derived class stops the server (StopAll) before its own members go.
 //
 // File transfer: a client's download or upload is served only on a logged-in
 // connection and only when GetFileTransferRoot names a directory for it (the

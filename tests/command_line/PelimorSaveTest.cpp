@@ -97,6 +97,7 @@ TEST_P(PelimorFormatTest, WritesAFileItsParserAccepts)
 
 const char kPy[] = "/usr/bin/python3";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SaveOptions, PelimorFormatTest,
     testing::Values(
@@ -104,11 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {kPy, "-c",
                     "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"}},
         FormatCase{"HtmlSummary", "-save_html_summary", "s.html",
-                   {kPy, "-c", "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"}},
+                   {kPy, "-c",
+                    "import sys,html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))", "{f}"}},
         FormatCase{"TextReport", "-save_text_report", "r.txt",
                    {kPy, "-c", "import sys; t=open(sys.argv[1],encoding='utf-8').read(); assert 'photo.jpg' in t",
                     "{f}"}},
-        FormatCase{"TextSummary", "-save_text_summary", "s.txt", {kPy, "-c", "import sys; open(sys.argv[1]).read()", "{f}"}},
+        FormatCase{"TextSummary", "-save_text_summary", "s.txt",
+                   {kPy, "-c", "import sys; open(sys.argv[1]).read()", "{f}"}},
         FormatCase{"CsvReport", "-save_csv_report", "r.csv",
                    {kPy, "-c",
                     "import sys,csv; rows=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline='')));"
@@ -121,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"JsonReport", "-save_json_report", "r.json",
                    {kPy, "-c", "import sys,json; json.load(open(sys.argv[1],encoding='utf-8'))", "{f}"}},
         FormatCase{"JsonSummary", "-save_json_summary", "s.json",
-                   {kPy, "-c", "import sys,json; d=json.load(open(sys.argv[1])); assert 'summary' in d and d['charts']", "{f}"}},
+                   {kPy, "-c", "import sys,json; d=json.load(open(sys.argv[1])); assert 'summary' in d and d['charts']",
+                    "{f}"}},
         FormatCase{"PdfReport", "-save_pdf_report", "r.pdf", {"/usr/bin/pdfinfo", "{f}"}},
         FormatCase{"PdfSummary", "-save_pdf_summary", "s.pdf", {"/usr/bin/pdfinfo", "{f}"}},
         FormatCase{"ExcelReport", "-save_excel_report", "r.xlsx",
@@ -131,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"NativeReport", "-save_report", "r.bkr",
                    {PELIMOR_PATH, "-validate_report", "{f}"}}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // --- Several saves, failures and compression. ----------------------------
 

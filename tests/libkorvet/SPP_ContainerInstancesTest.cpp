@@ -161,14 +161,17 @@ TEST(ContainerInstances, RecordsHoldingThemLiveAndDie)
 {
     // Each holder of embedded containers is built and destroyed through its
     // virtual destructor, as its owner would.
+    // clang-format off
     SCA_Object* holders[] = {
         new SCA_SearchReport, new SCA_ClsReport, new SCA_SizeReport, new SCA_HashReport, new SCA_DirScout,
         new SCA_FileProcessor, new SCA_DebugLog, new SCA_ProcessLog, new SCA_InputStats, new SCA_CatReport,
         new SCA_ClsModuleList, new SCA_SizeActionList, new SCA_UserList, new SCA_PdfStatusFrame,
         new SCA_PdfDocument, new SCA_PdfTable, new SCA_PdfPieChart, new SCA_PdfLineChart, new SCA_XmlParser,
         new SCA_XmlElement, new SCA_ZipFile, new SCA_FileList, new SCA_SqlInterface, new SCA_SqlReportInfo,
-        new SCA_FileSig(nullptr, 1024, 0, 100), new SCA_SearchFilePool, new SCA_CatExporter, new SCA_MemPool2, new SPP_PathHash,
+        new SCA_FileSig(nullptr, 1024, 0, 100), new SCA_SearchFilePool, new SCA_CatExporter, new SCA_MemPool2,
+        new SPP_PathHash,
     };
+    // clang-format on
     for (SCA_Object* h : holders) {
         EXPECT_EQ(h->GetStatus(), 1u);
         h->Destroy();

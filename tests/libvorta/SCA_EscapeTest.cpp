@@ -42,7 +42,8 @@ struct EscapeCase {
 const EscapeCase kCases[] = {
     {"plain text", "plain text", "plain text", "plain text", "plain text"},
     {"", "", "", "", ""},
-    {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+    {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC",
+     "caf\xC3\xA9 \xE2\x82\xAC"},
     {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \\\"hi\\\"", "say &quot;hi&quot;", "say &quot;hi&quot;"},
     {"a,b", "\"a,b\"", "a,b", "a,b", "a,b"},
     {"a;b", "\"a;b\"", "a;b", "a;b", "a;b"},
@@ -214,8 +215,9 @@ const ShownCase kShownCases[] = {
      "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069", "\\u2066x\\u2067y\\u2068z\\u2069"},
     {"Marks", "l\xE2\x80\x8Er\xE2\x80\x8F", "l\\u200er\\u200f", "l\\u200er\\u200f", "l\\u200er\\u200f"},
     // Neighbours of the marks are ordinary characters.
-    {"Neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
-     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+    {"Neighbours", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
     {"Controls", "a\nb\x1b[2J\xC2\x85", "a\\nb\\x1b[2J\\u0085", "a\nb" REPL "[2J\xC2\x85",
      "a&#10;b" REPL "[2J\xC2\x85"},
     {"Markup", "<b>&\xE2\x80\xAE", "<b>&\\u202e", "&lt;b&gt;&amp;\\u202e", "&lt;b&gt;&amp;\\u202e"},

@@ -348,12 +348,8 @@ Cached CacheState(int fd, SCA_UINT64 offset, SCA_UINT64 length)
 
 // Reads parts of one open file (the first and last "l" bytes of the CRC
 // stage) or a small file whole, so that the disk delivers little more than
-// the pages that hold those bytes, and the pages it delivers stay in the page
-// cache: a search right after one from a cold disk finds them there (reads
-// straight from the device would leave the cache as empty as before, and
-// every later search would wait on the disk again). The first read of a file
-// starts read-ahead (tens of kilobytes at least; most of a small file): fine
-// when the pages are cached already, costly from a cold disk. So a file the
+// the pages that hold those bytes, through the page cache so that the next
+// search finds them there. Read-ahead costs from a cold disk, so a file the
 // page cache does not hold whole is read with read-ahead switched off, and a
 // cached one as it is. After a cached file, a thread takes the next few for
 // cached without asking.
@@ -784,25 +780,18 @@ int SCA_FileSig::CalcCRCSignature(SCA_ULONG signatureType, SCA_FileTask* task, S
 // ---------------------------------------------------------------------------
 // The CRC step of many files through io_uring.
 //
-// A warm search is bound by the calls each file costs (open, status, one or
-// two reads, close: some two microseconds each), not by reading. Through the
-// thread's ring the files of a batch cost two submissions in all: the opens,
-// then the reads and closes; between them the status of every open file is
-// asked with a plain fstat on its descriptor. (io_uring runs a status
-// request on one of its worker threads, never inline: a hand-off and two
-// wake-ups per file, dearer than the call.) The type is checked on the open
-// descriptor before a byte is read, as the plain path does; the opens use
-// the same flags, relative to the same held directories. The reads go
-// through the page cache whether it holds the file or not, as the plain
-// reader's do: a file that is not cached whole is first told to read no
-// further ahead than asked (a request linked before its reads), and the
-// reads of a cold batch then wait on the disk together, many files to a
-// submission, instead of one read after another, each with its own sleep
-// and wake-up. A CRC whose ranges do not fit the file's part of the buffer
-// (a large length setting) goes on through the plain reader on the
-// descriptor already open, and a file whose open, status or reads come out
-// in any way but the expected one is done again from the start on the plain
-// path, which then gives the error the plain path gives.
+// A warm search is bound by the calls each file costs, not by reading.
+// Through the thread's ring the files of a batch cost two submissions: the
+// opens, then the reads and closes; between them each open file's status is
+// asked with a plain fstat (io_uring would run it on a worker thread, dearer
+// than the call). The opens use the plain path's flags and held directories,
+// and the type is checked on the descriptor before a byte is read. Reads go
+// through the page cache; a file not cached whole has read-ahead limited
+// first (a request linked before its reads), so a cold batch waits on the
+// disk once, not once per file. A CRC whose ranges do not fit the file's
+// part of the buffer goes on through the plain reader on the open
+// descriptor, and a file whose open, status or reads come out any other way
+// than expected is done again on the plain path, which gives its error.
 
 namespace {
 

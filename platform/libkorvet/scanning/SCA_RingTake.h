@@ -13,17 +13,13 @@
 // to run is a switch both ways, and after three the producer has mostly had
 // its turn).
 //
-// Polling pays only while records come within it. When the producers wait
-// on the disk (a search from a cold cache) a record comes after tens or
-// hundreds of microseconds, and the pausing is processor time spent for
-// nothing before the sleep it does not spare. So with enough processors to
-// pause, each thread remembers, for each place it takes from, whether its
-// last polls found a record, and goes to sleep at once while fewer than half
-// of them did; every eighth wait polls anyway, so that it notices when the
-// records come quickly again. With few processors the three yields always
-// come first: each costs a fraction of a sleep and its wake-up, and on two
-// processors they measured cheaper than going to sleep at once, from a cold
-// cache too.
+// Polling pays only while records come within it, not while the producers
+// wait on the disk. So with enough processors to pause, each thread
+// remembers, for each place it takes from, whether its last polls found a
+// record, and goes to sleep at once while fewer than half of them did; every
+// eighth wait polls anyway, to notice when records come quickly again. With
+// few processors the three yields always come first: each costs less than a
+// sleep and its wake-up.
 #pragma once
 
 #include "SCA_FastDataQueue.h"

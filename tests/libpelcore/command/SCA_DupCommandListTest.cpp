@@ -107,42 +107,59 @@ TEST_P(DupCommandListRefusalTest, RefusesWithTheMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, DupCommandListRefusalTest,
-    testing::Values(
-        RefusalCase{"EmptyName", [](SCA_DupCommandList& l) { SCA_ULONG id; return l.AddCommand("", &id); },
-                    "SCA_DupCommandList::AddCommand: command name is empty."},
-        RefusalCase{"NullName",
-                    [](SCA_DupCommandList& l) { SCA_ULONG id; return l.AddCommand(static_cast<const char*>(nullptr), &id); },
-                    "SCA_DupCommandList::AddCommand: command name is empty."},
-        RefusalCase{"DuplicateName", [](SCA_DupCommandList& l) { SCA_ULONG id; return l.AddCommand("B", &id); },
-                    "SCA_DupCommandList::AddCommand: duplicate command name - B"},
-        RefusalCase{"DuplicateCommand",
-                    [](SCA_DupCommandList& l) {
-                        SCA_DupCommand c(l.GetUserConfig());
-                        c.SetName("A");
-                        SCA_ULONG id;
-                        return l.AddCommand(&c, &id);
-                    },
-                    "SCA_DupCommandList::AddCommand: duplicate command name - A"},
-        RefusalCase{"UnnamedCommand",
-                    [](SCA_DupCommandList& l) {
-                        SCA_DupCommand c(l.GetUserConfig());
-                        SCA_ULONG id;
-                        return l.AddCommand(&c, &id);
-                    },
-                    "SCA_DupCommandList::AddCommand: command name is empty."},
-        RefusalCase{"RenameToItsOwnName", [](SCA_DupCommandList& l) { return l.RenameCommand(0, "A"); },
-                    "Duplicate command name - A"},
-        RefusalCase{"RenameUnknown", [](SCA_DupCommandList& l) { return l.RenameCommand(9, "Z"); },
-                    "Invalid command ID - 9"},
-        RefusalCase{"CopyUnknown", [](SCA_DupCommandList& l) { SCA_ULONG id; return l.CopyCommand(9, "Z", &id); },
-                    "Invalid command ID - 9"},
-        RefusalCase{"CopyToExisting",
-                    [](SCA_DupCommandList& l) { SCA_ULONG id; return l.CopyCommand(0, "B", &id); },
-                    "Duplicate command name - B"},
-        RefusalCase{"DeleteUnknownId", [](SCA_DupCommandList& l) { return l.DeleteCommand(SCA_ULONG{7}); },
-                    "Invalid command ID - 7"},
-        RefusalCase{"DeleteUnknownName", [](SCA_DupCommandList& l) { return l.DeleteCommand("Q"); },
-                    "Invalid command name - Q"}),
+    testing::Values(RefusalCase{"EmptyName",
+                                [](SCA_DupCommandList& l) {
+                                    SCA_ULONG id;
+                                    return l.AddCommand("", &id);
+                                },
+                                "SCA_DupCommandList::AddCommand: command name is empty."},
+                    RefusalCase{"NullName",
+                                [](SCA_DupCommandList& l) {
+                                    SCA_ULONG id;
+                                    return l.AddCommand(static_cast<const char*>(nullptr), &id);
+                                },
+                                "SCA_DupCommandList::AddCommand: command name is empty."},
+                    RefusalCase{"DuplicateName",
+                                [](SCA_DupCommandList& l) {
+                                    SCA_ULONG id;
+                                    return l.AddCommand("B", &id);
+                                },
+                                "SCA_DupCommandList::AddCommand: duplicate command name - B"},
+                    RefusalCase{"DuplicateCommand",
+                                [](SCA_DupCommandList& l) {
+                                    SCA_DupCommand c(l.GetUserConfig());
+                                    c.SetName("A");
+                                    SCA_ULONG id;
+                                    return l.AddCommand(&c, &id);
+                                },
+                                "SCA_DupCommandList::AddCommand: duplicate command name - A"},
+                    RefusalCase{"UnnamedCommand",
+                                [](SCA_DupCommandList& l) {
+                                    SCA_DupCommand c(l.GetUserConfig());
+                                    SCA_ULONG id;
+                                    return l.AddCommand(&c, &id);
+                                },
+                                "SCA_DupCommandList::AddCommand: command name is empty."},
+                    RefusalCase{"RenameToItsOwnName", [](SCA_DupCommandList& l) { return l.RenameCommand(0, "A"); },
+                                "Duplicate command name - A"},
+                    RefusalCase{"RenameUnknown", [](SCA_DupCommandList& l) { return l.RenameCommand(9, "Z"); },
+                                "Invalid command ID - 9"},
+                    RefusalCase{"CopyUnknown",
+                                [](SCA_DupCommandList& l) {
+                                    SCA_ULONG id;
+                                    return l.CopyCommand(9, "Z", &id);
+                                },
+                                "Invalid command ID - 9"},
+                    RefusalCase{"CopyToExisting",
+                                [](SCA_DupCommandList& l) {
+                                    SCA_ULONG id;
+                                    return l.CopyCommand(0, "B", &id);
+                                },
+                                "Duplicate command name - B"},
+                    RefusalCase{"DeleteUnknownId", [](SCA_DupCommandList& l) { return l.DeleteCommand(SCA_ULONG{7}); },
+                                "Invalid command ID - 7"},
+                    RefusalCase{"DeleteUnknownName", [](SCA_DupCommandList& l) { return l.DeleteCommand("Q"); },
+                                "Invalid command name - Q"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DupCommandListTest, CopyRenameAndAddKeepNamesAndIdsInStep)

@@ -111,25 +111,26 @@ void Both(SCA_ConfigObj* d)
     d->AddField("TaskId", SCA_ULONG(42), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PelimorClientReply,
-    testing::Values(ReplyCase{"ok with every field", "OK", Both, 1},
-                    ReplyCase{"another reply name succeeds", "Fine", Both, 1},
-                    ReplyCase{"ERR with every field fails", "ERR", Both, 0},
-                    ReplyCase{"last field missing", "OK", [](SCA_ConfigObj* d) { d->AddField("Status", SCA_ULONG(11), 0); }, 0},
-                    ReplyCase{"field as object", "OK",
-                              [](SCA_ConfigObj* d) {
-                                  d->AddField("Status", SCA_ULONG(11), 0);
-                                  d->AddConfigObj("TaskId");
-                              },
-                              0},
-                    ReplyCase{"not a number", "OK",
-                              [](SCA_ConfigObj* d) {
-                                  d->AddField("Status", SCA_ULONG(11), 0);
-                                  d->AddField("TaskId", "many", 0);
-                              },
-                              0}),
-    [](const testing::TestParamInfo<ReplyCase>& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PelimorClientReply,
+                         testing::Values(ReplyCase{"ok with every field", "OK", Both, 1},
+                                         ReplyCase{"another reply name succeeds", "Fine", Both, 1},
+                                         ReplyCase{"ERR with every field fails", "ERR", Both, 0},
+                                         ReplyCase{"last field missing", "OK",
+                                                   [](SCA_ConfigObj* d) { d->AddField("Status", SCA_ULONG(11), 0); },
+                                                   0},
+                                         ReplyCase{"field as object", "OK",
+                                                   [](SCA_ConfigObj* d) {
+                                                       d->AddField("Status", SCA_ULONG(11), 0);
+                                                       d->AddConfigObj("TaskId");
+                                                   },
+                                                   0},
+                                         ReplyCase{"not a number", "OK",
+                                                   [](SCA_ConfigObj* d) {
+                                                       d->AddField("Status", SCA_ULONG(11), 0);
+                                                       d->AddField("TaskId", "many", 0);
+                                                   },
+                                                   0}),
+                         [](const testing::TestParamInfo<ReplyCase>& info) { return CaseName(info.param.name); });
 
 struct ObjectCase {
     const char* name;
@@ -165,23 +166,24 @@ TEST_P(PelimorClientObject, GetStatusObj)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PelimorClientObject,
-    testing::Values(ObjectCase{"object handed over",
-                               [](SCA_ConfigObj* d) { d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(1), 0); }, 1},
-                    ObjectCase{"two of one name give the first",
-                               [](SCA_ConfigObj* d) {
-                                   d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(1), 0);
-                                   d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(2), 0);
-                               },
-                               1},
-                    ObjectCase{"a plain field of the name before it",
-                               [](SCA_ConfigObj* d) {
-                                   d->AddField("StatusObj", "plain", 0);
-                                   d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(1), 0);
-                               },
-                               1},
-                    ObjectCase{"name in other case", [](SCA_ConfigObj* d) { d->AddConfigObj("statusobj"); }, 0},
-                    ObjectCase{"plain value as object", [](SCA_ConfigObj* d) { d->AddField("StatusObj", "x", 0); }, 0},
-                    ObjectCase{"no object", [](SCA_ConfigObj*) {}, 0}),
+    testing::Values(
+        ObjectCase{"object handed over",
+                   [](SCA_ConfigObj* d) { d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(1), 0); }, 1},
+        ObjectCase{"two of one name give the first",
+                   [](SCA_ConfigObj* d) {
+                       d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(1), 0);
+                       d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(2), 0);
+                   },
+                   1},
+        ObjectCase{"a plain field of the name before it",
+                   [](SCA_ConfigObj* d) {
+                       d->AddField("StatusObj", "plain", 0);
+                       d->AddConfigObj("StatusObj")->AddField("Which", SCA_ULONG(1), 0);
+                   },
+                   1},
+        ObjectCase{"name in other case", [](SCA_ConfigObj* d) { d->AddConfigObj("statusobj"); }, 0},
+        ObjectCase{"plain value as object", [](SCA_ConfigObj* d) { d->AddField("StatusObj", "x", 0); }, 0},
+        ObjectCase{"no object", [](SCA_ConfigObj*) {}, 0}),
     [](const testing::TestParamInfo<ObjectCase>& info) { return CaseName(info.param.name); });
 
 struct TextCase {

@@ -67,105 +67,117 @@ TEST_P(PelimorServerRequest, RefusedBeforeTheAgent)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PelimorServerRequest,
-    testing::Values(
-        RequestCase{"number present", "GetCommandStatus", [](SCA_ConfigObj* d) { d->AddField("CommandId", SCA_ULONG(1), 0); }, true},
-        RequestCase{"number missing", "GetCommandStatus", [](SCA_ConfigObj* d) { d->AddField("Other", SCA_ULONG(1), 0); }, false},
-        RequestCase{"number as object", "GetCommandStatus", [](SCA_ConfigObj* d) { d->AddConfigObj("CommandId"); }, false},
-        RequestCase{"name in other case", "getcommandstatus", [](SCA_ConfigObj* d) { d->AddField("CommandId", SCA_ULONG(1), 0); }, false},
-        RequestCase{"object present", "SetCommandObj",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("CommandId", SCA_ULONG(1), 0);
-                        d->AddConfigObj("CommandObj");
-                    },
-                    true},
-        RequestCase{"object name in other case", "SetCommandObj",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("CommandId", SCA_ULONG(1), 0);
-                        d->AddConfigObj("commandobj");
-                    },
-                    false},
-        RequestCase{"plain value as object", "SetCommandObj",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("CommandId", SCA_ULONG(1), 0);
-                        d->AddField("CommandObj", "x", 0);
-                    },
-                    false},
-        // A command's inputs are fields named by their type: two or three
-        // directories repeat "0" as the list they are; any other repeat in
-        // or beside them is refused.
-        RequestCase{"two directory inputs", "SetCommandObj",
-                    [](SCA_ConfigObj* d) { CommandWithInputs(d, {"0", "0"}); }, true},
-        RequestCase{"three inputs of two types", "SetCommandObj",
-                    [](SCA_ConfigObj* d) { CommandWithInputs(d, {"0", "1", "0"}); }, true},
-        RequestCase{"command name twice beside the inputs", "SetCommandObj",
-                    [](SCA_ConfigObj* d) {
-                        SCA_ConfigObj* command = CommandWithInputs(d, {"0", "0"});
-                        command->AddField("Name", "Other", 0);
-                    },
-                    false},
-        RequestCase{"object twice among the inputs", "SetCommandObj",
-                    [](SCA_ConfigObj* d) {
-                        SCA_ConfigObj* inputs = nullptr;
-                        CommandWithInputs(d, {"0"})->GetField("Inputs", &inputs);
-                        inputs->AddConfigObj("0");
-                        inputs->AddConfigObj("0");
-                    },
-                    false},
-        RequestCase{"inputs twice", "SetCommandObj",
-                    [](SCA_ConfigObj* d) {
-                        SCA_ConfigObj* command = CommandWithInputs(d, {"0"});
-                        command->AddConfigObj("Inputs")->AddField("0", "/elsewhere", 0);
-                    },
-                    false},
-        RequestCase{"command id twice", "GetCommandStatus",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("CommandId", SCA_ULONG(1), 0);
-                        d->AddField("CommandId", SCA_ULONG(2), 0);
-                    },
-                    true},
-        RequestCase{"name twice", "AddCommand",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("Name", "one", 0);
-                        d->AddField("Name", "two", 0);
-                    },
-                    false},
-        RequestCase{"object before its flags", "SetUserConfig",
-                    [](SCA_ConfigObj* d) {
-                        d->AddConfigObj("Config");
-                        d->AddField("Flags", SCA_ULONG(3), 0);
-                    },
-                    true},
-        RequestCase{"text 259", "AddCommand", [](SCA_ConfigObj* d) { d->AddField("Name", std::string(259, 'a').c_str(), 0); }, true},
-        RequestCase{"text 260", "AddCommand", [](SCA_ConfigObj* d) { d->AddField("Name", std::string(260, 'a').c_str(), 0); }, false},
-        RequestCase{"text with a zero byte", "AddCommand", [](SCA_ConfigObj* d) { d->AddField("Name", "a\0b", 3, 0); }, false},
-        RequestCase{"path 4095", "ImportReport",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("ReportsMode", SCA_ULONG(0), 0);
-                        d->AddField("FileName", std::string(4095, 'p').c_str(), 0);
-                    },
-                    true},
-        RequestCase{"path 4096", "ImportReport",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("ReportsMode", SCA_ULONG(0), 0);
-                        d->AddField("FileName", std::string(4096, 'p').c_str(), 0);
-                    },
-                    false},
-        RequestCase{"directory path of 1000", "GetDirectory",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("Path", std::string(1000, 'p').c_str(), 0);
-                        d->AddField("Filter", "*", 0);
-                        for (const char* n : {"Flags", "Level", "UpdateAttributes"})
-                            d->AddField(n, SCA_ULONG(0), 0);
-                    },
-                    true},
-        RequestCase{"directory filter of 1000", "GetDirectory",
-                    [](SCA_ConfigObj* d) {
-                        d->AddField("Path", "/", 0);
-                        d->AddField("Filter", std::string(1000, 'f').c_str(), 0);
-                        for (const char* n : {"Flags", "Level", "UpdateAttributes"})
-                            d->AddField(n, SCA_ULONG(0), 0);
-                    },
-                    false}),
+    testing::Values(RequestCase{"number present", "GetCommandStatus",
+                                [](SCA_ConfigObj* d) { d->AddField("CommandId", SCA_ULONG(1), 0); }, true},
+                    RequestCase{"number missing", "GetCommandStatus",
+                                [](SCA_ConfigObj* d) { d->AddField("Other", SCA_ULONG(1), 0); }, false},
+                    RequestCase{"number as object", "GetCommandStatus",
+                                [](SCA_ConfigObj* d) { d->AddConfigObj("CommandId"); }, false},
+                    RequestCase{"name in other case", "getcommandstatus",
+                                [](SCA_ConfigObj* d) { d->AddField("CommandId", SCA_ULONG(1), 0); }, false},
+                    RequestCase{"object present", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("CommandId", SCA_ULONG(1), 0);
+                                    d->AddConfigObj("CommandObj");
+                                },
+                                true},
+                    RequestCase{"object name in other case", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("CommandId", SCA_ULONG(1), 0);
+                                    d->AddConfigObj("commandobj");
+                                },
+                                false},
+                    RequestCase{"plain value as object", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("CommandId", SCA_ULONG(1), 0);
+                                    d->AddField("CommandObj", "x", 0);
+                                },
+                                false},
+                    // A command's inputs are fields named by their type: two or three
+                    // directories repeat "0" as the list they are; any other repeat in
+                    // or beside them is refused.
+                    RequestCase{"two directory inputs", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    CommandWithInputs(d, {"0", "0"});
+                                },
+                                true},
+                    RequestCase{"three inputs of two types", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    CommandWithInputs(d, {"0", "1", "0"});
+                                },
+                                true},
+                    RequestCase{"command name twice beside the inputs", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    SCA_ConfigObj* command = CommandWithInputs(d, {"0", "0"});
+                                    command->AddField("Name", "Other", 0);
+                                },
+                                false},
+                    RequestCase{"object twice among the inputs", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    SCA_ConfigObj* inputs = nullptr;
+                                    CommandWithInputs(d, {"0"})->GetField("Inputs", &inputs);
+                                    inputs->AddConfigObj("0");
+                                    inputs->AddConfigObj("0");
+                                },
+                                false},
+                    RequestCase{"inputs twice", "SetCommandObj",
+                                [](SCA_ConfigObj* d) {
+                                    SCA_ConfigObj* command = CommandWithInputs(d, {"0"});
+                                    command->AddConfigObj("Inputs")->AddField("0", "/elsewhere", 0);
+                                },
+                                false},
+                    RequestCase{"command id twice", "GetCommandStatus",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("CommandId", SCA_ULONG(1), 0);
+                                    d->AddField("CommandId", SCA_ULONG(2), 0);
+                                },
+                                true},
+                    RequestCase{"name twice", "AddCommand",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("Name", "one", 0);
+                                    d->AddField("Name", "two", 0);
+                                },
+                                false},
+                    RequestCase{"object before its flags", "SetUserConfig",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddConfigObj("Config");
+                                    d->AddField("Flags", SCA_ULONG(3), 0);
+                                },
+                                true},
+                    RequestCase{"text 259", "AddCommand",
+                                [](SCA_ConfigObj* d) { d->AddField("Name", std::string(259, 'a').c_str(), 0); }, true},
+                    RequestCase{"text 260", "AddCommand",
+                                [](SCA_ConfigObj* d) { d->AddField("Name", std::string(260, 'a').c_str(), 0); }, false},
+                    RequestCase{"text with a zero byte", "AddCommand",
+                                [](SCA_ConfigObj* d) { d->AddField("Name", "a\0b", 3, 0); }, false},
+                    RequestCase{"path 4095", "ImportReport",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("ReportsMode", SCA_ULONG(0), 0);
+                                    d->AddField("FileName", std::string(4095, 'p').c_str(), 0);
+                                },
+                                true},
+                    RequestCase{"path 4096", "ImportReport",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("ReportsMode", SCA_ULONG(0), 0);
+                                    d->AddField("FileName", std::string(4096, 'p').c_str(), 0);
+                                },
+                                false},
+                    RequestCase{"directory path of 1000", "GetDirectory",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("Path", std::string(1000, 'p').c_str(), 0);
+                                    d->AddField("Filter", "*", 0);
+                                    for (const char* n : {"Flags", "Level", "UpdateAttributes"})
+                                        d->AddField(n, SCA_ULONG(0), 0);
+                                },
+                                true},
+                    RequestCase{"directory filter of 1000", "GetDirectory",
+                                [](SCA_ConfigObj* d) {
+                                    d->AddField("Path", "/", 0);
+                                    d->AddField("Filter", std::string(1000, 'f').c_str(), 0);
+                                    for (const char* n : {"Flags", "Level", "UpdateAttributes"})
+                                        d->AddField(n, SCA_ULONG(0), 0);
+                                },
+                                false}),
     [](const testing::TestParamInfo<RequestCase>& info) { return CaseName(info.param.name); });
 
 // The rights gate itself, for access values no row of the table may hold
@@ -377,12 +389,13 @@ TEST_P(PelimorLoginRefused, NothingIsSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PelimorLoginRefused,
-    testing::Values(RefusedCase{"mode 3", 3, "tester", "s3cr3t-word", "SCA_PelimorInterface::Login: invaid server login mode - 3"},
-                    RefusedCase{"mode 0 logon refused", 0, "no-such-user-pelmr", "s3cr3t-word", "User authentication error ("},
-                    RefusedCase{"user name too long", 2, std::string(260, 'u'), "s3cr3t-word",
-                                "SCA_PelimorInterface::Login: the user name or password is too long"},
-                    RefusedCase{"password too long", 2, "tester", std::string(260, 'p'),
-                                "SCA_PelimorInterface::Login: the user name or password is too long"}),
+    testing::Values(
+        RefusedCase{"mode 3", 3, "tester", "s3cr3t-word", "SCA_PelimorInterface::Login: invaid server login mode - 3"},
+        RefusedCase{"mode 0 logon refused", 0, "no-such-user-pelmr", "s3cr3t-word", "User authentication error ("},
+        RefusedCase{"user name too long", 2, std::string(260, 'u'), "s3cr3t-word",
+                    "SCA_PelimorInterface::Login: the user name or password is too long"},
+        RefusedCase{"password too long", 2, "tester", std::string(260, 'p'),
+                    "SCA_PelimorInterface::Login: the user name or password is too long"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return CaseName(info.param.name); });
 
 TEST_F(PelimorLogin, LongestNameAndPasswordPass)

@@ -53,26 +53,28 @@ SCA_List<SCA_ULONG> g_emptyFiles;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DupReportWorkerRefused,
-    testing::Values(
-        WorkerRefusedCase{"ExportNullList", [](auto& w, auto&) { return w.ExportReports(nullptr, 0, "/tmp"); },
-                    "SCA_DupReportWorker::ExportReports: report list is invalid"},
-        WorkerRefusedCase{"ExportMissingDirectory",
-                    [](auto& w, auto& dir) {
-                        static SCA_DupReportInfo info;
-                        static SCA_List<SCA_DupReportInfo*> one;
-                        if (one.Count() == 0)
-                            one.AddItemToTail(&info);
-                        return w.ExportReports(&one, 0, dir.c_str());
-                    },
-                    "SCA_DupReportWorker::ExportReports: reports directory is invalid"},
-        WorkerRefusedCase{"ImportEmptyList", [](auto& w, auto&) { return w.ImportReports(&g_emptyFiles); },
-                    "SCA_DupReportWorker::ImportReports: report file list is invalid"},
-        WorkerRefusedCase{"DeleteEmptyList", [](auto& w, auto&) { return w.DeleteReports(&g_emptyList); },
-                    "SCA_DupReportWorker::DeleteReports: report list is invalid"},
-        WorkerRefusedCase{"ClassifyNullList", [](auto& w, auto&) { return w.ClassifyReports(nullptr, nullptr, 100); },
-                    "SCA_DupReportWorker::ClassifyReports: report list is invalid"},
-        WorkerRefusedCase{"SearchEmptyList", [](auto& w, auto&) { return w.SearchFiles(&g_emptyList, nullptr, nullptr); },
-                    "SCA_DupReportWorker::SearchFiles: report list is invalid"}),
+    testing::Values(WorkerRefusedCase{"ExportNullList",
+                                      [](auto& w, auto&) { return w.ExportReports(nullptr, 0, "/tmp"); },
+                                      "SCA_DupReportWorker::ExportReports: report list is invalid"},
+                    WorkerRefusedCase{"ExportMissingDirectory",
+                                      [](auto& w, auto& dir) {
+                                          static SCA_DupReportInfo info;
+                                          static SCA_List<SCA_DupReportInfo*> one;
+                                          if (one.Count() == 0)
+                                              one.AddItemToTail(&info);
+                                          return w.ExportReports(&one, 0, dir.c_str());
+                                      },
+                                      "SCA_DupReportWorker::ExportReports: reports directory is invalid"},
+                    WorkerRefusedCase{"ImportEmptyList", [](auto& w, auto&) { return w.ImportReports(&g_emptyFiles); },
+                                      "SCA_DupReportWorker::ImportReports: report file list is invalid"},
+                    WorkerRefusedCase{"DeleteEmptyList", [](auto& w, auto&) { return w.DeleteReports(&g_emptyList); },
+                                      "SCA_DupReportWorker::DeleteReports: report list is invalid"},
+                    WorkerRefusedCase{"ClassifyNullList",
+                                      [](auto& w, auto&) { return w.ClassifyReports(nullptr, nullptr, 100); },
+                                      "SCA_DupReportWorker::ClassifyReports: report list is invalid"},
+                    WorkerRefusedCase{"SearchEmptyList",
+                                      [](auto& w, auto&) { return w.SearchFiles(&g_emptyList, nullptr, nullptr); },
+                                      "SCA_DupReportWorker::SearchFiles: report list is invalid"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(DupReportWorkerTest, SecondStartIsRefusedUntilStopAll)
@@ -265,9 +267,9 @@ TEST_F(DupReportWorkerTest, ImportSkipsUnreadableAndKnownReports)
     fs::path bad = WriteFile("in/bad.bkr", "not a report");
     SCA_ULONG known = Store("14");
     fs::path knownCopy = Root() / "in" / "known.bkr";
-    fs::copy_file(fs::path(m_user->GetReportsDirectory()) / ("report_" + std::string(6 - std::to_string(known).size(), '0') +
-                                                              std::to_string(known) + ".bkr"),
-                  knownCopy);
+    const std::string knownName =
+        "report_" + std::string(6 - std::to_string(known).size(), '0') + std::to_string(known) + ".bkr";
+    fs::copy_file(fs::path(m_user->GetReportsDirectory()) / knownName, knownCopy);
     auto fresh = MakeReport("15", 2);
     fs::path freshFile = Root() / "in" / "fresh.bkr";
     SCA_ULONG error = 0;

@@ -351,15 +351,23 @@ TEST_P(BatchSettleTest, CountsFailedAndAbortedSearchesAsErrors)
     EXPECT_EQ(states, c.taskStates);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, BatchSettleTest,
-    testing::Values(SettleCase{"SearchFailed", {"good", "missing"}, {SCA_STATUS_COMPLETED, SCA_STATUS_FAILED}, 1,
-                               SCA_STATUS_COMPLETED_ERRORS},
-                    SettleCase{"SearchAborted", {"good", "file"}, {SCA_STATUS_COMPLETED, SCA_STATUS_ABORTED}, 1,
-                               SCA_STATUS_COMPLETED_ERRORS},
-                    SettleCase{"EverySearchFailedOrAborted", {"missing", "file"}, {SCA_STATUS_FAILED, SCA_STATUS_ABORTED},
-                               2, SCA_STATUS_FAILED}),
-    [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, BatchSettleTest,
+                         testing::Values(SettleCase{"SearchFailed",
+                                                    {"good", "missing"},
+                                                    {SCA_STATUS_COMPLETED, SCA_STATUS_FAILED},
+                                                    1,
+                                                    SCA_STATUS_COMPLETED_ERRORS},
+                                         SettleCase{"SearchAborted",
+                                                    {"good", "file"},
+                                                    {SCA_STATUS_COMPLETED, SCA_STATUS_ABORTED},
+                                                    1,
+                                                    SCA_STATUS_COMPLETED_ERRORS},
+                                         SettleCase{"EverySearchFailedOrAborted",
+                                                    {"missing", "file"},
+                                                    {SCA_STATUS_FAILED, SCA_STATUS_ABORTED},
+                                                    2,
+                                                    SCA_STATUS_FAILED}),
+                         [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BatchTest, StopCancelsTheBatchAndRemovesItsProcessCommands)
 {
