@@ -12,6 +12,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
+#include "SCA_DupReportViewTable.h"
 #include "SPP_Config.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ void UsersAnalysis(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files,
 {
     SCA_DupReportManager manager(config, user, nullptr);
     manager.Init();
+    SCA_DupReportViewTable views(&manager);
     std::size_t nameBytes = 0;
     std::unique_ptr<SCA_DupReport> big(BuildBenchReport(files, &nameBytes));
     big->SetInputSignature("0123456789ABCDEF");
@@ -121,12 +123,12 @@ void UsersAnalysis(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files,
     double users = Best(3, [&] {
         SCA_DupReportView* view = nullptr;
         readBefore = ReadChars();
-        manager.AddReportView(0, 0, 0, 0, "", &view);
+        views.AddReportView(0, 0, 0, 0, "", &view);
         int ok = view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS);
         readAfter = ReadChars();
         if (!ok || view->GetUsers()->Count() != 8)
             std::printf("users analysis failed\n");
-        manager.DeleteReportView(view->GetViewId());
+        views.DeleteReportView(view->GetViewId());
     });
     Line("users analysis (all reports) vs one full Load", users, fullLoad, 1.0 / 20);
     double share = static_cast<double>(readAfter - readBefore) / static_cast<double>(totalBytes);
@@ -141,14 +143,15 @@ void ViewAnalyses(SPP_Config* config, SCA_DupConfigUser* user)
 {
     SCA_DupReportManager manager(config, user, nullptr);
     manager.Init();
+    SCA_DupReportViewTable views(&manager);
     // 10,000 entries, 100 hosts x 10 inputs x 1 label = 1,000 keys, ten
     // reports each, saved in turn.
     FillBenchReportIndex(manager.GetReportIndex(), 10000);
     SCA_DupReportView* view = nullptr;
     double copy = Best(3, [&] {
         if (view)
-            manager.DeleteReportView(view->GetViewId());
-        manager.AddReportView(0, 0, 0, 0, "", &view);
+            views.DeleteReportView(view->GetViewId());
+        views.AddReportView(0, 0, 0, 0, "", &view);
     });
     double hosts = Best(3, [&] { view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_HOSTS); });
     Line("host analysis of 10,000 entries vs AddReportView", hosts, copy, 3);

@@ -336,6 +336,7 @@ int SCA_PelimorCtrl::StopServer()
     m_taskManager.StopAll();
     m_taskManager.SetProcessStatus(SCA_STATUS_IDLE);
     WaitForTaskFinishers();
+    m_reportViews.ClearAll();
     m_reportManager.ClearAll();
     StopNetShares();
     SetSystemFiguresSource(nullptr);
@@ -443,6 +444,7 @@ SCA_ServerParts SCA_PelimorCtrl::GetParts()
     parts.saver = &m_saver;
     parts.taskManager = &m_taskManager;
     parts.reportManager = &m_reportManager;
+    parts.reportViews = &m_reportViews;
     parts.batchCommands = &m_batchCommands;
     parts.debugLog = &m_debugLog;
     parts.requests = this;

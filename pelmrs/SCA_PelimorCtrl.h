@@ -22,6 +22,7 @@
 #include "SCA_DebugLog.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_DupReportViewTable.h"
 #include "SCA_DupSpaceMonCtrl.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_NetShareCtrl.h"
@@ -131,6 +132,7 @@ public:
     SCA_ConfigObj* GetParams() { return &m_params; }
     SCA_DebugLog* GetDebugLog() { return &m_debugLog; }
     SCA_DupReportManager* GetReportManager() { return &m_reportManager; }
+    SCA_DupReportViewTable* GetReportViews() { return &m_reportViews; }
     SCA_BatchCommandList* GetBatchCommandList() { return &m_batchCommands; }
     SCA_DupTaskManager* GetTaskManager() { return &m_taskManager; }
     SPP_UpdateManager* GetUpdateManager() { return &m_updateManager; }
@@ -205,6 +207,8 @@ private:
     SCA_DebugLog m_debugLog{&m_userConfig, SCA_PELIMOR_DEBUG_MESSAGES};
     SCA_WebSessionTable m_webSessions;
     SCA_DupReportManager m_reportManager{&m_config, &m_userConfig, &m_params};
+    // Its views use the report manager: declared after it, so it goes first.
+    SCA_DupReportViewTable m_reportViews{&m_reportManager};
     SCA_BatchCommandList m_batchCommands;
     SPP_UpdateManager m_updateManager{&m_config, &m_userConfig, &m_params};
     std::unique_ptr<SCA_PelimorFact> m_factory;

@@ -6,6 +6,7 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
+#include "SCA_DupReportViewTable.h"
 #include "SPP_Config.h"
 
 #include <cstdio>
@@ -40,13 +41,14 @@ void RunHostsAnalysis(const fs::path& root)
             std::printf("hosts analysis: cannot save the index\n");
             return;
         }
+        SCA_DupReportViewTable views(&store);
         alone = Best(5, [&] {
             SCA_DupReportView* view = nullptr;
             auto t0 = Clock::now();
-            store.AddReportView(0, 0, 0, 0, "", &view);
+            views.AddReportView(0, 0, 0, 0, "", &view);
             double ms = Ms(Clock::now() - t0);
             if (view)
-                store.DeleteReportView(view->GetViewId());
+                views.DeleteReportView(view->GetViewId());
             return ms;
         });
     }

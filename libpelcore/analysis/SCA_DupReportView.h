@@ -1,17 +1,17 @@
 // An analysis view over many saved reports: the view's own copies of the
 // index entries it was made over, in index order, grouped by host, input
 // (input signature) and label, totalled per file owner, and followed over
-// time in history charts. The report manager makes views (AddReportView) and
-// keeps them until DeleteReportView; a client works on its own copy read
-// from the view's wire form, sets the Selected flags and builds chart data,
-// category lists and PDF documents from it.
+// time in history charts. The view table (SCA_DupReportViewTable) makes
+// views (AddReportView) and keeps them until DeleteReportView; a client
+// works on its own copy read from the view's wire form, sets the Selected
+// flags and builds chart data, category lists and PDF documents from it.
 //
 // The selection rule of every sum: for each selected host and each of its
 // inputs whose view input entry is selected (or that has none), only the
 // newest report of the input counts, and only when its label's entry exists
 // and is selected.
 //
-// A view takes no lock: one thread at a time (the manager's Ref hands a
+// A view takes no lock: one thread at a time (the view table's Ref hands a
 // server-side view to one thread at a time).
 #pragma once
 

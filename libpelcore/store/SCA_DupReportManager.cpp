@@ -6,7 +6,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportDisplay.h"
 #include "SCA_DupReporter.h"
-#include "SCA_DupReportView.h"
+#include "SCA_DupUseSlot.h"
 #include "SCA_FileActions.h"
 #include "SCA_Path.h"
 #include "SCA_Report.h"
@@ -25,21 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Orders report list items by ascending report id.
-// Oldest search first: by the search's date and time (the report's absolute
-// time), the id only between searches of the same moment. An imported
-// report keeps the time of its search but takes a new, higher id.
-int CompareReportTimes(const void* a, const void* b)
-{
-    auto* x = static_cast<SCA_ListItem<SCA_DupReportInfo*>*>(static_cast<const tagSCA_LIST_SORT_ITEM*>(a)->item);
-    auto* y = static_cast<SCA_ListItem<SCA_DupReportInfo*>*>(static_cast<const tagSCA_LIST_SORT_ITEM*>(b)->item);
-    SCA_UINT64 tx = x->element ? x->element->GetAbsTime() : 0;
-    SCA_UINT64 ty = y->element ? y->element->GetAbsTime() : 0;
-    if (tx != ty)
-        return tx < ty ? -1 : 1;
-    return x->id < y->id ? -1 : (x->id > y->id ? 1 : 0);
-}
 
 constexpr const char* kFilePrefix = "report_";
 constexpr const char* kFileSuffix = ".bkr";
@@ -94,22 +79,6 @@ std::string Scrub(std::string text, const char* secret)
 }
 
 } // namespace
-
-// A display state or a view and the use that one thread at a time holds.
-template <class T>
-struct SCA_DupReportManager::UseSlot {
-    std::mutex use;
-    std::unique_ptr<T> object;
-};
-
-template <class T>
-std::shared_ptr<T> SCA_DupReportManager::TakeUse(const std::shared_ptr<UseSlot<T>>& slot)
-{
-    // Taken without the manager's lock: waiting for another thread's request
-    // must not hold up the others.
-    slot->use.lock();
-    return std::shared_ptr<T>(slot->object.get(), [slot](T*) { slot->use.unlock(); });
-}
 
 SCA_DupReportManager::SCA_DupReportManager(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* settings)
     : m_config(config), m_user(user), m_settings(settings), m_index(config, user, settings)
@@ -732,7 +701,7 @@ int SCA_DupReportManager::GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisp
             m_displays.emplace(reportId, slot);
         }
     }
-    *out = TakeUse(slot);
+    *out = DisplaySlot::TakeUse(slot);
     return 1;
 }
 
@@ -753,78 +722,12 @@ int SCA_DupReportManager::DeleteReportDisplay(SCA_ULONG reportId)
     return 1;
 }
 
-int SCA_DupReportManager::AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode,
-                                        const char* pattern, SCA_DupReportViewRef* out)
-{
-    if (!out)
-        return 0;
-    auto slot = std::make_shared<ViewSlot>();
-    slot->object.reset(new (std::nothrow) SCA_DupReportView(this, reportsMode));
-    if (!slot->object) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportView: cannot create report view object");
-        return 0;
-    }
-    if (!CopyReports(reportsMode, filter, column, matchMode, pattern, slot->object->GetReports())) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::AddReportView: cannot copy reports info");
-        return 0;
-    }
-    // The analyses take an input's last report as its newest and the history
-    // charts draw the reports in list order: the view holds them oldest
-    // search first, whatever order the store lists them in.
-    slot->object->GetReports()->SortItems(&CompareReportTimes);
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        SCA_ULONG id = m_nextViewId++;
-        slot->object->SetViewId(id);
-        m_views.emplace(id, slot);
-    }
-    *out = TakeUse(slot);
-    return 1;
-}
-
-int SCA_DupReportManager::AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode,
-                                        const char* pattern, SCA_DupReportView** out)
-{
-    SCA_DupReportViewRef view;
-    if (!AddReportView(reportsMode, filter, column, matchMode, pattern, &view))
-        return 0;
-    if (out)
-        *out = view.get();
-    return 1;
-}
-
-int SCA_DupReportManager::GetReportView(SCA_ULONG viewId, SCA_DupReportViewRef* out)
-{
-    std::shared_ptr<ViewSlot> slot;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto found = m_views.find(viewId);
-        if (found == m_views.end())
-            return 0;
-        slot = found->second;
-    }
-    if (out)
-        *out = TakeUse(slot);
-    return 1;
-}
-
-int SCA_DupReportManager::DeleteReportView(SCA_ULONG viewId)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_views.erase(viewId)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReportView: invalid view ID - " SCA_FMT_UL, viewId);
-        return 0;
-    }
-    return 1;
-}
-
 int SCA_DupReportManager::ClearAll()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_cache[0].clear();
     m_cache[1].clear();
     m_displays.clear();
-    m_views.clear();
     SCA_ULONG next = m_index.GetNextReportId();
     m_index.ClearAll();
     m_index.RaiseNextReportId(next);

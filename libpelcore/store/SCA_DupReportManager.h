@@ -5,24 +5,24 @@
 //
 // Besides the stored reports it keeps, by number, loaded reports (two small
 // caches, one per mode, at most 2 reports each, the one used longest ago
-// evicted first), the display state of each report and the analysis views (ids
-// from 0, never reused while the manager lives).
+// evicted first) and the display state of each report. The analysis views
+// over its reports are kept by SCA_DupReportViewTable.
 //
 // Threads: the server's task manager, every connection and the web pages use
 // one manager at once. One lock covers the index, the caches and the display
 // states; a long step (saving or loading a report file, a database load) runs
 // outside it, so a slow load never holds up a listing. Reports and display
-// states and views are handed out under shared ownership (the Ref forms): a
-// report that a thread holds stays alive when the cache evicts it or the
-// report is unloaded or deleted, and so does a display state or a view that is
-// deleted while held. A display state and a view serve one thread at a time:
-// holding its Ref is holding its use, and a second thread asking for it waits
-// until the first lets go (so a thread holds one of them at a time). The
-// raw-pointer forms are for single-threaded callers (the command-line program,
-// tests): what they hand out lives until the cache drops it. Threads read the
-// index through the manager's own operations (SerializeIndex, GetReportInfo
-// with a copy, FillFilterValues, CopyReports, IsReportExists); GetReportIndex
-// is for single-threaded use.
+// states are handed out under shared ownership (the Ref forms): a report that
+// a thread holds stays alive when the cache evicts it or the report is
+// unloaded or deleted, and so does a display state that is deleted while
+// held. A display state serves one thread at a time (SCA_DupUseSlot):
+// holding its Ref is holding its use, and a second thread asking for it
+// waits until the first lets go (so a thread holds one of them at a time).
+// The raw-pointer forms are for single-threaded callers (the command-line
+// program, tests): what they hand out lives until the cache drops it. Threads
+// read the index through the manager's own operations (SerializeIndex,
+// GetReportInfo with a copy, FillFilterValues, CopyReports, IsReportExists);
+// GetReportIndex is for single-threaded use.
 //
 // Ids are never reused: the next id stays above every id handed out and above
 // every report file found in the directory, and a new report never writes
@@ -45,10 +45,11 @@ class SCA_DupCommand;
 class SCA_DupConfigUser;
 class SCA_DupReport;
 class SCA_DupReportDisplay;
-class SCA_DupReportView;
 class SCA_ProgressObj;
 class SCA_SqlManager;
 class SPP_Config;
+template <class T>
+struct SCA_DupUseSlot;
 
 // Error codes of ImportReport.
 constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_FILE = 100144;   // refused or unreadable file
@@ -58,7 +59,6 @@ constexpr SCA_ULONG SCA_DUP_REPORT_EXISTS = 100145;
 
 typedef std::shared_ptr<SCA_DupReport> SCA_DupReportRef;
 typedef std::shared_ptr<SCA_DupReportDisplay> SCA_DupReportDisplayRef;
-typedef std::shared_ptr<SCA_DupReportView> SCA_DupReportViewRef;
 
 class SCA_DupReportManager : public SCA_List<SCA_DupReportInfo*> {
 public:
@@ -106,17 +106,7 @@ public:
     int GetReportDisplay(SCA_ULONG reportId, SCA_DupReportDisplay** display);
     int DeleteReportDisplay(SCA_ULONG reportId);
 
-    // A view over clones of the index entries that the filter selects, under
-    // the next view id.
-    int AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode, const char* pattern,
-                      SCA_DupReportViewRef* view);
-    int AddReportView(SCA_ULONG reportsMode, int filter, SCA_ULONG column, SCA_ULONG matchMode, const char* pattern,
-                      SCA_DupReportView** view);
-    // The view of an id, for one thread at a time. 1 or 0.
-    int GetReportView(SCA_ULONG viewId, SCA_DupReportViewRef* view);
-    int DeleteReportView(SCA_ULONG viewId);
-
-    // Drops every cached report, display state and view and empties the index
+    // Drops every cached report and display state and empties the index
     // (files are not touched); the next id is kept.
     int ClearAll();
 
@@ -145,14 +135,7 @@ private:
         SCA_ULONG id;
         SCA_DupReportRef report;
     };
-    template <class T>
-    struct UseSlot;
-    typedef UseSlot<SCA_DupReportDisplay> DisplaySlot;
-    typedef UseSlot<SCA_DupReportView> ViewSlot;
-    // Takes the slot's use (waiting for the thread that holds it) and hands
-    // out a Ref that gives it back when the last copy goes.
-    template <class T>
-    static std::shared_ptr<T> TakeUse(const std::shared_ptr<UseSlot<T>>& slot);
+    typedef SCA_DupUseSlot<SCA_DupReportDisplay> DisplaySlot;
 
     static int IsValidMode(SCA_ULONG reportsMode) { return reportsMode <= 1; }
     std::string ReportFilePath(SCA_ULONG reportId) const;
@@ -192,6 +175,4 @@ private:
     std::deque<CachedReport> m_cache[2];
     std::map<std::pair<SCA_ULONG, SCA_ULONG>, std::shared_future<SCA_DupReportRef>> m_loading;
     std::map<SCA_ULONG, std::shared_ptr<DisplaySlot>> m_displays;
-    std::map<SCA_ULONG, std::shared_ptr<ViewSlot>> m_views;
-    SCA_ULONG m_nextViewId = 0;
 };

@@ -8,6 +8,7 @@
 #include "SCA_DupCommandList.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReportManager.h"
+#include "SCA_DupReportViewTable.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Escape.h"
 #include "SCA_LogonUser.h"
@@ -186,11 +187,12 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
                                    SCA_NetServerAgent* connection, const SCA_ServerParts& parts)
     : m_config(config), m_userConfig(userConfig), m_params(params), m_debugLog(debugLog), m_stopEvent(stopEvent),
       m_server(server), m_connection(connection), m_configLock(parts.configLock), m_reportManager(parts.reportManager),
-      m_requests(parts.requests), m_service(parts.service), m_taskManager(parts.taskManager),
-      m_batchCommands(parts.batchCommands), m_commandList(userConfig ? userConfig->GetCommandList() : nullptr)
+      m_viewTable(parts.reportViews), m_requests(parts.requests), m_service(parts.service),
+      m_taskManager(parts.taskManager), m_batchCommands(parts.batchCommands),
+      m_commandList(userConfig ? userConfig->GetCommandList() : nullptr)
 {
     if (!m_config || !m_userConfig || !m_connection || !m_commandList || !m_configLock || !m_reportManager ||
-        !m_requests || !m_service || !m_taskManager || !m_batchCommands)
+        !m_viewTable || !m_requests || !m_service || !m_taskManager || !m_batchCommands)
         return;
     m_status = 1;
 }
@@ -198,7 +200,7 @@ SCA_PelimorAgent::SCA_PelimorAgent(SPP_Config* config, SCA_DupConfigUser* userCo
 SCA_PelimorAgent::~SCA_PelimorAgent()
 {
     for (SCA_ULONG id : m_reportViews)
-        m_reportManager->DeleteReportView(id);
+        m_viewTable->DeleteReportView(id);
     if (!m_userName.empty() && !m_hostName.empty())
         LogInfo("%s@%s - Disconnected", SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str());
 }

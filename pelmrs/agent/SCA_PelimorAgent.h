@@ -201,6 +201,7 @@ protected:
     SCA_NetServerAgent* m_connection;
     SCA_Mutex* m_configLock;
     SCA_DupReportManager* m_reportManager;
+    SCA_DupReportViewTable* m_viewTable;
     SCA_ServerRequests* m_requests;
     SCA_PelimorService* m_service;
     SCA_DupTaskManager* m_taskManager;

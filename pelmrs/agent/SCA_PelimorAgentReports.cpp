@@ -13,6 +13,7 @@
 #include "SCA_DupReportInfo.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
+#include "SCA_DupReportViewTable.h"
 #include "SCA_DupTaskManager.h"
 #include "SCA_Report.h"
 
@@ -281,8 +282,8 @@ int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActiv
                                     SCA_ULONG FilterOperator, const char* FilterValue, SCA_ULONG* ViewId)
 {
     SCA_DupReportViewRef view;
-    if (!m_reportManager->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode, FilterOperator,
-                                        FilterValue, &view) ||
+    if (!m_viewTable->AddReportView(ReportsMode, static_cast<int>(FilterActive), FilterMode, FilterOperator,
+                                    FilterValue, &view) ||
         !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
         return 0;
@@ -292,7 +293,7 @@ int SCA_PelimorAgent::AddReportView(SCA_ULONG ReportsMode, SCA_ULONG FilterActiv
     try {
         m_reportViews.push_back(view->GetViewId());
     } catch (const std::bad_alloc&) {
-        m_reportManager->DeleteReportView(view->GetViewId());
+        m_viewTable->DeleteReportView(view->GetViewId());
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AddReportViewObj: cannot add report view");
         return 0;
     }
@@ -311,7 +312,7 @@ int SCA_PelimorAgent::OwnsReportView(SCA_ULONG viewId) const
 int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
 {
     SCA_DupReportViewRef view;
-    if (!OwnsReportView(ViewId) || !m_reportManager->GetReportView(ViewId, &view) || !view) {
+    if (!OwnsReportView(ViewId) || !m_viewTable->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::AnalyzeReports: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
@@ -326,7 +327,7 @@ int SCA_PelimorAgent::AnalyzeReports(SCA_ULONG ViewId, SCA_ULONG AnalysisMode)
 int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj)
 {
     SCA_DupReportViewRef view;
-    if (!OwnsReportView(ViewId) || !m_reportManager->GetReportView(ViewId, &view) || !view) {
+    if (!OwnsReportView(ViewId) || !m_viewTable->GetReportView(ViewId, &view) || !view) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetReportViewObj: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }
@@ -337,7 +338,7 @@ int SCA_PelimorAgent::GetReportViewObj(SCA_ULONG ViewId, SCA_ConfigObj** ViewObj
 
 int SCA_PelimorAgent::DeleteReportView(SCA_ULONG ViewId)
 {
-    if (!OwnsReportView(ViewId) || !m_reportManager->DeleteReportView(ViewId)) {
+    if (!OwnsReportView(ViewId) || !m_viewTable->DeleteReportView(ViewId)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::DeleteReportView: invalid report view id - " SCA_FMT_UL, ViewId);
         return 0;
     }

@@ -9,6 +9,7 @@ class SCA_BatchCommandList;
 class SCA_ConfigSaver;
 class SCA_DebugLog;
 class SCA_DupReportManager;
+class SCA_DupReportViewTable;
 class SCA_DupTaskManager;
 class SCA_Mutex;
 class SCA_PelimorService;
@@ -29,6 +30,9 @@ struct SCA_ServerParts {
     SCA_ConfigSaver* saver = nullptr;
     SCA_DupTaskManager* taskManager = nullptr;
     SCA_DupReportManager* reportManager = nullptr;
+    // The analysis views over the report manager's reports: one table, so
+    // every connection and page sees the same views and ids.
+    SCA_DupReportViewTable* reportViews = nullptr;
     SCA_BatchCommandList* batchCommands = nullptr;
     SCA_DebugLog* debugLog = nullptr;
     SCA_ServerRequests* requests = nullptr;

@@ -60,8 +60,9 @@ struct FdCloser {
 SCA_DupWebSrv::SCA_DupWebSrv(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
                              const SCA_ServerParts& parts, SCA_WebSessionTable* sessions)
     : SCA_HttpServer(config), m_productConfig(config), m_userConfig(user), m_taskManager(parts.taskManager),
-      m_reportManager(parts.reportManager), m_params(params), m_configLock(parts.configLock), m_saver(parts.saver),
-      m_service(parts.service), m_debugLog(parts.debugLog), m_requests(parts.requests), m_sessions(sessions)
+      m_reportManager(parts.reportManager), m_reportViews(parts.reportViews), m_params(params),
+      m_configLock(parts.configLock), m_saver(parts.saver), m_service(parts.service), m_debugLog(parts.debugLog),
+      m_requests(parts.requests), m_sessions(sessions)
 {
     // The status pages show the command list from a copy while a save reads it.
     m_saver->SetReadingHooks(SCA_DupWebKeepStatusCopy, SCA_DupWebDropStatusCopy);

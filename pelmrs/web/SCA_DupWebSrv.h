@@ -65,6 +65,7 @@
 class SCA_DupConfigUser;
 class SCA_DupTaskManager;
 class SCA_DupReportManager;
+class SCA_DupReportViewTable;
 class SCA_DebugLog;
 class SCA_WebSessionTable;
 class SCA_DupTask;
@@ -423,6 +424,7 @@ private:
     SCA_DupConfigUser* m_userConfig;
     SCA_DupTaskManager* m_taskManager;
     SCA_DupReportManager* m_reportManager;
+    SCA_DupReportViewTable* m_reportViews;
     SCA_ConfigObj* m_params;
     SCA_Mutex* m_configLock;
     SCA_ConfigSaver* m_saver;

@@ -3,9 +3,9 @@
 // the browser from hidden tables; "Save" writes the analysis as a PDF file
 // into the reports directory.
 //
-// A view is the store's and serves one request at a time (its Ref); the
-// server keeps the 16 views used last and deletes the others, so views made
-// by many requests do not pile up.
+// A view lives in the server's view table and serves one request at a time
+// (its Ref); the server keeps the 16 views used last and deletes the others,
+// so views made by many requests do not pile up.
 #include "SCA_DupWebSrv.h"
 
 #include "SCA_DupConfigUser.h"
@@ -14,6 +14,7 @@
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportUser.h"
 #include "SCA_DupReportView.h"
+#include "SCA_DupReportViewTable.h"
 #include "SCA_SqlManager.h"
 #include "SCA_Sync.h"
 #include "SCA_WebFormPage.h"
@@ -188,7 +189,7 @@ void SCA_DupWebSrv::TouchReportView(SCA_ULONG viewId)
         }
     }
     for (SCA_ULONG id : dropped)
-        m_reportManager->DeleteReportView(id);
+        m_reportViews->DeleteReportView(id);
 }
 
 int SCA_DupWebSrv::ShowAnalyzeForm(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG reportsMode, int filterActive,
@@ -234,7 +235,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
     SCA_DupReportViewRef view;
     if (HasField(web->urlParams, "vid")) {
         SCA_ULONG vid = Number(web->urlParams, "vid", SCA_NONE);
-        if (!m_reportManager->GetReportView(vid, &view) || !view) {
+        if (!m_reportViews->GetReportView(vid, &view) || !view) {
             AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AnalyzeReports: cannot access report view - " SCA_FMT_UL,
                             vid);
             return 1;
@@ -271,7 +272,7 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
                 return 1;
             }
         }
-        if (!m_reportManager->AddReportView(mode, active != 0, column, 0, value.c_str(), &view) || !view) {
+        if (!m_reportViews->AddReportView(mode, active != 0, column, 0, value.c_str(), &view) || !view) {
             AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::AnalyzeReports: cannot create reports view");
             return 1;
         }

@@ -1,12 +1,13 @@
 // Fixture of the analysis-view tests: a report manager over a sandbox
-// reports directory, and reports saved through it with chosen hosts, inputs,
-// labels, counters and owners.
+// reports directory with its view table, and reports saved through it with
+// chosen hosts, inputs, labels, counters and owners.
 #pragma once
 
 #include "DupConfigFixture.h"
 #include "DupReportBuilder.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
+#include "SCA_DupReportViewTable.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +72,12 @@ protected:
         m_user->SetMaxReportsInDatabase(100000);
         m_manager = std::make_unique<SCA_DupReportManager>(m_product.get(), m_user.get(), nullptr);
         ASSERT_EQ(m_manager->Init(), 1);
+        m_views = std::make_unique<SCA_DupReportViewTable>(m_manager.get());
     }
     void TearDown() override
     {
         m_view = nullptr;
+        m_views.reset();
         m_manager.reset();
         DupConfigFixture::TearDown();
     }
@@ -92,7 +95,7 @@ protected:
     SCA_DupReportView* Analyse(SCA_ULONG type)
     {
         m_view = nullptr;
-        EXPECT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &m_view), 1);
+        EXPECT_EQ(m_views->AddReportView(0, 0, 0, 0, "", &m_view), 1);
         if (m_view) {
             EXPECT_EQ(m_view->AnalyzeReports(nullptr, type), 1);
         }
@@ -109,6 +112,7 @@ protected:
     }
 
     std::unique_ptr<SCA_DupReportManager> m_manager;
+    std::unique_ptr<SCA_DupReportViewTable> m_views;
     SCA_DupReportView* m_view = nullptr;
 };
 

@@ -51,7 +51,7 @@ TEST_P(DupReportViewSqlTest, UsersOfDatabaseReports)
     Store({"h'; DROP TABLE rp_reports;--", "s", "daily", 3, 3000, {{"alice", 1, 1000}, {"o'brien", 2, 2000}}});
     Store({"other", "s", "daily", 4, 4000, {{"o'brien", 4, 4000}}});
     SCA_DupReportView* view = nullptr;
-    ASSERT_EQ(m_manager->AddReportView(1, 0, 0, 0, "", &view), 1);
+    ASSERT_EQ(m_views->AddReportView(1, 0, 0, 0, "", &view), 1);
     ASSERT_EQ(view->GetReports()->Count(), 3u);
     ASSERT_EQ(view->AnalyzeReports(m_sql.get(), SCA_DUP_ANALYSIS_USERS), 1);
     std::vector<std::string> users;

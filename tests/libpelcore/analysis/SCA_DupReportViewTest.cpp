@@ -105,7 +105,7 @@ TEST_F(DupReportViewTest, EmptyInputSignatureFailsTheHostTree)
     Save({"H", "", "daily", 1, 10});
     ReportCatcher catcher;
     SCA_DupReportView* view = nullptr;
-    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &view), 1);
+    ASSERT_EQ(m_views->AddReportView(0, 0, 0, 0, "", &view), 1);
     EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_HOSTS), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportHost::AnalyzeReport: Cannot set report input name"));
     EXPECT_EQ(view->AnalyzeReports(nullptr, 7), 0);
@@ -239,7 +239,7 @@ TEST_F(DupReportViewTest, UsersAnalysisFailsOnAMissingReportFile)
     ASSERT_EQ(std::remove(missing), 0);
     ReportCatcher catcher;
     SCA_DupReportView* view = nullptr;
-    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &view), 1);
+    ASSERT_EQ(m_views->AddReportView(0, 0, 0, 0, "", &view), 1);
     EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR,
                             std::string("SCA_DupReportInput::LoadUsersLocal: cannot load report file - ") + missing));
@@ -249,7 +249,7 @@ TEST_F(DupReportViewTest, DatabaseModeWithoutSqlManagerFailsCleanly)
 {
     SaveFourReports();
     SCA_DupReportView* view = nullptr;
-    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &view), 1);
+    ASSERT_EQ(m_views->AddReportView(0, 0, 0, 0, "", &view), 1);
     view->SetReportsMode(1);
     ReportCatcher catcher;
     EXPECT_EQ(view->AnalyzeReports(nullptr, SCA_DUP_ANALYSIS_USERS), 0);

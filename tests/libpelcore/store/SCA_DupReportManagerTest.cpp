@@ -6,7 +6,6 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReportDisplay.h"
 #include "SCA_DupReportManager.h"
-#include "SCA_DupReportView.h"
 
 #include <gtest/gtest.h>
 
@@ -398,41 +397,7 @@ TEST_F(DupReportManagerTest, ThreadsFetchListAndDeleteWhileOthersAdd)
 
 namespace {
 
-// --- Views. ------------------------------------------------------------------
-
-TEST_F(DupReportManagerTest, ViewsHoldCopiesAndOutliveTheirDelete)
-{
-    for (const char* label : {"keep", "drop", "keep too"})
-        Add(label);
-    // One view held at a time: holding a view is holding its use.
-    for (SCA_ULONG i = 0; i < 3; ++i) {
-        SCA_DupReportViewRef view;
-        ASSERT_EQ(m_manager->AddReportView(0, 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_BEGINS, "KEEP", &view), 1);
-        EXPECT_EQ(view->GetViewId(), i);
-    }
-    SCA_DupReportViewRef held;
-    ASSERT_EQ(m_manager->GetReportView(2, &held), 1);
-    std::vector<SCA_ULONG> ids;
-    for (auto& item : *held->GetReports())
-        ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<SCA_ULONG>{0, 2}));
-
-    ReportCatcher catcher;
-    EXPECT_EQ(m_manager->DeleteReportView(2), 1);
-    EXPECT_EQ(m_manager->DeleteReportView(2), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "SCA_DupReportManager::DeleteReportView: invalid view ID - 2"));
-    EXPECT_EQ(held->GetReports()->Count(), 2u);  // still whole while held
-    held.reset();
-    EXPECT_EQ(m_manager->GetReportView(2, &held), 0);
-
-    ASSERT_EQ(m_manager->DeleteReport(0, 0, 1), 1);
-    ASSERT_EQ(m_manager->GetReportView(0, &held), 1);
-    SCA_DupReportInfo* copy = nullptr;
-    EXPECT_EQ(held->GetReport(0, &copy), 1);  // the view's own copy stays
-    held.reset();
-    ASSERT_EQ(m_manager->AddReportView(0, 0, 0, 0, "", &held), 1);
-    EXPECT_EQ(held->GetViewId(), 3u);  // ids are not reused
-}
+// --- Display states. ---------------------------------------------------------
 
 TEST_F(DupReportManagerTest, ADisplayStateServesOneThreadAtATime)
 {

@@ -446,7 +446,7 @@ TEST_F(SCA_DupReportStore, HandWrittenVersions2And3)
     EXPECT_EQ(r.GetSelectedSpace(), 105u);
 }
 
-struct RefusedCase {
+struct RefusedReportCase {
     const char* what;
     const char* fileType;
     const char* version;
@@ -454,11 +454,11 @@ struct RefusedCase {
     const char* message;
 };
 
-class SCA_DupReportRefused : public SCA_DupReportStore, public testing::WithParamInterface<RefusedCase> {};
+class SCA_DupReportRefused : public SCA_DupReportStore, public testing::WithParamInterface<RefusedReportCase> {};
 
 TEST_P(SCA_DupReportRefused, LoadFailsAndSaysWhy)
 {
-    const RefusedCase& c = GetParam();
+    const RefusedReportCase& c = GetParam();
     std::string path = WriteHandFile(
         [&](SCA_ConfigObj& o) {
             if (c.fileType)
@@ -478,24 +478,24 @@ TEST_P(SCA_DupReportRefused, LoadFailsAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Files, SCA_DupReportRefused,
     testing::Values(
-        RefusedCase{"file type 200", "200", "4.0", {"0"}, "Unable to load results file (Invalid File Type)."},
-        RefusedCase{"no file type", nullptr, "4.0", {"0"}, "Unable to load results file (Invalid File Type)."},
-        RefusedCase{"unknown version", "201", "5.0", {"1", "0 1 X 0 0 ", "0"}, "Error loading results file - "},
-        RefusedCase{"no version", "201", nullptr, {"0"}, "Error loading results file - "},
-        RefusedCase{"missing set count", "201", "4.0", {}, "cannot read set list descriptor string"},
-        RefusedCase{"fewer files than counted",
-                    "201",
-                    "4.0",
-                    {"1", "0 1 X 0 0 ", "2", "0 0 1 2 3 0 0 0 a"},
-                    "Cannot deserialize dup set"},
-        RefusedCase{"bad number", "201", "4.0", {"1", "0 1x X 0 0 ", "0"}, "Cannot deserialize dup set"},
-        RefusedCase{"name with a slash",
-                    "201",
-                    "4.0",
-                    {"1", "0 1 X 0 0 ", "1", "0 0 1 2 3 0 0 0 ../../etc/passwd"},
-                    "invalid file name"},
-        RefusedCase{"name ..", "201", "4.0", {"1", "0 1 X 0 0 ", "1", "0 0 1 2 3 0 0 0 .."}, "invalid file name"},
-        RefusedCase{
+        RefusedReportCase{"file type 200", "200", "4.0", {"0"}, "Unable to load results file (Invalid File Type)."},
+        RefusedReportCase{"no file type", nullptr, "4.0", {"0"}, "Unable to load results file (Invalid File Type)."},
+        RefusedReportCase{"unknown version", "201", "5.0", {"1", "0 1 X 0 0 ", "0"}, "Error loading results file - "},
+        RefusedReportCase{"no version", "201", nullptr, {"0"}, "Error loading results file - "},
+        RefusedReportCase{"missing set count", "201", "4.0", {}, "cannot read set list descriptor string"},
+        RefusedReportCase{"fewer files than counted",
+                          "201",
+                          "4.0",
+                          {"1", "0 1 X 0 0 ", "2", "0 0 1 2 3 0 0 0 a"},
+                          "Cannot deserialize dup set"},
+        RefusedReportCase{"bad number", "201", "4.0", {"1", "0 1x X 0 0 ", "0"}, "Cannot deserialize dup set"},
+        RefusedReportCase{"name with a slash",
+                          "201",
+                          "4.0",
+                          {"1", "0 1 X 0 0 ", "1", "0 0 1 2 3 0 0 0 ../../etc/passwd"},
+                          "invalid file name"},
+        RefusedReportCase{"name ..", "201", "4.0", {"1", "0 1 X 0 0 ", "1", "0 0 1 2 3 0 0 0 .."}, "invalid file name"},
+        RefusedReportCase{
             "same set id twice", "201", "4.0", {"2", "0 1 X 0 0 ", "0", "0 1 Y 0 0 ", "0"}, "duplicate set id"}),
     [](const auto& info) { return pelmr_test::CaseName(info.param.what); });
 

@@ -5,6 +5,7 @@
 #include "SCA_DupReport.h"
 #include "SCA_DupReportManager.h"
 #include "SCA_DupReportView.h"
+#include "SCA_DupReportViewTable.h"
 #include "TestCaseName.h"
 
 #include <functional>
@@ -35,6 +36,7 @@ protected:
 
     fs::path ReportsDir() const { return fs::path(const_cast<AgentReports*>(this)->User()->GetReportsDirectory()); }
     SCA_DupReportManager* Store() { return m_ctrl->GetReportManager(); }
+    SCA_DupReportViewTable* Views() { return m_ctrl->GetReportViews(); }
 };
 
 } // namespace
@@ -361,10 +363,10 @@ TEST_F(AgentReports, ReportViewBelongsToItsConnectionAndGoesWithIt)
     delete view;
 
     SCA_DupReportViewRef kept;
-    ASSERT_TRUE(Store()->GetReportView(viewId, &kept));
+    ASSERT_TRUE(Views()->GetReportView(viewId, &kept));
     kept.reset();
     owner.reset();
     ASSERT_TRUE(WaitFor([&] { return m_server->GetAgentCount() == 1; }));
-    EXPECT_FALSE(Store()->GetReportView(viewId, &kept)) << "the view outlived its connection";
+    EXPECT_FALSE(Views()->GetReportView(viewId, &kept)) << "the view outlived its connection";
     EXPECT_FALSE(other->GetReportViewObj(viewId, &view));
 }
