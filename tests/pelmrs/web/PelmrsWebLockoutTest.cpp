@@ -113,10 +113,12 @@ public:
             got.append(buf, static_cast<std::size_t>(n));
             std::size_t head = got.find("\r\n\r\n");
             if (head != std::string::npos) {
+                // One pattern for every client thread: compiling a pattern
+                // fills the locale's shared narrowing cache.
+                static const std::regex length("Content-Length: ([0-9]+)", std::regex::icase);
                 std::smatch m;
                 std::string h = got.substr(0, head);
-                if (std::regex_search(h, m, std::regex("Content-Length: ([0-9]+)", std::regex::icase))
-                    && got.size() >= head + 4 + std::stoul(m[1]))
+                if (std::regex_search(h, m, length) && got.size() >= head + 4 + std::stoul(m[1]))
                     break;
             }
         }
