@@ -31,8 +31,14 @@ inline unsigned long long Status(const char* key)
     }
     return 0;
 }
-inline unsigned long long Rss() { return Status("VmRSS:"); }
-inline unsigned long long PeakRss() { return Status("VmHWM:"); }
+inline unsigned long long Rss()
+{
+    return Status("VmRSS:");
+}
+inline unsigned long long PeakRss()
+{
+    return Status("VmHWM:");
+}
 inline void ResetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";

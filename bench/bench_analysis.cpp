@@ -133,8 +133,8 @@ void UsersAnalysis(SPP_Config* config, SCA_DupConfigUser* user, SCA_ULONG files,
     Line("users analysis (all reports) vs one full Load", users, fullLoad, 1.0 / 20);
     double share = static_cast<double>(readAfter - readBefore) / static_cast<double>(totalBytes);
     std::printf("%-48s %10.3f MB  of %10.1f MB         share %7.4f  limit %6.3f  %s\n",
-                "bytes read by the users analysis", (readAfter - readBefore) / 1048576.0, totalBytes / 1048576.0,
-                share, 0.01, share < 0.01 ? "met" : "NOT MET");
+                "bytes read by the users analysis", (readAfter - readBefore) / 1048576.0, totalBytes / 1048576.0, share,
+                0.01, share < 0.01 ? "met" : "NOT MET");
 }
 
 // --- Host and history analyses of a large view. -----------------------------
@@ -225,8 +225,8 @@ int main(int argc, char** argv)
 {
     SCA_ULONG files = argc > 1 ? static_cast<SCA_ULONG>(std::strtoul(argv[1], nullptr, 10)) : 1000000;
     SCA_ULONG reports = argc > 2 ? static_cast<SCA_ULONG>(std::strtoul(argv[2], nullptr, 10)) : 20;
-    fs::path work = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("pelmr-bench-analysis-" +
-                                                                                 std::to_string(getpid()));
+    fs::path work =
+        argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("pelmr-bench-analysis-" + std::to_string(getpid()));
     fs::create_directories(work);
     setenv("PELMR_HOME", work.c_str(), 1);
 

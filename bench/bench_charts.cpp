@@ -46,7 +46,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Best(int runs, const std::function<void()>& one)
 {
@@ -208,7 +211,7 @@ double PictureMs(const std::function<void(QPainter*, int, int)>& paint, int widt
     });
 }
 
-}  // namespace
+} // namespace
 
 class BenchCharts : public QObject {
     Q_OBJECT
@@ -246,8 +249,8 @@ void BenchCharts::Pictures()
         auto verdict = [&](double ms) {
             return !large ? "" : ms <= 50 ? " (limit 50 ms: within)" : " (limit 50 ms: OVER)";
         };
-        std::printf("  %4d x %4d: pie %6.2f ms%s, bars %6.2f ms%s, history %6.2f ms%s\n", size.width(),
-                    size.height(), pie, verdict(pie), bars, verdict(bars), line, verdict(line));
+        std::printf("  %4d x %4d: pie %6.2f ms%s, bars %6.2f ms%s, history %6.2f ms%s\n", size.width(), size.height(),
+                    pie, verdict(pie), bars, verdict(bars), line, verdict(line));
     }
     std::fflush(stdout);
 }
@@ -269,8 +272,8 @@ void BenchCharts::FillChartData()
     };
     struct Size {
         int hosts, users;
-        Figures first[2], refill[2];  // [0] users, [1] hosts
-        Figures read;                 // the client's Deserialize
+        Figures first[2], refill[2]; // [0] users, [1] hosts
+        Figures read; // the client's Deserialize
         SCA_ULONG values[2] = {0, 0};
     };
     const char* names[2] = {"users", "hosts"};

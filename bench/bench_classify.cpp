@@ -61,10 +61,17 @@ int main(int argc, char** argv)
         SCA_ULONG mode;
         const char* what;
     };
-    const Mode modes[] = {{102, "size band"},  {104, "creation time band"}, {100, "extension"},
-                          {115, "attributes"}, {116, "top directory"},      {110, "creation days"},
-                          {118, "modification year"}, {122, "modification hour"}, {131, "modification week day"},
-                          {101, "file type (built-in module)"}, {133, "host"}};
+    const Mode modes[] = {{102, "size band"},
+                          {104, "creation time band"},
+                          {100, "extension"},
+                          {115, "attributes"},
+                          {116, "top directory"},
+                          {110, "creation days"},
+                          {118, "modification year"},
+                          {122, "modification hour"},
+                          {131, "modification week day"},
+                          {101, "file type (built-in module)"},
+                          {133, "host"}};
     SCA_DupClassifier classifier(nullptr, nullptr, nullptr, nullptr);
     classifier.Init();
     for (const Mode& m : modes) {

@@ -56,8 +56,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QPaintEvent>
+#include <QTimer>
 
 #include <pthread.h>
 #include <signal.h>
@@ -69,10 +69,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
-#include <cstring>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -187,7 +187,7 @@ double BareStatusMs(Server& server, int rounds)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6 / rounds;
 }
 
-}  // namespace
+} // namespace
 
 class BenchClient : public QObject {
     Q_OBJECT
@@ -232,8 +232,7 @@ void BenchClient::Run()
     qint64 filledMs = watch.clock.elapsed();
     std::printf("start-up: exec to application %.0f ms; window made to first paint %lld ms, to filled command view "
                 "(100 commands) %lld ms\n",
-                execToAppSeconds * 1000, static_cast<long long>(watch.firstPaintMs),
-                static_cast<long long>(filledMs));
+                execToAppSeconds * 1000, static_cast<long long>(watch.firstPaintMs), static_cast<long long>(filledMs));
     std::printf("start-up: exec to first painted window ~%.0f ms (limit 1000), to filled command view ~%.0f ms "
                 "(limit 1500)\n",
                 execToAppSeconds * 1000 + watch.firstPaintMs, execToAppSeconds * 1000 + filledMs);
@@ -329,7 +328,7 @@ double GuiCpuPercent(int ms)
     return (ThreadCpuSeconds(gui) - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
 }
 
-}  // namespace
+} // namespace
 
 void BenchClient::ServersView()
 {
@@ -535,7 +534,7 @@ void LowerNamespacePriority()
     }
 }
 
-}  // namespace
+} // namespace
 
 // The command progress window over a low-speed search that outlasts the
 // measure, under the update lock as the window runs it.
@@ -548,8 +547,8 @@ void BenchClient::ProgressWindowFigure(Server& server, SCA_PelimorCln* window)
     SCA_ULONG id = SlowSearchCommand(server, "Bench Progress", tree, true);
     QVERIFY(id != SCA_NONE);
     SCA_ClientUpdateLock lock(window->GetSession());
-    SCA_DupProcessDlg dialog(window, window->GetClientConfig(), window->GetClientUserConfig(),
-                             window->GetParams(), window->GetInterface(), id, 1, "Bench Progress");
+    SCA_DupProcessDlg dialog(window, window->GetClientConfig(), window->GetClientUserConfig(), window->GetParams(),
+                             window->GetInterface(), id, 1, "Bench Progress");
     QVERIFY(dialog.FillDialog());
     dialog.show();
     dialog.GetStartButton()->click();
@@ -658,7 +657,10 @@ qint64 MonotonicNs()
     return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-double MsSince(qint64 startNs) { return static_cast<double>(MonotonicNs() - startNs) / 1e6; }
+double MsSince(qint64 startNs)
+{
+    return static_cast<double>(MonotonicNs() - startNs) / 1e6;
+}
 
 // A report of exactly count duplicate files (pairs, and one set of three
 // when the count is odd) imported into the server's store from a file
@@ -925,7 +927,7 @@ void PrintAlternated(const char* figure, const char* what, const char* bareName,
                 a.firstBareFaults);
 }
 
-}  // namespace
+} // namespace
 
 // Reports of 99,999 and 100,000 duplicate files opened from the main window
 // (the call helper below 100,000, the loader from there), each beside its
@@ -945,9 +947,8 @@ void BenchClient::OpenResults()
         bool loader;
     };
     for (Case c : {Case{below, 99999, false}, Case{at, 100000, true}}) {
-        Alternated a = AlternateRounds(
-            [&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); },
-            [&] { window->ViewReport(c.id); });
+        Alternated a = AlternateRounds([&] { return c.loader ? LoaderMs(server, c.id) : LocalReportMs(server, c.id); },
+                                       [&] { window->ViewReport(c.id); });
         QVERIFY(a.ok);
         char what[64];
         std::snprintf(what, sizeof(what), "%lu duplicate files", c.files);
@@ -1005,14 +1006,14 @@ void BenchClient::ReportsDialog()
     // The row is chosen before the click, as a user chooses it: finding it
     // among the list's rows is the bench's work, not the open's.
     MakeCurrent(dialog, RowOf(dialog, big));
-    Alternated opened = AlternateRounds([&] { return LocalReportMs(server, big); },
-                                        [&] {
-                                            QTreeWidgetItem* row = dialog->GetReportsView()->currentItem();
-                                            if (!row || !row->isSelected() ||
-                                                row->data(0, Qt::UserRole).toUInt() != big)
-                                                MakeCurrent(dialog, RowOf(dialog, big));
-                                            dialog->OpenReport();
-                                        });
+    Alternated opened =
+        AlternateRounds([&] { return LocalReportMs(server, big); },
+                        [&] {
+                            QTreeWidgetItem* row = dialog->GetReportsView()->currentItem();
+                            if (!row || !row->isSelected() || row->data(0, Qt::UserRole).toUInt() != big)
+                                MakeCurrent(dialog, RowOf(dialog, big));
+                            dialog->OpenReport();
+                        });
     QVERIFY(opened.ok);
     PrintAlternated("open from the reports dialog", "99,999 duplicate files", "GetLocalReport", opened);
 

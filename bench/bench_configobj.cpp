@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         ++n;
     double read = Seconds(t0);
     std::printf("store: %d strings written in %.3f s (%.1f M/s), %zu read in %.3f s (%.1f M/s)\n", strings, write,
-        strings / write / 1e6, n, read, n / read / 1e6);
+                strings / write / 1e6, n, read, n / read / 1e6);
 
     unlink(path.c_str());
     unlink(storePath.c_str());

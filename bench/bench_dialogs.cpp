@@ -110,7 +110,7 @@ double Description(SPP_Config* product, SCA_DupConfigUser* user, SCA_ConfigObj* 
     return Best([&] { dialog.UpdateInputsDescription(); });
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

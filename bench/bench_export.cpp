@@ -58,8 +58,11 @@ int RunSize(SCA_ULONG files, const std::string& dir)
     std::printf("\n%u files in %u sets: save %.3f s, load %.3f s\n", files, report->GetDupSetCount(), save, load);
     std::printf("%-6s %-5s %9s %9s %9s %8s %12s\n", "format", "zip", "seconds", "MB", "MB/s", "x load", "RSS growth");
 
-    const Format formats[] = {{SPP_REPORT_HTML, "html"}, {SPP_REPORT_TEXT, "txt"}, {SPP_REPORT_CSV, "csv"},
-                              {SPP_REPORT_XML, "xml"}, {SPP_REPORT_JSON, "json"}};
+    const Format formats[] = {{SPP_REPORT_HTML, "html"},
+                              {SPP_REPORT_TEXT, "txt"},
+                              {SPP_REPORT_CSV, "csv"},
+                              {SPP_REPORT_XML, "xml"},
+                              {SPP_REPORT_JSON, "json"}};
     for (const Format& f : formats) {
         double plainSeconds = 0;
         for (int zip : {0, 1}) {
@@ -104,8 +107,8 @@ int RunSize(SCA_ULONG files, const std::string& dir)
     t0 = std::chrono::steady_clock::now();
     reporter.StopAll();
     double stop = BenchSeconds(t0);
-    std::printf("StopAll at %u %%: returned in %.1f ms, status %u, output %s\n", at,
-                stop * 1000.0, reporter.GetProcessStatus(), access(out.c_str(), F_OK) == 0 ? "left" : "none");
+    std::printf("StopAll at %u %%: returned in %.1f ms, status %u, output %s\n", at, stop * 1000.0,
+                reporter.GetProcessStatus(), access(out.c_str(), F_OK) == 0 ? "left" : "none");
     std::remove(out.c_str());
     delete report;
     return 0;

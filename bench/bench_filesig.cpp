@@ -20,7 +20,7 @@ struct Type {
 };
 
 const Type kTypes[] = {
-    {SCA_SIGNATURE_SHA256, "SHA-256"}, {SCA_SIGNATURE_SHA1, "SHA-1"},     {SCA_SIGNATURE_MD5, "MD5"},
+    {SCA_SIGNATURE_SHA256, "SHA-256"},  {SCA_SIGNATURE_SHA1, "SHA-1"},      {SCA_SIGNATURE_MD5, "MD5"},
     {SCA_SIGNATURE_BLAKE2S, "BLAKE2s"}, {SCA_SIGNATURE_BLAKE2B, "BLAKE2b"}, {SCA_SIGNATURE_SHA512, "SHA-512"},
 };
 
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     SCA_FileSig sig(nullptr, 1024, 0, 100, 0, 0);
     SCA_FileSigResult r;
     SCA_ULONG err = 0;
-    sig.CalcCRCSignature(SCA_SIGNATURE_MD5, path.c_str(), size, &r, &err);  // warm the cache
+    sig.CalcCRCSignature(SCA_SIGNATURE_MD5, path.c_str(), size, &r, &err); // warm the cache
 
     std::printf("file %s, %zu MB, warm cache\n", path.c_str(), size >> 20);
     std::printf("%-10s %12s %12s\n", "type", "signature", "CRC+sig");

@@ -12,6 +12,7 @@
 //     100 and 1,000 rows.
 //
 // Usage: bench_gui [--busy-seconds N] [--file-mib N] [--dir DIR]
+#include "GuiProbe.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_FileCompareDlg.h"
 #include "SCA_HashCommand.h"
@@ -25,7 +26,6 @@
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRules.h"
 #include "SCA_ToolButton.h"
-#include "GuiProbe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,7 +106,7 @@ double BestOf(int runs, F&& f)
     return best;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -154,8 +154,9 @@ int main(int argc, char** argv)
         double cpu = ThreadCpuSeconds() - cpu0;
         worker.join();
         double wall = std::chrono::duration<double>(returned - start).count();
-        double lagMs = (std::chrono::duration_cast<std::chrono::nanoseconds>(returned.time_since_epoch()).count() -
-                        endNs.load()) / 1e6;
+        double lagMs =
+            (std::chrono::duration_cast<std::chrono::nanoseconds>(returned.time_since_epoch()).count() - endNs.load()) /
+            1e6;
         std::printf("progress dialog, busy worker %d s: GUI thread CPU %.3f s = %.2f%% of a core; %.1f polls/s\n",
                     busySeconds, cpu, 100.0 * cpu / wall, dialog.GetPollCount() / wall);
         std::printf("progress dialog: worker end to exec() return %.1f ms (poll interval %d ms)\n", lagMs,
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
         command.SetSignatureType(0);
         command.AddInputDir(hashDir.toUtf8().constData());
         manager.Init(&command);
-        RunHashWithoutDialog(manager);  // warms the page cache
+        RunHashWithoutDialog(manager); // warms the page cache
         double without = 0, with = 0;
         qint64 gap = 0, worstGap = 0;
         const int rounds = 3;

@@ -52,11 +52,11 @@ double Mib(unsigned long long bytes)
 class IdleAgent : public SCA_PelimorVirtual {
 public:
 #define BENCH_UNUSED(dir, kind, name) (void)name;
-#define BENCH_REFUSE(number, name, access, ...) \
-    SCA_PELIMOR_DECLARE(number, name, access, __VA_ARGS__) override \
-    { \
-        SCA_PELIMOR_EACH(BENCH_UNUSED, __VA_ARGS__) \
-        return 0; \
+#define BENCH_REFUSE(number, name, access, ...)                                                                        \
+    SCA_PELIMOR_DECLARE(number, name, access, __VA_ARGS__) override                                                    \
+    {                                                                                                                  \
+        SCA_PELIMOR_EACH(BENCH_UNUSED, __VA_ARGS__)                                                                    \
+        return 0;                                                                                                      \
     }
     SCA_PELIMOR_OPERATIONS(BENCH_REFUSE)
 #undef BENCH_REFUSE
@@ -223,8 +223,8 @@ std::unique_ptr<SCA_PelimorInterface> LoggedIn(SCA_USHORT port)
 {
     auto client = std::make_unique<SCA_PelimorInterface>();
     SCA_ULONG error = 0, status = 0, id = 0, perms = 0;
-    if (!client->Connect("127.0.0.1", port, 5000, &error) || !client->Login("bench", "bench", &status, &id, &perms)
-        || status != 1)
+    if (!client->Connect("127.0.0.1", port, 5000, &error) || !client->Login("bench", "bench", &status, &id, &perms) ||
+        status != 1)
         return nullptr;
     return client;
 }
@@ -288,8 +288,8 @@ int main(int argc, char** argv)
         std::printf("report of %u files by GetReport: %.3f s (%s), Save+Load in memory %.3f s (best of 3 each), "
                     "ratio %.2f (at most 2, and at most 3 s)\n",
                     files, net.seconds, net.ok ? "ok" : "FAILED", base.seconds, net.seconds / base.seconds);
-        std::printf("  first run (the server's first request): %.3f s against %.3f s, ratio %.2f\n",
-                    firstNet.seconds, firstBase.seconds, firstNet.seconds / firstBase.seconds);
+        std::printf("  first run (the server's first request): %.3f s against %.3f s, ratio %.2f\n", firstNet.seconds,
+                    firstBase.seconds, firstNet.seconds / firstBase.seconds);
         std::printf("  client peak memory %.1f MiB, baseline %.1f MiB, ratio %.2f (at most 1.5)\n", Mib(net.peak),
                     Mib(base.peak), static_cast<double>(net.peak) / static_cast<double>(base.peak));
 
@@ -333,8 +333,8 @@ int main(int argc, char** argv)
         for (auto& t : threads)
             t.join();
         double callsTime = Seconds(t0);
-        std::printf("50 clients x 200 GetCommandStatusEx: %.3f s, %.1f calls/s, %d failed (none may fail)\n",
-                    callsTime, 10000.0 / callsTime, failures.load());
+        std::printf("50 clients x 200 GetCommandStatusEx: %.3f s, %.1f calls/s, %d failed (none may fail)\n", callsTime,
+                    10000.0 / callsTime, failures.load());
     }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);

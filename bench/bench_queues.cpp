@@ -14,11 +14,6 @@
 #include <new>
 #include <thread>
 
-
-
-
-
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,7 +65,7 @@ void Print(const char* what, SCA_ULONG count, const Result& r)
                     static_cast<unsigned>(count));
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

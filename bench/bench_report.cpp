@@ -39,8 +39,8 @@ long PeakRssKb()
 int main(int argc, char** argv)
 {
     const SCA_ULONG files = argc > 1 ? static_cast<SCA_ULONG>(std::stoul(argv[1])) : 1000000;
-    std::string path = (argc > 2 ? std::string(argv[2]) : std::string("/tmp")) + "/bench_report_" +
-                       std::to_string(getpid()) + ".bkr";
+    std::string path =
+        (argc > 2 ? std::string(argv[2]) : std::string("/tmp")) + "/bench_report_" + std::to_string(getpid()) + ".bkr";
 
     long baseKb = CurrentRssKb();
     std::size_t nameBytes = 0;
@@ -92,8 +92,8 @@ int main(int argc, char** argv)
                 perFile(builtKb - baseKb));
     std::printf("resident after load:   %7.1f MB  (%.0f bytes/file beyond the name)\n",
                 (loadedKb - beforeLoadKb) / 1024.0, perFile(loadedKb - beforeLoadKb));
-    std::printf("peak resident (save):  %7.1f MB  (%.0f bytes/file beyond the name)\n",
-                (savePeakKb - baseKb) / 1024.0, perFile(savePeakKb - baseKb));
+    std::printf("peak resident (save):  %7.1f MB  (%.0f bytes/file beyond the name)\n", (savePeakKb - baseKb) / 1024.0,
+                perFile(savePeakKb - baseKb));
     std::printf("peak resident (whole): %7.1f MB  (%.0f bytes/file beyond the name)\n", (peakKb - baseKb) / 1024.0,
                 perFile(peakKb - baseKb));
     return 0;

@@ -104,8 +104,8 @@ void BigReport(SCA_DupReport& r, SCA_ULONG files)
 int main(int argc, char** argv)
 {
     const SCA_ULONG bigFiles = argc > 1 ? static_cast<SCA_ULONG>(std::stoul(argv[1])) : 1000000;
-    std::string base = (argc > 2 ? std::string(argv[2]) : std::string("/tmp")) + "/bench_report_store_" +
-                       std::to_string(getpid());
+    std::string base =
+        (argc > 2 ? std::string(argv[2]) : std::string("/tmp")) + "/bench_report_store_" + std::to_string(getpid());
     fs::create_directories(base);
     setenv("PELMR_HOME", base.c_str(), 1);
     SCA_ULONG err = 0;

@@ -363,8 +363,7 @@ private:
         if (::write(out, &served, sizeof(served)) != sizeof(served))
             ::_exit(1);
         char byte = 0;
-        while (::read(in, &byte, 1) > 0) {
-        }
+        while (::read(in, &byte, 1) > 0) {}
         ::_exit(0);
     }
 
@@ -375,7 +374,7 @@ private:
 
 struct Figures {
     double seconds = 0;
-    unsigned long long growth = 0;  // peak resident growth, bytes
+    unsigned long long growth = 0; // peak resident growth, bytes
     int ok = 0;
 };
 
@@ -472,40 +471,39 @@ void LoaderDownload(SPP_Config* config, SCA_DupConfigUser* user, ServerEnd* serv
     Figures loader, transfer, load;
     for (int i = 0; i < rounds; ++i) {
         Keep(&loader, InChild([&](Meter& meter) -> int {
-                 auto client = LoggedIn(served.port);
-                 if (!client)
-                     return 0;
-                 SCA_DupReport got(config, user, nullptr);
-                 SCA_DupReportLoader l(config, user, nullptr, client.get());
-                 meter.Start();
-                 int started = l.DownloadReport(served.reportId, &got);
-                 Wait(&l);
-                 meter.Stop();
-                 return started && l.GetProcessStatus() == SCA_STATUS_COMPLETED &&
-                        got.GetDupSetCount() == served.sets;
-             }),
+            auto client = LoggedIn(served.port);
+            if (!client)
+                return 0;
+            SCA_DupReport got(config, user, nullptr);
+            SCA_DupReportLoader l(config, user, nullptr, client.get());
+            meter.Start();
+            int started = l.DownloadReport(served.reportId, &got);
+            Wait(&l);
+            meter.Stop();
+            return started && l.GetProcessStatus() == SCA_STATUS_COMPLETED && got.GetDupSetCount() == served.sets;
+        }),
              i == 0);
         Keep(&transfer, InChild([&](Meter& meter) -> int {
-                 auto client = LoggedIn(served.port);
-                 char serverName[SCA_PATH_SIZE];
-                 // The server sends only the files it named on this connection.
-                 if (!client || !client->GetReportFileName(served.reportId, serverName))
-                     return 0;
-                 SCA_ULONG error = 0;
-                 meter.Start();
-                 int ok = client->GetNetTransport()->DownloadFile(serverName, copy.c_str(), 1, &error, nullptr);
-                 meter.Stop();
-                 return ok;
-             }),
+            auto client = LoggedIn(served.port);
+            char serverName[SCA_PATH_SIZE];
+            // The server sends only the files it named on this connection.
+            if (!client || !client->GetReportFileName(served.reportId, serverName))
+                return 0;
+            SCA_ULONG error = 0;
+            meter.Start();
+            int ok = client->GetNetTransport()->DownloadFile(serverName, copy.c_str(), 1, &error, nullptr);
+            meter.Stop();
+            return ok;
+        }),
              i == 0);
         Keep(&load, InChild([&](Meter& meter) -> int {
-                 SCA_DupReport loaded(config, user, nullptr);
-                 SCA_ULONG error = 0;
-                 meter.Start();
-                 int ok = loaded.Load(copy.c_str(), nullptr, 1, &error);
-                 meter.Stop();
-                 return ok && loaded.GetDupSetCount() == served.sets;
-             }),
+            SCA_DupReport loaded(config, user, nullptr);
+            SCA_ULONG error = 0;
+            meter.Start();
+            int ok = loaded.Load(copy.c_str(), nullptr, 1, &error);
+            meter.Stop();
+            return ok && loaded.GetDupSetCount() == served.sets;
+        }),
              i == 0);
         ::unlink(copy.c_str());
     }

@@ -19,11 +19,11 @@
 #include "SCA_DupSet.h"
 #include "SCA_Report.h"
 
+#include "GuiProbe.h"
 #include "SCA_DupClsView.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_DupView.h"
 #include "SCA_StatusLabel.h"
-#include "GuiProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +42,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The window with its ticks timed.
 class TimedResults : public SCA_DupResultsDlg {

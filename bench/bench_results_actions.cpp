@@ -21,13 +21,13 @@
 #include "SPP_Config.h"
 #include "SPP_Product.h"
 
+#include "GuiProbe.h"
 #include "SCA_DupActionView.h"
 #include "SCA_DupPreviewDlg.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_DupView.h"
 #include "SCA_ProcessDlg.h"
 #include "SCA_WorkDlg.h"
-#include "GuiProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,7 +56,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Lets the window's timer tick until the condition holds (at most 120 s).
 template <typename Condition>

@@ -42,6 +42,7 @@
 #include "SPP_PathHash.h"
 #include "SPP_Product.h"
 
+#include "GuiProbe.h"
 #include "SCA_ChartDlg.h"
 #include "SCA_DupClsView.h"
 #include "SCA_DupResultsDlg.h"
@@ -49,7 +50,6 @@
 #include "SCA_EntryDlg.h"
 #include "SCA_SaveReportBatchDlg.h"
 #include "SCA_StatusLabel.h"
-#include "GuiProbe.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -81,13 +81,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The window with its saving steps reachable.
 class ExportWindow : public SCA_DupResultsDlg {
 public:
-    using SCA_DupResultsDlg::SCA_DupResultsDlg;
     using SCA_DupResultsDlg::DoSaveReport;
+    using SCA_DupResultsDlg::SCA_DupResultsDlg;
 };
 
 // Answers each window as it shows, from the event loop right after: message
@@ -148,7 +151,10 @@ void WaitWorker(Worker& worker)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-const char* Verdict(bool ok) { return ok ? "yes" : "NO"; }
+const char* Verdict(bool ok)
+{
+    return ok ? "yes" : "NO";
+}
 
 double Median(std::vector<double> values)
 {
@@ -178,8 +184,8 @@ struct Side {
 // A warm-up round (window then alone, not kept), then rounds in alternating
 // order: window, alone | alone, window | ... Each run gives its figure, or a
 // negative one when it failed (then the rest is not run). 1 when all ran.
-int Alternate(int rounds, const std::function<double()>& window, const std::function<double()>& alone,
-              Side* inWindow, Side* byItself)
+int Alternate(int rounds, const std::function<double()>& window, const std::function<double()>& alone, Side* inWindow,
+              Side* byItself)
 {
     if (window() < 0 || alone() < 0)
         return 0;
@@ -252,8 +258,7 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
             GuiProbe probe;
             probe.Start();
             Clock::time_point start = Clock::now();
-            const int saved =
-                window.DoSaveReport(windowPath.c_str(), f.format, SCA_REPORT_MODE_ALL_FILES, 1000000, 0);
+            const int saved = window.DoSaveReport(windowPath.c_str(), f.format, SCA_REPORT_MODE_ALL_FILES, 1000000, 0);
             const double ms = Ms(Clock::now() - start);
             gap = std::max(gap, probe.Stop());
             windowBytes = static_cast<long long>(QFileInfo(QString::fromStdString(windowPath)).size());
@@ -270,8 +275,7 @@ void Saves(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
         std::printf("  %-5s reporter alone %7.0f ms (%s), window %7.0f ms (%s): %.3fx (<= 1.05x: %s); longest probe "
                     "gap %.1f ms (< 100: %s); %lld / %lld bytes\n",
                     f.name, a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(), w.Med() / a.Med(),
-                    Verdict(w.Med() <= a.Med() * 1.05), gap,
-                    GuiProbe::Verdict(gap), aloneBytes, windowBytes);
+                    Verdict(w.Med() <= a.Med() * 1.05), gap, GuiProbe::Verdict(gap), aloneBytes, windowBytes);
     }
 }
 
@@ -385,8 +389,7 @@ void Batch(ExportWindow& window, SCA_DupReport* report, SPP_Config* product, SCA
     std::printf("Batch export of 20 categories, medians of %d rounds (load %s): batch reporter alone %.0f ms (%s), "
                 "window %.0f ms (%s) (%d files): %.3fx (<= 1.1x: %s)\n",
                 rounds, LoadAverage().c_str(), a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(), made,
-                w.Med() / a.Med(),
-                Verdict(w.Med() <= a.Med() * 1.1));
+                w.Med() / a.Med(), Verdict(w.Med() <= a.Med() * 1.1));
 }
 
 // --- SQL. ------------------------------------------------------------------
@@ -494,8 +497,7 @@ void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, c
                 paths->BuildFullName(file->GetPathId(), file->GetName(), path.data(),
                                      static_cast<SCA_ULONG>(path.size()));
                 if (!(db.BindParameter(st, 1, static_cast<SCA_ULONG>(set->GetSetId())) &&
-                      db.BindParameter(st, 2, &cdt) && db.BindParameter(st, 3, &mdt) &&
-                      db.BindParameter(st, 4, &adt) &&
+                      db.BindParameter(st, 2, &cdt) && db.BindParameter(st, 3, &mdt) && db.BindParameter(st, 4, &adt) &&
                       db.BindParameter(st, 5, static_cast<SCA_UINT64>(set->GetFileSize())) &&
                       db.BindParameter(st, 6, owner ? owner : "---") && db.BindParameter(st, 7, path.data()) &&
                       db.ExecutePreparedStatement(st))) {
@@ -529,8 +531,7 @@ void Sql(ExportWindow& window, SCA_DupReport* report, SCA_DupConfigUser* user, c
     std::printf("  %-10s %u rows, medians of %d rounds (load %s): interface alone %.0f rows/s (%s), window %.0f "
                 "rows/s (%s) (\"%s\"): %.3fx the rate (>= 0.8x: %s)\n",
                 kind, rows, rounds, LoadAverage().c_str(), a.Med(), a.Spread().c_str(), w.Med(), w.Spread().c_str(),
-                told.c_str(), w.Med() / a.Med(),
-                Verdict(w.Med() >= a.Med() * 0.8));
+                told.c_str(), w.Med() / a.Med(), Verdict(w.Med() >= a.Med() * 0.8));
 }
 
 // --- Category documents. ---------------------------------------------------
@@ -552,11 +553,11 @@ void Documents(SPP_Config* product, SCA_DupConfigUser* user, const std::string& 
         exporter.SetClsModeDescr(SPP_GetClsModeDescription(100));
         const std::string path = dir + "/categories." + f.ext;
         Clock::time_point start = Clock::now();
-        const int ok = exporter.ExportCategories(classifier.GetCatHash(), "Duplicate Files Categories", f.format,
-                                                 path.c_str());
+        const int ok =
+            exporter.ExportCategories(classifier.GetCatHash(), "Duplicate Files Categories", f.format, path.c_str());
         const double ms = Ms(Clock::now() - start);
-        std::printf("  %-5s %7.1f ms (< 1000: %s)%s, %lld bytes\n", f.ext, ms, Verdict(ms < 1000),
-                    ok ? "" : " FAILED", static_cast<long long>(QFileInfo(QString::fromStdString(path)).size()));
+        std::printf("  %-5s %7.1f ms (< 1000: %s)%s, %lld bytes\n", f.ext, ms, Verdict(ms < 1000), ok ? "" : " FAILED",
+                    static_cast<long long>(QFileInfo(QString::fromStdString(path)).size()));
     }
 }
 

@@ -20,7 +20,6 @@
 #include <new>
 #include <vector>
 
-
 namespace {
 
 SCA_SearchRule* Add(SCA_SearchRuleList* list, SCA_SearchRuleFactory* f, SCA_ULONG type, SCA_ULONG op)
@@ -34,7 +33,10 @@ SCA_SearchRule* Add(SCA_SearchRuleList* list, SCA_SearchRuleFactory* f, SCA_ULON
     return rule;
 }
 
-void SetText(SCA_SearchRule* r, const char* v) { static_cast<SCA_SearchRuleText*>(r)->SetValue(v); }
+void SetText(SCA_SearchRule* r, const char* v)
+{
+    static_cast<SCA_SearchRuleText*>(r)->SetValue(v);
+}
 
 } // namespace
 

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the tree\n");
         return 1;
     }
-    Scan(root, 4);  // warms the cache
+    Scan(root, 4); // warms the cache
     std::printf("%-8s %10s %8s %10s %12s\n", "threads", "files", "dirs", "ms", "files/s");
     std::vector<SCA_ULONG> counts = {1u, 2u, 4u, 8u};
     if (argc > 2) {

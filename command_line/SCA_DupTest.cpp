@@ -61,10 +61,10 @@ int SCA_DupTest::AddTest(const char* name, SCA_LONG streams, SCA_ULONG signature
 int SCA_DupTest::BuildTestTable()
 {
     static const char* const kReports[] = {
-        "Test HTML Report",  "Test HTML Compact",  "Test HTML Summary",  "Test Text Report",  "Test Text Compact",
-        "Test Text Summary", "Test CSV Report",    "Test CSV Compact",   "Test CSV Summary",  "Test XML Report",
-        "Test XML Compact",  "Test XML Summary",   "Test PDF Report",    "Test PDF Compact",  "Test PDF Summary",
-        "Test Excel Report", "Test Excel Compact", "Test Excel Summary", "Test JSON Report",  "Test JSON Compact",
+        "Test HTML Report",  "Test HTML Compact",  "Test HTML Summary",  "Test Text Report", "Test Text Compact",
+        "Test Text Summary", "Test CSV Report",    "Test CSV Compact",   "Test CSV Summary", "Test XML Report",
+        "Test XML Compact",  "Test XML Summary",   "Test PDF Report",    "Test PDF Compact", "Test PDF Summary",
+        "Test Excel Report", "Test Excel Compact", "Test Excel Summary", "Test JSON Report", "Test JSON Compact",
         "Test JSON Summary", "Test BKR Report",
     };
     ClearTestTable();
@@ -92,18 +92,16 @@ SCA_ULONG RowSignature(tagSCA_DUP_TEST_CMD* row)
 
 int SCA_DupTest::Run(SCA_List<SCA_ULONG>* dirs)
 {
-    return SCA_DupTestRunner::Run(m_options, &m_tests, dirs, RowSignature,
-                                  [this](tagSCA_DUP_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) {
-                                      return (this->*row->step)(ctx);
-                                  });
+    return SCA_DupTestRunner::Run(
+        m_options, &m_tests, dirs, RowSignature,
+        [this](tagSCA_DUP_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) { return (this->*row->step)(ctx); });
 }
 
 int SCA_DupTest::RunSingleTest(const char* testName, SCA_List<SCA_ULONG>* dirs)
 {
-    return SCA_DupTestRunner::RunSingle(testName, &m_tests, dirs, RowSignature,
-                                        [this](tagSCA_DUP_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) {
-                                            return (this->*row->step)(ctx);
-                                        });
+    return SCA_DupTestRunner::RunSingle(
+        testName, &m_tests, dirs, RowSignature,
+        [this](tagSCA_DUP_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) { return (this->*row->step)(ctx); });
 }
 
 // ---------------------------------------------------------------------------
@@ -126,8 +124,8 @@ int SCA_DupTest::TestFileScanner(tagSCA_DUP_TEST_CTX* ctx)
         return 0;
     }
     if (space != m_data.GetTotalSpace()) {
-        std::printf("The total disk space mismatch: expected=%" PRIu64 ", actual=%" PRIu64 "\n",
-                    m_data.GetTotalSpace(), space);
+        std::printf("The total disk space mismatch: expected=%" PRIu64 ", actual=%" PRIu64 "\n", m_data.GetTotalSpace(),
+                    space);
         return 0;
     }
     char dupSpace[64];

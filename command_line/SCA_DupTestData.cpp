@@ -425,8 +425,8 @@ int SCA_DupTestData::CheckSets(SCA_DupReport* report, tagSCA_DUP_TEST_CTX* ctx)
 // ---------------------------------------------------------------------------
 // Report export and database save.
 
-int SCA_DupTestData::GetReportOutput(const char* testName, const char* className, const char** label,
-                                     SCA_ULONG* format, SCA_ULONG* mode, std::string* path)
+int SCA_DupTestData::GetReportOutput(const char* testName, const char* className, const char** label, SCA_ULONG* format,
+                                     SCA_ULONG* mode, std::string* path)
 {
     const ReportFormatRow* row = nullptr;
     for (const ReportFormatRow& r : kReportFormats) {

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 class SCA_ConfigObj;
 class SCA_DupCommand;

@@ -56,8 +56,7 @@ SCA_ListItem<Row*>* FindRow(SCA_ListItem<Row*>* from, const char* name)
 
 // The learning row, then the row the option "single_test" names.
 template <class Row, class Signature, class Step>
-int RunSingle(const char* name, SCA_List<Row*>* table, SCA_List<SCA_ULONG>* dirs, Signature signature,
-              Step step)
+int RunSingle(const char* name, SCA_List<Row*>* table, SCA_List<SCA_ULONG>* dirs, Signature signature, Step step)
 {
     SCA_ListItem<Row*>* learn = FindRow(table->GetHead(), "Test Dir Scout");
     if (!learn) {

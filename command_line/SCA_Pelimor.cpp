@@ -27,10 +27,10 @@ const std::vector<std::string> kValueOptions = {
     // Server commands.
     "port", "user", "password", "command", "reports_dir", "mode", "id", "share_name", "drive_letter", "share_user",
     "share_password", "user_name", "user_password", "save_html_reports", "save_pdf_reports", "save_text_reports",
-    "save_csv_reports", "save_xml_reports", "i", "server_start_command", "server_stop_command",
-    "server_command_status", "server_command_debug_status", "server_pause_command", "server_resume_command",
-    "server_execute_command", "server_delete_command", "server_export_config", "server_import_config",
-    "server_add_command", "server_delete_user", "server_add_user",
+    "save_csv_reports", "save_xml_reports", "i", "server_start_command", "server_stop_command", "server_command_status",
+    "server_command_debug_status", "server_pause_command", "server_resume_command", "server_execute_command",
+    "server_delete_command", "server_export_config", "server_import_config", "server_add_command", "server_delete_user",
+    "server_add_user",
     // Self-tests.
     "test", "server_test", "single_test", "start_test", "stop_test"};
 
@@ -46,12 +46,20 @@ const NumberOption kNumberOptions[] = {
 // Options whose value lands in a path buffer of 4096 bytes; every other
 // value option lands in a 260-byte buffer.
 const char* const kPathOptions[] = {
-    "batch_execute", "validate_report", "save_html_report", "save_html_summary", "save_text_report",
-    "save_text_summary", "save_csv_report", "save_csv_summary", "save_xml_report", "save_xml_summary",
-    "save_pdf_report", "save_pdf_summary", "save_excel_report", "save_excel_summary", "save_json_report",
-    "save_json_summary", "save_report", "reports_dir", "server_export_config", "server_import_config",
-    "save_html_reports", "save_pdf_reports", "save_text_reports", "save_csv_reports", "save_xml_reports",
-    "test", "server_test",
+    "batch_execute",        "validate_report",
+    "save_html_report",     "save_html_summary",
+    "save_text_report",     "save_text_summary",
+    "save_csv_report",      "save_csv_summary",
+    "save_xml_report",      "save_xml_summary",
+    "save_pdf_report",      "save_pdf_summary",
+    "save_excel_report",    "save_excel_summary",
+    "save_json_report",     "save_json_summary",
+    "save_report",          "reports_dir",
+    "server_export_config", "server_import_config",
+    "save_html_reports",    "save_pdf_reports",
+    "save_text_reports",    "save_csv_reports",
+    "save_xml_reports",     "test",
+    "server_test",
 };
 
 bool IsPathOption(const char* name)

@@ -3,11 +3,11 @@
 #include "SCA_Pelimor.h"
 
 #include "SCA_ConfigObj.h"
-#include "SCA_UserConfigFile.h"
 #include "SCA_DupReportView.h"
 #include "SCA_NetShareCtrl.h"
 #include "SCA_PelimorInterface.h"
 #include "SCA_SppUserList.h"
+#include "SCA_UserConfigFile.h"
 #include "SCA_WipeGuard.h"
 #include "SPP_CfgFields.h"
 #include "SPP_Product.h"

@@ -40,20 +40,13 @@ const BatchSaveOption kBatchSaveOptions[] = {
 const char* BatchReportExtension(SCA_ULONG format)
 {
     switch (format) {
-    case SPP_REPORT_HTML:
-        return "html";
-    case SPP_REPORT_TEXT:
-        return "text";
-    case SPP_REPORT_CSV:
-        return "csv";
-    case SPP_REPORT_XML:
-        return "xml";
-    case SPP_REPORT_PDF:
-        return "pdf";
-    case SPP_REPORT_JSON:
-        return "json";
-    default:
-        return nullptr;
+    case SPP_REPORT_HTML: return "html";
+    case SPP_REPORT_TEXT: return "text";
+    case SPP_REPORT_CSV: return "csv";
+    case SPP_REPORT_XML: return "xml";
+    case SPP_REPORT_PDF: return "pdf";
+    case SPP_REPORT_JSON: return "json";
+    default: return nullptr;
     }
 }
 
@@ -305,8 +298,8 @@ int SCA_Pelimor::BatchSearch(SCA_PelimorInterface* client, int* canceled)
     return 1;
 }
 
-int SCA_Pelimor::SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportId, SCA_ULONG taskId,
-                                 SCA_ULONG format, const char* extension, const std::string& dir)
+int SCA_Pelimor::SaveBatchReport(SCA_PelimorInterface* client, SCA_ULONG reportId, SCA_ULONG taskId, SCA_ULONG format,
+                                 const char* extension, const std::string& dir)
 {
     // The report arrives whole in memory; the export below writes it beside
     // its target and renames it there only once complete.

@@ -37,14 +37,22 @@ struct SaveRow {
 };
 
 const SaveRow kSaveTable[] = {
-    {"save_html_report", SPP_REPORT_HTML, 5},  {"save_html_summary", SPP_REPORT_HTML, 0},
-    {"save_text_report", SPP_REPORT_TEXT, 5},  {"save_text_summary", SPP_REPORT_TEXT, 0},
-    {"save_csv_report", SPP_REPORT_CSV, 5},    {"save_csv_summary", SPP_REPORT_CSV, 0},
-    {"save_xml_report", SPP_REPORT_XML, 5},    {"save_xml_summary", SPP_REPORT_XML, 0},
-    {"save_pdf_report", SPP_REPORT_PDF, 5},    {"save_pdf_summary", SPP_REPORT_PDF, 0},
-    {"save_excel_report", SPP_REPORT_XLS, 5},  {"save_excel_summary", SPP_REPORT_XLS, 0},
-    {"save_json_report", SPP_REPORT_JSON, 5},  {"save_json_summary", SPP_REPORT_JSON, 0},
-    {"save_report", SPP_REPORT_BKR, 5},        {"save_to_database", SPP_REPORT_SQL, 5},
+    {"save_html_report", SPP_REPORT_HTML, 5},
+    {"save_html_summary", SPP_REPORT_HTML, 0},
+    {"save_text_report", SPP_REPORT_TEXT, 5},
+    {"save_text_summary", SPP_REPORT_TEXT, 0},
+    {"save_csv_report", SPP_REPORT_CSV, 5},
+    {"save_csv_summary", SPP_REPORT_CSV, 0},
+    {"save_xml_report", SPP_REPORT_XML, 5},
+    {"save_xml_summary", SPP_REPORT_XML, 0},
+    {"save_pdf_report", SPP_REPORT_PDF, 5},
+    {"save_pdf_summary", SPP_REPORT_PDF, 0},
+    {"save_excel_report", SPP_REPORT_XLS, 5},
+    {"save_excel_summary", SPP_REPORT_XLS, 0},
+    {"save_json_report", SPP_REPORT_JSON, 5},
+    {"save_json_summary", SPP_REPORT_JSON, 0},
+    {"save_report", SPP_REPORT_BKR, 5},
+    {"save_to_database", SPP_REPORT_SQL, 5},
     {"", 0, 0},
 };
 
@@ -117,13 +125,9 @@ int SCA_Pelimor::SaveReport(SCA_ULONG format, SCA_ULONG mode, const char* option
     case SPP_REPORT_XML:
     case SPP_REPORT_PDF:
     case SPP_REPORT_XLS:
-    case SPP_REPORT_JSON:
-        return ExportReportFile(format, mode, option);
-    case SPP_REPORT_SQL:
-        return ExportReportToDatabase();
-    default:
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::SaveReport: invalid report format - %u", format);
-        return 0;
+    case SPP_REPORT_JSON: return ExportReportFile(format, mode, option);
+    case SPP_REPORT_SQL: return ExportReportToDatabase();
+    default: SCA_REPORT(SCA_LEVEL_ERROR, "SCA_Pelimor::SaveReport: invalid report format - %u", format); return 0;
     }
 }
 

@@ -520,8 +520,7 @@ int SCA_Pelimor::PreviewActions()
         case 4: std::snprintf(action, sizeof(action), "Compress Duplicate"); break;
         case 5: std::snprintf(action, sizeof(action), "Compress and Move To: %s", dest.c_str()); break;
         case 6: std::snprintf(action, sizeof(action), "Hard Link To: %s", target.c_str()); break;
-        default:
-            std::snprintf(action, sizeof(action), "Invalid action type (%d)", static_cast<int>(a->actionType));
+        default: std::snprintf(action, sizeof(action), "Invalid action type (%d)", static_cast<int>(a->actionType));
         }
         std::printf("%-48s - %s\n", shortName, action);
     }

@@ -7,8 +7,8 @@
 #include "SCA_DupReport.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorInterface.h"
-#include "SCA_Text.h"
 #include "SCA_Sync.h"
+#include "SCA_Text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,8 +43,8 @@ void ShowFields(SCA_ConfigObj* obj, const char* format)
 // ---------------------------------------------------------------------------
 // Shared steps.
 
-int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorClientPtr* out, SCA_ULONG* commandId,
-                                  SCA_ULONG* status, SCA_ULONG* taskId)
+int SCA_Pelimor::OpenNamedCommand(int withStatus, SCA_PelimorClientPtr* out, SCA_ULONG* commandId, SCA_ULONG* status,
+                                  SCA_ULONG* taskId)
 {
     out->reset();
     const char* name = OptionText(m_currentCommand);
@@ -146,8 +146,7 @@ int SCA_Pelimor::ServerShowCommands()
             return 0;
         char shortName[SCA_PATH_SIZE];
         SCA_BuildShortName(ConsoleText(name).c_str(), 36, shortName, sizeof(shortName));
-        std::printf("%-3lu - %-40s %-10s\n", static_cast<unsigned long>(id), shortName,
-                    GetStatusDescription(status));
+        std::printf("%-3lu - %-40s %-10s\n", static_cast<unsigned long>(id), shortName, GetStatusDescription(status));
     }
     return 1;
 }

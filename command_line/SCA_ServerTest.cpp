@@ -76,10 +76,10 @@ int SCA_ServerTest::AddTest(const char* name, SCA_LONG streams,
 int SCA_ServerTest::BuildTestTable()
 {
     static const char* const kReports[] = {
-        "Test HTML Report",  "Test HTML Compact",  "Test HTML Summary",  "Test Text Report",  "Test Text Compact",
-        "Test Text Summary", "Test CSV Report",    "Test CSV Compact",   "Test CSV Summary",  "Test XML Report",
-        "Test XML Summary",  "Test XML Compact",   "Test PDF Report",    "Test PDF Compact",  "Test PDF Summary",
-        "Test Excel Report", "Test Excel Compact", "Test Excel Summary", "Test JSON Report",  "Test JSON Compact",
+        "Test HTML Report",  "Test HTML Compact",  "Test HTML Summary",  "Test Text Report", "Test Text Compact",
+        "Test Text Summary", "Test CSV Report",    "Test CSV Compact",   "Test CSV Summary", "Test XML Report",
+        "Test XML Summary",  "Test XML Compact",   "Test PDF Report",    "Test PDF Compact", "Test PDF Summary",
+        "Test Excel Report", "Test Excel Compact", "Test Excel Summary", "Test JSON Report", "Test JSON Compact",
         "Test JSON Summary", "Test BKR Report",
     };
     ClearTestTable();
@@ -97,18 +97,16 @@ int SCA_ServerTest::BuildTestTable()
 
 int SCA_ServerTest::Run(SCA_PelimorInterface* client, SCA_List<SCA_ULONG>* dirs)
 {
-    return SCA_DupTestRunner::Run(m_options, &m_tests, dirs, RowSignature,
-                                  [this, client](tagSCA_SRV_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) {
-                                      return (this->*row->step)(client, ctx);
-                                  });
+    return SCA_DupTestRunner::Run(
+        m_options, &m_tests, dirs, RowSignature,
+        [this, client](tagSCA_SRV_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) { return (this->*row->step)(client, ctx); });
 }
 
 int SCA_ServerTest::RunSingleTest(SCA_PelimorInterface* client, const char* testName, SCA_List<SCA_ULONG>* dirs)
 {
-    return SCA_DupTestRunner::RunSingle(testName, &m_tests, dirs, RowSignature,
-                                        [this, client](tagSCA_SRV_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) {
-                                            return (this->*row->step)(client, ctx);
-                                        });
+    return SCA_DupTestRunner::RunSingle(
+        testName, &m_tests, dirs, RowSignature,
+        [this, client](tagSCA_SRV_TEST_CMD* row, tagSCA_DUP_TEST_CTX* ctx) { return (this->*row->step)(client, ctx); });
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,6 @@ class SCA_ServerTest;
 
 struct tagSCA_SRV_TEST_CMD {
     char testName[SCA_NAME_SIZE];
-    SCA_LONG streams;  // -1: not set
+    SCA_LONG streams; // -1: not set
     int (SCA_ServerTest::*step)(SCA_PelimorInterface* client, tagSCA_DUP_TEST_CTX* ctx);
 };

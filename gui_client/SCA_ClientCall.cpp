@@ -13,9 +13,12 @@ int g_inFlight = 0;
 // takes no input meanwhile, and the user sees why a click does nothing.
 constexpr int kBusySignMs = 300;
 
-}  // namespace
+} // namespace
 
-SCA_ClientCall::SCA_ClientCall() { m_thread = std::thread([this] { WorkerLoop(); }); }
+SCA_ClientCall::SCA_ClientCall()
+{
+    m_thread = std::thread([this] { WorkerLoop(); });
+}
 
 SCA_ClientCall::~SCA_ClientCall()
 {
@@ -27,7 +30,10 @@ SCA_ClientCall::~SCA_ClientCall()
     m_thread.join();
 }
 
-int SCA_ClientCall::InFlight() { return g_inFlight; }
+int SCA_ClientCall::InFlight()
+{
+    return g_inFlight;
+}
 
 int SCA_ClientCall::Run(const std::function<int()>& call, const std::function<void()>& alongside)
 {
@@ -100,6 +106,7 @@ void SCA_ClientCall::WorkerLoop()
             m_done = true;
         }
         m_wake.notify_all();
-        QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Finished(); }, Qt::QueuedConnection);
     }
 }

@@ -51,7 +51,7 @@ int NumberParam(SCA_ConfigObj* params, const char* name, unsigned long* value)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 SCA_DupReportsGui::SCA_DupReportsGui(SCA_DupClnApplication* app, SCA_ConfigObj* params)
     : m_serverConfig(SPP_PRODUCT_SERVER), m_serverUser(&m_serverConfig, params), m_clientConfig(SPP_PRODUCT_SERVER),
@@ -89,7 +89,7 @@ int SCA_DupReportsGui::ReadPasswordLine(int fd, char* buffer, SCA_ULONG size)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            ok = got == 0;  // end of the pipe ends the line
+            ok = got == 0; // end of the pipe ends the line
             break;
         }
         if (c == '\n') {
@@ -169,7 +169,7 @@ int SCA_DupReportsGui::LoadConfig()
         SCA_Prompt::Critical(nullptr, "Error", "Unable to load user configuration file.");
         return 0;
     }
-    struct stat st{};
+    struct stat st {};
     bool exists = stat(m_clientUser.GetConfigFileName(), &st) == 0;
     if (!m_clientUser.LoadConfig(&m_clientConfig, &error)) {
         // A first start has no profile yet and gets the defaults silently.
@@ -292,8 +292,8 @@ void SCA_DupReportsGui::PlaceWindow(QWidget* window)
 
 int SCA_DupReportsGui::ShowReportsDialog()
 {
-    auto* dialog = new SCA_DupReportsDlg(nullptr, &m_serverConfig, &m_serverUser, &m_clientUser, m_params,
-                                         m_configName, m_server, m_serverHostName);
+    auto* dialog = new SCA_DupReportsDlg(nullptr, &m_serverConfig, &m_serverUser, &m_clientUser, m_params, m_configName,
+                                         m_server, m_serverHostName);
     dialog->SetConnection(m_connectHost.c_str(), m_connectPort, m_connectUser.c_str(), m_connectPassword.c_str());
     PlaceWindow(dialog);
     if (!dialog->FillDialog()) {
@@ -365,8 +365,8 @@ int SCA_DupReportsGui::ShowReport(SCA_DupReportInfo* info)
     SCA_DupReport report(&m_serverConfig, &m_serverUser, m_params);
     if (!LoadReport(info, &report))
         return 0;
-    auto* window = new SCA_DupResultsDlg(nullptr, nullptr, &m_serverConfig, &m_serverUser, m_params, m_customRules,
-                                         &report);
+    auto* window =
+        new SCA_DupResultsDlg(nullptr, nullptr, &m_serverConfig, &m_serverUser, m_params, m_customRules, &report);
     window->SetSettingsUser(&m_clientUser);
     PlaceWindow(window);
     window->UpdateDialog();
@@ -404,7 +404,7 @@ int SCA_DupReportsGui::ErrorCallback(tagSCA_ERROR_DESCR* descr, void* context)
     }
     // A worker's report is shown by the GUI thread; it is dropped if the
     // mode has ended meanwhile (the receiver is gone with it).
-    QMetaObject::invokeMethod(&self->m_receiver, [self, level, text] { self->ShowMessage(level, text); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &self->m_receiver, [self, level, text] { self->ShowMessage(level, text); }, Qt::QueuedConnection);
     return 1;
 }

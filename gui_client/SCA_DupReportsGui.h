@@ -56,8 +56,7 @@ private:
     int TakePassword();
     int LoadConfig();
     int Connect();
-    int OpenConnection(const char* host, SCA_USHORT port, const char* user, const char* password,
-                       SCA_ULONG timeoutMs);
+    int OpenConnection(const char* host, SCA_USHORT port, const char* user, const char* password, SCA_ULONG timeoutMs);
     void Disconnect();
     int LoadServerConfig();
     void PlaceWindow(QWidget* window);

@@ -7,4 +7,7 @@
 // the main window (SCA_PelimorCln) until it is closed.
 #include "SCA_ClnMain.h"
 
-int main(int argc, char** argv) { return SCA_ClnMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return SCA_ClnMain(argc, argv);
+}

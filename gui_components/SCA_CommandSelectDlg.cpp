@@ -17,8 +17,7 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 
-
-}  // namespace
+} // namespace
 
 SCA_CommandSelectDlg::SCA_CommandSelectDlg(QWidget* parent, SCA_DupConfigUser* user) : QDialog(parent), m_user(user)
 {

@@ -53,7 +53,6 @@ SCA_ToolButton* MakeChooser(QWidget* parent)
     return button;
 }
 
-
 // Narrows the combo's font, half a point at a time and no lower than 8
 // points, until its longest entry fits the width: the dialog's fixed
 // widths would otherwise cut "Located in Directory" and the match modes.
@@ -71,10 +70,10 @@ bool NeedsDestination(SCA_ULONG type)
     return type == SCA_DUP_ACTION_MOVE || type == SCA_DUP_ACTION_COMPRESS_MOVE;
 }
 
-}  // namespace
+} // namespace
 
-SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
-                                   SCA_ConfigObj* settings, SCA_DupAction* action)
+SCA_DupActionDlg::SCA_DupActionDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* settings,
+                                   SCA_DupAction* action)
     : QDialog(parent), m_config(config), m_user(user), m_action(action)
 {
     m_status = 1;

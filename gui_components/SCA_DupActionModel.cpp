@@ -29,8 +29,7 @@ std::string JoinPath(SPP_PathHash* paths, SCA_ULONG id, const char* name)
 } // namespace dup_action_model
 
 SCA_DupActionModel::SCA_DupActionModel(QObject* parent, SPP_PathHash* paths)
-    : QAbstractTableModel(parent)
-    , m_paths(paths)
+    : QAbstractTableModel(parent), m_paths(paths)
 {
 }
 
@@ -68,26 +67,25 @@ int SCA_DupActionModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int SCA_DupActionModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int SCA_DupActionModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
 
 QString SCA_DupActionModel::OperationText(const tagSCA_DUP_ACTION* action) const
 {
     const char* value = action->actionValue ? action->actionValue : "";
     switch (action->actionType) {
     case 1:
-        return "Shortcut To: "
-            + SCA_ToQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
-    case 2:
-        return "Delete Duplicate";
-    case 3:
-        return "Move To: " + SCA_ToQString(value);
-    case 4:
-        return "Compress Duplicate";
-    case 5:
-        return "Compress and Move To: " + SCA_ToQString(value);
+        return "Shortcut To: " +
+               SCA_ToQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
+    case 2: return "Delete Duplicate";
+    case 3: return "Move To: " + SCA_ToQString(value);
+    case 4: return "Compress Duplicate";
+    case 5: return "Compress and Move To: " + SCA_ToQString(value);
     case 6:
-        return "Hard Link To: "
-            + SCA_ToQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
+        return "Hard Link To: " +
+               SCA_ToQString(dup_action_model::JoinPath(m_paths, action->orgPathId, action->orgName).c_str());
     default:
         return QString("Invalid action type - %1").arg(static_cast<long>(static_cast<SCA_LONG>(action->actionType)));
     }
@@ -127,8 +125,7 @@ QVariant SCA_DupActionModel::data(const QModelIndex& index, int role) const
         if (column == 0)
             return QVariant::fromValue(static_cast<void*>(action));
         break;
-    default:
-        break;
+    default: break;
     }
     return QVariant();
 }

@@ -4,7 +4,9 @@
 
 #include <QKeyEvent>
 
-SCA_DupClsView::SCA_DupClsView(QWidget* parent, SCA_DupResultsDlg* owner) : QTreeWidget(parent), m_owner(owner) {}
+SCA_DupClsView::SCA_DupClsView(QWidget* parent, SCA_DupResultsDlg* owner) : QTreeWidget(parent), m_owner(owner)
+{
+}
 
 void SCA_DupClsView::keyPressEvent(QKeyEvent* event)
 {

@@ -18,8 +18,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
-                                     SCA_ConfigObj* settings, SCA_DupCommand* command)
+SCA_DupCommandDlg::SCA_DupCommandDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* settings,
+                                     SCA_DupCommand* command)
     : QDialog(parent), m_user(user)
 {
     setModal(true);

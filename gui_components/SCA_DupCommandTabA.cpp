@@ -24,8 +24,7 @@ namespace {
 
 constexpr int kActionRole = Qt::UserRole;
 
-
-}  // namespace
+} // namespace
 
 SCA_DupCommandTabA::SCA_DupCommandTabA(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
                                        SCA_ConfigObj* settings)

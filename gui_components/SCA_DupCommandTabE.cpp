@@ -40,7 +40,7 @@ QToolButton* MakeButton(QWidget* parent, const char* text, const char* icon)
     return button;
 }
 
-}  // namespace
+} // namespace
 
 SCA_DupCommandTabE::SCA_DupCommandTabE(QWidget* parent) : SCA_DupCommandTab(parent)
 {

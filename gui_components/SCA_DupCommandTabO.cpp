@@ -28,10 +28,10 @@ struct ComboEntry {
 // Report formats in the order offered; saving offers all eight, mailing the
 // first six (the report file and the database cannot be mailed).
 const ComboEntry kFormats[] = {
-    {"HTML", 0, ":/images/file_html_16px.png"}, {"PDF", 6, ":/images/file_pdf_16px.png"},
+    {"HTML", 0, ":/images/file_html_16px.png"},   {"PDF", 6, ":/images/file_pdf_16px.png"},
     {"Excel", 9, ":/images/file_excel_16px.png"}, {"Text", 1, ":/images/file_text_16px.png"},
-    {"CSV", 2, ":/images/file_csv_16px.png"},   {"XML", 5, ":/images/file_xml_16px.png"},
-    {"BKR", 3, ":/images/nimbtk_16px.png"},      {"SQL", 4, ":/images/database_16px.png"},
+    {"CSV", 2, ":/images/file_csv_16px.png"},     {"XML", 5, ":/images/file_xml_16px.png"},
+    {"BKR", 3, ":/images/nimbtk_16px.png"},       {"SQL", 4, ":/images/database_16px.png"},
 };
 constexpr int kSaveFormats = 8;
 constexpr int kSendFormats = 6;
@@ -82,8 +82,7 @@ QLineEdit* MakeEdit(QWidget* parent, SCA_ULONG bytes, int chars)
     return edit;
 }
 
-
-}  // namespace
+} // namespace
 
 SCA_DupCommandTabO::SCA_DupCommandTabO(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user)
     : SCA_DupCommandTab(parent), m_config(config), m_user(user)
@@ -203,7 +202,7 @@ int SCA_DupCommandTabO::FillTab(SCA_DupCommand* command)
     SCA_DupControls::SelectComboValue(m_saveFormat, command->GetSaveReportFormat());
     SCA_DupControls::SelectComboValue(m_saveMode, command->GetSaveReportMode());
     SCA_Utf8Validator::ShowStored(m_savePath, SCA_ToQString(command->GetSaveReportFile()));
-    m_savePath->setCursorPosition(0);  // a long path reads from its root
+    m_savePath->setCursorPosition(0); // a long path reads from its root
     SaveReportClicked();
     SaveReportFormatChanged(0);
     m_send->setChecked(command->GetSendReport() != 0);

@@ -45,7 +45,7 @@ SCA_DupCommandTabP::SCA_DupCommandTabP(QWidget* parent, SPP_Config* config, SPP_
     const struct {
         const char* text;
         SCA_ULONG value;
-    } types[] = {{"SHA-256 Signature", 0}, {"SHA-512 Signature", 7}, {"SHA-1 Signature", 1},
+    } types[] = {{"SHA-256 Signature", 0}, {"SHA-512 Signature", 7},  {"SHA-1 Signature", 1},
                  {"MD5 Signature", 2},     {"BLAKE2-S Signature", 5}, {"BLAKE2-B Signature", 6}};
     for (const auto& t : types)
         m_sigType->addItem(t.text, QVariant::fromValue<quint32>(t.value));

@@ -23,13 +23,11 @@ namespace {
 const char kTitle[] = "Search Duplicate Files";
 const char kSelectText[] = "Select Disks or Directories to Search";
 
-
-}  // namespace
+} // namespace
 
 SCA_DupDlg::SCA_DupDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* settings,
                        SCA_DupCommand* command, int saveMode)
-    : QDialog(parent), m_config(config), m_user(user), m_settings(settings), m_command(command),
-      m_saveMode(saveMode)
+    : QDialog(parent), m_config(config), m_user(user), m_settings(settings), m_command(command), m_saveMode(saveMode)
 {
     setModal(true);
     setWindowIcon(SCA_ThemeIcon(":/images/pelmr_16px.png"));

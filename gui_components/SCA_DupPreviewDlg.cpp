@@ -31,14 +31,9 @@ const char* const kListStyle =
 
 } // namespace dup_preview_dlg
 
-SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
-                                     SCA_ConfigObj* settings, SPP_PathHash* paths, tagSCA_DUP_ACTION_LIST* actions)
-    : QDialog(parent)
-    , m_config(config)
-    , m_user(user)
-    , m_settings(settings)
-    , m_paths(paths)
-    , m_actions(actions)
+SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* settings,
+                                     SPP_PathHash* paths, tagSCA_DUP_ACTION_LIST* actions)
+    : QDialog(parent), m_config(config), m_user(user), m_settings(settings), m_paths(paths), m_actions(actions)
 {
     setWindowTitle("Duplicate Files Removal Actions");
     setSizeGripEnabled(true);
@@ -67,8 +62,7 @@ SCA_DupPreviewDlg::SCA_DupPreviewDlg(QWidget* parent, SPP_Config* config, SPP_Co
     auto* menu = new QMenu(m_selectButton);
     connect(menu->addAction(SCA_ThemeIcon(":/images/ok_16px.png"), "Select All Actions"), &QAction::triggered, this,
             &SCA_DupPreviewDlg::SelectAllActions);
-    connect(menu->addAction("Unselect All Actions"), &QAction::triggered, this,
-            &SCA_DupPreviewDlg::UnselectAllActions);
+    connect(menu->addAction("Unselect All Actions"), &QAction::triggered, this, &SCA_DupPreviewDlg::UnselectAllActions);
     menu->addSeparator();
     connect(menu->addAction(SCA_ThemeIcon(":/images/file_delete_16px.png"), "Select All Delete Actions"),
             &QAction::triggered, this, &SCA_DupPreviewDlg::SelectAllDeleteActions);
@@ -169,8 +163,8 @@ int SCA_DupPreviewDlg::UpdateStatus(int updateButtons)
     if (m_selectedFiles) {
         char size[260];
         SCA_FormatSize(m_selectedSpace, size, sizeof(size));
-        m_status->SetStatusStringEx(4, "%ld Duplicate%s, %s - Selected For Removal",
-                                    static_cast<long>(m_selectedFiles), m_selectedFiles < 2 ? "" : "s", size);
+        m_status->SetStatusStringEx(4, "%ld Duplicate%s, %s - Selected For Removal", static_cast<long>(m_selectedFiles),
+                                    m_selectedFiles < 2 ? "" : "s", size);
     } else {
         m_status->SetStatusString(3, "No Duplicates Selected For Removal");
     }
@@ -236,12 +230,30 @@ void SCA_DupPreviewDlg::TickRows(int tick, bool highlightedOnly, SCA_ULONG onlyT
     UpdateStatus(1);
 }
 
-void SCA_DupPreviewDlg::SelectAllActions() { TickRows(1, false, SCA_NONE); }
-void SCA_DupPreviewDlg::UnselectAllActions() { TickRows(0, false, SCA_NONE); }
-void SCA_DupPreviewDlg::SelectAllDeleteActions() { TickRows(1, false, 2); }
-void SCA_DupPreviewDlg::UnselectAllDeleteActions() { TickRows(0, false, 2); }
-void SCA_DupPreviewDlg::SelectActions() { TickRows(1, true, SCA_NONE); }
-void SCA_DupPreviewDlg::UnselectActions() { TickRows(0, true, SCA_NONE); }
+void SCA_DupPreviewDlg::SelectAllActions()
+{
+    TickRows(1, false, SCA_NONE);
+}
+void SCA_DupPreviewDlg::UnselectAllActions()
+{
+    TickRows(0, false, SCA_NONE);
+}
+void SCA_DupPreviewDlg::SelectAllDeleteActions()
+{
+    TickRows(1, false, 2);
+}
+void SCA_DupPreviewDlg::UnselectAllDeleteActions()
+{
+    TickRows(0, false, 2);
+}
+void SCA_DupPreviewDlg::SelectActions()
+{
+    TickRows(1, true, SCA_NONE);
+}
+void SCA_DupPreviewDlg::UnselectActions()
+{
+    TickRows(0, true, SCA_NONE);
+}
 
 QModelIndex SCA_DupPreviewDlg::CurrentHighlighted() const
 {
@@ -285,9 +297,9 @@ int SCA_DupPreviewDlg::OpenPath(QWidget* parent, const std::string& path)
     QString reason = QString::fromLocal8Bit(std::strerror(static_cast<int>(error)));
     SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupPreviewDlg::OpenPath: cannot start xdg-open for %s (%s)", path.c_str(),
                reason.toLocal8Bit().constData());
-    SCA_Prompt::Information(parent, "Message",
-                            QString("Unable to open %1:\nxdg-open cannot be started (%2).")
-                                .arg(SCA_ToQString(path.c_str()), reason));
+    SCA_Prompt::Information(
+        parent, "Message",
+        QString("Unable to open %1:\nxdg-open cannot be started (%2).").arg(SCA_ToQString(path.c_str()), reason));
     return 0;
 }
 

@@ -72,8 +72,8 @@ int SCA_DupReportInfoDlg::InitDialog(SCA_DupReportInfo* info)
     if (!info)
         return 1;
     if (const char* mark = info->GetPartialMark())
-        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s [%s]",
-                                    info->GetCommandName(), info->GetStatusString(), mark);
+        m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s [%s]", info->GetCommandName(),
+                                    info->GetStatusString(), mark);
     else
         m_status->SetStatusStringEx(SCA_GetRepStatus(info->GetProcessStatus()), "%s - %s", info->GetCommandName(),
                                     info->GetStatusString());

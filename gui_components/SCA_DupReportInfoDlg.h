@@ -30,8 +30,7 @@ public:
     // One property row: icon file under ":/images/", label and a value
     // formatted printf-style, shown whole however long. 1, or 0 when the
     // row cannot be made.
-    int AddProperty(const char* icon, const char* label, const char* format, ...)
-        __attribute__((format(printf, 4, 5)));
+    int AddProperty(const char* icon, const char* label, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
     SCA_StatusLabel* GetStatusLabel() const { return m_status; }
     QTreeWidget* GetPropList() const { return m_propList; }

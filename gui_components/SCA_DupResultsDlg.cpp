@@ -94,27 +94,21 @@ QIcon SCA_DupResultsDlg::ResourceIcon(const char* path)
 SCA_DupResultsDlg::SCA_DupResultsDlg(QWidget* parent, SPP_MainWindow* mainWindow, SPP_Config* config,
                                      SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_SearchRuleSet* customRules,
                                      SCA_DupReport* report)
-    : QDialog(parent, WindowFlagsFor(mainWindow))
-    , m_mainWindow(mainWindow)
-    , m_config(config)
-    , m_user(user)
-    , m_params(params)
-    , m_ownCustomRules(customRules ? nullptr : new SCA_SearchRuleSet(user))
-    , m_customRules(customRules ? customRules : m_ownCustomRules.get())
-    , m_report(report)
-    , m_display(config, user, params)
-    , m_displayQueue(m_display.GetDisplayQueue())
-    , m_classifier(config, user, params, m_customRules)
-    , m_filterRules(m_display.GetFilter())
-    , m_buildRules(user)
-    , m_pixmapFactory(config)
+    : QDialog(parent, WindowFlagsFor(mainWindow)), m_mainWindow(mainWindow), m_config(config), m_user(user),
+      m_params(params), m_ownCustomRules(customRules ? nullptr : new SCA_SearchRuleSet(user)),
+      m_customRules(customRules ? customRules : m_ownCustomRules.get()), m_report(report),
+      m_display(config, user, params), m_displayQueue(m_display.GetDisplayQueue()),
+      m_classifier(config, user, params, m_customRules), m_filterRules(m_display.GetFilter()), m_buildRules(user),
+      m_pixmapFactory(config)
 {
     setSizeGripEnabled(true);
     // The destructor stops the classifier before this object goes, so a
     // notice is never posted to a destroyed window; one still queued then
     // goes with it.
-    m_classifier.SetEndNotice(
-        [this] { QMetaObject::invokeMethod(this, [this] { FollowClassifier(); }, Qt::QueuedConnection); });
+    m_classifier.SetEndNotice([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { FollowClassifier(); }, Qt::QueuedConnection);
+    });
     SetReport(report);
     m_setIcon = ResourceIcon(":/images/dupset_16px.png");
     m_setSelectedIcon = ResourceIcon(":/images/dupset_sel_16px.png");

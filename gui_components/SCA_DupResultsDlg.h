@@ -26,8 +26,8 @@
 #include <QIcon>
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;

@@ -70,12 +70,21 @@ const char* ModeIcon(SCA_ULONG mode)
     case 100: return ":/images/filter_all_16px.png";
     case 102: return ":/images/size_16px.png";
     case 103: return ":/images/user_16px.png";
-    case 104: case 105: case 106: case 121: case 122: case 123: return ":/images/time_16px.png";
-    case 107: case 108: case 109: return ":/images/date_16px.png";
+    case 104:
+    case 105:
+    case 106:
+    case 121:
+    case 122:
+    case 123: return ":/images/time_16px.png";
+    case 107:
+    case 108:
+    case 109: return ":/images/date_16px.png";
     case 113: return ":/images/profile_16px.png";
     case 115: return ":/images/attr_16px.png";
     case 116: return ":/images/folder_16px.png";
-    case 117: case 118: case 119: return ":/images/year_16px.png";
+    case 117:
+    case 118:
+    case 119: return ":/images/year_16px.png";
     default: return ":/images/plugin_16px.png";
     }
 }

@@ -18,11 +18,11 @@
 #include "SCA_Text.h"
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
+#include "SCA_UserList.h"
 #include "SPP_Config.h"
 #include "SPP_DateString.h"
 #include "SPP_PathHash.h"
 #include "SPP_Product.h"
-#include "SCA_UserList.h"
 
 #include "SCA_DupResultsDlg.h"
 
@@ -99,9 +99,10 @@ std::string IdColumn(SCA_ULONG kind)
 std::string FileColumns(SCA_ULONG kind)
 {
     const std::string num = kind == SCA_SQL_SERVER_SQLITE ? "INTEGER" : "BIGINT";
-    const std::string text =
-        kind == SCA_SQL_SERVER_MSSQL ? "VARCHAR(MAX)" : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT" : "TEXT";
-    const std::string stamp = kind == SCA_SQL_SERVER_MSSQL  ? "DATETIME2(0)"
+    const std::string text = kind == SCA_SQL_SERVER_MSSQL   ? "VARCHAR(MAX)"
+                             : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT"
+                                                            : "TEXT";
+    const std::string stamp = kind == SCA_SQL_SERVER_MSSQL   ? "DATETIME2(0)"
                               : kind == SCA_SQL_SERVER_MYSQL ? "DATETIME"
                                                              : "TIMESTAMP";
     return IdColumn(kind) + ", setid " + num + ", cdt " + stamp + ", mdt " + stamp + ", adt " + stamp + ", size " +
@@ -111,8 +112,9 @@ std::string FileColumns(SCA_ULONG kind)
 std::string CategoryColumns(SCA_ULONG kind)
 {
     const std::string num = kind == SCA_SQL_SERVER_SQLITE ? "INTEGER" : "BIGINT";
-    const std::string text =
-        kind == SCA_SQL_SERVER_MSSQL ? "VARCHAR(MAX)" : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT" : "TEXT";
+    const std::string text = kind == SCA_SQL_SERVER_MSSQL   ? "VARCHAR(MAX)"
+                             : kind == SCA_SQL_SERVER_MYSQL ? "LONGTEXT"
+                                                            : "TEXT";
     return IdColumn(kind) + ", category " + text + ", fcount " + num + ", dspace " + num + ", spercent FLOAT";
 }
 
@@ -346,8 +348,7 @@ int SCA_DupResultsDlg::DoSaveReport(const char* path, unsigned long format, unsi
                                     int compress)
 {
     if (!path || !*path || std::strlen(path) > SCA_CatExporter::MAX_PATH_BYTES) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::DoSaveReport: Cannot save report file - %s",
-                   path ? path : "");
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupResultsDlg::DoSaveReport: Cannot save report file - %s", path ? path : "");
         return 0;
     }
     SCA_DupReporter reporter(m_config, m_user, m_params);
@@ -463,8 +464,8 @@ int SCA_DupResultsDlg::OpenExportTable(SCA_SqlManager* manager, int categories, 
         return 0;
     }
     if (!manager->IsTableExists(name)) {
-        const std::string columns = categories ? CategoryColumns(manager->GetServerType())
-                                               : FileColumns(manager->GetServerType());
+        const std::string columns =
+            categories ? CategoryColumns(manager->GetServerType()) : FileColumns(manager->GetServerType());
         SCA_ULONG st = 0;
         int ok = manager->CreateSqlStatement(&st);
         ok = ok &&
@@ -685,8 +686,8 @@ int SCA_DupResultsDlg::ExportFileCategories(unsigned long format)
         proposed += '/';
     proposed += std::string(SPP_GetFamilyNameEx(m_config ? m_config->GetProductType() : 0)) + " File Categories " +
                 when + "." + row->ext;
-    const QString answer = SCA_Prompt::SaveFileName(this, "Save File Categories", QString::fromUtf8(proposed.c_str()),
-                                                    row->filter);
+    const QString answer =
+        SCA_Prompt::SaveFileName(this, "Save File Categories", QString::fromUtf8(proposed.c_str()), row->filter);
     if (answer.isEmpty())
         return 0;
     char path[4096];
@@ -704,13 +705,34 @@ int SCA_DupResultsDlg::ExportFileCategories(unsigned long format)
     return 1;
 }
 
-void SCA_DupResultsDlg::ClsExportCategoriesPdf() { ExportFileCategories(6); }
-void SCA_DupResultsDlg::ClsExportCategoriesCsv() { ExportFileCategories(2); }
-void SCA_DupResultsDlg::ClsExportCategoriesText() { ExportFileCategories(1); }
-void SCA_DupResultsDlg::ClsExportCategoriesHtml() { ExportFileCategories(0); }
-void SCA_DupResultsDlg::ClsExportCategoriesXml() { ExportFileCategories(5); }
-void SCA_DupResultsDlg::ClsExportCategoriesExcel() { ExportFileCategories(9); }
-void SCA_DupResultsDlg::ClsExportCategoriesJson() { ExportFileCategories(14); }
+void SCA_DupResultsDlg::ClsExportCategoriesPdf()
+{
+    ExportFileCategories(6);
+}
+void SCA_DupResultsDlg::ClsExportCategoriesCsv()
+{
+    ExportFileCategories(2);
+}
+void SCA_DupResultsDlg::ClsExportCategoriesText()
+{
+    ExportFileCategories(1);
+}
+void SCA_DupResultsDlg::ClsExportCategoriesHtml()
+{
+    ExportFileCategories(0);
+}
+void SCA_DupResultsDlg::ClsExportCategoriesXml()
+{
+    ExportFileCategories(5);
+}
+void SCA_DupResultsDlg::ClsExportCategoriesExcel()
+{
+    ExportFileCategories(9);
+}
+void SCA_DupResultsDlg::ClsExportCategoriesJson()
+{
+    ExportFileCategories(14);
+}
 
 // --- One report per category. ---------------------------------------------
 
@@ -803,8 +825,8 @@ void SCA_DupResultsDlg::SearchFiles()
             SCA_Prompt::Information(this, "Message", "No search results to display.");
             return;
         }
-        searchReport.UpdateResults(&command, 0, finder.GetTotalFiles(), finder.GetTotalSpace(),
-                                   finder.GetProcessTime(), finder.GetFilesPerSec());
+        searchReport.UpdateResults(&command, 0, finder.GetTotalFiles(), finder.GetTotalSpace(), finder.GetProcessTime(),
+                                   finder.GetFilesPerSec());
         SCA_SearchResultsDlg results(this, m_mainWindow, m_config, m_user, m_params, &searchReport, m_customRules);
         if (results.UpdateDialog())
             results.exec();

@@ -22,13 +22,21 @@ SCA_DupResultsDlg::Builder SCA_DupResultsDlg::BuilderOf(SCA_ULONG mode)
     case 101: return &SCA_DupResultsDlg::ClsBuildFilterPlugin;
     case 102: return &SCA_DupResultsDlg::ClsBuildFilterSize;
     case 103: return &SCA_DupResultsDlg::ClsBuildFilterUser;
-    case 104: case 105: case 106: return &SCA_DupResultsDlg::ClsBuildFilterTime;
-    case 107: case 108: case 109: return &SCA_DupResultsDlg::ClsBuildFilterDate;
+    case 104:
+    case 105:
+    case 106: return &SCA_DupResultsDlg::ClsBuildFilterTime;
+    case 107:
+    case 108:
+    case 109: return &SCA_DupResultsDlg::ClsBuildFilterDate;
     case 113: return &SCA_DupResultsDlg::ClsBuildFilterRules;
     case 115: return &SCA_DupResultsDlg::ClsBuildFilterAttributes;
     case 116: return &SCA_DupResultsDlg::ClsBuildFilterDirectory;
-    case 117: case 118: case 119: return &SCA_DupResultsDlg::ClsBuildFilterYear;
-    case 121: case 122: case 123: return &SCA_DupResultsDlg::ClsBuildFilterHour;
+    case 117:
+    case 118:
+    case 119: return &SCA_DupResultsDlg::ClsBuildFilterYear;
+    case 121:
+    case 122:
+    case 123: return &SCA_DupResultsDlg::ClsBuildFilterHour;
     default: return nullptr;
     }
 }

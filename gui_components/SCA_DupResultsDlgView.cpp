@@ -48,7 +48,10 @@ const char* const kActionIconNames[7] = {
 
 } // namespace
 
-const char* SCA_DupResultsDlg::TreeStyle() { return kTreeStyle; }
+const char* SCA_DupResultsDlg::TreeStyle()
+{
+    return kTreeStyle;
+}
 
 void SCA_DupResultsDlg::SetProgressStyle(int busy)
 {

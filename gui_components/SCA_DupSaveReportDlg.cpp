@@ -36,10 +36,10 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"PDF Format", ":/images/file_pdf_16px.png", 6},   {"HTML Format", ":/images/file_html_16px.png", 0},
+    {"PDF Format", ":/images/file_pdf_16px.png", 6},     {"HTML Format", ":/images/file_html_16px.png", 0},
     {"Excel Format", ":/images/file_excel_16px.png", 9}, {"Text Format", ":/images/file_text_16px.png", 1},
-    {"JSON Format", ":/images/file_json_16px.png", 14}, {"CSV Format", ":/images/file_csv_16px.png", 2},
-    {"XML Format", ":/images/file_xml_16px.png", 5},   {"BKR Format", ":/images/nimbtk_16px.png", 3},
+    {"JSON Format", ":/images/file_json_16px.png", 14},  {"CSV Format", ":/images/file_csv_16px.png", 2},
+    {"XML Format", ":/images/file_xml_16px.png", 5},     {"BKR Format", ":/images/nimbtk_16px.png", 3},
 };
 const Format kDatabase = {"SQL Database", ":/images/database_16px.png", 4};
 
@@ -168,8 +168,7 @@ void SCA_DupSaveReportOptions::ReadBack(tagSPP_REPORT_OPTIONS* options) const
 
 // --- The dialog. ----------------------------------------------------------
 
-SCA_DupSaveReportDlg::SCA_DupSaveReportDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
-                                           int offerDatabase)
+SCA_DupSaveReportDlg::SCA_DupSaveReportDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, int offerDatabase)
     : QDialog(parent), m_config(config), m_user(user)
 {
     std::memset(&m_options, 0, sizeof(m_options));
@@ -404,8 +403,8 @@ int SCA_DupSaveReportDlg::ConfirmReplace()
     struct stat st;
     if (target == m_confirmedFile || ::lstat(target.c_str(), &st) != 0)
         return 1;
-    const QString question = QString("The file \"%1\" already exists.\nDo you want to replace it?")
-                                 .arg(QString::fromUtf8(target.c_str()));
+    const QString question =
+        QString("The file \"%1\" already exists.\nDo you want to replace it?").arg(QString::fromUtf8(target.c_str()));
     return SCA_Prompt::Question(this, "Confirm Save", question) == QMessageBox::Yes ? 1 : 0;
 }
 

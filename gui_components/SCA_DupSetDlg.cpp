@@ -82,12 +82,8 @@ QString TimeText(SCA_UINT64 absTime)
 
 SCA_DupSetDlg::SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* gui,
                              SCA_DupReport* report, SCA_DupSet* set)
-    : QDialog(parent, Qt::WindowMaximizeButtonHint)
-    , m_config(config)
-    , m_user(user)
-    , m_gui(gui)
-    , m_report(report)
-    , m_set(set)
+    : QDialog(parent, Qt::WindowMaximizeButtonHint), m_config(config), m_user(user), m_gui(gui), m_report(report),
+      m_set(set)
 {
     setWindowTitle("Duplicate Files Set");
     setSizeGripEnabled(true);

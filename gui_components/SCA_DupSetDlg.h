@@ -37,8 +37,8 @@ class SCA_DupSetDlg : public QDialog, public SCA_Object {
     Q_OBJECT
 public:
     // The report and the set are the caller's and outlive the window.
-    SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* gui,
-                  SCA_DupReport* report, SCA_DupSet* set);
+    SCA_DupSetDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* gui, SCA_DupReport* report,
+                  SCA_DupSet* set);
     ~SCA_DupSetDlg() override;
 
     // Every control from the set. 1.

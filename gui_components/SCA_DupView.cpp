@@ -2,7 +2,9 @@
 
 #include "SCA_DupResultsDlg.h"
 
-SCA_DupView::SCA_DupView(QWidget* parent, SCA_DupResultsDlg* owner) : QTreeWidget(parent), m_owner(owner) {}
+SCA_DupView::SCA_DupView(QWidget* parent, SCA_DupResultsDlg* owner) : QTreeWidget(parent), m_owner(owner)
+{
+}
 
 void SCA_DupView::contextMenuEvent(QContextMenuEvent* event)
 {

@@ -4,24 +4,24 @@
 #include "SCA_DataRoot.h"
 #include "SCA_DupWebSrv.h"
 #include "SCA_NetIdentity.h"
-#include "SCA_TempDir.h"
 #include "SCA_NetShareList.h"
 #include "SCA_Owner.h"
 #include "SCA_Path.h"
 #include "SCA_PelimorFact.h"
 #include "SCA_PelimorServer.h"
 #include "SCA_Report.h"
+#include "SCA_TempDir.h"
 #include "SPP_Product.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <syslog.h>
@@ -351,10 +351,10 @@ int SCA_PelimorCtrl::ReadSystemFigures(SCA_SystemFigures* out)
     std::lock_guard<std::mutex> lk(m_systemMonitor.GetLock());
     const SCA_SystemMonitorReport* r = m_systemMonitor.GetReport();
     out->status = m_systemMonitor.GetStatusCode();
-    const double values[12] = {r->GetCpuUsage(),      r->GetMemoryUsage(),   r->GetFreeMemory(),
-                               r->GetDiskActivity(),  r->GetDiskReadActivity(), r->GetDiskWriteActivity(),
-                               r->GetDiskRate(),      r->GetDiskReadRate(),  r->GetDiskWriteRate(),
-                               r->GetDiskIops(),      r->GetDiskReadIops(),  r->GetDiskWriteIops()};
+    const double values[12] = {r->GetCpuUsage(),     r->GetMemoryUsage(),      r->GetFreeMemory(),
+                               r->GetDiskActivity(), r->GetDiskReadActivity(), r->GetDiskWriteActivity(),
+                               r->GetDiskRate(),     r->GetDiskReadRate(),     r->GetDiskWriteRate(),
+                               r->GetDiskIops(),     r->GetDiskReadIops(),     r->GetDiskWriteIops()};
     std::copy(std::begin(values), std::end(values), out->values);
     return 1;
 }
@@ -478,8 +478,7 @@ int SCA_PelimorCtrl::LogSystemEvent(SCA_ULONG level, const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     SCA_ULONG productType = m_config.GetProductType();
-    SCA_SystemLog(level, "%s: event " SCA_FMT_UL ": %s", SPP_GetProductName(productType), productType * 200 + 2,
-                  text);
+    SCA_SystemLog(level, "%s: event " SCA_FMT_UL ": %s", SPP_GetProductName(productType), productType * 200 + 2, text);
     return 1;
 }
 

@@ -199,7 +199,7 @@ private:
     std::atomic<int> m_webStopRequest{0};
     std::atomic<int> m_stopRequest{0};
     std::atomic<SCA_ULONG> m_processState{SCA_STATUS_IDLE};
-    std::mutex m_systemLock;  // guards m_systemFigures
+    std::mutex m_systemLock; // guards m_systemFigures
     std::function<int(SCA_SystemFigures*)> m_systemFigures;
     SCA_Mutex m_configLock;
     SCA_ConfigSaver m_saver{&m_configLock, &m_userConfig};

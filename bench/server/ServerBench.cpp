@@ -92,9 +92,8 @@ SCA_ULONG Server::Start(SCA_ULONG commandId)
 int Server::Phase(SCA_ULONG taskId)
 {
     int phase = 2;
-    ctrl->GetTaskManager()->VisitTask(taskId, [&](const SCA_DupTask* t) {
-        phase = t->IsFinishing() ? 1 : (t->IsActive() ? 0 : 2);
-    });
+    ctrl->GetTaskManager()->VisitTask(
+        taskId, [&](const SCA_DupTask* t) { phase = t->IsFinishing() ? 1 : (t->IsActive() ? 0 : 2); });
     return phase;
 }
 

@@ -16,11 +16,11 @@
 #include "BenchReportShape.h"
 #include "SCA_ConfigCodec.h"
 #include "SCA_DupReport.h"
+#include "SCA_NetLimits.h"
 #include "SCA_NetLink.h"
 #include "SCA_NetMessage.h"
 #include "SCA_NetTransport.h"
 #include "SCA_PelimorInterface.h"
-#include "SCA_NetLimits.h"
 #include "SCA_PelimorOperation.h"
 #include "SPP_Product.h"
 
@@ -321,8 +321,8 @@ int RunAttack(int sockets, long files, int floodSeconds, int reportMiB)
                 std::printf("  %-34s cannot connect\n", k.what);
                 continue;
             }
-            std::string wire = DenseRequest(k.user ? "GetCommandCount" : "GetStatus",
-                                            static_cast<std::size_t>(k.bytes));
+            std::string wire =
+                DenseRequest(k.user ? "GetCommandCount" : "GetStatus", static_cast<std::size_t>(k.bytes));
             SCA_NetLink* link = client->GetNetTransport()->GetLink();
             long long before = ProcBytes(pid, "VmRSS:");
             std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";

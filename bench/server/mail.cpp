@@ -53,8 +53,8 @@ void SetMail(SCA_DupConfigUser* user, int port, int errorMail)
 
 int RunMail(int runs)
 {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0)) {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
         std::fprintf(stderr, "cannot drop to uid 65534\n");
         return 1;
     }
@@ -132,7 +132,7 @@ int RunMail(int runs)
         while (server.Phase(task) != 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         double ms = Ms(Clock::now() - t);
-        if (run >= 2)  // the first two warm the caches
+        if (run >= 2) // the first two warm the caches
             (mail ? on : off).ms.push_back(ms);
         SCA_DupTaskDataRef data;
         server.ctrl->GetTaskManager()->GetAgentTaskData(1, &data);

@@ -65,8 +65,7 @@ struct Benchmark {
 };
 
 const Benchmark kBenchmarks[] = {
-    {"report", 0,
-     [](const Args& a) { return RunReport(a.Long("--files", 1000000), a.Text("--tree")); },
+    {"report", 0, [](const Args& a) { return RunReport(a.Long("--files", 1000000), a.Text("--tree")); },
      "report [--files N] [--tree DIR]"},
     {"memory", 1, [](const Args& a) { return RunMemory(a.Positional(0), a.Int("--runs", 10)); },
      "memory TREE [--runs N]"},

@@ -51,8 +51,8 @@ double ProcessCpuMs()
 {
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
-    return (double(ru.ru_utime.tv_sec) + double(ru.ru_stime.tv_sec)) * 1000.0
-           + (double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_usec)) / 1000.0;
+    return (double(ru.ru_utime.tv_sec) + double(ru.ru_stime.tv_sec)) * 1000.0 +
+           (double(ru.ru_utime.tv_usec) + double(ru.ru_stime.tv_usec)) / 1000.0;
 }
 
 // The server end in a child process, spoken to over its standard input and
@@ -151,8 +151,8 @@ StatusFigures RunStatusOnce(long commands, int clients, int seconds, const char*
     for (int i = 0; i < clients; ++i) {
         auto c = std::make_unique<SCA_PelimorInterface>();
         SCA_ULONG st = 0, uid = 0, perm = 0;
-        if (!c->Connect("127.0.0.1", SCA_USHORT(server.Port()), 5000, &err)
-            || !c->Login("bench-account", "bench-password", &st, &uid, &perm) || st != 1) {
+        if (!c->Connect("127.0.0.1", SCA_USHORT(server.Port()), 5000, &err) ||
+            !c->Login("bench-account", "bench-password", &st, &uid, &perm) || st != 1) {
             std::fprintf(stderr, "client %d cannot log in\n", i);
             return out;
         }
@@ -326,14 +326,13 @@ int RunStatus(int clients, int seconds, const char* tree)
     if (large.loaded) {
         std::string few;
         if (large.fewestLoadedPolls < 5)
-            few = (large.searchEnded ? "; the search ended after " : "; only ")
-                  + std::to_string(large.fewestLoadedPolls) + " polls per client, too few for a p99";
+            few = (large.searchEnded ? "; the search ended after " : "; only ") +
+                  std::to_string(large.fewestLoadedPolls) + " polls per client, too few for a p99";
         double ratio = large.p99 > 0 ? large.loadedP99 / large.p99 : 0;
         std::printf(" 1000 commands, %d clients, 1/s while a search of %s runs (%s after %.0f s): p99 %.2f ms, "
                     "idle p99 %.2f ms, ratio %.2f (target within twice the idle one) -> %s%s\n",
                     clients, tree, large.searchEnded ? "it ended" : "stopped", large.searchSeconds, large.loadedP99,
-                    large.p99, ratio, Verdict(large.p99 > 0 && large.loadedP99 <= 2 * large.p99),
-                    few.c_str());
+                    large.p99, ratio, Verdict(large.p99 > 0 && large.loadedP99 <= 2 * large.p99), few.c_str());
     }
     return 0;
 }

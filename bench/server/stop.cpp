@@ -23,8 +23,8 @@ int RunStop(const char* tree)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         idle.ms.push_back(StopServerProcess(pid));
     }
-    std::printf("SIGTERM to exit, idle program: median %.0f ms, max %.0f ms (target 500 ms)\n",
-                idle.Percentile(0.5), idle.Max());
+    std::printf("SIGTERM to exit, idle program: median %.0f ms, max %.0f ms (target 500 ms)\n", idle.Percentile(0.5),
+                idle.Max());
     if (tree) {
         InProcessServer server;
         if (!server.Start(root / "search")) {

@@ -4,18 +4,18 @@
 #include "SCA_CatReport.h"
 #include "SCA_ChartDlg.h"
 #include "SCA_ClientCall.h"
+#include "SCA_DupAnalysisDlg.h"
 #include "SCA_DupClassifier.h"
 #include "SCA_DupConfigUser.h"
+#include "SCA_DupHistoryDlg.h"
 #include "SCA_DupReportLoader.h"
+#include "SCA_DupReportView.h"
 #include "SCA_Owner.h"
+#include "SCA_PelimorInterface.h"
 #include "SCA_ProgressDlgEx.h"
+#include "SCA_Report.h"
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
-#include "SCA_DupAnalysisDlg.h"
-#include "SCA_DupHistoryDlg.h"
-#include "SCA_DupReportView.h"
-#include "SCA_PelimorInterface.h"
-#include "SCA_Report.h"
 
 #include <QMessageBox>
 
@@ -33,7 +33,7 @@ void Report(const char* format, const char* operation)
 const char* const kOperation[3] = {"AnalyzeHosts", "AnalyzeUsers", "AnalyzeHistory"};
 const char* const kKind[3] = {"hosts", "users", "history"};
 
-}  // namespace
+} // namespace
 
 SCA_DupAnalysis::SCA_DupAnalysis(SCA_ClientCall* call, SCA_PelimorInterface* server, SPP_Config* config,
                                  SCA_DupConfigUser* user, SCA_ConfigObj* params)
@@ -55,9 +55,7 @@ int SCA_DupAnalysis::Request(SCA_ULONG mode, const SCA_DupAnalysisFilter& filter
     const char* operation = kOperation[mode];
     const char* value = filter.value ? filter.value : "";
     SCA_ULONG viewId = SCA_NONE;
-    if (!Call([&] {
-            return m_server->AddReportView(0, value[0] ? 1 : 0, filter.field, filter.op, value, &viewId);
-        })) {
+    if (!Call([&] { return m_server->AddReportView(0, value[0] ? 1 : 0, filter.field, filter.op, value, &viewId); })) {
         Report("SCA_DupReportsDlg::%s: cannot add report view", operation);
         return 0;
     }

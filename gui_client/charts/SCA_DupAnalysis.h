@@ -24,9 +24,9 @@ class SPP_ConfigUser;
 
 // The filter bar's values as the reports dialog reads them.
 struct SCA_DupAnalysisFilter {
-    SCA_ULONG field = 0;     // field code (1 label ... 7 global id)
-    SCA_ULONG op = 0;        // operator code
-    const char* value = "";  // UTF-8; empty: every report
+    SCA_ULONG field = 0; // field code (1 label ... 7 global id)
+    SCA_ULONG op = 0; // operator code
+    const char* value = ""; // UTF-8; empty: every report
 };
 
 class SCA_DupAnalysis {

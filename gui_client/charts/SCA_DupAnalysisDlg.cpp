@@ -2,15 +2,15 @@
 
 #include "SCA_ChartOptionsDlg.h"
 #include "SCA_DupReportView.h"
-#include "SCA_ThemeIcon.h"
-#include "SCA_UserInfo.h"
 #include "SCA_DupSelectorDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_GuiText.h"
 #include "SCA_GuiTheme.h"
 #include "SCA_Path.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_ThreadObj.h"
 #include "SCA_TimeFormat.h"
+#include "SCA_UserInfo.h"
 #include "SPP_Config.h"
 
 #include <QBoxLayout>
@@ -49,7 +49,7 @@ QToolButton* ChooserButton(QWidget* parent, const char* tip)
     return button;
 }
 
-}  // namespace
+} // namespace
 
 void SCA_DupAnalysisList::contextMenuEvent(QContextMenuEvent* event)
 {
@@ -61,9 +61,7 @@ SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_
     : SCA_DupChartBaseDlg(parent, config, view,
                           kind == 1 ? QStringLiteral("Duplicate Files Per User")
                                     : QStringLiteral("Duplicate Files Per Host")),
-      m_user(user),
-      m_kind(kind),
-      m_painter(&m_data, kind == 1 ? "SCA_DupUsersDlg" : "SCA_DupHostsDlg")
+      m_user(user), m_kind(kind), m_painter(&m_data, kind == 1 ? "SCA_DupUsersDlg" : "SCA_DupHostsDlg")
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout();
@@ -133,7 +131,10 @@ SCA_DupAnalysisDlg::SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_
     connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
 }
 
-SCA_DupAnalysisDlg::~SCA_DupAnalysisDlg() { m_data.ClearAll(); }
+SCA_DupAnalysisDlg::~SCA_DupAnalysisDlg()
+{
+    m_data.ClearAll();
+}
 
 SCA_DupAnalysisList* SCA_DupAnalysisDlg::MakeList(int kind, const char* header)
 {
@@ -150,7 +151,10 @@ int SCA_DupAnalysisDlg::FillDialog()
     return 1;
 }
 
-void SCA_DupAnalysisDlg::FillViews() { FillHostsView(); }
+void SCA_DupAnalysisDlg::FillViews()
+{
+    FillHostsView();
+}
 
 int SCA_DupAnalysisDlg::UpdateChart(int refill)
 {
@@ -200,8 +204,8 @@ void SCA_DupAnalysisDlg::StartChartData(const char* title)
     m_data.SetChartMode(static_cast<SCA_ULONG>(m_mode->currentIndex()));
 }
 
-int SCA_DupAnalysisDlg::AskDisplayName(const char* title, const char* caption, const char* current,
-                                       SCA_ULONG maxLength, const char* refusal, char* name, SCA_ULONG size)
+int SCA_DupAnalysisDlg::AskDisplayName(const char* title, const char* caption, const char* current, SCA_ULONG maxLength,
+                                       const char* refusal, char* name, SCA_ULONG size)
 {
     SCA_EntryDlg entry(this, title, 0);
     if (!entry.AddEntry(caption, current, maxLength) || entry.exec() != QDialog::Accepted)
@@ -279,7 +283,10 @@ void SCA_DupAnalysisDlg::ChartOptions()
     }
 }
 
-QString SCA_DupAnalysisDlg::PrintName() const { return QString::fromUtf8(m_data.GetName()); }
+QString SCA_DupAnalysisDlg::PrintName() const
+{
+    return QString::fromUtf8(m_data.GetName());
+}
 
 void SCA_DupAnalysisDlg::SaveReport()
 {
@@ -434,7 +441,8 @@ SCA_DupUsersDlg::SCA_DupUsersDlg(QWidget* parent, SPP_Config* config, SPP_Config
             return 0;
         user->SetSelected(ticked);
         // The lists are built again once the click is done with its row.
-        QMetaObject::invokeMethod(this, [this] { UpdateChart(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateChart(1); }, Qt::QueuedConnection);
         return 1;
     });
 }

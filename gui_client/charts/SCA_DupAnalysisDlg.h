@@ -75,8 +75,7 @@ public slots:
 
 protected:
     // kind 1 builds the users' dialog.
-    SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view,
-                       int kind);
+    SCA_DupAnalysisDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_DupReportView* view, int kind);
     void resizeEvent(QResizeEvent* event) override;
     void HostsChanged() override { UpdateChart(1); }
     QString PrintName() const override;
@@ -124,7 +123,7 @@ private:
 
     bool m_reportsBuilt = false;
     const SCA_DupReportView::HostsNote* m_counted = nullptr;
-    SCA_DupReportView::HostsNote m_walked;  // a view without a note: counted here
+    SCA_DupReportView::HostsNote m_walked; // a view without a note: counted here
     // The hosts' check flags of one fill, read in one short loop (the reads
     // of many hosts then overlap).
     std::vector<char> m_hostOn;
@@ -164,9 +163,9 @@ private:
     // A user's sums of one fill.
     using UserSums = SCA_DupReportView::OwnerSums;
     struct CountedOwners {
-        SCA_ULONG host;        // place in m_shareHosts
-        SCA_ULONG inputPlace;  // in the view's input flags; SCA_NONE: not listed (the input counts)
-        tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the owners do not count)
+        SCA_ULONG host; // place in m_shareHosts
+        SCA_ULONG inputPlace; // in the view's input flags; SCA_NONE: not listed (the input counts)
+        tagSCA_DUP_LABEL_INFO* label; // null: not listed (the owners do not count)
         std::size_t begin, end;
     };
     void BuildOwnerShares();

@@ -25,7 +25,7 @@ const char* const kListStyle =
     "QTreeWidget { selection-color: black; selection-background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
     "stop: 0.0 #b0c8d8, stop: 0.06 #dae8f4, stop: 0.87 #dae8f4, stop: 1.0 #b0c8d8); }";
 
-}  // namespace
+} // namespace
 
 SCA_DupChartBaseDlg::SCA_DupChartBaseDlg(QWidget* parent, SPP_Config* config, SCA_DupReportView* view,
                                          const QString& title)
@@ -141,7 +141,8 @@ void SCA_DupChartBaseDlg::FollowBoxes(QTreeWidget* list, std::function<int(QTree
         // A mouse click reports itself after the box it ticked; a key
         // reports nothing, so the mark is dropped once the event is done.
         m_boxClicked = item;
-        QMetaObject::invokeMethod(this, [this] { m_boxClicked = nullptr; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_boxClicked = nullptr; }, Qt::QueuedConnection);
     });
 }
 
@@ -165,7 +166,8 @@ int SCA_DupChartBaseDlg::FollowHostBox(QTreeWidgetItem* item, int ticked)
         return 0;
     host->SetSelected(ticked);
     // The lists are built again once the click is done with its row.
-    QMetaObject::invokeMethod(this, [this] { HostsChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { HostsChanged(); }, Qt::QueuedConnection);
     return 1;
 }
 
@@ -181,7 +183,10 @@ void SCA_DupChartBaseDlg::FlipHost(QTreeWidgetItem* item)
     HostsChanged();
 }
 
-void SCA_DupChartBaseDlg::HostClicked(QTreeWidgetItem*, int) { FlipHost(m_hosts->currentItem()); }
+void SCA_DupChartBaseDlg::HostClicked(QTreeWidgetItem*, int)
+{
+    FlipHost(m_hosts->currentItem());
+}
 
 void SCA_DupChartBaseDlg::HostSelected(QTreeWidgetItem* item, int column)
 {

@@ -10,8 +10,8 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <QString>
+#include <functional>
 
 #include <initializer_list>
 

@@ -17,12 +17,9 @@
 
 namespace {
 
-const char* const kBorder[8] = {"#40B020", "#6070C0", "#F84830", "#20A0F0",
-                                "#F0A020", "#18B7AE", "#F060F0", "#E27950"};
-const char* const kLight[8] = {"#D0F0B0", "#D0E0F8", "#F8D0C0", "#B8F8F8",
-                               "#F8F8B8", "#AAFFFA", "#F8D0F8", "#FEE4D9"};
-const char* const kDark[8] = {"#206000", "#203060", "#D81010", "#2080D0",
-                              "#D08020", "#119189", "#D020D0", "#9B340C"};
+const char* const kBorder[8] = {"#40B020", "#6070C0", "#F84830", "#20A0F0", "#F0A020", "#18B7AE", "#F060F0", "#E27950"};
+const char* const kLight[8] = {"#D0F0B0", "#D0E0F8", "#F8D0C0", "#B8F8F8", "#F8F8B8", "#AAFFFA", "#F8D0F8", "#FEE4D9"};
+const char* const kDark[8] = {"#206000", "#203060", "#D81010", "#2080D0", "#D08020", "#119189", "#D020D0", "#9B340C"};
 
 QPen EntryPen(SCA_ULONG i, int other)
 {
@@ -38,9 +35,12 @@ void SetFont(QPainter* painter, QFont::Weight weight, int points)
     painter->setFont(font);
 }
 
-}  // namespace
+} // namespace
 
-int SCA_DupChartPainter::IsOther(const char* label) { return label && std::strstr(label, "Other") ? 1 : 0; }
+int SCA_DupChartPainter::IsOther(const char* label)
+{
+    return label && std::strstr(label, "Other") ? 1 : 0;
+}
 
 QColor SCA_DupChartPainter::BorderColor(SCA_ULONG i, int other)
 {
@@ -74,8 +74,7 @@ QColor SCA_DupChartPainter::MiddleColor(SCA_ULONG i, int other)
     return base.lighter(LightnessFactor(i));
 }
 
-int SCA_DupChartPainter::DrawPieChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height,
-                                      const QColor& background)
+int SCA_DupChartPainter::DrawPieChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background)
 {
     SCA_ULONG rows = (height - 90) / 26;
     if (!m_data->InitDisplayList(rows))
@@ -89,8 +88,7 @@ int SCA_DupChartPainter::DrawPieChart(QPainter* painter, SCA_ULONG width, SCA_UL
     return pie && legend ? 1 : 0;
 }
 
-int SCA_DupChartPainter::DrawBarsChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height,
-                                       const QColor& background)
+int SCA_DupChartPainter::DrawBarsChart(QPainter* painter, SCA_ULONG width, SCA_ULONG height, const QColor& background)
 {
     SCA_ULONG rows = (height - 90) / 26;
     SCA_ULONG across = (width - 350) / 16;
@@ -164,8 +162,8 @@ int SCA_DupChartPainter::DrawBars(QPainter* painter, SCA_ULONG, SCA_ULONG, SCA_U
     painter->setRenderHint(QPainter::Antialiasing, false);
     const int x0 = 20;
     const int y0 = 50;
-    const double barWidth = std::trunc((static_cast<double>(plotWidth) + 4 - static_cast<double>(n - 1) * 8) /
-                                       static_cast<double>(n));
+    const double barWidth =
+        std::trunc((static_cast<double>(plotWidth) + 4 - static_cast<double>(n - 1) * 8) / static_cast<double>(n));
     const int bw = static_cast<int>(barWidth);
     double largest = 0;
     for (const tagSCA_CHART_VALUE& entry : list)

@@ -23,11 +23,17 @@ namespace {
 
 const SCA_ULONG kAll = 0xFFFFFFFFu;
 
-}  // namespace
+} // namespace
 
-void SCA_DupHistoryCharts::contextMenuEvent(QContextMenuEvent* event) { event->ignore(); }
+void SCA_DupHistoryCharts::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->ignore();
+}
 
-void SCA_DupHistoryHosts::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowHostsMenu(event->globalPos()); }
+void SCA_DupHistoryHosts::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_dialog->ShowHostsMenu(event->globalPos());
+}
 
 SCA_DupHistoryDlg::SCA_DupHistoryDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser*, SCA_DupReportView* view)
     : SCA_DupChartBaseDlg(parent, config, view, QStringLiteral("Duplicate Files History"))
@@ -235,7 +241,10 @@ int SCA_DupHistoryDlg::PaintChart(QPainter* painter, SCA_ULONG width, SCA_ULONG 
                                             width, height, background);
 }
 
-void SCA_DupHistoryDlg::UpdateChart() { PaintLabel(400, 200); }
+void SCA_DupHistoryDlg::UpdateChart()
+{
+    PaintLabel(400, 200);
+}
 
 void SCA_DupHistoryDlg::resizeEvent(QResizeEvent* event)
 {
@@ -250,7 +259,10 @@ void SCA_DupHistoryDlg::ChartClicked(QTreeWidgetItem*, int)
     UpdateChart();
 }
 
-void SCA_DupHistoryDlg::ChartSelected(QTreeWidgetItem* item, int column) { ChartClicked(item, column); }
+void SCA_DupHistoryDlg::ChartSelected(QTreeWidgetItem* item, int column)
+{
+    ChartClicked(item, column);
+}
 
 void SCA_DupHistoryDlg::ShowHostsMenu(const QPoint& at)
 {

@@ -30,9 +30,12 @@ void SetFont(QPainter* painter, QFont::Weight weight, int points)
     painter->setFont(font);
 }
 
-int TextWidth(QPainter* painter, const QString& text) { return painter->fontMetrics().horizontalAdvance(text); }
+int TextWidth(QPainter* painter, const QString& text)
+{
+    return painter->fontMetrics().horizontalAdvance(text);
+}
 
-}  // namespace
+} // namespace
 
 void SCA_DupHistoryPainter::FormatValue(SCA_ULONG mode, SCA_UINT64 value, char* buffer, SCA_ULONG size)
 {
@@ -107,8 +110,8 @@ int SCA_DupHistoryPainter::DrawChartFrame(SCA_DupHistoryChart* chart, QPainter* 
     return 1;
 }
 
-int SCA_DupHistoryPainter::DrawLineChart(SCA_DupHistoryChart* chart, SCA_ULONG mode, QPainter* painter,
-                                         SCA_ULONG width, SCA_ULONG height)
+int SCA_DupHistoryPainter::DrawLineChart(SCA_DupHistoryChart* chart, SCA_ULONG mode, QPainter* painter, SCA_ULONG width,
+                                         SCA_ULONG height)
 {
     const int W = static_cast<int>(width);
     const int H = static_cast<int>(height);

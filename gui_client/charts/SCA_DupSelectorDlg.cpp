@@ -20,7 +20,10 @@ namespace {
 
 const SCA_ULONG kNoId = SCA_NONE;
 
-SCA_ULONG SelectorRowId(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).value<unsigned long>(); }
+SCA_ULONG SelectorRowId(QTreeWidgetItem* item)
+{
+    return item->data(0, Qt::UserRole).value<unsigned long>();
+}
 
 // Access to a view list whose records carry Id, Selected and Reports.
 template <class T>
@@ -64,7 +67,7 @@ SCA_DupSelectorDlg::Access ListAccess(SCA_List<T*>* list, std::function<QString(
     return a;
 }
 
-}  // namespace
+} // namespace
 
 SCA_DupSelectorDlg::SCA_DupSelectorDlg(QWidget* parent, Access access) : QDialog(parent), m_access(std::move(access))
 {
@@ -87,7 +90,8 @@ void SCA_DupSelectorDlg::Build(const char* title, QTreeWidget* list, const char*
         if (now < 0 || now == ticked || !m_access.set(id, ticked))
             return;
         m_boxClicked = item;
-        QMetaObject::invokeMethod(this, [this] { m_boxClicked = nullptr; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_boxClicked = nullptr; }, Qt::QueuedConnection);
     });
     m_icon = icon;
     m_countFormat = countFormat;
@@ -235,13 +239,16 @@ SCA_DupInputsDlg::SCA_DupInputsDlg(QWidget* parent, SCA_List<tagSCA_DUP_INPUT_IN
                          }))
 {
     auto* list = new SCA_DupInputsView(this);
-    Build("Select Disks and Directories to Analyze", list, ":/images/folder_16px.png", "Disks and Directories",
-          "%lu", "At least one disk or directory should be selected.");
+    Build("Select Disks and Directories to Analyze", list, ":/images/folder_16px.png", "Disks and Directories", "%lu",
+          "At least one disk or directory should be selected.");
     connect(list, &QTreeWidget::itemDoubleClicked, this, &SCA_DupInputsDlg::InputClicked);
     connect(list, &QTreeWidget::itemClicked, this, &SCA_DupInputsDlg::InputSelected);
 }
 
-void SCA_DupInputsDlg::InputClicked(QTreeWidgetItem*, int) { FlipRow(GetList()->currentItem()); }
+void SCA_DupInputsDlg::InputClicked(QTreeWidgetItem*, int)
+{
+    FlipRow(GetList()->currentItem());
+}
 
 void SCA_DupInputsDlg::InputSelected(QTreeWidgetItem* item, int column)
 {
@@ -253,14 +260,13 @@ void SCA_DupInputsDlg::ShowContextMenu(const QPoint& at)
 {
     static const char* const entries[4] = {"Select Item", "Unselect Item", "Select All Items", "Unselect All Items"};
     static const char* const handlers[4] = {"SelectInputs()", "UnselectInputs()", "SelectAllInputs()",
-                                         "UnselectAllInputs()"};
+                                            "UnselectAllInputs()"};
     ShowMenu(at, entries, handlers);
 }
 
 SCA_DupLabelsDlg::SCA_DupLabelsDlg(QWidget* parent, SCA_List<tagSCA_DUP_LABEL_INFO*>* labels)
-    : SCA_DupSelectorDlg(parent, ListAccess<tagSCA_DUP_LABEL_INFO>(labels, [](tagSCA_DUP_LABEL_INFO* r) {
-                             return QString::fromUtf8(r->Value);
-                         }))
+    : SCA_DupSelectorDlg(parent, ListAccess<tagSCA_DUP_LABEL_INFO>(
+                                     labels, [](tagSCA_DUP_LABEL_INFO* r) { return QString::fromUtf8(r->Value); }))
 {
     auto* list = new SCA_DupLabelsView(this);
     Build("Select Report Labels to Analyze", list, ":/images/profiles_16px.png", "Report Labels", "%ld",
@@ -269,7 +275,10 @@ SCA_DupLabelsDlg::SCA_DupLabelsDlg(QWidget* parent, SCA_List<tagSCA_DUP_LABEL_IN
     connect(list, &QTreeWidget::itemClicked, this, &SCA_DupLabelsDlg::LabelSelected);
 }
 
-void SCA_DupLabelsDlg::LabelClicked(QTreeWidgetItem*, int) { FlipRow(GetList()->currentItem()); }
+void SCA_DupLabelsDlg::LabelClicked(QTreeWidgetItem*, int)
+{
+    FlipRow(GetList()->currentItem());
+}
 
 void SCA_DupLabelsDlg::LabelSelected(QTreeWidgetItem* item, int column)
 {
@@ -282,10 +291,16 @@ void SCA_DupLabelsDlg::ShowContextMenu(const QPoint& at)
     static const char* const entries[4] = {"Select Label", "Unselect Label", "Select All Labels",
                                            "Unselect All Labels"};
     static const char* const handlers[4] = {"SelectLabels()", "UnselectLabels()", "SelectAllLabels()",
-                                         "UnselectAllLabels()"};
+                                            "UnselectAllLabels()"};
     ShowMenu(at, entries, handlers);
 }
 
-void SCA_DupInputsView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowContextMenu(event->globalPos()); }
+void SCA_DupInputsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_dialog->ShowContextMenu(event->globalPos());
+}
 
-void SCA_DupLabelsView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowContextMenu(event->globalPos()); }
+void SCA_DupLabelsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_dialog->ShowContextMenu(event->globalPos());
+}

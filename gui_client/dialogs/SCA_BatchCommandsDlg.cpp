@@ -38,7 +38,7 @@ QString Text(SCA_ConfigObj* obj, const char* name)
     return SCA_ToQString(text);
 }
 
-}  // namespace
+} // namespace
 
 SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
                                            SCA_ClientSession* session)
@@ -74,7 +74,10 @@ SCA_BatchCommandsDlg::SCA_BatchCommandsDlg(QWidget* parent, SPP_Config* config, 
     resize(560, 280);
 }
 
-int SCA_BatchCommandsDlg::Call(const std::function<int()>& call) { return Run(m_call, call); }
+int SCA_BatchCommandsDlg::Call(const std::function<int()>& call)
+{
+    return Run(m_call, call);
+}
 
 const char* SCA_BatchCommandsDlg::GetStatusText(SCA_ULONG status)
 {

@@ -34,7 +34,7 @@ QString Counter(const char* format, SCA_ULONG value)
     return QString::fromUtf8(text);
 }
 
-}  // namespace
+} // namespace
 
 SCA_BatchProcessDlg::SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SCA_DupConfigUser* user,
                                          SCA_ClientSession* session, const char* name)
@@ -51,7 +51,11 @@ SCA_BatchProcessDlg::SCA_BatchProcessDlg(QWidget* parent, SPP_Config* config, SC
     m_list = new SCA_BatchTasksView(this, nullptr);
     SetupList(m_list, QAbstractItemView::ExtendedSelection);
     m_list->setColumnCount(5);
-    m_list->setHeaderLabels(QStringList() << "" << "Server" << "Command" << "Shares" << "Status");
+    m_list->setHeaderLabels(QStringList() << ""
+                                          << "Server"
+                                          << "Command"
+                                          << "Shares"
+                                          << "Status");
     const int widths[] = {22, 100, 140, 60, 60};
     for (int c = 0; c < 5; ++c)
         m_list->setColumnWidth(c, widths[c]);
@@ -86,7 +90,10 @@ SCA_BatchProcessDlg::~SCA_BatchProcessDlg()
         killTimer(m_timerId);
 }
 
-int SCA_BatchProcessDlg::Call(const std::function<int()>& call) { return Run(m_call, call); }
+int SCA_BatchProcessDlg::Call(const std::function<int()>& call)
+{
+    return Run(m_call, call);
+}
 
 const char* SCA_BatchProcessDlg::GetTaskStatusText(SCA_ULONG status)
 {
@@ -192,8 +199,8 @@ int SCA_BatchProcessDlg::UpdateStatus()
     SCA_PelimorInterface* client = m_client;
     const char* name = m_name;
     if (!client || !Call([&] {
-            return client->GetBatchCommandStatus(name, &sessionId, &processStatus, &tasksStatus, &submitted,
-                                                 &completed, &errors);
+            return client->GetBatchCommandStatus(name, &sessionId, &processStatus, &tasksStatus, &submitted, &completed,
+                                                 &errors);
         })) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchProcessDlg::UpdateStatus: Cannot get batch command status.");
         reject();
@@ -277,7 +284,9 @@ void SCA_BatchProcessDlg::ApplyTasks(SCA_BatchTaskList* tasks)
     }
 }
 
-void SCA_BatchProcessDlg::ItemClicked(QTreeWidgetItem*, int) {}
+void SCA_BatchProcessDlg::ItemClicked(QTreeWidgetItem*, int)
+{
+}
 
 void SCA_BatchProcessDlg::StartProcess()
 {

@@ -65,11 +65,16 @@ int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_UL
     return 1;
 }
 
-}  // namespace
+} // namespace
 
-SCA_DupServersView::SCA_DupServersView(SCA_DupNetDlg* dialog) : QTreeWidget(dialog), m_dialog(dialog) {}
+SCA_DupServersView::SCA_DupServersView(SCA_DupNetDlg* dialog) : QTreeWidget(dialog), m_dialog(dialog)
+{
+}
 
-void SCA_DupServersView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowContextMenu(event); }
+void SCA_DupServersView::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_dialog->ShowContextMenu(event);
+}
 
 SCA_DupNetDlg::SCA_DupNetDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config, SCA_DupConfigUser* user,
                              SCA_NetEnumManager* manager)
@@ -265,8 +270,7 @@ int SCA_DupNetDlg::GetSelectedServersShares(SCA_List<SCA_ULONG>* list)
             return 0;
         }
         if (!server->GetSelectedShares(list)) {
-            SCA_REPORT(SCA_LEVEL_ERROR,
-                       "SCA_DupNetDlg::GetSelectedServersShares: cannot get selected shares from - %s",
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupNetDlg::GetSelectedServersShares: cannot get selected shares from - %s",
                        name.constData());
             return 0;
         }
@@ -517,8 +521,14 @@ void SCA_DupNetDlg::SelectSharesOfRows(int selected)
     UpdateStatus();
 }
 
-void SCA_DupNetDlg::SelectNetworkShares() { SelectSharesOfRows(1); }
-void SCA_DupNetDlg::UnselectNetworkShares() { SelectSharesOfRows(0); }
+void SCA_DupNetDlg::SelectNetworkShares()
+{
+    SelectSharesOfRows(1);
+}
+void SCA_DupNetDlg::UnselectNetworkShares()
+{
+    SelectSharesOfRows(0);
+}
 
 void SCA_DupNetDlg::ShowContextMenu(QContextMenuEvent* event)
 {

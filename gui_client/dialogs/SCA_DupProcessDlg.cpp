@@ -73,19 +73,13 @@ SCA_ToolButton* MakeButton(QWidget* parent, const char* text, const char* icon, 
     return button;
 }
 
-}  // namespace
+} // namespace
 
-SCA_DupProcessDlg::SCA_DupProcessDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
-                                     SCA_ConfigObj* params, SCA_PelimorInterface* client, SCA_ULONG commandId,
-                                     int autoClose, const char* title)
-    : QDialog(parent),
-      m_parent(parent),
-      m_config(config),
-      m_user(user),
-      m_params(params),
-      m_interface(client),
-      m_commandId(commandId),
-      m_autoClose(autoClose)
+SCA_DupProcessDlg::SCA_DupProcessDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params,
+                                     SCA_PelimorInterface* client, SCA_ULONG commandId, int autoClose,
+                                     const char* title)
+    : QDialog(parent), m_parent(parent), m_config(config), m_user(user), m_params(params), m_interface(client),
+      m_commandId(commandId), m_autoClose(autoClose)
 {
     setObjectName("SCA_DupProcessDlg");
     setWindowTitle(SCA_ToQString(title));
@@ -124,7 +118,9 @@ SCA_DupProcessDlg::SCA_DupProcessDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_pause = MakeButton(this, "Pause", ":/images/pause_16px.png", 66);
     m_stop = MakeButton(this, "Stop", ":/images/stop_32px.png", 60);
     m_speed = new QComboBox(this);
-    m_speed->addItems(QStringList() << "Full Speed" << "Medium Speed" << "Low Speed");
+    m_speed->addItems(QStringList() << "Full Speed"
+                                    << "Medium Speed"
+                                    << "Low Speed");
     m_speed->setFixedHeight(24);
     m_errors = MakeButton(this, "Errors", ":/images/errors_16px.png", 68);
     m_close = MakeButton(this, "Close", nullptr, 60);
@@ -135,9 +131,8 @@ SCA_DupProcessDlg::SCA_DupProcessDlg(QWidget* parent, SPP_Config* config, SPP_Co
     row->addWidget(m_errors);
     row->addWidget(m_close);
     layout->addLayout(row, 0);
-    for (QWidget* w : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_pause),
-                       static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_speed),
-                       static_cast<QWidget*>(m_errors)})
+    for (QWidget* w : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_pause), static_cast<QWidget*>(m_stop),
+                       static_cast<QWidget*>(m_speed), static_cast<QWidget*>(m_errors)})
         w->setEnabled(false);
 
     connect(m_start, &QToolButton::clicked, this, &SCA_DupProcessDlg::StartProcess);
@@ -149,7 +144,10 @@ SCA_DupProcessDlg::SCA_DupProcessDlg(QWidget* parent, SPP_Config* config, SPP_Co
     m_close->setFocus(Qt::OtherFocusReason);
 }
 
-SCA_DupProcessDlg::~SCA_DupProcessDlg() { StopTimer(); }
+SCA_DupProcessDlg::~SCA_DupProcessDlg()
+{
+    StopTimer();
+}
 
 const char* SCA_DupProcessDlg::GetStatusDescription(SCA_ULONG status, SCA_ULONG* style)
 {
@@ -180,8 +178,8 @@ int SCA_DupProcessDlg::UpdateStatus()
     SCA_PelimorInterface* client = m_interface;
     SCA_ULONG id = m_commandId;
     int ok = client && m_call.Run([&] {
-        return client->GetCommandStatusFull(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount,
-                                            &perfMode, &list);
+        return client->GetCommandStatusFull(id, &status, &lastTaskId, &lastReportId, &dupFiles, &errorCount, &perfMode,
+                                            &list);
     });
     std::unique_ptr<SCA_ConfigObj> owned(list);
     if (!ok) {
@@ -335,7 +333,10 @@ void SCA_DupProcessDlg::ShowErrors()
     dialog.exec();
 }
 
-void SCA_DupProcessDlg::CloseDialog() { EndDialog(0); }
+void SCA_DupProcessDlg::CloseDialog()
+{
+    EndDialog(0);
+}
 
 void SCA_DupProcessDlg::StopTimer()
 {
@@ -374,4 +375,6 @@ void SCA_DupProcessDlg::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void SCA_DupProcessDlg::keyPressEvent(QKeyEvent*) {}
+void SCA_DupProcessDlg::keyPressEvent(QKeyEvent*)
+{
+}

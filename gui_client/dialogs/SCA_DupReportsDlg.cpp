@@ -92,9 +92,12 @@ void AddSummaryEntries(QMenu* menu, SCA_DupReportsDlg* dialog, const char* prefi
 }
 
 // The id of a row: column 0's user-role data.
-SCA_ULONG RowId(QTreeWidgetItem* row) { return row ? row->data(0, Qt::UserRole).toUInt() : SCA_NONE; }
+SCA_ULONG RowId(QTreeWidgetItem* row)
+{
+    return row ? row->data(0, Qt::UserRole).toUInt() : SCA_NONE;
+}
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -238,8 +241,7 @@ SCA_DupReportsDlg::SCA_DupReportsDlg(QWidget* parent, SPP_Config* config, SCA_Du
 
     m_mainLayout->addLayout(buttonBar);
 
-    connect(m_fieldCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &SCA_DupReportsDlg::FilterModeChanged);
+    connect(m_fieldCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &SCA_DupReportsDlg::FilterModeChanged);
     connect(m_operatorCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &SCA_DupReportsDlg::FilterOperatorChanged);
     connect(m_valueEdit, &QLineEdit::returnPressed, this, &SCA_DupReportsDlg::FilterReports);
@@ -287,7 +289,10 @@ QToolButton* SCA_DupReportsDlg::GetButton(const char* text) const
     return nullptr;
 }
 
-int SCA_DupReportsDlg::Call(const std::function<int()>& call) { return m_runner ? m_runner(call) : call(); }
+int SCA_DupReportsDlg::Call(const std::function<int()>& call)
+{
+    return m_runner ? m_runner(call) : call();
+}
 
 int SCA_DupReportsDlg::FetchIndex()
 {
@@ -403,7 +408,10 @@ void SCA_DupReportsDlg::FilterOperatorChanged(int)
     UpdateReportsView();
 }
 
-void SCA_DupReportsDlg::FilterReports() { UpdateReportsView(); }
+void SCA_DupReportsDlg::FilterReports()
+{
+    UpdateReportsView();
+}
 
 void SCA_DupReportsDlg::ResetFilter()
 {
@@ -421,11 +429,26 @@ void SCA_DupReportsDlg::SelectFilter()
     const char* icon = ":/images/profile_16px.png";
     switch (field) {
     case SCA_DUP_COLUMN_LABEL: title = "Select Command Name"; break;
-    case SCA_DUP_COLUMN_TITLE: title = "Select Report Title"; icon = ":/images/filter_16px.png"; break;
-    case SCA_DUP_COLUMN_HOST: title = "Select Host Name"; icon = ":/images/system_16px.png"; break;
-    case SCA_DUP_COLUMN_DATE: title = "Select Report Date"; icon = ":/images/date_16px.png"; break;
-    case SCA_DUP_COLUMN_TIME: title = "Select Report Time"; icon = ":/images/time_16px.png"; break;
-    case SCA_DUP_COLUMN_INPUT: title = "Select Input Dirs"; icon = ":/images/folder_16px.png"; break;
+    case SCA_DUP_COLUMN_TITLE:
+        title = "Select Report Title";
+        icon = ":/images/filter_16px.png";
+        break;
+    case SCA_DUP_COLUMN_HOST:
+        title = "Select Host Name";
+        icon = ":/images/system_16px.png";
+        break;
+    case SCA_DUP_COLUMN_DATE:
+        title = "Select Report Date";
+        icon = ":/images/date_16px.png";
+        break;
+    case SCA_DUP_COLUMN_TIME:
+        title = "Select Report Time";
+        icon = ":/images/time_16px.png";
+        break;
+    case SCA_DUP_COLUMN_INPUT:
+        title = "Select Input Dirs";
+        icon = ":/images/folder_16px.png";
+        break;
     default: break;
     }
     SCA_ListDlg dialog(this, title, icon);
@@ -530,7 +553,10 @@ int SCA_DupReportsDlg::HasSelectedCurrent() const
     return row && row->isSelected() ? 1 : 0;
 }
 
-void SCA_DupReportsDlg::ItemClicked(QTreeWidgetItem*, int) { OpenReport(); }
+void SCA_DupReportsDlg::ItemClicked(QTreeWidgetItem*, int)
+{
+    OpenReport();
+}
 
 int SCA_DupReportsDlg::RunLoader(SCA_DupReportLoader* loader, SCA_ULONG* error)
 {
@@ -665,9 +691,7 @@ int SCA_DupReportsDlg::OpenReportDetached(int screen)
                    static_cast<SCA_ULONG>(errno));
         return 0;
     }
-    std::string line = m_haveConnection ? m_connectPassword
-                       : m_clientUser   ? m_clientUser->GetConnectPassword()
-                                        : "";
+    std::string line = m_haveConnection ? m_connectPassword : m_clientUser ? m_clientUser->GetConnectPassword() : "";
     line += '\n';
     // The line is far below the pipe's buffer, so the write completes before
     // the child runs.
@@ -676,8 +700,8 @@ int SCA_DupReportsDlg::OpenReportDetached(int screen)
     ::close(fds[1]);
     int started = 0;
     if (written)
-        started = SCA_ShellExecuteEx(BuildDetachedArgs("/proc/self/exe", id, fds[0], screen), nullptr, 0, fds[0],
-                                     &error);
+        started =
+            SCA_ShellExecuteEx(BuildDetachedArgs("/proc/self/exe", id, fds[0], screen), nullptr, 0, fds[0], &error);
     else
         error = static_cast<SCA_ULONG>(errno);
     ::close(fds[0]);
@@ -690,7 +714,10 @@ int SCA_DupReportsDlg::OpenReportDetached(int screen)
     return 1;
 }
 
-void SCA_DupReportsDlg::OpenReportDetached() { OpenReportDetached(-1); }
+void SCA_DupReportsDlg::OpenReportDetached()
+{
+    OpenReportDetached(-1);
+}
 
 void SCA_DupReportsDlg::OpenReportDetached(QAction* action)
 {

@@ -3,8 +3,8 @@
 #include "SCA_DupReportsDlg.h"
 
 #include "SCA_CustomChartDlg.h"
-#include "SCA_DupConfigUser.h"
 #include "SCA_DupAnalysis.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_GuiText.h"
 #include "SCA_Prompt.h"
 #include "SCA_SearchRuleList.h"
@@ -100,19 +100,58 @@ int SCA_DupReportsDlg::ViewDiskUsageChart(SCA_ULONG mode, SCA_SearchRuleList* ru
     return MakeAnalysis().ViewDiskUsageChart(this, &reports, mode, rules, description);
 }
 
-void SCA_DupReportsDlg::ViewChartExtensions() { ViewDiskUsageChart(100, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartAttributes() { ViewDiskUsageChart(115, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartFileTypes() { ViewDiskUsageChart(101, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartFileSize() { ViewDiskUsageChart(102, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartTopDirs() { ViewDiskUsageChart(116, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartUserNames() { ViewDiskUsageChart(103, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartGroupNames() { ViewDiskUsageChart(124, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartCreationYear() { ViewDiskUsageChart(117, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartModificationYear() { ViewDiskUsageChart(118, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartLastAccessYear() { ViewDiskUsageChart(119, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartCreationHour() { ViewDiskUsageChart(121, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartModificationHour() { ViewDiskUsageChart(122, nullptr, nullptr); }
-void SCA_DupReportsDlg::ViewChartLastAccessHour() { ViewDiskUsageChart(123, nullptr, nullptr); }
+void SCA_DupReportsDlg::ViewChartExtensions()
+{
+    ViewDiskUsageChart(100, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartAttributes()
+{
+    ViewDiskUsageChart(115, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartFileTypes()
+{
+    ViewDiskUsageChart(101, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartFileSize()
+{
+    ViewDiskUsageChart(102, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartTopDirs()
+{
+    ViewDiskUsageChart(116, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartUserNames()
+{
+    ViewDiskUsageChart(103, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartGroupNames()
+{
+    ViewDiskUsageChart(124, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartCreationYear()
+{
+    ViewDiskUsageChart(117, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartModificationYear()
+{
+    ViewDiskUsageChart(118, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartLastAccessYear()
+{
+    ViewDiskUsageChart(119, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartCreationHour()
+{
+    ViewDiskUsageChart(121, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartModificationHour()
+{
+    ViewDiskUsageChart(122, nullptr, nullptr);
+}
+void SCA_DupReportsDlg::ViewChartLastAccessHour()
+{
+    ViewDiskUsageChart(123, nullptr, nullptr);
+}
 
 void SCA_DupReportsDlg::ViewCustomChart()
 {
@@ -144,8 +183,14 @@ int SCA_DupReportsDlg::ViewSpaceByFilter(QAction* action, SCA_ULONG mode)
     return ViewDiskUsageChart(mode, &rules, description);
 }
 
-void SCA_DupReportsDlg::ViewSpaceByHostMenuTriggered(QAction* action) { ViewSpaceByFilter(action, 133); }
-void SCA_DupReportsDlg::ViewSpaceByShareMenuTriggered(QAction* action) { ViewSpaceByFilter(action, 134); }
+void SCA_DupReportsDlg::ViewSpaceByHostMenuTriggered(QAction* action)
+{
+    ViewSpaceByFilter(action, 133);
+}
+void SCA_DupReportsDlg::ViewSpaceByShareMenuTriggered(QAction* action)
+{
+    ViewSpaceByFilter(action, 134);
+}
 
 int SCA_DupReportsDlg::RunAnalysis(SCA_ULONG mode)
 {
@@ -160,15 +205,21 @@ int SCA_DupReportsDlg::RunAnalysis(SCA_ULONG mode)
     filter.value = value;
     SCA_DupAnalysis analysis = MakeAnalysis();
     switch (mode) {
-    case 0:
-        return analysis.AnalyzeHosts(this, filter);
-    case 1:
-        return analysis.AnalyzeUsers(this, filter);
-    default:
-        return analysis.AnalyzeHistory(this, filter);
+    case 0: return analysis.AnalyzeHosts(this, filter);
+    case 1: return analysis.AnalyzeUsers(this, filter);
+    default: return analysis.AnalyzeHistory(this, filter);
     }
 }
 
-void SCA_DupReportsDlg::AnalyzeHosts() { RunAnalysis(0); }
-void SCA_DupReportsDlg::AnalyzeUsers() { RunAnalysis(1); }
-void SCA_DupReportsDlg::AnalyzeHistory() { RunAnalysis(2); }
+void SCA_DupReportsDlg::AnalyzeHosts()
+{
+    RunAnalysis(0);
+}
+void SCA_DupReportsDlg::AnalyzeUsers()
+{
+    RunAnalysis(1);
+}
+void SCA_DupReportsDlg::AnalyzeHistory()
+{
+    RunAnalysis(2);
+}

@@ -33,8 +33,8 @@ struct SummaryFormat {
     const char* ext;
 };
 const SummaryFormat kSummaryFormats[] = {
-    {6, "PDF Files (*.pdf)", "pdf"},   {0, "HTML Files (*.html)", "html"}, {9, "Excel Files (*.xlsx)", "xlsx"},
-    {1, "Text Files (*.txt)", "txt"},  {14, "JSON Files (*.json)", "json"}, {2, "CSV Files (*.csv)", "csv"},
+    {6, "PDF Files (*.pdf)", "pdf"},  {0, "HTML Files (*.html)", "html"},  {9, "Excel Files (*.xlsx)", "xlsx"},
+    {1, "Text Files (*.txt)", "txt"}, {14, "JSON Files (*.json)", "json"}, {2, "CSV Files (*.csv)", "csv"},
     {5, "XML Files (*.xml)", "xml"},
 };
 
@@ -49,9 +49,12 @@ std::string Normalized(const QString& chosen)
     return buffer;
 }
 
-const char* Plural(SCA_ULONG count) { return count == 1 ? "" : "s"; }
+const char* Plural(SCA_ULONG count)
+{
+    return count == 1 ? "" : "s";
+}
 
-}  // namespace
+} // namespace
 
 void SCA_DupReportsDlg::DefaultFolder(char* buffer, SCA_ULONG size) const
 {
@@ -76,13 +79,34 @@ int SCA_DupReportsDlg::CollectReports(SCA_List<SCA_DupReportInfo*>* list, bool a
     return 1;
 }
 
-void SCA_DupReportsDlg::SaveSummaryReportPdf() { SaveSummaryReport(6); }
-void SCA_DupReportsDlg::SaveSummaryReportHtml() { SaveSummaryReport(0); }
-void SCA_DupReportsDlg::SaveSummaryReportExcel() { SaveSummaryReport(9); }
-void SCA_DupReportsDlg::SaveSummaryReportText() { SaveSummaryReport(1); }
-void SCA_DupReportsDlg::SaveSummaryReportJson() { SaveSummaryReport(14); }
-void SCA_DupReportsDlg::SaveSummaryReportCsv() { SaveSummaryReport(2); }
-void SCA_DupReportsDlg::SaveSummaryReportXml() { SaveSummaryReport(5); }
+void SCA_DupReportsDlg::SaveSummaryReportPdf()
+{
+    SaveSummaryReport(6);
+}
+void SCA_DupReportsDlg::SaveSummaryReportHtml()
+{
+    SaveSummaryReport(0);
+}
+void SCA_DupReportsDlg::SaveSummaryReportExcel()
+{
+    SaveSummaryReport(9);
+}
+void SCA_DupReportsDlg::SaveSummaryReportText()
+{
+    SaveSummaryReport(1);
+}
+void SCA_DupReportsDlg::SaveSummaryReportJson()
+{
+    SaveSummaryReport(14);
+}
+void SCA_DupReportsDlg::SaveSummaryReportCsv()
+{
+    SaveSummaryReport(2);
+}
+void SCA_DupReportsDlg::SaveSummaryReportXml()
+{
+    SaveSummaryReport(5);
+}
 
 int SCA_DupReportsDlg::SaveSummaryReport(SCA_ULONG format)
 {
@@ -253,12 +277,14 @@ void SCA_DupReportsDlg::ImportReports()
             const auto& left = loader->GetNotImported();
             if (left.empty())
                 return;
-            QString text = QString("%1 of %2 file%3 not imported:\n").arg(left.size()).arg(files.Count())
+            QString text = QString("%1 of %2 file%3 not imported:\n")
+                               .arg(left.size())
+                               .arg(files.Count())
                                .arg(files.Count() == 1 ? " was" : "s were");
             const std::size_t shown = std::min<std::size_t>(left.size(), 10);
             for (std::size_t i = 0; i < shown; ++i)
-                text += QString("\n%1 - %2").arg(QString::fromUtf8(left[i].first.c_str()),
-                                                 QString::fromUtf8(left[i].second.c_str()));
+                text += QString("\n%1 - %2")
+                            .arg(QString::fromUtf8(left[i].first.c_str()), QString::fromUtf8(left[i].second.c_str()));
             if (shown < left.size())
                 text += "\n...";
             SCA_Prompt::Warning(this, "Warning", text);
@@ -289,10 +315,9 @@ void SCA_DupReportsDlg::ArchiveOldReports()
         SCA_Prompt::Information(this, "Message", "No old reports to archive.");
         return;
     }
-    ConfirmAndRunLoader("archive", "old", old.Count(), "Archiving Duplicate Files Search Reports ...",
-                        "ArchiveOldReports", "archive", [&old, &directory](SCA_DupReportLoader* loader) {
-                            return loader->ArchiveReports(&old, directory.c_str());
-                        });
+    ConfirmAndRunLoader(
+        "archive", "old", old.Count(), "Archiving Duplicate Files Search Reports ...", "ArchiveOldReports", "archive",
+        [&old, &directory](SCA_DupReportLoader* loader) { return loader->ArchiveReports(&old, directory.c_str()); });
 }
 
 void SCA_DupReportsDlg::DeleteOldReports()

@@ -50,11 +50,16 @@ QString FormatTime(SCA_UINT64 absTime)
     return QString::asprintf("%s %s", d, t);
 }
 
-}  // namespace
+} // namespace
 
-SCA_DupServerDirView::SCA_DupServerDirView(SCA_DupServerDlg* dialog) : QTreeWidget(dialog), m_dialog(dialog) {}
+SCA_DupServerDirView::SCA_DupServerDirView(SCA_DupServerDlg* dialog) : QTreeWidget(dialog), m_dialog(dialog)
+{
+}
 
-void SCA_DupServerDirView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowContextMenu(event); }
+void SCA_DupServerDirView::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_dialog->ShowContextMenu(event);
+}
 
 SCA_DupServerDlg::SCA_DupServerDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config,
                                    SCA_DupConfigUser* user)
@@ -131,8 +136,9 @@ int SCA_DupServerDlg::InitHeader(SCA_ULONG mode)
         const char* header;
         int width;
     };
-    static const Column disks[] = {{"", 22},           {"Disk", 80},        {"Label", 80},     {"Type", 100},
-                                   {"Total Space", 100}, {"Free Space", 100}, {"Disk Usage", 50}};
+    static const Column disks[] = {{"", 22},          {"Disk", 80},         {"Label", 80},
+                                   {"Type", 100},     {"Total Space", 100}, {"Free Space", 100},
+                                   {"Disk Usage", 50}};
     static const Column dirs[] = {{"", 22}, {"Name", 200}, {"Type", 120}, {"Size", 100}, {"Last Modified", 60}};
     if (mode > 1) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupServerDlg::InitHeader: invalid view mode - %lu",
@@ -201,14 +207,23 @@ QPixmap SCA_DupServerDlg::DrawUsageBar(SCA_ULONG type, int readOnly, SCA_UINT64 
     const char* stops[3];
     QColor textColor, frame;
     if (p > 99) {
-        stops[0] = "#FFF0F0"; stops[1] = "#FFC8C8"; stops[2] = "#FFE0E0";
-        textColor = QColor("#D02010"); frame = QColor("#F04030");
+        stops[0] = "#FFF0F0";
+        stops[1] = "#FFC8C8";
+        stops[2] = "#FFE0E0";
+        textColor = QColor("#D02010");
+        frame = QColor("#F04030");
     } else if (p > 95) {
-        stops[0] = "#FFF0C0"; stops[1] = "#F0D830"; stops[2] = "#F8E8B8";
-        textColor = QColor("#804020"); frame = QColor("#B08020");
+        stops[0] = "#FFF0C0";
+        stops[1] = "#F0D830";
+        stops[2] = "#F8E8B8";
+        textColor = QColor("#804020");
+        frame = QColor("#B08020");
     } else {
-        stops[0] = "#E0F0FF"; stops[1] = "#B0D0F0"; stops[2] = "#E0F0FF";
-        textColor = QColor("#204060"); frame = QColor("#80A0C0");
+        stops[0] = "#E0F0FF";
+        stops[1] = "#B0D0F0";
+        stops[2] = "#E0F0FF";
+        textColor = QColor("#204060");
+        frame = QColor("#80A0C0");
     }
     painter.setPen(frame);
     painter.setBrush(background);

@@ -41,7 +41,7 @@ int PickCommands(QWidget* parent, SCA_List<SCA_ULONG>* commands, SCA_List<SCA_UL
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 SCA_DupSharesDlg::SCA_DupSharesDlg(QWidget* parent, SCA_ClientSession* session, SPP_Config* config,
                                    SCA_DupConfigUser* user, SCA_NetEnumManager* manager)
@@ -65,8 +65,14 @@ void SCA_DupSharesDlg::HandInputs(const InputsHandler& handler)
     SCA_HandInputs([this](SCA_List<SCA_ULONG>* inputs) { return GetSelectedShares(inputs) ? 1 : 0; }, handler);
 }
 
-void SCA_DupSharesDlg::SearchDuplicates() { HandInputs(m_search); }
-void SCA_DupSharesDlg::AddCommand() { HandInputs(m_addCommand); }
+void SCA_DupSharesDlg::SearchDuplicates()
+{
+    HandInputs(m_search);
+}
+void SCA_DupSharesDlg::AddCommand()
+{
+    HandInputs(m_addCommand);
+}
 
 void SCA_DupSharesDlg::BatchSearch()
 {

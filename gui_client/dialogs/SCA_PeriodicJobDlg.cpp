@@ -4,8 +4,8 @@
 #include "SCA_CommandSelectDlg.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
-#include "SCA_GuiTheme.h"
 #include "SCA_GuiText.h"
+#include "SCA_GuiTheme.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_ServerDlgParts.h"
 #include "SCA_ThemeIcon.h"
@@ -58,7 +58,7 @@ void SelectData(QComboBox* combo, SCA_ULONG value)
     combo->setCurrentIndex(combo->findData(QVariant::fromValue<quint32>(value)));
 }
 
-}  // namespace
+} // namespace
 
 SCA_PeriodicJobDlg::SCA_PeriodicJobDlg(QWidget* parent, SCA_DupConfigUser* user, SCA_PeriodicJob* job,
                                        const char* title)
@@ -100,7 +100,8 @@ SCA_PeriodicJobDlg::SCA_PeriodicJobDlg(QWidget* parent, SCA_DupConfigUser* user,
     });
     SetupList(m_commands, QAbstractItemView::SingleSelection);
     m_commands->setColumnCount(2);
-    m_commands->setHeaderLabels(QStringList() << "" << "Add Duplicate Files Search Commands To Execute");
+    m_commands->setHeaderLabels(QStringList() << ""
+                                              << "Add Duplicate Files Search Commands To Execute");
     m_commands->setColumnWidth(0, 24);
     m_commands->setColumnWidth(1, 200);
     connect(m_commands, &QTreeWidget::itemDoubleClicked, this, &SCA_PeriodicJobDlg::CommandClicked);
@@ -148,8 +149,7 @@ SCA_PeriodicJobDlg::SCA_PeriodicJobDlg(QWidget* parent, SCA_DupConfigUser* user,
 QMenu* SCA_PeriodicJobDlg::BuildContextMenu()
 {
     auto* menu = new QMenu(this);
-    menu->addAction(SCA_ThemeIcon(":/images/plus_16px.png"), "Add Command ...", this,
-                    &SCA_PeriodicJobDlg::AddCommand);
+    menu->addAction(SCA_ThemeIcon(":/images/plus_16px.png"), "Add Command ...", this, &SCA_PeriodicJobDlg::AddCommand);
     menu->addSeparator();
     menu->addAction(SCA_ThemeIcon(":/images/options_16px.png"), "Edit Command ...", this,
                     &SCA_PeriodicJobDlg::EditCommand);
@@ -181,7 +181,10 @@ int SCA_PeriodicJobDlg::UpdateTimeControls()
     return 1;
 }
 
-void SCA_PeriodicJobDlg::TimeUnitsChanged(int) { UpdateTimeControls(); }
+void SCA_PeriodicJobDlg::TimeUnitsChanged(int)
+{
+    UpdateTimeControls();
+}
 
 int SCA_PeriodicJobDlg::FillDialog()
 {
@@ -246,7 +249,10 @@ void SCA_PeriodicJobDlg::AddCommand()
     FillCommandsView();
 }
 
-void SCA_PeriodicJobDlg::CommandClicked(QTreeWidgetItem*, int) { EditCommand(); }
+void SCA_PeriodicJobDlg::CommandClicked(QTreeWidgetItem*, int)
+{
+    EditCommand();
+}
 
 void SCA_PeriodicJobDlg::EditCommand()
 {
@@ -289,7 +295,6 @@ void SCA_PeriodicJobDlg::Accept()
         accept();
         return;
     }
-    QMessageBox box(QMessageBox::Information, "Message", "Add at least one command to execute.", QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::Information, "Message", "Add at least one command to execute.", QMessageBox::Ok, this);
     box.exec();
 }

@@ -28,7 +28,7 @@ QString StatusString(SCA_PeriodicJob* job)
     return SCA_ToQString(text);
 }
 
-}  // namespace
+} // namespace
 
 SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* user, SCA_ClientSession* session)
     : QDialog(parent), m_client(session ? session->GetInterface() : nullptr), m_user(user),
@@ -45,7 +45,12 @@ SCA_PeriodicJobsDlg::SCA_PeriodicJobsDlg(QWidget* parent, SCA_DupConfigUser* use
         menu->exec(pos);
     });
     // The next start is the longest text: the name gives it room.
-    SetupColumns(m_list, QStringList() << "" << "Periodic Job Name" << "Status" << "Next Start", {24, 180, 70, 200});
+    SetupColumns(m_list,
+                 QStringList() << ""
+                               << "Periodic Job Name"
+                               << "Status"
+                               << "Next Start",
+                 {24, 180, 70, 200});
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_PeriodicJobsDlg::ItemClicked);
     layout->addWidget(m_list, 1);
     ListButtons buttons = AddListButtons(layout, this, "Hide");
@@ -63,7 +68,10 @@ SCA_PeriodicJobsDlg::~SCA_PeriodicJobsDlg()
         killTimer(m_timerId);
 }
 
-int SCA_PeriodicJobsDlg::Call(const std::function<int()>& call) { return Run(m_call, call); }
+int SCA_PeriodicJobsDlg::Call(const std::function<int()>& call)
+{
+    return Run(m_call, call);
+}
 
 QMenu* SCA_PeriodicJobsDlg::BuildContextMenu()
 {
@@ -77,7 +85,10 @@ QMenu* SCA_PeriodicJobsDlg::BuildContextMenu()
     return menu;
 }
 
-int SCA_PeriodicJobsDlg::FillDialog() { return FillThenPoll(this, &m_timerId, [this] { return FillJobList(); }); }
+int SCA_PeriodicJobsDlg::FillDialog()
+{
+    return FillThenPoll(this, &m_timerId, [this] { return FillJobList(); });
+}
 
 void SCA_PeriodicJobsDlg::timerEvent(QTimerEvent* event)
 {
@@ -164,7 +175,10 @@ void SCA_PeriodicJobsDlg::PrepareJob(SCA_PeriodicJob* job)
         job->SetEnabled(0);
 }
 
-void SCA_PeriodicJobsDlg::ItemClicked(QTreeWidgetItem*, int) { EditJob(); }
+void SCA_PeriodicJobsDlg::ItemClicked(QTreeWidgetItem*, int)
+{
+    EditJob();
+}
 
 void SCA_PeriodicJobsDlg::AddJob()
 {

@@ -91,10 +91,16 @@ inline int Run(SCA_ClientCall* helper, const std::function<int()>& call)
 }
 
 // 1 while a poll must wait for a call in flight.
-inline int PollHeld() { return SCA_ClientCall::InFlight() != 0; }
+inline int PollHeld()
+{
+    return SCA_ClientCall::InFlight() != 0;
+}
 
 // The id stored in a row under the user role of column 0.
-inline SCA_ULONG RowId(QTreeWidgetItem* row) { return row->data(0, Qt::UserRole).value<quint32>(); }
+inline SCA_ULONG RowId(QTreeWidgetItem* row)
+{
+    return row->data(0, Qt::UserRole).value<quint32>();
+}
 
 // The current row when it is selected, else null.
 inline QTreeWidgetItem* SelectedCurrent(QTreeWidget* list)
@@ -144,7 +150,9 @@ inline ListButtons AddListButtons(QBoxLayout* layout, QWidget* parent, const cha
     auto* row = new QHBoxLayout;
     ListButtons b{MakeButton(parent, "Add", ":/images/add_blue_16px.png", 60),
                   MakeButton(parent, "Edit", ":/images/options_16px.png", 60),
-                  MakeButton(parent, "Delete", ":/images/close_16px.png", 68), {}, nullptr};
+                  MakeButton(parent, "Delete", ":/images/close_16px.png", 68),
+                  {},
+                  nullptr};
     row->addWidget(b.add);
     row->addWidget(b.edit);
     row->addWidget(b.del);
@@ -175,6 +183,9 @@ inline int FillThenPoll(QObject* dialog, int* timerId, const std::function<int()
 }
 
 // "s" for any count but 1.
-inline const char* Plural(SCA_ULONG count) { return count == 1 ? "" : "s"; }
+inline const char* Plural(SCA_ULONG count)
+{
+    return count == 1 ? "" : "s";
+}
 
-}  // namespace sca_server_dlg
+} // namespace sca_server_dlg

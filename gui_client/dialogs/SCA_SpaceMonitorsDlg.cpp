@@ -96,7 +96,14 @@ SCA_SpaceMonitorsDlg::SCA_SpaceMonitorsDlg(QWidget* parent, SPP_Config* config, 
     });
     // Paths and status texts are the long ones: they take the width the
     // dialog has beyond the size columns.
-    SetupColumns(m_list, QStringList() << "" << "Path" << "Status" << "Total" << "Used" << "Free" << "Free (%)",
+    SetupColumns(m_list,
+                 QStringList() << ""
+                               << "Path"
+                               << "Status"
+                               << "Total"
+                               << "Used"
+                               << "Free"
+                               << "Free (%)",
                  {24, 160, 160, 90, 90, 90, 90});
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &SCA_SpaceMonitorsDlg::ItemDoubleClicked);
     layout->addWidget(m_list, 1);
@@ -117,7 +124,10 @@ SCA_SpaceMonitorsDlg::~SCA_SpaceMonitorsDlg()
         killTimer(m_timerId);
 }
 
-int SCA_SpaceMonitorsDlg::Call(const std::function<int()>& call) { return Run(m_call, call); }
+int SCA_SpaceMonitorsDlg::Call(const std::function<int()>& call)
+{
+    return Run(m_call, call);
+}
 
 QMenu* SCA_SpaceMonitorsDlg::BuildContextMenu()
 {
@@ -254,7 +264,10 @@ void SCA_SpaceMonitorsDlg::SetBanner(SCA_ULONG errors, SCA_ULONG warnings, SCA_U
         m_banner->SetStatusString(7, "No Active Disk Space Monitors");
 }
 
-void SCA_SpaceMonitorsDlg::ItemDoubleClicked(QTreeWidgetItem*, int) { ViewMonitor(); }
+void SCA_SpaceMonitorsDlg::ItemDoubleClicked(QTreeWidgetItem*, int)
+{
+    ViewMonitor();
+}
 
 void SCA_SpaceMonitorsDlg::AddMonitor()
 {
@@ -323,8 +336,14 @@ void SCA_SpaceMonitorsDlg::EnableSelected(int enable)
     FillMonitorList();
 }
 
-void SCA_SpaceMonitorsDlg::EnableMonitor() { EnableSelected(1); }
-void SCA_SpaceMonitorsDlg::DisableMonitor() { EnableSelected(0); }
+void SCA_SpaceMonitorsDlg::EnableMonitor()
+{
+    EnableSelected(1);
+}
+void SCA_SpaceMonitorsDlg::DisableMonitor()
+{
+    EnableSelected(0);
+}
 
 void SCA_SpaceMonitorsDlg::EnableAll(int enable)
 {
@@ -336,15 +355,20 @@ void SCA_SpaceMonitorsDlg::EnableAll(int enable)
     FillMonitorList();
 }
 
-void SCA_SpaceMonitorsDlg::EnableAllMonitors() { EnableAll(1); }
-void SCA_SpaceMonitorsDlg::DisableAllMonitors() { EnableAll(0); }
+void SCA_SpaceMonitorsDlg::EnableAllMonitors()
+{
+    EnableAll(1);
+}
+void SCA_SpaceMonitorsDlg::DisableAllMonitors()
+{
+    EnableAll(0);
+}
 
 void SCA_SpaceMonitorsDlg::DeleteMonitor()
 {
     if (!SelectedCurrent(m_list) || !m_client)
         return;
-    if (SCA_Prompt::Question(this, "Warning", "Are you sure you want to delete selected monitors?") !=
-        QMessageBox::Yes)
+    if (SCA_Prompt::Question(this, "Warning", "Are you sure you want to delete selected monitors?") != QMessageBox::Yes)
         return;
     SCA_PelimorInterface* client = m_client;
     for (QTreeWidgetItem* row : SelectedRows(m_list)) {

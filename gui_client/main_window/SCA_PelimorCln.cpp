@@ -8,10 +8,10 @@
 #include "SCA_PelimorInterface.h"
 #include "SCA_Report.h"
 #include "SCA_SideBar.h"
+#include "SCA_ThemeIcon.h"
 #include "SCA_UpdateDlg.h"
 #include "SPP_Product.h"
 #include "SPP_UpdateManager.h"
-#include "SCA_ThemeIcon.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -27,11 +27,8 @@
 #include <QToolButton>
 
 SCA_PelimorCln::SCA_PelimorCln()
-    : SPP_MainWindow(&m_clientUser),
-      m_clientConfig(SPP_PRODUCT_SERVER),
-      m_clientUser(&m_clientConfig, GetParams()),
-      m_serverConfig(136),
-      m_serverUser(&m_serverConfig, GetParams())
+    : SPP_MainWindow(&m_clientUser), m_clientConfig(SPP_PRODUCT_SERVER), m_clientUser(&m_clientConfig, GetParams()),
+      m_serverConfig(136), m_serverUser(&m_serverConfig, GetParams())
 {
     setObjectName("PelimorCln");
     m_clientUserId = 0;
@@ -121,7 +118,7 @@ QAction* Add(QMenu* menu, const char* text, const char* icon, QObject* target, v
     return action;
 }
 
-}  // namespace
+} // namespace
 
 void SCA_PelimorCln::BuildMenus()
 {
@@ -233,8 +230,9 @@ void SCA_PelimorCln::BuildToolBar()
     add("Network", "Search Duplicate Files in Network Servers", &SCA_PelimorCln::SearchNetwork);
     m_toolBar->addSeparator();
     m_wizardMenu = new QMenu(this);
-    static const int groups[][5] = {{0, -1}, {2, 1, 3, 4, -1}, {20, 5, 6, 7, -1}, {21, 8, 9, 10, -1},
-                                    {22, 11, 12, 13, -1}, {15, 16, 17, -1}, {18, 19, -1}};
+    static const int groups[][5] = {
+        {0, -1},          {2, 1, 3, 4, -1}, {20, 5, 6, 7, -1}, {21, 8, 9, 10, -1}, {22, 11, 12, 13, -1},
+        {15, 16, 17, -1}, {18, 19, -1}};
     for (std::size_t g = 0; g < sizeof(groups) / sizeof(groups[0]); ++g) {
         if (g)
             m_wizardMenu->addSeparator();
@@ -289,15 +287,13 @@ int SCA_PelimorCln::InitLayout(SCA_ULONG layoutId)
 
 int SCA_PelimorCln::UpdateToolBarButtons()
 {
-    static const char* large[] = {"pelmr_32px.png",   "server_32px.png",  "network_drive_32px.png",
-                                  "nimbtk_32px.png",  "add_dir_32px.png", "del_dir_32px.png",
-                                  "reports_32px.png", "pjobs_32px.png",   "connect_32px.png",
-                                  "options_32px.png", "layouts_32px.png", "help_32px.png"};
+    static const char* large[] = {"pelmr_32px.png",   "server_32px.png",  "network_drive_32px.png", "nimbtk_32px.png",
+                                  "add_dir_32px.png", "del_dir_32px.png", "reports_32px.png",       "pjobs_32px.png",
+                                  "connect_32px.png", "options_32px.png", "layouts_32px.png",       "help_32px.png"};
     static const int widths[] = {56, 56, 56, 56, 60, 60, 60, 60, 58, 56, 56, 56};
-    static const char* small[] = {"pelmr_16px.png",   "server_16px.png",  "network_drive_16px.png",
-                                  "nimbtk_16px.png",  "add_dir_16px.png", "del_dir_16px.png",
-                                  "reports_16px.png", "time_16px.png",    "connect_16px.png",
-                                  "options_16px.png", "layouts_16px.png", "help_16px.png"};
+    static const char* small[] = {"pelmr_16px.png",   "server_16px.png",  "network_drive_16px.png", "nimbtk_16px.png",
+                                  "add_dir_16px.png", "del_dir_16px.png", "reports_16px.png",       "time_16px.png",
+                                  "connect_16px.png", "options_16px.png", "layouts_16px.png",       "help_16px.png"};
     if (m_currentLayout > 2) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorCln::UpdateToolBarButtons: Invalid GUI layout ID - %ld",
                    static_cast<long>(static_cast<SCA_LONG>(m_currentLayout)));
@@ -381,7 +377,10 @@ int SCA_PelimorCln::RunShortcut(SCA_ULONG commandId)
     return 1;
 }
 
-void SCA_PelimorCln::keyPressEvent(QKeyEvent* event) { HandleShortcut(event); }
+void SCA_PelimorCln::keyPressEvent(QKeyEvent* event)
+{
+    HandleShortcut(event);
+}
 
 void SCA_PelimorCln::ShowCommandMenu(QContextMenuEvent* event)
 {
@@ -413,7 +412,10 @@ void SCA_PelimorCln::ShowCommandMenu(QContextMenuEvent* event)
 
 // --- Openers and the help menu.
 
-void SCA_PelimorCln::Exit() { close(); }
+void SCA_PelimorCln::Exit()
+{
+    close();
+}
 
 void SCA_PelimorCln::AboutServer()
 {

@@ -68,8 +68,8 @@ public:
     static QString KeyText(QKeyEvent* event);
 
     // --- Connection (SCA_PelimorClnNetwork.cpp).
-    int ConnectAndLogin(const char* host, SCA_USHORT port, const char* userName, const char* password,
-                        int interactive, SCA_ULONG connectTimeoutMs);
+    int ConnectAndLogin(const char* host, SCA_USHORT port, const char* userName, const char* password, int interactive,
+                        SCA_ULONG connectTimeoutMs);
     int Disconnect();
     int CheckConnected(int showMessage);
     int LoadServerConfig();

@@ -50,8 +50,14 @@ int SCA_PelimorCln::StartSelectedCommands(SCA_ULONG startMode)
     return 1;
 }
 
-void SCA_PelimorCln::StartCommand() { StartSelectedCommands(0); }
-void SCA_PelimorCln::StartInParallel() { StartSelectedCommands(1); }
+void SCA_PelimorCln::StartCommand()
+{
+    StartSelectedCommands(0);
+}
+void SCA_PelimorCln::StartInParallel()
+{
+    StartSelectedCommands(1);
+}
 
 // Pause and stop go on past a failure; the server decides what they mean
 // for a command that is not running.
@@ -77,8 +83,14 @@ void SCA_PelimorCln::ForSelectedCommands(int pause)
     ClearCommandSelection();
 }
 
-void SCA_PelimorCln::PauseCommand() { ForSelectedCommands(1); }
-void SCA_PelimorCln::StopCommand() { ForSelectedCommands(0); }
+void SCA_PelimorCln::PauseCommand()
+{
+    ForSelectedCommands(1);
+}
+void SCA_PelimorCln::StopCommand()
+{
+    ForSelectedCommands(0);
+}
 
 // The command dialogs and the result windows come with their own Parts;
 // without a connection each says so.

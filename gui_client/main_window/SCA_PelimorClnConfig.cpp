@@ -63,7 +63,7 @@ int SendWholeUserConfig(SCA_PelimorInterface* client, SCA_DupConfigUser* user)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int SCA_PelimorCln::SaveGuiState()
 {
@@ -255,6 +255,6 @@ void SCA_PelimorCln::RestoreConfiguration()
     for (const std::string& n : withoutSecret)
         names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(n);
     SCA_Prompt::Information(this, "Message",
-                            "Server configuration imported.\nRestored without their password (set it again): " +
-                                names + ".");
+                            "Server configuration imported.\nRestored without their password (set it again): " + names +
+                                ".");
 }

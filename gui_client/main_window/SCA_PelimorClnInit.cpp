@@ -59,7 +59,7 @@ int SCA_PelimorCln::InitConfiguration()
         SCA_Prompt::Critical(this, "Error", "Unable to load user configuration file.");
         return 0;
     }
-    struct stat st{};
+    struct stat st {};
     bool exists = stat(m_clientUser.GetConfigFileName(), &st) == 0;
     if (m_clientUser.LoadConfig(&m_clientConfig, &error)) {
         m_clientChanges.Remember(&m_clientUser);
@@ -115,7 +115,7 @@ int SCA_PelimorCln::StartWindow(QApplication* app)
     if (const char* update = SCA_ClnParam(GetParams(), "update")) {
         // A regular file only, never through a link: lstat sees the link
         // itself, and unlink removes a name, never what it points to.
-        struct stat st{};
+        struct stat st {};
         if (*update && lstat(update, &st) == 0 && S_ISREG(st.st_mode))
             unlink(update);
     }

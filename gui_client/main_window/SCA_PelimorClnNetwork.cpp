@@ -44,7 +44,7 @@ SCA_ULONG AbsVersion(const char* version)
     return a * 1000000u + b * 1000u + c;
 }
 
-}  // namespace
+} // namespace
 
 void SCA_PelimorCln::DefaultConnect()
 {
@@ -84,8 +84,7 @@ void SCA_PelimorCln::ConnectToServer()
                                     password.text);
         accepted = dialog.exec() == QDialog::Accepted;
         if (accepted)
-            read = dialog.GetData(host, sizeof(host), &port, user, sizeof(user), password.text,
-                                  sizeof(password.text));
+            read = dialog.GetData(host, sizeof(host), &port, user, sizeof(user), password.text, sizeof(password.text));
     }
     m_connectDlgOpen = 0;
     if (!accepted || !read)

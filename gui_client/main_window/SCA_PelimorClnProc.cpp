@@ -53,7 +53,7 @@ SCA_ULONG U32(SCA_ConfigObj* obj, const char* name)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 const char* SCA_PelimorCln::GetCommandStatusString(SCA_ULONG status)
 {
@@ -330,7 +330,11 @@ int SCA_PelimorCln::BuildCommandView()
     m_commandView->setIconSize(QSize(48, 48));
     m_commandView->header()->setSectionsMovable(false);
     m_commandView->setColumnCount(5);
-    m_commandView->setHeaderLabels(QStringList() << "" << "Command" << "Last Search" << "Duplicates" << "Status");
+    m_commandView->setHeaderLabels(QStringList() << ""
+                                                 << "Command"
+                                                 << "Last Search"
+                                                 << "Duplicates"
+                                                 << "Status");
     static const int widths[] = {56, 192, 120, 120, 100};
     for (int i = 0; i < 5; ++i)
         m_commandView->setColumnWidth(i, widths[i]);

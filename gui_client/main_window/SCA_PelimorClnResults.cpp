@@ -13,15 +13,15 @@
 #include "SCA_Prompt.h"
 #include "SCA_Report.h"
 #include "SCA_SearchRuleSet.h"
-#include "SPP_CfgFields.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportsDlg.h"
+#include "SPP_CfgFields.h"
 
-#include <QLineEdit>
-#include <QInputDialog>
-#include <QTimer>
 #include <QEventLoop>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -34,7 +34,7 @@ constexpr SCA_ULONG kLoaderThreshold = 100000;
 constexpr SCA_ULONG kSqlDialogThreshold = 50000;
 constexpr SCA_ULONG kSqlReportType = 201;
 
-}  // namespace
+} // namespace
 
 int SCA_PelimorCln::LoadReport(SCA_ULONG reportId, SCA_DupReport* report, SCA_SearchRuleSet* rules,
                                const std::function<void()>& whileLoading)
@@ -116,10 +116,12 @@ int SCA_PelimorCln::ViewReport(SCA_ULONG reportId)
     // The window is built while its report and rules come (it reads neither
     // until it is given the report), and goes before both.
     std::unique_ptr<SCA_DupResultsDlg> results;
-    if (!LoadReport(reportId, &report, &rules, [&] {
-            results = std::make_unique<SCA_DupResultsDlg>(this, this, &m_serverConfig, &m_serverUser, GetParams(),
-                                                          &rules, nullptr);
-        }) || !results)
+    if (!LoadReport(reportId, &report, &rules,
+                    [&] {
+                        results = std::make_unique<SCA_DupResultsDlg>(this, this, &m_serverConfig, &m_serverUser,
+                                                                      GetParams(), &rules, nullptr);
+                    }) ||
+        !results)
         return 0;
     results->SetReport(&report);
     results->SetSettingsUser(&m_clientUser);
@@ -185,8 +187,8 @@ void SCA_PelimorCln::ViewDatabaseReports()
         !AskDatabasePassword(this, m_serverUser.GetOdbcDataSource(), &password))
         return;
     char error[SCA_PATH_SIZE] = {};
-    int connected = sql.Connect(m_serverUser.GetOdbcDataSource(), m_serverUser.GetOdbcUser(),
-                                password.constData(), error, sizeof(error));
+    int connected = sql.Connect(m_serverUser.GetOdbcDataSource(), m_serverUser.GetOdbcUser(), password.constData(),
+                                error, sizeof(error));
     password.fill(0);
     if (!connected) {
         QString text = "Unable to connect to the specified ODBC data source.";
@@ -196,8 +198,7 @@ void SCA_PelimorCln::ViewDatabaseReports()
         return;
     }
     SCA_DupReporterSql sqlReporter(&m_clientConfig, &m_clientUser, GetParams(), &sql);
-    SCA_SqlReportsDlg dialog(this, &m_clientConfig, &m_clientUser, GetParams(), &sql, &sqlReporter,
-                             kSqlReportType);
+    SCA_SqlReportsDlg dialog(this, &m_clientConfig, &m_clientUser, GetParams(), &sql, &sqlReporter, kSqlReportType);
     if (!dialog.FillDialog() || dialog.exec() != QDialog::Accepted)
         return;
     SCA_SqlReportInfo* chosen = dialog.GetSelectedReport();

@@ -53,7 +53,10 @@ bool HasReport(SCA_ULONG status)
     return status == SCA_STATUS_COMPLETED || status == SCA_STATUS_CANCELED || status == SCA_STATUS_COMPLETED_ERRORS;
 }
 
-void Inform(QWidget* parent, const char* text) { SCA_Prompt::Information(parent, "Message", text); }
+void Inform(QWidget* parent, const char* text)
+{
+    SCA_Prompt::Information(parent, "Message", text);
+}
 
 // Where the file choosers start: the user's directory, else the system disk.
 QString StartDirectory()
@@ -64,7 +67,7 @@ QString StartDirectory()
     return SCA_ToQString(dir);
 }
 
-}  // namespace
+} // namespace
 
 // --- Selection.
 
@@ -90,8 +93,7 @@ int SCA_PelimorCln::AskCommandName(const char* title, const char* current, char*
     QString typed = SCA_ToQString(current ? current : "");
     for (;;) {
         SCA_EntryDlg dialog(this, title, 0);
-        dialog.AddEntry(current ? "New Command Name:" : "Command Name:", typed.toUtf8().constData(),
-                        SCA_NAME_SIZE - 1);
+        dialog.AddEntry(current ? "New Command Name:" : "Command Name:", typed.toUtf8().constData(), SCA_NAME_SIZE - 1);
         if (dialog.exec() != QDialog::Accepted)
             return 0;
         if (!dialog.GetData(0, name, SCA_NAME_SIZE))
@@ -124,7 +126,10 @@ int SCA_PelimorCln::AskCommandName(const char* title, const char* current, char*
 
 // --- Adding, editing, copying, renaming.
 
-void SCA_PelimorCln::AddCommand() { DoAddCommand(nullptr); }
+void SCA_PelimorCln::AddCommand()
+{
+    DoAddCommand(nullptr);
+}
 
 int SCA_PelimorCln::DoAddCommand(SCA_List<SCA_ULONG>* inputs)
 {
@@ -401,8 +406,14 @@ void SCA_PelimorCln::MoveCommand(int up)
     SelectCommandItem(id);
 }
 
-void SCA_PelimorCln::MoveCommandUp() { MoveCommand(1); }
-void SCA_PelimorCln::MoveCommandDown() { MoveCommand(0); }
+void SCA_PelimorCln::MoveCommandUp()
+{
+    MoveCommand(1);
+}
+void SCA_PelimorCln::MoveCommandDown()
+{
+    MoveCommand(0);
+}
 
 // --- Following a command and opening its results.
 

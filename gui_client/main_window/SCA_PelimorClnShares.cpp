@@ -44,8 +44,8 @@ int PelimorClnNetShareCtrl(SCA_NetShareInfo* share, SCA_ULONG code, void* contex
                                          share->GetShareName(), share->GetUseCustomLogin() ? share->GetUserNameA() : "",
                                          share->GetUseCustomLogin() ? share->GetPassword() : "", &status, &error);
     } else if (code == 1) {
-        const char* resource = share->GetAssignDriveLetter() && *share->GetDriveLetter() ? share->GetDriveLetter()
-                                                                                          : share->GetShareName();
+        const char* resource =
+            share->GetAssignDriveLetter() && *share->GetDriveLetter() ? share->GetDriveLetter() : share->GetShareName();
         ok = client->DisconnectNetworkDrive(resource, 1, &status, &error);
     } else {
         SCA_REPORT(SCA_LEVEL_ERROR, "PelimorClnNetShareCtrl: invalid net share control code - %lu",
@@ -68,7 +68,7 @@ int PelimorClnNetShareCtrl(SCA_NetShareInfo* share, SCA_ULONG code, void* contex
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void SCA_PelimorCln::SearchNetwork()
 {
@@ -168,8 +168,7 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
     owned.reset();
     if (dlg.exec() != QDialog::Accepted)
         return 0;
-    char local[SCA_PATH_SIZE] = {}, remote[SCA_PATH_SIZE] = {}, user[SCA_NAME_SIZE] = {},
-         password[SCA_NAME_SIZE] = {};
+    char local[SCA_PATH_SIZE] = {}, remote[SCA_PATH_SIZE] = {}, user[SCA_NAME_SIZE] = {}, password[SCA_NAME_SIZE] = {};
     SCA_ULONG unused1 = 0, unused2 = 0;
     dlg.GetData(local, remote, user, password, &unused1, &unused2);
     SCA_ULONG status = 0, error = 0;
@@ -189,7 +188,10 @@ int SCA_PelimorCln::DoConnectNetworkDrive()
     return 0;
 }
 
-void SCA_PelimorCln::ConnectNetworkDrive() { DoConnectNetworkDrive(); }
+void SCA_PelimorCln::ConnectNetworkDrive()
+{
+    DoConnectNetworkDrive();
+}
 
 void SCA_PelimorCln::ManageNetworkShares()
 {

@@ -55,19 +55,18 @@ const Preset kPresets[] = {
     {"Duplicate Files Accessed Today", "year_16px.png"},
 };
 
-}  // namespace
+} // namespace
 
 const char* SCA_PelimorCln::GetWizardFilesDescription(SCA_ULONG preset)
 {
     return preset < sizeof(kPresets) / sizeof(kPresets[0]) ? kPresets[preset].description
-                                                            : "All Types of Duplicate Files";
+                                                           : "All Types of Duplicate Files";
 }
 
 const char* SCA_PelimorCln::GetWizardIconName(SCA_ULONG preset)
 {
     return preset < sizeof(kPresets) / sizeof(kPresets[0]) ? kPresets[preset].icon : "dupset_16px.png";
 }
-
 
 namespace {
 
@@ -78,12 +77,12 @@ const char kClassifier[] = "Default File Classification Plugin";
 // for the large-file presets the size rule after it.
 struct PresetRules {
     const char* title;
-    SCA_ULONG ruleType;   // 0: no rule
+    SCA_ULONG ruleType; // 0: no rule
     SCA_ULONG op;
     SCA_ULONG amount;
     SCA_ULONG units;
     const char* category; // category rules
-    bool largeFiles;      // the size rule follows
+    bool largeFiles; // the size rule follows
 };
 
 const PresetRules kRules[] = {
@@ -91,8 +90,8 @@ const PresetRules kRules[] = {
     {"Duplicate Images, Graphics and Picture Files", SCA_RULE_CATEGORY, 0, 0, 0, "Images, Pictures and Graphic Files",
      false},
     {"Duplicate Music, Sound and Audio Files", SCA_RULE_CATEGORY, 0, 0, 0, "Music and Audio Files", false},
-    {"Duplicate Documents, Presentations and Help Files", SCA_RULE_CATEGORY, 0, 0, 0,
-     "Documents, Books and Help Files", false},
+    {"Duplicate Documents, Presentations and Help Files", SCA_RULE_CATEGORY, 0, 0, 0, "Documents, Books and Help Files",
+     false},
     {"Duplicate Archives, Backup and Disk Image Files", SCA_RULE_CATEGORY, 0, 0, 0,
      "Archive, Backup and Disk Image Files", false},
     {"Files Created During This Week", SCA_RULE_CREATION_TIME, 3, 7, 0, nullptr, false},
@@ -119,26 +118,18 @@ static_assert(sizeof(kRules) / sizeof(kRules[0]) == kLastPreset + 1);
 const char* AddRuleFailure(SCA_ULONG type)
 {
     switch (type) {
-    case SCA_RULE_CATEGORY:
-        return "SCA_PelimorCln::WizardSetupCommand: cannot add category rule rule";
-    case SCA_RULE_CREATION_TIME:
-        return "SCA_PelimorCln::WizardSetupCommand: cannot add creation time rule";
-    case SCA_RULE_MODIFICATION_TIME:
-        return "SCA_PelimorCln::WizardSetupCommand: cannot add modification time rule";
-    case SCA_RULE_ACCESS_TIME:
-        return "SCA_PelimorCln::WizardSetupCommand: cannot add last access time rule";
-    case SCA_RULE_SIZE:
-        return "SCA_PelimorCln::WizardSetupCommand: cannot add the size rule";
-    case SCA_RULE_NAME_LENGTH:
-        return "SCA_PelimorCln::WizardSetupCommand: cannot add file name length rule";
-    default:
-        return "SCA_PelimorCln::WizardSetupCommand: cannot add user name rule";
+    case SCA_RULE_CATEGORY: return "SCA_PelimorCln::WizardSetupCommand: cannot add category rule rule";
+    case SCA_RULE_CREATION_TIME: return "SCA_PelimorCln::WizardSetupCommand: cannot add creation time rule";
+    case SCA_RULE_MODIFICATION_TIME: return "SCA_PelimorCln::WizardSetupCommand: cannot add modification time rule";
+    case SCA_RULE_ACCESS_TIME: return "SCA_PelimorCln::WizardSetupCommand: cannot add last access time rule";
+    case SCA_RULE_SIZE: return "SCA_PelimorCln::WizardSetupCommand: cannot add the size rule";
+    case SCA_RULE_NAME_LENGTH: return "SCA_PelimorCln::WizardSetupCommand: cannot add file name length rule";
+    default: return "SCA_PelimorCln::WizardSetupCommand: cannot add user name rule";
     }
 }
 
 // A text from a one-entry form: 1 only when accepted and not empty.
-int AskForText(QWidget* parent, const char* title, const char* label, const char* value, char* buffer,
-               SCA_ULONG size)
+int AskForText(QWidget* parent, const char* title, const char* label, const char* value, char* buffer, SCA_ULONG size)
 {
     buffer[0] = 0;
     SCA_EntryDlg dialog(parent, title, 0);
@@ -151,7 +142,7 @@ bool IsActive(SCA_ULONG status)
     return status == SCA_STATUS_RUNNING || status == SCA_STATUS_PAUSED || status == SCA_STATUS_PENDING;
 }
 
-}  // namespace
+} // namespace
 
 int SCA_PelimorCln::WizardSetupCommand(SCA_ULONG preset, SCA_DupCommand* command)
 {
@@ -192,9 +183,7 @@ int SCA_PelimorCln::WizardSetupCommand(SCA_ULONG preset, SCA_DupCommand* command
         category->SetCategoryName(p.category);
         break;
     }
-    case SCA_RULE_NAME_LENGTH:
-        static_cast<SCA_SearchRuleLength*>(rule)->SetValue1(p.amount);
-        break;
+    case SCA_RULE_NAME_LENGTH: static_cast<SCA_SearchRuleLength*>(rule)->SetValue1(p.amount); break;
     case SCA_RULE_USER_NAME:
     case SCA_RULE_GROUP_NAME:
         // The rule keeps owner names in upper case and compares without case.

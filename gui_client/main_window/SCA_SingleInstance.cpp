@@ -20,7 +20,7 @@ constexpr int kLockWaitMs = 30000;
 constexpr char kRestore[] = "restore\n";
 constexpr char kDone[] = "done\n";
 
-}  // namespace
+} // namespace
 
 SCA_SingleInstance::SCA_SingleInstance(QObject* parent, const char* configName) : QObject(parent)
 {
@@ -45,10 +45,9 @@ QString SCA_SingleInstance::RuntimeDirectory()
 {
     QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty()) {
-        struct stat st{};
+        struct stat st {};
         // Only a private directory of this user holds the socket.
-        if (stat(xdg.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-            (st.st_mode & 077) == 0)
+        if (stat(xdg.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0)
             return QString::fromLocal8Bit(xdg);
     }
     std::string dir = SCA_GetDataRootPath() + "/run";
@@ -73,8 +72,7 @@ int SCA_SingleInstance::HandOver()
             socket.flush();
             socket.waitForBytesWritten(kAnswerWaitMs);
             // The running client answers once its window is back.
-            while (!socket.canReadLine() && socket.waitForReadyRead(kAnswerWaitMs)) {
-            }
+            while (!socket.canReadLine() && socket.waitForReadyRead(kAnswerWaitMs)) {}
             return 1;
         }
     }

@@ -11,7 +11,10 @@ SCA_DiskSpaceLabel::SCA_DiskSpaceLabel(QWidget* parent, const char* title, SCA_M
 {
 }
 
-void SCA_DiskSpaceLabel::mouseDoubleClickEvent(QMouseEvent*) { m_body->ViewMonitors(); }
+void SCA_DiskSpaceLabel::mouseDoubleClickEvent(QMouseEvent*)
+{
+    m_body->ViewMonitors();
+}
 
 void SCA_DiskSpaceLabel::contextMenuEvent(QContextMenuEvent* event)
 {

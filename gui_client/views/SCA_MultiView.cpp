@@ -29,7 +29,7 @@ const Kind kKinds[] = {
     {"Disk IOPS Monitor", ":/images/disk_iops_16px.png"},
 };
 
-}  // namespace
+} // namespace
 
 SCA_MultiView::SCA_MultiView(QWidget* parent, SCA_SideBar* sideBar, SCA_ULONG kind)
     : QWidget(parent), m_sideBar(sideBar), m_kind(kind)
@@ -42,7 +42,10 @@ SCA_MultiView::SCA_MultiView(QWidget* parent, SCA_SideBar* sideBar, SCA_ULONG ki
     m_layout->addWidget(m_header, 0);
 }
 
-const char* SCA_MultiView::GetViewTitle(SCA_ULONG kind) { return kind < 8 ? kKinds[kind].title : "INV View Mode"; }
+const char* SCA_MultiView::GetViewTitle(SCA_ULONG kind)
+{
+    return kind < 8 ? kKinds[kind].title : "INV View Mode";
+}
 
 const char* SCA_MultiView::GetViewIcon(SCA_ULONG kind)
 {
@@ -91,4 +94,7 @@ int SCA_MultiView::UpdateMonitors(SCA_ConfigObj* serverStatus, SCA_ConfigObj* mo
     return m_body && m_body->UpdateMonitors(serverStatus, monitorsStatus) ? 1 : 0;
 }
 
-int SCA_MultiView::SetDisconnected() { return m_body ? m_body->SetDisconnected() : 0; }
+int SCA_MultiView::SetDisconnected()
+{
+    return m_body ? m_body->SetDisconnected() : 0;
+}

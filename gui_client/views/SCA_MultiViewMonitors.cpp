@@ -33,7 +33,10 @@ SCA_MultiViewMonitors::SCA_MultiViewMonitors(SCA_MultiView* view) : SCA_MultiVie
     m_list->setIconSize(QSize(16, 16));
     m_list->header()->setSectionsMovable(false);
     m_list->setColumnCount(4);
-    m_list->setHeaderLabels(QStringList() << "" << "Disk" << "Total" << "Free");
+    m_list->setHeaderLabels(QStringList() << ""
+                                          << "Disk"
+                                          << "Total"
+                                          << "Free");
     m_list->setColumnWidth(0, 24);
     m_list->setColumnWidth(1, 64);
     m_list->setColumnWidth(2, 72);

@@ -24,7 +24,7 @@ const Row kRows[] = {
     {"Search Errors", ":/images/file_action_16px.png", "TotalErrors"},
 };
 
-}  // namespace
+} // namespace
 
 SCA_MultiViewStatus::SCA_MultiViewStatus(SCA_MultiView* view) : SCA_MultiViewTool(view)
 {
@@ -38,7 +38,10 @@ SCA_MultiViewStatus::SCA_MultiViewStatus(SCA_MultiView* view) : SCA_MultiViewToo
     SetDisplay(m_list);
 }
 
-void SCA_MultiViewStatus::AddStatusRow(const char* icon, const char* label) { m_list->AddStatusRow(icon, label); }
+void SCA_MultiViewStatus::AddStatusRow(const char* icon, const char* label)
+{
+    m_list->AddStatusRow(icon, label);
+}
 
 int SCA_MultiViewStatus::UpdateStatus(SCA_ConfigObj* serverStatus)
 {

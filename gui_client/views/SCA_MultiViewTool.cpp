@@ -17,12 +17,27 @@ SCA_SideBar* SCA_MultiViewTool::GetSideBar() const
     return m_view ? m_view->GetSideBar() : nullptr;
 }
 
-void SCA_MultiViewTool::SetDisplay(QWidget* display) { m_layout->addWidget(display, 1); }
+void SCA_MultiViewTool::SetDisplay(QWidget* display)
+{
+    m_layout->addWidget(display, 1);
+}
 
-int SCA_MultiViewTool::SaveConfig(SCA_ConfigObj*) { return 1; }
-int SCA_MultiViewTool::LoadConfig(SCA_ConfigObj*) { return 1; }
-int SCA_MultiViewTool::UpdateStatus(SCA_ConfigObj*) { return 1; }
-int SCA_MultiViewTool::UpdateMonitors(SCA_ConfigObj*, SCA_ConfigObj*) { return 1; }
+int SCA_MultiViewTool::SaveConfig(SCA_ConfigObj*)
+{
+    return 1;
+}
+int SCA_MultiViewTool::LoadConfig(SCA_ConfigObj*)
+{
+    return 1;
+}
+int SCA_MultiViewTool::UpdateStatus(SCA_ConfigObj*)
+{
+    return 1;
+}
+int SCA_MultiViewTool::UpdateMonitors(SCA_ConfigObj*, SCA_ConfigObj*)
+{
+    return 1;
+}
 
 SCA_ULONG SCA_StatusU32(SCA_ConfigObj* obj, const char* name)
 {

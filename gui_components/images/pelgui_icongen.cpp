@@ -66,7 +66,7 @@ bool Write(const QDir& out, const char* name, bool selected)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -40,9 +40,7 @@ int IsUnderLocation(const std::string& path, const std::string& location, int ca
 } // namespace
 
 SCA_DupActionManager::SCA_DupActionManager(SPP_Config* config, SPP_ConfigUser* configUser, SCA_ConfigObj* settings)
-    : m_config(config)
-    , m_configUser(configUser)
-    , m_settings(settings)
+    : m_config(config), m_configUser(configUser), m_settings(settings)
 {
     m_status = 1;
 }

@@ -105,14 +105,8 @@ int WalkActionRecords(SCA_DupReport* report, tagSCA_DUP_ACTION* record, const ch
 } // namespace
 
 SCA_DupActionProc::SCA_DupActionProc(SPP_Config* config, SPP_ConfigUser* configUser)
-    : m_config(config)
-    , m_configUser(configUser)
-    , m_results("Results")
-    , m_pauseEvent(1, 1)
-    , m_stopAllEvent(1, 1)
-    , m_workRing(kRingCapacity)
-    , m_slotRing(kRingCapacity)
-    , m_command(configUser)
+    : m_config(config), m_configUser(configUser), m_results("Results"), m_pauseEvent(1, 1), m_stopAllEvent(1, 1),
+      m_workRing(kRingCapacity), m_slotRing(kRingCapacity), m_command(configUser)
 {
     std::snprintf(m_statusText, sizeof(m_statusText), "Idle");
     m_status = 1;
@@ -199,8 +193,7 @@ int SCA_DupActionProc::UpdateStatusString()
 {
     char text[SCA_NAME_SIZE];
     std::snprintf(text, sizeof(text), "Total Files: " SCA_FMT_L ", Processed: " SCA_FMT_L ", Perf: %.0f Files/sec",
-                  static_cast<SCA_LONG>(GetTotalFiles()), static_cast<SCA_LONG>(GetProcessedFiles()),
-                  GetFilesPerSec());
+                  static_cast<SCA_LONG>(GetTotalFiles()), static_cast<SCA_LONG>(GetProcessedFiles()), GetFilesPerSec());
     SetStatusString(text);
     return 1;
 }
@@ -240,33 +233,15 @@ int SCA_DupActionProc::GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG si
     if (!buffer || size == 0)
         return 0;
     switch (item) {
-    case 4:
-        std::snprintf(buffer, size, SCA_FMT_UL, GetTotalFiles());
-        return 1;
-    case 8:
-        SCA_FormatSize(GetTotalSpace(), buffer, size);
-        return 1;
-    case 32:
-        std::snprintf(buffer, size, SCA_FMT_UL, GetProcessedFiles());
-        return 1;
-    case 64:
-        SCA_FormatSize(GetProcessedSpace(), buffer, size);
-        return 1;
-    case 1024:
-        SCA_FormatTime(GetProcessTime(), buffer, size);
-        return 1;
-    case 2048:
-        std::snprintf(buffer, size, "%.0f Files/Sec", GetFilesPerSec());
-        return 1;
-    case 0x10000:
-        SCA_FormatSize(GetFreedSpace(), buffer, size);
-        return 1;
-    case 0x20000:
-        std::snprintf(buffer, size, SCA_FMT_UL, m_processLog.GetErrorCount());
-        return 1;
-    default:
-        std::snprintf(buffer, size, "NA");
-        return 0;
+    case 4: std::snprintf(buffer, size, SCA_FMT_UL, GetTotalFiles()); return 1;
+    case 8: SCA_FormatSize(GetTotalSpace(), buffer, size); return 1;
+    case 32: std::snprintf(buffer, size, SCA_FMT_UL, GetProcessedFiles()); return 1;
+    case 64: SCA_FormatSize(GetProcessedSpace(), buffer, size); return 1;
+    case 1024: SCA_FormatTime(GetProcessTime(), buffer, size); return 1;
+    case 2048: std::snprintf(buffer, size, "%.0f Files/Sec", GetFilesPerSec()); return 1;
+    case 0x10000: SCA_FormatSize(GetFreedSpace(), buffer, size); return 1;
+    case 0x20000: std::snprintf(buffer, size, SCA_FMT_UL, m_processLog.GetErrorCount()); return 1;
+    default: std::snprintf(buffer, size, "NA"); return 0;
     }
 }
 
@@ -346,9 +321,9 @@ int SCA_DupActionProc::BuildExpectations(SCA_DupReport* report)
         [&](SCA_DupSet* set, SCA_DupFile* file, SCA_DupFile* original, tagSCA_DUP_ACTION* record) {
             const SCA_DupFileStamp* dupStamp = set->GetFileStamp(file->GetFileId());
             try {
-                m_expect[record] = SCA_DupActionExpect{file->GetModificationDate(), original->GetModificationDate(),
-                                                       original->GetFileSize(), report->GetTimeResolution(),
-                                                       dupStamp ? *dupStamp : SCA_DupFileStamp{}, orgStamp};
+                m_expect[record] = SCA_DupActionExpect{
+                    file->GetModificationDate(), original->GetModificationDate(),           original->GetFileSize(),
+                    report->GetTimeResolution(), dupStamp ? *dupStamp : SCA_DupFileStamp{}, orgStamp};
             } catch (const std::bad_alloc&) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupActionProc::Init: cannot alloc action check table");
                 return 0;
@@ -489,8 +464,7 @@ void SCA_DupActionProc::UpdateRate(SCA_UINT64 elapsedMs)
     SCA_UINT64 time = m_processTime.load(std::memory_order_relaxed) + elapsedMs;
     m_processTime.store(time, std::memory_order_relaxed);
     SCA_ULONG total = GetTotalFiles();
-    m_filesPerSec.store(time && total ? total / (static_cast<double>(time) / 1000.0) : 0.0,
-                        std::memory_order_relaxed);
+    m_filesPerSec.store(time && total ? total / (static_cast<double>(time) / 1000.0) : 0.0, std::memory_order_relaxed);
     SCA_UINT64 freed = GetFreedSpace();
     SCA_ULONG percent = 0;
     if (m_selectedSpace)

@@ -99,13 +99,8 @@ int IsWriteFailure(SCA_ULONG code)
 SCA_DupActionProcW::SCA_DupActionProcW(SCA_DupActionProc* proc, SCA_FastDataQueue<tagSCA_DUP_ACTION*>* workRing,
                                        SCA_Event* pauseEvent, SCA_Event* stopAllEvent, SPP_PathHash* paths,
                                        SCA_ProcessLog* processLog)
-    : m_copyBuffer(kCopyBufferSize)
-    , m_workRing(workRing)
-    , m_proc(proc)
-    , m_paths(paths)
-    , m_processLog(processLog)
-    , m_pauseEvent(pauseEvent)
-    , m_stopAllEvent(stopAllEvent)
+    : m_copyBuffer(kCopyBufferSize), m_workRing(workRing), m_proc(proc), m_paths(paths), m_processLog(processLog),
+      m_pauseEvent(pauseEvent), m_stopAllEvent(stopAllEvent)
 {
     m_status = m_copyBuffer.GetStatus() ? 1 : 0;
 }
@@ -174,17 +169,12 @@ int SCA_DupActionProcW::Perform(tagSCA_DUP_ACTION* action)
     std::string org = path;
 
     switch (action->actionType) {
-    case 1:
-        return DoShortcut(action, dup, org);
-    case 2:
-        return DoDelete(action, dup, org);
-    case 3:
-        return DoMove(action, dup, org);
+    case 1: return DoShortcut(action, dup, org);
+    case 2: return DoDelete(action, dup, org);
+    case 3: return DoMove(action, dup, org);
     case 4:
-    case 5:
-        return DoCompress(action, dup, org);
-    case 6:
-        return DoHardLink(action, dup, org);
+    case 5: return DoCompress(action, dup, org);
+    case 6: return DoHardLink(action, dup, org);
     default:
         // An unknown type fails this action only; the record still goes back
         // as the next token so that the run goes on.
@@ -227,8 +217,8 @@ int SCA_DupActionProcW::CheckDuplicate(const SCA_DupActionExpect* expect, tagSCA
     return 1;
 }
 
-int SCA_DupActionProcW::TakeStamps(const SCA_DupActionExpect* expect, tagSCA_DUP_ACTION* action,
-                                   const std::string& dup, const std::string& org, const SCA_FileInformation& dupInfo,
+int SCA_DupActionProcW::TakeStamps(const SCA_DupActionExpect* expect, tagSCA_DUP_ACTION* action, const std::string& dup,
+                                   const std::string& org, const SCA_FileInformation& dupInfo,
                                    const SCA_FileInformation& orgInfo)
 {
     if (m_stamped)
@@ -277,7 +267,7 @@ int SCA_DupActionProcW::CompareContents(tagSCA_DUP_ACTION* action, const std::st
     unsigned char* orgBytes = dupBytes + half;
     for (SCA_UINT64 offset = 0; offset < action->fileSize;) {
         if (IsStopRequested() || m_stopAllEvent->IsSet())
-            return 0;  // stopped: no failure to report
+            return 0; // stopped: no failure to report
         ssize_t got = ReadFull(dupFile.fd, dupBytes, half, offset);
         if (got < 0) {
             LogError(dup, "Cannot Read File", static_cast<SCA_ULONG>(errno), 0);
@@ -393,10 +383,10 @@ int SCA_DupActionProcW::FindCopyName(const std::string& path, std::string* out)
     std::string stem = *ext ? base.substr(0, base.size() - std::strlen(ext) - 1) : base;
     char name[SCA_PATH_SIZE];
     for (SCA_ULONG n = 1; n <= kLastCopyNumber; ++n) {
-        int len = *ext ? std::snprintf(name, sizeof(name), "%s Copy(" SCA_FMT_L ").%s", stem.c_str(),
-                                       static_cast<SCA_LONG>(n), ext)
-                       : std::snprintf(name, sizeof(name), "%s Copy(" SCA_FMT_L ")", base.c_str(),
-                                       static_cast<SCA_LONG>(n));
+        int len =
+            *ext ? std::snprintf(name, sizeof(name), "%s Copy(" SCA_FMT_L ").%s", stem.c_str(),
+                                 static_cast<SCA_LONG>(n), ext)
+                 : std::snprintf(name, sizeof(name), "%s Copy(" SCA_FMT_L ")", base.c_str(), static_cast<SCA_LONG>(n));
         if (len < 0 || static_cast<std::size_t>(len) >= sizeof(name))
             return 0;
         std::string candidate = slash == std::string::npos ? std::string(name) : SCA_JoinPath(dir, name);
@@ -439,8 +429,7 @@ int SCA_DupActionProcW::DoMove(tagSCA_DUP_ACTION* action, const std::string& dup
         // Never replaces; across file systems the file is copied to a new
         // file, flushed and checked before the duplicate goes.
         SCA_ULONG err = 0;
-        if (SCA_MoveFileEx(dup.c_str(), target.c_str(), SCA_MOVEFILE_COPY_ALLOWED | SCA_MOVEFILE_WRITE_THROUGH,
-                           &err)) {
+        if (SCA_MoveFileEx(dup.c_str(), target.c_str(), SCA_MOVEFILE_COPY_ALLOWED | SCA_MOVEFILE_WRITE_THROUGH, &err)) {
             m_proc->AddFreedSpace(action->fileSize);
             return 1;
         }
@@ -503,13 +492,13 @@ int SCA_DupActionProcW::DoCompress(tagSCA_DUP_ACTION* action, const std::string&
     }
     if (!zip.AddFile(dup.c_str(), entry.c_str(), GetStopEvent(), &SCA_DupActionProcW::ZipProgress, this, &err)) {
         if (err == ECANCELED)
-            return 0;  // stopped: no failure to report
+            return 0; // stopped: no failure to report
         LogError(dup, "Cannot Compress File", err, 1);
         return 0;
     }
     if (!zip.Close(&err)) {
         if (err == ECANCELED)
-            return 0;  // stopped: no failure to report
+            return 0; // stopped: no failure to report
         // A duplicate that changed while it was read concerns this action alone.
         LogError(archive, "Cannot Close ZIP File", err, err == EBUSY ? 0 : 1);
         return 0;

@@ -93,15 +93,9 @@ int SCA_DupReportView::ClearHistoryCharts()
 int SCA_DupReportView::AnalyzeReports(SCA_SqlManager* sql, SCA_ULONG type)
 {
     switch (type) {
-    case SCA_DUP_ANALYSIS_HOSTS:
-        ClearState();
-        return BuildUniqueHostList();
-    case SCA_DUP_ANALYSIS_USERS:
-        ClearState();
-        return BuildUniqueHostList() && BuildUniqueUserList(sql);
-    case SCA_DUP_ANALYSIS_HISTORY:
-        ClearState();
-        return BuildHistoryCharts(sql) && BuildUniqueHostList();
+    case SCA_DUP_ANALYSIS_HOSTS: ClearState(); return BuildUniqueHostList();
+    case SCA_DUP_ANALYSIS_USERS: ClearState(); return BuildUniqueHostList() && BuildUniqueUserList(sql);
+    case SCA_DUP_ANALYSIS_HISTORY: ClearState(); return BuildHistoryCharts(sql) && BuildUniqueHostList();
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::AnalyzeReports: Invalid reports analysis type - " SCA_FMT_UL,
                    type);
@@ -357,8 +351,7 @@ int SCA_DupReportView::BuildChartData(SCA_ULONG type, SCA_ULONG kind, SCA_List<d
     else if (type == SCA_DUP_ANALYSIS_USERS)
         BuildChartDataUsers(kind, &values, &total);
     else {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildChartData: unsupported analysis type - " SCA_FMT_UL,
-                   type);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportView::BuildChartData: unsupported analysis type - " SCA_FMT_UL, type);
         return 0;
     }
     char label[SCA_NAME_SIZE];
@@ -390,8 +383,7 @@ int SCA_DupReportView::BuildChartLabel(const char* name, SCA_ULONG kind, SCA_UIN
     case SCA_DUP_CHART_FILES_PERCENT:
         SCA_FormatPercent(percentage, number, sizeof(number));
         return SCA_StrPrintf(text, size, "%s of Duplicates - %s", number, shortName);
-    default:
-        return SCA_StrPrintf(text, size, "%s", shortName);
+    default: return SCA_StrPrintf(text, size, "%s", shortName);
     }
 }
 

@@ -137,15 +137,15 @@ public:
     // filled. Noted while each host's inputs and reports are just read, so
     // noting costs a lookup by name per input.
     struct CountedInput {
-        tagSCA_DUP_INPUT_INFO* input;  // null: not listed (the input counts)
-        tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the report does not count)
+        tagSCA_DUP_INPUT_INFO* input; // null: not listed (the input counts)
+        tagSCA_DUP_LABEL_INFO* label; // null: not listed (the report does not count)
         SCA_ULONG files;
-        SCA_ULONG inputPlace;  // the input's place in GetInputFlags(); SCA_NONE: not listed
+        SCA_ULONG inputPlace; // the input's place in GetInputFlags(); SCA_NONE: not listed
         SCA_UINT64 space;
     };
     struct CountedHost {
         SCA_DupReportHost* host;
-        std::size_t begin, end;  // its inputs' places in inputs
+        std::size_t begin, end; // its inputs' places in inputs
     };
     struct HostsNote {
         std::vector<CountedHost> hosts;
@@ -170,16 +170,16 @@ public:
     // a chart fill then streams these small entries instead of walking every
     // owner list and hashing every name.
     struct OwnerShare {
-        SCA_ULONG user;  // place in GetUsers()
+        SCA_ULONG user; // place in GetUsers()
         SCA_ULONG files;
         SCA_UINT64 space;
     };
     struct CountedOwners {
         SCA_DupReportHost* host;
-        tagSCA_DUP_INPUT_INFO* input;  // null: not listed (the input counts)
-        tagSCA_DUP_LABEL_INFO* label;  // null: not listed (the owners do not count)
-        SCA_ULONG inputPlace;          // as in CountedInput
-        std::size_t begin, end;        // its owners' places in shares
+        tagSCA_DUP_INPUT_INFO* input; // null: not listed (the input counts)
+        tagSCA_DUP_LABEL_INFO* label; // null: not listed (the owners do not count)
+        SCA_ULONG inputPlace; // as in CountedInput
+        std::size_t begin, end; // its owners' places in shares
     };
     struct OwnerSums {
         SCA_ULONG files;

@@ -25,7 +25,7 @@ std::string ChartKey(const char* host, const char* signature, const char* label)
     return key;
 }
 
-}  // namespace
+} // namespace
 
 int SCA_DupReportView::BuildHistoryCharts(SCA_SqlManager* sql)
 {
@@ -112,9 +112,9 @@ int SCA_DupReportView::BuildChartDataHistory(SCA_ULONG chartId, SCA_ULONG kind, 
 
     char host[SCA_NAME_SIZE], text[2 * SCA_NAME_SIZE + 64];
     SCA_StrCopyToUpper(host, chart->GetHostName(), sizeof(host));
-    SCA_StrPrintf(text, sizeof(text), kind == 0 ? "Duplicate Disk Space History - %s - %s"
-                                                : "Number of Duplicates History - %s - %s",
-                  host, chart->GetReportLabel());
+    SCA_StrPrintf(text, sizeof(text),
+                  kind == 0 ? "Duplicate Disk Space History - %s - %s" : "Number of Duplicates History - %s - %s", host,
+                  chart->GetReportLabel());
     if (title && size)
         SCA_BuildShortName(text, 80, title, size);
 

@@ -25,22 +25,24 @@ const char kKeywords[] = "Duplicate Files, Duplicate Files Finder, Duplicate Fil
 
 // The texts that tell the hosts and the users documents apart.
 struct CategoryDocument {
-    const char* operation;   // "SCA_DupReportView::SaveHostsReport"
-    const char* noun;        // "hosts"
-    const char* name;        // header left and table title
-    const char* title;       // document title
-    const char* column;      // first column
+    const char* operation; // "SCA_DupReportView::SaveHostsReport"
+    const char* noun; // "hosts"
+    const char* name; // header left and table title
+    const char* title; // document title
+    const char* column; // first column
     const char* spacePie;
     const char* filesPie;
 };
 
 const CategoryDocument kHostsDocument = {
-    "SCA_DupReportView::SaveHostsReport", "hosts", "Hosts Analysis Report", "Duplicate Files Per Host",
-    "Host Name", "Duplicate Disk Space Per Host", "Duplicate Files Per Host",
+    "SCA_DupReportView::SaveHostsReport", "hosts",     "Hosts Analysis Report",
+    "Duplicate Files Per Host",           "Host Name", "Duplicate Disk Space Per Host",
+    "Duplicate Files Per Host",
 };
 const CategoryDocument kUsersDocument = {
-    "SCA_DupReportView::SaveUsersReport", "users", "Users Analysis Report", "Duplicate Files Per User",
-    "User Name", "Duplicate Disk Space Per User", "Duplicate Files Per User",
+    "SCA_DupReportView::SaveUsersReport", "users",     "Users Analysis Report",
+    "Duplicate Files Per User",           "User Name", "Duplicate Disk Space Per User",
+    "Duplicate Files Per User",
 };
 
 // The table of the categories; 1 when written (or when there is nothing to
@@ -97,10 +99,10 @@ int AddPie(SCA_PdfDocument* document, const char* title, SCA_ULONG valueKind, SC
     return 1;
 }
 
-}  // namespace
+} // namespace
 
-int SCA_DupReportView::InitDocument(SCA_PdfDocument* document, SPP_Config* config, SPP_ConfigUser* user,
-                                    SCA_ULONG mode, const char* name, const char* title, const char* operation)
+int SCA_DupReportView::InitDocument(SCA_PdfDocument* document, SPP_Config* config, SPP_ConfigUser* user, SCA_ULONG mode,
+                                    const char* name, const char* title, const char* operation)
 {
     char date[SCA_NAME_SIZE];
     SCA_GetDateStringEx(date, sizeof(date), "-");

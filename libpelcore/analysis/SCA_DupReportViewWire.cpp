@@ -13,8 +13,8 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <sys/mman.h>
+#include <unordered_map>
 
 namespace {
 
@@ -127,7 +127,7 @@ std::size_t CountOwnerRecords(SCA_ConfigObj* object)
 
 constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
 
-}  // namespace
+} // namespace
 
 bool SCA_DupReportView::EntryBlock::Holds(const void* entry) const
 {
@@ -184,45 +184,49 @@ int SCA_DupReportView::Serialize(SCA_ConfigObj* o)
 {
     if (!o || !o->AddField("ViewId", m_viewId) || !o->AddField("ReportsMode", m_reportsMode))
         return 0;
-    return SerializeReports(o) && SerializeHosts(o) && SerializeUsers(o) && SerializeInputs(o) &&
-           SerializeLabels(o) && SerializeCharts(o);
+    return SerializeReports(o) && SerializeHosts(o) && SerializeUsers(o) && SerializeInputs(o) && SerializeLabels(o) &&
+           SerializeCharts(o);
 }
 
 int SCA_DupReportView::SerializeReports(SCA_ConfigObj* o)
 {
-    return WriteList(o, "Reports", &m_reports, ListTexts{
-        "SCA_DupReportView::SerializeReports: report list config object is invalid",
-        "SCA_DupReportView::SerializeReports: Cannot create report info config object",
-        "SCA_DupReportView::SerializeReports: Cannot serialize report info object"},
+    return WriteList(
+        o, "Reports", &m_reports,
+        ListTexts{"SCA_DupReportView::SerializeReports: report list config object is invalid",
+                  "SCA_DupReportView::SerializeReports: Cannot create report info config object",
+                  "SCA_DupReportView::SerializeReports: Cannot serialize report info object"},
         [](SCA_DupReportInfo* info) { return info->GetReportId(); },
         [](SCA_DupReportInfo* info, SCA_ConfigObj* child) { return info->Serialize(child); });
 }
 
 int SCA_DupReportView::SerializeHosts(SCA_ConfigObj* o)
 {
-    return WriteList(o, "Hosts", &m_hosts, ListTexts{
-        "SCA_DupReportView::SerializeHosts: host list config object is invalid",
-        "SCA_DupReportView::SerializeHosts: Cannot create report host config object",
-        "SCA_DupReportView::SerializeHosts: Cannot serialize report host object"},
+    return WriteList(
+        o, "Hosts", &m_hosts,
+        ListTexts{"SCA_DupReportView::SerializeHosts: host list config object is invalid",
+                  "SCA_DupReportView::SerializeHosts: Cannot create report host config object",
+                  "SCA_DupReportView::SerializeHosts: Cannot serialize report host object"},
         [](SCA_DupReportHost* host) { return host->GetHostId(); },
         [](SCA_DupReportHost* host, SCA_ConfigObj* child) { return host->Serialize(child); });
 }
 
 int SCA_DupReportView::SerializeUsers(SCA_ConfigObj* o)
 {
-    return WriteList(o, "Users", &m_users, ListTexts{
-        "SCA_DupReportView::SerializeUsers: User list config object is invalid",
-        "SCA_DupReportView::SerializeUsers: Cannot create report user config object",
-        "SCA_DupReportView::SerializeUsers: Cannot serialize report user object"},
+    return WriteList(
+        o, "Users", &m_users,
+        ListTexts{"SCA_DupReportView::SerializeUsers: User list config object is invalid",
+                  "SCA_DupReportView::SerializeUsers: Cannot create report user config object",
+                  "SCA_DupReportView::SerializeUsers: Cannot serialize report user object"},
         [](SCA_DupReportUser* user) { return user->GetUserId(); },
         [](SCA_DupReportUser* user, SCA_ConfigObj* child) { return user->Serialize(child); });
 }
 
 int SCA_DupReportView::SerializeInputs(SCA_ConfigObj* o)
 {
-    return WriteList(o, "Inputs", &m_inputs, ListTexts{
-        "SCA_DupReportView::SerializeInputs: Input list config object is invalid",
-        "SCA_DupReportView::SerializeInputs: Cannot create input info config object", nullptr},
+    return WriteList(
+        o, "Inputs", &m_inputs,
+        ListTexts{"SCA_DupReportView::SerializeInputs: Input list config object is invalid",
+                  "SCA_DupReportView::SerializeInputs: Cannot create input info config object", nullptr},
         [](tagSCA_DUP_INPUT_INFO* e) { return e->Id; },
         [](tagSCA_DUP_INPUT_INFO* e, SCA_ConfigObj* child) {
             return child->AddField("Id", e->Id) && child->AddField("Reports", e->Reports) &&
@@ -247,10 +251,11 @@ int SCA_DupReportView::SerializeLabels(SCA_ConfigObj* o)
 
 int SCA_DupReportView::SerializeCharts(SCA_ConfigObj* o)
 {
-    return WriteList(o, "Charts", &m_charts, ListTexts{
-        "SCA_DupReportView::SerializeCharts: config object is invalid",
-        "SCA_DupReportView::SerializeCharts: Cannot create history chart config object",
-        "SCA_DupReportView::SerializeCharts: Cannot serialize history chart object"},
+    return WriteList(
+        o, "Charts", &m_charts,
+        ListTexts{"SCA_DupReportView::SerializeCharts: config object is invalid",
+                  "SCA_DupReportView::SerializeCharts: Cannot create history chart config object",
+                  "SCA_DupReportView::SerializeCharts: Cannot serialize history chart object"},
         [](SCA_DupHistoryChart* chart) { return chart->GetChartId(); },
         [](SCA_DupHistoryChart* chart, SCA_ConfigObj* child) { return chart->Serialize(child); });
 }
@@ -323,7 +328,7 @@ PlacedEntry<Entry> EntryNamed(const EntryIndex<Entry>& byName, const char* name)
     return found == byName.end() ? PlacedEntry<Entry>{} : found->second;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -332,8 +337,7 @@ using UserPlaces = std::unordered_map<std::string_view, SCA_ULONG>;
 // Each user's place in the view's users list by name, the first of a name
 // ruling as a list lookup finds it (items without a name are left out), and
 // the users in list order into note.
-UserPlaces UserPlaceByName(SCA_List<SCA_DupReportUser*>* users,
-                                                                SCA_DupReportView::OwnersNote* note)
+UserPlaces UserPlaceByName(SCA_List<SCA_DupReportUser*>* users, SCA_DupReportView::OwnersNote* note)
 {
     std::unordered_map<std::string_view, SCA_ULONG> byName;
     byName.reserve(users->Count());
@@ -417,7 +421,7 @@ void SumOwners(SCA_DupReportView::OwnersNote* note)
     note->namedLabels.erase(std::unique(note->namedLabels.begin(), note->namedLabels.end()), note->namedLabels.end());
 }
 
-}  // namespace
+} // namespace
 
 SCA_DupReportView::OwnersNote SCA_DupReportView::CountOwners()
 {
@@ -515,47 +519,45 @@ int SCA_DupReportView::DeserializeInputs(SCA_ConfigObj* o)
     // cleared. The flags are read with the entries then too.
     const bool flags = m_inputs.Count() == 0;
     const std::size_t count = flags ? CountChildObjects(o, "Inputs") : 0;
-    auto* block = flags ? reinterpret_cast<tagSCA_DUP_INPUT_INFO*>(
-                              m_inputBlock.Take(count, sizeof(tagSCA_DUP_INPUT_INFO)))
-                        : nullptr;
+    auto* block =
+        flags ? reinterpret_cast<tagSCA_DUP_INPUT_INFO*>(m_inputBlock.Take(count, sizeof(tagSCA_DUP_INPUT_INFO)))
+              : nullptr;
     std::size_t used = 0;
     m_inputFlags.clear();
     m_inputFlags.reserve(count);
     m_inputFlagsRead = false;
-    const int ok = ReadEntries(o, "Inputs", &m_inputs,
-                       "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure",
-                       [&] {
-                           if (block && used < count)
-                               return &block[used++];
-                           return static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
-                       },
-                       [this](tagSCA_DUP_INPUT_INFO* e) {
-                           if (!m_inputBlock.Holds(e))
-                               std::free(e);
-                       },
-                       [&](SCA_ConfigObj* child, tagSCA_DUP_INPUT_INFO* e) {
-                           child->GetField("Signature", e->Signature, sizeof(e->Signature));
-                           child->GetField("Description", e->Description, sizeof(e->Description));
-                           if (flags)
-                               m_inputFlags.push_back(e->Selected ? 1 : 0);
-                           return e->Signature;
-                       });
+    const int ok = ReadEntries(
+        o, "Inputs", &m_inputs, "SCA_DupReportView::DeserializeInputs: Cannot alloc input info structure",
+        [&] {
+            if (block && used < count)
+                return &block[used++];
+            return static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
+        },
+        [this](tagSCA_DUP_INPUT_INFO* e) {
+            if (!m_inputBlock.Holds(e))
+                std::free(e);
+        },
+        [&](SCA_ConfigObj* child, tagSCA_DUP_INPUT_INFO* e) {
+            child->GetField("Signature", e->Signature, sizeof(e->Signature));
+            child->GetField("Description", e->Description, sizeof(e->Description));
+            if (flags)
+                m_inputFlags.push_back(e->Selected ? 1 : 0);
+            return e->Signature;
+        });
     m_inputFlagsRead = ok && flags && m_inputFlags.size() == m_inputs.Count();
     return ok;
 }
 
 int SCA_DupReportView::DeserializeLabels(SCA_ConfigObj* o)
 {
-    return ReadEntries(o, "Labels", &m_labels,
-                       "SCA_DupReportView::DeserializeLabels: Cannot alloc label info structure",
-                       [] {
-                           return static_cast<tagSCA_DUP_LABEL_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_LABEL_INFO)));
-                       },
-                       [](tagSCA_DUP_LABEL_INFO* e) { std::free(e); },
-                       [](SCA_ConfigObj* child, tagSCA_DUP_LABEL_INFO* e) {
-                           child->GetField("Value", e->Value, sizeof(e->Value));
-                           return e->Value;
-                       });
+    return ReadEntries(
+        o, "Labels", &m_labels, "SCA_DupReportView::DeserializeLabels: Cannot alloc label info structure",
+        [] { return static_cast<tagSCA_DUP_LABEL_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_LABEL_INFO))); },
+        [](tagSCA_DUP_LABEL_INFO* e) { std::free(e); },
+        [](SCA_ConfigObj* child, tagSCA_DUP_LABEL_INFO* e) {
+            child->GetField("Value", e->Value, sizeof(e->Value));
+            return e->Value;
+        });
 }
 
 int SCA_DupReportView::DeserializeCharts(SCA_ConfigObj* o)

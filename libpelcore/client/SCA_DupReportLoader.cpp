@@ -7,11 +7,8 @@
 
 SCA_DupReportLoader::SCA_DupReportLoader(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* params,
                                          SCA_PelimorInterface* server)
-    : m_config(config)
-    , m_userConfig(userConfig)
-    , m_params(params)
-    , m_server(server)
-    , m_users("SCA_DupReportLoader", this, GetStopEvent())
+    : m_config(config), m_userConfig(userConfig), m_params(params), m_server(server),
+      m_users("SCA_DupReportLoader", this, GetStopEvent())
 {
     m_state.SetStatusString("Operation In Progress, Please Wait ...");
     m_status = 1;

@@ -87,8 +87,7 @@ public:
     // report lacks them. The rule list may be null.
     int ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier, SCA_ULONG clsMode,
                         SCA_SearchRuleList* rules);
-    int SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
-                    SCA_SearchReport* searchReport);
+    int SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command, SCA_SearchReport* searchReport);
     // Mode 8: the owners of the report's duplicate files.
     int LoadUsers(SCA_DupReport* report);
     int ArchiveReports(SCA_List<SCA_DupReportInfo*>* reports, const char* directory);
@@ -165,6 +164,6 @@ protected:
     // percentage is then no longer written.
     int m_usersProgress = 0;
     SCA_DupUserLoader m_users;
-    std::mutex m_noticeLock;  // guards m_endNotice
+    std::mutex m_noticeLock; // guards m_endNotice
     std::function<void()> m_endNotice;
 };

@@ -87,8 +87,7 @@ int SCA_DupReportLoader::DownloadReport(SCA_ULONG reportId, SCA_DupReport* repor
     return StartProcess();
 }
 
-int SCA_DupReportLoader::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format,
-                                       const char* directory)
+int SCA_DupReportLoader::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format, const char* directory)
 {
     return StartOnReports(reports, "ExportReports", 1, [&] {
         if (!CheckDirectory(directory))
@@ -286,7 +285,7 @@ int SCA_DupReportLoader::DoExportReports()
                        static_cast<unsigned long>(id));
             return 0;
         }
-        const char* ext = m_format == SPP_REPORT_BKR ? "bkr"
+        const char* ext = m_format == SPP_REPORT_BKR   ? "bkr"
                           : m_format == SPP_REPORT_SQL ? nullptr
                                                        : SPP_GetReportFileExt(m_format);
         // A format that cannot be written is refused before anything is
@@ -327,8 +326,7 @@ int SCA_DupReportLoader::DoExportReports()
                     ::unlink(local.c_str());
                 return 0;
             }
-            auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig,
-                                                          m_params);
+            auto report = std::make_unique<SCA_DupReport>(m_config, m_userConfig, m_params);
             int loaded = report->Load(local.c_str(), nullptr, 1, &error);
             ::unlink(local.c_str());
             // The exporter reports why an export failed; the operation

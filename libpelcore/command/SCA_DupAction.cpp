@@ -172,9 +172,7 @@ int SCA_DupAction::BuildDescription(char* buffer, SCA_ULONG size)
     switch (m_originalMode) {
     case SCA_DUP_ORIGINAL_OLDEST: text = "Original is the oldest file"; break;
     case SCA_DUP_ORIGINAL_NEWEST: text = "Original is the newest file"; break;
-    case SCA_DUP_ORIGINAL_LOCATION:
-        text = "Original is located in (" + ShortPath(m_originalLocation) + ")";
-        break;
+    case SCA_DUP_ORIGINAL_LOCATION: text = "Original is located in (" + ShortPath(m_originalLocation) + ")"; break;
     default: break;
     }
     if (m_selectRules.GetRuleCount() > 0) {

@@ -395,8 +395,8 @@ int SCA_DupCommand::IncludesNetworkLocations()
     return 0;
 }
 
-int SCA_DupCommand::AnalyzeCommandInputs(SCA_ConfigObj* servers, SCA_ULONG* shares, SCA_ULONG* disks,
-                                         SCA_ULONG* dirs, SCA_ULONG* files)
+int SCA_DupCommand::AnalyzeCommandInputs(SCA_ConfigObj* servers, SCA_ULONG* shares, SCA_ULONG* disks, SCA_ULONG* dirs,
+                                         SCA_ULONG* files)
 {
     if (m_inputs.Count() == 0)
         return 0;

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -26,7 +26,7 @@ namespace {
 struct KeyRow {
     SCA_ULONG id;
     const char* description;
-    const char* desktopKey;  // null: no default key
+    const char* desktopKey; // null: no default key
     const char* serverKey;
 };
 
@@ -210,8 +210,8 @@ int SCA_DupConfigUser::ReadForSave(SCA_DupConfigReading* reading, int keep)
     const SCA_UINT64 generation = NewKeptRecordsGeneration();
     const SCA_UINT64 before = m_recordsGeneration.exchange(generation, std::memory_order_relaxed);
     if (keep) {
-        kept.reuse = !allMarked && reading->keptAs != 0 && reading->keptAs == before && reading->text
-                     && reading->listStatus == m_commandList.GetCommandsStatus();
+        kept.reuse = !allMarked && reading->keptAs != 0 && reading->keptAs == before && reading->text &&
+                     reading->listStatus == m_commandList.GetCommandsStatus();
         // The previous text holds the entries taken again.
         std::swap(reading->text, reading->spare);
     }
@@ -233,8 +233,8 @@ int SCA_DupConfigUser::ReadForSave(SCA_DupConfigReading* reading, int keep)
     }
     int ok = 0;
     try {
-        ok = text.Begin("DupConf") && WriteWith(text, SPP_SECRET_SEALED, SCA_DUP_CFG_ALL, keep ? &kept : nullptr)
-             && text.End();
+        ok = text.Begin("DupConf") && WriteWith(text, SPP_SECRET_SEALED, SCA_DUP_CFG_ALL, keep ? &kept : nullptr) &&
+             text.End();
     } catch (const std::bad_alloc&) {
         ok = 0;
     }
@@ -268,8 +268,8 @@ int SCA_DupConfigUser::WriteReading(const SCA_DupConfigReading& reading, SCA_ULO
     m_writing = true;
     order.unlock();
     // The file holds sealed passwords; its mode keeps them to the owner.
-    int ok = !GetConfigFileName()[0]
-        || reading.text->Save(GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE, SCA_DUP_CONFIG_FILE_VERSION, error, 0600);
+    int ok = !GetConfigFileName()[0] || reading.text->Save(GetConfigFileName(), SCA_DUP_CONFIG_FILE_TYPE,
+                                                           SCA_DUP_CONFIG_FILE_VERSION, error, 0600);
     order.lock();
     m_writing = false;
     if (ok)
@@ -306,8 +306,8 @@ int SCA_DupConfigUser::WriteCommandsKept(KeptWrite* kept)
     for (SCA_DupCommandList::Item* it = m_commandList.GetHead(); it; it = it->next, ++place) {
         SCA_DupCommand* command = it->element;
         const SCA_ConfigText::Piece before = text.Mark();
-        const bool same = kept->reuse && place < old.size() && old[place].command == command
-                          && !std::binary_search(kept->marked.begin(), kept->marked.end(), command);
+        const bool same = kept->reuse && place < old.size() && old[place].command == command &&
+                          !std::binary_search(kept->marked.begin(), kept->marked.end(), command);
         if (same) {
             if (!text.CopyEntry(*previous, old[place].piece))
                 return 0;
@@ -325,8 +325,8 @@ int SCA_DupConfigUser::WriteWith(SCA_ConfigSink& sink, SCA_ULONG secretForm, SCA
     if (!SPP_ConfigUser::Serialize(&base, secretForm) || !sink.TakeEntries(&base))
         return 0;
     if (parts & SCA_DUP_CFG_COMMANDS) {
-        if (!sink.Begin("CommandList") || !(kept ? WriteCommandsKept(kept) : m_commandList.Write(sink))
-            || !sink.End()) {
+        if (!sink.Begin("CommandList") || !(kept ? WriteCommandsKept(kept) : m_commandList.Write(sink)) ||
+            !sink.End()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize command list");
             return 0;
         }
@@ -342,8 +342,8 @@ int SCA_DupConfigUser::SerializeLists(SCA_ConfigObj* obj, SCA_ULONG secretForm)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize sound list");
         return 0;
     }
-    if (m_periodicJobs.Count() > 0
-        && (!(c = obj->AddConfigObj("PeriodicJobs")) || !m_periodicJobs.Serialize(c, secretForm))) {
+    if (m_periodicJobs.Count() > 0 &&
+        (!(c = obj->AddConfigObj("PeriodicJobs")) || !m_periodicJobs.Serialize(c, secretForm))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize periodic jobs");
         return 0;
     }
@@ -355,8 +355,8 @@ int SCA_DupConfigUser::SerializeLists(SCA_ConfigObj* obj, SCA_ULONG secretForm)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize custom rules");
         return 0;
     }
-    if (m_spaceMonitors.Count() > 0
-        && (!(c = obj->AddConfigObj("SpaceMonitors")) || !m_spaceMonitors.Serialize(c, 0))) {
+    if (m_spaceMonitors.Count() > 0 &&
+        (!(c = obj->AddConfigObj("SpaceMonitors")) || !m_spaceMonitors.Serialize(c, 0))) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Serialize: Cannot serialize space monitors");
         return 0;
     }
@@ -417,8 +417,8 @@ int SCA_DupConfigUser::Deserialize(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
             dropped = true;
         }
     }
-    if ((flags & SCA_DUP_CFG_SPACE_MONITORS) && obj->GetField("SpaceMonitors", &c)
-        && !m_spaceMonitors.Deserialize(c, 0)) {
+    if ((flags & SCA_DUP_CFG_SPACE_MONITORS) && obj->GetField("SpaceMonitors", &c) &&
+        !m_spaceMonitors.Deserialize(c, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupConfigUser::Deserialize: Cannot deserialize space monitors");
         m_spaceMonitors.ClearAll();
         dropped = true;
@@ -584,19 +584,19 @@ int SCA_DupConfigUser::CheckBackup(SPP_Config* config, SCA_ConfigObj* obj, SCA_U
             return refuse("the backup holds " + std::to_string(held) + " " + c.what + ", of which only " +
                           std::to_string(c.read) + " can be read");
     }
-    std::string unnamed = UnnamedEntry(trial.GetCommandList(), "search command",
-                                       [](SCA_DupCommand* e) { return e->GetName(); });
+    std::string unnamed =
+        UnnamedEntry(trial.GetCommandList(), "search command", [](SCA_DupCommand* e) { return e->GetName(); });
     if (unnamed.empty())
         unnamed = UnnamedEntry(trial.GetUserList(), "user", [](SCA_SppUser* e) { return e->GetUserNameA(); });
     if (unnamed.empty())
-        unnamed = UnnamedEntry(trial.GetNetShares(), "network share",
-                               [](SCA_NetShareInfo* e) { return e->GetShareName(); });
+        unnamed =
+            UnnamedEntry(trial.GetNetShares(), "network share", [](SCA_NetShareInfo* e) { return e->GetShareName(); });
     if (unnamed.empty())
-        unnamed = UnnamedEntry(trial.GetSpaceMonitors(), "disk-space monitor",
-                               [](SCA_SpaceMon* e) { return e->GetPath(); });
+        unnamed =
+            UnnamedEntry(trial.GetSpaceMonitors(), "disk-space monitor", [](SCA_SpaceMon* e) { return e->GetPath(); });
     if (unnamed.empty())
-        unnamed = UnnamedEntry(trial.GetPeriodicJobs(), "periodic job",
-                               [](SCA_PeriodicJob* e) { return e->GetJobName(); });
+        unnamed =
+            UnnamedEntry(trial.GetPeriodicJobs(), "periodic job", [](SCA_PeriodicJob* e) { return e->GetJobName(); });
     if (!unnamed.empty())
         return refuse("the backup's " + unnamed + " has no name");
     return 1;
@@ -693,8 +693,7 @@ int SCA_DupConfigUser::LoadConfig(SPP_Config* config, SCA_ULONG* error)
         return 0;
     m_fileKeptAside = false;
     int read = Deserialize(config, &obj, SCA_DUP_CFG_ALL);
-    if (read && obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION
-        && !KeepConfigFileAside("has another file version"))
+    if (read && obj.GetFileVersion() != SCA_DUP_CONFIG_FILE_VERSION && !KeepConfigFileAside("has another file version"))
         read = 0;
     m_fileKeptAside = false;
     if (!read)

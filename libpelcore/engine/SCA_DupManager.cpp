@@ -63,16 +63,9 @@ const StatusItem* FindStatusItem(SCA_ULONG item)
 } // namespace
 
 SCA_DupManager::SCA_DupManager(SPP_Config* config, SPP_ConfigUser* configUser, SCA_ConfigObj* settings)
-    : m_config(config)
-    , m_configUser(configUser)
-    , m_settings(settings)
-    , m_runEvent(1, 1)
-    , m_command(configUser)
-    , m_freeRing(SCA_DUP_TASK_COUNT)
-    , m_processRing(SCA_DUP_TASK_COUNT)
-    , m_outputRing(SCA_DUP_TASK_COUNT)
-    , m_scanner(configUser)
-    , m_report(config, configUser, settings)
+    : m_config(config), m_configUser(configUser), m_settings(settings), m_runEvent(1, 1), m_command(configUser),
+      m_freeRing(SCA_DUP_TASK_COUNT), m_processRing(SCA_DUP_TASK_COUNT), m_outputRing(SCA_DUP_TASK_COUNT),
+      m_scanner(configUser), m_report(config, configUser, settings)
 {
     m_statusText[0] = 0;
     SetStatusText("Idle");
@@ -194,9 +187,7 @@ int SCA_DupManager::GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size)
     auto count = [&](SCA_ULONG v) { std::snprintf(buffer, size, SCA_FMT_UL, v); };
     auto space = [&](SCA_UINT64 v) { SCA_FormatSize(v, buffer, SCA_PATH_SIZE); };
     switch (item) {
-    case 1:
-        m_scanner.CopyCurrentDir(buffer, size / 2 ? size / 2 : 1);
-        break;
+    case 1: m_scanner.CopyCurrentDir(buffer, size / 2 ? size / 2 : 1); break;
     case 2: count(m_report.GetTotalDirs()); break;
     case 4: count(m_report.GetTotalFiles()); break;
     case 8: space(m_report.GetTotalSpace()); break;
@@ -214,9 +205,7 @@ int SCA_DupManager::GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size)
     case 0x20000: count(m_processLog.GetErrorCount()); break;
     case 0x100000: count(m_fileLimitHit); break;
     case 0x200000: count(m_spaceLimitHit); break;
-    default:
-        sca_set_record_text(buffer, size, "NA");
-        return 0;
+    default: sca_set_record_text(buffer, size, "NA"); return 0;
     }
     return 1;
 }
@@ -293,9 +282,7 @@ int SCA_DupManager::SetSignatureType(SCA_ULONG type)
     case 5: length = 32; break;
     case 6: length = 64; break;
     case 7: length = 64; break;
-    default:
-        SCA_REPORT(SCA_LEVEL_ERROR, "Invalid signature type - %ld", static_cast<long>(type));
-        return 0;
+    default: SCA_REPORT(SCA_LEVEL_ERROR, "Invalid signature type - %ld", static_cast<long>(type)); return 0;
     }
     m_signatureType = type;
     m_signatureLength = length;
@@ -308,8 +295,8 @@ int SCA_DupManager::SetSignatureTypeName(const char* name)
         const char* name;
         SCA_ULONG type;
         SCA_ULONG length;
-    } names[] = {{"MD5", 2, 16},     {"SHA1", 1, 20},    {"SHA256", 0, 32},
-                 {"SHA512", 7, 64},  {"BLAKE2S", 5, 32}, {"BLAKE2B", 6, 64}};
+    } names[] = {{"MD5", 2, 16},    {"SHA1", 1, 20},    {"SHA256", 0, 32},
+                 {"SHA512", 7, 64}, {"BLAKE2S", 5, 32}, {"BLAKE2B", 6, 64}};
     if (!name)
         return 0;
     for (const auto& n : names) {

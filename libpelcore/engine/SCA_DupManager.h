@@ -185,8 +185,7 @@ protected:
     // --- Pipeline (the engine's thread).
     int DoProcess();
     int HandleTask(SCA_FileTask* task);
-    int GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* pool, SCA_ULONG crc, tagSCA_DUP_CRC** out,
-               SCA_ULONG* counter);
+    int GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_MemPool1* pool, SCA_ULONG crc, tagSCA_DUP_CRC** out, SCA_ULONG* counter);
     int CreateDupFile(SCA_ULONG dirId, SCA_FileTask* task, tagSCA_DUP_FILE** out);
     int BuildFullName(tagSCA_DUP_FILE* file, char* buffer, SCA_ULONG size);
     // Files to the group of their signature (the bytes are copied into the
@@ -408,7 +407,7 @@ private:
     struct SigKey {
         const tagSCA_DUP_CRC* parent;
         const unsigned char* signature;
-        SCA_ULONG length;  // bytes compared; hashing reads the first 8
+        SCA_ULONG length; // bytes compared; hashing reads the first 8
     };
     struct SigKeys {
         static SigKey KeyOf(const tagSCA_DUP_SIGNATURE* g) { return {g->crcGroup, g->signature, 0}; }
@@ -432,7 +431,7 @@ private:
     // Kept in the pool of size and CRC groups, found through m_loneCrcs only.
     struct LoneCrc {
         const tagSCA_DUP_SIZE* sizeGroup;
-        tagSCA_DUP_FILE* file;  // null once the CRC has its group
+        tagSCA_DUP_FILE* file; // null once the CRC has its group
         SCA_ULONG crc;
         SCA_ULONG hasSignature; // 1: a one-pass file's, stamp and signature follow
     };
@@ -448,8 +447,8 @@ private:
     // unmade while the file is the first with it (*out null, the file kept
     // in a new lone record, with the signature and stamp of a one-pass
     // step). 0 when memory is short.
-    int CrcOfFile(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP_FILE* file,
-                  const unsigned char* signature, const SCA_DupFileStamp& stamp, tagSCA_DUP_CRC** out);
+    int CrcOfFile(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP_FILE* file, const unsigned char* signature,
+                  const SCA_DupFileStamp& stamp, tagSCA_DUP_CRC** out);
     // A new signature group below a CRC group, with its own copy of the
     // signature bytes; null when memory is short.
     tagSCA_DUP_SIGNATURE* NewSignatureGroup(tagSCA_DUP_CRC* crcGroup, tagSCA_DUP_SIZE* sizeGroup,

@@ -149,8 +149,7 @@ int SCA_DupManager::GetCrc(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_DUP
     return 1;
 }
 
-int SCA_DupManager::GetSignature(tagSCA_DUP_CRC* crcGroup, const unsigned char* signature,
-                                 tagSCA_DUP_SIGNATURE** out)
+int SCA_DupManager::GetSignature(tagSCA_DUP_CRC* crcGroup, const unsigned char* signature, tagSCA_DUP_SIGNATURE** out)
 {
     if (!crcGroup || !signature || !out)
         return 0;
@@ -441,7 +440,7 @@ SCA_UserInfo* OwnerEntry(SCA_UserList* users, int showUsers, const char* ownerNa
     return info;
 }
 
-}  // namespace
+} // namespace
 
 void SCA_DupManager::CreditOwner(tagSCA_DUP_FILE* file, const char* ownerName, SCA_UINT64 size)
 {
@@ -478,8 +477,7 @@ int SCA_DupManager::CrcOfFile(tagSCA_DUP_SIZE* sizeGroup, SCA_ULONG crc, tagSCA_
         return 1;
     LoneCrc* lone = m_loneCrcs.Find(CrcKey{sizeGroup, crc});
     if (!lone) {
-        const SCA_ULONG length =
-            sizeof(LoneCrc) + (signature ? sizeof(SCA_DupFileStamp) + m_signatureLength : 0);
+        const SCA_ULONG length = sizeof(LoneCrc) + (signature ? sizeof(SCA_DupFileStamp) + m_signatureLength : 0);
         lone = static_cast<LoneCrc*>(GroupAlloc(length));
         if (!lone)
             return 0;
@@ -584,9 +582,7 @@ int SCA_DupManager::ProcessTask(SCA_ULONG /*workerId*/, SCA_FileTask* task)
     SCA_ULONG error = 0;
     int done = 0;
     switch (type) {
-    case 2:
-        done = sig.CalcCRC(task, &error);
-        break;
+    case 2: done = sig.CalcCRC(task, &error); break;
     case 3:
     case 4:
         if (SCA_FileSig::GetSignatureLength(m_signatureType) == 0) {
@@ -791,8 +787,8 @@ int SCA_DupManager::HandleTask(SCA_FileTask* task)
         task->SetCrc(0);
         task->SetUserData(file);
         if (sizeGroup->fileCount == 2) {
-            if (!KeepSizeGroup(sizeGroup)
-                || !AddPendingTask(sizeGroup->firstFile, hashType, 0, size, sizeGroup, nullptr))
+            if (!KeepSizeGroup(sizeGroup) ||
+                !AddPendingTask(sizeGroup->firstFile, hashType, 0, size, sizeGroup, nullptr))
                 return 0;
             ++m_pass.submittedTasks;
         }

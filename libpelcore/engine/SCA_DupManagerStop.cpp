@@ -2,19 +2,19 @@
 #include "SCA_DupManager.h"
 
 #include "SCA_DupReporter.h"
+#include "SCA_FileActions.h"
 #include "SCA_FileSig.h"
 #include "SCA_KorvetText.h"
-#include "SCA_FileActions.h"
 #include "SCA_Owner.h"
 #include "SCA_Report.h"
 #include "SCA_SmtpClient.h"
+#include "SCA_SqlManager.h"
 #include "SCA_StringList.h"
+#include "SCA_Sync.h"
 #include "SCA_System.h"
 #include "SCA_TempDir.h"
 #include "SCA_Text.h"
 #include "SCA_Time.h"
-#include "SCA_SqlManager.h"
-#include "SCA_Sync.h"
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
 #include "SPP_Product.h"
@@ -453,9 +453,8 @@ int SCA_DupManager::BuildSetList(SCA_Event* event)
     return 0;
 }
 
-SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SCA_ULONG* pathIds,
-                                     SCA_MemPool1* names, char* signature, SCA_ULONG signatureSize,
-                                     SCA_Event* event)
+SCA_DupSet* SCA_DupManager::BuildSet(const tagSCA_DUP_SIGNATURE* group, const SCA_ULONG* pathIds, SCA_MemPool1* names,
+                                     char* signature, SCA_ULONG signatureSize, SCA_Event* event)
 {
     auto* set = new (std::nothrow) SCA_DupSet;
     if (!set || set->GetStatus() != 1) {

@@ -13,19 +13,16 @@ class SCA_DupPendingTask {
 public:
     SCA_DupPendingTask() = default;
     SCA_DupPendingTask(tagSCA_DUP_FILE* file, SCA_ULONG type, SCA_ULONG crc, SCA_UINT64 size)
-        : m_file(file)
-        , m_size(size)
-        , m_type(type)
-        , m_crc(crc)
+        : m_file(file), m_size(size), m_type(type), m_crc(crc)
     {
     }
 
     tagSCA_DUP_FILE* m_file = nullptr;
     SCA_UINT64 m_size = 0;
     tagSCA_DUP_SIZE* m_sizeGroup = nullptr;
-    tagSCA_DUP_CRC* m_crcGroup = nullptr;  // known for type 3 only
-    SCA_ULONG m_type = 0;                  // 2, 3 or 4
-    SCA_ULONG m_crc = 0;                   // known for type 3 only
+    tagSCA_DUP_CRC* m_crcGroup = nullptr; // known for type 3 only
+    SCA_ULONG m_type = 0; // 2, 3 or 4
+    SCA_ULONG m_crc = 0; // known for type 3 only
 };
 
 // The pending queue: first in, first out, in one array that doubles when
@@ -89,7 +86,7 @@ private:
     }
 
     SCA_DupPendingTask* m_slots = nullptr;
-    SCA_ULONG m_capacity = 0;  // a power of two, or 0
+    SCA_ULONG m_capacity = 0; // a power of two, or 0
     SCA_ULONG m_head = 0;
     SCA_ULONG m_count = 0;
 };

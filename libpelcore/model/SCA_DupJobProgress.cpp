@@ -6,14 +6,10 @@
 SCA_ULONG SCA_DupJobProgress::GetRepStatus()
 {
     switch (GetProcessStatus()) {
-    case SCA_STATUS_COMPLETED:
-        return 1;
-    case SCA_STATUS_IDLE:
-        return 3;
-    case SCA_STATUS_RUNNING:
-        return 4;
-    default:
-        return 5;
+    case SCA_STATUS_COMPLETED: return 1;
+    case SCA_STATUS_IDLE: return 3;
+    case SCA_STATUS_RUNNING: return 4;
+    default: return 5;
     }
 }
 

@@ -8,7 +8,6 @@
 #include "SCA_Time.h"
 #include "SCA_TimeFormat.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -39,8 +38,8 @@ char* PoolCopy(SCA_MemPool* pool, const char* text)
 
 bool IsKnownVersion(const char* version)
 {
-    return std::strcmp(version, "4.0") == 0 || std::strcmp(version, "3.0") == 0 ||
-           std::strcmp(version, "2.0") == 0 || std::strcmp(version, "1.0") == 0;
+    return std::strcmp(version, "4.0") == 0 || std::strcmp(version, "3.0") == 0 || std::strcmp(version, "2.0") == 0 ||
+           std::strcmp(version, "1.0") == 0;
 }
 
 } // namespace
@@ -371,8 +370,7 @@ int SCA_DupReport::BuildActionList(SCA_MemPool* pool, tagSCA_DUP_ACTION_LIST* li
             action->fileSize = file->GetFileSize();
             char* name = PoolCopy(pool, file->GetName() ? file->GetName() : "");
             if (!name) {
-                SCA_REPORT(SCA_LEVEL_ERROR,
-                           "SCA_DupReport::BuildActionList: cannot alloc duplicate file name buffer");
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReport::BuildActionList: cannot alloc duplicate file name buffer");
                 return 0;
             }
             action->name = name;

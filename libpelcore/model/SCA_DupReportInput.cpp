@@ -183,8 +183,8 @@ int SCA_DupReportInput::DeserializeUsers(SCA_ConfigObj* o, SCA_UserRecordRoom* o
             return 0;
         }
         SCA_ULONG reportId = SCA_NONE;
-        int ok = SCA_ParseULong(f->GetName(), &reportId) &&
-                 users->Deserialize(static_cast<SCA_ConfigObj*>(f), ownerRoom);
+        int ok =
+            SCA_ParseULong(f->GetName(), &reportId) && users->Deserialize(static_cast<SCA_ConfigObj*>(f), ownerRoom);
         if (!ok || !AddUserList(std::move(users), reportId)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportInput::DeserializeUsers: Cannot deserialize user list object");
             return 0;

@@ -454,27 +454,13 @@ int SCA_DupSet::BuildActionTypeDescr(SPP_PathHash* paths, char* buffer, SCA_ULON
         SCA_StrnCpy(buffer, text.c_str(), size);
     };
     switch (m_actionType) {
-    case 1:
-        originalText("Shortcut To: ", "Shortcut");
-        break;
-    case 2:
-        SCA_StrnCpy(buffer, "Delete", size);
-        break;
-    case 3:
-        SCA_StrnCpy(buffer, (std::string("Move To: ") + GetActionValue()).c_str(), size);
-        break;
-    case 4:
-        SCA_StrnCpy(buffer, "Compress", size);
-        break;
-    case 5:
-        SCA_StrnCpy(buffer, (std::string("Compress and Move To: ") + GetActionValue()).c_str(), size);
-        break;
-    case 6:
-        originalText("Hard Link To: ", "Hard Link");
-        break;
-    default:
-        SCA_StrnCpy(buffer, "None", size);
-        break;
+    case 1: originalText("Shortcut To: ", "Shortcut"); break;
+    case 2: SCA_StrnCpy(buffer, "Delete", size); break;
+    case 3: SCA_StrnCpy(buffer, (std::string("Move To: ") + GetActionValue()).c_str(), size); break;
+    case 4: SCA_StrnCpy(buffer, "Compress", size); break;
+    case 5: SCA_StrnCpy(buffer, (std::string("Compress and Move To: ") + GetActionValue()).c_str(), size); break;
+    case 6: originalText("Hard Link To: ", "Hard Link"); break;
+    default: SCA_StrnCpy(buffer, "None", size); break;
     }
     return 1;
 }
@@ -482,20 +468,13 @@ int SCA_DupSet::BuildActionTypeDescr(SPP_PathHash* paths, char* buffer, SCA_ULON
 const char* SCA_DupSet::GetActionTypeIcon() const
 {
     switch (m_actionType) {
-    case 1:
-        return ":/images/link_16px.png";
-    case 2:
-        return ":/images/file_delete_16px.png";
-    case 3:
-        return ":/images/file_move_16px.png";
-    case 4:
-        return ":/images/gzip_file_16px.png";
-    case 5:
-        return ":/images/gzip_move_16px.png";
-    case 6:
-        return ":/images/hard_link_16px.png";
-    default:
-        return ":/images/ask_16px.png";
+    case 1: return ":/images/link_16px.png";
+    case 2: return ":/images/file_delete_16px.png";
+    case 3: return ":/images/file_move_16px.png";
+    case 4: return ":/images/gzip_file_16px.png";
+    case 5: return ":/images/gzip_move_16px.png";
+    case 6: return ":/images/hard_link_16px.png";
+    default: return ":/images/ask_16px.png";
     }
 }
 
@@ -532,7 +511,7 @@ int SCA_DupSet::Serialize(SCA_StringStor* store, SCA_DupReport* report)
     for (SCA_DupFileItem* it = m_files.GetHead(); it; it = it->next) {
         SCA_DupFile* f = it->element;
         if (!store->WriteString(SCA_FMT_UL " %u " SCA_FMT_U64 " " SCA_FMT_U64 " " SCA_FMT_U64 " " SCA_FMT_UL
-                                " " SCA_FMT_UL " " SCA_FMT_UL " %s",
+                                           " " SCA_FMT_UL " " SCA_FMT_UL " %s",
                                 f->GetFileId(), static_cast<unsigned>(f->GetSelected()), f->GetCreationDate(),
                                 f->GetModificationDate(), f->GetAccessDate(), f->GetUserId(), f->GetPathId(),
                                 f->GetAttributes(), f->GetName() ? f->GetName() : "")) {

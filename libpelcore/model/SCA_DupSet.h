@@ -121,8 +121,7 @@ protected:
     int DeserializeV4(SCA_StringStor* store, SCA_DupReport* report);
 
 private:
-    int ReadStore(SCA_StringStor* store, SCA_DupReport* report, int hasSignature, int calendarTimes,
-                  int hasAttributes);
+    int ReadStore(SCA_StringStor* store, SCA_DupReport* report, int hasSignature, int calendarTimes, int hasAttributes);
     int SetText(char** field, unsigned char* pooled, const char* text, SCA_ULONG size, SCA_DupReport* report);
     void FinishRead();
     void FreeTexts();

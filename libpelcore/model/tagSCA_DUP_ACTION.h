@@ -9,15 +9,15 @@
 #include "SCA_Types.h"
 
 struct tagSCA_DUP_ACTION {
-    SCA_ULONG actionType;        // the set's action type code
-    SCA_ULONG state;             // 1 when built; the processor records the outcome
-    SCA_ULONG orgPathId;         // directory id of the set's original
-    SCA_ULONG pathId;            // directory id of the file to act on
-    const char* orgName;         // original's name, one copy shared by the set's actions
-    const char* name;            // name of the file to act on
-    const char* actionValue;     // target directory of types 3 and 5, shared; null otherwise
+    SCA_ULONG actionType; // the set's action type code
+    SCA_ULONG state; // 1 when built; the processor records the outcome
+    SCA_ULONG orgPathId; // directory id of the set's original
+    SCA_ULONG pathId; // directory id of the file to act on
+    const char* orgName; // original's name, one copy shared by the set's actions
+    const char* name; // name of the file to act on
+    const char* actionValue; // target directory of types 3 and 5, shared; null otherwise
     SCA_UINT64 fileSize;
-    tagSCA_DUP_ACTION* next;     // null at the end
+    tagSCA_DUP_ACTION* next; // null at the end
 };
 
 struct tagSCA_DUP_ACTION_LIST {

@@ -23,11 +23,11 @@ struct tagSCA_DUP_CELL_LIST {
 };
 
 struct tagSCA_DUP_FILE {
-    SCA_ULONG userId;     // owner's id in the report's user list; 0 until the file is a duplicate
-    SCA_ULONG dirId;      // directory id in the engine's working path table
-    SCA_ULONG hardLinks;  // 1 until the file's first hashing step, then what the step found
+    SCA_ULONG userId; // owner's id in the report's user list; 0 until the file is a duplicate
+    SCA_ULONG dirId; // directory id in the engine's working path table
+    SCA_ULONG hardLinks; // 1 until the file's first hashing step, then what the step found
     SCA_ULONG attributes;
-    const char* name;     // name without directory, in the pool
+    const char* name; // name without directory, in the pool
     SCA_UINT64 creationTime;
     SCA_UINT64 modificationTime;
     SCA_UINT64 lastAccessTime;
@@ -47,24 +47,24 @@ struct tagSCA_DUP_FILE_CELL {
 struct tagSCA_DUP_CRC;
 
 struct tagSCA_DUP_SIGNATURE {
-    const unsigned char* signature;  // signature length bytes, in the pool
+    const unsigned char* signature; // signature length bytes, in the pool
     tagSCA_DUP_SIZE* sizeGroup;
-    tagSCA_DUP_CRC* crcGroup;        // the group it belongs to (its index key)
-    tagSCA_DUP_CELL_LIST files;      // tagSCA_DUP_FILE*, in the order added; every cell a tagSCA_DUP_FILE_CELL
+    tagSCA_DUP_CRC* crcGroup; // the group it belongs to (its index key)
+    tagSCA_DUP_CELL_LIST files; // tagSCA_DUP_FILE*, in the order added; every cell a tagSCA_DUP_FILE_CELL
 };
 
 struct tagSCA_DUP_CRC {
     SCA_ULONG crc;
     SCA_ULONG fileCount;
-    tagSCA_DUP_FILE* firstFile;       // first file of the CRC stage with this CRC
-    tagSCA_DUP_CELL_LIST signatures;  // tagSCA_DUP_SIGNATURE*
-    tagSCA_DUP_SIZE* sizeGroup;       // the group it belongs to (its index key)
+    tagSCA_DUP_FILE* firstFile; // first file of the CRC stage with this CRC
+    tagSCA_DUP_CELL_LIST signatures; // tagSCA_DUP_SIGNATURE*
+    tagSCA_DUP_SIZE* sizeGroup; // the group it belongs to (its index key)
 };
 
 struct tagSCA_DUP_SIZE {
     SCA_UINT64 size;
-    tagSCA_DUP_FILE* firstFile;  // first file seen with this size
+    tagSCA_DUP_FILE* firstFile; // first file seen with this size
     SCA_ULONG fileCount;
     SCA_ULONG reserved;
-    tagSCA_DUP_CELL_LIST crcs;   // tagSCA_DUP_CRC*
+    tagSCA_DUP_CELL_LIST crcs; // tagSCA_DUP_CRC*
 };

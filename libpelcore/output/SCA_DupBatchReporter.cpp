@@ -22,11 +22,8 @@ constexpr SCA_ULONG kWaitMs = 100;
 
 } // namespace
 
-SCA_DupBatchReporter::SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser* userConfig,
-                                           SCA_ConfigObj* settings)
-    : m_config(config)
-    , m_userConfig(userConfig)
-    , m_settings(settings)
+SCA_DupBatchReporter::SCA_DupBatchReporter(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings)
+    : m_config(config), m_userConfig(userConfig), m_settings(settings)
 {
     m_state.SetStatusString("Operation In Progress, Please Wait ...");
     m_status = 1;
@@ -37,8 +34,8 @@ SCA_DupBatchReporter::~SCA_DupBatchReporter()
     StopAll();
 }
 
-int SCA_DupBatchReporter::SaveReports(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode,
-                                      SCA_SearchRuleSet* rules, const char* directory)
+int SCA_DupBatchReporter::SaveReports(SCA_DupReport* report, SCA_ULONG format, SCA_ULONG mode, SCA_SearchRuleSet* rules,
+                                      const char* directory)
 {
     if (GetProcessStatus() == SCA_STATUS_IDLE) {
         m_report = report;

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <string>
 
-SCA_DupExporterCsv::SCA_DupExporterCsv(SCA_DupReporter* reporter)
-    : SCA_DupExporterLine(reporter, "SCA_DupExporterCsv")
+SCA_DupExporterCsv::SCA_DupExporterCsv(SCA_DupReporter* reporter) : SCA_DupExporterLine(reporter, "SCA_DupExporterCsv")
 {
     SPP_ConfigUser* user = reporter->GetUserConfig();
     m_delimiter = static_cast<char>(user ? (user->GetCsvReportsDelimiter() & 0xFF) : ',');
@@ -42,8 +41,7 @@ int SCA_DupExporterCsv::ExportSummary(SCA_DupReport* report)
         if (!WriteLine(line))
             return 0;
     }
-    return WriteFormat("File Filter%c%s", m_delimiter, m_reporter->IsFilterActive() ? "On" : "Off") &&
-           WriteLine("");
+    return WriteFormat("File Filter%c%s", m_delimiter, m_reporter->IsFilterActive() ? "On" : "Off") && WriteLine("");
 }
 
 int SCA_DupExporterCsv::ExportCategories()

@@ -173,16 +173,16 @@ int SCA_DupExporterHtml::ExportStatusFrame(SCA_DupReport* report)
            WriteLine("<table class='summary' border=0 margin=0 padding=0 cellpadding=0 cellspacing=0>") &&
            WriteLine(row(" class='fr'", "Start Time:", Html(start), "Stop Time:", Html(stop))) &&
            WriteLine(row("", "Command:", Html(report->GetCommandName()), "Report ID:", Html(report->GetGlobalId()))) &&
-           WriteLine(row("", "Input Dirs:", Html(report->GetInputDescription()), "Signature:",
-                         Html(report->GetInputSignature()))) &&
-           WriteLine(row("", "Total Dirs:", std::to_string(report->GetTotalDirs()), "Duplicate Sets:",
-                         std::to_string(report->GetDupSets()))) &&
-           WriteLine(row("", "Total Files:", std::to_string(report->GetTotalFiles()), "Duplicate Files:",
-                         std::to_string(report->GetDupFiles()))) &&
+           WriteLine(row("", "Input Dirs:", Html(report->GetInputDescription()),
+                         "Signature:", Html(report->GetInputSignature()))) &&
+           WriteLine(row("", "Total Dirs:", std::to_string(report->GetTotalDirs()),
+                         "Duplicate Sets:", std::to_string(report->GetDupSets()))) &&
+           WriteLine(row("", "Total Files:", std::to_string(report->GetTotalFiles()),
+                         "Duplicate Files:", std::to_string(report->GetDupFiles()))) &&
            WriteLine(row("", "Total Space:", Html(total), "Duplicate Space:", Html(dup))) &&
            WriteLine(row("", "Process Time:", Html(took), "Performance:", perf)) &&
-           WriteLine(row(" class='lr'", "Host Name:", Html(report->GetHostName()), "User Name:",
-                         Html(report->GetUserNameA()))) &&
+           WriteLine(row(" class='lr'", "Host Name:", Html(report->GetHostName()),
+                         "User Name:", Html(report->GetUserNameA()))) &&
            WriteLine("</table>");
 }
 

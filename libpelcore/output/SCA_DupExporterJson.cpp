@@ -110,8 +110,8 @@ int SCA_DupExporterJson::ExportSetList(SCA_DupReport* report)
                     return 0;
             }
             const std::pair<const char*, SCA_UINT64> times[] = {{"created", f->GetCreationDate()},
-                                                                 {"modified", f->GetModificationDate()},
-                                                                 {"accessed", f->GetAccessDate()}};
+                                                                {"modified", f->GetModificationDate()},
+                                                                {"accessed", f->GetAccessDate()}};
             for (std::size_t i = 0; i < 3; ++i) {
                 line.assign("\t\t\t\t\t\"");
                 line += times[i].first;

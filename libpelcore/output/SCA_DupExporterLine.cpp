@@ -14,8 +14,8 @@
 #include "SCA_ZipFile.h"
 #include "SPP_Config.h"
 #include "SPP_ConfigUser.h"
-#include "SPP_Product.h"
 #include "SPP_DateString.h"
+#include "SPP_Product.h"
 
 #include <atomic>
 #include <cerrno>
@@ -318,8 +318,8 @@ int SCA_DupExporterLine::DoExportZip(SCA_DupReport* report, const char* path)
         return 0;
     }
     char entry[SCA_PATH_SIZE];
-    int ok = SCA_SplitFileName(path, nullptr, 0, entry, sizeof(entry), nullptr, 0) &&
-             m_zip->OpenFileInZip(entry, &error);
+    int ok =
+        SCA_SplitFileName(path, nullptr, 0, entry, sizeof(entry), nullptr, 0) && m_zip->OpenFileInZip(entry, &error);
     ok = ok && ExportDocument(report) && !m_writeFailed && m_zip->CloseFileInZip(&error) && m_zip->Close(&error);
     CloseTargets();
     if (ok && ::rename(temp.c_str(), path) != 0)
@@ -458,8 +458,8 @@ int SCA_DupExporterLine::SetVisited(SCA_ULONG visited)
 int SCA_DupExporterLine::ShowSignatures(SCA_DupReport* report)
 {
     SPP_ConfigUser* user = m_reporter->GetUserConfig();
-    return user && user->GetAdvancedOption("Show Duplicate File Sets Signatures") &&
-                   m_reporter->GetReportMode() == 5 && report->GetSignatureType() != SCA_NONE
+    return user && user->GetAdvancedOption("Show Duplicate File Sets Signatures") && m_reporter->GetReportMode() == 5 &&
+                   report->GetSignatureType() != SCA_NONE
                ? 1
                : 0;
 }
@@ -495,7 +495,7 @@ const std::string& SCA_DupExporterLine::FullName(SCA_DupReport* report, SCA_DupF
 
 int SCA_DupExporterLine::ConvertTime(SCA_UINT64 absTime, tagSCA_DATE* date, tagSCA_TIME* time)
 {
-    constexpr SCA_UINT64 kWindow = 900;  // seconds
+    constexpr SCA_UINT64 kWindow = 900; // seconds
     const SCA_UINT64 seconds = absTime / SCA_TIME_UNITS_PER_SECOND;
     const SCA_UINT64 start = seconds - seconds % kWindow;
     if (start != m_windowStart) {

@@ -131,13 +131,13 @@ private:
     std::unique_ptr<SCA_File> m_file;
     std::unique_ptr<SCA_ZipFile> m_zip;
     SCA_StringList* m_list = nullptr;
-    std::string m_fileBuffer;  // lines not yet written to the file
-    std::string m_line;        // WriteFormat's line
-    std::string m_fullName;    // FullName's result
-    SCA_UINT64 m_windowStart = ~0ull;  // start (seconds) of the cached quarter hour
+    std::string m_fileBuffer; // lines not yet written to the file
+    std::string m_line; // WriteFormat's line
+    std::string m_fullName; // FullName's result
+    SCA_UINT64 m_windowStart = ~0ull; // start (seconds) of the cached quarter hour
     struct tagSCA_DATE m_windowDate {};
     struct tagSCA_TIME m_windowTime {};
-    struct tagSCA_DATE m_textDate {};  // the date DateTimeTexts last formatted
+    struct tagSCA_DATE m_textDate {}; // the date DateTimeTexts last formatted
     char m_dateText[SCA_DATE_SIZE] = {};
     int m_writeFailed = 0;
 };

@@ -74,8 +74,7 @@ int CloseTable(SCA_PdfTable& table, const char* operation)
 
 } // namespace
 
-SCA_DupExporterPdf::SCA_DupExporterPdf(SCA_DupReporter* reporter)
-    : SCA_DupExporterLine(reporter, "SCA_DupExporterPdf")
+SCA_DupExporterPdf::SCA_DupExporterPdf(SCA_DupReporter* reporter) : SCA_DupExporterLine(reporter, "SCA_DupExporterPdf")
 {
 }
 
@@ -254,8 +253,8 @@ int SCA_DupExporterPdf::ExportSetTable(SCA_DupReport* report, SCA_PdfDocument* d
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterPdf::ExportSetList: Cannot open PDF table row.");
             return 0;
         }
-        const double percent = total ? static_cast<double>(set->GetDiskSpace()) * 100.0 / static_cast<double>(total)
-                                     : 0.0;
+        const double percent =
+            total ? static_cast<double>(set->GetDiskSpace()) * 100.0 / static_cast<double>(total) : 0.0;
         if (!table.AddDataText(SCA_NameText(FullName(report, GetShownOriginal(set))).c_str()) ||
             !table.AddDataString("%lu", static_cast<unsigned long>(set->GetFileCount())) ||
             !table.AddDataText(SizeText(set->GetDiskSpace()).c_str()) || !table.AddDataProgress(68, percent) ||

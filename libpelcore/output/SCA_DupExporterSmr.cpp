@@ -111,8 +111,7 @@ std::string AbsTime(SCA_UINT64 when)
 
 } // namespace
 
-SCA_DupExporterSmr::SCA_DupExporterSmr(SCA_DupReporter* reporter)
-    : SCA_DupExporterLine(reporter, "SCA_DupExporterSmr")
+SCA_DupExporterSmr::SCA_DupExporterSmr(SCA_DupReporter* reporter) : SCA_DupExporterLine(reporter, "SCA_DupExporterSmr")
 {
 }
 
@@ -192,12 +191,9 @@ int SCA_DupExporterSmr::DoExportPlain(SCA_DupReport* report, SCA_ULONG format, c
     case 1:
     case 2:
     case 5:
-    case 14:
-        return SCA_DupExporterLine::DoExport(report, path);
-    case 6:
-        return DoExportPdf(report, path);
-    case 9:
-        return DoExportXls(report, path);
+    case 14: return SCA_DupExporterLine::DoExport(report, path);
+    case 6: return DoExportPdf(report, path);
+    case 9: return DoExportXls(report, path);
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupExporterSmr::DoExport: invalid report format - %lu",
                    static_cast<unsigned long>(format));
@@ -209,17 +205,12 @@ int SCA_DupExporterSmr::ExportDocument(SCA_DupReport* report)
 {
     m_indent = 0;
     switch (m_format) {
-    case 0:
-        return ExportHtml(report);
+    case 0: return ExportHtml(report);
     case 1:
-    case 2:
-        return ExportText(report);
-    case 5:
-        return ExportXml(report);
-    case 14:
-        return ExportJson(report);
-    default:
-        return 0;
+    case 2: return ExportText(report);
+    case 5: return ExportXml(report);
+    case 14: return ExportJson(report);
+    default: return 0;
     }
 }
 
@@ -396,18 +387,18 @@ int SCA_DupExporterSmr::ExportHtml(SCA_DupReport* report)
                              SmrHtml(v1) + "</td><td class='fname'>" + n2 + "</td><td class='fvalue'>" + SmrHtml(v2) +
                              "</td></tr>");
         };
-        if (!row(" class='fr'", "Start Time:", AbsTime(report->GetStartTime()), "Stop Time:",
-                 AbsTime(report->GetStopTime())) ||
+        if (!row(" class='fr'", "Start Time:", AbsTime(report->GetStartTime()),
+                 "Stop Time:", AbsTime(report->GetStopTime())) ||
             !row("", "Command:", report->GetCommandName(), "Report ID:", report->GetGlobalId()) ||
             !row("", "Input Dirs:", report->GetInputDescription(), "Signature:", report->GetInputSignature()) ||
             !row("", "Total Dirs:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetTotalDirs())),
                  "Duplicate Sets:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetDupSets()))) ||
             !row("", "Total Files:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetTotalFiles())),
                  "Duplicate Files:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetDupFiles()))) ||
-            !row("", "Total Space:", SCA_SummarySize(report->GetTotalSpace()), "Duplicate Space:",
-                 SCA_SummarySize(report->GetDiskSpace())) ||
-            !row("", "Process Time:", ProcessTime(report), "Performance:",
-                 SCA_SummaryPrintf("%.0f Files/Sec", report->GetFilesPerSec())) ||
+            !row("", "Total Space:", SCA_SummarySize(report->GetTotalSpace()),
+                 "Duplicate Space:", SCA_SummarySize(report->GetDiskSpace())) ||
+            !row("", "Process Time:", ProcessTime(report),
+                 "Performance:", SCA_SummaryPrintf("%.0f Files/Sec", report->GetFilesPerSec())) ||
             !row(" class='lr'", "Host Name:", report->GetHostName(), "User Name:", report->GetUserNameA()))
             return 0;
     } else {
@@ -706,10 +697,10 @@ int SCA_DupExporterSmr::DoExportPdf(SCA_DupReport* report, const char* path)
                "Duplicate Sets:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetDupSets())));
         addRow("Total Files:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetTotalFiles())),
                "Duplicate Files:", SCA_SummaryPrintf("%lu", static_cast<unsigned long>(report->GetDupFiles())));
-        addRow("Total Space:", SCA_SummarySize(report->GetTotalSpace()), "Duplicate Space:",
-               SCA_SummarySize(report->GetDiskSpace()));
-        addRow("Process Time:", ProcessTime(report), "Performance:",
-               SCA_SummaryPrintf("%.0f Files/Sec", report->GetFilesPerSec()));
+        addRow("Total Space:", SCA_SummarySize(report->GetTotalSpace()),
+               "Duplicate Space:", SCA_SummarySize(report->GetDiskSpace()));
+        addRow("Process Time:", ProcessTime(report),
+               "Performance:", SCA_SummaryPrintf("%.0f Files/Sec", report->GetFilesPerSec()));
         addRow("Host Name:", report->GetHostName(), "User Name:", report->GetUserNameA());
         if (!frame.Close()) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SearchExporterSmr::ExportSummary: Cannot close PDF frame.");
@@ -814,8 +805,17 @@ int SCA_DupExporterSmr::DoExportXls(SCA_DupReport* report, const char* path)
     workbook_set_properties(workbook, &properties);
 
     typedef SCA_DupReportSummaryExcel X;
-    enum { TITLE = X::TOP, CAPTION = X::CAPTION, HEADER = X::HEADER, TEXT = X::TEXT, TEXT_LAST = X::TEXT_LAST,
-           NUMBER = X::NUMBER, NUMBER_LAST = X::NUMBER_LAST, DECIMAL = X::DECIMAL, DECIMAL_LAST = X::DECIMAL_LAST };
+    enum {
+        TITLE = X::TOP,
+        CAPTION = X::CAPTION,
+        HEADER = X::HEADER,
+        TEXT = X::TEXT,
+        TEXT_LAST = X::TEXT_LAST,
+        NUMBER = X::NUMBER,
+        NUMBER_LAST = X::NUMBER_LAST,
+        DECIMAL = X::DECIMAL,
+        DECIMAL_LAST = X::DECIMAL_LAST
+    };
     lxw_format* fmt[X::FORMAT_COUNT];
     X::MakeFormats(workbook, fmt);
 

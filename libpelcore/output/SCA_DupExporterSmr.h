@@ -56,8 +56,8 @@ protected:
     // The two value lists of one classification (disk space by space, file
     // counts by count) and its totals. 1 with empty lists when it found no
     // category; 0 when it failed or was stopped.
-    int ClassifyReport(SCA_DupReport* report, SCA_ULONG mode, SCA_List<SCA_UINT64>* space,
-                       SCA_List<SCA_UINT64>* files, SCA_UINT64* totalBytes, SCA_ULONG* totalFiles);
+    int ClassifyReport(SCA_DupReport* report, SCA_ULONG mode, SCA_List<SCA_UINT64>* space, SCA_List<SCA_UINT64>* files,
+                       SCA_UINT64* totalBytes, SCA_ULONG* totalFiles);
 
     struct SetRow {
         std::string path;

@@ -11,8 +11,7 @@
 
 namespace {
 
-const char kRule[] =
-    "------------------------------------------------------------------------------------------";
+const char kRule[] = "------------------------------------------------------------------------------------------";
 
 } // namespace
 
@@ -88,8 +87,8 @@ int SCA_DupExporterText::ExportSetList(SCA_DupReport* report)
         int ok = WriteLine("");
         if (ok && signatures)
             ok = WriteFormat("Duplicate Set %5ld : Duplicate Files - %lu, Disk Space - %s, %s Signature - %s",
-                             static_cast<long>(number), static_cast<unsigned long>(set->GetFileCount()), space,
-                             sigName, SCA_PlainText(set->GetSignature()).c_str());
+                             static_cast<long>(number), static_cast<unsigned long>(set->GetFileCount()), space, sigName,
+                             SCA_PlainText(set->GetSignature()).c_str());
         else if (ok)
             ok = WriteFormat("Duplicate Set %5ld : Duplicate Files - %lu, Disk Space - %s", static_cast<long>(number),
                              static_cast<unsigned long>(set->GetFileCount()), space);

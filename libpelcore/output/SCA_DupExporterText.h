@@ -15,5 +15,4 @@ public:
 protected:
     int ExportDocument(SCA_DupReport* report) override;
     int WantsUtf8Header() override { return 1; }
-
 };

@@ -164,8 +164,7 @@ void SCA_DupExporterXls::WriteHeaders(lxw_worksheet* sheet, lxw_row_t row, std::
         WriteText(sheet, row, col++, c, HEADER);
 }
 
-void SCA_DupExporterXls::WriteText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const char* text,
-                                   Format format)
+void SCA_DupExporterXls::WriteText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const char* text, Format format)
 {
     SCA_XlsWorkbook::WriteString(sheet, row, col, text, m_formats[format]);
 }
@@ -309,8 +308,11 @@ int SCA_DupExporterXls::ExportFileList(SCA_DupReport* report, SCA_ULONG mostSets
             // Excel counts dates from 1900; an older or unknown time stays a
             // blank cell rather than a wrong date.
             if (SCA_ConvertAbsTime(file->GetModificationDate(), &d, &t) && d.Year >= 1900) {
-                lxw_datetime when = {d.Year, static_cast<uint8_t>(d.Month), static_cast<uint8_t>(d.Day),
-                                     static_cast<uint8_t>(t.Hour), static_cast<uint8_t>(t.Minute),
+                lxw_datetime when = {d.Year,
+                                     static_cast<uint8_t>(d.Month),
+                                     static_cast<uint8_t>(d.Day),
+                                     static_cast<uint8_t>(t.Hour),
+                                     static_cast<uint8_t>(t.Minute),
                                      static_cast<double>(t.Second)};
                 worksheet_write_datetime(sheet, m_row, 4, &when, date);
             } else {

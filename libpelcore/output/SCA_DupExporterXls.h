@@ -37,7 +37,17 @@ protected:
 
 private:
     enum Format {
-        CAPTION, TITLE, HEADER, TEXT, TEXT_LAST, NUMBER, NUMBER_LAST, PERCENT, PERCENT_LAST, DATE, DATE_LAST,
+        CAPTION,
+        TITLE,
+        HEADER,
+        TEXT,
+        TEXT_LAST,
+        NUMBER,
+        NUMBER_LAST,
+        PERCENT,
+        PERCENT_LAST,
+        DATE,
+        DATE_LAST,
         FORMAT_COUNT
     };
     // 1 when rows more rows fit on the sheet; the first time they do not,

@@ -84,8 +84,8 @@ int SCA_DupExporterXml::ExportDocument(SCA_DupReport* report)
 int SCA_DupExporterXml::ExportHeader(SCA_DupReport* report)
 {
     if (!WriteLine("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") ||
-        !WriteLine("<!-- " + CommentText(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION + " - " +
-                                         GetProductUrl()) +
+        !WriteLine("<!-- " +
+                   CommentText(std::string(GetProductName()) + " v" + SCA_DOCUMENT_VERSION + " - " + GetProductUrl()) +
                    " -->") ||
         !WriteLine("") || !WriteLine("<report>") || !WriteLine("") || !WriteLine("<summary>") ||
         !WriteLine("\t<title>" + Xml(report->GetReportTitle()) + "</title>"))

@@ -79,38 +79,45 @@ int SCA_WriteSummaryReport(const SCA_DupReportPass& pass, const char* owner, SCA
     switch (format) {
     case SPP_REPORT_HTML: {
         SCA_DupReportSummaryHtml w(c, u, s, pass.stop);
-        return run("Html", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); },
-                   [&] { return w.Close(); }, closeFailed, nullptr);
+        return run(
+            "Html", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); }, [&] { return w.Close(); },
+            closeFailed, nullptr);
     }
     case SPP_REPORT_TEXT: {
         SCA_DupReportSummaryText w(c, u, s, pass.stop);
-        return run("Text", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); },
-                   [&] { return w.Close(); }, closeFailed, nullptr);
+        return run(
+            "Text", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); }, [&] { return w.Close(); },
+            closeFailed, nullptr);
     }
     case SPP_REPORT_CSV: {
         SCA_DupReportSummaryCsv w(c, u, s, pass.stop);
-        return run("Csv", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); },
-                   [&] { return w.Close(); }, closeFailed, nullptr);
+        return run(
+            "Csv", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); }, [&] { return w.Close(); },
+            closeFailed, nullptr);
     }
     case SPP_REPORT_XML: {
         SCA_DupReportSummaryXml w(c, u, s, pass.stop);
-        return run("Xml", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); },
-                   [&] { return w.Close(); }, closeFailed, nullptr);
+        return run(
+            "Xml", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); }, [&] { return w.Close(); },
+            closeFailed, nullptr);
     }
     case SPP_REPORT_PDF: {
         SCA_DupReportSummaryPdf w(c, u, s, pass.stop);
-        return run("Pdf", &w, [&] { return w.Init(kSummaryTitle, sections, days); },
-                   [&] { return w.SaveReport(fileName); }, "cannot save summary report file", nullptr);
+        return run(
+            "Pdf", &w, [&] { return w.Init(kSummaryTitle, sections, days); }, [&] { return w.SaveReport(fileName); },
+            "cannot save summary report file", nullptr);
     }
     case SPP_REPORT_XLS: {
         SCA_DupReportSummaryExcel w(c, u, s, pass.stop);
-        return run("Excel", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); },
-                   [&] { return w.Close(); }, closeFailed, nullptr);
+        return run(
+            "Excel", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days); }, [&] { return w.Close(); },
+            closeFailed, nullptr);
     }
     case SPP_REPORT_JSON: {
         SCA_DupReportSummaryJson w(c, u, s, pass.stop);
-        return run("Json", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days, pass.reports); },
-                   [&] { return w.Close(); }, closeFailed, &w);
+        return run(
+            "Json", &w, [&] { return w.Init(fileName, kSummaryTitle, sections, days, pass.reports); },
+            [&] { return w.Close(); }, closeFailed, &w);
     }
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "%s::DoSaveSummaryReport: invalid summary report format - " SCA_FMT_UL, owner,

@@ -101,9 +101,8 @@ int SCA_DupReportSummaryCsv::AddDupSetList(SCA_DupReport* report, SCA_ULONG coun
     const std::vector<SetRow> rows = TopSets(report, count);
     if (rows.empty())
         return 1;
-    if (!WriteString(SetCaption(static_cast<SCA_ULONG>(rows.size()), report->GetDupSetCount())) ||
-        !WriteString("") || !WriteStringEx("%s, %s, %s", "Duplicates", "Disk Space", "Original File") ||
-        !WriteString(""))
+    if (!WriteString(SetCaption(static_cast<SCA_ULONG>(rows.size()), report->GetDupSetCount())) || !WriteString("") ||
+        !WriteStringEx("%s, %s, %s", "Duplicates", "Disk Space", "Original File") || !WriteString(""))
         return 0;
     for (const SetRow& s : rows)
         if (!WriteStringEx("%lu, %" PRIu64 ", %s", static_cast<unsigned long>(s.files), s.space,

@@ -31,8 +31,8 @@ std::string Lower(std::string text)
 
 } // namespace
 
-SCA_DupReportSummaryExcel::SCA_DupReportSummaryExcel(SPP_Config* config, SCA_DupConfigUser* user,
-                                                     SCA_ConfigObj* params, SCA_Event* stopEvent)
+SCA_DupReportSummaryExcel::SCA_DupReportSummaryExcel(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
+                                                     SCA_Event* stopEvent)
     : SCA_DupSummaryFrame(config, user, params, stopEvent, "SCA_DupReportSummaryExcel")
 {
     m_sheetNames.insert(Lower(kSummary));
@@ -78,8 +78,7 @@ void SCA_DupReportSummaryExcel::Headers(lxw_row_t row, std::initializer_list<con
         Text(row, col++, c, HEADER);
 }
 
-int SCA_DupReportSummaryExcel::Init(const char* path, const char* title, SCA_ULONG chartFlags,
-                                    SCA_ULONG historyDays)
+int SCA_DupReportSummaryExcel::Init(const char* path, const char* title, SCA_ULONG chartFlags, SCA_ULONG historyDays)
 {
     SetChartOptions(chartFlags, historyDays);
     m_workbook = path ? m_file.Create(path) : nullptr;

@@ -20,8 +20,7 @@
 
 class SCA_DupReportSummaryExcel : public SCA_DupSummaryFrame {
 public:
-    SCA_DupReportSummaryExcel(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
-                              SCA_Event* stopEvent);
+    SCA_DupReportSummaryExcel(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_Event* stopEvent);
 
     int Init(const char* path, const char* title, SCA_ULONG chartFlags, SCA_ULONG historyDays);
     int AddReportIndex(SCA_ReportInfoList* list) override;

@@ -55,8 +55,8 @@ std::string HtmlShort34(const char* text)
 
 } // namespace
 
-SCA_DupReportSummaryHtml::SCA_DupReportSummaryHtml(SPP_Config* config, SCA_DupConfigUser* user,
-                                                   SCA_ConfigObj* params, SCA_Event* stopEvent)
+SCA_DupReportSummaryHtml::SCA_DupReportSummaryHtml(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
+                                                   SCA_Event* stopEvent)
     : SCA_DupSummaryFrame(config, user, params, stopEvent, "SCA_DupReportSummaryHtml")
 {
 }

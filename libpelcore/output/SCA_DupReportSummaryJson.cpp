@@ -24,8 +24,8 @@ std::string Json(const char* text)
 
 } // namespace
 
-SCA_DupReportSummaryJson::SCA_DupReportSummaryJson(SPP_Config* config, SCA_DupConfigUser* user,
-                                                   SCA_ConfigObj* params, SCA_Event* stopEvent)
+SCA_DupReportSummaryJson::SCA_DupReportSummaryJson(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
+                                                   SCA_Event* stopEvent)
     : SCA_DupSummaryFrame(config, user, params, stopEvent, "SCA_DupReportSummaryJson")
 {
 }

@@ -122,7 +122,11 @@ int SCA_DupReportSummaryPdf::AddHosts(const char* title, SCA_DupStats* stats)
 {
     SCA_PdfTable table(&m_document, title, 1);
     if (!OpenTable(table,
-                   {{0, "Host Name"}, {130, "Last Report"}, {60, "Reports"}, {80, "Duplicates"}, {80, "Disk Space"},
+                   {{0, "Host Name"},
+                    {130, "Last Report"},
+                    {60, "Reports"},
+                    {80, "Duplicates"},
+                    {80, "Disk Space"},
                     {80, "Disk Space (%)"}},
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot open hosts table header.",
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot close hosts table header."))
@@ -165,7 +169,11 @@ int SCA_DupReportSummaryPdf::AddReports(const char*, SCA_ReportInfoList* list)
 {
     SCA_PdfTable table(&m_document, "Duplicate Files Search Reports", 1);
     if (!OpenTable(table,
-                   {{70, "Date"}, {60, "Time"}, {0, "Command Name"}, {80, "Host Name"}, {80, "Duplicates"},
+                   {{70, "Date"},
+                    {60, "Time"},
+                    {0, "Command Name"},
+                    {80, "Host Name"},
+                    {80, "Duplicates"},
                     {80, "Disk Space"}},
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot open reports table header.",
                    "SCA_DupReportSummaryPdf::AddReportIndex: Cannot close reports table header."))

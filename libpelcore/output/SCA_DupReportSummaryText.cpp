@@ -25,8 +25,8 @@ std::string PlainShort34(const char* text)
 
 } // namespace
 
-SCA_DupReportSummaryText::SCA_DupReportSummaryText(SPP_Config* config, SCA_DupConfigUser* user,
-                                                   SCA_ConfigObj* params, SCA_Event* stopEvent)
+SCA_DupReportSummaryText::SCA_DupReportSummaryText(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params,
+                                                   SCA_Event* stopEvent)
     : SCA_DupSummaryFrame(config, user, params, stopEvent, "SCA_DupReportSummaryText")
 {
 }
@@ -67,8 +67,9 @@ int SCA_DupReportSummaryText::AddSummary(const char* title, SCA_ConfigObj* field
 
 int SCA_DupReportSummaryText::AddHosts(const char* title, SCA_DupStats* stats)
 {
-    if (!AddTitle(title) || !WriteStringEx("%-12s %-20s %-10s %-12s %-12s %s", "Host Name", "Last Report", "Reports",
-                                           "Duplicates", "Disk Space", "Disk Space Percent") ||
+    if (!AddTitle(title) ||
+        !WriteStringEx("%-12s %-20s %-10s %-12s %-12s %s", "Host Name", "Last Report", "Reports", "Duplicates",
+                       "Disk Space", "Disk Space Percent") ||
         !WriteString(""))
         return 0;
     for (auto& item : *stats->GetHostList()) {
@@ -84,8 +85,9 @@ int SCA_DupReportSummaryText::AddHosts(const char* title, SCA_DupStats* stats)
 
 int SCA_DupReportSummaryText::AddReports(const char* title, SCA_ReportInfoList* list)
 {
-    if (!AddTitle(title) || !WriteStringEx("%-10s %-8s %-20s %-16s %-10s %s", "Date", "Time", "Command Name",
-                                           "Host Name", "Duplicates", "Disk Space") ||
+    if (!AddTitle(title) ||
+        !WriteStringEx("%-10s %-8s %-20s %-16s %-10s %s", "Date", "Time", "Command Name", "Host Name", "Duplicates",
+                       "Disk Space") ||
         !WriteString(""))
         return 0;
     for (auto& item : *list) {

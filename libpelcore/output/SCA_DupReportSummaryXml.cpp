@@ -101,11 +101,10 @@ int SCA_DupReportSummaryXml::AddReports(const char*, SCA_ReportInfoList* list)
         return 0;
     for (auto& item : *list) {
         SCA_DupReportInfo* e = item.element;
-        if (!WriteStringEx("\t<report date='%s' time='%s' server='%s' duplicates='%lu' disk-space='%" PRIu64
-                           "'>%s</report>",
-                           Xml(e->GetDate()).c_str(), Xml(e->GetTime()).c_str(), Xml(e->GetHostName()).c_str(),
-                           static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace(),
-                           Xml(e->GetCommandName()).c_str()))
+        if (!WriteStringEx(
+                "\t<report date='%s' time='%s' server='%s' duplicates='%lu' disk-space='%" PRIu64 "'>%s</report>",
+                Xml(e->GetDate()).c_str(), Xml(e->GetTime()).c_str(), Xml(e->GetHostName()).c_str(),
+                static_cast<unsigned long>(e->GetDupFiles()), e->GetDiskSpace(), Xml(e->GetCommandName()).c_str()))
             return 0;
     }
     return WriteString("</reports>") && WriteString("");

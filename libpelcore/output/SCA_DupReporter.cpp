@@ -6,12 +6,12 @@
 #include "SCA_DupExporterPdf.h"
 #include "SCA_DupExporterSmr.h"
 #include "SCA_DupExporterText.h"
-#include "SCA_DupExporterXml.h"
 #include "SCA_DupExporterXls.h"
+#include "SCA_DupExporterXml.h"
 #include "SCA_DupReport.h"
 #include "SCA_FileList.h"
-#include "SCA_PathParts.h"
 #include "SCA_Path.h"
+#include "SCA_PathParts.h"
 #include "SCA_Report.h"
 #include "SCA_SqlManager.h"
 #include "SCA_StringList.h"
@@ -26,7 +26,7 @@
 namespace {
 
 // Generated report names end in " YYYY-MM-DD HH-MM-SS.<ext>".
-constexpr std::size_t kStampLength = 20;  // the blank and the 19 stamp characters
+constexpr std::size_t kStampLength = 20; // the blank and the 19 stamp characters
 const char kStampPattern[] = " [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
 
 // Appends text to a shell pattern so that it matches only itself.
@@ -279,21 +279,11 @@ int SCA_DupReporter::DoProcessFull()
     SCA_DupExporterLine* writer = nullptr;
     int ok = 0;
     switch (m_reportFormat) {
-    case SPP_REPORT_HTML:
-        writer = &html;
-        break;
-    case SPP_REPORT_TEXT:
-        writer = &text;
-        break;
-    case SPP_REPORT_CSV:
-        writer = &csv;
-        break;
-    case SPP_REPORT_XML:
-        writer = &xml;
-        break;
-    case SPP_REPORT_JSON:
-        writer = &json;
-        break;
+    case SPP_REPORT_HTML: writer = &html; break;
+    case SPP_REPORT_TEXT: writer = &text; break;
+    case SPP_REPORT_CSV: writer = &csv; break;
+    case SPP_REPORT_XML: writer = &xml; break;
+    case SPP_REPORT_JSON: writer = &json; break;
     case SPP_REPORT_BKR:
         if (toList)
             break;
@@ -326,8 +316,7 @@ int SCA_DupReporter::DoProcessFull()
         if (ok && m_manageReports)
             ManageReportFiles();
         return ok;
-    default:
-        break;
+    default: break;
     }
     if (!writer) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReporter::DoProcessFull: invalid report format - %lu",
@@ -413,8 +402,8 @@ int SCA_DupReporter::ManageReportFiles()
     return 1;
 }
 
-int SCA_DupReporter::FillExpCats(tagSCA_CLS_CATEGORY** categories, SCA_ULONG count, SCA_CategoryList* out,
-                                 char* title, SCA_ULONG titleSize, int all)
+int SCA_DupReporter::FillExpCats(tagSCA_CLS_CATEGORY** categories, SCA_ULONG count, SCA_CategoryList* out, char* title,
+                                 SCA_ULONG titleSize, int all)
 {
     char text[SCA_NAME_SIZE];
     if (all) {
@@ -446,31 +435,18 @@ int SCA_DupReporter::FillExpCats(tagSCA_CLS_CATEGORY** categories, SCA_ULONG cou
 const char* SCA_DupReporter::GetCatModeDescription()
 {
     switch (m_catMode) {
-    case 100:
-        return "File Extension";
-    case 101:
-        return "File Type";
-    case 102:
-        return "File Size";
-    case 103:
-        return "User Name";
-    case 104:
-        return "Creation Time";
-    case 105:
-        return "Modification Time";
-    case 106:
-        return "Last Access Time";
-    case 107:
-        return "Creation Date";
-    case 108:
-        return "Modification Date";
-    case 109:
-        return "Last Access Date";
-    case 116:
-        return "Directory";
-    case 124:
-        return "User Group";
-    default:
-        return "Category";
+    case 100: return "File Extension";
+    case 101: return "File Type";
+    case 102: return "File Size";
+    case 103: return "User Name";
+    case 104: return "Creation Time";
+    case 105: return "Modification Time";
+    case 106: return "Last Access Time";
+    case 107: return "Creation Date";
+    case 108: return "Modification Date";
+    case 109: return "Last Access Date";
+    case 116: return "Directory";
+    case 124: return "User Group";
+    default: return "Category";
     }
 }

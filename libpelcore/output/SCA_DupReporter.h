@@ -147,7 +147,7 @@ private:
     SPP_ConfigUser* m_userConfig;
     SCA_ConfigObj* m_params;
     int m_manageReports = 0;
-    SCA_ProgressObjEx m_state;  // status, progress and status text
+    SCA_ProgressObjEx m_state; // status, progress and status text
     char m_operationName[SCA_NAME_SIZE] = {};
     SCA_ULONG m_reportFormat = 6;
     SCA_ULONG m_reportMode = SCA_REPORT_MODE_ALL_FILES;

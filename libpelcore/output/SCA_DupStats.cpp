@@ -85,21 +85,11 @@ int SCA_DupStats::SortHosts(SCA_ULONG mode)
     };
     Less less;
     switch (mode / 2) {
-    case 0:
-        less = byName;
-        break;
-    case 1:
-        less = by([](const SCA_DupStatsHost* h) { return h->GetTotalSpace(); });
-        break;
-    case 2:
-        less = by([](const SCA_DupStatsHost* h) { return h->GetTotalFiles64(); });
-        break;
-    case 3:
-        less = by([](const SCA_DupStatsHost* h) { return h->GetDupSpace(); });
-        break;
-    case 4:
-        less = by([](const SCA_DupStatsHost* h) { return h->GetDupFiles64(); });
-        break;
+    case 0: less = byName; break;
+    case 1: less = by([](const SCA_DupStatsHost* h) { return h->GetTotalSpace(); }); break;
+    case 2: less = by([](const SCA_DupStatsHost* h) { return h->GetTotalFiles64(); }); break;
+    case 3: less = by([](const SCA_DupStatsHost* h) { return h->GetDupSpace(); }); break;
+    case 4: less = by([](const SCA_DupStatsHost* h) { return h->GetDupFiles64(); }); break;
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupStats::SortHosts: invalid sorting mode - %lu",
                    static_cast<unsigned long>(mode));

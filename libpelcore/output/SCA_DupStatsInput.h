@@ -43,7 +43,6 @@ public:
     SCA_UINT64 GetDupSpace() const { return m_dupSpace; }
     void SetDupSpace(SCA_UINT64 value) { m_dupSpace = value; }
 
-
 private:
     char m_signature[SCA_NAME_SIZE] = {};
     char m_description[SCA_NAME_SIZE] = {};

@@ -159,8 +159,8 @@ std::vector<SCA_DupSummaryFrame::CategoryRow> SCA_DupSummaryFrame::FoldCategorie
         }
     }
     if (folded)
-        rows.push_back({SCA_SummaryPrintf("Others (%lu)", static_cast<unsigned long>(folded)), foldedValue,
-                        foldedShare, 1});
+        rows.push_back(
+            {SCA_SummaryPrintf("Others (%lu)", static_cast<unsigned long>(folded)), foldedValue, foldedShare, 1});
     return rows;
 }
 
@@ -204,8 +204,7 @@ int SCA_DupSummaryFrame::Classify(
     // After a stop every later table ends at once.
     if (stopRequested && stopRequested())
         return 0;
-    std::unique_ptr<SCA_DupClassifier> classifier(new (std::nothrow)
-                                                      SCA_DupClassifier(config, user, params, rules));
+    std::unique_ptr<SCA_DupClassifier> classifier(new (std::nothrow) SCA_DupClassifier(config, user, params, rules));
     if (!classifier) {
         SCA_REPORT(SCA_LEVEL_ERROR, "%s: %s", writerName, initText);
         return 0;
@@ -374,23 +373,23 @@ int SCA_DupSummaryFrame::ClassifyDupFiles(SCA_DupReport* report, SCA_ULONG mode,
 {
     values->Clear();
     const std::string source = std::string(m_writerName) + "::ClassifyDupFiles";
-    return Classify(m_config, m_user, m_params, m_user ? m_user->GetCustomRules() : nullptr, report, mode, days,
-                    [this] { return IsStopRequested(); }, source.c_str(), "cannot init CLS classifier",
-                    [&](tagSCA_CLS_CATEGORY** all, SCA_ULONG n, SCA_ULONG, SCA_UINT64) {
-                        if (n > 1 && sortMode != SCA_NONE)
-                            SCA_SortCategories(all, n, sortMode);
-                        for (SCA_ULONG i = 0; i < n; ++i) {
-                            const SCA_UINT64 value = kind == 3 ? all[i]->diskSpace : all[i]->fileCount;
-                            if ((value || keepEmpty) && !values->AddItemToTail(value, all[i]->name ? all[i]->name : ""))
-                                return 0;
-                        }
-                        return 1;
-                    });
+    return Classify(
+        m_config, m_user, m_params, m_user ? m_user->GetCustomRules() : nullptr, report, mode, days,
+        [this] { return IsStopRequested(); }, source.c_str(), "cannot init CLS classifier",
+        [&](tagSCA_CLS_CATEGORY** all, SCA_ULONG n, SCA_ULONG, SCA_UINT64) {
+            if (n > 1 && sortMode != SCA_NONE)
+                SCA_SortCategories(all, n, sortMode);
+            for (SCA_ULONG i = 0; i < n; ++i) {
+                const SCA_UINT64 value = kind == 3 ? all[i]->diskSpace : all[i]->fileCount;
+                if ((value || keepEmpty) && !values->AddItemToTail(value, all[i]->name ? all[i]->name : ""))
+                    return 0;
+            }
+            return 1;
+        });
 }
 
-int SCA_DupSummaryFrame::BuildHistoryList(SCA_ULONG kind, SCA_SummaryValueList* values,
-                                          SCA_SummaryHistoryList* history, double* minimum, double* maximum,
-                                          double* average, double* total)
+int SCA_DupSummaryFrame::BuildHistoryList(SCA_ULONG kind, SCA_SummaryValueList* values, SCA_SummaryHistoryList* history,
+                                          double* minimum, double* maximum, double* average, double* total)
 {
     if (!values->Count())
         return 0;

@@ -48,8 +48,8 @@ public:
     struct ChartBit {
         SCA_ULONG bit;
         SCA_ULONG mode;
-        SCA_ULONG kind;  // 3 bytes, 1 files
-        const char* title;  // "%lu" takes the history days
+        SCA_ULONG kind; // 3 bytes, 1 files
+        const char* title; // "%lu" takes the history days
         int history;
     };
     // The tables in the order a report section writes them.
@@ -73,7 +73,7 @@ public:
         SCA_ULONG files;
         SCA_UINT64 fileSize;
         SCA_UINT64 space;
-        double share;  // against the report's first set; 0 when that is 0
+        double share; // against the report's first set; 0 when that is 0
     };
     // The first count sets of the report (original file, else first file).
     static std::vector<SetRow> TopSets(SCA_DupReport* report, SCA_ULONG count);
@@ -145,8 +145,8 @@ protected:
                          int keepEmpty, SCA_SummaryValueList* values);
     // History items of the values (kind 1 counts, kind 3 MB) and their
     // minimum, maximum, average and total. 0 for an empty list.
-    int BuildHistoryList(SCA_ULONG kind, SCA_SummaryValueList* values, SCA_SummaryHistoryList* history,
-                         double* minimum, double* maximum, double* average, double* total);
+    int BuildHistoryList(SCA_ULONG kind, SCA_SummaryValueList* values, SCA_SummaryHistoryList* history, double* minimum,
+                         double* maximum, double* average, double* total);
     static int FormatHistoryValue(SCA_ULONG kind, double value, char* buffer, SCA_ULONG size);
     int IsStopRequested() const;
     const char* GetProductName() const;

@@ -75,7 +75,7 @@ private:
 // gives, applied once the whole name has parsed.
 struct RuleValues {
     SCA_ULONG type = 0;
-    SCA_ULONG op = SCA_NONE;  // SCA_NONE: the factory's operator stays
+    SCA_ULONG op = SCA_NONE; // SCA_NONE: the factory's operator stays
     SCA_ULONG value1 = 0, value2 = 0;
     int setValue2 = 0;
     SCA_UINT64 low = 0, high = 0;
@@ -83,8 +83,7 @@ struct RuleValues {
     std::string text1, text2;
 };
 
-SCA_ULONG TimeRuleType(SCA_ULONG first, SCA_ULONG mode, SCA_ULONG creation, SCA_ULONG modification,
-                       SCA_ULONG access)
+SCA_ULONG TimeRuleType(SCA_ULONG first, SCA_ULONG mode, SCA_ULONG creation, SCA_ULONG modification, SCA_ULONG access)
 {
     switch (mode - first) {
     case 0: return creation;
@@ -95,7 +94,10 @@ SCA_ULONG TimeRuleType(SCA_ULONG first, SCA_ULONG mode, SCA_ULONG creation, SCA_
 
 // Words of the time prefix: "Created " is one, "Last Modified " and
 // "Last Accessed " two.
-SCA_ULONG PrefixWords(SCA_ULONG first, SCA_ULONG mode) { return mode == first ? 1 : 2; }
+SCA_ULONG PrefixWords(SCA_ULONG first, SCA_ULONG mode)
+{
+    return mode == first ? 1 : 2;
+}
 
 int ParseDecimal(const std::string& word, SCA_ULONG* value)
 {
@@ -188,8 +190,8 @@ int ParseDate(SCA_ULONG mode, const char* name, RuleValues* values)
     if (!words.NextUpTo('-', &year) || !ParseDecimal(year, &y))
         return 0;
     char date[64];
-    std::snprintf(date, sizeof(date), "%.4lu/%.2lu/%.2lu", static_cast<unsigned long>(y),
-                  static_cast<unsigned long>(m), 0ul);
+    std::snprintf(date, sizeof(date), "%.4lu/%.2lu/%.2lu", static_cast<unsigned long>(y), static_cast<unsigned long>(m),
+                  0ul);
     values->op = SCA_RULE_OP_EQ;
     values->text1 = date;
     return 1;
@@ -273,9 +275,7 @@ int ParseExtension(const char* name, RuleValues* values)
 int Configure(SCA_SearchRule* rule, const RuleValues& values, const char* name)
 {
     switch (values.type) {
-    case SCA_RULE_EXTENSIONS:
-        static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(values.text1.c_str());
-        return 1;
+    case SCA_RULE_EXTENSIONS: static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(values.text1.c_str()); return 1;
     case SCA_RULE_CATEGORY: {
         auto* r = static_cast<SCA_SearchRuleCategory*>(rule);
         r->SetPluginName(kPluginName);
@@ -291,8 +291,7 @@ int Configure(SCA_SearchRule* rule, const RuleValues& values, const char* name)
             r->SetHighBound(values.high);
         return 1;
     }
-    case SCA_RULE_USER_NAME:
-        return static_cast<SCA_SearchRuleText*>(rule)->SetValue(name);
+    case SCA_RULE_USER_NAME: return static_cast<SCA_SearchRuleText*>(rule)->SetValue(name);
     case SCA_RULE_TOP_DIRECTORY:
         if (!static_cast<SCA_SearchRuleText*>(rule)->SetValue(name))
             return 0;
@@ -329,8 +328,7 @@ int Configure(SCA_SearchRule* rule, const RuleValues& values, const char* name)
     case SCA_RULE_ATTRIBUTES:
         static_cast<SCA_SearchRuleAttr*>(rule)->SetAttributes(static_cast<SCA_ULONG>(values.value1));
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -368,15 +366,13 @@ int BuildCustomRule(const char* name, SCA_SearchRuleList* filter, SCA_SearchRule
 
 int SCA_DupHasCategoryRule(SCA_ULONG mode)
 {
-    return (mode >= 100 && mode <= 109) || mode == 113 || (mode >= 115 && mode <= 119) ||
-                   (mode >= 121 && mode <= 123)
+    return (mode >= 100 && mode <= 109) || mode == 113 || (mode >= 115 && mode <= 119) || (mode >= 121 && mode <= 123)
                ? 1
                : 0;
 }
 
 int SCA_DupBuildCategoryRule(SCA_ULONG mode, const char* category, SCA_SearchRuleList* filter,
-                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules,
-                             SCA_SearchRuleSet* target)
+                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules, SCA_SearchRuleSet* target)
 {
     if (!category || !filter || !factory || !SCA_DupHasCategoryRule(mode))
         return 0;

@@ -26,5 +26,4 @@ int SCA_DupHasCategoryRule(SCA_ULONG mode);
 // no rules, or a rule cannot be made; a name that does not parse adds no
 // rule. The rule logic of filter is the caller's.
 int SCA_DupBuildCategoryRule(SCA_ULONG mode, const char* category, SCA_SearchRuleList* filter,
-                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules,
-                             SCA_SearchRuleSet* target);
+                             SCA_SearchRuleFactory* factory, SCA_SearchRuleSet* customRules, SCA_SearchRuleSet* target);

@@ -22,8 +22,7 @@ namespace {
 
 constexpr SCA_ULONG kNameSize = 1024;
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 const char* SizeBand(SCA_UINT64 size)
 {
@@ -88,14 +87,9 @@ void AsciiUpper(char* text)
 
 SCA_DupClassifier::SCA_DupClassifier(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params,
                                      SCA_SearchRuleSet* customRules)
-    : m_config(config)
-    , m_user(user)
-    , m_params(params)
-    , m_customRules(customRules)
-    , m_module(config, user, params)
-    , m_clsCommand(user)
-    , m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
-    , m_searchTask(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
+    : m_config(config), m_user(user), m_params(params), m_customRules(customRules), m_module(config, user, params),
+      m_clsCommand(user), m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN)),
+      m_searchTask(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
 {
     SCA_ClsModule::InstallCategoryMatcher();
     m_catReport.Init();
@@ -254,8 +248,7 @@ int SCA_DupClassifier::ClassifyFile(SCA_DupReport* report, SPP_PathHash* pathHas
     int result = 0;
     const ModeEntry* entry = FindMode(mode);
     if (!entry || !entry->searchFileOp) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupClassifier::ClassifyFile: invalid classification mode - " SCA_FMT_UL,
-                   mode);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupClassifier::ClassifyFile: invalid classification mode - " SCA_FMT_UL, mode);
     } else if (signature && file && m_searchTask) {
         m_searchReport = report;
         m_searchPaths = pathHash;
@@ -434,18 +427,54 @@ const char* SCA_DupClassifier::TimePrefix(const ClsFile& f, SCA_ULONG firstMode)
 
 // ---- walks ----
 
-int SCA_DupClassifier::ClassifyByExtension() { return WalkReport(&SCA_DupClassifier::ClassifyFileByExtension); }
-int SCA_DupClassifier::ClassifyBySize() { return WalkReport(&SCA_DupClassifier::ClassifyFileBySize); }
-int SCA_DupClassifier::ClassifyByUser() { return WalkReport(&SCA_DupClassifier::ClassifyFileByUser); }
-int SCA_DupClassifier::ClassifyByDate() { return WalkReport(&SCA_DupClassifier::ClassifyFileByDate); }
-int SCA_DupClassifier::ClassifyByAttributes() { return WalkReport(&SCA_DupClassifier::ClassifyFileByAttributes); }
-int SCA_DupClassifier::ClassifyByDirectory() { return WalkReport(&SCA_DupClassifier::ClassifyFileByDirectory); }
-int SCA_DupClassifier::ClassifyByGroup() { return WalkReport(&SCA_DupClassifier::ClassifyFileByGroup); }
-int SCA_DupClassifier::ClassifyByUserDomain() { return WalkReport(&SCA_DupClassifier::ClassifyFileByUserDomain); }
-int SCA_DupClassifier::ClassifyByGroupDomain() { return WalkReport(&SCA_DupClassifier::ClassifyFileByGroupDomain); }
-int SCA_DupClassifier::ClassifyByWDay() { return WalkReport(&SCA_DupClassifier::ClassifyFileByWDay); }
-int SCA_DupClassifier::ClassifyByHost() { return WalkReport(&SCA_DupClassifier::ClassifyFileByHost); }
-int SCA_DupClassifier::ClassifyByShare() { return WalkReport(&SCA_DupClassifier::ClassifyFileByShare); }
+int SCA_DupClassifier::ClassifyByExtension()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByExtension);
+}
+int SCA_DupClassifier::ClassifyBySize()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileBySize);
+}
+int SCA_DupClassifier::ClassifyByUser()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByUser);
+}
+int SCA_DupClassifier::ClassifyByDate()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByDate);
+}
+int SCA_DupClassifier::ClassifyByAttributes()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByAttributes);
+}
+int SCA_DupClassifier::ClassifyByDirectory()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByDirectory);
+}
+int SCA_DupClassifier::ClassifyByGroup()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByGroup);
+}
+int SCA_DupClassifier::ClassifyByUserDomain()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByUserDomain);
+}
+int SCA_DupClassifier::ClassifyByGroupDomain()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByGroupDomain);
+}
+int SCA_DupClassifier::ClassifyByWDay()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByWDay);
+}
+int SCA_DupClassifier::ClassifyByHost()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByHost);
+}
+int SCA_DupClassifier::ClassifyByShare()
+{
+    return WalkReport(&SCA_DupClassifier::ClassifyFileByShare);
+}
 
 int SCA_DupClassifier::ClassifyByTime()
 {
@@ -904,7 +933,6 @@ int SCA_DupClassifier::ClassifyFileByGroupDomain(tagSCA_DUP_SIGNATURE* signature
 {
     return ClassifySearchFile(signature, file, &SCA_DupClassifier::CategoryByGroupDomain);
 }
-
 
 int SCA_DupClassifier::GetHostShare(SCA_DupFile* file, const std::string** host, const std::string** share)
 {

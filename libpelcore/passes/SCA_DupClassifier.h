@@ -194,12 +194,12 @@ private:
         SCA_ULONG userId;
         SCA_ULONG attributes;
         SCA_UINT64 size;
-        SCA_UINT64 times[3];  // creation, modification, last access
+        SCA_UINT64 times[3]; // creation, modification, last access
         SPP_PathHash* paths;
         SCA_UserList* users;
         SCA_DupReport* report;
-        SCA_DupFile* reportFile;  // a report walk's file, else null
-        tagSCA_DUP_FILE* searchFile;  // ClassifyFile's record, else null
+        SCA_DupFile* reportFile; // a report walk's file, else null
+        tagSCA_DUP_FILE* searchFile; // ClassifyFile's record, else null
     };
     // Adds the file to the category (or categories) of the mode; 0 when a
     // category cannot be had.

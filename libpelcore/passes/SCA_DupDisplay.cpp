@@ -10,12 +10,8 @@
 #include <new>
 
 SCA_DupDisplay::SCA_DupDisplay(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params)
-    : m_config(config)
-    , m_user(user)
-    , m_params(params)
-    , m_queue(QUEUE_CAPACITY)
-    , m_rules(user)
-    , m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
+    : m_config(config), m_user(user), m_params(params), m_queue(QUEUE_CAPACITY), m_rules(user),
+      m_task(new (std::nothrow) SCA_FileTask(SCA_TASK_SCAN))
 {
     SCA_ClsModule::InstallCategoryMatcher();
     m_status = m_task ? 1 : 0;
@@ -71,8 +67,7 @@ int SCA_DupDisplay::ClearAll(int fullClear)
     if (m_processStatus.load() == SCA_STATUS_RUNNING)
         StopProcess(1);
     SCA_DupSet* set = nullptr;
-    while (m_queue.Get(&set, 0)) {
-    }
+    while (m_queue.Get(&set, 0)) {}
     m_readySets.store(0);
     m_submittedSets.store(0);
     if (fullClear) {

@@ -45,14 +45,12 @@ int BuildTask(SCA_FileTask* task, SPP_PathHash* paths, SCA_UserList* users, cons
 
 } // namespace
 
-int SCA_BuildDupFileTask(SCA_FileTask* task, SPP_PathHash* paths, SCA_UserList* users, SCA_DupFile* file,
-                         int withOwner)
+int SCA_BuildDupFileTask(SCA_FileTask* task, SPP_PathHash* paths, SCA_UserList* users, SCA_DupFile* file, int withOwner)
 {
     if (!task || !file)
         return 0;
-    TaskSource source{file->GetName(),       file->GetPathId(),           file->GetUserId(),
-                      file->GetAttributes(), file->GetFileSize(),         file->GetCreationDate(),
-                      file->GetModificationDate(), file->GetAccessDate()};
+    TaskSource source{file->GetName(),     file->GetPathId(),       file->GetUserId(),           file->GetAttributes(),
+                      file->GetFileSize(), file->GetCreationDate(), file->GetModificationDate(), file->GetAccessDate()};
     return BuildTask(task, paths, users, source, withOwner);
 }
 

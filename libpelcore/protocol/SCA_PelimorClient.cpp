@@ -67,9 +67,7 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
         if (f.direction != SCA_PELIMOR_IN)
             continue;
         switch (f.kind) {
-        case SCA_PELIMOR_U32:
-            result = data->AddField(f.name, *static_cast<const SCA_ULONG*>(args[i]), 0);
-            break;
+        case SCA_PELIMOR_U32: result = data->AddField(f.name, *static_cast<const SCA_ULONG*>(args[i]), 0); break;
         case SCA_PELIMOR_STR:
         case SCA_PELIMOR_PATH: {
             const char* text = static_cast<const char*>(args[i]);
@@ -80,16 +78,15 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
             // The caller's object, linked under the field's name for this call
             // only. One that sits in another tree is refused, not moved.
             auto* obj = static_cast<SCA_ConfigObj*>(args[i]);
-            if (!obj || obj->GetParent() || linkedCount == sizeof(linked) / sizeof(linked[0])
-                || !data->AddField(f.name, obj, 0)) {
+            if (!obj || obj->GetParent() || linkedCount == sizeof(linked) / sizeof(linked[0]) ||
+                !data->AddField(f.name, obj, 0)) {
                 result = 0;
                 break;
             }
             linked[linkedCount++] = obj;
             break;
         }
-        default:
-            result = 0;
+        default: result = 0;
         }
     }
 
@@ -108,9 +105,9 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
                                             : limits.plainReplyBytes);
     }
     if (result)
-        result = m_transport.SendMessage(0, &m_request, &m_statusCode)
-                 && m_transport.WaitForMessage(m_replyTimeout, &m_reply, &m_statusCode)
-                 && std::strcmp(m_reply.GetCommandName(), "ERR") != 0;
+        result = m_transport.SendMessage(0, &m_request, &m_statusCode) &&
+                 m_transport.WaitForMessage(m_replyTimeout, &m_reply, &m_statusCode) &&
+                 std::strcmp(m_reply.GetCommandName(), "ERR") != 0;
 
     SCA_ConfigObj* reply = m_reply.GetData();
     for (SCA_ULONG i = 0; i < op.fieldCount && result; ++i) {
@@ -118,25 +115,20 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
         if (f.direction != SCA_PELIMOR_OUT)
             continue;
         switch (f.kind) {
-        case SCA_PELIMOR_U32:
-            result = reply->GetField(f.name, static_cast<SCA_ULONG*>(args[i]));
-            break;
-        case SCA_PELIMOR_U64:
-            result = reply->GetField(f.name, static_cast<SCA_UINT64*>(args[i]));
-            break;
+        case SCA_PELIMOR_U32: result = reply->GetField(f.name, static_cast<SCA_ULONG*>(args[i])); break;
+        case SCA_PELIMOR_U64: result = reply->GetField(f.name, static_cast<SCA_UINT64*>(args[i])); break;
         case SCA_PELIMOR_STR:
         case SCA_PELIMOR_PATH: {
             std::string text;
-            if (!reply->GetField(f.name, &text) || text.size() >= SCA_PelimorOperation::TextSize(f.kind)
-                || text.find('\0') != std::string::npos) {
+            if (!reply->GetField(f.name, &text) || text.size() >= SCA_PelimorOperation::TextSize(f.kind) ||
+                text.find('\0') != std::string::npos) {
                 result = 0;
                 break;
             }
             std::memcpy(args[i], text.c_str(), text.size() + 1);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     // Every object must be there before any is detached.
@@ -171,14 +163,14 @@ int SCA_PelimorClient::Call(const SCA_PelimorOperation& op, void* const* args)
 #define SCA_PELIMOR_ARG_OUT_PATH(name) , static_cast<void*>(name)
 #define SCA_PELIMOR_ARG_OUT_OBJ(name) , static_cast<void*>(name)
 
-#define SCA_PELIMOR_PROXY(number, name, access, ...)                                                        \
-    int SCA_PelimorClient::name(SCA_PELIMOR_PARAMS(__VA_ARGS__))                                            \
-    {                                                                                                       \
-        void* const args[] = {nullptr SCA_PELIMOR_EACH(SCA_PELIMOR_ARG, __VA_ARGS__)};                      \
-        for (void* const* a = args + 1; a != args + sizeof(args) / sizeof(args[0]); ++a)                    \
-            if (!*a)                                                                                        \
-                return 0;                                                                                   \
-        return Call(SCA_PelimorOperation::GetTable()[SCA_PELIMOR_OP_##name], args + 1);                     \
+#define SCA_PELIMOR_PROXY(number, name, access, ...)                                                                   \
+    int SCA_PelimorClient::name(SCA_PELIMOR_PARAMS(__VA_ARGS__))                                                       \
+    {                                                                                                                  \
+        void* const args[] = {nullptr SCA_PELIMOR_EACH(SCA_PELIMOR_ARG, __VA_ARGS__)};                                 \
+        for (void* const* a = args + 1; a != args + sizeof(args) / sizeof(args[0]); ++a)                               \
+            if (!*a)                                                                                                   \
+                return 0;                                                                                              \
+        return Call(SCA_PelimorOperation::GetTable()[SCA_PELIMOR_OP_##name], args + 1);                                \
     }
 SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_PROXY)
 #undef SCA_PELIMOR_PROXY

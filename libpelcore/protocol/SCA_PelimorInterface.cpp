@@ -115,15 +115,9 @@ int SCA_PelimorInterface::Login(const char* userName, const char* password, SCA_
     SCA_ULONG mode = transport->GetServerLoginMode();
     int ready = 0;
     switch (mode) {
-    case 0:
-        ready = VouchForLocalUser(userName, password);
-        break;
-    case 1:
-        ready = AddPassword(&loginData, password);
-        break;
-    case 2:
-        ready = AddSignature(&loginData, userName, password, transport);
-        break;
+    case 0: ready = VouchForLocalUser(userName, password); break;
+    case 1: ready = AddPassword(&loginData, password); break;
+    case 2: ready = AddSignature(&loginData, userName, password, transport); break;
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: invaid server login mode - %lu",
                    static_cast<unsigned long>(mode));
@@ -169,8 +163,8 @@ int SCA_PelimorInterface::ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* log
     SCA_NetTransport* transport = GetNetTransport();
     char key[96];
     SCA_WipeGuard wipeKey(key);
-    if (!SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_DATA, key, sizeof(key))
-        || !loginData->Encrypt(key, 0, 0)) {
+    if (!SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_DATA, key, sizeof(key)) ||
+        !loginData->Encrypt(key, 0, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: login data error");
         return 0;
     }
@@ -181,8 +175,8 @@ int SCA_PelimorInterface::ExchangeLogin(SCA_ConfigObj* loginData, SCA_ULONG* log
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: cannot communicate with the server");
         return 0;
     }
-    if (!SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_RESULTS, key, sizeof(key))
-        || !results->Decrypt(key, 0, 0)) {
+    if (!SCA_PelimorLogin::BuildKeyText(transport, SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) ||
+        !results->Decrypt(key, 0, 0)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::Login: login results error");
         return 0;
     }
@@ -299,30 +293,30 @@ int SCA_PelimorInterface::GetReportIndexOfBothStores(SCA_ULONG* reportsStatus, S
 
 int SCA_PelimorInterface::GetReportInfoObj(SCA_ULONG reportId, SCA_DupReportInfo* info)
 {
-    return GetProduct([&](SCA_ConfigObj** o) { return info && GetReportInfoObj(reportId, o); },
-                      [&](SCA_ConfigObj* o) { return info->Deserialize(o); },
-                      SCA_ERR("SCA_PelimorInterface::GetReportInfo: cannot get report info - %lu", SCA_UL(reportId)),
-                      SCA_ERR("SCA_PelimorInterface::GetReport: cannot deserialize report info - %lu",
-                              SCA_UL(reportId)));
+    return GetProduct(
+        [&](SCA_ConfigObj** o) { return info && GetReportInfoObj(reportId, o); },
+        [&](SCA_ConfigObj* o) { return info->Deserialize(o); },
+        SCA_ERR("SCA_PelimorInterface::GetReportInfo: cannot get report info - %lu", SCA_UL(reportId)),
+        SCA_ERR("SCA_PelimorInterface::GetReport: cannot deserialize report info - %lu", SCA_UL(reportId)));
 }
 
 int SCA_PelimorInterface::GetReport(SCA_ULONG reportsMode, SCA_ULONG reportId, SCA_DupReport* report)
 {
-    return GetProduct([&](SCA_ConfigObj** o) { return report && GetReportObj(reportsMode, reportId, o); },
-                      [&](SCA_ConfigObj* o) { return report->Load(o, nullptr); },
-                      SCA_ERR("SCA_PelimorInterface::GetReport: cannot get report - %lu:%lu", SCA_UL(reportsMode),
-                              SCA_UL(reportId)),
-                      SCA_ERR("SCA_PelimorInterface::GetReport: cannot deserialize report - %lu:%lu",
-                              SCA_UL(reportsMode), SCA_UL(reportId)));
+    return GetProduct(
+        [&](SCA_ConfigObj** o) { return report && GetReportObj(reportsMode, reportId, o); },
+        [&](SCA_ConfigObj* o) { return report->Load(o, nullptr); },
+        SCA_ERR("SCA_PelimorInterface::GetReport: cannot get report - %lu:%lu", SCA_UL(reportsMode), SCA_UL(reportId)),
+        SCA_ERR("SCA_PelimorInterface::GetReport: cannot deserialize report - %lu:%lu", SCA_UL(reportsMode),
+                SCA_UL(reportId)));
 }
 
 int SCA_PelimorInterface::GetReportView(SCA_ULONG viewId, SCA_DupReportView* view)
 {
-    return GetProduct([&](SCA_ConfigObj** o) { return view && GetReportViewObj(viewId, o); },
-                      [&](SCA_ConfigObj* o) { return view->Deserialize(o); },
-                      SCA_ERR("SCA_PelimorInterface::GetReportView: cannot get report view - %lu", SCA_UL(viewId)),
-                      SCA_ERR("SCA_PelimorInterface::GetReportView: cannot deserialize report view - %lu",
-                              SCA_UL(viewId)));
+    return GetProduct(
+        [&](SCA_ConfigObj** o) { return view && GetReportViewObj(viewId, o); },
+        [&](SCA_ConfigObj* o) { return view->Deserialize(o); },
+        SCA_ERR("SCA_PelimorInterface::GetReportView: cannot get report view - %lu", SCA_UL(viewId)),
+        SCA_ERR("SCA_PelimorInterface::GetReportView: cannot deserialize report view - %lu", SCA_UL(viewId)));
 }
 
 int SCA_PelimorInterface::GetCommandErrors(SCA_ULONG commandId, SCA_ProcessLog* log)
@@ -365,11 +359,10 @@ int SCA_PelimorInterface::GetNetShareList(SCA_NetShareList* shares)
 
 int SCA_PelimorInterface::GetBatchCommand(const char* name, SCA_BatchCommand* command)
 {
-    return GetProduct(
-        [&](SCA_ConfigObj** o) { return command && GetBatchCommandObj(name, o); },
-        [&](SCA_ConfigObj* o) { return command->Deserialize(o); },
-        SCA_ERR("SCA_PelimorInterface::GetBatchCommand: cannot get batch command config object"),
-        SCA_ERR("SCA_PelimorInterface::GetBatchCommand: cannot deserialize batch command config object"));
+    return GetProduct([&](SCA_ConfigObj** o) { return command && GetBatchCommandObj(name, o); },
+                      [&](SCA_ConfigObj* o) { return command->Deserialize(o); },
+                      SCA_ERR("SCA_PelimorInterface::GetBatchCommand: cannot get batch command config object"),
+                      SCA_ERR("SCA_PelimorInterface::GetBatchCommand: cannot deserialize batch command config object"));
 }
 
 int SCA_PelimorInterface::StartBatchCommand(const char* name, SCA_BatchTaskList* tasks)
@@ -389,8 +382,7 @@ int SCA_PelimorInterface::GetBatchCommandTasks(const char* name, SCA_BatchTaskLi
         [&](SCA_ConfigObj** o) { return tasks && GetBatchCommandTasks(name, o); },
         [&](SCA_ConfigObj* o) { return tasks->Deserialize(o); },
         SCA_ERR("SCA_PelimorInterface::GetBatchCommandTasks: cannot get tasks for batch command - %s", shown),
-        SCA_ERR("SCA_PelimorInterface::GetBatchCommandTasks: cannot deserialize batch command tasks for - %s",
-                shown));
+        SCA_ERR("SCA_PelimorInterface::GetBatchCommandTasks: cannot deserialize batch command tasks for - %s", shown));
 }
 
 int SCA_PelimorInterface::GetSpaceMonitorList(SCA_SpaceMonList* monitors, int addRuntimeData)
@@ -494,11 +486,10 @@ int SCA_PelimorInterface::SetPeriodicJob(SCA_ULONG jobId, SCA_PeriodicJob* job)
 
 int SCA_PelimorInterface::SetNetShareList(SCA_NetShareList* shares)
 {
-    return SendProduct(
-        [&](SCA_ConfigObj* o) { return shares && shares->Serialize(o, SPP_SECRET_CLEAR); },
-        [&](SCA_ConfigObj* o) { return SetNetShareList(o); },
-        SCA_ERR("SCA_PelimorInterface::SetNetShareList: cannot serialize network shares list object"),
-        SCA_ERR("SCA_PelimorInterface::SetNetShareList: cannot set network shares list object"));
+    return SendProduct([&](SCA_ConfigObj* o) { return shares && shares->Serialize(o, SPP_SECRET_CLEAR); },
+                       [&](SCA_ConfigObj* o) { return SetNetShareList(o); },
+                       SCA_ERR("SCA_PelimorInterface::SetNetShareList: cannot serialize network shares list object"),
+                       SCA_ERR("SCA_PelimorInterface::SetNetShareList: cannot set network shares list object"));
 }
 
 int SCA_PelimorInterface::AddBatchCommand(const char* name, SCA_BatchCommand* command)
@@ -613,8 +604,7 @@ int SCA_PelimorInterface::GetCommandReport(SCA_ULONG commandId, SCA_DupReport* r
         return 0;
     }
     if (lastReport == SCA_NONE) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_PelimorInterface::GetCommandReport: there are no reports for command - %lu",
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetCommandReport: there are no reports for command - %lu",
                    SCA_UL(commandId));
         return 0;
     }

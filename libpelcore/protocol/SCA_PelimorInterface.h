@@ -43,19 +43,19 @@ public:
     using SCA_Object::GetStatus;
     using SCA_PelimorClient::GetStatus;
     // The wrappers below overload operations of the same name.
-    using SCA_PelimorClient::GetProductConfig;
-    using SCA_PelimorClient::SetProductConfig;
-    using SCA_PelimorClient::GetUserConfig;
-    using SCA_PelimorClient::SetUserConfig;
-    using SCA_PelimorClient::GetDiskVolumeList;
+    using SCA_PelimorClient::GetBatchCommandTasks;
+    using SCA_PelimorClient::GetCommandInfoList;
     using SCA_PelimorClient::GetDebugLog;
     using SCA_PelimorClient::GetDirectory;
-    using SCA_PelimorClient::GetReportInfoObj;
-    using SCA_PelimorClient::GetCommandInfoList;
+    using SCA_PelimorClient::GetDiskVolumeList;
     using SCA_PelimorClient::GetNetShareList;
+    using SCA_PelimorClient::GetProductConfig;
+    using SCA_PelimorClient::GetReportInfoObj;
+    using SCA_PelimorClient::GetUserConfig;
     using SCA_PelimorClient::SetNetShareList;
+    using SCA_PelimorClient::SetProductConfig;
+    using SCA_PelimorClient::SetUserConfig;
     using SCA_PelimorClient::StartBatchCommand;
-    using SCA_PelimorClient::GetBatchCommandTasks;
 
     SCA_PelimorInterface();
     ~SCA_PelimorInterface() override;
@@ -122,8 +122,8 @@ public:
     // --- Directories and reports.
     // 1 with the directory read; 0 with the server's status code in *status
     // (100144 when the answer cannot be read as a directory).
-    int GetDirectory(const char* path, const char* filter, SCA_ULONG flags, SCA_ULONG level,
-                     SCA_ULONG updateAttributes, SCA_ULONG* status, SCA_Directory* directory);
+    int GetDirectory(const char* path, const char* filter, SCA_ULONG flags, SCA_ULONG level, SCA_ULONG updateAttributes,
+                     SCA_ULONG* status, SCA_Directory* directory);
     // Downloads the server's report file into this process's private
     // temporary directory as "<pid>_<id>.bkx" (created new, never an existing
     // file), loads it into report and deletes the file.

@@ -16,8 +16,8 @@ int SCA_PelimorLogin::BuildKeyText(SCA_NetTransport* transport, int which, char*
     SCA_UINT64 client[2] = {transport->GetClientStartTime(), transport->GetClientConnectTime()};
     const SCA_UINT64* first = which == SCA_LOGIN_KEY_DATA ? client : server;
     const SCA_UINT64* second = which == SCA_LOGIN_KEY_DATA ? server : client;
-    int n = std::snprintf(buffer, size, SCA_FMT_U64 SCA_FMT_U64 SCA_FMT_U64 SCA_FMT_U64, first[0], first[1],
-                          second[0], second[1]);
+    int n = std::snprintf(buffer, size, SCA_FMT_U64 SCA_FMT_U64 SCA_FMT_U64 SCA_FMT_U64, first[0], first[1], second[0],
+                          second[1]);
     if (n < 0 || static_cast<SCA_ULONG>(n) >= size) {
         buffer[0] = 0;
         return 0;
@@ -28,8 +28,8 @@ int SCA_PelimorLogin::BuildKeyText(SCA_NetTransport* transport, int which, char*
 int SCA_PelimorLogin::BuildSignature(const char* userName, const char* password, SCA_UINT64 serverStart,
                                      SCA_UINT64 serverConnect, char* buffer, SCA_ULONG size)
 {
-    if (!userName || !password || !buffer || size == 0 || std::strlen(userName) > SCA_LOGIN_TEXT_MAX
-        || std::strlen(password) > SCA_LOGIN_TEXT_MAX)
+    if (!userName || !password || !buffer || size == 0 || std::strlen(userName) > SCA_LOGIN_TEXT_MAX ||
+        std::strlen(password) > SCA_LOGIN_TEXT_MAX)
         return 0;
     char numbers[48];
     std::snprintf(numbers, sizeof(numbers), SCA_FMT_U64 SCA_FMT_U64, serverStart, serverConnect);

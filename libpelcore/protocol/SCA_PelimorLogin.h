@@ -9,8 +9,8 @@
 class SCA_NetTransport;
 
 // Which login object a key text enciphers.
-constexpr int SCA_LOGIN_KEY_DATA = 0;     // "LoginData", client to server
-constexpr int SCA_LOGIN_KEY_RESULTS = 1;  // "LoginResults", server to client
+constexpr int SCA_LOGIN_KEY_DATA = 0; // "LoginData", client to server
+constexpr int SCA_LOGIN_KEY_RESULTS = 1; // "LoginResults", server to client
 
 // Longest user name and password a login carries, in bytes.
 constexpr SCA_ULONG SCA_LOGIN_TEXT_MAX = SCA_NAME_SIZE - 1;

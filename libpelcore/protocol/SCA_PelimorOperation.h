@@ -55,8 +55,8 @@ constexpr SCA_ULONG SCA_PERM_ALL_BITS = 0x3FFF;
 // The access of the operations that need no permission bit. They lie
 // outside the permission bits and the gate decides them without asking for
 // a user's mask, so no mask can grant or stand for them.
-constexpr SCA_ULONG SCA_PELIMOR_ANYONE = 0x80000000;    // also before login
-constexpr SCA_ULONG SCA_PELIMOR_ANY_USER = 0x40000000;  // any logged-in user
+constexpr SCA_ULONG SCA_PELIMOR_ANYONE = 0x80000000; // also before login
+constexpr SCA_ULONG SCA_PELIMOR_ANY_USER = 0x40000000; // any logged-in user
 
 // clang-format off
 #define SCA_PELIMOR_OPERATIONS(OP) \
@@ -253,8 +253,8 @@ constexpr SCA_ULONG SCA_PELIMOR_PATH = 3;
 constexpr SCA_ULONG SCA_PELIMOR_OBJ = 4;
 
 struct SCA_PelimorField {
-    SCA_ULONG direction;  // SCA_PELIMOR_IN or SCA_PELIMOR_OUT
-    SCA_ULONG kind;       // SCA_PELIMOR_U32 ... SCA_PELIMOR_OBJ
+    SCA_ULONG direction; // SCA_PELIMOR_IN or SCA_PELIMOR_OUT
+    SCA_ULONG kind; // SCA_PELIMOR_U32 ... SCA_PELIMOR_OBJ
     const char* name;
 };
 
@@ -263,16 +263,17 @@ class SCA_PelimorOperation {
 public:
     SCA_ULONG number;
     const char* name;
-    int openBeforeLogin;  // the access is SCA_PELIMOR_ANYONE
-    SCA_ULONG access;     // the table's access column
+    int openBeforeLogin; // the access is SCA_PELIMOR_ANYONE
+    SCA_ULONG access; // the table's access column
     const SCA_PelimorField* fields;
     SCA_ULONG fieldCount;
 
     // Buffer size of a text kind, terminator included (0 for other kinds).
     static SCA_ULONG TextSize(SCA_ULONG kind)
     {
-        return kind == SCA_PELIMOR_PATH ? SCA_ULONG(SCA_PATH_SIZE)
-                                        : kind == SCA_PELIMOR_STR ? SCA_ULONG(SCA_NAME_SIZE) : 0;
+        return kind == SCA_PELIMOR_PATH  ? SCA_ULONG(SCA_PATH_SIZE)
+               : kind == SCA_PELIMOR_STR ? SCA_ULONG(SCA_NAME_SIZE)
+                                         : 0;
     }
 
     // The permission bits of which the caller needs one; 0 when the access
@@ -283,8 +284,8 @@ public:
     // SCA_PELIMOR_ANY_USER, or permission bits alone and at least one.
     static constexpr int IsKnownAccess(SCA_ULONG access)
     {
-        return access == SCA_PELIMOR_ANYONE || access == SCA_PELIMOR_ANY_USER
-               || (access != 0 && (access & ~SCA_PERM_ALL_BITS) == 0);
+        return access == SCA_PELIMOR_ANYONE || access == SCA_PELIMOR_ANY_USER ||
+               (access != 0 && (access & ~SCA_PERM_ALL_BITS) == 0);
     }
 
     // The 117 operations in interface order.
@@ -296,8 +297,8 @@ public:
 
 // Index of each operation in the table: SCA_PELIMOR_OP_<name>.
 enum SCA_PelimorOpIndex : SCA_ULONG {
-#define SCA_PELIMOR_ENUM(number, name, ...) SCA_PELIMOR_OP_##name = (number) - 1,
+#define SCA_PELIMOR_ENUM(number, name, ...) SCA_PELIMOR_OP_##name = (number)-1,
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_ENUM)
 #undef SCA_PELIMOR_ENUM
-    SCA_PELIMOR_OP_COUNT
+        SCA_PELIMOR_OP_COUNT
 };

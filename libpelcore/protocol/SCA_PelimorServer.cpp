@@ -3,10 +3,10 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupReport.h"
 #include "SCA_Escape.h"
+#include "SCA_NetTransport.h"
 #include "SCA_PelimorVirtual.h"
 #include "SCA_PelimorVirtualFactory.h"
 #include "SCA_Report.h"
-#include "SCA_NetTransport.h"
 #include "SPP_Config.h"
 
 #include <cstdio>
@@ -46,7 +46,7 @@ public:
         for (SCA_ULONG i = 0; i < m_op.fieldCount; ++i)
             if (m_op.fields[i].direction == direction && std::strcmp(m_op.fields[i].name, name) == 0)
                 return m_slots[i];
-        return m_slots[kMaxFields - 1];  // unreachable: every name comes from the table
+        return m_slots[kMaxFields - 1]; // unreachable: every name comes from the table
     }
     Slot& At(SCA_ULONG i) { return m_slots[i]; }
 
@@ -87,8 +87,8 @@ namespace {
 // is refused.
 int ReadText(SCA_ConfigObj* data, const SCA_PelimorField& f, std::string* out)
 {
-    return data->GetField(f.name, out) && out->size() < SCA_PelimorOperation::TextSize(f.kind)
-           && out->find('\0') == std::string::npos;
+    return data->GetField(f.name, out) && out->size() < SCA_PelimorOperation::TextSize(f.kind) &&
+           out->find('\0') == std::string::npos;
 }
 
 // "report_" and at least six digits, then ".bkr": the names the report store
@@ -98,8 +98,8 @@ bool IsReportFileName(const char* name)
     const char prefix[] = "report_";
     const char suffix[] = ".bkr";
     std::size_t len = std::strlen(name);
-    if (len < sizeof(prefix) - 1 + 6 + sizeof(suffix) - 1 || std::strncmp(name, prefix, sizeof(prefix) - 1) != 0
-        || std::strcmp(name + len - (sizeof(suffix) - 1), suffix) != 0)
+    if (len < sizeof(prefix) - 1 + 6 + sizeof(suffix) - 1 || std::strncmp(name, prefix, sizeof(prefix) - 1) != 0 ||
+        std::strcmp(name + len - (sizeof(suffix) - 1), suffix) != 0)
         return false;
     for (std::size_t i = sizeof(prefix) - 1; i < len - (sizeof(suffix) - 1); ++i)
         if (name[i] < '0' || name[i] > '9')
@@ -110,7 +110,7 @@ bool IsReportFileName(const char* name)
 // Names whose repeats are the items of a list: every entry is read.
 bool IsListItemName(const SCA_ConfigObj* parent, const SCA_Field* entry)
 {
-    static const char* const kItems[] = {"Rule", "RuleList", "Action", "Shortcut", "Share",
+    static const char* const kItems[] = {"Rule", "RuleList", "Action",  "Shortcut", "Share",
                                          "Item", "Value",    "Message", "Operation"};
     if (std::strcmp(parent->GetName(), "FileList") == 0)
         return true;
@@ -169,8 +169,8 @@ SCA_PelimorServer::SCA_PelimorServer(SCA_PelimorVirtualFactory* factory, SCA_USH
     m_factory = factory;
     if (!factory)
         return;
-#define SCA_PELIMOR_REGISTER(number, name, ...) \
-    if (!RegisterCommand(#name, &SCA_PelimorServer::name)) \
+#define SCA_PELIMOR_REGISTER(number, name, ...)                                                                        \
+    if (!RegisterCommand(#name, &SCA_PelimorServer::name))                                                             \
         return;
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_REGISTER)
 #undef SCA_PELIMOR_REGISTER
@@ -250,18 +250,11 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
         SCA_PelimorServerValues::Slot& s = values.At(i);
         int ok = 0;
         switch (f.kind) {
-        case SCA_PELIMOR_U32:
-            ok = data->GetField(f.name, &s.u32);
-            break;
+        case SCA_PELIMOR_U32: ok = data->GetField(f.name, &s.u32); break;
         case SCA_PELIMOR_STR:
-        case SCA_PELIMOR_PATH:
-            ok = ReadText(data, f, &s.text);
-            break;
-        case SCA_PELIMOR_OBJ:
-            ok = data->GetField(f.name, &s.obj);
-            break;
-        default:
-            break;
+        case SCA_PELIMOR_PATH: ok = ReadText(data, f, &s.text); break;
+        case SCA_PELIMOR_OBJ: ok = data->GetField(f.name, &s.obj); break;
+        default: break;
         }
         if (!ok)
             return 0;
@@ -290,22 +283,15 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
         SCA_PelimorServerValues::Slot& s = values.At(i);
         int ok = 1;
         switch (f.kind) {
-        case SCA_PELIMOR_U32:
-            ok = out->AddField(f.name, s.u32, 0);
-            break;
-        case SCA_PELIMOR_U64:
-            ok = out->AddField(f.name, s.u64, 0);
-            break;
+        case SCA_PELIMOR_U32: ok = out->AddField(f.name, s.u32, 0); break;
+        case SCA_PELIMOR_U64: ok = out->AddField(f.name, s.u64, 0); break;
         case SCA_PELIMOR_STR:
         case SCA_PELIMOR_PATH:
             // An answer that fills its whole buffer has no terminator: refused.
             ok = std::memchr(s.text.data(), 0, s.text.size()) && out->AddField(f.name, s.text.c_str(), 0);
             break;
-        case SCA_PELIMOR_OBJ:
-            ok = s.owned != nullptr;
-            break;
-        default:
-            break;
+        case SCA_PELIMOR_OBJ: ok = s.owned != nullptr; break;
+        default: break;
         }
         if (!ok)
             return 0;
@@ -317,7 +303,7 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
             continue;
         if (!out->AddField(f.name, s.owned.get(), 0))
             return 0;
-        s.owned.release();  // the reply owns it now
+        s.owned.release(); // the reply owns it now
     }
     reply->SetCommandName("OK");
     if (op.number == SCA_PELIMOR_OP_GetReportFileName + 1 || op.number == SCA_PELIMOR_OP_GetNextReportFileName + 1)
@@ -325,8 +311,7 @@ int SCA_PelimorServer::Serve(const SCA_PelimorOperation& op, SCA_NetServerAgent*
     return 1;
 }
 
-void SCA_PelimorServer::NoteHandedOut(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection,
-                                      const char* path)
+void SCA_PelimorServer::NoteHandedOut(const SCA_PelimorOperation& op, SCA_NetServerAgent* connection, const char* path)
 {
     std::lock_guard<std::mutex> lk(m_transferLock);
     HandedOut& h = m_handedOut[connection->GetId()];
@@ -395,8 +380,8 @@ void SCA_PelimorServer::RemoveUploaded(SCA_ULONG connectionId, const std::string
     }
 }
 
-int SCA_PelimorServer::GetFileTransferRoot(SCA_NetServerAgent* connection, SCA_ULONG direction,
-                                           const char* serverPath, std::string* root)
+int SCA_PelimorServer::GetFileTransferRoot(SCA_NetServerAgent* connection, SCA_ULONG direction, const char* serverPath,
+                                           std::string* root)
 {
     std::string path = serverPath ? serverPath : "";
     std::size_t slash = path.rfind('/');
@@ -432,14 +417,14 @@ int SCA_PelimorServer::GetFileTransferRoot(SCA_NetServerAgent* connection, SCA_U
 #define SCA_PELIMOR_AGENT_ARG_OUT_PATH(name) , v.OutText(#name)
 #define SCA_PELIMOR_AGENT_ARG_OUT_OBJ(name) , v.OutObj(#name)
 
-#define SCA_PELIMOR_HANDLER(number, name, access, ...)                                                             \
-    int SCA_PelimorServer::name(SCA_NetServerAgent* connection, SCA_NetMessage* request, SCA_NetMessage* reply)    \
-    {                                                                                                              \
-        return Serve(SCA_PelimorOperation::GetTable()[SCA_PELIMOR_OP_##name], connection, request, reply,          \
-                     [](SCA_PelimorVirtual* agent, [[maybe_unused]] SCA_PelimorServerValues& v) {                  \
-                         return agent->name(                                                                       \
-                             SCA_PELIMOR_DROP_FIRST(SCA_PELIMOR_EACH(SCA_PELIMOR_AGENT_ARG, __VA_ARGS__)));        \
-                     });                                                                                           \
+#define SCA_PELIMOR_HANDLER(number, name, access, ...)                                                                 \
+    int SCA_PelimorServer::name(SCA_NetServerAgent* connection, SCA_NetMessage* request, SCA_NetMessage* reply)        \
+    {                                                                                                                  \
+        return Serve(SCA_PelimorOperation::GetTable()[SCA_PELIMOR_OP_##name], connection, request, reply,              \
+                     [](SCA_PelimorVirtual* agent, [[maybe_unused]] SCA_PelimorServerValues& v) {                      \
+                         return agent->name(                                                                           \
+                             SCA_PELIMOR_DROP_FIRST(SCA_PELIMOR_EACH(SCA_PELIMOR_AGENT_ARG, __VA_ARGS__)));            \
+                     });                                                                                               \
     }
 SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_HANDLER)
 #undef SCA_PELIMOR_HANDLER

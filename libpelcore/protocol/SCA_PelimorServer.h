@@ -87,7 +87,7 @@ public:
     // would hold a report name while its connection lives.
     int CheckUpload(SCA_NetServerAgent* connection, const char* path, const char* file) override;
 
-#define SCA_PELIMOR_HANDLER_DECL(number, name, ...) \
+#define SCA_PELIMOR_HANDLER_DECL(number, name, ...)                                                                    \
     int name(SCA_NetServerAgent* connection, SCA_NetMessage* request, SCA_NetMessage* reply);
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_HANDLER_DECL)
 #undef SCA_PELIMOR_HANDLER_DECL
@@ -112,6 +112,6 @@ private:
     };
 
     SCA_PelimorVirtualFactory* m_factory = nullptr;
-    std::mutex m_transferLock;  // guards m_handedOut
+    std::mutex m_transferLock; // guards m_handedOut
     std::map<SCA_ULONG, HandedOut> m_handedOut;
 };

@@ -8,12 +8,8 @@
 
 SCA_DupReportDisplay::SCA_DupReportDisplay(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* params,
                                            SCA_SearchRuleSet* customRules, SCA_ULONG reportId)
-    : m_config(config)
-    , m_user(user)
-    , m_params(params)
-    , m_customRules(customRules)
-    , m_reportId(reportId)
-    , m_fileFilter(user)
+    : m_config(config), m_user(user), m_params(params), m_customRules(customRules), m_reportId(reportId),
+      m_fileFilter(user)
 {
     m_status = 0;
     if (!m_memPool.Reset()) {
@@ -40,8 +36,8 @@ int SCA_DupReportDisplay::GetCategories(SCA_DupReport* report, SCA_DupCategories
         *out = list;
         return 1;
     }
-    std::unique_ptr<SCA_DupClassifier> classifier(
-        new (std::nothrow) SCA_DupClassifier(m_config, m_user, m_params, m_customRules));
+    std::unique_ptr<SCA_DupClassifier> classifier(new (std::nothrow)
+                                                      SCA_DupClassifier(m_config, m_user, m_params, m_customRules));
     if (!classifier || !classifier->GetStatus() || !classifier->DoClassify(report, m_filterMode, 1, nullptr))
         return 0;
     std::unique_ptr<SCA_DupCategories> created(new (std::nothrow) SCA_DupCategories(classifier->GetCatReport()));

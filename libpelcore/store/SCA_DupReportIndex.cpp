@@ -251,9 +251,8 @@ int SCA_DupReportIndex::GetReportInfo(SCA_ULONG reportsMode, SCA_ULONG reportId,
     return 1;
 }
 
-int SCA_DupReportIndex::IsReportExists(SCA_ULONG reportsMode, const char* date, const char* time,
-                                       const char* hostName, const char* label, const char* inputSignature,
-                                       SCA_ULONG* reportId)
+int SCA_DupReportIndex::IsReportExists(SCA_ULONG reportsMode, const char* date, const char* time, const char* hostName,
+                                       const char* label, const char* inputSignature, SCA_ULONG* reportId)
 {
     SCA_List<SCA_DupReportInfo*>* list = reportsMode == 1 ? ListOf(1, 1) : this;
     if (!list)
@@ -343,16 +342,13 @@ int SCA_DupReportIndex::FilterReport(SCA_ULONG matchMode, const char* pattern, c
     SCA_StrCopyToUpper(p, pattern ? pattern : "", sizeof(p));
     SCA_StrCopyToUpper(t, text ? text : "", sizeof(t));
     switch (matchMode) {
-    case SCA_DUP_MATCH_BEGINS:
-        return std::strstr(t, p) == t ? 1 : 0;
+    case SCA_DUP_MATCH_BEGINS: return std::strstr(t, p) == t ? 1 : 0;
     case SCA_DUP_MATCH_ENDS:
         SCA_ReverseStringEx(p, sizeof(p));
         SCA_ReverseStringEx(t, sizeof(t));
         return std::strncmp(t, p, std::strlen(p)) == 0 ? 1 : 0;
-    case SCA_DUP_MATCH_EQUALS:
-        return std::strcmp(t, p) == 0 ? 1 : 0;
-    default:
-        return std::strstr(t, p) ? 1 : 0;
+    case SCA_DUP_MATCH_EQUALS: return std::strcmp(t, p) == 0 ? 1 : 0;
+    default: return std::strstr(t, p) ? 1 : 0;
     }
 }
 
@@ -463,8 +459,8 @@ int SCA_DupReportIndex::Show()
     for (Item& item : *this) {
         SCA_DupReportInfo* e = item.element;
         e->BuildStatusString(nullptr, status, sizeof(status));
-        std::printf("%-5" PRIu32 " %s %s %-28s %s\n", e->GetReportId(), e->GetDate(), e->GetTime(),
-                    e->GetCommandName(), status);
+        std::printf("%-5" PRIu32 " %s %s %-28s %s\n", e->GetReportId(), e->GetDate(), e->GetTime(), e->GetCommandName(),
+                    status);
     }
     return 1;
 }

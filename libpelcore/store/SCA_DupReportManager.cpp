@@ -403,8 +403,7 @@ int SCA_DupReportManager::SaveReport(SCA_DupReport* report, SCA_ULONG reportId)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_index.GetListItem(reportId)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::SaveReport: cannot save report - " SCA_FMT_UL,
-                       reportId);
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::SaveReport: cannot save report - " SCA_FMT_UL, reportId);
             return 0;
         }
     }
@@ -433,8 +432,8 @@ int SCA_DupReportManager::ConnectSql(SCA_SqlManager* manager, const char* operat
     char error[SCA_PATH_SIZE];
     if (!manager->Connect(m_user->GetOdbcDataSource(), m_user->GetOdbcUser(), m_user->GetOdbcPassword(), error,
                           sizeof(error))) {
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "SCA_DupReportManager::%s: Unable to connect to the specified ODBC data source.", operation);
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportManager::%s: Unable to connect to the specified ODBC data source.",
+                   operation);
         SCA_REPORT(SCA_LEVEL_ERROR, "%s", Scrub(error, m_user->GetOdbcPassword()).c_str());
         return 0;
     }
@@ -810,8 +809,7 @@ int SCA_DupReportManager::CopyReports(SCA_ULONG reportsMode, int filter, SCA_ULO
     return m_index.CopyReports(reportsMode, filter, column, matchMode, pattern, target);
 }
 
-int SCA_DupReportManager::FillFilterValues(SCA_ULONG reportsMode, SCA_ULONG column, SCA_ConfigObj* values,
-                                           int showAll)
+int SCA_DupReportManager::FillFilterValues(SCA_ULONG reportsMode, SCA_ULONG column, SCA_ConfigObj* values, int showAll)
 {
     if (reportsMode == 1) {
         SCA_DupReportIndex sql(m_config, m_user, m_settings);

@@ -52,8 +52,8 @@ template <class T>
 struct SCA_DupUseSlot;
 
 // Error codes of ImportReport.
-constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_FILE = 100144;   // refused or unreadable file
-constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_INDEX = 100137;  // no index entry could be added
+constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_FILE = 100144; // refused or unreadable file
+constexpr SCA_ULONG SCA_DUP_IMPORT_ERR_INDEX = 100137; // no index entry could be added
 // Status of a report that is already in the index.
 constexpr SCA_ULONG SCA_DUP_REPORT_EXISTS = 100145;
 

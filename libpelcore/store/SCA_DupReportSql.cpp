@@ -54,8 +54,7 @@ SCA_UINT64 TimeOf(const tagSCA_SQL_TIMESTAMP& ts)
 
 } // namespace
 
-int SCA_DupSet::Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const char* setsTable,
-                          const char* filesTable)
+int SCA_DupSet::Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const char* setsTable, const char* filesTable)
 {
     if (!manager || !report || !SCA_IsSafeSqlName(setsTable) || !SCA_IsSafeSqlName(filesTable))
         return 0;
@@ -75,7 +74,7 @@ int SCA_DupSet::Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const 
     manager->BindParameter(st, 7, GetActionValue());
     if (!manager->ExecutePreparedStatement(st)) {
         SCA_GetReportFunction("SCA_DupSet", __LINE__)(SCA_LEVEL_ERROR, "Error executing SQL statement: %s",
-                                                     setsText.c_str());
+                                                      setsText.c_str());
         manager->ReportSqlErrors(st);
         return 0;
     }
@@ -97,7 +96,7 @@ int SCA_DupSet::Serialize(SCA_SqlManager* manager, SCA_DupReport* report, const 
         manager->BindParameter(st, 10, file->GetName() ? file->GetName() : "");
         if (!manager->ExecutePreparedStatement(st)) {
             SCA_GetReportFunction("SCA_DupSet", __LINE__)(SCA_LEVEL_ERROR, "Error executing SQL statement: %s",
-                                                         filesText.c_str());
+                                                          filesText.c_str());
             manager->ReportSqlErrors(st);
             return 0;
         }
@@ -192,8 +191,7 @@ int SCA_DupReport::Load(SCA_SqlManager* manager, SCA_ProgressObj* progress, SCA_
     return 1;
 }
 
-int SCA_DupReport::DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets,
-                                   const char* setsTable)
+int SCA_DupReport::DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* setsTable)
 {
     SCA_ULONG st = SCA_NONE;
     if (!manager->CreateSqlStatement(&st))
@@ -225,8 +223,7 @@ int SCA_DupReport::DeserializeSets(SCA_SqlManager* manager, SCA_IdHashTable<SCA_
     return ok && row == 0 ? 1 : 0;
 }
 
-int SCA_DupReport::DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets,
-                                    const char* filesTable)
+int SCA_DupReport::DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA_DupSet*>* sets, const char* filesTable)
 {
     SCA_ULONG st = SCA_NONE;
     if (!manager->CreateSqlStatement(&st))
@@ -246,7 +243,7 @@ int SCA_DupReport::DeserializeFiles(SCA_SqlManager* manager, SCA_IdHashTable<SCA
         SCA_DupSet* set = nullptr;
         if (!sets->GetItem(setNumber, &set)) {
             SCA_GetReportFunction("SCA_DupReport", __LINE__)(SCA_LEVEL_ERROR, "Invalid dup set id - " SCA_FMT_L,
-                                                            static_cast<SCA_LONG>(setNumber));
+                                                             static_cast<SCA_LONG>(setNumber));
             ok = false;
             break;
         }

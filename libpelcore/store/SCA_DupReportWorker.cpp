@@ -38,11 +38,8 @@ int CopyWhole(char* buffer, std::size_t size, const char* text)
 
 SCA_DupReportWorker::SCA_DupReportWorker(SPP_Config* config, SCA_DupConfigUser* userConfig, SCA_ConfigObj* settings,
                                          SCA_DupReportManager* manager)
-    : m_config(config)
-    , m_userConfig(userConfig)
-    , m_settings(settings)
-    , m_manager(manager)
-    , m_users("SCA_DupReportWorker", this, GetStopEvent())
+    : m_config(config), m_userConfig(userConfig), m_settings(settings), m_manager(manager),
+      m_users("SCA_DupReportWorker", this, GetStopEvent())
 {
     m_index = manager ? manager->GetReportIndex() : nullptr;
     m_state.SetStatusString("Operation In Progress, Please Wait ...");
@@ -89,12 +86,11 @@ int SCA_DupReportWorker::LoadReport(SCA_ULONG reportId, SCA_DupReport* report)
     return StartProcess();
 }
 
-int SCA_DupReportWorker::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format,
-                                       const char* directory)
+int SCA_DupReportWorker::ExportReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_ULONG format, const char* directory)
 {
     return StartOnReports(reports, "ExportReports", 1, [&] {
-        if (!directory || !*directory || !SCA_IsPathExists(directory)
-            || !CopyWhole(m_directory, sizeof(m_directory), directory)) {
+        if (!directory || !*directory || !SCA_IsPathExists(directory) ||
+            !CopyWhole(m_directory, sizeof(m_directory), directory)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::ExportReports: reports directory is invalid");
             return 0;
         }
@@ -294,16 +290,15 @@ int SCA_DupReportWorker::DoExportReports()
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoExportReports: cannot load report - " SCA_FMT_UL, id);
             return 0;
         }
-        const char* ext = m_format == SPP_REPORT_BKR || m_format == SPP_REPORT_SQL ? nullptr
-                                                                                  : SPP_GetReportFileExt(m_format);
+        const char* ext =
+            m_format == SPP_REPORT_BKR || m_format == SPP_REPORT_SQL ? nullptr : SPP_GetReportFileExt(m_format);
         if (m_format != SPP_REPORT_BKR && !ext) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoExportReports: invalid report format - " SCA_FMT_UL,
                        m_format);
             return 0;
         }
         char name[SCA_PATH_SIZE + 64];
-        std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6" PRIu32 ".%s", m_directory, id,
-                      ext ? ext : "bkr");
+        std::snprintf(name, sizeof(name), "%s/pelimor_report_%.6" PRIu32 ".%s", m_directory, id, ext ? ext : "bkr");
         char path[SCA_PATH_SIZE];
         if (!SCA_NormalizePath(name, path, sizeof(path), 1)) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoExportReports: cannot save report file - %s", name);
@@ -312,8 +307,7 @@ int SCA_DupReportWorker::DoExportReports()
         SCA_ULONG error = 0;
         if (m_format == SPP_REPORT_BKR) {
             if (!report.Save(path, nullptr, &error)) {
-                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoExportReports: cannot save report file - %s",
-                           path);
+                SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoExportReports: cannot save report file - %s", path);
                 return 0;
             }
         } else if (!report.Export(path, m_format, 5, &error)) {
@@ -334,8 +328,8 @@ int SCA_DupReportWorker::DoImportReports()
         const char* path = it->name ? it->name : "";
         SCA_ULONG known = SCA_NONE;
         if (report.Load(path, nullptr, 1, &m_errorCode) &&
-            !m_manager->IsReportExists(0, report.GetDate(), report.GetTime(), report.GetHostName(),
-                                       report.GetLabel(), report.GetInputSignature(), &known)) {
+            !m_manager->IsReportExists(0, report.GetDate(), report.GetTime(), report.GetHostName(), report.GetLabel(),
+                                       report.GetInputSignature(), &known)) {
             SCA_ULONG id = SCA_NONE;
             if (!m_manager->AddReportEx(0, &report, &id)) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupReportWorker::DoImportReports: cannot add report file - %s", path);
@@ -384,8 +378,7 @@ SCA_DupReportPass SCA_DupReportWorker::Pass(const char* doing)
 int SCA_DupReportWorker::DoSaveSummaryReport()
 {
     return SCA_WriteSummaryReport(
-        Pass(), "SCA_DupReportWorker", m_format, m_fileName, m_summarySections, m_summaryDays,
-        [](const char* variant) {
+        Pass(), "SCA_DupReportWorker", m_format, m_fileName, m_summarySections, m_summaryDays, [](const char* variant) {
             std::string own = std::string("SCA_DupReportWorker::DoSaveSummaryReport") + variant;
             // The HTML and PDF writers name their close under another class.
             int other = std::strcmp(variant, "Html") == 0 || std::strcmp(variant, "Pdf") == 0;

@@ -71,8 +71,7 @@ public:
     int SaveSummaryReport(SCA_List<SCA_DupReportInfo*>* reports, const char* fileName, SCA_ULONG format,
                           SCA_ULONG sections, SCA_ULONG days);
     int ClassifyReports(SCA_List<SCA_DupReportInfo*>* reports, SCA_DupClassifier* classifier, SCA_ULONG clsMode);
-    int SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command,
-                    SCA_SearchReport* searchReport);
+    int SearchFiles(SCA_List<SCA_DupReportInfo*>* reports, SCA_SearchCommand* command, SCA_SearchReport* searchReport);
     int LoadUsers(SCA_DupReport* report);
     int LoadReportFile(const char* fileName, SCA_DupReport* report);
     int AddReport(SCA_DupCommand* command, SCA_DupReport* report);
@@ -128,7 +127,7 @@ protected:
     SCA_DupReportManager* m_manager;
     SCA_DupReportIndex* m_index = nullptr;
 
-    SCA_ProgressObjEx m_stateEx;  // the second status text
+    SCA_ProgressObjEx m_stateEx; // the second status text
     SCA_ULONG m_errorCode = 0;
     std::atomic<SCA_UINT64> m_startTime{0};
     std::atomic<SCA_ULONG> m_totalFiles{0};

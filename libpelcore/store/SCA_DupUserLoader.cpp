@@ -20,9 +20,7 @@ SCA_ULONG Percent(SCA_ULONG done, SCA_ULONG total)
 } // namespace
 
 SCA_DupUserLoader::SCA_DupUserLoader(const char* owner, SCA_ProgressObj* progress, SCA_VirtualEvent* stopEvent)
-    : m_owner(owner)
-    , m_progress(progress)
-    , m_stopEvent(stopEvent)
+    : m_owner(owner), m_progress(progress), m_stopEvent(stopEvent)
 {
 }
 

@@ -29,8 +29,8 @@ class SCA_DupUserLoader {
 public:
     // Results of Run.
     static constexpr int kFailed = 0;
-    static constexpr int kDone = 1;     // every file handled, report marked
-    static constexpr int kStopped = 2;  // the stop event ended it; not marked
+    static constexpr int kDone = 1; // every file handled, report marked
+    static constexpr int kStopped = 2; // the stop event ended it; not marked
 
     // owner starts the messages ("SCA_DupReportWorker"); progress receives
     // the percentage; stopEvent is tested between files or sets.
@@ -52,9 +52,9 @@ public:
 private:
     // A run of consecutive sets of the report.
     struct SetRun {
-        SCA_DupReport::SetItem* head;  // the run's first set
+        SCA_DupReport::SetItem* head; // the run's first set
         SCA_ULONG sets;
-        SCA_ULONG first;  // index of the run's first file in m_uids
+        SCA_ULONG first; // index of the run's first file in m_uids
         SCA_ULONG files;
     };
 

@@ -62,10 +62,10 @@ private:
     SCA_VirtualMutex* m_configLock;
     SCA_DupConfigUser* m_user;
     std::mutex m_lock;
-    std::condition_variable m_asked;  // a ticket waits, or the thread is to end
-    std::condition_variable m_done;   // a write finished
-    SCA_UINT64 m_tickets = 0;         // tickets given out
-    SCA_UINT64 m_written = 0;         // tickets covered by a finished save
+    std::condition_variable m_asked; // a ticket waits, or the thread is to end
+    std::condition_variable m_done; // a write finished
+    SCA_UINT64 m_tickets = 0; // tickets given out
+    SCA_UINT64 m_written = 0; // tickets covered by a finished save
     // Tickets whose save failed, (from, to], kept until each of their
     // waiters has looked: a waiter woken late must not take a later save's
     // result for its own.

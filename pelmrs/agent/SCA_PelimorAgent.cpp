@@ -52,8 +52,8 @@ constexpr SCA_ULONG kMaxLoginDelayMs = 3200;
 constexpr SCA_ULONG kSmtpConnectMs = 10000;
 constexpr SCA_ULONG kSmtpAnswerMs = 10000;
 
-const char* const kSecretFields[] = {"Password", "EmailPassword", "ServerPassword", "DefaultPassword",
-                                     "ConnectPassword", "OdbcPassword"};
+const char* const kSecretFields[] = {"Password",        "EmailPassword",   "ServerPassword",
+                                     "DefaultPassword", "ConnectPassword", "OdbcPassword"};
 
 bool IsSecretField(const char* name)
 {
@@ -91,8 +91,7 @@ void KeepStoredSecrets(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
 // Every entry of that name goes, not just the first.
 void DeleteEveryField(SCA_ConfigObj* obj, const char* name)
 {
-    while (obj->DeleteField(name)) {
-    }
+    while (obj->DeleteField(name)) {}
 }
 
 bool SameEntry(SCA_Field* a, SCA_Field* b)
@@ -100,10 +99,10 @@ bool SameEntry(SCA_Field* a, SCA_Field* b)
     if (!a || !b)
         return !a && !b;
     if (a->IsConfigObj() || b->IsConfigObj())
-        return a->IsConfigObj() && b->IsConfigObj()
-               && static_cast<SCA_ConfigObj*>(a)->IsEqualTree(static_cast<SCA_ConfigObj*>(b));
-    return a->GetValueLength() == b->GetValueLength()
-           && (a->GetValueLength() == 0 || std::memcmp(a->GetValue(), b->GetValue(), a->GetValueLength()) == 0);
+        return a->IsConfigObj() && b->IsConfigObj() &&
+               static_cast<SCA_ConfigObj*>(a)->IsEqualTree(static_cast<SCA_ConfigObj*>(b));
+    return a->GetValueLength() == b->GetValueLength() &&
+           (a->GetValueLength() == 0 || std::memcmp(a->GetValue(), b->GetValue(), a->GetValueLength()) == 0);
 }
 
 SCA_Field* EntryOf(SCA_ConfigObj* obj, const char* name)
@@ -125,9 +124,8 @@ int JobsCanBeScheduled(SCA_ConfigObj* incoming, SCA_ConfigObj* stored)
     for (SCA_Field* f = jobs->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj())
             continue;
-        SCA_Field* old = before && before->IsConfigObj()
-                             ? EntryOf(static_cast<SCA_ConfigObj*>(before), f->GetName())
-                             : nullptr;
+        SCA_Field* old =
+            before && before->IsConfigObj() ? EntryOf(static_cast<SCA_ConfigObj*>(before), f->GetName()) : nullptr;
         if (old && SameEntry(old, f))
             continue;
         SCA_PeriodicJob job;
@@ -269,8 +267,7 @@ int SCA_PelimorAgent::CheckPermission(SCA_ULONG bits)
         return 1;
     SCA_REPORT(SCA_LEVEL_ERROR, "Permission to '%s' has been denied.", SPP_GetUserPermissionName(bits));
     if (found)
-        SCA_REPORT(SCA_LEVEL_ERROR,
-                   "The client user has not enough permissions to perform the requested operation.");
+        SCA_REPORT(SCA_LEVEL_ERROR, "The client user has not enough permissions to perform the requested operation.");
     else
         SCA_REPORT(SCA_LEVEL_ERROR, "The client user ID is invalid");
     return 0;
@@ -320,8 +317,8 @@ int SCA_PelimorAgent::LoginEx2(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     SCA_REPORT(SCA_LEVEL_WARNING,
                "SCA_PelimorAgent::LoginEx2: failed login " SCA_FMT_UL " on the connection from %s (%s@%s); the "
                "answer waits " SCA_FMT_UL " ms",
-               m_failedLogins, SCA_ShownText(m_connection->GetPeerAddress()).c_str(),
-               SCA_ShownText(m_userName).c_str(), SCA_ShownText(m_hostName).c_str(), delay);
+               m_failedLogins, SCA_ShownText(m_connection->GetPeerAddress()).c_str(), SCA_ShownText(m_userName).c_str(),
+               SCA_ShownText(m_hostName).c_str(), delay);
     for (SCA_ULONG waited = 0; waited < delay; waited += 50) {
         if (m_stopEvent && m_stopEvent->IsSet())
             break;
@@ -345,15 +342,9 @@ int SCA_PelimorAgent::TryLogin(SCA_ConfigObj* LoginData, SCA_ConfigObj** LoginRe
     LoginGrant grant;
     int decided = 0;
     switch (mode) {
-    case 0:
-        decided = LoginByLoopbackPeer(&grant);
-        break;
-    case 1:
-        decided = LoginBySystemLogon(data.get(), &grant);
-        break;
-    case 2:
-        decided = LoginBySignature(data.get(), &grant);
-        break;
+    case 0: decided = LoginByLoopbackPeer(&grant); break;
+    case 1: decided = LoginBySystemLogon(data.get(), &grant); break;
+    case 2: decided = LoginBySignature(data.get(), &grant); break;
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: invalid server login mode - %lu",
                    static_cast<unsigned long>(mode));
@@ -367,10 +358,9 @@ std::unique_ptr<SCA_ConfigObj> SCA_PelimorAgent::OpenLoginData(SCA_ConfigObj* Lo
     std::unique_ptr<SCA_ConfigObj> data(LoginData->CloneObj());
     char key[96];
     SCA_WipeGuard wipeKey(key);
-    int opened = data
-                 && SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_DATA, key,
-                                                   sizeof(key))
-                 && data->Decrypt(key, 0, 0);
+    int opened = data &&
+                 SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_DATA, key, sizeof(key)) &&
+                 data->Decrypt(key, 0, 0);
     std::string repeated, where;
     if (!opened || SCA_PelimorServer::FindRepeatedName(data.get(), &repeated, &where)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: the login data is invalid (incorrect format)");
@@ -450,8 +440,8 @@ int SCA_PelimorAgent::LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant)
     }
     // The built-in account still on its published password is a door anyone
     // knows: it opens only from this machine until it is changed.
-    int defaultFromAfar = grant->allRights && !m_connection->GetLoopback()
-                          && SPP_Config::IsBuiltInAccount(signName.c_str(), signPassword.c_str());
+    int defaultFromAfar = grant->allRights && !m_connection->GetLoopback() &&
+                          SPP_Config::IsBuiltInAccount(signName.c_str(), signPassword.c_str());
     if (defaultFromAfar)
         SCA_REPORT(SCA_LEVEL_ERROR,
                    "SCA_PelimorAgent::LoginEx2: the built-in account with its default password is accepted only "
@@ -460,10 +450,10 @@ int SCA_PelimorAgent::LoginBySignature(SCA_ConfigObj* data, LoginGrant* grant)
     SCA_NetTransport* transport = m_connection->GetTransport();
     char expected[SCA_NAME_SIZE] = {};
     SCA_WipeGuard wipeExpected(expected);
-    int built = !defaultFromAfar && !signName.empty() && !signPassword.empty()
-                && SCA_PelimorLogin::BuildSignature(signName.c_str(), signPassword.c_str(),
-                                                    transport->GetServerStartTime(),
-                                                    transport->GetServerConnectTime(), expected, sizeof(expected));
+    int built =
+        !defaultFromAfar && !signName.empty() && !signPassword.empty() &&
+        SCA_PelimorLogin::BuildSignature(signName.c_str(), signPassword.c_str(), transport->GetServerStartTime(),
+                                         transport->GetServerConnectTime(), expected, sizeof(expected));
     std::string sig;
     SCA_WipeGuard wipeSig(sig);
     if (!data->GetField("AuthSig", &sig) || sig.empty()) {
@@ -496,11 +486,11 @@ int SCA_PelimorAgent::AnswerLogin(const LoginGrant& grant, SCA_ConfigObj** Login
     }
     char key[96];
     SCA_WipeGuard wipeKey(key);
-    int ok = results->AddField("LoginStatus", static_cast<SCA_ULONG>(granted.authenticated))
-             && results->AddField("ClientUserId", m_clientUserId)
-             && results->AddField("Permissions", granted.permissions)
-             && SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_RESULTS, key, sizeof(key))
-             && results->Encrypt(key, 0, 0);
+    int ok = results->AddField("LoginStatus", static_cast<SCA_ULONG>(granted.authenticated)) &&
+             results->AddField("ClientUserId", m_clientUserId) &&
+             results->AddField("Permissions", granted.permissions) &&
+             SCA_PelimorLogin::BuildKeyText(m_connection->GetTransport(), SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) &&
+             results->Encrypt(key, 0, 0);
     if (!ok) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::LoginEx2: cannot format login results");
         m_clientUserId = SCA_NONE;
@@ -706,10 +696,9 @@ void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULON
     static const char* const kUsers[] = {"UserList", nullptr};
     static const char* const kAccount[] = {"ServerUserName", "ServerPassword", nullptr};
     static const char* const kLoginMode[] = {"EnableOsLogon", "ServerLogonMode", nullptr};
-    static const char* const kMail[] = {"EnableEmail",      "EmailServer",        "EmailServerPort",
-                                        "EmailAccount",     "EmailPassword",      "EmailAddress",
-                                        "EmailConnectMode", "EmailSecureConnect", "EmailLogin",
-                                        nullptr};
+    static const char* const kMail[] = {"EnableEmail",   "EmailServer",  "EmailServerPort",  "EmailAccount",
+                                        "EmailPassword", "EmailAddress", "EmailConnectMode", "EmailSecureConnect",
+                                        "EmailLogin",    nullptr};
     static const char* const kStatistics[] = {"TotalTasks", "TotalFiles", "TotalSpace", nullptr};
     static const char* const kMonitors[] = {"SpaceMonitors", nullptr};
     static const char* const kShares[] = {"NetShares", nullptr};
@@ -749,9 +738,8 @@ void ForEachGuardedPart(SCA_ConfigObj* incoming, SCA_ConfigObj* stored, SCA_ULON
             SCA_Field* before = EntryOf(stored, *name);
             if (part.isList)
                 need |= ListChangeRights(before, now, part.add, part.edit, part.del);
-            else if (!SameEntry(before, now)
-                     && !(before == nullptr && now->IsConfigObj()
-                          && static_cast<SCA_ConfigObj*>(now)->GetFieldCount() == 0))
+            else if (!SameEntry(before, now) && !(before == nullptr && now->IsConfigObj() &&
+                                                  static_cast<SCA_ConfigObj*>(now)->GetFieldCount() == 0))
                 need |= part.add;
         }
         fn(part.what, part.names, need);
@@ -815,8 +803,7 @@ int SCA_PelimorAgent::SetCustomRulesObj(SCA_ConfigObj* RuleSetObj)
 
 int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserName, const char* Password,
                                       const char* SourceAddress, SCA_ULONG Port, SCA_ULONG ConnectMode,
-                                      SCA_ULONG SecureConnect, SCA_ULONG DoLogin, SCA_ULONG DoVerify,
-                                      SCA_ULONG* Status)
+                                      SCA_ULONG SecureConnect, SCA_ULONG DoLogin, SCA_ULONG DoVerify, SCA_ULONG* Status)
 {
     if (Port > 0xFFFF) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::SetupSmtpServer: invalid port - %lu",
@@ -833,8 +820,8 @@ int SCA_PelimorAgent::SetupSmtpServer(const char* ServerName, const char* UserNa
     if (DoVerify) {
         SCA_SmtpClient client;
         client.SetTimeouts(kSmtpConnectMs, kSmtpAnswerMs);
-        int ok = client.Connect(ServerName, Port, UserName, password.c_str(), DoLogin ? 1 : 0,
-                                SecureConnect ? 1 : 0, ConnectMode);
+        int ok = client.Connect(ServerName, Port, UserName, password.c_str(), DoLogin ? 1 : 0, SecureConnect ? 1 : 0,
+                                ConnectMode);
         if (!ok) {
             SCA_REPORT(SCA_LEVEL_ERROR, "Cannot connect to the specified SMTP server.");
             *Status = 0;

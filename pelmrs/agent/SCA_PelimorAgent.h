@@ -67,13 +67,34 @@ public:
     SCA_PELIMOR_OPERATIONS(SCA_PELIMOR_AGENT_DECL)
 #undef SCA_PELIMOR_AGENT_DECL
 
-    SCA_ULONG GetAgentId() const { return m_agentId; }
-    void SetAgentId(SCA_ULONG id) { m_agentId = id; }
-    SCA_ULONG GetClientUserId() const { return m_clientUserId; }
-    int IsLoggedIn() const { return m_loggedIn; }
-    int HasAllRights() const { return m_allRights; }
-    const char* GetHostName() const { return m_hostName.c_str(); }
-    const char* GetUserName() const { return m_userName.c_str(); }
+    SCA_ULONG GetAgentId() const
+    {
+        return m_agentId;
+    }
+    void SetAgentId(SCA_ULONG id)
+    {
+        m_agentId = id;
+    }
+    SCA_ULONG GetClientUserId() const
+    {
+        return m_clientUserId;
+    }
+    int IsLoggedIn() const
+    {
+        return m_loggedIn;
+    }
+    int HasAllRights() const
+    {
+        return m_allRights;
+    }
+    const char* GetHostName() const
+    {
+        return m_hostName.c_str();
+    }
+    const char* GetUserName() const
+    {
+        return m_userName.c_str();
+    }
 
     // Reports the formatted text (at most 4095 bytes) at level 3.
     void LogInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -145,8 +166,8 @@ protected:
     // statuses; failure text with the task id on failure.
     int ControlCommandTask(const char* operation, SCA_ULONG commandId, SCA_ULONG code, const SCA_ULONG* acts,
                            SCA_ULONG actCount, const char* failText);
-    int ControlTask(const char* operation, SCA_ULONG taskId, SCA_ULONG code, const SCA_ULONG* acts,
-                    SCA_ULONG actCount, const char* failText);
+    int ControlTask(const char* operation, SCA_ULONG taskId, SCA_ULONG code, const SCA_ULONG* acts, SCA_ULONG actCount,
+                    const char* failText);
 
     // --- Login.
     // LoginEx2 without the slow-down of a failed login: the login data
@@ -191,7 +212,6 @@ protected:
     // 1 when this connection made the view of that id (no report).
     int OwnsReportView(SCA_ULONG viewId) const;
 
-
     SPP_Config* m_config;
     SCA_DupConfigUser* m_userConfig;
     SCA_ConfigObj* m_params;
@@ -212,7 +232,7 @@ protected:
     SCA_ULONG m_clientUserId = SCA_NONE;
     int m_loggedIn = 0;
     int m_allRights = 0;
-    SCA_ULONG m_failedLogins = 0;  // since the last successful login
+    SCA_ULONG m_failedLogins = 0; // since the last successful login
     std::string m_hostName;
     std::string m_userName;
     // Ids of the report views this connection made and has not deleted.

@@ -209,8 +209,8 @@ int SCA_PelimorAgent::CopyCommand(SCA_ULONG CommandId, const char* NewName, SCA_
     int ok = m_service->Change(
         [&] {
             SCA_DupCommand* copy = nullptr;
-            if (!m_commandList->CopyCommand(CommandId, NewName, &newId) || !m_commandList->GetCommand(newId, &copy)
-                || !copy) {
+            if (!m_commandList->CopyCommand(CommandId, NewName, &newId) || !m_commandList->GetCommand(newId, &copy) ||
+                !copy) {
                 SCA_REPORT(SCA_LEVEL_ERROR, "Cannot access command copy - %lu", static_cast<unsigned long>(CommandId));
                 return 0;
             }
@@ -311,8 +311,7 @@ int SCA_PelimorAgent::PauseCommand(SCA_ULONG CommandId)
 int SCA_PelimorAgent::ResumeCommand(SCA_ULONG CommandId)
 {
     static const SCA_ULONG acts[] = {SCA_STATUS_PAUSED};
-    return ControlCommandTask("ResumeCommand", CommandId, SCA_DUP_CMD_RESUME_TASK, acts, 1,
-                              "Cannot Resume Task - %lu");
+    return ControlCommandTask("ResumeCommand", CommandId, SCA_DUP_CMD_RESUME_TASK, acts, 1, "Cannot Resume Task - %lu");
 }
 
 int SCA_PelimorAgent::StopCommand(SCA_ULONG CommandId)

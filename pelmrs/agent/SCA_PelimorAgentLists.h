@@ -17,14 +17,20 @@
 namespace sca_agent {
 
 // A failure, reported as the text, then " - " and the key when there is one.
-inline void ReportFailure(const char* text) { SCA_REPORT(SCA_LEVEL_ERROR, "%s", text); }
+inline void ReportFailure(const char* text)
+{
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s", text);
+}
 
 inline void ReportFailure(const char* text, SCA_ULONG key)
 {
     SCA_REPORT(SCA_LEVEL_ERROR, "%s - " SCA_FMT_UL, text, key);
 }
 
-inline void ReportFailure(const char* text, const char* key) { SCA_REPORT(SCA_LEVEL_ERROR, "%s - %s", text, key); }
+inline void ReportFailure(const char* text, const char* key)
+{
+    SCA_REPORT(SCA_LEVEL_ERROR, "%s - %s", text, key);
+}
 
 // The record of that id or name, or null: a listed key with no record
 // counts as a miss.

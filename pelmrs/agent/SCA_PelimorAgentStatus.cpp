@@ -75,22 +75,15 @@ const char* StatusName(SCA_ULONG status)
 {
     switch (status) {
     case SCA_STATUS_FAILED:
-    case SCA_STATUS_ABORTED:
-        return "Failed";
+    case SCA_STATUS_ABORTED: return "Failed";
     case SCA_STATUS_COMPLETED:
     case SCA_STATUS_COMPLETED_ERRORS:
-    case SCA_STATUS_COMPLETED_CHANGES:
-        return "Completed";
-    case SCA_STATUS_IDLE:
-        return "Idle";
-    case SCA_STATUS_RUNNING:
-        return "Running";
-    case SCA_STATUS_PENDING:
-        return "Pending";
-    case SCA_STATUS_CANCELED:
-        return "Canceled";
-    default:
-        return "INV";
+    case SCA_STATUS_COMPLETED_CHANGES: return "Completed";
+    case SCA_STATUS_IDLE: return "Idle";
+    case SCA_STATUS_RUNNING: return "Running";
+    case SCA_STATUS_PENDING: return "Pending";
+    case SCA_STATUS_CANCELED: return "Canceled";
+    default: return "INV";
     }
 }
 
@@ -133,8 +126,8 @@ int SCA_PelimorAgent::GetStatusObj(SCA_ConfigObj** StatusObj)
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("ServerStatus"));
     char host[SCA_NAME_SIZE] = {};
     SCA_GetHostName(host, sizeof(host));
-    if (!obj || !obj->AddField("Status", "Ok") || !obj->AddField("Version", SPP_PRODUCT_VERSION)
-        || !obj->AddField("HostName", host))
+    if (!obj || !obj->AddField("Status", "Ok") || !obj->AddField("Version", SPP_PRODUCT_VERSION) ||
+        !obj->AddField("HostName", host))
         return 0;
     *StatusObj = obj.release();
     return 1;
@@ -157,20 +150,20 @@ int SCA_PelimorAgent::GetStatusEx(SCA_ConfigObj** ServerStatus, SCA_ConfigObj** 
     int ok = 1;
     {
         SCA_MutexLock lock(m_configLock);
-        ok = server->AddField("ServerStatus", static_cast<SCA_LONG>(1))
-             && server->AddField("CommandsStatusId", m_commandList->GetCommandsStatus())
-             && server->AddField("CommandCount", static_cast<SCA_ULONG>(m_commandList->Count()))
-             && server->AddField("TaskCount", taskCount)
-             && server->AddField("RunningTasks", m_taskManager->GetRunningTasks())
-             && server->AddField("PendingTasks", m_taskManager->GetPendingTasks())
-             && server->AddField("CompletedTasks", m_taskManager->GetCompletedTasks())
-             && server->AddField("ErrorTasks", m_taskManager->GetErrorTasks())
-             && server->AddField("TotalErrors", totalErrors)
-             && server->AddField("LastDebugMessageId", m_debugLog ? m_debugLog->GetLastMessageId() : SCA_ULONG(0))
-             && server->AddField("ErrorMessages", m_debugLog ? m_debugLog->GetErrorCount() : SCA_ULONG(0))
-             && server->AddField("MonitorsStatusId", m_userConfig->GetSpaceMonitors()->GetMonitorsStatus())
-             && server->AddField("Reports", reportCount) && server->AddField("ReportsStatus", reportsStatus)
-             && server->AddField("Jobs", static_cast<SCA_ULONG>(m_userConfig->GetPeriodicJobs()->Count()));
+        ok = server->AddField("ServerStatus", static_cast<SCA_LONG>(1)) &&
+             server->AddField("CommandsStatusId", m_commandList->GetCommandsStatus()) &&
+             server->AddField("CommandCount", static_cast<SCA_ULONG>(m_commandList->Count())) &&
+             server->AddField("TaskCount", taskCount) &&
+             server->AddField("RunningTasks", m_taskManager->GetRunningTasks()) &&
+             server->AddField("PendingTasks", m_taskManager->GetPendingTasks()) &&
+             server->AddField("CompletedTasks", m_taskManager->GetCompletedTasks()) &&
+             server->AddField("ErrorTasks", m_taskManager->GetErrorTasks()) &&
+             server->AddField("TotalErrors", totalErrors) &&
+             server->AddField("LastDebugMessageId", m_debugLog ? m_debugLog->GetLastMessageId() : SCA_ULONG(0)) &&
+             server->AddField("ErrorMessages", m_debugLog ? m_debugLog->GetErrorCount() : SCA_ULONG(0)) &&
+             server->AddField("MonitorsStatusId", m_userConfig->GetSpaceMonitors()->GetMonitorsStatus()) &&
+             server->AddField("Reports", reportCount) && server->AddField("ReportsStatus", reportsStatus) &&
+             server->AddField("Jobs", static_cast<SCA_ULONG>(m_userConfig->GetPeriodicJobs()->Count()));
         ok = ok && AddSystemStatus(server.get());
         ok = ok && m_userConfig->GetSpaceMonitors()->BuildStatusList(monitors.get());
     }
@@ -249,10 +242,9 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
             line.dupSpace = c->GetDiskSpace();
             line.code = line.task ? line.task->state : SCA_STATUS_IDLE;
             SCA_ULONG code = line.code;
-            bool live = line.task
-                        && (code == SCA_STATUS_FAILED || code == SCA_STATUS_IDLE || code == SCA_STATUS_RUNNING
-                            || code == SCA_STATUS_PAUSED || code == SCA_STATUS_PENDING
-                            || code == SCA_STATUS_ABORTED);
+            bool live =
+                line.task && (code == SCA_STATUS_FAILED || code == SCA_STATUS_IDLE || code == SCA_STATUS_RUNNING ||
+                              code == SCA_STATUS_PAUSED || code == SCA_STATUS_PENDING || code == SCA_STATUS_ABORTED);
             char scheduled[SCA_NAME_SIZE] = {};
             if (!live && jobs->IsCommandScheduled(c->GetId(), scheduled, sizeof(scheduled))) {
                 line.code = 50;
@@ -268,20 +260,20 @@ int SCA_PelimorAgent::BuildCommandsStatus(SCA_ConfigObj* parent)
         const TaskFigures* task = line.task;
         SCA_ConfigObj* child = parent->AddConfigObj(IdName(line.id).c_str());
         int ok = child != nullptr;
-        ok = ok && child->AddField("Id", line.id) && child->AddField("Name", line.name.c_str())
-             && child->AddField("LastSearchDate", line.date.c_str())
-             && child->AddField("LastSearchTime", line.time.c_str());
+        ok = ok && child->AddField("Id", line.id) && child->AddField("Name", line.name.c_str()) &&
+             child->AddField("LastSearchDate", line.date.c_str()) &&
+             child->AddField("LastSearchTime", line.time.c_str());
         if (task) {
             char perf[64];
             std::snprintf(perf, sizeof(perf), "%.2f Files/Sec", task->filesPerSec);
-            ok = ok && child->AddField("Status", task->state) && child->AddField("TotalFiles", task->totalFiles)
-                 && child->AddField("TotalSpace", task->totalSpace) && child->AddField("DupFiles", task->dupFiles)
-                 && child->AddField("DupSpace", task->dupSpace) && child->AddField("Performance", perf);
+            ok = ok && child->AddField("Status", task->state) && child->AddField("TotalFiles", task->totalFiles) &&
+                 child->AddField("TotalSpace", task->totalSpace) && child->AddField("DupFiles", task->dupFiles) &&
+                 child->AddField("DupSpace", task->dupSpace) && child->AddField("Performance", perf);
         } else {
-            ok = ok && child->AddField("Status", static_cast<SCA_LONG>(SCA_STATUS_IDLE))
-                 && child->AddField("TotalFiles", line.totalFiles) && child->AddField("TotalSpace", line.totalSpace)
-                 && child->AddField("DupFiles", line.dupFiles) && child->AddField("DupSpace", line.dupSpace)
-                 && child->AddField("Performance", "NA");
+            ok = ok && child->AddField("Status", static_cast<SCA_LONG>(SCA_STATUS_IDLE)) &&
+                 child->AddField("TotalFiles", line.totalFiles) && child->AddField("TotalSpace", line.totalSpace) &&
+                 child->AddField("DupFiles", line.dupFiles) && child->AddField("DupSpace", line.dupSpace) &&
+                 child->AddField("Performance", "NA");
         }
         ok = ok && child->AddField("StatusCode", line.code) && child->AddField("StatusString", line.text.c_str());
         if (!ok) {
@@ -320,12 +312,12 @@ int SCA_PelimorAgent::GetCommandInfoList(SCA_ConfigObj** CommandListObj)
         if (!c)
             continue;
         SCA_ConfigObj* child = obj->AddConfigObj(IdName(c->GetId()).c_str());
-        if (!child || !child->AddField("Id", c->GetId()) || !child->AddField("Name", c->GetName())
-            || !child->AddField("LastTaskId", c->GetLastTaskId())
-            || !child->AddField("LastStartDate", c->GetLastSearchDate())
-            || !child->AddField("LastStartTime", c->GetLastSearchTime())
-            || !child->AddField("TotalFiles", c->GetTotalFiles()) || !child->AddField("TotalSpace", c->GetTotalSpace())
-            || !child->AddField("DupFiles", c->GetDupFiles()) || !child->AddField("DiskSpace", c->GetDiskSpace())) {
+        if (!child || !child->AddField("Id", c->GetId()) || !child->AddField("Name", c->GetName()) ||
+            !child->AddField("LastTaskId", c->GetLastTaskId()) ||
+            !child->AddField("LastStartDate", c->GetLastSearchDate()) ||
+            !child->AddField("LastStartTime", c->GetLastSearchTime()) ||
+            !child->AddField("TotalFiles", c->GetTotalFiles()) || !child->AddField("TotalSpace", c->GetTotalSpace()) ||
+            !child->AddField("DupFiles", c->GetDupFiles()) || !child->AddField("DiskSpace", c->GetDiskSpace())) {
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetCommandInfoList: Cannot create command status object");
             return 0;
         }
@@ -406,31 +398,31 @@ int SCA_PelimorAgent::GetCommandDebugStatus(SCA_ULONG CommandId, SCA_ConfigObj**
         dupSpace = c->GetDiskSpace();
     }
     TaskFigures f;
-    int hasTask = lastTaskId != SCA_NONE
-                  && m_taskManager->VisitTask(lastTaskId, [&](const SCA_DupTask* t) { ReadFigures(t, &f); });
+    int hasTask = lastTaskId != SCA_NONE &&
+                  m_taskManager->VisitTask(lastTaskId, [&](const SCA_DupTask* t) { ReadFigures(t, &f); });
     std::unique_ptr<SCA_ConfigObj> obj(new (std::nothrow) SCA_ConfigObj("Status"));
-    int ok = obj && obj->AddField("Id", CommandId) && obj->AddField("Name", name.c_str())
-             && obj->AddField("InputDirs", inputDirs) && obj->AddField("LastTaskId", lastTaskId)
-             && obj->AddField("LastReportId", lastReportId);
+    int ok = obj && obj->AddField("Id", CommandId) && obj->AddField("Name", name.c_str()) &&
+             obj->AddField("InputDirs", inputDirs) && obj->AddField("LastTaskId", lastTaskId) &&
+             obj->AddField("LastReportId", lastReportId);
     const SCA_LONG zero = 0;
     if (hasTask) {
-        ok = ok && obj->AddField("Status", f.state) && obj->AddField("TotalDirs", f.totalDirs)
-             && obj->AddField("TotalFiles", f.totalFiles) && obj->AddField("TotalSpace", f.totalSpace)
-             && obj->AddField("DupFiles", f.dupFiles) && obj->AddField("DupSpace", f.dupSpace)
-             && obj->AddField("ErrorCount", f.errorCount) && obj->AddField("PerfMode", f.perfMode)
-             && obj->AddField("FilesPerSec", f.filesPerSec) && obj->AddField("ScanTasks", f.scanTasks)
-             && obj->AddField("ErrorTasks", f.errorTasks) && obj->AddField("ScanErrors", f.scanErrors)
-             && obj->AddField("ExcludedDirs", f.excludedDirs) && obj->AddField("ExcludedFiles", f.excludedFiles)
-             && obj->AddField("ExcludedSpace", f.excludedSpace);
+        ok = ok && obj->AddField("Status", f.state) && obj->AddField("TotalDirs", f.totalDirs) &&
+             obj->AddField("TotalFiles", f.totalFiles) && obj->AddField("TotalSpace", f.totalSpace) &&
+             obj->AddField("DupFiles", f.dupFiles) && obj->AddField("DupSpace", f.dupSpace) &&
+             obj->AddField("ErrorCount", f.errorCount) && obj->AddField("PerfMode", f.perfMode) &&
+             obj->AddField("FilesPerSec", f.filesPerSec) && obj->AddField("ScanTasks", f.scanTasks) &&
+             obj->AddField("ErrorTasks", f.errorTasks) && obj->AddField("ScanErrors", f.scanErrors) &&
+             obj->AddField("ExcludedDirs", f.excludedDirs) && obj->AddField("ExcludedFiles", f.excludedFiles) &&
+             obj->AddField("ExcludedSpace", f.excludedSpace);
     } else {
-        ok = ok && obj->AddField("Status", static_cast<SCA_LONG>(SCA_STATUS_IDLE))
-             && obj->AddField("TotalDirs", zero) && obj->AddField("TotalFiles", files)
-             && obj->AddField("TotalSpace", space) && obj->AddField("DupFiles", dupFiles)
-             && obj->AddField("DupSpace", dupSpace) && obj->AddField("ErrorCount", zero)
-             && obj->AddField("PerfMode", zero) && obj->AddField("FilesPerSec", zero)
-             && obj->AddField("ScanTasks", zero) && obj->AddField("ErrorTasks", zero)
-             && obj->AddField("ScanErrors", zero) && obj->AddField("ExcludedDirs", zero)
-             && obj->AddField("ExcludedFiles", zero) && obj->AddField("ExcludedSpace", zero);
+        ok = ok && obj->AddField("Status", static_cast<SCA_LONG>(SCA_STATUS_IDLE)) &&
+             obj->AddField("TotalDirs", zero) && obj->AddField("TotalFiles", files) &&
+             obj->AddField("TotalSpace", space) && obj->AddField("DupFiles", dupFiles) &&
+             obj->AddField("DupSpace", dupSpace) && obj->AddField("ErrorCount", zero) &&
+             obj->AddField("PerfMode", zero) && obj->AddField("FilesPerSec", zero) &&
+             obj->AddField("ScanTasks", zero) && obj->AddField("ErrorTasks", zero) &&
+             obj->AddField("ScanErrors", zero) && obj->AddField("ExcludedDirs", zero) &&
+             obj->AddField("ExcludedFiles", zero) && obj->AddField("ExcludedSpace", zero);
     }
     if (!ok) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create status object for command - %lu",
@@ -485,14 +477,14 @@ int SCA_PelimorAgent::GetSmtpServerSetup(SCA_ConfigObj** ConfigObj)
                                                        : "INV";
     // The password itself never leaves the server.
     const char* password = u->GetEmailPassword()[0] ? SPP_SECRET_PLACEHOLDER_TEXT : "";
-    int ok = obj->AddField("E-Mail Notifications", u->GetEnableEmail() ? "Enabled" : "Disabled")
-             && obj->AddField("Source E-Mail Address", u->GetEmailAddress())
-             && obj->AddField("SMTP Server", u->GetEmailServer())
-             && obj->AddField("SMTP Server Port", u->GetEmailServerPort())
-             && obj->AddField("SMTP Server Login", u->GetEmailLogin() ? "Yes" : "No")
-             && obj->AddField("SMTP User Name", u->GetEmailAccount()) && obj->AddField("SMTP Password", password)
-             && obj->AddField("SMTP Secure Connect", u->GetEmailSecureConnect() ? "Yes" : "No")
-             && obj->AddField("SMTP Connect Mode", mode);
+    int ok = obj->AddField("E-Mail Notifications", u->GetEnableEmail() ? "Enabled" : "Disabled") &&
+             obj->AddField("Source E-Mail Address", u->GetEmailAddress()) &&
+             obj->AddField("SMTP Server", u->GetEmailServer()) &&
+             obj->AddField("SMTP Server Port", u->GetEmailServerPort()) &&
+             obj->AddField("SMTP Server Login", u->GetEmailLogin() ? "Yes" : "No") &&
+             obj->AddField("SMTP User Name", u->GetEmailAccount()) && obj->AddField("SMTP Password", password) &&
+             obj->AddField("SMTP Secure Connect", u->GetEmailSecureConnect() ? "Yes" : "No") &&
+             obj->AddField("SMTP Connect Mode", mode);
     if (!ok) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::GetSmtpServerSetup: cannot create config object");
         return 0;

@@ -234,8 +234,8 @@ int SCA_PelimorAgent::SetBatchCommandObj(const char* CommandName, SCA_ConfigObj*
             SCA_BatchCommand runState;
             SCA_BatchCommand read;
             const char* failed = "SCA_PelimorAgent::SetBatchCommandObj: cannot deserialize batch command";
-            if (!runState.SetContent(command) || !read.SetContent(command) || !BatchCommand
-                || !read.Deserialize(BatchCommand)) {
+            if (!runState.SetContent(command) || !read.SetContent(command) || !BatchCommand ||
+                !read.Deserialize(BatchCommand)) {
                 sca_agent::ReportFailure(failed, CommandName);
                 return 0;
             }
@@ -246,8 +246,8 @@ int SCA_PelimorAgent::SetBatchCommandObj(const char* CommandName, SCA_ConfigObj*
             read.SetCompletedTasks(runState.GetCompletedTasks());
             read.SetErrorTasks(runState.GetErrorTasks());
             SCA_ConfigObj tasks("TaskList");
-            if (!runState.GetTaskList()->Serialize(&tasks, 0) || !read.GetTaskList()->Deserialize(&tasks)
-                || !command->SetContent(&read)) {
+            if (!runState.GetTaskList()->Serialize(&tasks, 0) || !read.GetTaskList()->Deserialize(&tasks) ||
+                !command->SetContent(&read)) {
                 sca_agent::ReportFailure(failed, CommandName);
                 return 0;
             }

@@ -55,7 +55,7 @@ public:
 private:
     SCA_Event m_stopEvent{0, 0};
     std::atomic<SCA_PelimorServer*> m_server{nullptr};
-    std::mutex m_agentLock;  // guards m_agents
+    std::mutex m_agentLock; // guards m_agents
     // Agents are deleted outside the lock: an ending agent takes locks of its own.
     std::map<SCA_ULONG, std::unique_ptr<SCA_PelimorAgent>> m_agents;
     SPP_Config* m_config;

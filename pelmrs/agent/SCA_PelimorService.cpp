@@ -192,8 +192,8 @@ int SCA_PelimorService::DeleteCommand(SCA_ULONG commandId, SCA_ULONG agentId, co
         "Cannot save product configuration file.");
 }
 
-int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel,
-                                     SCA_ULONG agentId, SCA_ULONG* taskId, const Waiter& wait)
+int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, SCA_ULONG debugLevel, SCA_ULONG agentId,
+                                     SCA_ULONG* taskId, const Waiter& wait)
 {
     SCA_PelimorCommandRef cmd;
     if (!FindCommand(commandId, &cmd)) {
@@ -216,8 +216,9 @@ int SCA_PelimorService::StartCommand(SCA_ULONG commandId, SCA_ULONG startMode, S
 
 int SCA_PelimorService::StopAllTasks(SCA_ULONG debugLevel, const Waiter& wait)
 {
-    if (!Ask(0, SCA_DUP_CMD_STOP_ALL, SCA_NONE, SCA_DUP_TASK_WAIT_SHORT,
-             [&](SCA_DupTaskData* d) { d->SetDebugLevel(debugLevel); }, nullptr, wait)) {
+    if (!Ask(
+            0, SCA_DUP_CMD_STOP_ALL, SCA_NONE, SCA_DUP_TASK_WAIT_SHORT,
+            [&](SCA_DupTaskData* d) { d->SetDebugLevel(debugLevel); }, nullptr, wait)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_PelimorAgent::StopAllTasks: Cannot Stop Running Tasks");
         return 0;
     }

@@ -45,9 +45,7 @@ private:
 constexpr SCA_ULONG kFlagSummary = 1;
 constexpr SCA_ULONG kFlagErrorReport = 2;
 
-SCA_DupActionsCtrl::SCA_DupActionsCtrl(SPP_Config* config, SCA_DupConfigUser* user)
-    : m_config(config)
-    , m_user(user)
+SCA_DupActionsCtrl::SCA_DupActionsCtrl(SPP_Config* config, SCA_DupConfigUser* user) : m_config(config), m_user(user)
 {
     m_status = 1;
 }
@@ -94,8 +92,7 @@ int SCA_DupActionsCtrl::ClearAll()
 {
     // Queued alerts are still listed: the list deletes them.
     SCA_DupAlert* alert = nullptr;
-    while (m_queue.Get(&alert, 0)) {
-    }
+    while (m_queue.Get(&alert, 0)) {}
     m_alertList.ClearAll();
     return 1;
 }
@@ -208,8 +205,7 @@ int SCA_DupActionsCtrl::SendNotification(const char* address, const char* subjec
 // ---------------------------------------------------------------------------
 // Bodies.
 
-int SCA_DupActionsCtrl::ExportSummary(SCA_ConfigObj* summary, const char* title, SCA_ULONG format,
-                                      SCA_StringList* body)
+int SCA_DupActionsCtrl::ExportSummary(SCA_ConfigObj* summary, const char* title, SCA_ULONG format, SCA_StringList* body)
 {
     return SCA_ExportSummary(summary, title, format, body);
 }
@@ -244,8 +240,7 @@ SCA_ULONG SCA_DupActionsCtrl::ThreadFunc()
         SCA_DupAlert* alert = nullptr;
         if (m_queue.Get(&alert, SCA_INFINITE) && alert)
             HandleAlert(alert);
-        while (m_alertList.GetAlertCount() > m_maxAlert.load() && m_alertList.DeleteFirstCompleted()) {
-        }
+        while (m_alertList.GetAlertCount() > m_maxAlert.load() && m_alertList.DeleteFirstCompleted()) {}
     }
     m_processStatus = SCA_STATUS_COMPLETED;
     return 0;
@@ -302,8 +297,8 @@ int SCA_DupActionsCtrl::DoSendNotification(SCA_DupAlert* alert)
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::DoSendNotification: %s", client.GetErrorText());
         return 0;
     }
-    if (!client.SendMessage(from.c_str(), alert->GetEmailAddress(), alert->GetEmailSubject(),
-                            alert->GetBody(), static_cast<int>(alert->GetEmailOptions()->GetFormat()), nullptr)) {
+    if (!client.SendMessage(from.c_str(), alert->GetEmailAddress(), alert->GetEmailSubject(), alert->GetBody(),
+                            static_cast<int>(alert->GetEmailOptions()->GetFormat()), nullptr)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Unable to send e-mail notification to - %s", alert->GetEmailAddress());
         SCA_REPORT(SCA_LEVEL_ERROR, "Please, open the options dialog and verify e-mail account settings.");
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupAlertsCtrl::DoSendNotification: %s", client.GetErrorText());

@@ -101,7 +101,6 @@ public:
 protected:
     int DoSendNotification(SCA_DupAlert* alert);
 
-
 private:
     // Lists and queues the alert; on failure it is deleted. 1 or 0.
     int QueueAlert(std::unique_ptr<SCA_DupAlert> alert, const char* overflowText);

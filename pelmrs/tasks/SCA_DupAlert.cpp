@@ -6,11 +6,26 @@
 
 #include <cstdio>
 
-void SCA_DupAlert::SetEmailAddress(const char* text) { sca_set_record_text(m_emailAddress, text); }
-void SCA_DupAlert::SetEmailSubject(const char* text) { sca_set_record_text(m_emailSubject, text); }
-void SCA_DupAlert::SetCommandName(const char* text) { sca_set_record_text(m_commandName, text); }
-void SCA_DupAlert::SetDate(const char* text) { sca_set_record_text(m_date, text); }
-void SCA_DupAlert::SetTime(const char* text) { sca_set_record_text(m_time, text); }
+void SCA_DupAlert::SetEmailAddress(const char* text)
+{
+    sca_set_record_text(m_emailAddress, text);
+}
+void SCA_DupAlert::SetEmailSubject(const char* text)
+{
+    sca_set_record_text(m_emailSubject, text);
+}
+void SCA_DupAlert::SetCommandName(const char* text)
+{
+    sca_set_record_text(m_commandName, text);
+}
+void SCA_DupAlert::SetDate(const char* text)
+{
+    sca_set_record_text(m_date, text);
+}
+void SCA_DupAlert::SetTime(const char* text)
+{
+    sca_set_record_text(m_time, text);
+}
 
 void SCA_DupAlert::UpdateDateTime()
 {
@@ -33,32 +48,22 @@ int SCA_DupAlert::BuildAlertDescription(char* text, SCA_ULONG size) const
 const char* SCA_DupAlert::GetStatusString() const
 {
     switch (m_processStatus) {
-    case SCA_STATUS_FAILED:
-        return "Error";
-    case SCA_STATUS_COMPLETED:
-        return "Ready";
-    case SCA_STATUS_IDLE:
-        return "Pending";
-    case SCA_STATUS_RUNNING:
-        return "Running";
-    default:
-        return "INV";
+    case SCA_STATUS_FAILED: return "Error";
+    case SCA_STATUS_COMPLETED: return "Ready";
+    case SCA_STATUS_IDLE: return "Pending";
+    case SCA_STATUS_RUNNING: return "Running";
+    default: return "INV";
     }
 }
 
 const char* SCA_DupAlert::GetIconName() const
 {
     switch (m_processStatus) {
-    case SCA_STATUS_FAILED:
-        return ":/images/error_16px.png";
-    case SCA_STATUS_COMPLETED:
-        return ":/images/ready_16px.png";
-    case SCA_STATUS_IDLE:
-        return ":/images/idle_16px.png";
-    case SCA_STATUS_RUNNING:
-        return ":/images/gar_16px.png";
-    default:
-        return ":/images/errors_16px.png";
+    case SCA_STATUS_FAILED: return ":/images/error_16px.png";
+    case SCA_STATUS_COMPLETED: return ":/images/ready_16px.png";
+    case SCA_STATUS_IDLE: return ":/images/idle_16px.png";
+    case SCA_STATUS_RUNNING: return ":/images/gar_16px.png";
+    default: return ":/images/errors_16px.png";
     }
 }
 

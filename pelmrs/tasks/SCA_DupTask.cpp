@@ -12,10 +12,7 @@
 #include <new>
 
 SCA_DupTask::SCA_DupTask(SPP_Config* config, SCA_DupConfigUser* user, SCA_ConfigObj* params, SCA_ULONG type)
-    : m_type(type)
-    , m_config(config)
-    , m_user(user)
-    , m_params(params)
+    : m_type(type), m_config(config), m_user(user), m_params(params)
 {
     if (type == SCA_DUP_TASK_SCAN) {
         std::unique_ptr<SCA_DupManager> engine(new (std::nothrow) SCA_DupManager(config, user, params));

@@ -272,26 +272,16 @@ SCA_ULONG SCA_DupTaskManager::GetTaskCount()
 const char* SCA_DupTaskManager::GetTaskStatusName(SCA_ULONG state)
 {
     switch (state) {
-    case SCA_STATUS_IDLE:
-        return "Idle";
-    case SCA_STATUS_PENDING:
-        return "Pending";
-    case SCA_STATUS_RUNNING:
-        return "Running";
-    case SCA_STATUS_FAILED:
-        return "Error";
-    case SCA_STATUS_COMPLETED:
-        return "Completed";
-    case SCA_STATUS_CANCELED:
-        return "Canceled";
-    case SCA_STATUS_COMPLETED_ERRORS:
-        return "Completed With Errors";
-    case SCA_STATUS_COMPLETED_CHANGES:
-        return "Completed With Changes";
-    case SCA_STATUS_ABORTED:
-        return "Aborted";
-    default:
-        return "INV";
+    case SCA_STATUS_IDLE: return "Idle";
+    case SCA_STATUS_PENDING: return "Pending";
+    case SCA_STATUS_RUNNING: return "Running";
+    case SCA_STATUS_FAILED: return "Error";
+    case SCA_STATUS_COMPLETED: return "Completed";
+    case SCA_STATUS_CANCELED: return "Canceled";
+    case SCA_STATUS_COMPLETED_ERRORS: return "Completed With Errors";
+    case SCA_STATUS_COMPLETED_CHANGES: return "Completed With Changes";
+    case SCA_STATUS_ABORTED: return "Aborted";
+    default: return "INV";
     }
 }
 
@@ -371,37 +361,28 @@ int SCA_DupTaskManager::HandleCommand(tagSCA_DUP_TASK_CMD* cmd)
 {
     SCA_DupTaskData* data = cmd->taskData.get();
     switch (cmd->code) {
-    case SCA_DUP_CMD_STOP_TASK:
-        return DoStopTaskById(cmd->argument, 1);
+    case SCA_DUP_CMD_STOP_TASK: return DoStopTaskById(cmd->argument, 1);
     case SCA_DUP_CMD_START_SCAN:
     case SCA_DUP_CMD_CREATE_PROC: {
         SCA_ULONG taskId = 0;
         SCA_ULONG startMode = data ? data->GetStartMode() : 0;
         SCA_ULONG debugLevel = data ? data->GetDebugLevel() : 0;
-        int ok = cmd->code == SCA_DUP_CMD_START_SCAN
-                     ? DoStartScanTask(cmd->argument, startMode, debugLevel, &taskId)
-                     : DoCreateProcTask(cmd->argument, startMode, debugLevel, &taskId);
+        int ok = cmd->code == SCA_DUP_CMD_START_SCAN ? DoStartScanTask(cmd->argument, startMode, debugLevel, &taskId)
+                                                     : DoCreateProcTask(cmd->argument, startMode, debugLevel, &taskId);
         if (ok && data)
             data->SetTaskId(taskId);
         return ok;
     }
-    case SCA_DUP_CMD_PAUSE_TASK:
-        return DoPauseTask(cmd->argument);
-    case SCA_DUP_CMD_RESUME_TASK:
-        return DoResumeTask(cmd->argument);
+    case SCA_DUP_CMD_PAUSE_TASK: return DoPauseTask(cmd->argument);
+    case SCA_DUP_CMD_RESUME_TASK: return DoResumeTask(cmd->argument);
     case SCA_DUP_CMD_GET_RESULTS:
     case SCA_DUP_CMD_GET_REPORT:
         return DoGetReport(cmd->argument, data ? data->GetOutput() : nullptr, cmd->code == SCA_DUP_CMD_GET_REPORT);
-    case SCA_DUP_CMD_DELETE_TASK:
-        return DoDeleteTask(cmd->argument);
-    case SCA_DUP_CMD_STOP_ALL:
-        return DoStopAllTasks();
-    case SCA_DUP_CMD_GET_PROCESS_LOG:
-        return DoGetProcessLog(cmd->argument, data ? data->GetOutput() : nullptr);
-    case SCA_DUP_CMD_START_BATCH:
-        return DoStartBatchCommand(cmd->argument, data ? data->GetTaskList() : nullptr);
-    case SCA_DUP_CMD_STOP_BATCH:
-        return DoStopBatchCommand(cmd->argument);
+    case SCA_DUP_CMD_DELETE_TASK: return DoDeleteTask(cmd->argument);
+    case SCA_DUP_CMD_STOP_ALL: return DoStopAllTasks();
+    case SCA_DUP_CMD_GET_PROCESS_LOG: return DoGetProcessLog(cmd->argument, data ? data->GetOutput() : nullptr);
+    case SCA_DUP_CMD_START_BATCH: return DoStartBatchCommand(cmd->argument, data ? data->GetTaskList() : nullptr);
+    case SCA_DUP_CMD_STOP_BATCH: return DoStopBatchCommand(cmd->argument);
     default:
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::ThreadFunc: Unsupported command code - " SCA_FMT_L,
                    static_cast<SCA_LONG>(cmd->code));
@@ -522,8 +503,7 @@ int SCA_DupTaskManager::DoStartScanTask(SCA_ULONG commandId, SCA_ULONG startMode
         }
     }
 
-    std::unique_ptr<SCA_DupTask> created(new (std::nothrow)
-                                             SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_SCAN));
+    std::unique_ptr<SCA_DupTask> created(new (std::nothrow) SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_SCAN));
     if (!created || !created->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStartScanTask: Cannot create task object");
         return 0;
@@ -571,8 +551,7 @@ int SCA_DupTaskManager::DoCreateProcTask(SCA_ULONG reportId, SCA_ULONG startMode
                    reportId);
         return 0;
     }
-    std::unique_ptr<SCA_DupTask> created(new (std::nothrow)
-                                             SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_PROC));
+    std::unique_ptr<SCA_DupTask> created(new (std::nothrow) SCA_DupTask(m_config, m_user, m_params, SCA_DUP_TASK_PROC));
     if (!created || !created->GetStatus()) {
         SCA_REPORT(SCA_LEVEL_ERROR, "Cannot create task object");
         return 0;
@@ -806,13 +785,10 @@ int SCA_DupTaskManager::DoStopAllTasks()
 int SCA_DupTaskManager::DoStopTask(SCA_DupTask* task, int stopFlag)
 {
     switch (task->GetType()) {
-    case SCA_DUP_TASK_SCAN:
-        return DoStopScanTask(task, stopFlag);
-    case SCA_DUP_TASK_PROC:
-        return DoStopProcTask(task, stopFlag);
+    case SCA_DUP_TASK_SCAN: return DoStopScanTask(task, stopFlag);
+    case SCA_DUP_TASK_PROC: return DoStopProcTask(task, stopFlag);
     default:
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStopTask: invalid task type - " SCA_FMT_UL,
-                   task->GetType());
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupTaskManager::DoStopTask: invalid task type - " SCA_FMT_UL, task->GetType());
         return 0;
     }
 }

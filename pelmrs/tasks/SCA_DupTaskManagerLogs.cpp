@@ -47,8 +47,14 @@ std::string LogDirectory(const char* configured)
 
 // Only names of exactly the generated form are ever pruned: a user's
 // "pelmrs_tasks_notes.txt" beside the logs stays.
-std::string DatePattern() { return "[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]"; }
-std::string TimePattern() { return "[0-9][0-9][0-9][0-9][0-9][0-9]"; }
+std::string DatePattern()
+{
+    return "[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]";
+}
+std::string TimePattern()
+{
+    return "[0-9][0-9][0-9][0-9][0-9][0-9]";
+}
 
 // Keeps the newest logs matching the pattern. 1, or 0 when the listing or
 // the sort failed (nothing is deleted then).

@@ -279,8 +279,7 @@ int SCA_DupWebSrv::HandleRequest(SCA_HttpRequest* request, tagSCA_HTTP_REPLY* re
             return DeniedPage(&web, denied);
     }
     int post = request->GetMethod() == SCA_HTTP_METHOD_POST;
-    SCA_ULONG method = post ? SCA_DUP_WEB_POST
-                            : request->GetMethod() == SCA_HTTP_METHOD_GET ? SCA_DUP_WEB_GET : 0;
+    SCA_ULONG method = post ? SCA_DUP_WEB_POST : request->GetMethod() == SCA_HTTP_METHOD_GET ? SCA_DUP_WEB_GET : 0;
     if (!(cmd->methods & method)) {
         // Answered in place, not sent on as a post's message: the refusal
         // keeps its status.
@@ -407,11 +406,11 @@ int SCA_DupWebSrv::OpenShippedFile(tagSCA_HTTP_WEB_DATA* web, const char* name)
         if (!dir.empty() && OpenServedFile(web, dir.c_str(), name))
             return 1;
     std::lock_guard<std::mutex> guard(m_missingLock);
-    if (m_missingReported.size() < kMaxMissingReported
-        && std::find(m_missingReported.begin(), m_missingReported.end(), name) == m_missingReported.end()) {
+    if (m_missingReported.size() < kMaxMissingReported &&
+        std::find(m_missingReported.begin(), m_missingReported.end(), name) == m_missingReported.end()) {
         m_missingReported.emplace_back(name);
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: web file %s is in none of %s, %s, %s",
-                   SCA_ShownText(name).c_str(), SCA_ShownText(dirs[0].empty() ? "-" : dirs[0].c_str()).c_str(),
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_DupWebSrv: web file %s is in none of %s, %s, %s", SCA_ShownText(name).c_str(),
+                   SCA_ShownText(dirs[0].empty() ? "-" : dirs[0].c_str()).c_str(),
                    SCA_ShownText(m_besideProgramDir.empty() ? "-" : m_besideProgramDir.c_str()).c_str(),
                    PELMR_HTTPD_INSTALL_DIR);
     }
@@ -452,8 +451,8 @@ int SCA_DupWebSrv::IsServedReportFile(const char* name)
     // its files, for an id its index lists.
     static const std::string kPrefix = "report_", kSuffix = ".bkr";
     std::string text(name);
-    if (text.size() > kPrefix.size() + kSuffix.size() && text.compare(0, kPrefix.size(), kPrefix) == 0
-        && text.compare(text.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0) {
+    if (text.size() > kPrefix.size() + kSuffix.size() && text.compare(0, kPrefix.size(), kPrefix) == 0 &&
+        text.compare(text.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0) {
         std::string digits = text.substr(kPrefix.size(), text.size() - kPrefix.size() - kSuffix.size());
         if (digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos) {
             unsigned long long id = std::stoull(digits);

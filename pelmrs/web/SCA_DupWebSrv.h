@@ -56,9 +56,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -440,14 +440,14 @@ private:
     int m_systemAccount = 0;
     SCA_WebReportLocks m_reportLocks;
     SCA_WebLoginThrottle m_loginThrottle;
-    std::mutex m_viewLock;  // guards m_viewIds
+    std::mutex m_viewLock; // guards m_viewIds
     // The analysis views of the store this server made, used last at the back.
     std::vector<SCA_ULONG> m_viewIds;
-    std::mutex m_webTaskLock;  // guards m_webTasks
+    std::mutex m_webTaskLock; // guards m_webTasks
     SCA_List<SCA_WebTask*> m_webTasks;
     std::map<SCA_ULONG, std::unique_ptr<SCA_DupCommand>> m_tempCommands;
     static constexpr std::size_t kWrittenReportFilesKept = 256;
-    std::mutex m_writtenLock;  // guards m_writtenReportFiles
+    std::mutex m_writtenLock; // guards m_writtenReportFiles
     // The names of files the pages wrote into the reports directory, newest
     // at the back.
     std::deque<std::string> m_writtenReportFiles;
@@ -461,10 +461,10 @@ private:
         SCA_HtmlText html;
         std::string back;
     };
-    std::mutex m_messageLock;  // guards m_messages and m_nextMessageId
+    std::mutex m_messageLock; // guards m_messages and m_nextMessageId
     std::deque<KeptMessage> m_messages;
     std::uint64_t m_nextMessageId = 1;
-    std::mutex m_missingLock;  // guards m_missingReported
+    std::mutex m_missingLock; // guards m_missingReported
     // Shipped files found nowhere and logged; bounded by kMaxMissingReported.
     std::vector<std::string> m_missingReported;
 };

@@ -42,10 +42,10 @@ struct ActionForm {
 
     int Read(SCA_WebFormPage& e)
     {
-        if (!e.FormNumber("original_mode", &originalMode, &hasMode)
-            || !e.FormText("original_location", SCA_DUP_WEB_PATH_MAX, &location, &hasLocation)
-            || !e.FormNumber("action_type", &actionType, &hasType)
-            || !e.FormText("action_value", SCA_DUP_WEB_PATH_MAX, &value, &hasValue))
+        if (!e.FormNumber("original_mode", &originalMode, &hasMode) ||
+            !e.FormText("original_location", SCA_DUP_WEB_PATH_MAX, &location, &hasLocation) ||
+            !e.FormNumber("action_type", &actionType, &hasType) ||
+            !e.FormText("action_value", SCA_DUP_WEB_PATH_MAX, &value, &hasValue))
             return 0;
         if (hasMode && originalMode > 2)
             return e.RefuseField("original_mode");

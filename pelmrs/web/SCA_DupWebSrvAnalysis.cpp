@@ -166,7 +166,7 @@ void ApplySelection(SCA_ConfigObj* form, const char* field, List* list, Set set)
 std::string NowStamp()
 {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char text[32] = {};
     std::snprintf(text, sizeof(text), "%.4d%.2d%.2d_%.2d%.2d%.2d", local.tm_year + 1900, local.tm_mon + 1,
@@ -284,18 +284,21 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
     }
     SCA_DupReportView* v = view.get();
     if (type == 0 && v->GetHosts()->Count() < 2) {
-        AddInfoMessage(page, 200, 1, "There are not enough reports to perform the hosts analysis.<br><br>Analyze "
-                                     "multiple servers or NAS storage devices and try again.");
+        AddInfoMessage(page, 200, 1,
+                       "There are not enough reports to perform the hosts analysis.<br><br>Analyze "
+                       "multiple servers or NAS storage devices and try again.");
         return 1;
     }
     if (type == 1 && v->GetUsers()->Count() < 2) {
-        AddInfoMessage(page, 200, 1, "There are not enough reports to perform the users analysis.<br><br>Analyze "
-                                     "duplicate files owned by multiple users and try again.");
+        AddInfoMessage(page, 200, 1,
+                       "There are not enough reports to perform the users analysis.<br><br>Analyze "
+                       "duplicate files owned by multiple users and try again.");
         return 1;
     }
     if (type == 2 && v->GetHistoryCharts()->Count() < 1) {
-        AddInfoMessage(page, 200, 1, "There are not enough reports to perform the history analysis.<br><br>Setup "
-                                     "periodic analysis operations and try again.");
+        AddInfoMessage(page, 200, 1,
+                       "There are not enough reports to perform the history analysis.<br><br>Setup "
+                       "periodic analysis operations and try again.");
         return 1;
     }
     ApplySelection(form, "selected_hosts", v->GetHosts(), [](SCA_DupReportHost* h, int on) { h->SetSelected(on); });
@@ -320,8 +323,8 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
             "SCA_DupWebSrv::SaveAnalysisReportHosts: cannot save hosts analysis report file",
             "SCA_DupWebSrv::SaveAnalysisReportUsers: cannot save users analysis report file",
             "SCA_DupWebSrv::SaveAnalysisReportHistory: cannot save history analysis report file"};
-        std::string name = std::string(m_productConfig->GetReportFilePrefix()) + "_" + kNames[type] + "_report_"
-                           + NowStamp() + ".pdf";
+        std::string name =
+            std::string(m_productConfig->GetReportFilePrefix()) + "_" + kNames[type] + "_report_" + NowStamp() + ".pdf";
         std::string dir;
         {
             SCA_MutexLock cfg(m_configLock);
@@ -354,16 +357,17 @@ int SCA_DupWebSrv::AnalyzeReports(tagSCA_HTTP_WEB_DATA* web)
         bool hosts = type == 0;
         SCA_List<double> values;
         if (!v->BuildChartData(type, chartMode, &values)) {
-            AddErrorMessage(page, 200, 1, hosts ? "SCA_DupWebSrv::AnalyzeHosts: cannot build chart data"
-                                                : "SCA_DupWebSrv::AnalyzeUsers: cannot build chart data");
+            AddErrorMessage(page, 200, 1,
+                            hosts ? "SCA_DupWebSrv::AnalyzeHosts: cannot build chart data"
+                                  : "SCA_DupWebSrv::AnalyzeUsers: cannot build chart data");
             return 1;
         }
         const char* title = chartMode <= 1 ? (hosts ? "Duplicate Disk Space Per Host" : "Duplicate Disk Space Per User")
                                            : (hosts ? "Duplicate Files Per Host" : "Duplicate Files Per User");
         if (!p.OpenWithScripts(title,
-                    {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/g.pie-min.js",
-                     hosts ? "resources/analyze_hosts.js" : "resources/analyze_users.js"},
-                    "updatePieChart"))
+                               {"resources/raphael-min.js", "resources/g.raphael-min.js", "resources/g.pie-min.js",
+                                hosts ? "resources/analyze_hosts.js" : "resources/analyze_users.js"},
+                               "updatePieChart"))
             return 0;
         page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='analysis_results'><tr>");
         page->AddString("<td valign=top>");

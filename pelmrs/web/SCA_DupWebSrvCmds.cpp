@@ -31,7 +31,7 @@ struct SignatureOption {
     const char* label;
 };
 
-constexpr SignatureOption kSignatures[] = {{0, "SHA256"}, {7, "SHA512"}, {1, "SHA1"},
+constexpr SignatureOption kSignatures[] = {{0, "SHA256"}, {7, "SHA512"},  {1, "SHA1"},
                                            {2, "MD5"},    {5, "BLAKE2S"}, {6, "BLAKE2B"}};
 constexpr SignatureOption kPerfModes[] = {{0, "Full Speed"}, {1, "Medium Speed"}, {2, "Low Speed"}};
 constexpr SignatureOption kReportFormats[] = {{6, "PDF Report To"},  {5, "XML Report To"},
@@ -92,15 +92,15 @@ int SaveAndShow(SCA_WebFormPage& e, const char* target, SCA_ULONG cid)
 // and how an entry is added, found, changed and dropped; their add, edit and
 // delete pages are otherwise the same.
 struct DirList {
-    const char* field;       // the form field and its input's class
+    const char* field; // the form field and its input's class
     const char* addTitle;
     const char* addAction;
     const char* editTitle;
     const char* editAction;
     const char* tableClass;
     const char* label;
-    int toolbar;             // the buttons in a toolbar division
-    const char* emptyText;   // the answer to an empty path
+    int toolbar; // the buttons in a toolbar division
+    const char* emptyText; // the answer to an empty path
     const char* refusedText; // the answer to a path the list refuses
     // 1 when the path was stored (added, or set on the entry did).
     int (*add)(SCA_DupCommand* c, const std::string& path);
@@ -466,14 +466,14 @@ int SCA_DupWebSrv::EditCommandOptions(tagSCA_HTTP_WEB_DATA* web)
         SCA_ULONG perfMode = 0, scanners = 0, signature = 0, threads = 0, format = 0;
         int hasTitle = 0, hasPerf = 0, hasScanners = 0, hasSignature = 0, hasHistory = 0, hasMaxSets = 0;
         int hasThreads = 0, hasHost = 0, hasFormat = 0, hasFile = 0;
-        if (!e.FormText("report_title", SCA_DUP_WEB_NAME_MAX, &title, &hasTitle)
-            || !e.FormNumber("perf_mode", &perfMode, &hasPerf) || !e.FormNumber("scanners", &scanners, &hasScanners)
-            || !e.FormNumber("signature_type", &signature, &hasSignature)
-            || !e.FormText("report_history", 32, &history, &hasHistory)
-            || !e.FormText("max_sets", 32, &maxSets, &hasMaxSets) || !e.FormNumber("threads", &threads, &hasThreads)
-            || !e.FormText("host_name", SCA_DUP_WEB_NAME_MAX, &hostName, &hasHost)
-            || !e.FormNumber("command_report_format", &format, &hasFormat)
-            || !e.FormText("command_report_file", SCA_DUP_WEB_PATH_MAX, &reportFile, &hasFile))
+        if (!e.FormText("report_title", SCA_DUP_WEB_NAME_MAX, &title, &hasTitle) ||
+            !e.FormNumber("perf_mode", &perfMode, &hasPerf) || !e.FormNumber("scanners", &scanners, &hasScanners) ||
+            !e.FormNumber("signature_type", &signature, &hasSignature) ||
+            !e.FormText("report_history", 32, &history, &hasHistory) ||
+            !e.FormText("max_sets", 32, &maxSets, &hasMaxSets) || !e.FormNumber("threads", &threads, &hasThreads) ||
+            !e.FormText("host_name", SCA_DUP_WEB_NAME_MAX, &hostName, &hasHost) ||
+            !e.FormNumber("command_report_format", &format, &hasFormat) ||
+            !e.FormText("command_report_file", SCA_DUP_WEB_PATH_MAX, &reportFile, &hasFile))
             return 1;
         if (hasPerf && !IsOption(kPerfModes, perfMode))
             return e.RefuseField("perf_mode"), 1;
@@ -645,12 +645,12 @@ int SCA_DupWebSrv::CommandEditExcludeDirs(tagSCA_HTTP_WEB_DATA* web)
         AddInfoMessage(page, 20, 0, "No exclude directories configured.");
     }
     page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Add Exclude Directory' data-location='command_add_exclude_dir?cid="
-                    SCA_FMT_UL "'>",
-                    cid);
-    page->AddString("<input type='button' value='Delete All' data-location='command_delete_exclude_dirs?cid=" SCA_FMT_UL
-                    "'>",
-                    cid);
+    page->AddString(
+        "<input type='button' value='Add Exclude Directory' data-location='command_add_exclude_dir?cid=" SCA_FMT_UL
+        "'>",
+        cid);
+    page->AddString(
+        "<input type='button' value='Delete All' data-location='command_delete_exclude_dirs?cid=" SCA_FMT_UL "'>", cid);
     page->AddString("<input type='button' value='Close' data-location='edit_command?cid=" SCA_FMT_UL "'>", cid);
     page->AddString("</div>");
     e.Footer();

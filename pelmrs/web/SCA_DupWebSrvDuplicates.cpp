@@ -121,9 +121,9 @@ int SCA_DupWebSrv::SearchDuplicates(tagSCA_HTTP_WEB_DATA* web)
             AddErrorMessage(page, 200, 1, "One or more of the specified directories does not exist.");
             return 1;
         }
-    std::string base = mode == 0 ? std::string("Search Duplicates In All Disks")
-                                 : std::string("Search Duplicates In Director")
-                                       + (command->GetInputs()->Count() == 1 ? "y" : "ies");
+    std::string base =
+        mode == 0 ? std::string("Search Duplicates In All Disks")
+                  : std::string("Search Duplicates In Director") + (command->GetInputs()->Count() == 1 ? "y" : "ies");
     SCA_ULONG id = 0;
     std::string name = base;
     {

@@ -107,8 +107,8 @@ int SCA_DupWebSrv::FrameMessage(tagSCA_HTTP_WEB_DATA* web, int result)
 {
     tagSCA_HTTP_REPLY* reply = web->reply;
     SCA_HttpPage* page = &reply->page;
-    if (!result || reply->replyKind != SCA_HTTP_REPLY_PAGE || reply->feed || page->IsRedirect() || page->IsStream()
-        || page->GetText().empty() || page->GetText().find("<div id='header'>") != std::string::npos)
+    if (!result || reply->replyKind != SCA_HTTP_REPLY_PAGE || reply->feed || page->IsRedirect() || page->IsStream() ||
+        page->GetText().empty() || page->GetText().find("<div id='header'>") != std::string::npos)
         return result;
     SCA_HtmlText message = page->TakeHtml();
     std::string back = BackLink(web);

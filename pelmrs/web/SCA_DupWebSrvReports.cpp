@@ -111,9 +111,10 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
         return 0;
     SCA_ULONG count = reports.list.Count();
     if (filterActive)
-        page->AddString("<div style='margin-top: 100px;' class='caption'>Duplicate Files Reports - Filter Active - "
-                        SCA_FMT_UL " Report%s Selected</div>",
-                        count, count == 1 ? "" : "s");
+        page->AddString(
+            "<div style='margin-top: 100px;' class='caption'>Duplicate Files Reports - Filter Active - " SCA_FMT_UL
+            " Report%s Selected</div>",
+            count, count == 1 ? "" : "s");
     else
         page->AddString("<div style='margin-top: 100px;' class='caption'>Duplicate Files Reports</div>");
     page->AddString("<table border=0 padding=0 cellpadding=0 cellspacing=0 class='reports_header'>");
@@ -131,10 +132,10 @@ int SCA_DupWebSrv::ViewReports(tagSCA_HTTP_WEB_DATA* web)
         page->AddString("<tr class='%s'><td%s><a class='nf' href='view_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL
                         "'>%.4" PRIu32 "</a></td><td>%s</td><td%s>%s</td><td%s>%s</td><td%s>" SCA_FMT_UL
                         "</td><td%s>%s</td><td%s>",
-                        RowClass(pos, count), Width(pos, " width=40"), id, mode, id,
-                        LabelWithMark(info).c_str(), Width(pos, " width=80"), info->GetDate(),
-                        Width(pos, " width=80"), info->GetTime(), Width(pos, " width=80"), info->GetDupFiles(),
-                        Width(pos, " width=92"), SizeText(info->GetDiskSpace()).c_str(), Width(pos, " width=100"));
+                        RowClass(pos, count), Width(pos, " width=40"), id, mode, id, LabelWithMark(info).c_str(),
+                        Width(pos, " width=80"), info->GetDate(), Width(pos, " width=80"), info->GetTime(),
+                        Width(pos, " width=80"), info->GetDupFiles(), Width(pos, " width=92"),
+                        SizeText(info->GetDiskSpace()).c_str(), Width(pos, " width=100"));
         page->AddString("<a href='save_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL
                         "'><img title='Save Report' align=top src='resources/save_16px.png'></a>",
                         id, mode);

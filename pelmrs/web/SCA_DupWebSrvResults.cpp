@@ -33,10 +33,10 @@
 #include "SCA_WebPageText.h"
 #include "SPP_DateString.h"
 
-#include <cstring>
-#include <mutex>
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 using namespace sca_web;
@@ -116,8 +116,8 @@ std::string ActionText(SCA_DupReport* report, SCA_DupSet* set)
 
 std::string DateTimeText(SCA_UINT64 absTime)
 {
-    tagSCA_DATE date {};
-    tagSCA_TIME time {};
+    tagSCA_DATE date{};
+    tagSCA_TIME time{};
     char text[SCA_HTTP_TEXT_SIZE] = {};
     if (!SCA_ConvertAbsTime(absTime, &date, &time) || !SPP_BuildDateTimeString(&date, &time, text, sizeof(text)))
         return "";
@@ -235,8 +235,9 @@ int SCA_DupWebSrv::CommandResults(tagSCA_HTTP_WEB_DATA* web)
     }
     std::string back = "command?cid=" + std::to_string(cid);
     SCA_ULONG state = 0;
-    if (lastTask != SCA_NONE && m_taskManager->VisitTask(lastTask, [&](const SCA_DupTask* t) { state = t->GetState(); })
-        && (state == 10 || state == 11 || state == 12 || state == 14)) {
+    if (lastTask != SCA_NONE &&
+        m_taskManager->VisitTask(lastTask, [&](const SCA_DupTask* t) { state = t->GetState(); }) &&
+        (state == 10 || state == 11 || state == 12 || state == 14)) {
         AddMessage(page, 200, "error_message", back.c_str(), "Please Wait, Operation In Progress ...");
         return 1;
     }
@@ -331,8 +332,8 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
         AddPageFooter(web);
         return 1;
     }
-    std::string title = std::string(report->GetLabel()) + " - " + countText + " Duplicate Files Set"
-                        + (setCount == 1 ? "" : "s") + (filterActive ? " - Filter Active" : "");
+    std::string title = std::string(report->GetLabel()) + " - " + countText + " Duplicate Files Set" +
+                        (setCount == 1 ? "" : "s") + (filterActive ? " - Filter Active" : "");
     if (!SCA_WebFormPage(this, web).OpenFramed(title.c_str()))
         return 0;
     page->AddString("<div style='margin-top: 100px;' class='caption'>%s</div>", title.c_str());
@@ -391,14 +392,13 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
             if (!c)
                 continue;
             const char* name = c->name ? c->name : "";
-            page->AddString("<tr class='%s'><td%s><center><input type='checkbox' name='filters' value='%s'%s></center>"
-                            "</td><td>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
-                            "style='width: %ldpx;'></div></td></tr>",
-                            RowClass(i, count), Width(i, " width=28"), name,
-                            cats->IsCategorySelected(name) ? " checked" : "", ShortName(name, 50).c_str(),
-                            Width(i, " width=100"), c->fileCount, Width(i, " width=100"),
-                            SizeText(c->diskSpace).c_str(), Width(i, " width=84"),
-                            BarWidth(c->diskSpace, cats->GetTotalSpace()));
+            page->AddString(
+                "<tr class='%s'><td%s><center><input type='checkbox' name='filters' value='%s'%s></center>"
+                "</td><td>%s</td><td%s>" SCA_FMT_UL "</td><td%s>%s</td><td%s><div class='pbar' "
+                "style='width: %ldpx;'></div></td></tr>",
+                RowClass(i, count), Width(i, " width=28"), name, cats->IsCategorySelected(name) ? " checked" : "",
+                ShortName(name, 50).c_str(), Width(i, " width=100"), c->fileCount, Width(i, " width=100"),
+                SizeText(c->diskSpace).c_str(), Width(i, " width=84"), BarWidth(c->diskSpace, cats->GetTotalSpace()));
         }
         page->AddString("</table>");
         page->AddString("</div>");
@@ -410,9 +410,10 @@ int SCA_DupWebSrv::ShowReportResults(tagSCA_HTTP_WEB_DATA* web, SCA_ULONG report
     page->AddString("<input type='button' value='Select Actions' data-location='select_removal_actions?rid=" SCA_FMT_UL
                     "&rm=" SCA_FMT_UL "'>",
                     reportId, reportsMode);
-    page->AddString("<input type='button' value='Execute Actions' data-location='execute_removal_actions?rid="
-                    SCA_FMT_UL "&rm=" SCA_FMT_UL "'>",
-                    reportId, reportsMode);
+    page->AddString(
+        "<input type='button' value='Execute Actions' data-location='execute_removal_actions?rid=" SCA_FMT_UL
+        "&rm=" SCA_FMT_UL "'>",
+        reportId, reportsMode);
     page->AddString("<select class='filter_control' name='filter_mode' data-submit-mode='%u'>", 2u);
     for (const ClsMode& m : kClsModes)
         page->AddString("<option value='" SCA_FMT_UL "'%s>%s</option>", m.mode,
@@ -479,9 +480,10 @@ int SetPagePart(SetPageStream* s, SCA_HttpPage* page)
         return 1;
     page->AddString("</table>");
     page->AddString("<div class='toolbar'>");
-    page->AddString("<input type='button' value='Select Removal Action' data-location='set_removal_action?rid="
-                    SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL "'>",
-                    s->reportId, s->mode, s->set->GetSetId());
+    page->AddString(
+        "<input type='button' value='Select Removal Action' data-location='set_removal_action?rid=" SCA_FMT_UL
+        "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL "'>",
+        s->reportId, s->mode, s->set->GetSetId());
     page->AddString("<input type='button' value='Close' data-location='view_report?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL
                     "'>",
                     s->reportId, s->mode);
@@ -678,8 +680,8 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
     SCA_DupSet* set = a.Set();
     if (!set)
         return 1;
-    std::string link = "set_removal_action?rid=" + std::to_string(a.id) + "&rm=" + std::to_string(a.mode)
-                       + "&id=" + std::to_string(set->GetSetId());
+    std::string link = "set_removal_action?rid=" + std::to_string(a.id) + "&rm=" + std::to_string(a.mode) +
+                       "&id=" + std::to_string(set->GetSetId());
     if (!post) {
         if (!SCA_WebFormPage(this, web).OpenFramed("Select Duplicate Files Removal Action", "resources/action.js",
                                                    "actionTypeChanged"))
@@ -703,8 +705,7 @@ int SCA_DupWebSrv::SetRemovalAction(tagSCA_HTTP_WEB_DATA* web)
         AddErrorMessage(page, 200, 1, "Please, enter the destination directory.");
         return 1;
     }
-    page->RedirectTo("view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL, a.id, a.mode,
-                     set->GetSetId());
+    page->RedirectTo("view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL, a.id, a.mode, set->GetSetId());
     return 1;
 }
 
@@ -729,8 +730,7 @@ int SCA_DupWebSrv::SetOriginalFile(tagSCA_HTTP_WEB_DATA* web)
     }
     set->SetOriginalFile(file);
     set->SetOriginalFileId(file->GetFileId());
-    page->RedirectTo("view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL, a.id, a.mode,
-                     set->GetSetId());
+    page->RedirectTo("view_dup_set?rid=" SCA_FMT_UL "&rm=" SCA_FMT_UL "&id=" SCA_FMT_UL, a.id, a.mode, set->GetSetId());
     return 1;
 }
 

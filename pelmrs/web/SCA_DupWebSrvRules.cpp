@@ -178,8 +178,8 @@ int RuleListPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action)
     } else {
         SCA_DupCommand* copy = (e.HasUrlId("cid") ? srv->GetTempCommand(tree.cid) : nullptr);
         if (!copy) {
-            srv->AddErrorMessage(page, 200, 1,
-                                 "SCA_DupWebSrv::EditCommandRules: Invalid temp command ID - " SCA_FMT_UL, tree.cid);
+            srv->AddErrorMessage(page, 200, 1, "SCA_DupWebSrv::EditCommandRules: Invalid temp command ID - " SCA_FMT_UL,
+                                 tree.cid);
             return 1;
         }
         tree.top = copy->GetSearchRules();
@@ -456,7 +456,7 @@ int PickerPage(SCA_DupWebSrv* srv, tagSCA_HTTP_WEB_DATA* web, int action, Next w
     SCA_HttpPage* page = e.Page();
     const char* name = which == Next::Category ? "Category" : which == Next::Attributes ? "Attributes" : "ExifTag";
     std::string who = std::string(action ? "ActionRuleSelect" : "RuleSelect") + name;
-    SCA_ULONG wanted = which == Next::Category ? SCA_RULE_CATEGORY
+    SCA_ULONG wanted = which == Next::Category     ? SCA_RULE_CATEGORY
                        : which == Next::Attributes ? SCA_RULE_ATTRIBUTES
                                                    : SCA_RULE_TAG_VALUE;
     RuleTree tree;

@@ -51,8 +51,8 @@ SCA_ULONG CountFields(SCA_ConfigObj* obj, const char* name)
 
 std::string SessionCookie(const char* id, int secure)
 {
-    std::string value = std::string(SCA_DUP_WEB_SESSION_COOKIE) + "=" + (id ? id : "")
-                        + "; HttpOnly; SameSite=Strict; Path=/";
+    std::string value =
+        std::string(SCA_DUP_WEB_SESSION_COOKIE) + "=" + (id ? id : "") + "; HttpOnly; SameSite=Strict; Path=/";
     if (!id || !*id)
         value += "; Max-Age=0";
     if (secure)
@@ -68,8 +68,8 @@ int SCA_DupWebSrv::MayCarryLargeBody(SCA_HttpRequest* head)
     if (url.substr(0, url.find('?')) != kUploadPage)
         return 0;
     std::string id;
-    if (SCA_HttpFindCookie(head->GetCookieHeader(), SCA_DUP_WEB_SESSION_COOKIE, &id) != 1 || id.empty()
-        || id.size() > SCA_HTTP_TEXT_SIZE || !IsValidSession(nullptr, id.c_str()))
+    if (SCA_HttpFindCookie(head->GetCookieHeader(), SCA_DUP_WEB_SESSION_COOKIE, &id) != 1 || id.empty() ||
+        id.size() > SCA_HTTP_TEXT_SIZE || !IsValidSession(nullptr, id.c_str()))
         return 0;
     return EnsurePrivateFilesDir();
 }
@@ -163,10 +163,9 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     const std::string peer = request->GetPeerAddress();
     const std::string account = user.substr(0, kLoginFieldMax + 1);
     if (SCA_ULONG wait = m_loginThrottle.SecondsToWait(account, peer)) {
-        GetRepeatedReport()->Report(
-            SCA_LEVEL_WARNING, kFailedLoginKind,
-            "SCA_DupWebSrv::Login: login refused for " + SCA_ShownText(user) + " from " + SCA_ShownText(peer) +
-                " (too soon after failed logins)");
+        GetRepeatedReport()->Report(SCA_LEVEL_WARNING, kFailedLoginKind,
+                                    "SCA_DupWebSrv::Login: login refused for " + SCA_ShownText(user) + " from " +
+                                        SCA_ShownText(peer) + " (too soon after failed logins)");
         web->reply->statusCode = 429;
         web->reply->AddHeader("Retry-After", std::to_string(wait).c_str());
         AddErrorMessage(page, 200, 1, "Too many failed logins. Try again in %s %s.", std::to_string(wait).c_str(),
@@ -178,8 +177,8 @@ int SCA_DupWebSrv::Login(tagSCA_HTTP_WEB_DATA* web)
     const char* why = "wrong user name or password";
     SCA_WebSessionUser owner;
     owner.name = user;
-    if (user.size() <= kLoginFieldMax && password.size() <= kLoginFieldMax
-        && user.find('\0') == std::string::npos && password.find('\0') == std::string::npos) {
+    if (user.size() <= kLoginFieldMax && password.size() <= kLoginFieldMax && user.find('\0') == std::string::npos &&
+        password.find('\0') == std::string::npos) {
         std::string serverUser, serverPassword;
         SCA_WipeGuard wipeServerPassword(serverPassword);
         int osLogon = 0, listed = 0;

@@ -56,7 +56,7 @@ struct CommandCopy {
     std::string name;
     SCA_ULONG lastTaskId = SCA_NONE;
     SCA_ULONG lastReportId = SCA_NONE;
-    std::string inputs;  // the inputs joined by ", "
+    std::string inputs; // the inputs joined by ", "
 };
 
 void Copy(SCA_DupCommand* c, CommandCopy* out)
@@ -173,8 +173,7 @@ void SetStateLook(SCA_ULONG state, SCA_DupWebSrv::StatusRecord* s)
         text = "Canceled";
         icon = "resources/warning_16px.png";
         break;
-    default:
-        break;
+    default: break;
     }
     std::snprintf(s->statusText, sizeof(s->statusText), "%s", text);
     std::snprintf(s->icon, sizeof(s->icon), "%s", icon);
@@ -241,8 +240,8 @@ int SCA_DupWebSrv::GetCommandStatus(SCA_ULONG lastTaskId, SCA_ULONG lastReportId
         })) {
         // A finished search's report may have lost sets to a removal since:
         // its index entry holds what the report now holds.
-        if (!status->active && lastReportId != SCA_NONE && taskReportId == lastReportId
-            && m_reportManager->GetReportInfo(0, lastReportId, &info)) {
+        if (!status->active && lastReportId != SCA_NONE && taskReportId == lastReportId &&
+            m_reportManager->GetReportInfo(0, lastReportId, &info)) {
             status->dupFiles = info.GetDupFiles();
             status->dupSpace = info.GetDiskSpace();
         }
@@ -362,8 +361,9 @@ struct StatusPages : SCA_WebFormPage {
         if (!TaskState(taskId, &state) || SCA_DupTask::IsActiveState(state))
             return 0;
         SCA_DupTaskDataRef data;
-        if (!Ask(SCA_DUP_CMD_GET_PROCESS_LOG, taskId, SCA_DUP_TASK_WAIT_LONG,
-                 [](SCA_DupTaskData* d) { d->SetOutput(std::make_unique<SCA_ConfigObj>("ProcessLog")); }, &data))
+        if (!Ask(
+                SCA_DUP_CMD_GET_PROCESS_LOG, taskId, SCA_DUP_TASK_WAIT_LONG,
+                [](SCA_DupTaskData* d) { d->SetOutput(std::make_unique<SCA_ConfigObj>("ProcessLog")); }, &data))
             return 0;
         log->reset(data->DetachOutput());
         return *log != nullptr;
@@ -441,8 +441,8 @@ struct StatusPages : SCA_WebFormPage {
             std::snprintf(temp, sizeof(temp), ".%s.%02x%02x%02x%02x%02x%02x%02x%02x", name, salt[0], salt[1], salt[2],
                           salt[3], salt[4], salt[5], salt[6], salt[7]);
             std::string tempPath = dir + "/" + temp;
-            ok = log.SaveTextReport(tempPath.c_str()) && chmod(tempPath.c_str(), 0600) == 0
-                 && std::rename(tempPath.c_str(), (dir + "/" + name).c_str()) == 0;
+            ok = log.SaveTextReport(tempPath.c_str()) && chmod(tempPath.c_str(), 0600) == 0 &&
+                 std::rename(tempPath.c_str(), (dir + "/" + name).c_str()) == 0;
             if (!ok)
                 std::remove(tempPath.c_str());
         }
@@ -792,8 +792,8 @@ int SCA_DupWebSrv::StartAllCommands(tagSCA_HTTP_WEB_DATA* web)
         for (std::size_t i = 0; i < commands.size(); ++i)
             page->AddString("<tr class='%s'><td style='text-align: center;'><input type='checkbox' class='senable' "
                             "name='cid' value='" SCA_FMT_UL "' checked></td><td>%s</td><td>%s</td></tr>",
-                            RowClass(i, commands.size(), "nr"), commands[i].id,
-                            ShortName(commands[i].name, 40).c_str(), ShortName(commands[i].inputs, 40).c_str());
+                            RowClass(i, commands.size(), "nr"), commands[i].id, ShortName(commands[i].name, 40).c_str(),
+                            ShortName(commands[i].inputs, 40).c_str());
         page->AddString("</table>");
         page->AddString("<div class='toolbar'>");
         page->AddString("<input type=submit value='Start'>");

@@ -32,14 +32,14 @@ constexpr SCA_ULONG kKeptWebTasks = 5;
 
 struct ReportFormat {
     SCA_ULONG code;
-    const char* text;  // null: accepted, not offered
+    const char* text; // null: accepted, not offered
     const char* extension;
 };
 // In the order of the save page's select.
 const ReportFormat kFormats[] = {
-    {6, "PDF Report", "pdf"},   {0, "HTML Report", "html"}, {14, "JSON Report", "json"},
+    {6, "PDF Report", "pdf"},    {0, "HTML Report", "html"}, {14, "JSON Report", "json"},
     {9, "Excel Report", "xlsx"}, {1, "Text Report", "txt"},  {2, "CSV Report", "csv"},
-    {5, "XML Report", "xml"},   {4, "SQL Database", "sql"}, {3, nullptr, "bkr"},
+    {5, "XML Report", "xml"},    {4, "SQL Database", "sql"}, {3, nullptr, "bkr"},
 };
 
 const ReportFormat* FindFormat(SCA_ULONG code)
@@ -183,7 +183,7 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         return 1;
     }
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char stem[SCA_HTTP_TEXT_SIZE] = {};
     std::snprintf(stem, sizeof(stem), "pelimor_report_" SCA_FMT_UL "_%.4d%.2d%.2d_%.2d%.2d%.2d", id,
@@ -201,8 +201,8 @@ int SCA_DupWebSrv::SaveReport(tagSCA_HTTP_WEB_DATA* web)
         std::string name = std::string(stem) + "." + f->extension;
         bool taken = FileExists(dir + "/" + name);
         for (SCA_ListItem<SCA_WebTask*>* it = m_webTasks.GetHead(); it && !taken; it = it->next)
-            if (it->element != task && it->element && it->element->IsReportTask()
-                && static_cast<SCA_WebTaskReport*>(it->element)->m_outputFile == name)
+            if (it->element != task && it->element && it->element->IsReportTask() &&
+                static_cast<SCA_WebTaskReport*>(it->element)->m_outputFile == name)
                 taken = true;
         if (taken)
             name = std::string(stem) + "_" + std::to_string(task->GetWebTaskId()) + "." + f->extension;

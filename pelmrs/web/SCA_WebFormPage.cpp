@@ -222,8 +222,8 @@ int SCA_WebFormPage::IsCommandBusy(SCA_ULONG lastTaskId)
     SCA_ULONG state = 0;
     if (!TaskState(lastTaskId, &state))
         return 0;
-    return state == SCA_STATUS_IDLE || state == SCA_STATUS_RUNNING || state == SCA_STATUS_PAUSED
-           || state == SCA_STATUS_PENDING;
+    return state == SCA_STATUS_IDLE || state == SCA_STATUS_RUNNING || state == SCA_STATUS_PAUSED ||
+           state == SCA_STATUS_PENDING;
 }
 
 SCA_PelimorService::Waiter SCA_DupWebWaiter(SCA_DupWebSrv* srv)

@@ -35,15 +35,13 @@ SCA_WebLoginThrottle::Entry* SCA_WebLoginThrottle::FindLocked(Table* table, cons
     return &it->second;
 }
 
-void SCA_WebLoginThrottle::CountLocked(Table* table, const std::string& key,
-                                       std::chrono::steady_clock::time_point now)
+void SCA_WebLoginThrottle::CountLocked(Table* table, const std::string& key, std::chrono::steady_clock::time_point now)
 {
     Entry* e = FindLocked(table, key, now);
     if (!e) {
         if (table->size() >= m_capacity) {
-            auto oldest = std::min_element(table->begin(), table->end(), [](const auto& a, const auto& b) {
-                return a.second.last < b.second.last;
-            });
+            auto oldest = std::min_element(table->begin(), table->end(),
+                                           [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
             table->erase(oldest);
         }
         e = &(*table)[key];

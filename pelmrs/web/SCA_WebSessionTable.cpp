@@ -180,8 +180,8 @@ int SCA_WebSessionTable::BuildToken(const char* id, const char* scope, char* out
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!HMAC(EVP_sha256(), m_key, sizeof(m_key), reinterpret_cast<const unsigned char*>(message.data()),
-              message.size(), mac, &length)
-        || length * 2 != SCA_WEB_TOKEN_LENGTH)
+              message.size(), mac, &length) ||
+        length * 2 != SCA_WEB_TOKEN_LENGTH)
         return 0;
     ToHex(mac, length, out);
     return 1;

@@ -42,9 +42,9 @@ constexpr std::chrono::seconds SCA_WEB_SESSION_LIFE_LIMIT{12 * 3600};
 
 // Whose a session is.
 struct SCA_WebSessionUser {
-    std::string name;             // the account that logged in
-    SCA_ULONG userId = SCA_NONE;  // the server user whose rights it carries
-    int allRights = 0;            // the server's own account: every right
+    std::string name; // the account that logged in
+    SCA_ULONG userId = SCA_NONE; // the server user whose rights it carries
+    int allRights = 0; // the server's own account: every right
 };
 
 class SCA_WebSessionTable {
@@ -74,7 +74,7 @@ public:
     int Check(const char* id, std::string* userName = nullptr);
     // Ends the session of that id; nothing for an unknown id. 1 when one ended.
     int End(const char* id);
-    // Ends every session (the server login changed). 
+    // Ends every session (the server login changed).
     void EndAll();
     SCA_ULONG GetCount();
 

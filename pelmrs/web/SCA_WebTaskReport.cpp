@@ -153,14 +153,10 @@ int SCA_WebTaskReport::SaveDatabaseReport()
 std::string SCA_WebTaskReport::GetTitle() const
 {
     switch (m_type) {
-    case SCA_WEB_TASK_SAVE_FILE:
-        return "Save Report File";
-    case SCA_WEB_TASK_SAVE_DATABASE:
-        return "Save Database Report";
-    case SCA_WEB_TASK_LOAD_DATABASE:
-        return "Load Database Report";
-    default:
-        return "";
+    case SCA_WEB_TASK_SAVE_FILE: return "Save Report File";
+    case SCA_WEB_TASK_SAVE_DATABASE: return "Save Database Report";
+    case SCA_WEB_TASK_LOAD_DATABASE: return "Load Database Report";
+    default: return "";
     }
 }
 

@@ -47,7 +47,7 @@ QString AskName(QWidget* parent, const char* title, const char* label)
     return dlg.GetData(0, text, sizeof(text)) ? QString::fromUtf8(text).trimmed() : QString();
 }
 
-}  // namespace
+} // namespace
 
 SCA_BatchCommandDlg::SCA_BatchCommandDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user,
                                          SCA_List<SCA_ULONG>* commands, SCA_BatchCommand* batch, const char* title,

@@ -14,7 +14,7 @@ namespace {
 const char* kPalette[] = {"#3a78c2", "#e0902a", "#4aa35a", "#c8453c", "#8a5cb8", "#2aa0a8",
                           "#d0b030", "#7a8a9a", "#c06090", "#5a8a3a", "#a0a8b0"};
 
-}  // namespace
+} // namespace
 
 QColor SCA_ChartPainter::EntryColor(SCA_ULONG index)
 {

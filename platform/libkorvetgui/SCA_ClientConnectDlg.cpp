@@ -15,9 +15,8 @@
 
 #include <cstring>
 
-SCA_ClientConnectDlg::SCA_ClientConnectDlg(QWidget* parent, const char* title, const char* iconName,
-                                           const char* host, SCA_USHORT port, const char* userName,
-                                           const char* password)
+SCA_ClientConnectDlg::SCA_ClientConnectDlg(QWidget* parent, const char* title, const char* iconName, const char* host,
+                                           SCA_USHORT port, const char* userName, const char* password)
     : QDialog(parent)
 {
     setObjectName("ClientConnectDlg");
@@ -78,8 +77,8 @@ void SCA_ClientConnectDlg::accept()
     QDialog::accept();
 }
 
-int SCA_ClientConnectDlg::GetData(char* host, SCA_ULONG hostSize, SCA_USHORT* port, char* userName,
-                                  SCA_ULONG userSize, char* password, SCA_ULONG passwordSize)
+int SCA_ClientConnectDlg::GetData(char* host, SCA_ULONG hostSize, SCA_USHORT* port, char* userName, SCA_ULONG userSize,
+                                  char* password, SCA_ULONG passwordSize)
 {
     if (!host || !port || !userName || !password)
         return 0;

@@ -13,14 +13,14 @@ class QSpinBox;
 class SCA_ClientConnectDlg : public QDialog {
     Q_OBJECT
 public:
-    SCA_ClientConnectDlg(QWidget* parent, const char* title, const char* iconName, const char* host,
-                         SCA_USHORT port, const char* userName, const char* password);
+    SCA_ClientConnectDlg(QWidget* parent, const char* title, const char* iconName, const char* host, SCA_USHORT port,
+                         const char* userName, const char* password);
     ~SCA_ClientConnectDlg() override;
 
     // Copies the entries into the buffers. 1, or 0 when a text does not fit
     // its buffer (no buffer is then left holding a part).
-    int GetData(char* host, SCA_ULONG hostSize, SCA_USHORT* port, char* userName, SCA_ULONG userSize,
-                char* password, SCA_ULONG passwordSize);
+    int GetData(char* host, SCA_ULONG hostSize, SCA_USHORT* port, char* userName, SCA_ULONG userSize, char* password,
+                SCA_ULONG passwordSize);
 
     QLineEdit* GetHostEdit() const { return m_host; }
     QSpinBox* GetPortEdit() const { return m_port; }

@@ -16,15 +16,21 @@ namespace {
 const char* const kLogViewLevelIcons[3] = {":/images/info_16px.png", ":/images/warning_16px.png",
                                            ":/images/error_16px.png"};
 
-int LogViewLevelIndex(SCA_ULONG level) { return level >= 5 ? 2 : (level == 4 ? 1 : 0); }
+int LogViewLevelIndex(SCA_ULONG level)
+{
+    return level >= 5 ? 2 : (level == 4 ? 1 : 0);
+}
 
-}  // namespace
+} // namespace
 
 SCA_ClientLogView::SCA_ClientLogView(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName("ClientLogView");
     setColumnCount(4);
-    setHeaderLabels(QStringList() << "" << "Date" << "Time" << "Message");
+    setHeaderLabels(QStringList() << ""
+                                  << "Date"
+                                  << "Time"
+                                  << "Message");
     setColumnWidth(0, 24);
     setColumnWidth(1, 84);
     setColumnWidth(2, 64);

@@ -10,13 +10,11 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SCA_ConnectNetworkDriveDlg::SCA_ConnectNetworkDriveDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*)
-    : QDialog(parent)
+SCA_ConnectNetworkDriveDlg::SCA_ConnectNetworkDriveDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*) : QDialog(parent)
 {
     setWindowTitle("Connect Network Drive");
     setMinimumWidth(440);
@@ -79,7 +77,10 @@ void SCA_ConnectNetworkDriveDlg::UpdateAvailableDiskLetters(SCA_ConfigObj* lette
     m_letters->setVisible(show);
 }
 
-void SCA_ConnectNetworkDriveDlg::ShowAutoConnect(int show) { m_autoConnect->setVisible(show != 0); }
+void SCA_ConnectNetworkDriveDlg::ShowAutoConnect(int show)
+{
+    m_autoConnect->setVisible(show != 0);
+}
 
 void SCA_ConnectNetworkDriveDlg::SetData(const char* localName, const char* remoteName, const char* userName,
                                          const char* password, int autoConnect)
@@ -129,4 +130,7 @@ void SCA_ConnectNetworkDriveDlg::accept()
     QDialog::accept();
 }
 
-void SCA_ConnectNetworkDriveDlg::SetAcceptText(const char* text) { m_accept->setText(QString::fromUtf8(text)); }
+void SCA_ConnectNetworkDriveDlg::SetAcceptText(const char* text)
+{
+    m_accept->setText(QString::fromUtf8(text));
+}

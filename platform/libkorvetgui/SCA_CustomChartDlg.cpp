@@ -21,7 +21,7 @@ const SCA_ULONG kModes[] = {101, 100, 115, 116, 102, 117, 118, 119, 121, 122, 12
 // The filter kinds in the order of the filter menus.
 const SCA_ULONG kKinds[] = {1, 5, 4, 2, 3, 16, 7, 8, 9, 17, 10, 11, 12, 18, 13, 14, 15, 20, 21, 22, 19};
 
-}  // namespace
+} // namespace
 
 SCA_CustomChartDlg::SCA_CustomChartDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SCA_ConfigObj*,
                                        SCA_SearchRuleList*)

@@ -16,7 +16,7 @@ namespace data_label_ex {
 
 const char* const kTileBackground = "#f8fbfe";
 
-}  // namespace data_label_ex
+} // namespace data_label_ex
 
 using data_label_ex::kTileBackground;
 

@@ -1,8 +1,8 @@
 #include "SCA_EntryDlg.h"
 
 #include "SCA_DialogButtons.h"
-#include "SCA_ToolButton.h"
 #include "SCA_GuiText.h"
+#include "SCA_ToolButton.h"
 #include "SCA_Utf8Validator.h"
 
 #include <QAbstractButton>

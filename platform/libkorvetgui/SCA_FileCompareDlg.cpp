@@ -36,7 +36,7 @@ QString Grouped(SCA_UINT64 value)
     return SCA_ToQString(text);
 }
 
-}  // namespace
+} // namespace
 
 QString SCA_FileCompareDlg::SimilarityText(double similarity, SCA_UINT64 changes)
 {
@@ -69,7 +69,7 @@ SCA_FileCompareDlg::SCA_FileCompareDlg(QWidget* parent) : QDialog(parent)
     m_files->setWordWrap(true);
     layout->addWidget(m_files);
     m_bar = new QProgressBar(this);
-    m_bar->setFormat("%p %");  // a blank before the sign, as every share is written
+    m_bar->setFormat("%p %"); // a blank before the sign, as every share is written
     m_bar->setRange(0, 100);
     m_bar->setFixedHeight(18);
     layout->addWidget(m_bar);

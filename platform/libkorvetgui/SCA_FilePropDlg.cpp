@@ -50,7 +50,7 @@ QString PermissionText(SCA_ULONG mode)
     return QString("%1 (%2)").arg(text).arg(mode & 07777, 4, 8, QChar('0'));
 }
 
-}  // namespace
+} // namespace
 
 SCA_FilePropDlg::SCA_FilePropDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SCA_ConfigObj*) : QDialog(parent)
 {
@@ -111,8 +111,8 @@ int SCA_FilePropDlg::Init(const char* path, int)
     AddRow("Name", name);
     AddRow("Directory", dir);
     AddRow("Type", TypeText(info.Mode));
-    AddRow("Size", info.Size < 1024 ? SCA_ToQString(size)
-                                    : QString("%1 (%2)").arg(SCA_ToQString(size), SCA_ToQString(bytes)));
+    AddRow("Size",
+           info.Size < 1024 ? SCA_ToQString(size) : QString("%1 (%2)").arg(SCA_ToQString(size), SCA_ToQString(bytes)));
     AddRow("Created", TimeText(info.CreationTime));
     AddRow("Modified", TimeText(info.ModificationTime));
     AddRow("Accessed", TimeText(info.LastAccessTime));
@@ -120,10 +120,14 @@ int SCA_FilePropDlg::Init(const char* path, int)
     AddRow("Group", SCA_ToQString(SCA_GetGroupName(info.Gid).c_str()));
     AddRow("Permissions", PermissionText(info.Mode));
     QStringList attrs;
-    if (info.Attributes & SCA_FILE_ATTRIBUTE_READONLY) attrs << "Read Only";
-    if (info.Attributes & SCA_FILE_ATTRIBUTE_HIDDEN) attrs << "Hidden";
-    if (info.Attributes & SCA_FILE_ATTRIBUTE_DIRECTORY) attrs << "Directory";
-    if (info.Attributes & SCA_FILE_ATTRIBUTE_REPARSE_POINT) attrs << "Symbolic Link";
+    if (info.Attributes & SCA_FILE_ATTRIBUTE_READONLY)
+        attrs << "Read Only";
+    if (info.Attributes & SCA_FILE_ATTRIBUTE_HIDDEN)
+        attrs << "Hidden";
+    if (info.Attributes & SCA_FILE_ATTRIBUTE_DIRECTORY)
+        attrs << "Directory";
+    if (info.Attributes & SCA_FILE_ATTRIBUTE_REPARSE_POINT)
+        attrs << "Symbolic Link";
     AddRow("Attributes", attrs.isEmpty() ? QString("Normal") : attrs.join(", "));
     AddRow("Hard Links", QString::number(info.LinkCount));
     AddRow("Device", QString::number(info.Device));

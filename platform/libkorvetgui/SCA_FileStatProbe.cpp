@@ -19,7 +19,7 @@ struct Probe {
     SCA_FileInformation info{};
 };
 
-}  // namespace
+} // namespace
 
 int SCA_FileStatProbe::Read(const char* path, SCA_FileInformation* out, SCA_ULONG* err, SCA_ULONG waitMs)
 {

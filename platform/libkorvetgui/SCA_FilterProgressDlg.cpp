@@ -17,7 +17,7 @@ SCA_FilterProgressDlg::SCA_FilterProgressDlg(QWidget* parent, SCA_ViewClassifier
     m_status->SetStatusString(2, "Classifying Files, Please Wait ...");
     layout->addWidget(m_status);
     m_bar = new QProgressBar(this);
-    m_bar->setFormat("%p %");  // a blank before the sign, as every share is written
+    m_bar->setFormat("%p %"); // a blank before the sign, as every share is written
     m_bar->setRange(0, 100);
     m_bar->setFixedHeight(20);
     layout->addWidget(m_bar);

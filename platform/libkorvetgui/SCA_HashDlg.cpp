@@ -17,7 +17,7 @@ struct SignatureChoice {
 
 const SignatureChoice kChoices[] = {{0, 256}, {1, 160}, {2, 128}, {5, 256}, {6, 512}, {7, 512}};
 
-}  // namespace
+} // namespace
 
 SCA_HashDlg::SCA_HashDlg(QWidget* parent) : QDialog(parent)
 {

@@ -26,7 +26,7 @@ QByteArray Hex(const unsigned char* bytes, SCA_ULONG length)
     return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<int>(length)).toHex();
 }
 
-}  // namespace
+} // namespace
 
 SCA_HashResultsDlg::SCA_HashResultsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SCA_ConfigObj*,
                                        SCA_HashReport* report)

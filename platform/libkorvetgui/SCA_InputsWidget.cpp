@@ -8,10 +8,10 @@
 #include "SCA_ThemeIcon.h"
 #include "SCA_ToolButton.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QEvent>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -108,7 +108,7 @@ bool IsSharePath(const std::string& p, std::string* host)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 SCA_InputsWidget::SCA_InputsWidget(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SCA_ConfigObj*, const char* title,
                                    SCA_ULONG flags)
@@ -197,8 +197,8 @@ int SCA_InputsWidget::HasInputs() const
     return m_tree->topLevelItemCount() > 0 ? 1 : 0;
 }
 
-SCA_InputsWidget::Kind SCA_InputsWidget::ClassifyInput(const SCA_MountTable& mounts, const char* path,
-                                                       SCA_ULONG type, std::string* host)
+SCA_InputsWidget::Kind SCA_InputsWidget::ClassifyInput(const SCA_MountTable& mounts, const char* path, SCA_ULONG type,
+                                                       std::string* host)
 {
     if (type == INPUT_FILE)
         return KIND_FILE;

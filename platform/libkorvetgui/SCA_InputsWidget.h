@@ -43,8 +43,7 @@ public:
     // Counts disks, shares, directories and files; adds one field "Server"
     // per distinct share host to servers (when given). 0 when a counter is
     // null.
-    int AnalyzeInputs(SCA_ConfigObj* servers, SCA_ULONG* disks, SCA_ULONG* shares, SCA_ULONG* dirs,
-                      SCA_ULONG* files);
+    int AnalyzeInputs(SCA_ConfigObj* servers, SCA_ULONG* disks, SCA_ULONG* shares, SCA_ULONG* dirs, SCA_ULONG* files);
     // 1 when the widget holds at least one input.
     int HasInputs() const;
 

@@ -195,7 +195,6 @@ void SCA_NetShareListDlg::DisconnectShare()
     if (m_callback(share, 1, m_context))
         share->SetStatus(0);
     else
-        SCA_Prompt::Information(this, "Message",
-                                "Cannot disconnect the network drive; the message console tells why.");
+        SCA_Prompt::Information(this, "Message", "Cannot disconnect the network drive; the message console tells why.");
     FillDialog();
 }

@@ -17,9 +17,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-SCA_ProcessDlg::SCA_ProcessDlg(QWidget* parent, Qt::WindowFlags windowFlags, SPP_MainWindow* mainWindow,
-                               SPP_Config*, SPP_ConfigUser*, SCA_ConfigObj*, SPP_ProcManager* manager,
-                               const char* title, SCA_ULONG flags)
+SCA_ProcessDlg::SCA_ProcessDlg(QWidget* parent, Qt::WindowFlags windowFlags, SPP_MainWindow* mainWindow, SPP_Config*,
+                               SPP_ConfigUser*, SCA_ConfigObj*, SPP_ProcManager* manager, const char* title,
+                               SCA_ULONG flags)
     : SCA_WorkDlg(parent, windowFlags), m_mainWindow(mainWindow), m_manager(manager), m_flags(flags)
 {
     setWindowTitle(SCA_ToQString(title));
@@ -40,7 +40,7 @@ SCA_ProcessDlg::SCA_ProcessDlg(QWidget* parent, Qt::WindowFlags windowFlags, SPP
     m_log->hide();
     layout->addWidget(m_log, 1);
     m_bar = new QProgressBar(this);
-    m_bar->setFormat("%p %");  // a blank before the sign, as every share is written
+    m_bar->setFormat("%p %"); // a blank before the sign, as every share is written
     m_bar->setRange(0, 100);
     m_bar->setFixedHeight(18);
     m_bar->setVisible(manager && manager->IsProgressReported());

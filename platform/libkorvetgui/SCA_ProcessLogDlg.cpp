@@ -36,7 +36,10 @@ SCA_ProcessLogDlg::SCA_ProcessLogDlg(QWidget* parent, SCA_ProcessLog* log) : QDi
     m_view->setAllColumnsShowFocus(true);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setColumnCount(4);
-    m_view->setHeaderLabels(QStringList() << "Date" << "Time" << "Name" << "Description");
+    m_view->setHeaderLabels(QStringList() << "Date"
+                                          << "Time"
+                                          << "Name"
+                                          << "Description");
     m_view->setColumnWidth(0, 84);
     m_view->setColumnWidth(1, 70);
     m_view->setColumnWidth(2, 260);

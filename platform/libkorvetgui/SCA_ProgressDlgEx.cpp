@@ -21,7 +21,7 @@ SCA_ProgressDlgEx::SCA_ProgressDlgEx(QWidget* parent, SCA_ProgressObj* progress,
     m_status->SetStatusString(2, "Operation In Progress, Please Wait ...");
     layout->addWidget(m_status);
     m_bar = new QProgressBar(this);
-    m_bar->setFormat("%p %");  // a blank before the sign, as every share is written
+    m_bar->setFormat("%p %"); // a blank before the sign, as every share is written
     m_bar->setRange(0, 100);
     m_bar->setFixedHeight(20);
     m_bar->setVisible(showProgress != 0);

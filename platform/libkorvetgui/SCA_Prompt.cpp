@@ -63,7 +63,7 @@ QString RunChooser(QWidget* parent, const QString& caption, const QString& dir, 
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-}  // namespace
+} // namespace
 
 QString SCA_Prompt::OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {

@@ -3,9 +3,9 @@
 namespace {
 
 const tagSCA_REPORT_FORMAT kFormats[] = {
-    {"HTML", 0, ":/images/file_html_16px.png", "html"}, {"PDF", 6, ":/images/file_pdf_16px.png", "pdf"},
+    {"HTML", 0, ":/images/file_html_16px.png", "html"},   {"PDF", 6, ":/images/file_pdf_16px.png", "pdf"},
     {"Excel", 9, ":/images/file_excel_16px.png", "xlsx"}, {"Text", 1, ":/images/file_text_16px.png", "txt"},
-    {"CSV", 2, ":/images/file_csv_16px.png", "csv"},       {"XML", 5, ":/images/file_xml_16px.png", "xml"},
+    {"CSV", 2, ":/images/file_csv_16px.png", "csv"},      {"XML", 5, ":/images/file_xml_16px.png", "xml"},
 };
 
 const tagSCA_REPORT_TYPE kTypes[] = {
@@ -14,7 +14,7 @@ const tagSCA_REPORT_TYPE kTypes[] = {
     {"Detailed Duplicate Files Report", 5},
 };
 
-}  // namespace
+} // namespace
 
 const tagSCA_REPORT_FORMAT* SCA_ReportFormatList::GetFormats(SCA_ULONG* count)
 {

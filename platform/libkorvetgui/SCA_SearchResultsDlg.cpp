@@ -31,7 +31,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 SCA_SearchResultsDlg::SCA_SearchResultsDlg(QWidget* parent, SPP_MainWindow*, SPP_Config*, SPP_ConfigUser*,
                                            SCA_ConfigObj*, SCA_SearchReport* report, SCA_SearchRuleSet*)

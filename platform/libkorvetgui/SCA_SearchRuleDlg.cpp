@@ -215,7 +215,7 @@ void PickDate(QWidget* parent, QLineEdit* edit)
         edit->setText(calendar->selectedDate().toString("yyyy/MM/dd"));
 }
 
-}  // namespace
+} // namespace
 
 SCA_SearchRuleDlg::SCA_SearchRuleDlg(QWidget* parent, SCA_SearchRuleFactory* factory, SCA_SearchRule* rule)
     : QDialog(parent), m_factory(factory)
@@ -271,11 +271,25 @@ QString SCA_SearchRuleDlg::LabelFor(const QString& key) const
         const char* key;
         const char* label;
     } kLabels[] = {
-        {"LowBound", nullptr},     {"Value1", nullptr},           {"Date1", nullptr},     {"Time1", nullptr},
-        {"Value", nullptr},        {"ExtData", nullptr},          {"Pattern", nullptr},   {"Attributes", nullptr},
-        {"HighBound", "Upper Value (Range):"}, {"Value2", "Upper Value (Range):"}, {"Date2", "End Date (Range):"},
-        {"Time2", "End Time (Range):"}, {"Units", "Units:"},      {"Value3", "Units:"},   {"Position", "Offset:"},
-        {"TagNumber", "Tag:"},     {"PluginName", "Plugin:"},     {"GroupName", "Group:"}, {"ClassName", "Class:"},
+        {"LowBound", nullptr},
+        {"Value1", nullptr},
+        {"Date1", nullptr},
+        {"Time1", nullptr},
+        {"Value", nullptr},
+        {"ExtData", nullptr},
+        {"Pattern", nullptr},
+        {"Attributes", nullptr},
+        {"HighBound", "Upper Value (Range):"},
+        {"Value2", "Upper Value (Range):"},
+        {"Date2", "End Date (Range):"},
+        {"Time2", "End Time (Range):"},
+        {"Units", "Units:"},
+        {"Value3", "Units:"},
+        {"Position", "Offset:"},
+        {"TagNumber", "Tag:"},
+        {"PluginName", "Plugin:"},
+        {"GroupName", "Group:"},
+        {"ClassName", "Class:"},
         {"CategoryName", "Category:"},
     };
     for (const auto& l : kLabels)
@@ -370,8 +384,8 @@ int SCA_SearchRuleDlg::IsRangeKey(const QString& key)
 {
     return key == QLatin1String("HighBound") || key == QLatin1String("Value2") || key == QLatin1String("Date2") ||
                    key == QLatin1String("Time2")
-        ? 1
-        : 0;
+               ? 1
+               : 0;
 }
 
 void SCA_SearchRuleDlg::EnableRangeEditors()

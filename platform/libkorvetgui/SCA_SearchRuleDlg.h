@@ -25,9 +25,9 @@ public:
     struct Field {
         enum Kind { Ulong, Uint64, Text, HeapText } kind;
         QString key;
-        SCA_ULONG size = 0;  // text buffer size in bytes (0: no fixed limit)
+        SCA_ULONG size = 0; // text buffer size in bytes (0: no fixed limit)
         QWidget* editor = nullptr;
-        QWidget* chooser = nullptr;  // the picker button beside the editor, or null
+        QWidget* chooser = nullptr; // the picker button beside the editor, or null
     };
 
     // The rule is copied; the factory makes the copy and is kept.

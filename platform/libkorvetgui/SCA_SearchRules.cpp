@@ -24,7 +24,7 @@
 namespace {
 
 const char* kLogicTexts[] = {
-    "Match Any Rule (OR)", "Match All Rules (AND)", "Match an Odd Number of Rules (XOR)",
+    "Match Any Rule (OR)", "Match All Rules (AND)",        "Match an Odd Number of Rules (XOR)",
     "Match No Rule (NOR)", "Do Not Match All Rules (NOT)",
 };
 
@@ -56,7 +56,7 @@ int CopyRuleList(SCA_SearchRuleList* from, SCA_SearchRuleList* to, SCA_SearchRul
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 SCA_SearchRules::SCA_SearchRules(QWidget* parent, SPP_Config*, SPP_ConfigUser* user, SCA_ConfigObj*,
                                  SCA_SearchRuleList* list, const char* title, SCA_ULONG flags)

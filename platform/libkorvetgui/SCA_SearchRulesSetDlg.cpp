@@ -62,8 +62,7 @@ SCA_SearchRulesSetDlg::SCA_SearchRulesSetDlg(QWidget* parent, SPP_Config* config
     buttons->addWidget(remove);
     left->addLayout(buttons);
     body->addLayout(left);
-    m_rules = new SCA_SearchRules(this, config, user, settings, nullptr, "Filter Rules",
-                                  SCA_SearchRules::ALLOW_NESTED);
+    m_rules = new SCA_SearchRules(this, config, user, settings, nullptr, "Filter Rules", SCA_SearchRules::ALLOW_NESTED);
     m_rules->setEnabled(false);
     body->addWidget(m_rules, 1);
     layout->addLayout(body, 1);

@@ -27,11 +27,16 @@ QString Size(SCA_UINT64 bytes)
     return QString::fromUtf8(text);
 }
 
-}  // namespace
+} // namespace
 
-SCA_SharesView::SCA_SharesView(SCA_SharesDlg* dialog) : QTreeWidget(dialog), m_dialog(dialog) {}
+SCA_SharesView::SCA_SharesView(SCA_SharesDlg* dialog) : QTreeWidget(dialog), m_dialog(dialog)
+{
+}
 
-void SCA_SharesView::contextMenuEvent(QContextMenuEvent* event) { m_dialog->ShowContextMenu(event); }
+void SCA_SharesView::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_dialog->ShowContextMenu(event);
+}
 
 SCA_SharesDlg::SCA_SharesDlg(QWidget* parent, SPP_Config* config, SPP_ConfigUser* user, SCA_NetEnumManager* manager,
                              const char* icon, const char* actionText, const char* actionTip)
@@ -191,7 +196,9 @@ SCA_ULONG SCA_SharesDlg::GetSelectedShares(SCA_List<SCA_NetEnumShare*>* list)
     return n;
 }
 
-void SCA_SharesDlg::ShowContextMenu(QContextMenuEvent*) {}
+void SCA_SharesDlg::ShowContextMenu(QContextMenuEvent*)
+{
+}
 
 void SCA_SharesDlg::SelectAll()
 {

@@ -26,7 +26,10 @@ void SelectData(QComboBox* combo, SCA_ULONG value)
     combo->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-SCA_ULONG DataOf(QComboBox* combo) { return combo->currentData().value<quint32>(); }
+SCA_ULONG DataOf(QComboBox* combo)
+{
+    return combo->currentData().value<quint32>();
+}
 
 void Inform(QWidget* parent, const char* text)
 {
@@ -34,7 +37,7 @@ void Inform(QWidget* parent, const char* text)
     box.exec();
 }
 
-}  // namespace
+} // namespace
 
 SCA_SpaceMonActionDlg::SCA_SpaceMonActionDlg(QWidget* parent, const char* title) : QDialog(parent)
 {

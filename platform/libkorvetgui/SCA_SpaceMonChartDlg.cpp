@@ -23,7 +23,11 @@ namespace {
 class SpaceBar : public QWidget {
 public:
     explicit SpaceBar(QWidget* parent) : QWidget(parent) { setFixedHeight(28); }
-    void SetFraction(double used) { m_used = std::isfinite(used) ? std::clamp(used, 0.0, 1.0) : 0.0; update(); }
+    void SetFraction(double used)
+    {
+        m_used = std::isfinite(used) ? std::clamp(used, 0.0, 1.0) : 0.0;
+        update();
+    }
     double Fraction() const { return m_used; }
 
 protected:
@@ -70,7 +74,7 @@ SCA_ULONG BannerCode(SCA_ULONG repStatus)
     }
 }
 
-}  // namespace
+} // namespace
 
 double SCA_SpaceMonChartDlg::UsedPercent(SCA_UINT64 total, SCA_UINT64 free)
 {
@@ -114,7 +118,9 @@ SCA_SpaceMonChartDlg::SCA_SpaceMonChartDlg(QWidget* parent, SPP_Config* config, 
     m_actions->setRootIsDecorated(false);
     m_actions->setUniformRowHeights(true);
     m_actions->setColumnCount(3);
-    m_actions->setHeaderLabels(QStringList() << "Condition" << "Action" << "Fired");
+    m_actions->setHeaderLabels(QStringList() << "Condition"
+                                             << "Action"
+                                             << "Fired");
     m_actions->setColumnWidth(0, 170);
     m_actions->setColumnWidth(1, 220);
     m_actions->header()->setSectionsMovable(false);
@@ -124,7 +130,10 @@ SCA_SpaceMonChartDlg::SCA_SpaceMonChartDlg(QWidget* parent, SPP_Config* config, 
     resize(540, 320);
 }
 
-double SCA_SpaceMonChartDlg::GetBarFraction() const { return static_cast<SpaceBar*>(m_bar)->Fraction(); }
+double SCA_SpaceMonChartDlg::GetBarFraction() const
+{
+    return static_cast<SpaceBar*>(m_bar)->Fraction();
+}
 
 int SCA_SpaceMonChartDlg::FillDialog()
 {

@@ -54,7 +54,8 @@ SCA_SpaceMonDlg::SCA_SpaceMonDlg(QWidget* parent, SPP_Config* config) : QDialog(
     m_actionList->setUniformRowHeights(true);
     m_actionList->setAllColumnsShowFocus(true);
     m_actionList->setColumnCount(2);
-    m_actionList->setHeaderLabels(QStringList() << "Condition" << "Action");
+    m_actionList->setHeaderLabels(QStringList() << "Condition"
+                                                << "Action");
     m_actionList->setColumnWidth(0, 170);
     m_actionList->header()->setSectionsMovable(false);
     connect(m_actionList, &QTreeWidget::itemDoubleClicked, this, &SCA_SpaceMonDlg::ActionClicked);
@@ -77,7 +78,10 @@ SCA_SpaceMonDlg::SCA_SpaceMonDlg(QWidget* parent, SPP_Config* config) : QDialog(
     resize(540, 340);
 }
 
-SCA_SpaceMonDlg::~SCA_SpaceMonDlg() { ClearActions(); }
+SCA_SpaceMonDlg::~SCA_SpaceMonDlg()
+{
+    ClearActions();
+}
 
 void SCA_SpaceMonDlg::ClearActions()
 {
@@ -155,7 +159,10 @@ void SCA_SpaceMonDlg::EditAction()
     }
 }
 
-void SCA_SpaceMonDlg::ActionClicked(QTreeWidgetItem*, int) { EditAction(); }
+void SCA_SpaceMonDlg::ActionClicked(QTreeWidgetItem*, int)
+{
+    EditAction();
+}
 
 void SCA_SpaceMonDlg::DeleteAction()
 {

@@ -35,7 +35,7 @@ SCA_ToolButton* AddButton(QWidget* parent, QHBoxLayout* row, const char* text, c
     return b;
 }
 
-}  // namespace
+} // namespace
 
 SCA_SqlReportsDlg::SCA_SqlReportsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SCA_ConfigObj*,
                                      SCA_SqlManager* manager, SCA_SqlReporter* reporter, SCA_ULONG reportType)

@@ -28,7 +28,7 @@ SCA_ULONG Clamp(SCA_ULONG code)
     return code < 8 ? code : 7;
 }
 
-}  // namespace
+} // namespace
 
 SCA_StatusLabel::SCA_StatusLabel(QWidget* parent) : QFrame(parent)
 {

@@ -15,7 +15,7 @@ constexpr int kDots = 8;
 // Eight steps a second: visibly alive, a few repaints of a small label.
 constexpr int kTickMs = 125;
 
-}  // namespace
+} // namespace
 
 SCA_StatusLabelEx::SCA_StatusLabelEx(QWidget* parent) : SCA_StatusLabel(parent)
 {

@@ -43,7 +43,7 @@ const SCA_SummaryReportDlg::Section kSections[] = {
     {0x20000, "Duplicate Files Accessed During Last Days"},
 };
 
-}  // namespace
+} // namespace
 
 const SCA_SummaryReportDlg::Section* SCA_SummaryReportDlg::GetSections(SCA_ULONG* count)
 {

@@ -64,7 +64,7 @@ QString Stem(const QString& resource)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-}  // namespace
+} // namespace
 
 QString SCA_ThemeIconName(const QString& resource)
 {

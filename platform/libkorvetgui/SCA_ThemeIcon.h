@@ -11,7 +11,10 @@
 // has no such icon. An image with no theme counterpart (the product's own)
 // is always the shipped one.
 QIcon SCA_ThemeIcon(const QString& resource);
-inline QIcon SCA_ThemeIcon(const char* resource) { return SCA_ThemeIcon(QString::fromUtf8(resource)); }
+inline QIcon SCA_ThemeIcon(const char* resource)
+{
+    return SCA_ThemeIcon(QString::fromUtf8(resource));
+}
 
 // The theme icon name looked up for the image, or an empty text.
 QString SCA_ThemeIconName(const QString& resource);

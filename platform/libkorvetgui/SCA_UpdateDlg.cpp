@@ -30,6 +30,12 @@ SCA_UpdateDlg::SCA_UpdateDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser*, SCA_
     setMinimumWidth(360);
 }
 
-bool SCA_UpdateDlg::GetUpdate() { return true; }
+bool SCA_UpdateDlg::GetUpdate()
+{
+    return true;
+}
 
-QString SCA_UpdateDlg::GetMessage() const { return m_message; }
+QString SCA_UpdateDlg::GetMessage() const
+{
+    return m_message;
+}

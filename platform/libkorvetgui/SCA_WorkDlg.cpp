@@ -23,7 +23,8 @@ std::function<void()> SCA_WorkDlg::EndNotice()
     return [target] {
         std::lock_guard<std::mutex> hold(target->lock);
         if (SCA_WorkDlg* dialog = target->dialog)
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->Poll(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { dialog->Poll(); }, Qt::QueuedConnection);
     };
 }
 

@@ -49,7 +49,8 @@ int SPP_MainWindow::ReceiveReport(tagSCA_ERROR_DESCR* descr, void* context)
     if (descr->level >= 4)
         std::fprintf(stderr, "%s %s %s %s\n", descr->date, descr->time, letter, descr->text ? descr->text : "");
     self->m_reportsReceived.fetch_add(1);
-    QMetaObject::invokeMethod(self, [self, line] { self->AppendConsoleLine(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self, line] { self->AppendConsoleLine(line); }, Qt::QueuedConnection);
     return 1;
 }
 
@@ -90,7 +91,10 @@ void SPP_MainWindow::AppendConsoleLine(const QString& line)
     m_consoleText->appendPlainText(line);
 }
 
-QString SPP_MainWindow::GetConsoleText() const { return m_consoleText ? m_consoleText->toPlainText() : QString(); }
+QString SPP_MainWindow::GetConsoleText() const
+{
+    return m_consoleText ? m_consoleText->toPlainText() : QString();
+}
 
 void SPP_MainWindow::ViewMessageConsole()
 {
@@ -167,8 +171,17 @@ int SPP_MainWindow::OpenHelpPage(const char* page)
     return 0;
 }
 
-void SPP_MainWindow::ProductWebPage() { OpenHelpPage("README.md"); }
+void SPP_MainWindow::ProductWebPage()
+{
+    OpenHelpPage("README.md");
+}
 
-void SPP_MainWindow::ReleaseNotes() { OpenHelpPage("NEWS.md"); }
+void SPP_MainWindow::ReleaseNotes()
+{
+    OpenHelpPage("NEWS.md");
+}
 
-void SPP_MainWindow::OnlineHelp() { OpenHelpPage("README.md"); }
+void SPP_MainWindow::OnlineHelp()
+{
+    OpenHelpPage("README.md");
+}

@@ -8,11 +8,11 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSpinBox>
-#include <QHBoxLayout>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,7 +31,7 @@ bool IsGuiOption(const char* name)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 SPP_OptionsDlg::SPP_OptionsDlg(QWidget* parent, SPP_Config*, SPP_ConfigUser* userConfig, SCA_ConfigObj*,
                                SCA_ULONG pageMask, SCA_ULONG)
@@ -66,7 +66,10 @@ QWidget* SPP_OptionsDlg::AddPage(const char* title)
     return page;
 }
 
-int SPP_OptionsDlg::GetPageCount() const { return m_list->count(); }
+int SPP_OptionsDlg::GetPageCount() const
+{
+    return m_list->count();
+}
 
 QString SPP_OptionsDlg::GetPageTitle(int index) const
 {
@@ -74,7 +77,10 @@ QString SPP_OptionsDlg::GetPageTitle(int index) const
     return item ? item->text() : QString();
 }
 
-void SPP_OptionsDlg::SetCurrentPage(int index) { m_list->setCurrentRow(index); }
+void SPP_OptionsDlg::SetCurrentPage(int index)
+{
+    m_list->setCurrentRow(index);
+}
 
 QWidget* SPP_OptionsDlg::FindPage(const QString& title) const
 {
@@ -95,8 +101,7 @@ QLineEdit* SPP_OptionsDlg::AddText(QWidget* page, const char* label, const char*
     return edit;
 }
 
-QSpinBox* SPP_OptionsDlg::AddNumber(QWidget* page, const char* label, const char* name, SCA_ULONG value,
-                                    SCA_ULONG max)
+QSpinBox* SPP_OptionsDlg::AddNumber(QWidget* page, const char* label, const char* name, SCA_ULONG value, SCA_ULONG max)
 {
     auto* spin = new QSpinBox(page);
     spin->setObjectName(name);

@@ -55,7 +55,10 @@ public:
     // A field by its object name ("ControlPort", "EnableWebServer",
     // "LoginUserName", "LoginPassword", "EmailPassword", "OdbcPassword" ...).
     template <class W>
-    W* Field(const char* name) const { return findChild<W*>(name); }
+    W* Field(const char* name) const
+    {
+        return findChild<W*>(name);
+    }
 
 private:
     QWidget* AddPage(const char* title);

@@ -122,21 +122,16 @@ bool ParseCount(const char* text, std::size_t length, SCA_ULONG* out)
 const char* StoreErrorText(const SCA_StringStor& store)
 {
     switch (store.GetError()) {
-    case SCA_STOR_ERR_FORMAT:
-        return "a string is cut or badly escaped";
-    case SCA_STOR_ERR_TOO_LONG:
-        return "a line is longer than a configuration holds";
-    case SCA_STOR_ERR_IO:
-        return std::strerror(store.GetErrno());
-    default:
-        return "the file ends before the configuration does";
+    case SCA_STOR_ERR_FORMAT: return "a string is cut or badly escaped";
+    case SCA_STOR_ERR_TOO_LONG: return "a line is longer than a configuration holds";
+    case SCA_STOR_ERR_IO: return std::strerror(store.GetErrno());
+    default: return "the file ends before the configuration does";
     }
 }
 
 } // namespace
 
-SCA_ConfigObj::SCA_ConfigObj(const char* name)
-    : SCA_Field(name, nullptr)
+SCA_ConfigObj::SCA_ConfigObj(const char* name) : SCA_Field(name, nullptr)
 {
     m_type = SCA_FIELD_TYPE_OBJECT;
 }
@@ -243,8 +238,7 @@ int SCA_ConfigObj::CanTake(SCA_Field* field)
     if (!field)
         return 0;
     // A lone entry has no neighbours; its parent's head tells it apart.
-    bool linked = field->m_next || field->m_prev
-        || (field->m_parent && field->m_parent->m_fields.GetHead() == field);
+    bool linked = field->m_next || field->m_prev || (field->m_parent && field->m_parent->m_fields.GetHead() == field);
     if (linked) {
         CFG_REPORT(SCA_LEVEL_DEBUG, "SCA_ConfigObj::AddField: Field is already in an object - %s", field->GetName());
         return 0;
@@ -489,12 +483,30 @@ int SCA_ConfigObj::GetIntegerField(const char* name, unsigned bits, T* value)
     return v ? ReadInteger(v, len, bits, value) : 0;
 }
 
-int SCA_ConfigObj::GetField(const char* name, SCA_ULONG* value) { return GetIntegerField(name, 32, value); }
-int SCA_ConfigObj::GetField(const char* name, SCA_LONG* value) { return GetIntegerField(name, 32, value); }
-int SCA_ConfigObj::GetField(const char* name, SCA_USHORT* value) { return GetIntegerField(name, 16, value); }
-int SCA_ConfigObj::GetField(const char* name, SCA_SHORT* value) { return GetIntegerField(name, 16, value); }
-int SCA_ConfigObj::GetField(const char* name, SCA_UINT64* value) { return GetIntegerField(name, 64, value); }
-int SCA_ConfigObj::GetField(const char* name, SCA_INT64* value) { return GetIntegerField(name, 64, value); }
+int SCA_ConfigObj::GetField(const char* name, SCA_ULONG* value)
+{
+    return GetIntegerField(name, 32, value);
+}
+int SCA_ConfigObj::GetField(const char* name, SCA_LONG* value)
+{
+    return GetIntegerField(name, 32, value);
+}
+int SCA_ConfigObj::GetField(const char* name, SCA_USHORT* value)
+{
+    return GetIntegerField(name, 16, value);
+}
+int SCA_ConfigObj::GetField(const char* name, SCA_SHORT* value)
+{
+    return GetIntegerField(name, 16, value);
+}
+int SCA_ConfigObj::GetField(const char* name, SCA_UINT64* value)
+{
+    return GetIntegerField(name, 64, value);
+}
+int SCA_ConfigObj::GetField(const char* name, SCA_INT64* value)
+{
+    return GetIntegerField(name, 64, value);
+}
 
 int SCA_ConfigObj::GetField(const char* name, double* value)
 {
@@ -747,8 +759,7 @@ int SCA_ConfigObj::Deserialize(SCA_StringStor* store)
         return 0;
     std::size_t nameLen = strnlen(s + 1, len - 1);
     SCA_ULONG rootCount;
-    if (nameLen + 1 >= len
-        || !ParseCount(s + nameLen + 2, len - nameLen - 2, &rootCount))
+    if (nameLen + 1 >= len || !ParseCount(s + nameLen + 2, len - nameLen - 2, &rootCount))
         return 0;
 
     // The tree is built aside and only taken over once it is whole.
@@ -824,7 +835,7 @@ int SCA_ConfigObj::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version,
 }
 
 int SCA_ConfigObj::SaveFile(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error,
-    const mode_t* mode)
+                            const mode_t* mode)
 {
     if (error)
         *error = SCA_CFG_ERR_NONE;
@@ -832,9 +843,9 @@ int SCA_ConfigObj::SaveFile(const char* path, SCA_ULONG fileType, SCA_ULONG vers
     if (mode)
         store.SetFileMode(*mode);
     // The store reports its own failures with the path and the cause.
-    if (!path || !store.Create(path)
-        || !store.WriteString("%s %u " SCA_FMT_UL " " SCA_FMT_UL, kMagic, kFormatVersion, fileType, version)
-        || !Serialize(&store) || !store.Close()) {
+    if (!path || !store.Create(path) ||
+        !store.WriteString("%s %u " SCA_FMT_UL " " SCA_FMT_UL, kMagic, kFormatVersion, fileType, version) ||
+        !Serialize(&store) || !store.Close()) {
         if (error)
             *error = SCA_CFG_ERR_IO;
         return 0;
@@ -882,15 +893,15 @@ int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType,
     if (!header) {
         reason = store.GetError() == SCA_STOR_OK ? "the file is empty" : StoreErrorText(store);
     } else if (std::sscanf(header, "PELMR-CONFIG %u " SCA_FMT_UL " " SCA_FMT_UL "%n", &format, &fileType, &version,
-                   &used) != 3
-        || static_cast<std::size_t>(used) != len || std::strncmp(header, kMagic, sizeof kMagic - 1) != 0) {
+                           &used) != 3 ||
+               static_cast<std::size_t>(used) != len || std::strncmp(header, kMagic, sizeof kMagic - 1) != 0) {
         reason = "it is not a configuration file";
     } else if (format != kFormatVersion) {
         reason = "its format is unknown";
     } else if (expectedFileType && fileType != *expectedFileType) {
         CFG_REPORT(SCA_LEVEL_ERROR,
-            "SCA_ConfigObj::Load: Configuration file %s has file type " SCA_FMT_UL ", expected " SCA_FMT_UL, path,
-            fileType, *expectedFileType);
+                   "SCA_ConfigObj::Load: Configuration file %s has file type " SCA_FMT_UL ", expected " SCA_FMT_UL,
+                   path, fileType, *expectedFileType);
         return fail(SCA_CFG_ERR_FILE_TYPE);
     } else if (!Deserialize(&store)) {
         reason = StoreErrorText(store);
@@ -902,7 +913,7 @@ int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType,
     if (store.GetError() == SCA_STOR_ERR_IO) {
         Clear();
         CFG_REPORT(SCA_LEVEL_ERROR, "SCA_ConfigObj::Load: Cannot read configuration file %s: %s", path,
-            std::strerror(store.GetErrno()));
+                   std::strerror(store.GetErrno()));
         return fail(SCA_CFG_ERR_IO);
     }
     if (reason) {
@@ -910,11 +921,11 @@ int SCA_ConfigObj::LoadFile(const char* path, const SCA_ULONG* expectedFileType,
         std::string aside;
         if (KeepAside(path, 1, &aside))
             CFG_REPORT(SCA_LEVEL_ERROR, "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); kept as %s", path,
-                reason, aside.c_str());
+                       reason, aside.c_str());
         else
             CFG_REPORT(SCA_LEVEL_ERROR,
-                "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); cannot keep it aside: %s", path, reason,
-                std::strerror(errno));
+                       "SCA_ConfigObj::Load: Configuration file %s is damaged (%s); cannot keep it aside: %s", path,
+                       reason, std::strerror(errno));
         return fail(SCA_CFG_ERR_FORMAT);
     }
     m_fileType = fileType;
@@ -1148,8 +1159,8 @@ namespace {
 // kind, the name, then for a field the separator and the value, for an
 // object the separator (its count goes before the line end), and the line
 // end. Answers the end.
-__attribute__((always_inline)) inline char* WriteRecordAt(char* p, char kind, const char* name,
-    std::size_t nameLength, const char* value, std::size_t length)
+__attribute__((always_inline)) inline char* WriteRecordAt(char* p, char kind, const char* name, std::size_t nameLength,
+                                                          const char* value, std::size_t length)
 {
     *p++ = kind;
     p += SCA_StringStor::EscapeInto(p, name, nameLength);
@@ -1178,8 +1189,7 @@ void SCA_ConfigText::Grow(std::size_t bytes)
     m_room = room;
 }
 
-int SCA_ConfigText::Record(char kind, const char* name, std::size_t nameLength, const char* value,
-    std::size_t length)
+int SCA_ConfigText::Record(char kind, const char* name, std::size_t nameLength, const char* value, std::size_t length)
 {
     // A root object only while none was begun; every other record inside
     // an open object.
@@ -1260,8 +1270,8 @@ int SCA_ConfigText::CopyTree(SCA_ConfigObj* tree)
 int SCA_ConfigText::CopyEntry(const SCA_ConfigText& from, const Piece& piece)
 {
     const std::size_t bytes = piece.to - piece.from;
-    if (!m_ok || m_open.empty() || &from == this || piece.to > from.m_size || piece.from >= piece.to
-        || piece.objectTo > from.m_counts.size() || piece.objectFrom > piece.objectTo) {
+    if (!m_ok || m_open.empty() || &from == this || piece.to > from.m_size || piece.from >= piece.to ||
+        piece.objectTo > from.m_counts.size() || piece.objectFrom > piece.objectTo) {
         m_ok = false;
         return 0;
     }
@@ -1285,8 +1295,7 @@ void SCA_ConfigText::Clear()
     m_ok = true;
 }
 
-int SCA_ConfigText::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error,
-    mode_t mode) const
+int SCA_ConfigText::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error, mode_t mode) const
 {
     if (error)
         *error = SCA_CFG_ERR_NONE;
@@ -1298,15 +1307,15 @@ int SCA_ConfigText::Save(const char* path, SCA_ULONG fileType, SCA_ULONG version
     }
     SCA_StringStor store;
     store.SetFileMode(mode);
-    int ok = path && store.Create(path)
-        && store.WriteString("%s %u " SCA_FMT_UL " " SCA_FMT_UL, kMagic, kFormatVersion, fileType, version);
+    int ok = path && store.Create(path) &&
+             store.WriteString("%s %u " SCA_FMT_UL " " SCA_FMT_UL, kMagic, kFormatVersion, fileType, version);
     const char* text = m_text.get();
     std::size_t at = 0;
     for (std::size_t i = 0; ok && i < m_counts.size(); ++i) {
         char count[16];
         char* countEnd = std::to_chars(count, count + sizeof count, m_counts[i]).ptr;
-        ok = store.WriteEscaped(text + at, m_countAt[i] - at)
-            && store.WriteEscaped(count, static_cast<std::size_t>(countEnd - count));
+        ok = store.WriteEscaped(text + at, m_countAt[i] - at) &&
+             store.WriteEscaped(count, static_cast<std::size_t>(countEnd - count));
         at = m_countAt[i];
     }
     ok = ok && store.WriteEscaped(text + at, m_size - at);

@@ -29,10 +29,10 @@ class SCA_StringStor;
 
 // Error codes of Load and Save (their error out-parameter).
 constexpr SCA_ULONG SCA_CFG_ERR_NONE = 0;
-constexpr SCA_ULONG SCA_CFG_ERR_NOT_FOUND = 1;  // Load: the file does not exist (nothing is reported)
-constexpr SCA_ULONG SCA_CFG_ERR_IO = 2;         // a read, write, sync or rename failed
-constexpr SCA_ULONG SCA_CFG_ERR_FORMAT = 3;     // Load: damaged or cut file (kept aside as "<path>.bad")
-constexpr SCA_ULONG SCA_CFG_ERR_FILE_TYPE = 4;  // Load: a sound file of another file type
+constexpr SCA_ULONG SCA_CFG_ERR_NOT_FOUND = 1; // Load: the file does not exist (nothing is reported)
+constexpr SCA_ULONG SCA_CFG_ERR_IO = 2; // a read, write, sync or rename failed
+constexpr SCA_ULONG SCA_CFG_ERR_FORMAT = 3; // Load: damaged or cut file (kept aside as "<path>.bad")
+constexpr SCA_ULONG SCA_CFG_ERR_FILE_TYPE = 4; // Load: a sound file of another file type
 
 // Longest line Load reads from a configuration file. A line is one entry; the
 // longest values the programs store are texts of a few KiB (paths, sealed
@@ -106,7 +106,7 @@ public:
 
     // --- Entries of any kind.
     int GetFieldByName(const char* name, SCA_Field** field);
-    int GetFieldById(SCA_ULONG id, SCA_Field** field);     // name is the id in decimal
+    int GetFieldById(SCA_ULONG id, SCA_Field** field); // name is the id in decimal
     int GetFieldByIndex(SCA_ULONG pos, SCA_Field** field);
     int DeleteFieldByIndex(SCA_ULONG pos);
     int IsFieldExists(const char* name);
@@ -159,7 +159,11 @@ public:
     // stays empty. error (when given) receives an SCA_CFG_ERR_ code.
     int Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error = nullptr);
     int Save(const char* path, SCA_ULONG fileType, SCA_ULONG version, SCA_ULONG* error, mode_t mode);
-    void SetFileMode(mode_t mode) { m_fileMode = mode; m_hasFileMode = true; }
+    void SetFileMode(mode_t mode)
+    {
+        m_fileMode = mode;
+        m_hasFileMode = true;
+    }
     int Load(const char* path, SCA_ULONG* error = nullptr);
     // Refuses (SCA_CFG_ERR_FILE_TYPE) a file of another file type.
     int Load(const char* path, SCA_ULONG expectedFileType, SCA_ULONG* error);

@@ -92,8 +92,8 @@ public:
     // as Mark before and after it delimits them, so a later text can take
     // them again unchanged (CopyEntry) instead of writing the entry anew.
     struct Piece {
-        std::size_t from = 0, to = 0;            // bytes
-        std::size_t objectFrom = 0, objectTo = 0;  // objects begun
+        std::size_t from = 0, to = 0; // bytes
+        std::size_t objectFrom = 0, objectTo = 0; // objects begun
     };
     // Where the next record goes; a piece runs from one mark to another,
     // taken while the same object is open.
@@ -131,6 +131,6 @@ private:
     std::size_t m_room = 0;
     std::vector<SCA_ULONG> m_counts;
     std::vector<std::size_t> m_countAt;
-    std::vector<std::size_t> m_open;  // indexes into m_counts
+    std::vector<std::size_t> m_open; // indexes into m_counts
     bool m_ok = true;
 };

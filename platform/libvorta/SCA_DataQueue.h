@@ -19,9 +19,8 @@ public:
     // The capacity bounds the semaphore (maximum capacity + 1 units) and so
     // the number of elements that may wait in the queue at once.
     explicit SCA_DataQueue(SCA_ULONG capacity)
-        : m_mutex(new (std::nothrow) SCA_Mutex)
-        , m_semaphore(new (std::nothrow) SCA_Semaphore(0, capacity + 1))
-        , m_limit(capacity + 1)
+        : m_mutex(new (std::nothrow) SCA_Mutex), m_semaphore(new (std::nothrow) SCA_Semaphore(0, capacity + 1)),
+          m_limit(capacity + 1)
     {
         m_status = 1;
     }

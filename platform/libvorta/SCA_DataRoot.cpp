@@ -64,7 +64,7 @@ std::string SCA_GetDataRootPath()
     }
     if (!MakeDirectories(root)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_GetDataRoot: Cannot create the data directory %s: %s", root.c_str(),
-            std::strerror(errno));
+                   std::strerror(errno));
         return std::string();
     }
     return root;

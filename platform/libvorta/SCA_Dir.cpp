@@ -73,7 +73,7 @@ int SCA_Dir::Parse(const char* directory, const char* pattern, SCA_ULONG* error)
             continue;
         struct stat st;
         if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // removed while listing
+            continue; // removed while listing
         SCA_ULONG type = S_ISREG(st.st_mode)   ? SCA_DIRENTRY_FILE
                          : S_ISDIR(st.st_mode) ? SCA_DIRENTRY_DIRECTORY
                          : S_ISLNK(st.st_mode) ? SCA_DIRENTRY_LINK

@@ -10,7 +10,7 @@
 constexpr SCA_ULONG SCA_DIRENTRY_FILE = 0;
 constexpr SCA_ULONG SCA_DIRENTRY_DIRECTORY = 1;
 constexpr SCA_ULONG SCA_DIRENTRY_LINK = 2;
-constexpr SCA_ULONG SCA_DIRENTRY_OTHER = 3;  // FIFO, socket, device
+constexpr SCA_ULONG SCA_DIRENTRY_OTHER = 3; // FIFO, socket, device
 
 class SCA_DirEntry : public SCA_Object {
 public:

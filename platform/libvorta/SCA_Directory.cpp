@@ -226,7 +226,7 @@ int SCA_Directory::Parse(const char* path, const char* filter, SCA_ULONG flags, 
             continue;
         struct stat st;
         if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // removed while listing
+            continue; // removed while listing
         bool isDir = S_ISDIR(st.st_mode);
         if (isDir ? !wantDirs : !wantFiles)
             continue;
@@ -284,10 +284,9 @@ int SCA_Directory::Deserialize(SCA_ConfigObj* obj)
     SCA_ULONG parseFlags = 0, attributes = 0;
     tagSCA_FILE_DATE date = {};
     if (!obj->GetField("FullPath", &fullPath) || fullPath.size() >= SCA_PATH_SIZE ||
-        !obj->GetField("FileFilter", &filter) || filter.size() >= SCA_NAME_SIZE ||
-        !obj->GetField("UserName", &user) || user.size() >= SCA_NAME_SIZE ||
-        !obj->GetField("ParseFlags", &parseFlags) || !obj->GetField("Attributes", &attributes) ||
-        !obj->GetField("CreationTime", &date.CreationTime) ||
+        !obj->GetField("FileFilter", &filter) || filter.size() >= SCA_NAME_SIZE || !obj->GetField("UserName", &user) ||
+        user.size() >= SCA_NAME_SIZE || !obj->GetField("ParseFlags", &parseFlags) ||
+        !obj->GetField("Attributes", &attributes) || !obj->GetField("CreationTime", &date.CreationTime) ||
         !obj->GetField("ModificationTime", &date.ModificationTime) ||
         !obj->GetField("LastAccessTime", &date.LastAccessTime))
         return 0;

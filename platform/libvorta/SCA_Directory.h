@@ -23,9 +23,9 @@ constexpr SCA_ULONG SCA_DIRECTORY_ENTRIES = 0x4;
 struct tagSCA_DIR_ITEM {
     tagSCA_DIR_ITEM* next;
     char name[SCA_NAME_SIZE];
-    SCA_UINT64 size;        // bytes; 0 for a directory
-    SCA_UINT64 time;        // modification time, absolute
-    SCA_ULONG attributes;   // as SCA_MakeFileAttributes gives them
+    SCA_UINT64 size; // bytes; 0 for a directory
+    SCA_UINT64 time; // modification time, absolute
+    SCA_ULONG attributes; // as SCA_MakeFileAttributes gives them
 };
 
 struct tagSCA_DIR_LIST {

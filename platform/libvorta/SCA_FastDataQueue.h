@@ -14,10 +14,7 @@
 template <class T>
 class SCA_FastDataQueue : public SCA_Object {
 public:
-    explicit SCA_FastDataQueue(SCA_ULONG capacity)
-        : m_mutex(nullptr)
-        , m_semaphore(nullptr)
-        , m_queue(capacity)
+    explicit SCA_FastDataQueue(SCA_ULONG capacity) : m_mutex(nullptr), m_semaphore(nullptr), m_queue(capacity)
     {
         m_mutex = new (std::nothrow) SCA_Mutex;
         m_semaphore = new (std::nothrow) SCA_Semaphore(0, capacity + 1);
@@ -113,8 +110,7 @@ public:
         if (m_mutex)
             m_mutex->Unlock();
         if (m_semaphore)
-            while (m_semaphore->Wait(0) == SCA_WAIT_OK) {
-            }
+            while (m_semaphore->Wait(0) == SCA_WAIT_OK) {}
     }
 
 private:

@@ -21,9 +21,7 @@ class SCA_FastQueue : public SCA_Object {
 public:
     // Status 1 only when the ring was allocated; a queue without a ring
     // refuses every Put and Get.
-    explicit SCA_FastQueue(SCA_ULONG capacity)
-        : m_capacity(capacity)
-        , m_wrapAt(WrapPoint(capacity))
+    explicit SCA_FastQueue(SCA_ULONG capacity) : m_capacity(capacity), m_wrapAt(WrapPoint(capacity))
     {
         m_ring = static_cast<T*>(std::malloc(sizeof(T) * (capacity ? capacity : 1)));
         if (!m_ring) {

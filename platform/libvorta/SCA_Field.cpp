@@ -49,14 +49,13 @@ bool HoldsSecret(const SCA_Field* field)
     constexpr std::size_t n = sizeof(kPassword) - 1;
     const char* name = field->GetName();
     const std::size_t length = field->GetNameLength();
-    return (length >= n && std::memcmp(name + length - n, kPassword, n) == 0)
-           || (length == sizeof(kSignature) - 1 && std::memcmp(name, kSignature, length) == 0);
+    return (length >= n && std::memcmp(name + length - n, kPassword, n) == 0) ||
+           (length == sizeof(kSignature) - 1 && std::memcmp(name, kSignature, length) == 0);
 }
 
 } // namespace
 
-SCA_Field::SCA_Field(const char* name, SCA_ConfigObj* parent)
-    : m_parent(parent)
+SCA_Field::SCA_Field(const char* name, SCA_ConfigObj* parent) : m_parent(parent)
 {
     if (!name) {
         FIELD_REPORT(SCA_LEVEL_DEBUG, "Invalid field name.");
@@ -72,8 +71,6 @@ SCA_Field::~SCA_Field()
     FreeValue();
     FreeName();
 }
-
-
 
 void SCA_Field::FreeName()
 {
@@ -208,7 +205,7 @@ int SCA_Field::WriteText(char* buffer, SCA_ULONG size, SCA_ULONG* pos)
         return 0;
     std::size_t nameLen = m_name ? m_nameSize - 2 : 0;
     std::size_t valueLen = GetValueLength();
-    std::size_t need = 1 + 1 + nameLen + 1 + valueLen + 1 + 1;   // with a terminating zero
+    std::size_t need = 1 + 1 + nameLen + 1 + valueLen + 1 + 1; // with a terminating zero
     if (*pos > size || size - *pos < need)
         return 0;
     char* p = buffer + *pos;
@@ -277,8 +274,8 @@ int SCA_Field::IsEqual(SCA_Field* other)
     }
     std::size_t len = GetValueLength();
     std::size_t otherLen = other->GetValueLength();
-    bool same = (m_value == nullptr) == (other->m_value == nullptr)
-        && (len == otherLen) && (len == 0 || std::memcmp(m_value, other->m_value, len) == 0);
+    bool same = (m_value == nullptr) == (other->m_value == nullptr) && (len == otherLen) &&
+                (len == 0 || std::memcmp(m_value, other->m_value, len) == 0);
     if (!same) {
         FIELD_REPORT(SCA_LEVEL_DEBUG, "Different field value");
         return 0;

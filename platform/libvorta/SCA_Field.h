@@ -78,10 +78,10 @@ protected:
     SCA_ConfigObj* m_parent = nullptr;
     SCA_Field* m_next = nullptr;
     SCA_Field* m_prev = nullptr;
-    char* m_name = nullptr;      // m_nameBuf or the heap
-    char* m_value = nullptr;     // m_valueBuf, the heap, or nullptr without a value
-    SCA_ULONG m_nameSize = 0;    // name length + 2
-    SCA_ULONG m_valueSize = 0;   // value length + 2; 0 without a value
+    char* m_name = nullptr; // m_nameBuf or the heap
+    char* m_value = nullptr; // m_valueBuf, the heap, or nullptr without a value
+    SCA_ULONG m_nameSize = 0; // name length + 2
+    SCA_ULONG m_valueSize = 0; // value length + 2; 0 without a value
 
 private:
     void FreeName();

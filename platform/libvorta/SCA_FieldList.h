@@ -28,7 +28,7 @@ public:
     int IsItemValid(const char* name);
 
     // Unlink without deleting; the entry's links are cleared.
-    int RemoveItem(const char* name);  // also clears the entry's parent
+    int RemoveItem(const char* name); // also clears the entry's parent
     int RemoveListItem(SCA_Field* field);
 
     int DeleteItem(const char* name);

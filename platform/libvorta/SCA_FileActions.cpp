@@ -92,7 +92,7 @@ int SyncDir(const std::string& dir)
         return errno;
     int rc = fsync(fd) == 0 ? 0 : errno;
     close(fd);
-    return rc == EINVAL ? 0 : rc;  // some file systems cannot flush a directory
+    return rc == EINVAL ? 0 : rc; // some file systems cannot flush a directory
 }
 
 int WriteAll(int fd, const unsigned char* data, std::size_t len)
@@ -141,7 +141,7 @@ int CopyAcross(const char* from, const char* to, SCA_ULONG flags, struct stat* s
     if (!(flags & SCA_MOVEFILE_REPLACE_EXISTING)) {
         struct stat tst;
         if (lstat(to, &tst) == 0)
-            return EEXIST;  // before copying anything
+            return EEXIST; // before copying anything
     }
 
     std::string temp;
@@ -241,7 +241,7 @@ int SCA_CreateLink(const char* original, const char* at, SCA_ULONG* error)
         return SetError(error, EINVAL);
     struct stat cur;
     if (lstat(at, &cur) == 0 && SameFile(orig, cur))
-        return SetError(error, EINVAL);  // the original would replace itself by a link
+        return SetError(error, EINVAL); // the original would replace itself by a link
 
     std::string target = original;
     if (target[0] != '/') {

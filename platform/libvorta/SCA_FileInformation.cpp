@@ -68,8 +68,8 @@ SCA_ULONG SCA_MakeFileAttributes(const char* name, SCA_ULONG mode)
     if (name) {
         const char* base = lastComponent(name);
         // "." and ".." name directories, they do not hide them.
-        bool dots = base[0] == '.' && (base[1] == '\0' || base[1] == '/' ||
-                                       (base[1] == '.' && (base[2] == '\0' || base[2] == '/')));
+        bool dots = base[0] == '.' &&
+                    (base[1] == '\0' || base[1] == '/' || (base[1] == '.' && (base[2] == '\0' || base[2] == '/')));
         if (base[0] == '.' && !dots)
             attrs |= SCA_FILE_ATTRIBUTE_HIDDEN;
     }
@@ -90,9 +90,8 @@ int SCA_GetFileInformation(const char* path, SCA_FileInformation* out, int follo
     std::memset(out, 0, sizeof(*out));
     out->ModificationTime = SCA_UnixTimeToAbs(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
     out->LastAccessTime = SCA_UnixTimeToAbs(stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec);
-    out->CreationTime = (stx.stx_mask & STATX_BTIME)
-                            ? SCA_UnixTimeToAbs(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
-                            : out->ModificationTime;
+    out->CreationTime = (stx.stx_mask & STATX_BTIME) ? SCA_UnixTimeToAbs(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec)
+                                                     : out->ModificationTime;
     out->Size = stx.stx_size;
     out->Device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
     out->Inode = stx.stx_ino;

@@ -27,7 +27,7 @@ struct SCA_FileInformation {
     SCA_UINT64 ModificationTime;
     SCA_UINT64 LastAccessTime;
     SCA_UINT64 Size;
-    SCA_UINT64 Device;  // as st_dev holds it
+    SCA_UINT64 Device; // as st_dev holds it
     SCA_UINT64 Inode;
     // Status-change time (ctime) in nanoseconds since 1970, exact as the file
     // system keeps it: no call a user can make sets it back, so an equal one
@@ -37,7 +37,7 @@ struct SCA_FileInformation {
     SCA_ULONG LinkCount;
     SCA_ULONG Uid;
     SCA_ULONG Gid;
-    SCA_ULONG Mode;  // st_mode: type and permission bits
+    SCA_ULONG Mode; // st_mode: type and permission bits
 };
 
 // Attribute bits of a file with this name (a path or a bare name; only the

@@ -33,8 +33,8 @@ int SCA_FileList::Update(const char* directory, const char* pattern, SCA_ULONG* 
         SCA_DirEntry* e = item.element;
         if (!e || e->GetType() != SCA_DIRENTRY_FILE)
             continue;
-        SCA_FileInfo* info = new (std::nothrow) SCA_FileInfo(e->GetName(), e->GetFullPath(), e->GetSize(),
-                                                             e->GetModificationTime());
+        SCA_FileInfo* info =
+            new (std::nothrow) SCA_FileInfo(e->GetName(), e->GetFullPath(), e->GetSize(), e->GetModificationTime());
         if (!info || !AddItemToTail(info)) {
             delete info;
             ClearAll();
@@ -57,7 +57,7 @@ int SCA_FileList::Sort(SCA_ULONG field, SCA_ULONG order)
     for (Item& item : *this)
         files.push_back(item.element);
     auto key = [field](const SCA_FileInfo* f) -> SCA_UINT64 {
-        return field == SCA_FILELIST_SORT_SIZE ? f->GetSize()
+        return field == SCA_FILELIST_SORT_SIZE   ? f->GetSize()
                : field == SCA_FILELIST_SORT_TIME ? f->GetModificationTime()
                                                  : 0;
     };

@@ -11,8 +11,7 @@ int SCA_IsLinkFile(const char* path)
     return S_ISLNK(st.st_mode) ? 1 : 0;
 }
 
-int SCA_GetFileIdentity(const char* path, SCA_UINT64* device, SCA_UINT64* inode, SCA_ULONG* linkCount,
-                        SCA_ULONG* error)
+int SCA_GetFileIdentity(const char* path, SCA_UINT64* device, SCA_UINT64* inode, SCA_ULONG* linkCount, SCA_ULONG* error)
 {
     struct stat st;
     if (!path || !*path) {

@@ -8,4 +8,3 @@ int sca_compare_items(const void* a, const void* b)
         return (na ? 1 : 0) - (nb ? 1 : 0);
     return std::strcmp(na, nb);
 }
-

@@ -36,8 +36,8 @@
 // One record per item, built by SortItems for the comparison function, which
 // receives pointers to two of them.
 struct tagSCA_LIST_SORT_ITEM {
-    void* item;        // the SCA_ListItem<T>*
-    const char* name;  // the item's name, null for an item without a name
+    void* item; // the SCA_ListItem<T>*
+    const char* name; // the item's name, null for an item without a name
 };
 
 // Comparison behind SortItemsByName: names in byte order (bytes taken as

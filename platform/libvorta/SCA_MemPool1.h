@@ -18,9 +18,9 @@ constexpr SCA_ULONG SCA_NIMB_MEM_PAGE_DATA = 32768;
 
 struct tagSCA_NIMB_MEM_PAGE {
     unsigned char data[SCA_NIMB_MEM_PAGE_DATA];
-    SCA_ULONG id;    // page list's next id when the page was added
-    SCA_ULONG used;  // bytes of data handed out
-    SCA_ULONG free;  // bytes of data still free
+    SCA_ULONG id; // page list's next id when the page was added
+    SCA_ULONG used; // bytes of data handed out
+    SCA_ULONG free; // bytes of data still free
 };
 
 class SCA_MemPool1 : public SCA_MemPool {

@@ -21,8 +21,7 @@ SCA_ULONG HeaderOf(const void* buffer)
 
 } // namespace
 
-SCA_MemPool2::SCA_MemPool2(SCA_ULONG bucketWidth)
-    : m_bucketWidth(bucketWidth ? bucketWidth : DEFAULT_BUCKET_WIDTH)
+SCA_MemPool2::SCA_MemPool2(SCA_ULONG bucketWidth) : m_bucketWidth(bucketWidth ? bucketWidth : DEFAULT_BUCKET_WIDTH)
 {
     m_status = 1;
 }
@@ -180,8 +179,8 @@ int SCA_MemPool2::GetReleasedPage(ReleasedList* list, tagSCA_NIMB_MEMPOOL2_RELEA
 
 int SCA_MemPool2::AddReleasedPage(ReleasedList* list, tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE** page)
 {
-    auto* made = static_cast<tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE*>(
-        std::calloc(1, sizeof(tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE)));
+    auto* made =
+        static_cast<tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE*>(std::calloc(1, sizeof(tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE)));
     SCA_ULONG id = SCA_NONE;
     if (!made || !list->AddItemToTail(made, &id)) {
         std::free(made);

@@ -17,15 +17,15 @@ constexpr SCA_ULONG SCA_NIMB_MEMPOOL2_RELEASED_SLOTS = 256;
 
 struct tagSCA_NIMB_MEMPOOL2_PAGE {
     unsigned char data[SCA_NIMB_MEMPOOL2_PAGE_DATA];
-    SCA_ULONG id;    // id of the page's item in the page list
-    SCA_ULONG used;  // bytes of data taken
-    SCA_ULONG free;  // bytes of data still free
+    SCA_ULONG id; // id of the page's item in the page list
+    SCA_ULONG used; // bytes of data taken
+    SCA_ULONG free; // bytes of data still free
 };
 
 struct tagSCA_NIMB_MEMPOOL2_RELEASED_PAGE {
-    void* slots[SCA_NIMB_MEMPOOL2_RELEASED_SLOTS];  // null = empty slot
-    SCA_ULONG count;                                 // slots in use
-    SCA_ULONG id;                                    // id of the page's item in its bucket list
+    void* slots[SCA_NIMB_MEMPOOL2_RELEASED_SLOTS]; // null = empty slot
+    SCA_ULONG count; // slots in use
+    SCA_ULONG id; // id of the page's item in its bucket list
 };
 
 static_assert(sizeof(tagSCA_NIMB_MEMPOOL2_PAGE) == 16396);

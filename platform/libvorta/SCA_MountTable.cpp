@@ -14,8 +14,8 @@ std::string Unescape(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' &&
-            text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0' &&
+            text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
             out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
             i += 3;
         } else {
@@ -40,8 +40,7 @@ int SCA_MountTable::Load(const char* file)
         std::string id, parent, dev, root, mountPoint, options, word;
         if (!(fields >> id >> parent >> dev >> root >> mountPoint >> options))
             continue;
-        while (fields >> word && word != "-") {
-        }
+        while (fields >> word && word != "-") {}
         std::string type, source;
         if (word != "-" || !(fields >> type >> source))
             continue;

@@ -9,9 +9,9 @@
 #include <vector>
 
 struct SCA_MountEntry {
-    std::string mountPoint;  // "/", "/mnt/docs"
-    std::string source;      // "/dev/sda1", "//server/docs", "server:/export"
-    std::string fsType;      // "ext4", "cifs", "nfs4"
+    std::string mountPoint; // "/", "/mnt/docs"
+    std::string source; // "/dev/sda1", "//server/docs", "server:/export"
+    std::string fsType; // "ext4", "cifs", "nfs4"
 };
 
 class SCA_MountTable {

@@ -67,7 +67,7 @@ private:
             lib.Bind("smbc_setOptionUserData", &setUserData) && lib.Bind("smbc_getOptionUserData", &getUserData);
     }
 
-    SCA_SharedLibrary m_library{"libsmbclient.so.0"};  // Samba keeps process-wide state in it
+    SCA_SharedLibrary m_library{"libsmbclient.so.0"}; // Samba keeps process-wide state in it
     bool m_loaded = false;
 };
 
@@ -106,8 +106,7 @@ std::mutex& SmbLock()
 
 class SmbContext {
 public:
-    explicit SmbContext(const SCA_SmbLogin* login)
-        : m_smb(SmbLibrary::Get())
+    explicit SmbContext(const SCA_SmbLogin* login) : m_smb(SmbLibrary::Get())
     {
         if (!m_smb) {
             m_error = ELIBACC;
@@ -147,8 +146,7 @@ public:
             return 0;
         }
         while (struct smbc_dirent* e = readDir(m_ctx, dir))
-            entries->emplace_back(std::string(e->name, strnlen(e->name, e->namelen ? e->namelen : 256)),
-                                  e->smbc_type);
+            entries->emplace_back(std::string(e->name, strnlen(e->name, e->namelen ? e->namelen : 256)), e->smbc_type);
         closeDir(m_ctx, dir);
         return 1;
     }
@@ -156,8 +154,8 @@ public:
     // Size and free room of the file system behind an smb:// URL.
     int StatVfs(const std::string& url, SCA_UINT64* total, SCA_UINT64* free)
     {
-        struct statvfs st{};
-        std::string path = url;  // the library's call takes a writable text
+        struct statvfs st {};
+        std::string path = url; // the library's call takes a writable text
         if (m_smb->getStatVfs(m_ctx)(m_ctx, path.data(), &st) != 0)
             return 0;
         // libsmbclient gives the sector size in f_bsize and the sectors of

@@ -21,15 +21,15 @@ constexpr std::size_t SCA_NET_HEADER_SIZE = 20;
 constexpr std::size_t SCA_NET_KEPT_BUFFER = 2 * 1024 * 1024 + 64;
 
 // Frame kinds.
-constexpr unsigned char SCA_NET_HELLO = 1;       // client: start time, connect number
-constexpr unsigned char SCA_NET_WELCOME = 2;     // server: status, login mode, numbers, version
-constexpr unsigned char SCA_NET_MESSAGE = 3;     // request or reply
-constexpr unsigned char SCA_NET_FILE_GET = 4;    // client asks for a server file
-constexpr unsigned char SCA_NET_FILE_PUT = 5;    // client offers a file: size, server name
-constexpr unsigned char SCA_NET_FILE_ACK = 6;    // server: status (and size for a download)
-constexpr unsigned char SCA_NET_FILE_DATA = 7;   // file bytes
-constexpr unsigned char SCA_NET_FILE_END = 8;    // status and SHA-256 of the whole file
-constexpr unsigned char SCA_NET_FILE_DONE = 9;   // server: status of an upload
+constexpr unsigned char SCA_NET_HELLO = 1; // client: start time, connect number
+constexpr unsigned char SCA_NET_WELCOME = 2; // server: status, login mode, numbers, version
+constexpr unsigned char SCA_NET_MESSAGE = 3; // request or reply
+constexpr unsigned char SCA_NET_FILE_GET = 4; // client asks for a server file
+constexpr unsigned char SCA_NET_FILE_PUT = 5; // client offers a file: size, server name
+constexpr unsigned char SCA_NET_FILE_ACK = 6; // server: status (and size for a download)
+constexpr unsigned char SCA_NET_FILE_DATA = 7; // file bytes
+constexpr unsigned char SCA_NET_FILE_END = 8; // status and SHA-256 of the whole file
+constexpr unsigned char SCA_NET_FILE_DONE = 9; // server: status of an upload
 constexpr unsigned char SCA_NET_KIND_LAST = 9;
 
 struct SCA_NetFrame {

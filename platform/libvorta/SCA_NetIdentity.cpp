@@ -129,13 +129,13 @@ CertPtr MakeCertificate(EVP_PKEY* key)
               BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(cert.get())) != nullptr;
     BN_free(serial);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    ok = ok && X509_set_version(cert.get(), 2) == 1 &&
-         X509_gmtime_adj(X509_getm_notBefore(cert.get()), -24L * 3600) != nullptr &&
-         X509_gmtime_adj(X509_getm_notAfter(cert.get()), 20L * 365 * 24 * 3600) != nullptr &&
-         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<unsigned char*>(host), -1, -1, 0) ==
-             1 &&
-         X509_set_issuer_name(cert.get(), name) == 1 && X509_set_pubkey(cert.get(), key) == 1 &&
-         X509_sign(cert.get(), key, EVP_sha256()) > 0;
+    ok =
+        ok && X509_set_version(cert.get(), 2) == 1 &&
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -24L * 3600) != nullptr &&
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 20L * 365 * 24 * 3600) != nullptr &&
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<unsigned char*>(host), -1, -1, 0) == 1 &&
+        X509_set_issuer_name(cert.get(), name) == 1 && X509_set_pubkey(cert.get(), key) == 1 &&
+        X509_sign(cert.get(), key, EVP_sha256()) > 0;
     return ok ? std::move(cert) : nullptr;
 }
 
@@ -187,8 +187,8 @@ int LoadOrMakeIdentity(const std::string& keyPath, const std::string& certPath, 
             return 0;
         }
         if (!WriteWhole(certPath, PemOfCert(cert->get()), 0644, true)) {
-            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot write certificate file %s (%s)",
-                       certPath.c_str(), std::strerror(errno));
+            SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot write certificate file %s (%s)", certPath.c_str(),
+                       std::strerror(errno));
             SetError(error, SCA_NET_ERR_IDENTITY);
             return 0;
         }

@@ -213,9 +213,9 @@ std::string Fingerprint(SSL* ssl)
 
 SCA_UINT64 SCA_NetNowMs()
 {
-    return static_cast<SCA_UINT64>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count());
+    return static_cast<SCA_UINT64>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 SCA_NetLink::~SCA_NetLink()
@@ -341,8 +341,7 @@ int SCA_NetLink::WriteFrame(unsigned char kind, SCA_ULONG seq, const void* paylo
     return WriteFrame(kind, seq, &buffer, stallMs, error);
 }
 
-int SCA_NetLink::WriteFrame(unsigned char kind, SCA_ULONG seq, std::string* buffer, SCA_ULONG stallMs,
-                            SCA_ULONG* error)
+int SCA_NetLink::WriteFrame(unsigned char kind, SCA_ULONG seq, std::string* buffer, SCA_ULONG stallMs, SCA_ULONG* error)
 {
     return WriteFrameAt(kind, seq, buffer->data(), buffer->size(), stallMs, error);
 }
@@ -430,8 +429,8 @@ int SCA_NetLink::ReadFrame(SCA_NetFrame* frame, SCA_ULONG waitMs, SCA_ULONG stal
         }
         int e = SSL_get_error(m_ssl, 0);
         if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) {
-            SetError(error, e == SSL_ERROR_ZERO_RETURN || e == SSL_ERROR_SYSCALL ? SCA_NET_ERR_CLOSED
-                                                                                 : SCA_NET_ERR_PROTOCOL);
+            SetError(error,
+                     e == SSL_ERROR_ZERO_RETURN || e == SSL_ERROR_SYSCALL ? SCA_NET_ERR_CLOSED : SCA_NET_ERR_PROTOCOL);
             Close();
             return 0;
         }

@@ -88,8 +88,9 @@ void SCA_NetPutText(std::string* out, const std::string& text);
 // Reads payload fields; every read checks the bytes left first.
 class SCA_NetReader {
 public:
-    SCA_NetReader(const void* data, std::size_t length)
-        : m_p(static_cast<const unsigned char*>(data)), m_left(length) {}
+    SCA_NetReader(const void* data, std::size_t length) : m_p(static_cast<const unsigned char*>(data)), m_left(length)
+    {
+    }
     bool U8(unsigned char* v);
     bool U32(SCA_ULONG* v);
     bool U64(SCA_UINT64* v);

@@ -33,8 +33,8 @@ int SCA_NetMessage::Decode(const void* bytes, std::size_t length, const SCA_NetL
 {
     SCA_NetReader r(bytes, length);
     std::string name;
-    std::size_t nameLimit = limits.commandNameBytes < sizeof(m_commandName) - 1 ? limits.commandNameBytes
-                                                                              : sizeof(m_commandName) - 1;
+    std::size_t nameLimit =
+        limits.commandNameBytes < sizeof(m_commandName) - 1 ? limits.commandNameBytes : sizeof(m_commandName) - 1;
     SCA_ULONG code = 0, flags = 0;
     if (!r.Text(&name, nameLimit) || !r.U32(&code) || !r.U32(&flags) ||
         !SCA_DecodeConfigObj(r.Here(), r.Left(), &m_data, limits.maxDepth,

@@ -52,12 +52,12 @@ SCA_ULONG FindUid(const char* table, const std::string& local, const std::string
         return SCA_NONE;
     char line[512];
     SCA_ULONG uid = SCA_NONE;
-    std::fgets(line, sizeof(line), f);  // heading
+    std::fgets(line, sizeof(line), f); // heading
     while (uid == SCA_NONE && std::fgets(line, sizeof(line), f)) {
         char loc[64], rem[64];
         unsigned state, txq, rxq, tr, when, retr, owner;
-        if (std::sscanf(line, " %*d: %63s %63s %x %x:%x %x:%x %x %u", loc, rem, &state, &txq, &rxq, &tr, &when,
-                        &retr, &owner) == 9 &&
+        if (std::sscanf(line, " %*d: %63s %63s %x %x:%x %x:%x %x %u", loc, rem, &state, &txq, &rxq, &tr, &when, &retr,
+                        &owner) == 9 &&
             local == loc && remote == rem)
             uid = owner;
     }

@@ -131,9 +131,8 @@ int SCA_NetTransport::Connect(const char* host, SCA_USHORT port, SCA_ULONG timeo
         return Fail(error, SCA_NET_ERR_PROTOCOL, true);
     if (status != 0)
         return Fail(error, status, true);
-    if (!r.U32(&mode) || !r.U64(&serverStart) || !r.U64(&serverConnect) || !r.U64(&echoStart) ||
-        !r.U64(&echoConnect) || !r.Text(&version, 256) || r.Left() != 0 || echoStart != clientStart ||
-        echoConnect != clientConnect)
+    if (!r.U32(&mode) || !r.U64(&serverStart) || !r.U64(&serverConnect) || !r.U64(&echoStart) || !r.U64(&echoConnect) ||
+        !r.Text(&version, 256) || r.Left() != 0 || echoStart != clientStart || echoConnect != clientConnect)
         return Fail(error, SCA_NET_ERR_PROTOCOL, true);
     SetConnectionNumbers(serverStart, serverConnect, clientStart, clientConnect, mode);
     m_serverVersion = version;
@@ -195,8 +194,8 @@ int SCA_NetTransport::ReadReply(unsigned char kind, SCA_NetBuffer* payload, SCA_
     SCA_NetFrame frame;
     for (;;) {
         SCA_ULONG code = 0;
-        if (!m_link->ReadFrame(&frame, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs,
-                               m_limits.fileChunkBytes + 64, &code))
+        if (!m_link->ReadFrame(&frame, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs, m_limits.fileChunkBytes + 64,
+                               &code))
             return Fail(error, code == SCA_NET_ERR_TIMEOUT ? SCA_NET_ERR_STALLED : code, true);
         // A late reply to a call that gave up waiting has no place here.
         if (frame.kind == SCA_NET_MESSAGE)
@@ -335,8 +334,8 @@ int SCA_NetTransport::DownloadFile(const char* serverPath, const char* localPath
     bool ended = false;
     SCA_NetFrame frame;
     while (!ended) {
-        if (!m_link->ReadFrame(&frame, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs,
-                               m_limits.fileChunkBytes + 64, &code)) {
+        if (!m_link->ReadFrame(&frame, m_limits.stallTimeoutMs, m_limits.stallTimeoutMs, m_limits.fileChunkBytes + 64,
+                               &code)) {
             if (fd >= 0) {
                 close(fd);
                 unlink(tmp.c_str());

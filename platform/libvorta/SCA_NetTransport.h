@@ -29,8 +29,8 @@ class SCA_NetMessage;
 class SCA_ProgressObj;
 
 // Direction of a file transfer, as the server's policy hook is told it.
-constexpr SCA_ULONG SCA_NET_DOWNLOAD = 0;  // server to client
-constexpr SCA_ULONG SCA_NET_UPLOAD = 1;    // client to server
+constexpr SCA_ULONG SCA_NET_DOWNLOAD = 0; // server to client
+constexpr SCA_ULONG SCA_NET_UPLOAD = 1; // client to server
 
 class SCA_NetTransport : public SCA_Object {
 public:

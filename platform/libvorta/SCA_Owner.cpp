@@ -58,8 +58,7 @@ std::string lookupGroup(SCA_ULONG gid)
     }
 }
 
-std::string cached(std::unordered_map<SCA_ULONG, std::string>& cache, SCA_ULONG id,
-                   std::string (*lookup)(SCA_ULONG))
+std::string cached(std::unordered_map<SCA_ULONG, std::string>& cache, SCA_ULONG id, std::string (*lookup)(SCA_ULONG))
 {
     {
         std::lock_guard<std::mutex> lk(g_cacheLock);

@@ -26,7 +26,7 @@ int SCA_GetTopDirName(const char* path, SCA_ULONG depth, char* buffer, SCA_ULONG
     const char* p = path;
     SCA_ULONG level = 1;
     if (p[0] == '/' && p[1] == '/')
-        level = 0;  // the host of a share stands at depth 1
+        level = 0; // the host of a share stands at depth 1
     while (*p) {
         while (*p == '/')
             ++p;

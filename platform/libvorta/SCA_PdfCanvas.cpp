@@ -313,8 +313,8 @@ int SCA_PdfCanvas::QueueText(PangoLayout* layout, double x, double y, SCA_ULONG 
     for (int i = 0; i < glyphs->num_glyphs; ++i)
         if (glyphs->glyphs[i].glyph == PANGO_GLYPH_EMPTY || (glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG))
             return 0;
-    cairo_scaled_font_t* font = SCA_Pdf().pango_cairo_font_get_scaled_font(
-        reinterpret_cast<PangoCairoFont*>(run->item->analysis.font));
+    cairo_scaled_font_t* font =
+        SCA_Pdf().pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(run->item->analysis.font));
     if (!font)
         return 0;
     if (!m_queuedGlyphs.empty() && (font != m_queuedFont || rgb != m_queuedRgb))
@@ -335,9 +335,8 @@ int SCA_PdfCanvas::QueueText(PangoLayout* layout, double x, double y, SCA_ULONG 
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
             const PangoGlyphInfo& g = glyphs->glyphs[i];
             const double gx = baseX + static_cast<double>(position + g.geometry.x_offset) / PANGO_SCALE;
-            const double gy = g.geometry.y_offset == 0
-                                  ? baseY
-                                  : baseY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+            const double gy =
+                g.geometry.y_offset == 0 ? baseY : baseY + static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
             m_queuedGlyphs.push_back(cairo_glyph_t{g.glyph, gx, gy});
             position += g.geometry.width;
         }

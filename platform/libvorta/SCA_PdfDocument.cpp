@@ -139,11 +139,11 @@ int SCA_PdfDocument::Init(SCA_ULONG mode, const char* title, const char* author,
     m_keywords = SCA_Utf8ForPrint(keywords ? keywords : "");
     std::string headerFamily;
     m_defaultFont = MakeFont(defaultFont, kBodySize, false, &m_defaultFamily);
-    m_captionFont = MakeFont(captionFont && *captionFont ? captionFont : defaultFont, kCaptionSize, true,
-                             &m_captionFamily);
+    m_captionFont =
+        MakeFont(captionFont && *captionFont ? captionFont : defaultFont, kCaptionSize, true, &m_captionFamily);
     m_headerFont = MakeFont(defaultFont, kHeaderSize, false, &headerFamily);
     SCA_Pdf().pango_font_description_set_absolute_size(static_cast<PangoFontDescription*>(m_headerFont),
-                                             kHeaderSize * PANGO_SCALE);
+                                                       kHeaderSize * PANGO_SCALE);
     if (mode == MODE_HEADER_BAND && !m_showHeaderBackground) {
         m_showHeaderBackground = 1;
         SetHeaderBackground(0.88f, 0.92f, 0.96f);

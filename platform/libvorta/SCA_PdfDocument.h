@@ -41,8 +41,8 @@ public:
     // fontconfig (a name may carry a size, "Tahoma 9"); an empty or unknown
     // name falls back to DejaVu Sans. Mode MODE_HEADER_BAND draws the page
     // headers on a coloured band.
-    int Init(SCA_ULONG mode, const char* title, const char* author, const char* keywords,
-             const char* defaultFont, const char* captionFont);
+    int Init(SCA_ULONG mode, const char* title, const char* author, const char* keywords, const char* defaultFont,
+             const char* captionFont);
     // Makes the next element start on a new page (nothing when the current
     // page is still empty at that point).
     int AddPage();

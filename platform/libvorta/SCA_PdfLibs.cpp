@@ -18,7 +18,10 @@ public:
         m_loaded = all;
     }
 
-    const SCA_PdfLibs* Get() const { return m_loaded ? &m_libs : nullptr; }
+    const SCA_PdfLibs* Get() const
+    {
+        return m_loaded ? &m_libs : nullptr;
+    }
 
 private:
     template <class F>

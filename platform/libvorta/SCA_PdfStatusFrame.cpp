@@ -81,8 +81,8 @@ int SCA_PdfStatusFrameData::Draw(SCA_PdfCanvas& canvas)
             const SCA_PdfStatusField* field = it->element;
             canvas.DrawText(SCA_PdfCanvas::BOLD, field->GetLabel(), x, y, labels[c], height, SCA_PdfCanvas::LEFT,
                             0x305070);
-            canvas.DrawText(SCA_PdfCanvas::BODY, field->GetValue(), x + labels[c], y,
-                            widths[c] - labels[c] - kFieldGap, height);
+            canvas.DrawText(SCA_PdfCanvas::BODY, field->GetValue(), x + labels[c], y, widths[c] - labels[c] - kFieldGap,
+                            height);
             x += widths[c];
         }
         y += height + row->GetPaddingBottom();

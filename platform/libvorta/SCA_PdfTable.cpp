@@ -30,7 +30,7 @@ struct Column {
 
 struct Cell {
     std::string text;
-    float progress;  // below 0 for a text cell
+    float progress; // below 0 for a text cell
     float barWidth;
 };
 
@@ -45,7 +45,7 @@ public:
     double marginTop = 0;
     double marginBottom = 0;
     std::vector<Column> columns;
-    std::vector<Cell> cells;  // row after row, one cell per column
+    std::vector<Cell> cells; // row after row, one cell per column
     std::size_t rowCells = 0; // cells of the open row
 
     int Draw(SCA_PdfCanvas& canvas) override;

@@ -160,8 +160,8 @@ public:
             buffer[0] = '\0';
             return fail(error, 0);
         }
-        std::size_t take;     // bytes consumed from the file
-        std::size_t textLen;  // bytes of the line kept in the buffer
+        std::size_t take; // bytes consumed from the file
+        std::size_t textLen; // bytes of the line kept in the buffer
         const char* nl = static_cast<const char*>(std::memchr(buffer, '\n', got));
         if (nl) {
             textLen = static_cast<std::size_t>(nl - buffer);

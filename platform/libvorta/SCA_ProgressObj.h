@@ -44,16 +44,12 @@ public:
     virtual SCA_ULONG GetRepStatus()
     {
         switch (GetProcessStatus()) {
-        case SCA_STATUS_COMPLETED:
-            return 1;
-        case SCA_STATUS_IDLE:
-            return 3;
+        case SCA_STATUS_COMPLETED: return 1;
+        case SCA_STATUS_IDLE: return 3;
         case SCA_STATUS_RUNNING:
         case SCA_STATUS_CANCELED:
-        case SCA_STATUS_COMPLETED_ERRORS:
-            return 4;
-        default:
-            return 5;
+        case SCA_STATUS_COMPLETED_ERRORS: return 4;
+        default: return 5;
         }
     }
 };

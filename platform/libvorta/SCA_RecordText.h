@@ -46,10 +46,22 @@ inline int sca_set_secret_text(char (&buffer)[N], const char* text)
 
 // Get/Set accessors of one record member: a value, or a fixed text buffer
 // whose setter makes a bounded copy.
-#define SCA_RECORD_VALUE(Type, Name, member) \
-    Type Get##Name() const { return member; } \
-    void Set##Name(Type value) { member = value; }
+#define SCA_RECORD_VALUE(Type, Name, member)                                                                           \
+    Type Get##Name() const                                                                                             \
+    {                                                                                                                  \
+        return member;                                                                                                 \
+    }                                                                                                                  \
+    void Set##Name(Type value)                                                                                         \
+    {                                                                                                                  \
+        member = value;                                                                                                \
+    }
 
-#define SCA_RECORD_TEXT(Name, member) \
-    const char* Get##Name() const { return member; } \
-    void Set##Name(const char* text) { sca_set_record_text(member, text); }
+#define SCA_RECORD_TEXT(Name, member)                                                                                  \
+    const char* Get##Name() const                                                                                      \
+    {                                                                                                                  \
+        return member;                                                                                                 \
+    }                                                                                                                  \
+    void Set##Name(const char* text)                                                                                   \
+    {                                                                                                                  \
+        sca_set_record_text(member, text);                                                                             \
+    }

@@ -12,11 +12,11 @@
 // What a receiver gets for one report.
 struct tagSCA_ERROR_DESCR {
     SCA_ULONG level;
-    char date[12];   // "YYYY-MM-DD"
-    char time[12];   // "HH:MM:SS"
-    const char* source;  // source file the report function was handed out for
+    char date[12]; // "YYYY-MM-DD"
+    char time[12]; // "HH:MM:SS"
+    const char* source; // source file the report function was handed out for
     int line;
-    const char* text;    // the formatted message
+    const char* text; // the formatted message
 };
 
 // Receiver of reports; the result is ignored. Called on the reporting thread.
@@ -41,8 +41,7 @@ SCA_ReportFunc SCA_GetReportFunction(const char* source, int line = 0);
 void SCA_SetErrorCallback(SCA_ErrorCallback callback, void* context);
 
 // Writes a message to the system log (syslog) with a report level.
-void SCA_SystemLog(SCA_ULONG level, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void SCA_SystemLog(SCA_ULONG level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Reports through the report function of the current source file.
 #define SCA_REPORT(level, ...) SCA_GetReportFunction(__FILE__, __LINE__)(level, __VA_ARGS__)

@@ -207,16 +207,15 @@ int SCA_SecretBox::Seal(const char* plain, std::size_t length, std::string* seal
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     int outLen = 0;
     int finLen = 0;
-    bool ok = ctx
-        && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
-        && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, m_key, buf.data()) == 1
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &outLen, kAad, sizeof(kAad) - 1) == 1
-        && EVP_EncryptUpdate(ctx.get(), buf.data() + kNonceSize, &outLen,
-                             reinterpret_cast<const unsigned char*>(plain), static_cast<int>(length)) == 1
-        && EVP_EncryptFinal_ex(ctx.get(), buf.data() + kNonceSize + outLen, &finLen) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
-                               buf.data() + kNonceSize + length) == 1;
+    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
+              EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, m_key, buf.data()) == 1 &&
+              EVP_EncryptUpdate(ctx.get(), nullptr, &outLen, kAad, sizeof(kAad) - 1) == 1 &&
+              EVP_EncryptUpdate(ctx.get(), buf.data() + kNonceSize, &outLen,
+                                reinterpret_cast<const unsigned char*>(plain), static_cast<int>(length)) == 1 &&
+              EVP_EncryptFinal_ex(ctx.get(), buf.data() + kNonceSize + outLen, &finLen) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                                  buf.data() + kNonceSize + length) == 1;
     if (ok)
         *sealed = std::string(SCA_SECRET_PREFIX) + Base64Encode(buf.data(), buf.size());
     return ok ? 1 : 0;
@@ -242,16 +241,15 @@ int SCA_SecretBox::Open(const char* sealed, std::string* plain)
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     int outLen = 0;
     int finLen = 0;
-    bool ok = ctx
-        && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1
-        && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, m_key, buf.data()) == 1
-        && EVP_DecryptUpdate(ctx.get(), nullptr, &outLen, kAad, sizeof(kAad) - 1) == 1
-        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &outLen,
-                             buf.data() + kNonceSize, static_cast<int>(ctLen)) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
-                               buf.data() + kNonceSize + ctLen) == 1
-        && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + outLen, &finLen) == 1;
+    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
+              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, m_key, buf.data()) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), nullptr, &outLen, kAad, sizeof(kAad) - 1) == 1 &&
+              EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &outLen,
+                                buf.data() + kNonceSize, static_cast<int>(ctLen)) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
+                                  buf.data() + kNonceSize + ctLen) == 1 &&
+              EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + outLen, &finLen) == 1;
     if (!ok) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_SecretBox::Open: secret does not open (wrong key or altered text)");
         return 0;

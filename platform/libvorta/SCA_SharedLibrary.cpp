@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
-SCA_SharedLibrary::SCA_SharedLibrary(const char* soname) : m_handle(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {}
+SCA_SharedLibrary::SCA_SharedLibrary(const char* soname) : m_handle(dlopen(soname, RTLD_NOW | RTLD_LOCAL))
+{
+}
 
 void* SCA_SharedLibrary::Symbol(const char* name) const
 {

@@ -64,8 +64,8 @@ int SCA_SmpLoader::Start(SCA_SMP_CALLBACK callback, void* userData, SCA_ULONG* e
     } catch (const std::bad_alloc&) {
         m_records.clear();
     }
-    if (!m_taskQueue || !m_outputQueue || m_records.empty() || !m_taskQueue->GetMutex() ||
-        !m_outputQueue->GetMutex() || !m_taskQueue->GetSemaphore() || !m_outputQueue->GetSemaphore()) {
+    if (!m_taskQueue || !m_outputQueue || m_records.empty() || !m_taskQueue->GetMutex() || !m_outputQueue->GetMutex() ||
+        !m_taskQueue->GetSemaphore() || !m_outputQueue->GetSemaphore()) {
         FreeQueues();
         if (error)
             *error = ENOMEM;

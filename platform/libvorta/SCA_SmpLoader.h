@@ -27,8 +27,8 @@ struct tagSCA_SMP_TASK {
 typedef void (*SCA_SMP_CALLBACK)(tagSCA_SMP_TASK* task, void* userData);
 
 // Error codes of AddTask.
-constexpr SCA_ULONG SCA_SMP_ERR_NOT_RUNNING = 0;  // the pool is not running
-constexpr SCA_ULONG SCA_SMP_ERR_FULL = 15;        // no room within the time-out
+constexpr SCA_ULONG SCA_SMP_ERR_NOT_RUNNING = 0; // the pool is not running
+constexpr SCA_ULONG SCA_SMP_ERR_FULL = 15; // no room within the time-out
 
 class SCA_SmpLoader : public SCA_Object {
 public:

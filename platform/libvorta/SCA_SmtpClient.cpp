@@ -63,14 +63,20 @@ private:
             globalInit(CURL_GLOBAL_DEFAULT);
     }
 
-    SCA_SharedLibrary m_library{"libcurl.so.4"};  // curl_global_cleanup would have to run before closing it
+    SCA_SharedLibrary m_library{"libcurl.so.4"}; // curl_global_cleanup would have to run before closing it
     bool m_loaded = false;
 };
 
 // The library of a client that has connected: loaded then.
-const CurlLibrary& Curl() { return *CurlLibrary::Get(); }
+const CurlLibrary& Curl()
+{
+    return *CurlLibrary::Get();
+}
 
-CURL* Handle(void* p) { return static_cast<CURL*>(p); }
+CURL* Handle(void* p)
+{
+    return static_cast<CURL*>(p);
+}
 
 long long NowMs()
 {
@@ -154,8 +160,7 @@ std::string EncodeHeaderText(const char* text)
             end = pos + 1;
         if (!out.empty())
             out += "\r\n ";
-        out += "=?UTF-8?B?" +
-               Base64(reinterpret_cast<const unsigned char*>(utf8.data() + pos), end - pos) + "?=";
+        out += "=?UTF-8?B?" + Base64(reinterpret_cast<const unsigned char*>(utf8.data() + pos), end - pos) + "?=";
         pos = end;
     }
     return out;
@@ -208,22 +213,14 @@ bool SplitAddresses(const char* text, std::vector<std::string>* out)
 const char* AttachmentType(SCA_ULONG format)
 {
     switch (format) {
-    case 0:
-        return "text/html; charset=UTF-8";
-    case 1:
-        return "text/plain; charset=UTF-8";
-    case 2:
-        return "text/csv; charset=UTF-8";
-    case 5:
-        return "application/xml";
-    case 6:
-        return "application/pdf";
-    case 9:
-        return "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-    case 14:
-        return "application/json";
-    default:
-        return "application/octet-stream";
+    case 0: return "text/html; charset=UTF-8";
+    case 1: return "text/plain; charset=UTF-8";
+    case 2: return "text/csv; charset=UTF-8";
+    case 5: return "application/xml";
+    case 6: return "application/pdf";
+    case 9: return "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    case 14: return "application/json";
+    default: return "application/octet-stream";
     }
 }
 
@@ -300,7 +297,10 @@ SCA_SmtpClient::SCA_SmtpClient()
     m_status = 1;
 }
 
-SCA_SmtpClient::~SCA_SmtpClient() { Disconnect(); }
+SCA_SmtpClient::~SCA_SmtpClient()
+{
+    Disconnect();
+}
 
 void SCA_SmtpClient::SetTimeouts(SCA_ULONG connectMs, SCA_ULONG answerMs)
 {
@@ -319,8 +319,8 @@ int SCA_SmtpClient::Fail(const char* format, ...)
     return 0;
 }
 
-int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* account, const char* password,
-                            int login, int secure, SCA_ULONG connectMode)
+int SCA_SmtpClient::Connect(const char* server, SCA_ULONG port, const char* account, const char* password, int login,
+                            int secure, SCA_ULONG connectMode)
 {
     Disconnect();
     m_error.clear();
@@ -536,8 +536,8 @@ int SCA_SmtpClient::SendMessage(const char* from, const char* to, const char* su
     return Send(from, to, subject, lines, format, attachPath, attachFormat);
 }
 
-int SCA_SmtpClient::Send(const char* from, const char* to, const char* subject, SCA_StringList* lines,
-                         int format, const char* attachPath, SCA_ULONG attachFormat)
+int SCA_SmtpClient::Send(const char* from, const char* to, const char* subject, SCA_StringList* lines, int format,
+                         const char* attachPath, SCA_ULONG attachFormat)
 {
     m_error.clear();
     if (!m_curl)

@@ -43,8 +43,8 @@ public:
     // Connects and logs in (login nonzero: with account and password).
     // 1 on success; 0 with the reason in GetErrorText, which never holds the
     // password.
-    int Connect(const char* server, SCA_ULONG port, const char* account, const char* password, int login,
-                int secure, SCA_ULONG connectMode);
+    int Connect(const char* server, SCA_ULONG port, const char* account, const char* password, int login, int secure,
+                SCA_ULONG connectMode);
 
     // Sends one message to the recipients of to (separated by ',' or ';')
     // with the lines as its body, joined by line ends. 1 when the server took
@@ -102,7 +102,7 @@ private:
     int WaitSocket(int sock, short events, long long deadline);
 
     void* m_curl = nullptr;
-    std::string m_pending;  // bytes received past the last reply
+    std::string m_pending; // bytes received past the last reply
     std::string m_error;
     SCA_ULONG m_connectMs = 20000;
     SCA_ULONG m_answerMs = 60000;

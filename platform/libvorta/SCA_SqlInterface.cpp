@@ -54,24 +54,15 @@ private:
     OdbcLibrary()
     {
         const SCA_SharedLibrary& lib = m_library;
-        m_loaded = lib.Bind("SQLAllocHandle", &allocHandle) &&
-                   lib.Bind("SQLBindParameter", &bindParameter) &&
-                   lib.Bind("SQLDisconnect", &disconnect) &&
-                   lib.Bind("SQLDriverConnect", &driverConnect) &&
-                   lib.Bind("SQLEndTran", &endTran) &&
-                   lib.Bind("SQLExecDirect", &execDirect) &&
-                   lib.Bind("SQLExecute", &execute) &&
-                   lib.Bind("SQLFetch", &fetch) &&
-                   lib.Bind("SQLFreeHandle", &freeHandle) &&
-                   lib.Bind("SQLFreeStmt", &freeStmt) &&
-                   lib.Bind("SQLGetData", &getData) &&
-                   lib.Bind("SQLGetDiagRec", &getDiagRec) &&
-                   lib.Bind("SQLGetInfo", &getInfo) &&
-                   lib.Bind("SQLPrepare", &prepare) &&
-                   lib.Bind("SQLRowCount", &rowCount) &&
-                   lib.Bind("SQLSetConnectAttr", &setConnectAttr) &&
-                   lib.Bind("SQLSetEnvAttr", &setEnvAttr) &&
-                   lib.Bind("SQLTables", &tables);
+        m_loaded = lib.Bind("SQLAllocHandle", &allocHandle) && lib.Bind("SQLBindParameter", &bindParameter) &&
+                   lib.Bind("SQLDisconnect", &disconnect) && lib.Bind("SQLDriverConnect", &driverConnect) &&
+                   lib.Bind("SQLEndTran", &endTran) && lib.Bind("SQLExecDirect", &execDirect) &&
+                   lib.Bind("SQLExecute", &execute) && lib.Bind("SQLFetch", &fetch) &&
+                   lib.Bind("SQLFreeHandle", &freeHandle) && lib.Bind("SQLFreeStmt", &freeStmt) &&
+                   lib.Bind("SQLGetData", &getData) && lib.Bind("SQLGetDiagRec", &getDiagRec) &&
+                   lib.Bind("SQLGetInfo", &getInfo) && lib.Bind("SQLPrepare", &prepare) &&
+                   lib.Bind("SQLRowCount", &rowCount) && lib.Bind("SQLSetConnectAttr", &setConnectAttr) &&
+                   lib.Bind("SQLSetEnvAttr", &setEnvAttr) && lib.Bind("SQLTables", &tables);
         if (!m_loaded) {
             Refuse(&allocHandle);
             Refuse(&bindParameter);
@@ -105,7 +96,10 @@ private:
     bool m_loaded = false;
 };
 
-const OdbcLibrary& Odbc() { return OdbcLibrary::Get(); }
+const OdbcLibrary& Odbc()
+{
+    return OdbcLibrary::Get();
+}
 
 // Chunk in which long texts are read from a column.
 constexpr SQLLEN kTextChunk = 16384;
@@ -309,9 +303,9 @@ int SCA_SqlInterface::Connect(const char* dataSource, const char* user, const ch
     SQLCHAR out[1024];
     SCA_WipeGuard wipeOut(out);
     SQLSMALLINT outLength = 0;
-    SQLRETURN rc = Odbc().driverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
-                                    static_cast<SQLSMALLINT>(conn.size()), out, sizeof(out), &outLength,
-                                    SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc =
+        Odbc().driverConnect(d.dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()),
+                             static_cast<SQLSMALLINT>(conn.size()), out, sizeof(out), &outLength, SQL_DRIVER_NOPROMPT);
     if (!Ok(rc)) {
         std::string text = Diagnostics(SQL_HANDLE_DBC, d.dbc);
         Disconnect();
@@ -460,14 +454,14 @@ static bool BindParams(Statement& st, std::string& lastError)
         case ParamKind::Int64:
             p.indicator = 0;
             rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.number, 0,
-                                  &p.indicator);
+                                      &p.indicator);
             break;
         case ParamKind::Text: {
             std::size_t length = p.text.size();
             p.indicator = static_cast<SQLLEN>(length);
             rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR,
-                                  length > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR, length ? length : 1, 0,
-                                  p.text.data(), static_cast<SQLLEN>(length), &p.indicator);
+                                      length > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR, length ? length : 1, 0,
+                                      p.text.data(), static_cast<SQLLEN>(length), &p.indicator);
             break;
         }
         case ParamKind::Timestamp:
@@ -479,7 +473,7 @@ static bool BindParams(Statement& st, std::string& lastError)
         default:
             p.indicator = SQL_NULL_DATA;
             rc = Odbc().bindParameter(st.handle, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
-                                  &p.indicator);
+                                      &p.indicator);
             break;
         }
         if (!Ok(rc)) {
@@ -770,9 +764,7 @@ int SCA_SqlInterface::GetNextRowData(SCA_ULONG statementId)
             sca_set_record_text(static_cast<char*>(col.dest), col.capacity, text.c_str());
             break;
         }
-        case ColumnKind::String:
-            ok = ReadText(st->handle, n, *static_cast<std::string*>(col.dest));
-            break;
+        case ColumnKind::String: ok = ReadText(st->handle, n, *static_cast<std::string*>(col.dest)); break;
         }
         if (!ok) {
             d.lastError = Diagnostics(SQL_HANDLE_STMT, st->handle);
@@ -814,7 +806,7 @@ int SCA_SqlInterface::IsTableExists(const char* tableName)
     // The catalogue may hold the name in another case (servers fold
     // unquoted names), so the match is made here without case.
     SQLRETURN rc = Odbc().tables(st->handle, nullptr, 0, nullptr, 0, nullptr, 0,
-                             reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS);
+                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS);
     if (Ok(rc)) {
         std::string name;
         BindResultColumn(id, 3, &name);

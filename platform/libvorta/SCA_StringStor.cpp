@@ -320,7 +320,7 @@ int SCA_StringStor::FlushOut()
                 continue;
             int err = errno;
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_StringStor::WriteString: Cannot write %s: %s", m_path.c_str(),
-                std::strerror(err));
+                       std::strerror(err));
             m_out.clear();
             return Fail(SCA_STOR_ERR_IO, err);
         }
@@ -333,8 +333,8 @@ int SCA_StringStor::FlushOut()
 
 bool SCA_StringStor::RefuseLongLine()
 {
-    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_StringStor::GetNextString: Line %zu of %s is longer than %zu bytes",
-        m_lineNumber, m_path.empty() ? "memory store" : m_path.c_str(), m_lineLimit);
+    SCA_REPORT(SCA_LEVEL_ERROR, "SCA_StringStor::GetNextString: Line %zu of %s is longer than %zu bytes", m_lineNumber,
+               m_path.empty() ? "memory store" : m_path.c_str(), m_lineLimit);
     Fail(SCA_STOR_ERR_TOO_LONG, 0);
     return false;
 }
@@ -357,7 +357,7 @@ bool SCA_StringStor::FillLine(char** lineEnd)
         if (m_eof) {
             if (m_pos < m_inLen) {
                 SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_StringStor::GetNextString: Last string of %s is cut",
-                    m_path.empty() ? "memory store" : m_path.c_str());
+                           m_path.empty() ? "memory store" : m_path.c_str());
                 Fail(SCA_STOR_ERR_FORMAT, 0);
             }
             return false;
@@ -387,7 +387,7 @@ bool SCA_StringStor::FillLine(char** lineEnd)
                 continue;
             int err = errno;
             SCA_REPORT(SCA_LEVEL_ERROR, "SCA_StringStor::GetNextString: Cannot read %s: %s", m_path.c_str(),
-                std::strerror(err));
+                       std::strerror(err));
             Fail(SCA_STOR_ERR_IO, err);
             return false;
         }
@@ -436,7 +436,7 @@ const char* SCA_StringStor::GetNextString(std::size_t* length)
             case '0': *out++ = '\0'; break;
             default:
                 SCA_REPORT(SCA_LEVEL_DEBUG, "SCA_StringStor::GetNextString: Bad escape in %s",
-                    m_path.empty() ? "memory store" : m_path.c_str());
+                           m_path.empty() ? "memory store" : m_path.c_str());
                 Fail(SCA_STOR_ERR_FORMAT, 0);
                 return nullptr;
             }
@@ -464,8 +464,8 @@ int SCA_StringStor::GetNextString(char* buffer, SCA_ULONG size)
         copy = size - 1;
         while (copy > 0 && (static_cast<unsigned char>(s[copy]) & 0xC0) == 0x80)
             --copy;
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_StringStor::GetNextString: String of %zu bytes cut to %zu bytes in %s",
-            len, copy, m_path.empty() ? "memory store" : m_path.c_str());
+        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_StringStor::GetNextString: String of %zu bytes cut to %zu bytes in %s", len,
+                   copy, m_path.empty() ? "memory store" : m_path.c_str());
     }
     std::memcpy(buffer, s, copy);
     buffer[copy] = 0;
@@ -475,8 +475,7 @@ int SCA_StringStor::GetNextString(char* buffer, SCA_ULONG size)
 int SCA_StringStor::Close()
 {
     switch (m_mode) {
-    case Mode::None:
-        return 0;
+    case Mode::None: return 0;
     case Mode::MemoryWrite: {
         // The written strings stay readable through GetMemory.
         std::string data = std::move(m_out);
@@ -486,11 +485,8 @@ int SCA_StringStor::Close()
         return error == SCA_STOR_OK ? 1 : 0;
     }
     case Mode::FileRead:
-    case Mode::MemoryRead:
-        Discard();
-        return 1;
-    case Mode::FileWrite:
-        break;
+    case Mode::MemoryRead: Discard(); return 1;
+    case Mode::FileWrite: break;
     }
 
     if (m_error != SCA_STOR_OK || !FlushOut()) {
@@ -512,7 +508,7 @@ int SCA_StringStor::Close()
     if (step) {
         int err = errno;
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_StringStor::Close: Cannot %s %s: %s", step, m_path.c_str(),
-            std::strerror(err));
+                   std::strerror(err));
         Discard();
         return Fail(SCA_STOR_ERR_IO, err);
     }

@@ -27,11 +27,11 @@
 
 // What went wrong with a store (GetError).
 constexpr SCA_ULONG SCA_STOR_OK = 0;
-constexpr SCA_ULONG SCA_STOR_ERR_NOT_FOUND = 1;  // Open: no such file
-constexpr SCA_ULONG SCA_STOR_ERR_IO = 2;         // a system call failed (errno in GetErrno)
-constexpr SCA_ULONG SCA_STOR_ERR_FORMAT = 3;     // a cut last string or a bad escape
-constexpr SCA_ULONG SCA_STOR_ERR_STATE = 4;      // call that does not fit the store's mode
-constexpr SCA_ULONG SCA_STOR_ERR_TOO_LONG = 5;   // a line longer than the line limit
+constexpr SCA_ULONG SCA_STOR_ERR_NOT_FOUND = 1; // Open: no such file
+constexpr SCA_ULONG SCA_STOR_ERR_IO = 2; // a system call failed (errno in GetErrno)
+constexpr SCA_ULONG SCA_STOR_ERR_FORMAT = 3; // a cut last string or a bad escape
+constexpr SCA_ULONG SCA_STOR_ERR_STATE = 4; // call that does not fit the store's mode
+constexpr SCA_ULONG SCA_STOR_ERR_TOO_LONG = 5; // a line longer than the line limit
 
 // Line limit of a store whose reader sets none. Every format kept in a store
 // has a tighter bound of its own; this one only keeps a reader that sets none
@@ -163,8 +163,8 @@ private:
     mode_t m_fileMode = 0;
     bool m_hasFileMode = false;
 
-    std::string m_out;      // write buffer, or the whole store in memory
-    char* m_in = nullptr;   // read buffer
+    std::string m_out; // write buffer, or the whole store in memory
+    char* m_in = nullptr; // read buffer
     std::size_t m_inCap = 0;
     // Bytes the next read asks for: small at first, so that a reader that
     // stops after the header of a large file reads little of it, then

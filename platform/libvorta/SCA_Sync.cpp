@@ -98,7 +98,9 @@ public:
         // Producers on a busy queue release far more often than the consumer
         // sleeps; only a sleeping waiter costs a wake-up.
         if (m_waiters.load() > 0) {
-            { std::lock_guard<std::mutex> g(m_mutex); }
+            {
+                std::lock_guard<std::mutex> g(m_mutex);
+            }
             m_cv.notify_one();
         }
         return 1;
@@ -122,7 +124,9 @@ public:
                 return 0;
         } while (!m_count.compare_exchange_weak(count, count + units));
         if (m_waiters.load() > 0) {
-            { std::lock_guard<std::mutex> g(m_mutex); }
+            {
+                std::lock_guard<std::mutex> g(m_mutex);
+            }
             if (units == 1)
                 m_cv.notify_one();
             else

@@ -9,8 +9,7 @@
 
 #include "SCA_Object.h"
 
-class SCA_SyncObject : public SCA_Object {
-};
+class SCA_SyncObject : public SCA_Object {};
 
 class SCA_VirtualMutex : public SCA_SyncObject {
 public:

@@ -32,7 +32,8 @@ int SCA_IsDiskRoot(const char* path)
         p.pop_back();
     if (p == "/")
         return 1;
-    struct stat self {}, parent {};
+    struct stat self {
+    }, parent{};
     if (stat(p.c_str(), &self) != 0 || !S_ISDIR(self.st_mode))
         return 0;
     if (stat((p + "/..").c_str(), &parent) != 0)

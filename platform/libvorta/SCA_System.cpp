@@ -58,9 +58,9 @@ int SCA_GetMemoryStatus(SCA_UINT64* total, SCA_UINT64* available, SCA_ULONG* loa
     if (available)
         *available = memAvail;
     if (loadPercent)
-        *loadPercent = memTotal ? static_cast<SCA_ULONG>((memTotal - (memAvail < memTotal ? memAvail : memTotal)) *
-                                                          100 / memTotal)
-                                : 0;
+        *loadPercent =
+            memTotal ? static_cast<SCA_ULONG>((memTotal - (memAvail < memTotal ? memAvail : memTotal)) * 100 / memTotal)
+                     : 0;
     return 1;
 }
 

@@ -9,8 +9,7 @@ SCA_ULONG SCA_GetCpuCount();
 // Physical memory in bytes: the total, what is still available for new work
 // without swapping (MemAvailable), and the part in use as a percentage. Any
 // out pointer may be null. 1, or 0 with an errno value in *error.
-int SCA_GetMemoryStatus(SCA_UINT64* total, SCA_UINT64* available, SCA_ULONG* loadPercent,
-                        SCA_ULONG* error = nullptr);
+int SCA_GetMemoryStatus(SCA_UINT64* total, SCA_UINT64* available, SCA_ULONG* loadPercent, SCA_ULONG* error = nullptr);
 
 SCA_ULONG SCA_GetProcId();
 // This process's memory: its resident set now (VmRSS) and at its peak

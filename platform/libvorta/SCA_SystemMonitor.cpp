@@ -67,22 +67,14 @@ struct PerfName {
 
 // Index = bit position; null object: no performance counter for the type.
 const PerfName kPerfNames[16] = {
-    {"Processor", "% Processor Time", 0},
-    {"Processor", "% User Time", 0},
-    {"Processor", "% Privileged Time", 0},
-    {nullptr, nullptr, -1},
-    {"Memory", "% Committed Bytes In Use", 0},
-    {nullptr, nullptr, -1},
-    {"Memory", "Available Bytes", 1},
-    {"LogicalDisk", "% Disk Time", 0},
-    {"LogicalDisk", "% Disk Read Time", 0},
-    {"LogicalDisk", "% Disk Write Time", 0},
-    {"LogicalDisk", "Disk Bytes/sec", 2},
-    {"LogicalDisk", "Disk Read Bytes/sec", 2},
-    {"LogicalDisk", "Disk Write Bytes/sec", 2},
-    {"LogicalDisk", "Disk Transfers/sec", 3},
-    {"LogicalDisk", "Disk Reads/sec", 3},
-    {"LogicalDisk", "Disk Writes/sec", 3},
+    {"Processor", "% Processor Time", 0},       {"Processor", "% User Time", 0},
+    {"Processor", "% Privileged Time", 0},      {nullptr, nullptr, -1},
+    {"Memory", "% Committed Bytes In Use", 0},  {nullptr, nullptr, -1},
+    {"Memory", "Available Bytes", 1},           {"LogicalDisk", "% Disk Time", 0},
+    {"LogicalDisk", "% Disk Read Time", 0},     {"LogicalDisk", "% Disk Write Time", 0},
+    {"LogicalDisk", "Disk Bytes/sec", 2},       {"LogicalDisk", "Disk Read Bytes/sec", 2},
+    {"LogicalDisk", "Disk Write Bytes/sec", 2}, {"LogicalDisk", "Disk Transfers/sec", 3},
+    {"LogicalDisk", "Disk Reads/sec", 3},       {"LogicalDisk", "Disk Writes/sec", 3},
 };
 
 const PerfName* PerfNameOf(SCA_ULONG type)
@@ -95,10 +87,10 @@ const PerfName* PerfNameOf(SCA_ULONG type)
 
 bool IsPercentType(SCA_ULONG type)
 {
-    return type == SCA_SYSMON_CPU_USAGE || type == SCA_SYSMON_USER_CPU_USAGE || type == SCA_SYSMON_KERNEL_CPU_USAGE
-        || type == SCA_SYSMON_MEMORY_USAGE || type == SCA_SYSMON_DISK_ACTIVITY
-        || type == SCA_SYSMON_DISK_READ_ACTIVITY || type == SCA_SYSMON_DISK_WRITE_ACTIVITY
-        || type == SCA_SYSMON_DISK_SPACE_USAGE;
+    return type == SCA_SYSMON_CPU_USAGE || type == SCA_SYSMON_USER_CPU_USAGE || type == SCA_SYSMON_KERNEL_CPU_USAGE ||
+           type == SCA_SYSMON_MEMORY_USAGE || type == SCA_SYSMON_DISK_ACTIVITY ||
+           type == SCA_SYSMON_DISK_READ_ACTIVITY || type == SCA_SYSMON_DISK_WRITE_ACTIVITY ||
+           type == SCA_SYSMON_DISK_SPACE_USAGE;
 }
 
 // Moves p past spaces and tabs.
@@ -381,8 +373,8 @@ int SCA_PerfMonitor::ReadDiskStats(Raw* raw)
         size_t nameLength = static_cast<size_t>(q - name);
         if (nameLength == 0 || nameLength >= sizeof(disk))
             continue;
-        if (std::strncmp(name, "loop", 4) == 0 || std::strncmp(name, "ram", 3) == 0
-            || std::strncmp(name, "zram", 4) == 0 || std::strncmp(name, "dm-", 3) == 0)
+        if (std::strncmp(name, "loop", 4) == 0 || std::strncmp(name, "ram", 3) == 0 ||
+            std::strncmp(name, "zram", 4) == 0 || std::strncmp(name, "dm-", 3) == 0)
             continue;
         if (diskLength && nameLength > diskLength && std::strncmp(name, disk, diskLength) == 0)
             continue;
@@ -436,8 +428,8 @@ int SCA_PerfMonitor::Update()
         return 0;
     now.valid = 1;
     if (m_memTotal) {
-        Set(SCA_SYSMON_MEMORY_USAGE, 100.0 * static_cast<double>(m_memTotal - std::min(m_memAvailable, m_memTotal))
-                                         / static_cast<double>(m_memTotal));
+        Set(SCA_SYSMON_MEMORY_USAGE, 100.0 * static_cast<double>(m_memTotal - std::min(m_memAvailable, m_memTotal)) /
+                                         static_cast<double>(m_memTotal));
     }
     Set(SCA_SYSMON_FREE_MEMORY, static_cast<double>(m_memAvailable));
     if (m_prev.valid) {
@@ -554,9 +546,7 @@ int SCA_SystemMonitor::Sample()
     SCA_UINT64 now = SCA_GetAbsTime();
     m_totalMemory = m_perfMonitor.GetTotalMemory();
     m_freeMemory = std::min(m_perfMonitor.GetAvailableMemory(), m_totalMemory);
-    m_memoryUsage = m_totalMemory
-        ? static_cast<SCA_ULONG>((m_totalMemory - m_freeMemory) * 100 / m_totalMemory)
-        : 0;
+    m_memoryUsage = m_totalMemory ? static_cast<SCA_ULONG>((m_totalMemory - m_freeMemory) * 100 / m_totalMemory) : 0;
     struct statvfs vfs = {};
     int haveDisk = ::statvfs(m_disk, &vfs) == 0;
     SCA_UINT64 usedDiskSpace = 0;

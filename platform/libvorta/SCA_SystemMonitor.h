@@ -59,7 +59,7 @@ constexpr SCA_ULONG SCA_SYSMON_ALL_COUNTERS = (1u << SCA_SYSMON_COUNTER_TYPES) -
 
 struct tagSCA_SYSTEM_COUNTER_VALUE {
     double value;
-    SCA_UINT64 time;  // absolute time of the sample
+    SCA_UINT64 time; // absolute time of the sample
 };
 
 class SCA_SystemMonitorCounter : public SCA_Object {
@@ -240,8 +240,8 @@ public:
 
 private:
     struct Raw {
-        SCA_UINT64 cpu[8];    // user nice system idle iowait irq softirq steal
-        SCA_UINT64 disk[8];   // reads, read sectors, read ms, writes, write sectors, write ms, io ms, disks
+        SCA_UINT64 cpu[8]; // user nice system idle iowait irq softirq steal
+        SCA_UINT64 disk[8]; // reads, read sectors, read ms, writes, write sectors, write ms, io ms, disks
         double uptime;
         int valid;
     };

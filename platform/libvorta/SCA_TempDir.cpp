@@ -35,8 +35,7 @@ void removeIfEmpty()
 bool isPrivate(const std::string& dir)
 {
     struct stat st;
-    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 } // namespace
@@ -178,14 +177,13 @@ bool EndsWithRandomPart(std::string_view name, std::size_t length)
 
 bool HasPrefixAndRandomPart(std::string_view name, std::string_view prefix)
 {
-    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
-           EndsWithRandomPart(name, 6);
+    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix && EndsWithRandomPart(name, 6);
 }
 
 // The names the program's temporary files take (see the writers).
 bool IsTempFileName(std::string_view name)
 {
-    constexpr std::string_view kStore = ".tmp";  // "<target>.tmpXXXXXX"
+    constexpr std::string_view kStore = ".tmp"; // "<target>.tmpXXXXXX"
     if (name.size() > kStore.size() + 6 && EndsWithRandomPart(name, 6) &&
         name.substr(name.size() - 6 - kStore.size(), kStore.size()) == kStore)
         return true;

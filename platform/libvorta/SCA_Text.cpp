@@ -165,10 +165,10 @@ int SCA_StrCompareNoCase(const char* a, const char* b)
         const std::size_t nx = SCA_Utf8Decode(x, &cx, &vx);
         const std::size_t ny = SCA_Utf8Decode(y, &cy, &vy);
         // Ill-formed bytes compare by their raw value, after every character.
-        const std::uint32_t kx = vx ? static_cast<std::uint32_t>(FoldCase(cx))
-                                    : 0x110000u + static_cast<unsigned char>(x[0]);
-        const std::uint32_t ky = vy ? static_cast<std::uint32_t>(FoldCase(cy))
-                                    : 0x110000u + static_cast<unsigned char>(y[0]);
+        const std::uint32_t kx =
+            vx ? static_cast<std::uint32_t>(FoldCase(cx)) : 0x110000u + static_cast<unsigned char>(x[0]);
+        const std::uint32_t ky =
+            vy ? static_cast<std::uint32_t>(FoldCase(cy)) : 0x110000u + static_cast<unsigned char>(y[0]);
         if (kx != ky)
             return kx < ky ? -1 : 1;
         x.remove_prefix(vx ? nx : 1);

@@ -107,9 +107,9 @@ private:
     int m_reportErrors = 1;
     SCA_ULONG m_exitTimeout = 30000;
 
-    SCA_Event* m_endEvent = nullptr;  // manual, set when ThreadFunc has returned
+    SCA_Event* m_endEvent = nullptr; // manual, set when ThreadFunc has returned
     std::atomic<bool> m_running{false};
     std::atomic<SCA_ULONG> m_threadResult{0};
-    std::mutex m_threadLock;  // guards m_thread
+    std::mutex m_threadLock; // guards m_thread
     std::thread m_thread;
 };

@@ -88,8 +88,8 @@ bool FromUnix(SCA_INT64 seconds, SCA_INT64 units, SCA_UINT64* absTime)
     const SCA_INT64 minSeconds = -kEpochUnits / kUnitsPerSecond;
     if (seconds < minSeconds)
         return false;
-    *absTime = static_cast<SCA_UINT64>(seconds - minSeconds) * SCA_TIME_UNITS_PER_SECOND +
-               static_cast<SCA_UINT64>(units);
+    *absTime =
+        static_cast<SCA_UINT64>(seconds - minSeconds) * SCA_TIME_UNITS_PER_SECOND + static_cast<SCA_UINT64>(units);
     return true;
 }
 
@@ -280,10 +280,9 @@ int SCA_CalcAbsTimeEx(SCA_ULONG year, SCA_ULONG month, SCA_ULONG day, SCA_ULONG 
 {
     if (year > 0xFFFF || month > 0xFFFF || day > 0xFFFF || hour > 0xFFFF || minute > 0xFFFF || second > 0xFFFF)
         return 0;
-    const tagSCA_DATE d{static_cast<SCA_USHORT>(year), static_cast<SCA_USHORT>(month), 0,
-                        static_cast<SCA_USHORT>(day)};
-    const tagSCA_TIME t{static_cast<SCA_USHORT>(hour), static_cast<SCA_USHORT>(minute),
-                        static_cast<SCA_USHORT>(second), 0};
+    const tagSCA_DATE d{static_cast<SCA_USHORT>(year), static_cast<SCA_USHORT>(month), 0, static_cast<SCA_USHORT>(day)};
+    const tagSCA_TIME t{static_cast<SCA_USHORT>(hour), static_cast<SCA_USHORT>(minute), static_cast<SCA_USHORT>(second),
+                        0};
     return SCA_CalcAbsTime(&d, &t, absTime);
 }
 

@@ -15,18 +15,18 @@
 
 // Calendar date. DayOfWeek counts from 1 Sunday to 7 Saturday.
 struct tagSCA_DATE {
-    SCA_USHORT Year;       // e.g. 2024
-    SCA_USHORT Month;      // 1 to 12
-    SCA_USHORT DayOfWeek;  // 1 Sunday ... 7 Saturday
-    SCA_USHORT Day;        // 1 to 31
+    SCA_USHORT Year; // e.g. 2024
+    SCA_USHORT Month; // 1 to 12
+    SCA_USHORT DayOfWeek; // 1 Sunday ... 7 Saturday
+    SCA_USHORT Day; // 1 to 31
 };
 
 // Time of day.
 struct tagSCA_TIME {
-    SCA_USHORT Hour;          // 0 to 23
-    SCA_USHORT Minute;        // 0 to 59
-    SCA_USHORT Second;        // 0 to 59
-    SCA_USHORT Milliseconds;  // 0 to 999
+    SCA_USHORT Hour; // 0 to 23
+    SCA_USHORT Minute; // 0 to 59
+    SCA_USHORT Second; // 0 to 59
+    SCA_USHORT Milliseconds; // 0 to 999
 };
 
 static_assert(sizeof(tagSCA_DATE) == 8 && sizeof(tagSCA_TIME) == 8);

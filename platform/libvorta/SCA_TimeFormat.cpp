@@ -50,8 +50,7 @@ const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Th
 
 } // namespace
 
-int SCA_FormatDateString(const tagSCA_DATE* date, SCA_ULONG layout, const char* delimiter, char* buffer,
-                         SCA_ULONG size)
+int SCA_FormatDateString(const tagSCA_DATE* date, SCA_ULONG layout, const char* delimiter, char* buffer, SCA_ULONG size)
 {
     if (!date)
         return Fail(buffer, size);

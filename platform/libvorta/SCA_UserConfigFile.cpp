@@ -18,10 +18,9 @@ int SCA_ReadUserConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* file
     unsigned long type = 0;
     unsigned long version = 0;
     int used = 0;
-    if (!header || std::strlen(header) != length
-        || std::sscanf(header, "PELMR-CONFIG %u %lu %lu%n", &format, &type, &version, &used) != 3
-        || static_cast<std::size_t>(used) != length || format != 1 || type > 0xFFFFFFFFul
-        || version > 0xFFFFFFFFul)
+    if (!header || std::strlen(header) != length ||
+        std::sscanf(header, "PELMR-CONFIG %u %lu %lu%n", &format, &type, &version, &used) != 3 ||
+        static_cast<std::size_t>(used) != length || format != 1 || type > 0xFFFFFFFFul || version > 0xFFFFFFFFul)
         return 0;
     if (!obj->Deserialize(&store) || store.GetNextString(&length) || store.GetError() != SCA_STOR_OK) {
         obj->Clear();

@@ -11,5 +11,4 @@ class SCA_ConfigObj;
 // SCA_ConfigObj::Load it leaves a file it cannot read where it is, and
 // reports nothing: the file is the user's, not one of the program's own to
 // keep aside. On a damaged body obj is left empty. 1 or 0.
-int SCA_ReadUserConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType,
-                           SCA_ULONG* fileVersion = nullptr);
+int SCA_ReadUserConfigFile(const char* path, SCA_ConfigObj* obj, SCA_ULONG* fileType, SCA_ULONG* fileVersion = nullptr);

@@ -174,8 +174,8 @@ SCA_VirtualCmdServer::SCA_VirtualCmdServer(const char* version, SCA_USHORT port,
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (rc != 0 || m_wakeFd < 0) {
         code = static_cast<SCA_ULONG>(errno);
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot listen on port %u (%s)",
-                   static_cast<unsigned>(port), ErrorText(code).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_VirtualCmdServer: cannot listen on port %u (%s)", static_cast<unsigned>(port),
+                   ErrorText(code).c_str());
         if (error)
             *error = code;
         return;
@@ -209,7 +209,9 @@ int SCA_VirtualCmdServer::CheckUpload(SCA_NetServerAgent*, const char*, const ch
     return 1;
 }
 
-void SCA_VirtualCmdServer::FileUploaded(SCA_NetServerAgent*, const char*) {}
+void SCA_VirtualCmdServer::FileUploaded(SCA_NetServerAgent*, const char*)
+{
+}
 
 int SCA_VirtualCmdServer::StopAll()
 {
@@ -515,7 +517,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
     // reply tree and hand it back to the system, and the next reply faults
     // it all in again page by page.
     SCA_NetBuffer out;
-    bool counted = true;  // as one not logged in
+    bool counted = true; // as one not logged in
     // A login moves the connection to the logged-in slots before its answer
     // goes out, so that the slot it leaves is free to the next connection.
     auto countLogin = [&]() {
@@ -533,7 +535,7 @@ int SCA_VirtualCmdServer::ServeConnection(Connection* conn, std::string* why)
             *why = "not logged in within " + std::to_string(m_limits.loginTimeoutMs) + " ms";
             break;
         }
-        SCA_UINT64 limit = !authenticated                        ? m_limits.preLoginFrameBytes
+        SCA_UINT64 limit = !authenticated                  ? m_limits.preLoginFrameBytes
                            : conn->agent.IsLargeRequests() ? m_limits.requestFrameBytes
                                                            : m_limits.userFrameBytes;
         if (!link->ReadFrame(&frame, wait, m_limits.stallTimeoutMs, limit, &code)) {
@@ -617,8 +619,9 @@ SCA_ULONG SCA_VirtualCmdServer::CheckTransfer(Connection* conn, SCA_ULONG direct
     const char* what = direction == SCA_NET_UPLOAD ? "upload" : "download";
     std::string root;
     if (!conn->agent.IsAuthenticated()) {
-        SCA_REPORT(SCA_LEVEL_WARNING, "SCA_VirtualCmdServer: %s of %s refused: connection " SCA_FMT_UL
-                   " has not logged in", what, SCA_ShownText(path).c_str(), conn->agent.GetId());
+        SCA_REPORT(SCA_LEVEL_WARNING,
+                   "SCA_VirtualCmdServer: %s of %s refused: connection " SCA_FMT_UL " has not logged in", what,
+                   SCA_ShownText(path).c_str(), conn->agent.GetId());
         return SCA_NET_ERR_REFUSED;
     }
     if (!GetFileTransferRoot(&conn->agent, direction, SCA_ShownText(path).c_str(), &root) || root.empty()) {
@@ -653,7 +656,7 @@ int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& fr
     std::string name;
     SCA_ULONG status = CheckTransfer(conn, SCA_NET_DOWNLOAD, path, &rootFd, &name);
     int fd = -1;
-    struct stat st{};
+    struct stat st {};
     if (status == 0) {
         // Non-blocking, so that a FIFO put in place of the file cannot hang
         // the open; it is refused below as not a regular file.
@@ -682,8 +685,8 @@ int SCA_VirtualCmdServer::ServeDownload(Connection* conn, const SCA_NetFrame& fr
     while (sent < size && !fault) {
         SCA_UINT64 want = size - sent < m_limits.fileChunkBytes ? size - sent : m_limits.fileChunkBytes;
         buffer.resize(SCA_NET_HEADER_SIZE + static_cast<std::size_t>(want));
-        ssize_t n = pread(fd, buffer.data() + SCA_NET_HEADER_SIZE, static_cast<std::size_t>(want),
-                          static_cast<off_t>(sent));
+        ssize_t n =
+            pread(fd, buffer.data() + SCA_NET_HEADER_SIZE, static_cast<std::size_t>(want), static_cast<off_t>(sent));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -725,7 +728,7 @@ int SCA_VirtualCmdServer::ServeUpload(Connection* conn, const SCA_NetFrame& fram
     std::string name;
     SCA_ULONG status = CheckTransfer(conn, SCA_NET_UPLOAD, path, &rootFd, &name);
     int fd = -1;
-    std::string tmpName;  // set when the system has no unnamed temporary files
+    std::string tmpName; // set when the system has no unnamed temporary files
     if (status == 0 && size > m_limits.frameBytes) {
         SCA_REPORT(SCA_LEVEL_WARNING,
                    "SCA_VirtualCmdServer: upload of %s refused: " SCA_FMT_U64 " bytes, over the limit of " SCA_FMT_U64,

@@ -128,7 +128,7 @@ private:
     std::atomic<SCA_ULONG> m_agentCount{0};
     // Bytes of the large requests being read or served now.
     std::atomic<SCA_UINT64> m_requestBytes{0};
-    std::mutex m_connLock;  // guards m_conns, m_served, m_evictions, m_nextId
+    std::mutex m_connLock; // guards m_conns, m_served, m_evictions, m_nextId
     std::list<Connection*> m_conns;
     SCA_ULONG m_served = 0;
     // Connections not logged in closed for newcomers.

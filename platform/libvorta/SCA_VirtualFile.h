@@ -35,8 +35,8 @@ constexpr SCA_ULONG SCA_FILE_MODE_WRITE_EXISTING = SCA_FILE_WRITE | SCA_FILE_OPE
 // Create or empty a file for writing (20; 1556 with the advice bits).
 constexpr SCA_ULONG SCA_FILE_MODE_CREATE = SCA_FILE_WRITE | SCA_FILE_CREATE;
 // Create a new file for writing, never overwriting one (1684).
-constexpr SCA_ULONG SCA_FILE_MODE_CREATE_NEW = SCA_FILE_WRITE | SCA_FILE_CREATE | SCA_FILE_EXCL |
-                                               SCA_FILE_SHARE_READ | SCA_FILE_SEQUENTIAL;
+constexpr SCA_ULONG SCA_FILE_MODE_CREATE_NEW =
+    SCA_FILE_WRITE | SCA_FILE_CREATE | SCA_FILE_EXCL | SCA_FILE_SHARE_READ | SCA_FILE_SEQUENTIAL;
 
 // Error code of a file object that could not be made.
 constexpr SCA_ULONG SCA_ERROR_CANNOT_CREATE_OBJECT = 100137;

@@ -152,8 +152,8 @@ int SCA_XmlParser::LoadXmlFile(const char* path, SCA_XmlFile* file, SCA_ULONG* e
         text.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-    pugi::xml_parse_result r = file->GetDocument()->load_buffer(text.data(), text.size(), pugi::parse_default,
-                                                                 pugi::encoding_utf8);
+    pugi::xml_parse_result r =
+        file->GetDocument()->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!r) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_XmlParser::LoadXmlFile: %s at offset %lld - %s", r.description(),
                    static_cast<long long>(r.offset), path);

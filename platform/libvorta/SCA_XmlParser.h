@@ -23,12 +23,12 @@ constexpr SCA_ULONG SCA_XML_MAX_DEPTH = 64;
 
 // Error codes of LoadXmlFile / LoadXmlText.
 constexpr SCA_ULONG SCA_XML_ERR_NONE = 0;
-constexpr SCA_ULONG SCA_XML_ERR_OPEN = 1;        // cannot open or read the file
-constexpr SCA_ULONG SCA_XML_ERR_NOT_FILE = 2;    // not a regular file
+constexpr SCA_ULONG SCA_XML_ERR_OPEN = 1; // cannot open or read the file
+constexpr SCA_ULONG SCA_XML_ERR_NOT_FILE = 2; // not a regular file
 constexpr SCA_ULONG SCA_XML_ERR_TOO_LARGE = 3;
-constexpr SCA_ULONG SCA_XML_ERR_SYNTAX = 4;      // not well-formed XML
+constexpr SCA_ULONG SCA_XML_ERR_SYNTAX = 4; // not well-formed XML
 constexpr SCA_ULONG SCA_XML_ERR_TOO_DEEP = 5;
-constexpr SCA_ULONG SCA_XML_ERR_DUPLICATE = 6;   // repeated element, duplicates not allowed
+constexpr SCA_ULONG SCA_XML_ERR_DUPLICATE = 6; // repeated element, duplicates not allowed
 constexpr SCA_ULONG SCA_XML_ERR_MEMORY = 7;
 
 class SCA_XmlParser : public SCA_Object {

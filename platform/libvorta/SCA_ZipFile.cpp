@@ -31,18 +31,12 @@ int MapZipError(zip_error_t* e)
     int ze = zip_error_code_zip(e);
     int se = zip_error_code_system(e);
     switch (ze) {
-    case ZIP_ER_OK:
-        return 0;
-    case ZIP_ER_CANCELLED:
-        return ECANCELED;
-    case ZIP_ER_EXISTS:
-        return EEXIST;
-    case ZIP_ER_MEMORY:
-        return ENOMEM;
-    case ZIP_ER_INVAL:
-        return EINVAL;
-    default:
-        break;
+    case ZIP_ER_OK: return 0;
+    case ZIP_ER_CANCELLED: return ECANCELED;
+    case ZIP_ER_EXISTS: return EEXIST;
+    case ZIP_ER_MEMORY: return ENOMEM;
+    case ZIP_ER_INVAL: return EINVAL;
+    default: break;
     }
     if (zip_error_system_type(e) == ZIP_ET_SYS && se != 0)
         return se;
@@ -131,8 +125,7 @@ zip_int64_t FdSourceCallback(void* state, void* data, zip_uint64_t len, zip_sour
             s->progress(s->size, s->done, static_cast<SCA_UINT64>(n), s->userData);
         return n;
     }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
         zip_stat_t* st = static_cast<zip_stat_t*>(data);
         if (len < sizeof(*st)) {
@@ -148,18 +141,14 @@ zip_int64_t FdSourceCallback(void* state, void* data, zip_uint64_t len, zip_sour
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
         return sizeof(*st);
     }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->error, data, len);
     case ZIP_SOURCE_FREE:
         close(s->fd);
         zip_error_fini(&s->error);
         delete s;
         return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
-    default:
-        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
+    default: zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -200,8 +189,7 @@ std::string TempArchiveName(const std::string& path)
 } // namespace
 
 SCA_ZipFile::SCA_ZipFile(SCA_ULONG compressionLevel, SCA_ULONG bufferSize, SCA_ULONG /*flags*/)
-    : m_compressionLevel(compressionLevel > 9 ? 9 : compressionLevel),
-      m_ready(new SCA_Event(1, 1)),
+    : m_compressionLevel(compressionLevel > 9 ? 9 : compressionLevel), m_ready(new SCA_Event(1, 1)),
       m_bufferSize(bufferSize < 4096 ? 4096 : bufferSize)
 {
     if (m_ready->GetStatus() == 1)
@@ -270,9 +258,8 @@ int SCA_ZipFile::AddSource(int fd, SCA_UINT64 size, long long mtime, SCA_ULONG m
         return SetError(error, code);
     }
     const zip_uint64_t i = static_cast<zip_uint64_t>(idx);
-    int rc = m_compressionLevel == 0
-                 ? zip_set_file_compression(m_zip, i, ZIP_CM_STORE, 0)
-                 : zip_set_file_compression(m_zip, i, ZIP_CM_DEFLATE, m_compressionLevel);
+    int rc = m_compressionLevel == 0 ? zip_set_file_compression(m_zip, i, ZIP_CM_STORE, 0)
+                                     : zip_set_file_compression(m_zip, i, ZIP_CM_DEFLATE, m_compressionLevel);
     if (rc == 0)
         rc = zip_file_set_external_attributes(m_zip, i, 0, ZIP_OPSYS_UNIX,
                                               static_cast<zip_uint32_t>(S_IFREG | (mode & 07777)) << 16);
@@ -319,8 +306,8 @@ int SCA_ZipFile::AddFile(const char* sourcePath, const char* entryName, SCA_Virt
         close(fd);
         return SetError(error, EINVAL);
     }
-    return AddSource(fd, static_cast<SCA_UINT64>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-                     st.st_mode, name.c_str(), stopEvent, progress, userData, error);
+    return AddSource(fd, static_cast<SCA_UINT64>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec), st.st_mode,
+                     name.c_str(), stopEvent, progress, userData, error);
 }
 
 int SCA_ZipFile::OpenFileInZip(const char* entryName, SCA_ULONG* error)
@@ -400,7 +387,7 @@ int SCA_ZipFile::CloseFileInZip(SCA_ULONG* error)
         return 0;
     }
     int fd = m_textFd;
-    m_textFd = -1;  // the source owns it from here
+    m_textFd = -1; // the source owns it from here
     int ok = AddSource(fd, m_textSize, static_cast<long long>(time(nullptr)), 0644, m_textName, nullptr, nullptr,
                        nullptr, error);
     DropText();

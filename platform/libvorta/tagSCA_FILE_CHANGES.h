@@ -5,8 +5,8 @@
 #include "SCA_Types.h"
 
 // Kinds of change.
-constexpr SCA_ULONG SCA_FILE_CHANGE_MODIFIED = 0;   // both files have the bytes, they differ
-constexpr SCA_ULONG SCA_FILE_CHANGE_ONLY_FIRST = 1;  // the second file ends before them
+constexpr SCA_ULONG SCA_FILE_CHANGE_MODIFIED = 0; // both files have the bytes, they differ
+constexpr SCA_ULONG SCA_FILE_CHANGE_ONLY_FIRST = 1; // the second file ends before them
 constexpr SCA_ULONG SCA_FILE_CHANGE_ONLY_SECOND = 2; // the first file ends before them
 
 struct tagSCA_FILE_CHANGES {

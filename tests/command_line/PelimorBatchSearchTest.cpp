@@ -190,9 +190,7 @@ TEST_F(PelimorBatchSearchTest, RefusesMissingCommandOrServer)
 
 // Each save option whose value names no directory: a missing path, a file,
 // and an empty value.
-class BatchSaveOptionTest : public PelimorBatchSearchTest,
-                            public testing::WithParamInterface<const char*> {
-};
+class BatchSaveOptionTest : public PelimorBatchSearchTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(BatchSaveOptionTest, NamingNoDirectoryIsRefusedBeforeListingShares)
 {
@@ -201,14 +199,15 @@ TEST_P(BatchSaveOptionTest, NamingNoDirectoryIsRefusedBeforeListingShares)
     StartServerWithCommand();
     std::string file = WriteFile("a file", "x").string();
     for (const std::string& value : {Path("no such dir").string(), file, std::string()}) {
-        std::vector<std::string> args = {"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1",
+        std::vector<std::string> args = {"-server_batch_search",       "-command", kCommand, "-server", "127.0.0.1",
                                          std::string("-") + GetParam()};
         if (!value.empty())
             args.push_back(value);
         RunResult r = BatchRun(args);
         EXPECT_EQ(r.code, 1) << value << "\n" << r.out;
         EXPECT_TRUE(Contains(r.out, "Please, specify an existing directory to save report files in.\n"))
-            << value << "\n" << r.out;
+            << value << "\n"
+            << r.out;
         EXPECT_FALSE(Contains(r.out, "Searching Network Shares")) << r.out;
     }
 }
@@ -229,13 +228,13 @@ TEST_F(PelimorBatchSearchTest, OnlyTheFirstSaveOptionOfTheTableCounts)
     std::string dir = Path("out").string();
     std::string missing = Path("missing").string();
     // HTML comes first: a bad PDF directory after it is not looked at.
-    RunResult r = BatchRun({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1",
-                            "-save_pdf_reports", missing, "-save_html_reports", dir});
+    RunResult r = BatchRun({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1", "-save_pdf_reports",
+                            missing, "-save_html_reports", dir});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "Searching Network Shares ...\n\n")) << r.out;
 
-    r = BatchRun({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1", "-save_html_reports",
-                  missing, "-save_xml_reports", dir});
+    r = BatchRun({"-server_batch_search", "-command", kCommand, "-server", "127.0.0.1", "-save_html_reports", missing,
+                  "-save_xml_reports", dir});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "Please, specify an existing directory to save report files in.\n")) << r.out;
 }
@@ -246,11 +245,10 @@ TEST_F(PelimorBatchSearchTest, HostsWithoutSharesLeaveNothingOnTheServer)
         GTEST_SKIP() << "the server program pelmrs is not built";
     StartServerWithCommand();
     // Several hosts, split at ';', ',' and blanks; none has a share here.
-    RunResult r = BatchRun({"-server_batch_search", "-command", "no such command", "-server",
-                            "127.0.0.1;127.0.0.1, 127.0.0.1"});
+    RunResult r =
+        BatchRun({"-server_batch_search", "-command", "no such command", "-server", "127.0.0.1;127.0.0.1, 127.0.0.1"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Searching Network Shares ...\n\n\nNo accessible network shares detected.\n"))
-        << r.out;
+    EXPECT_TRUE(Contains(r.out, "Searching Network Shares ...\n\n\nNo accessible network shares detected.\n")) << r.out;
     // No share: the command name is never looked at.
     EXPECT_FALSE(Contains(r.out, "Invalid duplicate files search command name")) << r.out;
     EXPECT_FALSE(Contains(r.out, "detected on -")) << r.out;
@@ -346,7 +344,7 @@ TEST_F(PelimorBatchSearchTest, SearchesAShareAndSavesItsHtmlReport)
 struct ShareInputCase {
     const char* name;
     const char* input;
-    bool wholeShare;  // else the folder "b" alone
+    bool wholeShare; // else the folder "b" alone
 };
 
 void PrintTo(const ShareInputCase& c, std::ostream* os)
@@ -389,13 +387,14 @@ TEST_P(PelimorShareInputTest, IsSearchedWhereTheShareIsMounted)
     expectTheSet(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PelimorShareInputTest,
-    testing::Values(ShareInputCase{"top of the share", "//127.0.0.1/pelshare", true},
-                    ShareInputCase{"folder inside the share", "//127.0.0.1/pelshare/b", false},
-                    ShareInputCase{"backslashes another case and a trailing separator",
-                                   "\\\\127.0.0.1\\PELSHARE\\b\\", false}),
-    [](const testing::TestParamInfo<ShareInputCase>& info) { return pelmr_test::CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PelimorShareInputTest,
+                         testing::Values(ShareInputCase{"top of the share", "//127.0.0.1/pelshare", true},
+                                         ShareInputCase{"folder inside the share", "//127.0.0.1/pelshare/b", false},
+                                         ShareInputCase{"backslashes another case and a trailing separator",
+                                                        "\\\\127.0.0.1\\PELSHARE\\b\\", false}),
+                         [](const testing::TestParamInfo<ShareInputCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
 
 TEST_F(PelimorBatchSearchTest, EscAtATerminalEndsTheWaitAndTheTestPasses)
 {
@@ -407,8 +406,8 @@ TEST_F(PelimorBatchSearchTest, EscAtATerminalEndsTheWaitAndTheTestPasses)
     // Esc waits in the terminal's input until the first wait for the tasks
     // reads it (the server needs longer than that for the task): the first
     // pass ends canceled and no further pass runs.
-    RunResult r = TerminalRunWithEsc(
-        {"-server_batch_search_test", "-i", "3", "-command", kCommand, "-server", "127.0.0.1"});
+    RunResult r =
+        TerminalRunWithEsc({"-server_batch_search_test", "-i", "3", "-command", kCommand, "-server", "127.0.0.1"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "0000 ------------- Batch Search Test -------------")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Batch Duplicate Files Search Completed")) << r.out;

@@ -25,7 +25,7 @@ namespace pelmr_test {
 
 struct RunResult {
     int code = -1;
-    std::string out;  // stdout and stderr together
+    std::string out; // stdout and stderr together
 };
 
 // Where a started program's streams go: stdout to a file of the sandbox,

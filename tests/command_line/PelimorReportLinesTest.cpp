@@ -44,14 +44,13 @@ protected:
     // from a small launcher that reports its child's own peak.
     RunResult RunMeasured(const std::vector<std::string>& args, long* peakKiB)
     {
-        static const char* const kLauncher =
-            "import os, sys\n"
-            "pid = os.fork()\n"
-            "if pid == 0:\n"
-            "    os.execv(sys.argv[2], sys.argv[2:])\n"
-            "_, status, usage = os.wait4(pid, 0)\n"
-            "open(sys.argv[1], 'w').write(str(usage.ru_maxrss))\n"
-            "sys.exit(os.waitstatus_to_exitcode(status) & 0xff)\n";
+        static const char* const kLauncher = "import os, sys\n"
+                                             "pid = os.fork()\n"
+                                             "if pid == 0:\n"
+                                             "    os.execv(sys.argv[2], sys.argv[2:])\n"
+                                             "_, status, usage = os.wait4(pid, 0)\n"
+                                             "open(sys.argv[1], 'w').write(str(usage.ru_maxrss))\n"
+                                             "sys.exit(os.waitstatus_to_exitcode(status) & 0xff)\n";
         std::string peakFile = Path("peak.txt").string();
         std::vector<std::string> launch = {"-c", kLauncher, peakFile, PELIMOR_PATH};
         launch.insert(launch.end(), args.begin(), args.end());

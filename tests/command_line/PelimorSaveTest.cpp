@@ -279,8 +279,8 @@ TEST_F(PelimorSaveTest, PruningKeepsTheNewestGeneratedReportsCounterNamesInclude
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(age));
         age -= 10;
     }
-    for (const char* name : {"Pelimor Duplicate Files 2020-01-01 10-00-00 copy.html",
-                             "Other Duplicate Files 2020-01-01 10-00-00.html"}) {
+    for (const char* name :
+         {"Pelimor Duplicate Files 2020-01-01 10-00-00 copy.html", "Other Duplicate Files 2020-01-01 10-00-00.html"}) {
         fs::path p = WriteFile(std::string("out/") + name, "look-alike");
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(400));
     }
@@ -343,32 +343,33 @@ TEST_P(PelimorForeignTargetTest, IsRefusedAndKeptWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SaveOptions, PelimorForeignTargetTest,
-    testing::Values(ForeignTargetCase{"HtmlReport", "-save_html_report", false, nullptr},
-                    ForeignTargetCase{"HtmlSummary", "-save_html_summary", false, nullptr},
-                    ForeignTargetCase{"TextReport", "-save_text_report", false, nullptr},
-                    ForeignTargetCase{"TextSummary", "-save_text_summary", false, nullptr},
-                    ForeignTargetCase{"CsvReport", "-save_csv_report", false, nullptr},
-                    ForeignTargetCase{"CsvSummary", "-save_csv_summary", false, nullptr},
-                    ForeignTargetCase{"XmlReport", "-save_xml_report", false, nullptr},
-                    ForeignTargetCase{"XmlSummary", "-save_xml_summary", false, nullptr},
-                    ForeignTargetCase{"JsonReport", "-save_json_report", false, nullptr},
-                    ForeignTargetCase{"JsonSummary", "-save_json_summary", false, nullptr},
-                    ForeignTargetCase{"PdfReport", "-save_pdf_report", false, nullptr},
-                    ForeignTargetCase{"PdfSummary", "-save_pdf_summary", false, nullptr},
-                    ForeignTargetCase{"ExcelReport", "-save_excel_report", false, nullptr},
-                    ForeignTargetCase{"ExcelSummary", "-save_excel_summary", false, nullptr},
-                    ForeignTargetCase{"NativeReport", "-save_report", false, nullptr},
-                    ForeignTargetCase{"NativeReportOverLink", "-save_report", true, "r.bkr"},
-                    ForeignTargetCase{"HtmlReportOverLink", "-save_html_report", true, "r.html"}),
-    [](const testing::TestParamInfo<ForeignTargetCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SaveOptions, PelimorForeignTargetTest,
+                         testing::Values(ForeignTargetCase{"HtmlReport", "-save_html_report", false, nullptr},
+                                         ForeignTargetCase{"HtmlSummary", "-save_html_summary", false, nullptr},
+                                         ForeignTargetCase{"TextReport", "-save_text_report", false, nullptr},
+                                         ForeignTargetCase{"TextSummary", "-save_text_summary", false, nullptr},
+                                         ForeignTargetCase{"CsvReport", "-save_csv_report", false, nullptr},
+                                         ForeignTargetCase{"CsvSummary", "-save_csv_summary", false, nullptr},
+                                         ForeignTargetCase{"XmlReport", "-save_xml_report", false, nullptr},
+                                         ForeignTargetCase{"XmlSummary", "-save_xml_summary", false, nullptr},
+                                         ForeignTargetCase{"JsonReport", "-save_json_report", false, nullptr},
+                                         ForeignTargetCase{"JsonSummary", "-save_json_summary", false, nullptr},
+                                         ForeignTargetCase{"PdfReport", "-save_pdf_report", false, nullptr},
+                                         ForeignTargetCase{"PdfSummary", "-save_pdf_summary", false, nullptr},
+                                         ForeignTargetCase{"ExcelReport", "-save_excel_report", false, nullptr},
+                                         ForeignTargetCase{"ExcelSummary", "-save_excel_summary", false, nullptr},
+                                         ForeignTargetCase{"NativeReport", "-save_report", false, nullptr},
+                                         ForeignTargetCase{"NativeReportOverLink", "-save_report", true, "r.bkr"},
+                                         ForeignTargetCase{"HtmlReportOverLink", "-save_html_report", true, "r.html"}),
+                         [](const testing::TestParamInfo<ForeignTargetCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct RerunCase {
     const char* name;
-    std::vector<std::string> options;  // "{f}" stands for the name given
-    const char* given;                 // under out/
-    const char* written;               // the file both runs write, under out/
+    std::vector<std::string> options; // "{f}" stands for the name given
+    const char* given; // under out/
+    const char* written; // the file both runs write, under out/
 };
 
 void PrintTo(const RerunCase& c, std::ostream* os)

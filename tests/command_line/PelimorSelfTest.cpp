@@ -97,15 +97,18 @@ struct SelfTestCase {
     // The command line; "{tree}" is the trap tree, "{long}" an existing
     // directory whose name is over the 259-byte limit.
     std::vector<std::string> args;
-    int odbc;                       // 0 off, 1 SQLite
+    int odbc; // 0 off, 1 SQLite
     int exitCode;
-    std::vector<std::string> lines;  // texts the output holds
-    int okSteps;                     // step lines ending in "Ok" (-1: not counted)
-    int errorSteps;                  // step lines ending in "Error"
+    std::vector<std::string> lines; // texts the output holds
+    int okSteps; // step lines ending in "Ok" (-1: not counted)
+    int errorSteps; // step lines ending in "Error"
 };
 
 const SelfTestCase kCases[] = {
-    {"every step passes", {"-test", "{tree}"}, 0, 0,
+    {"every step passes",
+     {"-test", "{tree}"},
+     0,
+     0,
      {"001 -------------------------------------------------------\n\n",
       "001 Test Dir Scout                               ... Ok --> Files: 9, Space: ",
       "002 Test File Scanner                            ... Ok --> Sets: 1, Dups: 2, Space: ",
@@ -115,39 +118,82 @@ const SelfTestCase kCases[] = {
       "024 Test Excel Summary                           ... Ok --> Excel Summary Saved To: dup_test_summary.xlsx\n",
       "028 Test BKR Report                              ... Ok --> BKR Report Saved To: dup_test_report.bkr\n",
       "029 Test SQL Database                            ... Ok --> SQL Database Test Disabled\n"},
-     29, 0},
+     29,
+     0},
     {"no iteration", {"-test", "{tree}", "-i", "0"}, 0, 0, {}, 0, 0},
-    {"two iterations", {"-test", "{tree}", "-i", "2", "-stop_test", "Test Duplicates 2"}, 0, 0,
+    {"two iterations",
+     {"-test", "{tree}", "-i", "2", "-stop_test", "Test Duplicates 2"},
+     0,
+     0,
      {"001 -------------------------------------------------------\n\n",
       "002 -------------------------------------------------------\n\n",
       "004 Test Duplicates 2                            ... Ok --> Validated Sets: 1, Validated Files: 3\n"},
-     8, 0},
-    {"single test", {"-test", "{tree}", "-single_test", "Test Duplicates SHA512"}, 0, 0,
+     8,
+     0},
+    {"single test",
+     {"-test", "{tree}", "-single_test", "Test Duplicates SHA512"},
+     0,
+     0,
      {"\nTest Dir Scout                               ... Ok --> Files: 9, Space: ",
       "\nTest Duplicates SHA512                       ... Ok --> Validated Sets: 1, Validated Files: 3\n"},
-     2, 0},
-    {"start test after the first row", {"-test", "{tree}", "-start_test", "Test JSON Summary"}, 0, 0,
-     {"001 Test Dir Scout ", "002 Test JSON Summary                            ... Ok --> JSON Summary Saved To: "
-                             "dup_test_summary.json\n",
+     2,
+     0},
+    {"start test after the first row",
+     {"-test", "{tree}", "-start_test", "Test JSON Summary"},
+     0,
+     0,
+     {"001 Test Dir Scout ",
+      "002 Test JSON Summary                            ... Ok --> JSON Summary Saved To: "
+      "dup_test_summary.json\n",
       "003 Test BKR Report ", "004 Test SQL Database "},
-     4, 0},
-    {"start test naming the first row", {"-test", "{tree}", "-start_test", "Test Dir Scout"}, 0, 1,
-     {"001 Test Dir Scout ", "Invalid start test name - Test Dir Scout\n"}, 1, 0},
+     4,
+     0},
+    {"start test naming the first row",
+     {"-test", "{tree}", "-start_test", "Test Dir Scout"},
+     0,
+     1,
+     {"001 Test Dir Scout ", "Invalid start test name - Test Dir Scout\n"},
+     1,
+     0},
     {"stop test", {"-test", "{tree}", "-stop_test", "Test Dir Scout"}, 0, 0, {"001 Test Dir Scout "}, 1, 0},
-    {"database switched off", {"-test", "{tree}", "-start_test", "Test SQL Database", "-test_database"}, 0, 1,
+    {"database switched off",
+     {"-test", "{tree}", "-start_test", "Test SQL Database", "-test_database"},
+     0,
+     1,
      {"002 Test SQL Database                            ... Error --> SQL Database is Disabled in User "
       "Configuration\n"},
-     1, 1},
-    {"database on SQLite", {"-test", "{tree}", "-start_test", "Test SQL Database", "-test_database"}, 1, 0,
-     {"002 Test SQL Database                            ... Ok --> Report Saved to the SQL Database\n"}, 2, 0},
+     1,
+     1},
+    {"database on SQLite",
+     {"-test", "{tree}", "-start_test", "Test SQL Database", "-test_database"},
+     1,
+     0,
+     {"002 Test SQL Database                            ... Ok --> Report Saved to the SQL Database\n"},
+     2,
+     0},
     {"missing value", {"-test"}, 0, 1, {"Test directory is missing.\n"}, 0, 0},
-    {"missing directory", {"-test", "/nonexistent-pelmr-dir"}, 0, 1,
-     {"/nonexistent-pelmr-dir - Test directory does not exist.\n"}, 0, 0},
-    {"missing second directory", {"-test", "{tree};/nonexistent-pelmr-dir"}, 0, 1,
-     {"/nonexistent-pelmr-dir - Test directory does not exist.\n"}, 0, 0},
+    {"missing directory",
+     {"-test", "/nonexistent-pelmr-dir"},
+     0,
+     1,
+     {"/nonexistent-pelmr-dir - Test directory does not exist.\n"},
+     0,
+     0},
+    {"missing second directory",
+     {"-test", "{tree};/nonexistent-pelmr-dir"},
+     0,
+     1,
+     {"/nonexistent-pelmr-dir - Test directory does not exist.\n"},
+     0,
+     0},
     {"only separators", {"-test", ";;"}, 0, 1, {"No valid test directories specified.\n"}, 0, 0},
-    {"directory name too long", {"-test", "{long}"}, 0, 1, {" - Test directory is too long: at most 259 bytes.\n"},
-     0, 0},
+    {"directory name too long",
+     {"-test", "{long}"},
+     0,
+     1,
+     {" - Test directory is too long: at most 259 bytes.\n"},
+     0,
+     0},
 };
 
 class PelimorSelfTest : public SelfTestFixture, public testing::WithParamInterface<SelfTestCase> {};
@@ -216,9 +262,9 @@ TEST_F(SelfTestFixture, RelativeDirectoryPassesAndLeavesReportsInHome)
     RunResult r = Pelimor({"-test", "trap & <tree>;./trap & <tree>/a/../b"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(CountLines(r.out, R"(Test [^\n]* \.\.\. Ok)"), 29) << r.out;
-    for (const char* name : {"dup_test_report.html", "dup_test_compact.txt", "dup_test_summary.csv",
-                             "dup_test_report.xml", "dup_test_summary.pdf", "dup_test_compact.xlsx",
-                             "dup_test_report.json", "dup_test_report.bkr"}) {
+    for (const char* name :
+         {"dup_test_report.html", "dup_test_compact.txt", "dup_test_summary.csv", "dup_test_report.xml",
+          "dup_test_summary.pdf", "dup_test_compact.xlsx", "dup_test_report.json", "dup_test_report.bkr"}) {
         EXPECT_TRUE(fs::is_regular_file(Path("userhome") / name)) << name;
     }
     EXPECT_TRUE(TmpEntries().empty());

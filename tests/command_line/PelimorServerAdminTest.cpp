@@ -44,8 +44,7 @@ struct RefusalCase {
     const char* message;
 };
 
-class PelimorAdminRefusalTest : public pelmr_test::PelimorFixture,
-                                public testing::WithParamInterface<RefusalCase> {};
+class PelimorAdminRefusalTest : public pelmr_test::PelimorFixture, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(PelimorAdminRefusalTest, RefusesBeforeConnecting)
 {
@@ -66,21 +65,29 @@ const RefusalCase kRefusals[] = {
     {"delete user without name", {"-server_delete_user"}, "Please, specify a user name.\n"},
     {"export without file name", {"-server_export_config"}, "\nConfiguration file name is missing.\n"},
     {"map without share", {"-server_map_network_share"}, "\nPlease specify a network share to map.\n"},
-    {"map share without slashes", {"-server_map_network_share", "-share_name", "host/share"},
+    {"map share without slashes",
+     {"-server_map_network_share", "-share_name", "host/share"},
      "\nThe specified network share is invalid.\n"},
-    {"map share with one backslash", {"-server_map_network_share", "-share_name", "\\host\\share"},
+    {"map share with one backslash",
+     {"-server_map_network_share", "-share_name", "\\host\\share"},
      "\nThe specified network share is invalid.\n"},
-    {"map host without share", {"-server_map_network_share", "-share_name", "//host"},
+    {"map host without share",
+     {"-server_map_network_share", "-share_name", "//host"},
      "\nThe specified network share is invalid.\n"},
-    {"map host with empty share", {"-server_map_network_share", "-share_name", "\\\\host\\"},
+    {"map host with empty share",
+     {"-server_map_network_share", "-share_name", "\\\\host\\"},
      "\nThe specified network share is invalid.\n"},
-    {"map share without host", {"-server_map_network_share", "-share_name", "///share"},
+    {"map share without host",
+     {"-server_map_network_share", "-share_name", "///share"},
      "\nThe specified network share is invalid.\n"},
-    {"map drive path", {"-server_map_network_share", "-share_name", "C:\\share"},
+    {"map drive path",
+     {"-server_map_network_share", "-share_name", "C:\\share"},
      "\nThe specified network share is invalid.\n"},
-    {"map host that reads as an option", {"-server_map_network_share", "-share_name", "//-oremount/share"},
+    {"map host that reads as an option",
+     {"-server_map_network_share", "-share_name", "//-oremount/share"},
      "\nThe specified network share is invalid.\n"},
-    {"map share that reads as an option", {"-server_map_network_share", "-share_name", "\\\\host\\-o"},
+    {"map share that reads as an option",
+     {"-server_map_network_share", "-share_name", "\\\\host\\-o"},
      "\nThe specified network share is invalid.\n"},
 };
 
@@ -90,8 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Admin, PelimorAdminRefusalTest, testing::ValuesIn(kRefu
                          });
 
 // Both spellings of a share go on to the connection.
-class PelimorAdminShareFormTest : public pelmr_test::PelimorFixture,
-                                  public testing::WithParamInterface<const char*> {};
+class PelimorAdminShareFormTest : public pelmr_test::PelimorFixture, public testing::WithParamInterface<const char*> {};
 
 TEST_P(PelimorAdminShareFormTest, ValidShareNameGoesOnToConnect)
 {
@@ -469,10 +475,9 @@ TEST_P(PelimorImportListsTest, ImportLeavesTheServerTheFilesLists)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Admin, PelimorImportListsTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "FileWithLists" : "FileWithoutLists");
-                         });
+INSTANTIATE_TEST_SUITE_P(Admin, PelimorImportListsTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "FileWithLists" : "FileWithoutLists");
+});
 
 TEST_F(PelimorServerAdminTest, UsersAddShowDeleteAndDeleteAll)
 {
@@ -665,8 +670,8 @@ TEST_F(PelimorServerAdminTest, ShareTheServerCannotMapFailsTheRun)
     StartServer();
     // Not mounted, and the server mounts nothing it cannot reach (as root no
     // SMB server answers on 127.0.0.1; otherwise it may not mount at all).
-    RunResult r = Server({"-server_map_network_share", "-share_name", "//127.0.0.1/pelmr-no-such-share",
-                          "-share_user", "guest", "-share_password", "share-Secret-7"});
+    RunResult r = Server({"-server_map_network_share", "-share_name", "//127.0.0.1/pelmr-no-such-share", "-share_user",
+                          "guest", "-share_password", "share-Secret-7"});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nCannot map the specified network share (")) << r.out;
     EXPECT_FALSE(Contains(r.out, "successfully connected")) << r.out;

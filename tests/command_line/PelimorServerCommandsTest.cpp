@@ -31,10 +31,10 @@ namespace fs = std::filesystem;
 using pelmr_test::RunResult;
 
 #ifdef PELMRS_PATH
-#define REQUIRE_SERVER()                                                                     \
-    do {                                                                                     \
-        if (!ServerBuilt())                                                                  \
-            GTEST_SKIP() << "the server program pelmrs is not built: " << PELMRS_PATH;       \
+#define REQUIRE_SERVER()                                                                                               \
+    do {                                                                                                               \
+        if (!ServerBuilt())                                                                                            \
+            GTEST_SKIP() << "the server program pelmrs is not built: " << PELMRS_PATH;                                 \
     } while (0)
 #else
 #define REQUIRE_SERVER() GTEST_SKIP() << "the server program pelmrs is not built in this tree"
@@ -206,8 +206,8 @@ TEST_P(PelimorServerPortRefused, BeforeConnecting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PelimorServerPortRefused,
-                         testing::Values(PortCase{"65536"}, PortCase{"70000"}, PortCase{"4294967296"},
-                                         PortCase{"12ab"}, PortCase{"+80"}),
+                         testing::Values(PortCase{"65536"}, PortCase{"70000"}, PortCase{"4294967296"}, PortCase{"12ab"},
+                                         PortCase{"+80"}),
                          [](const testing::TestParamInfo<PortCase>& info) {
                              return pelmr_test::CaseName(info.index, info.param.value);
                          });
@@ -347,18 +347,21 @@ TEST_P(PelimorWipeSecrets, OverwritesOnlyPasswordValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PelimorWipeSecrets,
-    testing::Values(
-        WipeCase{"password", {"pelimor", "-server_status", "-password", "s3cret"},
-                 {"pelimor", "-server_status", "-password", ""}},
-        WipeCase{"all three and double dash",
-                 {"pelimor", "--user_password", "u-pw", "-share_password", "sh-pw", "-password", "p"},
-                 {"pelimor", "--user_password", "", "-share_password", "", "-password", ""}},
-        WipeCase{"given twice", {"pelimor", "-password", "one", "-password", "two"},
-                 {"pelimor", "-password", "", "-password", ""}},
-        WipeCase{"a following option is no value", {"pelimor", "-password", "-host", "h"},
-                 {"pelimor", "-password", "-host", "h"}},
-        WipeCase{"other options kept", {"pelimor", "-user", "bob", "-user_name", "x", "free", "-password"},
-                 {"pelimor", "-user", "bob", "-user_name", "x", "free", "-password"}}),
+    testing::Values(WipeCase{"password",
+                             {"pelimor", "-server_status", "-password", "s3cret"},
+                             {"pelimor", "-server_status", "-password", ""}},
+                    WipeCase{"all three and double dash",
+                             {"pelimor", "--user_password", "u-pw", "-share_password", "sh-pw", "-password", "p"},
+                             {"pelimor", "--user_password", "", "-share_password", "", "-password", ""}},
+                    WipeCase{"given twice",
+                             {"pelimor", "-password", "one", "-password", "two"},
+                             {"pelimor", "-password", "", "-password", ""}},
+                    WipeCase{"a following option is no value",
+                             {"pelimor", "-password", "-host", "h"},
+                             {"pelimor", "-password", "-host", "h"}},
+                    WipeCase{"other options kept",
+                             {"pelimor", "-user", "bob", "-user_name", "x", "free", "-password"},
+                             {"pelimor", "-user", "bob", "-user_name", "x", "free", "-password"}}),
     [](const testing::TestParamInfo<WipeCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 TEST_F(PelimorServerCommandsTest, PasswordLeavesTheProcessArgumentsWhileItRuns)
@@ -458,8 +461,7 @@ TEST_F(PelimorServerCommandsTest, AddShowStatusExecuteAndDelete)
 
     r = Server({"-server_execute_command", "Small"});
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Small - command started.\n\nPlease Wait, Operation in Progress ... Ok.\n\n"))
-        << r.out;
+    EXPECT_TRUE(Contains(r.out, "Small - command started.\n\nPlease Wait, Operation in Progress ... Ok.\n\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Duplicate Set     1 : Duplicate Files - 3")) << r.out;
     std::string tree = Path("work/small tree").string();
     EXPECT_TRUE(Contains(r.out, tree)) << r.out;
@@ -513,8 +515,7 @@ void PrintTo(const ManyInputsCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PelimorServerManyInputs : public PelimorServerCommandsTest,
-                                public testing::WithParamInterface<ManyInputsCase> {};
+class PelimorServerManyInputs : public PelimorServerCommandsTest, public testing::WithParamInterface<ManyInputsCase> {};
 
 TEST_P(PelimorServerManyInputs, AddedAndReadBackWhole)
 {
@@ -675,8 +676,8 @@ TEST_F(PelimorServerCommandsTest, ExecuteEndsItsWaitWhenTheCommandIsPaused)
 // clean run, as a local search's does.
 struct ExecuteEndCase {
     const char* name;
-    bool locked;       // the tree holds a directory the server may not read
-    const char* ends;  // what the wait line ends with
+    bool locked; // the tree holds a directory the server may not read
+    const char* ends; // what the wait line ends with
     int code;
 };
 

@@ -15,10 +15,9 @@ class PelimorDefaultAccount : public PelimorServerFixture {
 protected:
     static bool CanMakeNamespace()
     {
-        return access("/usr/bin/unshare", X_OK) == 0
-               && std::system("/usr/bin/unshare -rn /bin/sh -c 'ip link add v0 type veth peer name v1' "
-                              ">/dev/null 2>&1")
-                      == 0;
+        return access("/usr/bin/unshare", X_OK) == 0 &&
+               std::system("/usr/bin/unshare -rn /bin/sh -c 'ip link add v0 type veth peer name v1' "
+                           ">/dev/null 2>&1") == 0;
     }
 
     std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
@@ -46,14 +45,22 @@ TEST_F(PelimorDefaultAccount, IsAcceptedOnlyFromTheLoopbackUntilChanged)
     const std::string script =
         "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 10.200.0.1/24 dev v0 "
         "&& ip link set v0 up && ip link set v1 up || exit 90\n"
-        "PELMR_HOME='" + root + "' '" PELMRS_PATH "' -console >'" + out + "' 2>&1 </dev/null &\n"
+        "PELMR_HOME='" +
+        root + "' '" PELMRS_PATH "' -console >'" + out +
+        "' 2>&1 </dev/null &\n"
         "server=$!\n"
         "n=0\n"
-        "until grep -q 'Initialization Completed' '" + out + "'; do\n"
+        "until grep -q 'Initialization Completed' '" +
+        out +
+        "'; do\n"
         "  n=$((n+1)); [ $n -lt 1200 ] || { kill $server; exit 91; }; sleep 0.1\n"
         "done\n"
-        "'" PELIMOR_PATH "' -server_show_users -host 10.200.0.1 -port " + port + " >far.out 2>&1; echo $? >far.rc\n"
-        "'" PELIMOR_PATH "' -server_show_users -host 127.0.0.1 -port " + port + " >near.out 2>&1; echo $? >near.rc\n"
+        "'" PELIMOR_PATH "' -server_show_users -host 10.200.0.1 -port " +
+        port +
+        " >far.out 2>&1; echo $? >far.rc\n"
+        "'" PELIMOR_PATH "' -server_show_users -host 127.0.0.1 -port " +
+        port +
+        " >near.out 2>&1; echo $? >near.rc\n"
         "kill $server; wait $server\n";
     RunResult r = RunProgram("/usr/bin/unshare", {"-rn", "/bin/sh", "-c", script});
     ASSERT_EQ(r.code, 0) << r.out << Read("server.out");

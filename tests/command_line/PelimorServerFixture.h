@@ -74,16 +74,28 @@ protected:
 #endif
     }
 
-    std::string ServerHome() const { return Path("server-home").string(); }
+    std::string ServerHome() const
+    {
+        return Path("server-home").string();
+    }
 
     // Runs edit on the server's product configuration (its control port
     // already set) before the start.
-    void EditServerConfig(const std::function<void(SPP_Config&)>& edit) { m_editConfig = edit; }
+    void EditServerConfig(const std::function<void(SPP_Config&)>& edit)
+    {
+        m_editConfig = edit;
+    }
     // Runs edit on the server's user configuration before the start.
-    void EditServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& edit) { m_editUser = edit; }
+    void EditServerUserConfig(const std::function<void(SCA_DupConfigUser&)>& edit)
+    {
+        m_editUser = edit;
+    }
     // The server started next reads only what its user may read, even as
     // root (it runs without the capabilities that override permissions).
-    void BindServerToPermissions() { m_boundByPermissions = true; }
+    void BindServerToPermissions()
+    {
+        m_boundByPermissions = true;
+    }
 
     // Starts "pelmrs -console" in its data root, listening on Port(); waits
     // until the port accepts.
@@ -230,8 +242,14 @@ protected:
         UseUserConfig(read, false);
     }
 
-    std::string ServerOutput() const { return ReadFile(Path("server.out")); }
-    unsigned short Port() const { return m_port; }
+    std::string ServerOutput() const
+    {
+        return ReadFile(Path("server.out"));
+    }
+    unsigned short Port() const
+    {
+        return m_port;
+    }
 
     // pelimor with the arguments, then "-host 127.0.0.1 -port <port>".
     RunResult Server(std::vector<std::string> args)
@@ -271,7 +289,7 @@ protected:
                 char buffer[4096];
                 ssize_t n = read(master, buffer, sizeof(buffer));
                 if (n <= 0)
-                    break;  // the terminal closed with the program
+                    break; // the terminal closed with the program
                 r.out.append(buffer, static_cast<std::size_t>(n));
                 continue;
             }

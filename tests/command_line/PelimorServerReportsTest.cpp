@@ -100,12 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-server_import_reports", "-reports_dir", "{empty}"},
                     "No report files in the reports directory - {empty}\n"},
         RefusalCase{"ImportTooLongDir", {"-server_import_reports", "-reports_dir", "{long}"}, "is too long"},
-        RefusalCase{"ArchiveOldNoDir",
-                    {"-server_archive_old_reports"},
-                    "Please, specify a directory to archive reports to.\n"},
-        RefusalCase{"ArchiveAllNoDir",
-                    {"-server_archive_all_reports"},
-                    "Please, specify a directory to archive reports to.\n"},
+        RefusalCase{
+            "ArchiveOldNoDir", {"-server_archive_old_reports"}, "Please, specify a directory to archive reports to.\n"},
+        RefusalCase{
+            "ArchiveAllNoDir", {"-server_archive_all_reports"}, "Please, specify a directory to archive reports to.\n"},
         RefusalCase{"ArchiveAllMissingDir",
                     {"-server_archive_all_reports", "-reports_dir", "{missing}"},
                     "The specified reports directory does not exist.\n"},
@@ -236,7 +234,6 @@ protected:
         ASSERT_EQ(ServerIndex().size(), 3u);
     }
 
-
     // pelimor with stdout only (stderr to its own file).
     RunResult ServerStdout(std::vector<std::string> args)
     {
@@ -245,10 +242,10 @@ protected:
     }
 };
 
-#define PELMR_NEEDS_SERVER()                                                           \
-    do {                                                                               \
-        if (!ServerBuilt())                                                            \
-            GTEST_SKIP() << "the server program pelmrs is not built in this tree";     \
+#define PELMR_NEEDS_SERVER()                                                                                           \
+    do {                                                                                                               \
+        if (!ServerBuilt())                                                                                            \
+            GTEST_SKIP() << "the server program pelmrs is not built in this tree";                                     \
     } while (0)
 
 TEST_F(PelimorServerReportsTest, ExportImportShowRoundTrip)
@@ -337,8 +334,8 @@ TEST_F(PelimorServerReportsTest, ExportOverwritesItsOwnNameAndFailsAtASaveItCann
     fs::create_directories(Path("blocked/" + ReportFileName(id)));
     r = ServerStdout({"-server_export_reports", "-reports_dir", Path("blocked").string()});
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "Exporting Report 1 of 1 ... Cannot save report file - " +
-                                    Path("blocked").string() + "/" + ReportFileName(id) + "\n"))
+    EXPECT_TRUE(Contains(r.out, "Exporting Report 1 of 1 ... Cannot save report file - " + Path("blocked").string() +
+                                    "/" + ReportFileName(id) + "\n"))
         << r.out;
     EXPECT_EQ(FilesIn("blocked"), std::vector<std::string>{ReportFileName(id)});
     EXPECT_TRUE(fs::is_directory(Path("blocked/" + ReportFileName(id))));
@@ -490,8 +487,8 @@ TEST_F(PelimorServerReportsTest, InputsAreKnownByTheirAbsolutePath)
     // still read, and is matched only to itself.
     fs::remove_all(Path("in"));
     fs::create_directories(Path("in"));
-    r = Pelimor({"-search", Path("siteA").string() + "//data/", "-host", "alpha", "-label", "absolute",
-                 "-save_report", Path("in/absolute.bkr").string(), "-no_results"});
+    r = Pelimor({"-search", Path("siteA").string() + "//data/", "-host", "alpha", "-label", "absolute", "-save_report",
+                 Path("in/absolute.bkr").string(), "-no_results"});
     ASSERT_EQ(r.code, 0) << r.out;
     {
         SCA_DupReport report(nullptr, nullptr, nullptr);

@@ -106,9 +106,8 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
-            if (geteuid() == 0 &&
-                (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
-                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+            if (geteuid() == 0 && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                                   prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
                 _exit(125);
             exec.Exec();
         }
@@ -120,10 +119,10 @@ protected:
 
 struct UsageCase {
     const char* name;
-    std::vector<std::string> args;  // "{tree}" stands for a small tree
+    std::vector<std::string> args; // "{tree}" stands for a small tree
     int code;
-    const char* expect;       // printed text
-    const char* notExpect;    // text that must not be printed (or null)
+    const char* expect; // printed text
+    const char* notExpect; // text that must not be printed (or null)
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os)
@@ -170,42 +169,80 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SearchMissingDirectory", {"-search", "/nonexistent/dir"}, 1, "Directory Does Not Exist", nullptr},
         UsageCase{"SearchListsSets", {"-search", "{tree}"}, 0, "2 Duplicate File Sets:", nullptr},
         UsageCase{"NoResults", {"-search", "{tree}", "-no_results"}, 0, "Duplicates", "Duplicate File Sets"},
-        UsageCase{"SearchBeforeServerInTable", {"-server_status", "-search", "{tree}"}, 0, "Duplicate File Sets",
-                  nullptr},
+        UsageCase{
+            "SearchBeforeServerInTable", {"-server_status", "-search", "{tree}"}, 0, "Duplicate File Sets", nullptr},
         UsageCase{"ExecuteUnknown", {"-execute", "Weekly"}, 1, "Profile command name - Weekly", nullptr},
         UsageCase{"ExecuteWrongCase", {"-execute", "daily"}, 1, "Profile command name - daily", nullptr},
         UsageCase{"ExecuteMissingName", {"-execute"}, 1, "Profile name is missing.", nullptr},
         UsageCase{"ExecuteSaved", {"-execute", "Daily"}, 0, "Command Name                   - Daily", nullptr},
         UsageCase{"ShowCommands", {"-show_commands"}, 0, " - Daily", nullptr},
-        UsageCase{"PerfMedAbbreviated", {"-search", "{tree}", "-perf", "MED"}, 1,
-                  "The specified performance mode is invalid.", "Duplicate File Sets"},
+        UsageCase{"PerfMedAbbreviated",
+                  {"-search", "{tree}", "-perf", "MED"},
+                  1,
+                  "The specified performance mode is invalid.",
+                  "Duplicate File Sets"},
         UsageCase{"PerfMediumAnyCase", {"-search", "{tree}", "-perf", "medium"}, 0, "Duplicate File Sets", nullptr},
-        UsageCase{"ScanModeInvalid", {"-search", "{tree}", "-scan_mode", "XX"}, 1,
-                  "The specified dir scan mode is invalid.", nullptr},
-        UsageCase{"StreamsNotANumber", {"-search", "{tree}", "-streams", "x"}, 1,
-                  "The value of -streams must be a decimal number", "Duplicate File Sets"},
-        UsageCase{"StreamsTooWide", {"-search", "{tree}", "-streams", "4294967296"}, 1,
-                  "The value of -streams must be a decimal number", nullptr},
+        UsageCase{"ScanModeInvalid",
+                  {"-search", "{tree}", "-scan_mode", "XX"},
+                  1,
+                  "The specified dir scan mode is invalid.",
+                  nullptr},
+        UsageCase{"StreamsNotANumber",
+                  {"-search", "{tree}", "-streams", "x"},
+                  1,
+                  "The value of -streams must be a decimal number",
+                  "Duplicate File Sets"},
+        UsageCase{"StreamsTooWide",
+                  {"-search", "{tree}", "-streams", "4294967296"},
+                  1,
+                  "The value of -streams must be a decimal number",
+                  nullptr},
         UsageCase{"PortTooWide", {"-server_status", "-port", "70000"}, 1, "The value of -port must be", nullptr},
-        UsageCase{"SavePathTooLong", {"-search", "{tree}", "-save_html_report", kLongPath}, 1,
-                  "The value of -save_html_report is too long", "Duplicate File Sets"},
-        UsageCase{"StreamsZeroAndHuge", {"-search", "{tree}", "-streams", "0", "-scanners", "1000"}, 0,
-                  "Duplicate File Sets", nullptr},
-        UsageCase{"ServerWithoutName", {"-search", "-server"}, 1,
-                  "Please, specify the server host name or an IP address.", nullptr},
-        UsageCase{"ServerWithoutShares", {"-search", "-server", "127.0.0.1"}, 1,
-                  "No Accessible Network Shares Detected on - 127.0.0.1", nullptr},
-        UsageCase{"CheckUpdates", {"-check_updates"}, 0,
+        UsageCase{"SavePathTooLong",
+                  {"-search", "{tree}", "-save_html_report", kLongPath},
+                  1,
+                  "The value of -save_html_report is too long",
+                  "Duplicate File Sets"},
+        UsageCase{"StreamsZeroAndHuge",
+                  {"-search", "{tree}", "-streams", "0", "-scanners", "1000"},
+                  0,
+                  "Duplicate File Sets",
+                  nullptr},
+        UsageCase{"ServerWithoutName",
+                  {"-search", "-server"},
+                  1,
+                  "Please, specify the server host name or an IP address.",
+                  nullptr},
+        UsageCase{"ServerWithoutShares",
+                  {"-search", "-server", "127.0.0.1"},
+                  1,
+                  "No Accessible Network Shares Detected on - 127.0.0.1",
+                  nullptr},
+        UsageCase{"CheckUpdates",
+                  {"-check_updates"},
+                  0,
                   "Updates of this program come from the system's package manager; no check is made here.\n",
                   "No updates available"},
-        UsageCase{"ServerStatusNoServer", {"-server_status", "-host", "127.0.0.1", "-port", "1"}, 1,
-                  "\nCannot connect to Pelimor Server @ 127.0.0.1:1\n", nullptr},
-        UsageCase{"ValidateMissingName", {"-validate_report"}, 1,
-                  "Please, specify the name of the report file to validate.", nullptr},
-        UsageCase{"ValidateNoFile", {"-validate_report", "/nonexistent.bkr"}, 1,
-                  "The specified report file does not exist.", nullptr},
-        UsageCase{"BatchExecuteMissingDir", {"-batch_execute", "/nonexistent"}, 1,
-                  "The specified directory does not exist.", nullptr}),
+        UsageCase{"ServerStatusNoServer",
+                  {"-server_status", "-host", "127.0.0.1", "-port", "1"},
+                  1,
+                  "\nCannot connect to Pelimor Server @ 127.0.0.1:1\n",
+                  nullptr},
+        UsageCase{"ValidateMissingName",
+                  {"-validate_report"},
+                  1,
+                  "Please, specify the name of the report file to validate.",
+                  nullptr},
+        UsageCase{"ValidateNoFile",
+                  {"-validate_report", "/nonexistent.bkr"},
+                  1,
+                  "The specified report file does not exist.",
+                  nullptr},
+        UsageCase{"BatchExecuteMissingDir",
+                  {"-batch_execute", "/nonexistent"},
+                  1,
+                  "The specified directory does not exist.",
+                  nullptr}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 // --- Configuration on a first run and after damage. ----------------------
@@ -258,8 +295,7 @@ TEST_P(PelimorKeptCopyTest, EveryResetKeepsANewCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(UnusableFiles, PelimorKeptCopyTest,
-                         testing::Values(KeptCopyCase{"DamagedBytes", false},
-                                         KeptCopyCase{"OtherFileType", true}),
+                         testing::Values(KeptCopyCase{"DamagedBytes", false}, KeptCopyCase{"OtherFileType", true}),
                          [](const testing::TestParamInfo<KeptCopyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PelimorTest, DamagedUserConfigurationIsKeptAsideAndReset)
@@ -315,7 +351,7 @@ struct SkippedSaveCase {
     const char* name;
     SCA_ULONG actionsMode;
     bool executeOption;
-    bool saved;  // the actions did not run: the reports are written
+    bool saved; // the actions did not run: the reports are written
 };
 
 void PrintTo(const SkippedSaveCase& c, std::ostream* os)
@@ -330,7 +366,8 @@ TEST_P(PelimorSkippedSaveTest, EachSkippedSaveIsNamedOnTheScreen)
     const SkippedSaveCase& c = GetParam();
     std::string tree = MakeTree();
     SaveDeleteCommand("Cleanup", tree, c.actionsMode);
-    std::vector<std::string> args{"-execute", "Cleanup", "-save_html_report", Path("dups.html").string(),
+    std::vector<std::string> args{"-execute",          "Cleanup",
+                                  "-save_html_report", Path("dups.html").string(),
                                   "-save_csv_summary", Path("dups.csv").string()};
     if (c.executeOption)
         args.push_back("-execute_actions");
@@ -392,7 +429,7 @@ TEST_F(PelimorTest, BatchSearchesEachDirectory)
 // first under the name itself, the next ones numbered before the extension.
 struct BatchReportCase {
     const char* name;
-    bool commandFiles;  // -batch_execute over XML commands, else -search -batch
+    bool commandFiles; // -batch_execute over XML commands, else -search -batch
 };
 
 void PrintTo(const BatchReportCase& c, std::ostream* os)
@@ -421,8 +458,7 @@ TEST_P(PelimorBatchReportTest, EachSearchKeepsItsOwnReport)
                              Path("out.d/sum.json").string()});
     RunResult r = Pelimor(args);
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(FilesIn("out.d"),
-              (std::vector<std::string>{"dups (2).csv", "dups.csv", "sum (2).json", "sum.json"}))
+    EXPECT_EQ(FilesIn("out.d"), (std::vector<std::string>{"dups (2).csv", "dups.csv", "sum (2).json", "sum.json"}))
         << r.out;
     // Each report holds the sets of its own search only.
     std::string one = ReadFile(Path("out.d/dups.csv"));
@@ -463,7 +499,7 @@ struct BatchCase {
     // command, "missing" a search of a directory that is not there,
     // "action" a command whose action fails.
     const char* second;
-    bool failedSave;  // every command also saves where no directory is
+    bool failedSave; // every command also saves where no directory is
     int code;
     const char* expect;
 };
@@ -501,19 +537,19 @@ TEST_P(PelimorBatchExitTest, ExitsNonZeroWhenAnyCommandFails)
     EXPECT_TRUE(fs::exists(Path("tree/copy/photo.jpg")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, PelimorBatchExitTest,
-    testing::Values(BatchCase{"AllSucceed", "", false, 0, "2 Duplicate File Sets:"},
-                    BatchCase{"NoCommandFile", "bad", false, 1, "Invalid XML command file - "},
-                    BatchCase{"SearchFails", "missing", false, 1, "Directory Does Not Exist"},
-                    BatchCase{"SaveFails", "", true, 1, "The directory of the report file does not exist"},
-                    BatchCase{"ActionFails", "action", false, 1, "Removing Duplicate Files ..."}),
-    [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, PelimorBatchExitTest,
+                         testing::Values(BatchCase{"AllSucceed", "", false, 0, "2 Duplicate File Sets:"},
+                                         BatchCase{"NoCommandFile", "bad", false, 1, "Invalid XML command file - "},
+                                         BatchCase{"SearchFails", "missing", false, 1, "Directory Does Not Exist"},
+                                         BatchCase{"SaveFails", "", true, 1,
+                                                   "The directory of the report file does not exist"},
+                                         BatchCase{"ActionFails", "action", false, 1, "Removing Duplicate Files ..."}),
+                         [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 struct ReadErrorCase {
     const char* name;
-    bool locked;       // the tree holds a directory nobody may read
-    bool failedSave;   // the run also asks for a save that fails
+    bool locked; // the tree holds a directory nobody may read
+    bool failedSave; // the run also asks for a save that fails
     int code;
 };
 
@@ -673,7 +709,7 @@ TEST_F(PelimorProgressTest, WithoutATerminalNothingGoesToStandardError)
 
 struct InterruptCase {
     const char* name;
-    SCA_ULONG actionType;  // an action that writes an archive for each duplicate
+    SCA_ULONG actionType; // an action that writes an archive for each duplicate
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* os)

@@ -103,22 +103,32 @@ struct SetCheckCase {
     const char* name;
     std::vector<std::vector<std::string>> sets;
     int passes;
-    std::string result;  // "{t}" stands for the tree's path
+    std::string result; // "{t}" stands for the tree's path
 };
 
 const SetCheckCase kSetChecks[] = {
     {"exact", {{"a/1", "b/1", "c/1", "d/1"}, {"a/2", "b/2"}}, 1, "Validated Sets: 2, Validated Files: 6"},
-    {"other hard link name kept", {{"a/1", "b/1", "c/1", "d/1"}, {"b/x", "b/2"}}, 1,
+    {"other hard link name kept",
+     {{"a/1", "b/1", "c/1", "d/1"}, {"b/x", "b/2"}},
+     1,
      "Validated Sets: 2, Validated Files: 6"},
     {"missing first file", {{"b/1", "c/1", "d/1"}, {"a/2", "b/2"}}, 0, "Cannot get set by file: {t}/a/1"},
     {"missing file", {{"a/1", "b/1", "c/1"}, {"a/2", "b/2"}}, 0, "Dup set file count mismatch: expected 4, actual 3"},
-    {"extra file", {{"a/1", "b/1", "c/1", "d/1", "a/single"}, {"a/2", "b/2"}}, 0,
+    {"extra file",
+     {{"a/1", "b/1", "c/1", "d/1", "a/single"}, {"a/2", "b/2"}},
+     0,
      "Dup set file count mismatch: expected 4, actual 5"},
-    {"set split in two", {{"a/1", "b/1"}, {"c/1", "d/1"}, {"a/2", "b/2"}}, 0,
+    {"set split in two",
+     {{"a/1", "b/1"}, {"c/1", "d/1"}, {"a/2", "b/2"}},
+     0,
      "Dup set file count mismatch: expected 4, actual 2"},
-    {"foreign file in place of one", {{"a/1", "b/1", "c/1", "a/single"}, {"a/2", "b/2"}}, 0,
+    {"foreign file in place of one",
+     {{"a/1", "b/1", "c/1", "a/single"}, {"a/2", "b/2"}},
+     0,
      "Cannot match file in set: {t}/d/1"},
-    {"two sets merged", {{"a/1", "b/1", "c/1", "d/1", "a/2", "b/2"}}, 0,
+    {"two sets merged",
+     {{"a/1", "b/1", "c/1", "d/1", "a/2", "b/2"}},
+     0,
      "Dup set file count mismatch: expected 4, actual 6"},
 };
 
@@ -147,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, DupTestSetCheck, testing::ValuesIn(kSetChecks)
 struct FigureCase {
     const char* name;
     SCA_ULONG what;
-    int field;  // 0 total files, 1 total space, 2 dup files, 3 dup space, 4 sets
+    int field; // 0 total files, 1 total space, 2 dup files, 3 dup space, 4 sets
     std::string line;
 };
 

@@ -17,8 +17,8 @@
 namespace pelmr_test {
 
 struct HttpAnswer {
-    int status = 0;  // 0: closed without an answer
-    std::map<std::string, std::string> headers;  // names in lower case
+    int status = 0; // 0: closed without an answer
+    std::map<std::string, std::string> headers; // names in lower case
     std::string body;
     std::string Header(const std::string& name) const
     {

@@ -103,8 +103,7 @@ private:
     void Wake()
     {
         char c = 1;
-        if (m_wake[1] >= 0 && write(m_wake[1], &c, 1) < 0) {
-        }
+        if (m_wake[1] >= 0 && write(m_wake[1], &c, 1) < 0) {}
     }
 
     void Run()
@@ -132,8 +131,7 @@ private:
                 continue;
             if (p[1].revents) {
                 char buf[64];
-                while (read(m_wake[0], buf, sizeof(buf)) > 0) {
-                }
+                while (read(m_wake[0], buf, sizeof(buf)) > 0) {}
             }
             if (!(p[0].revents & POLLIN))
                 continue;
@@ -165,7 +163,7 @@ private:
         r[0] = query[0];
         r[1] = query[1];
         r[2] = flags;
-        r[7] = 1;  // one answer
+        r[7] = 1; // one answer
         std::memcpy(&r[12], &query[12], 34);
         unsigned char* tail = &r[46];
         tail[1] = type;
@@ -188,7 +186,7 @@ private:
     {
         if (!m_answer) {
             std::vector<unsigned char> r = Answer(query, 0x85, 0x20, 0, 0);
-            r[3] = 0x03;  // no such name
+            r[3] = 0x03; // no such name
             Send(r, to);
             return;
         }
@@ -260,4 +258,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace pelmr_test
+} // namespace pelmr_test

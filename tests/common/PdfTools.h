@@ -116,8 +116,8 @@ inline std::vector<PdfWord> PdfWords(const std::string& pdf)
         std::size_t end = out.find("</word>", nextWord);
         std::string tag = out.substr(nextWord, end + 7 - nextWord);
         if (std::regex_search(tag, m, wordRe))
-            words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), width, height,
-                             m[5]});
+            words.push_back(
+                {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), width, height, m[5]});
         pos = end;
     }
     return words;

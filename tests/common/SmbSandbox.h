@@ -123,8 +123,7 @@ private:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int sig = SIGTERM;
         for (;;) {
-            while (waitpid(-1, nullptr, WNOHANG) > 0) {
-            }
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {}
             std::vector<pid_t> left = ProcessesOfNamespace();
             if (left.empty())
                 return;
@@ -150,7 +149,7 @@ public:
     struct Share {
         std::string name;
         std::string path;
-        bool guest = true;  // else only the test user may open it
+        bool guest = true; // else only the test user may open it
     };
 
     ~SmbSandbox() { Stop(); }
@@ -211,8 +210,8 @@ public:
             dup2(in, 0);
             dup2(fd, 1);
             dup2(fd, 2);
-            execl(kSmbd, kSmbd, "--foreground", "--no-process-group", "--debug-stdout", "-d", "1", "-s",
-                  conf.c_str(), static_cast<char*>(nullptr));
+            execl(kSmbd, kSmbd, "--foreground", "--no-process-group", "--debug-stdout", "-d", "1", "-s", conf.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         // Listening is not yet answering a share listing: smbd starts the
@@ -298,4 +297,4 @@ private:
     pid_t m_smbd = -1;
 };
 
-}  // namespace pelmr_test
+} // namespace pelmr_test

@@ -97,12 +97,12 @@ private:
 
 // Opens the test database of the test's kind into `conn`, or leaves the
 // test (skipped, or failed under CI).
-#define PELMR_OPEN_TEST_DB(db, kind, dir, conn)        \
-    do {                                               \
-        conn = (db).Open((kind), (dir));               \
-        if (conn.empty()) {                            \
-            if (HasFailure())                          \
-                GTEST_FAIL() << "no test database";    \
-            GTEST_SKIP() << "no PostgreSQL server";    \
-        }                                              \
+#define PELMR_OPEN_TEST_DB(db, kind, dir, conn)                                                                        \
+    do {                                                                                                               \
+        conn = (db).Open((kind), (dir));                                                                               \
+        if (conn.empty()) {                                                                                            \
+            if (HasFailure())                                                                                          \
+                GTEST_FAIL() << "no test database";                                                                    \
+            GTEST_SKIP() << "no PostgreSQL server";                                                                    \
+        }                                                                                                              \
     } while (0)

@@ -8,6 +8,7 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
+#include "SCA_DupReportInfo.h"
 #include "SCA_DupReportSummaryCsv.h"
 #include "SCA_DupReportSummaryExcel.h"
 #include "SCA_DupReportSummaryHtml.h"
@@ -16,7 +17,6 @@
 #include "SCA_DupReportSummaryText.h"
 #include "SCA_DupReportSummaryXml.h"
 #include "SCA_Sync.h"
-#include "SCA_DupReportInfo.h"
 #include "SPP_Config.h"
 
 #include <memory>
@@ -102,8 +102,7 @@ inline int RunSummary(SPP_Config* config, SCA_DupConfigUser* user, SCA_Event* st
         return w.Init(run.path, title, run.chartFlags, run.historyDays, entries) &&
                RunWith(w, config, user, stop, run, entries) && w.Close();
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -46,12 +46,9 @@ inline const char* ActionTypeName(SCA_ULONG type)
 inline const char* UnseenChangeName(UnseenChange change)
 {
     switch (change) {
-    case UnseenChange::None:
-        return "Unchanged";
-    case UnseenChange::DuplicateRewrittenTimeKept:
-        return "DuplicateRewrittenTimeKept";
-    case UnseenChange::OriginalSwappedSameSizeAndTime:
-        return "OriginalSwappedSameSizeAndTime";
+    case UnseenChange::None: return "Unchanged";
+    case UnseenChange::DuplicateRewrittenTimeKept: return "DuplicateRewrittenTimeKept";
+    case UnseenChange::OriginalSwappedSameSizeAndTime: return "OriginalSwappedSameSizeAndTime";
     }
     return "Unknown";
 }
@@ -119,14 +116,9 @@ inline void MakeUnseenChange(UnseenChange change, const std::filesystem::path& o
                              const std::filesystem::path& duplicate, const std::string& content)
 {
     switch (change) {
-    case UnseenChange::None:
-        break;
-    case UnseenChange::DuplicateRewrittenTimeKept:
-        RewriteKeepingTime(duplicate, OtherBytes(content));
-        break;
-    case UnseenChange::OriginalSwappedSameSizeAndTime:
-        SwapKeepingSizeAndTime(original, OtherBytes(content));
-        break;
+    case UnseenChange::None: break;
+    case UnseenChange::DuplicateRewrittenTimeKept: RewriteKeepingTime(duplicate, OtherBytes(content)); break;
+    case UnseenChange::OriginalSwappedSameSizeAndTime: SwapKeepingSizeAndTime(original, OtherBytes(content)); break;
     }
 }
 

@@ -20,7 +20,7 @@ inline unsigned long long ComponentsInUse()
     return (static_cast<unsigned long long>(hi) << 32) | lo;
 }
 
-constexpr unsigned long long kUpperHalves = 1ull << 2;  // upper 128 bits of YMM0-15
+constexpr unsigned long long kUpperHalves = 1ull << 2; // upper 128 bits of YMM0-15
 
 // What Qt's drawing leaves on the GUI thread: an AVX instruction that writes
 // YMM0 whole, with no VZEROUPPER after it.

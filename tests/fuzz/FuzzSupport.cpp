@@ -8,7 +8,7 @@
 namespace {
 std::unique_ptr<SPP_Config> g_product;
 std::unique_ptr<SCA_DupConfigUser> g_user;
-}
+} // namespace
 
 SPP_Config* pelmr_fuzz::Product()
 {

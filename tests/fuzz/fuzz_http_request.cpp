@@ -3,9 +3,9 @@
 // type) and the Cookie header. The first byte picks the decoder; the rest
 // is the input, split at the first line feed where a decoder takes two.
 #include "FuzzSupport.h"
-#include <cstring>
 #include "SCA_HttpDecode.h"
 #include "SCA_HttpRequest.h"
+#include <cstring>
 
 #include <string_view>
 

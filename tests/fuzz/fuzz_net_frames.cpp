@@ -27,35 +27,22 @@ void ReadPayload(const SCA_NetFrame& frame, const SCA_NetLimits& limits, SCA_Net
     case SCA_NET_MESSAGE:
         if (message->Decode(frame.payload.Data(), frame.payload.Size(), limits)) {
             std::string again;
-            if (!message->Encode(&again) || again.size() != frame.payload.Size()
-                || std::memcmp(again.data(), frame.payload.Data(), again.size()) != 0)
+            if (!message->Encode(&again) || again.size() != frame.payload.Size() ||
+                std::memcmp(again.data(), frame.payload.Data(), again.size()) != 0)
                 std::abort();
         }
         break;
-    case SCA_NET_HELLO:
-        (void)(r.U64(&a) && r.U64(&b) && r.Left() == 0);
-        break;
+    case SCA_NET_HELLO: (void)(r.U64(&a) && r.U64(&b) && r.Left() == 0); break;
     case SCA_NET_WELCOME:
-        (void)(r.U32(&status) && status == 0 && r.U32(&mode) && r.U64(&a) && r.U64(&b) && r.U64(&a) &&
-               r.U64(&b) && r.Text(&text, 256) && r.Left() == 0);
+        (void)(r.U32(&status) && status == 0 && r.U32(&mode) && r.U64(&a) && r.U64(&b) && r.U64(&a) && r.U64(&b) &&
+               r.Text(&text, 256) && r.Left() == 0);
         break;
-    case SCA_NET_FILE_GET:
-        (void)(r.Text(&text, SCA_PATH_SIZE - 1) && r.Left() == 0);
-        break;
-    case SCA_NET_FILE_PUT:
-        (void)(r.U64(&a) && r.Text(&text, SCA_PATH_SIZE - 1) && r.Left() == 0);
-        break;
-    case SCA_NET_FILE_ACK:
-        (void)(r.U32(&status) && r.U64(&a));
-        break;
-    case SCA_NET_FILE_DATA:
-        break;  // file bytes, taken as they stand
-    case SCA_NET_FILE_END:
-        (void)(r.U32(&status) && r.Bytes(digest, sizeof(digest)) && r.Left() == 0);
-        break;
-    case SCA_NET_FILE_DONE:
-        (void)r.U32(&status);
-        break;
+    case SCA_NET_FILE_GET: (void)(r.Text(&text, SCA_PATH_SIZE - 1) && r.Left() == 0); break;
+    case SCA_NET_FILE_PUT: (void)(r.U64(&a) && r.Text(&text, SCA_PATH_SIZE - 1) && r.Left() == 0); break;
+    case SCA_NET_FILE_ACK: (void)(r.U32(&status) && r.U64(&a)); break;
+    case SCA_NET_FILE_DATA: break; // file bytes, taken as they stand
+    case SCA_NET_FILE_END: (void)(r.U32(&status) && r.Bytes(digest, sizeof(digest)) && r.Left() == 0); break;
+    case SCA_NET_FILE_DONE: (void)r.U32(&status); break;
     default:
         // The reader lets no other kind through.
         std::abort();

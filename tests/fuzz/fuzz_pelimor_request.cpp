@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<pelmr_test::AgentCall> calls = f.factory.state.Calls();
     // Only a request of the table's names reaches the agent, at most once,
     // and a closed one only after login.
-    if (!calls.empty() && (!op || calls.size() != 1 || calls[0].op != op->name ||
-                           (!loggedIn && !op->openBeforeLogin)))
+    if (!calls.empty() && (!op || calls.size() != 1 || calls[0].op != op->name || (!loggedIn && !op->openBeforeLogin)))
         std::abort();
     // A handler that succeeded has asked the agent.
     if (ok && calls.empty())

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SCA_XmlParser parser(data[0] & 1, (data[0] >> 1) & 1);
     SCA_XmlFile file;
     SCA_ULONG error = 0;
-    if (!parser.LoadXmlText(reinterpret_cast<const char*>(data + 1), static_cast<SCA_ULONG>(size - 1), &file,
-                            &error))
+    if (!parser.LoadXmlText(reinterpret_cast<const char*>(data + 1), static_cast<SCA_ULONG>(size - 1), &file, &error))
         return 0;
     // Every name, value and property as the importers read them.
     std::vector<SCA_XmlElement*> stack;

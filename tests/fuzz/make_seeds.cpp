@@ -3,10 +3,10 @@
 // the writers of the product itself, plus the hand-written older report
 // versions. Run once and the output kept under tests/fuzz/corpus/:
 //   build-fuzz/tests/fuzz/pelmr_fuzz_seeds tests/fuzz/corpus
+#include "SCA_ConfigCodec.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
-#include "SCA_ConfigCodec.h"
 #include "SCA_NetLink.h"
 #include "SCA_NetMessage.h"
 #include "SCA_PelimorOperation.h"
@@ -198,8 +198,13 @@ int main(int argc, char** argv)
                                          "1 5 2009 3 14 15 9 26 2009 3 14 15 9 27 2009 3 14 15 9 28 1 1  spaced name"};
     const std::vector<std::string> v2 = {"1", "0 10 4294967295 4294967295 ", "1",
                                          "-1 0 2020 1 1 0 0 0 2020 1 1 0 0 0 2020 1 1 0 0 0 0 0 33 a"};
-    const std::vector<std::string> v3 = {"2", "0 100 1 6 ", "2", "0 1 11 12 13 0 0 1 first",
-                                         "1 0 21 22 23 1 1 2 second", "7 5 4294967295 1 /to", "1",
+    const std::vector<std::string> v3 = {"2",
+                                         "0 100 1 6 ",
+                                         "2",
+                                         "0 1 11 12 13 0 0 1 first",
+                                         "1 0 21 22 23 1 1 2 second",
+                                         "7 5 4294967295 1 /to",
+                                         "1",
                                          "3 1 31 32 33 0 1 16 third file"};
     Put("report_file", "v1.bkr", HandReport("1.0", v1, work));
     Put("report_file", "v2.bkr", HandReport("2.0", v2, work));
@@ -225,9 +230,7 @@ int main(int argc, char** argv)
         Put("line_records", ("set-v" + std::to_string(v + 1)).c_str(), Prefixed(static_cast<char>(2 + v), lines));
     }
     SCA_StringStor setStore;
-    Check(setStore.CreateMemory() &&
-              report.GetSetList()->GetHead()->element->Serialize(&setStore, &report),
-          "set v4");
+    Check(setStore.CreateMemory() && report.GetSetList()->GetHead()->element->Serialize(&setStore, &report), "set v4");
     Put("line_records", "set-v4", Prefixed(5, setStore.GetMemory()));
 
     // --- Rules, stored and as XML.
@@ -337,10 +340,10 @@ int main(int argc, char** argv)
     Check(rulesCopy && rulesCopy->CopyFrom(&ruleObj), "reply");
     Check(message.Encode(&reply), "reply encoded");
     // The first byte picks the limit and the piece size (see the target).
-    Put("net_frames", "greeting", std::string(1, '\x01') + frame(SCA_NET_HELLO, 0, hello) +
-                                      frame(SCA_NET_WELCOME, 0, welcome));
-    Put("net_frames", "messages", std::string(1, '\x0b') + frame(SCA_NET_MESSAGE, 1, request) +
-                                      frame(SCA_NET_MESSAGE, 1, reply));
+    Put("net_frames", "greeting",
+        std::string(1, '\x01') + frame(SCA_NET_HELLO, 0, hello) + frame(SCA_NET_WELCOME, 0, welcome));
+    Put("net_frames", "messages",
+        std::string(1, '\x0b') + frame(SCA_NET_MESSAGE, 1, request) + frame(SCA_NET_MESSAGE, 1, reply));
     std::string put, ack, end, done;
     SCA_NetPutU64(&put, 5);
     SCA_NetPutText(&put, "report_000001.bkr");
@@ -349,9 +352,9 @@ int main(int argc, char** argv)
     SCA_NetPutU32(&end, 0);
     end.append(32, '\x5a');
     SCA_NetPutU32(&done, 0);
-    Put("net_frames", "upload", std::string(1, '\x40') + frame(SCA_NET_FILE_PUT, 0, put) +
-                                    frame(SCA_NET_FILE_ACK, 0, ack) + frame(SCA_NET_FILE_DATA, 0, "hello") +
-                                    frame(SCA_NET_FILE_END, 0, end) + frame(SCA_NET_FILE_DONE, 0, done));
+    Put("net_frames", "upload",
+        std::string(1, '\x40') + frame(SCA_NET_FILE_PUT, 0, put) + frame(SCA_NET_FILE_ACK, 0, ack) +
+            frame(SCA_NET_FILE_DATA, 0, "hello") + frame(SCA_NET_FILE_END, 0, end) + frame(SCA_NET_FILE_DONE, 0, done));
 
     // Requests of the control protocol as a client sends them: the fields of
     // the operation's row in order, under a first byte that says whether the
@@ -387,15 +390,15 @@ int main(int argc, char** argv)
     requestSeed("SetUserConfig", 1, &userObj);
     requestSeed("AddReportView", 0, nullptr);
 
-    Put("smtp_reply", "session", std::string(1, '\x07') +
-                                     "220 mail.example.org ESMTP ready\r\n"
-                                     "250-mail.example.org\r\n250-SIZE 10240000\r\n250-STARTTLS\r\n"
-                                     "250 AUTH PLAIN LOGIN\r\n"
-                                     "250 2.1.0 Ok\r\n251 2.1.5 forwarded\r\n354 End data with <CR><LF>.<CR><LF>\r\n"
-                                     "250 2.0.0 Ok: queued\r\n221 2.0.0 Bye\r\n");
-    Put("smtp_reply", "refusals", std::string(1, '\xff') +
-                                      "421 4.3.2 Service not available\r\n535 5.7.8 Error: authentication failed\r\n"
-                                      "550\r\n");
+    Put("smtp_reply", "session",
+        std::string(1, '\x07') + "220 mail.example.org ESMTP ready\r\n"
+                                 "250-mail.example.org\r\n250-SIZE 10240000\r\n250-STARTTLS\r\n"
+                                 "250 AUTH PLAIN LOGIN\r\n"
+                                 "250 2.1.0 Ok\r\n251 2.1.5 forwarded\r\n354 End data with <CR><LF>.<CR><LF>\r\n"
+                                 "250 2.0.0 Ok: queued\r\n221 2.0.0 Bye\r\n");
+    Put("smtp_reply", "refusals",
+        std::string(1, '\xff') + "421 4.3.2 Service not available\r\n535 5.7.8 Error: authentication failed\r\n"
+                                 "550\r\n");
 
     std::error_code ec;
     fs::remove_all(work, ec);

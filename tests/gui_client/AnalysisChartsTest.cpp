@@ -34,18 +34,18 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <pwd.h>
-#include <utime.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <functional>
@@ -65,11 +65,17 @@ bool Near(QColor a, QColor b, int tolerance = 3)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-QString Describe(QColor c) { return c.name(); }
+QString Describe(QColor c)
+{
+    return c.name();
+}
 
-#define PROBE(image, x, y, colour)                                                                            \
-    QVERIFY2(Near(QColor((image).pixel((x), (y))), QColor(colour)),                                            \
-             qPrintable(QString("(%1, %2) is %3, not %4").arg(x).arg(y).arg(Describe(QColor((image).pixel((x), (y))))) \
+#define PROBE(image, x, y, colour)                                                                                     \
+    QVERIFY2(Near(QColor((image).pixel((x), (y))), QColor(colour)),                                                    \
+             qPrintable(QString("(%1, %2) is %3, not %4")                                                              \
+                            .arg(x)                                                                                    \
+                            .arg(y)                                                                                    \
+                            .arg(Describe(QColor((image).pixel((x), (y)))))                                            \
                             .arg(QColor(colour).name())))
 
 // A chart data of labelled values, as the dialogs build it.
@@ -138,7 +144,10 @@ T* Find(SCA_List<T*>* list, const char* name)
     return found;
 }
 
-bool PelmrsReady(Server& server) { return server.Started() && server.Client(); }
+bool PelmrsReady(Server& server)
+{
+    return server.Started() && server.Client();
+}
 
 // 1 when the server holds no analysis view: a new view takes the next id,
 // and no id below it names a view any more.
@@ -170,8 +179,8 @@ SCA_ULONG RunSearch(SCA_PelimorInterface* client, SCA_ULONG commandId)
     SCA_ULONG report = before;
     (void)QTest::qWaitFor(
         [&] {
-            return client->GetCommandStatusEx(commandId, &status, &task, &report, &dups, &errors) &&
-                   report != before && report != SCA_NONE;
+            return client->GetCommandStatusEx(commandId, &status, &task, &report, &dups, &errors) && report != before &&
+                   report != SCA_NONE;
         },
         60000);
     return report != before ? report : SCA_NONE;
@@ -215,10 +224,12 @@ void ReshapeAsTheRowSays(SCA_DupReportView* view, const QString& change)
         UnlistInputB(view);
     if (change == "inputs without a report") {
         SCA_ULONG id = 0;
-        Find(view->GetHosts(), "H1")->GetInputs()->AddItemByPos(new SCA_DupReportInput("/c", "/c", "Title /c"),
-                                                                 SCA_ULONG{1}, &id);
-        Find(view->GetHosts(), "H2")->GetInputs()->AddItemByPos(new SCA_DupReportInput("/d", "/d", "Title /d"),
-                                                                 SCA_ULONG{0}, &id);
+        Find(view->GetHosts(), "H1")
+            ->GetInputs()
+            ->AddItemByPos(new SCA_DupReportInput("/c", "/c", "Title /c"), SCA_ULONG{1}, &id);
+        Find(view->GetHosts(), "H2")
+            ->GetInputs()
+            ->AddItemByPos(new SCA_DupReportInput("/d", "/d", "Title /d"), SCA_ULONG{0}, &id);
     }
     if (change == "input /a listed twice") {
         auto* second = static_cast<tagSCA_DUP_INPUT_INFO*>(std::calloc(1, sizeof(tagSCA_DUP_INPUT_INFO)));
@@ -236,7 +247,7 @@ std::unique_ptr<SCA_DupAnalysisDlg> AnalysisDialog(int kind, SCA_DupReportView* 
     return std::make_unique<SCA_DupUsersDlg>(nullptr, nullptr, nullptr, view);
 }
 
-}  // namespace
+} // namespace
 
 class AnalysisChartsTest : public QObject {
     Q_OBJECT
@@ -323,8 +334,8 @@ void AnalysisChartsTest::PieOfOneEntryIsAFullDisc()
     const int D = 363, L = 20 + (450 - D) / 2, T = 50, R = D / 2;
     const int cx = L + R, cy = T + R;
     // Every direction, the gap directions at angle 0 included, is painted.
-    for (auto [dx, dy] : std::vector<std::pair<int, int>>{{R - 10, 0}, {R - 10, -1}, {R - 10, 1}, {-(R - 10), 0},
-                                                         {0, R - 10}, {0, -(R - 10)}, {R - 30, 2}})
+    for (auto [dx, dy] : std::vector<std::pair<int, int>>{
+             {R - 10, 0}, {R - 10, -1}, {R - 10, 1}, {-(R - 10), 0}, {0, R - 10}, {0, -(R - 10)}, {R - 30, 2}})
         QVERIFY2(!Near(QColor(image.pixel(cx + dx, cy + dy)), kBackground, 2),
                  qPrintable(QString("(%1, %2) is background").arg(cx + dx).arg(cy + dy)));
     // The legend swatch of the one entry.
@@ -478,19 +489,26 @@ void AnalysisChartsTest::ChartValues_data()
     QTest::addColumn<QString>("users");
     // Only the last report of each input counts; hosts with 0 stay, users
     // with 0 go.
-    QTest::newRow("everything") << "" << 0 << "H1=450,H2=1000" << "alice=1100,bob=350";
-    QTest::newRow("input /a unselected") << "input /a" << 0 << "H1=50,H2=0" << "bob=50";
-    QTest::newRow("label L2 unselected") << "label L2" << 0 << "H1=400,H2=1000" << "alice=1100,bob=300";
-    QTest::newRow("every label unselected") << "labels" << 0 << "H1=0,H2=0" << "";
-    QTest::newRow("host H2 unticked") << "host H2" << 0 << "H1=450" << "alice=100,bob=350";
-    QTest::newRow("user bob unticked") << "user bob" << 0 << "H1=450,H2=1000" << "alice=1100";
-    QTest::newRow("file count") << "" << 1 << "H1=5,H2=10" << "alice=11,bob=4";
+    QTest::newRow("everything") << "" << 0 << "H1=450,H2=1000"
+                                << "alice=1100,bob=350";
+    QTest::newRow("input /a unselected") << "input /a" << 0 << "H1=50,H2=0"
+                                         << "bob=50";
+    QTest::newRow("label L2 unselected") << "label L2" << 0 << "H1=400,H2=1000"
+                                         << "alice=1100,bob=300";
+    QTest::newRow("every label unselected") << "labels" << 0 << "H1=0,H2=0"
+                                            << "";
+    QTest::newRow("host H2 unticked") << "host H2" << 0 << "H1=450"
+                                      << "alice=100,bob=350";
+    QTest::newRow("user bob unticked") << "user bob" << 0 << "H1=450,H2=1000"
+                                       << "alice=1100";
+    QTest::newRow("file count") << "" << 1 << "H1=5,H2=10"
+                                << "alice=11,bob=4";
     QTest::newRow("input the view does not list counts") << "unlisted /b" << 0 << "H1=450,H2=1000"
-                                                           << "alice=1100,bob=350";
+                                                         << "alice=1100,bob=350";
     QTest::newRow("inputs without a report add nothing") << "inputs without a report" << 0 << "H1=450,H2=1000"
-                                                           << "alice=1100,bob=350";
+                                                         << "alice=1100,bob=350";
     QTest::newRow("the first view entry of an input rules") << "input /a listed twice" << 0 << "H1=50,H2=0"
-                                                              << "bob=50";
+                                                            << "bob=50";
 }
 
 void AnalysisChartsTest::ChartValues()
@@ -609,8 +627,8 @@ void AnalysisChartsTest::RefillsShowTheNamesAsTheyAreNow()
             user->SetDisplayName(name.c_str());
             QVERIFY(dialog->FillChartData());
             const QString renamed = QString::fromStdString(name);
-            QStringList expected = kind == 0 ? QStringList{renamed + "=450", "H2=1000"}
-                                             : QStringList{renamed + "=1100", "bob=350"};
+            QStringList expected =
+                kind == 0 ? QStringList{renamed + "=450", "H2=1000"} : QStringList{renamed + "=1100", "bob=350"};
             expected.sort();
             QCOMPARE(Values(dialog->GetChartData()), expected.join(","));
         }
@@ -622,10 +640,14 @@ void AnalysisChartsTest::UsersOfAViewReadBackThenChanged_data()
     QTest::addColumn<bool>("bobOnTheWire");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("users");
-    QTest::newRow("as read") << true << "" << "alice=1100,bob=350";
-    QTest::newRow("an owner the users list does not name") << false << "" << "alice=1100";
-    QTest::newRow("that owner's user added") << false << "add bob" << "alice=1100,bob=350";
-    QTest::newRow("the first user removed") << true << "remove alice" << "bob=350";
+    QTest::newRow("as read") << true << ""
+                             << "alice=1100,bob=350";
+    QTest::newRow("an owner the users list does not name") << false << ""
+                                                           << "alice=1100";
+    QTest::newRow("that owner's user added") << false << "add bob"
+                                             << "alice=1100,bob=350";
+    QTest::newRow("the first user removed") << true << "remove alice"
+                                            << "bob=350";
     QTest::newRow("the first user replaced at the end") << true << "remove alice, add alice"
                                                         << "alice=1100,bob=350";
 }
@@ -725,8 +747,8 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
     ViewBuilder b;
     for (int h = 0; h < kHosts; ++h)
         for (int i = 0; i < kInputs; ++i) {
-            Row row{"H" + std::to_string(h), "/h" + std::to_string(h) + "/in" + std::to_string(i),
-                    i % 2 ? "L1" : "L0", "u" + std::to_string((h * kInputs + i) % 7),
+            Row row{"H" + std::to_string(h), "/h" + std::to_string(h) + "/in" + std::to_string(i), i % 2 ? "L1" : "L0",
+                    "u" + std::to_string((h * kInputs + i) % 7),
                     1000u * static_cast<SCA_UINT64>(h + 1) + static_cast<SCA_UINT64>(i)};
             b.Report(row.host, row.input, row.label, 1, row.space, {{row.owner, 1, row.space}});
             rows.push_back(row);
@@ -793,9 +815,8 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
                 QVERIFY2(dialog->FillChartData(), step);
                 QVERIFY2(Values(dialog->GetChartData()) == expected(kind),
                          qPrintable(QString("%1, %2, %3: %4 against %5")
-                                        .arg(view == &readBack ? "read back" : "built",
-                                             kind == 0 ? "hosts" : "users", step, Values(dialog->GetChartData()),
-                                             expected(kind))));
+                                        .arg(view == &readBack ? "read back" : "built", kind == 0 ? "hosts" : "users",
+                                             step, Values(dialog->GetChartData()), expected(kind))));
             }
         }
     }
@@ -807,18 +828,26 @@ void AnalysisChartsTest::RefillsFollowTheFlagsOfInputsOfTheirOwn()
 // with an owner of their own, so every sum tells which entries counted).
 void AnalysisChartsTest::NamesAlikeAreToldApart_data()
 {
-    QTest::addColumn<QString>("unselect");  // "input NAME" or "label NAME"
+    QTest::addColumn<QString>("unselect"); // "input NAME" or "label NAME"
     QTest::addColumn<QString>("hosts");
     QTest::addColumn<QString>("users");
-    QTest::newRow("nothing") << "" << "H1=1111,H2=10000" << "ua=1,ub=10010,uc=100,ud=1000";
-    QTest::newRow("a long name, not its twin") << "input 0123456789ABCDEFGHIJ-a" << "H1=1110,H2=10000"
+    QTest::newRow("nothing") << ""
+                             << "H1=1111,H2=10000"
+                             << "ua=1,ub=10010,uc=100,ud=1000";
+    QTest::newRow("a long name, not its twin") << "input 0123456789ABCDEFGHIJ-a"
+                                               << "H1=1110,H2=10000"
                                                << "ub=10010,uc=100,ud=1000";
-    QTest::newRow("its twin, on both hosts") << "input 0123456789ABCDEFGHIJ-b" << "H1=1101,H2=0"
+    QTest::newRow("its twin, on both hosts") << "input 0123456789ABCDEFGHIJ-b"
+                                             << "H1=1101,H2=0"
                                              << "ua=1,uc=100,ud=1000";
-    QTest::newRow("the twins' beginning") << "input 0123456789ABCDEFGHIJ" << "H1=1011,H2=10000"
+    QTest::newRow("the twins' beginning") << "input 0123456789ABCDEFGHIJ"
+                                          << "H1=1011,H2=10000"
                                           << "ua=1,ub=10010,ud=1000";
-    QTest::newRow("a shorter beginning") << "input 0123456789" << "H1=111,H2=10000" << "ua=1,ub=10010,uc=100";
-    QTest::newRow("a long label, not its twin") << "label nightly-0123456789ABCDEFGHIJ-x" << "H1=1111,H2=0"
+    QTest::newRow("a shorter beginning") << "input 0123456789"
+                                         << "H1=111,H2=10000"
+                                         << "ua=1,ub=10010,uc=100";
+    QTest::newRow("a long label, not its twin") << "label nightly-0123456789ABCDEFGHIJ-x"
+                                                << "H1=1111,H2=0"
                                                 << "ua=1,ub=10,uc=100,ud=1000";
 }
 
@@ -951,7 +980,7 @@ void AnalysisChartsTest::InputSelectorCountText()
     b.Report("H1", "/b", "L1", 1, 20, {{"alice", 1, 20}});
     b.Report("H1", "/c", "L1", 1, 40, {{"alice", 1, 40}});
     struct Case {
-        int kind;  // as AnalysisDialog takes it
+        int kind; // as AnalysisDialog takes it
         std::vector<int> selected;
         const char* text;
         const char* values;
@@ -959,12 +988,11 @@ void AnalysisChartsTest::InputSelectorCountText()
     std::unique_ptr<SCA_DupAnalysisDlg> dialogs[2] = {AnalysisDialog(0, b.View()), AnalysisDialog(1, b.View())};
     for (auto& dialog : dialogs)
         dialog->FillDialog();
-    for (const Case& c : {Case{1, {0}, "1 Directory Selected", "alice=10"},
-                          Case{1, {0, 2}, "2 Directories Selected", "alice=50"},
-                          Case{1, {0, 1, 2}, "All Disks and Directories", "alice=70"},
-                          Case{0, {1}, "1 Directory Selected", "H1=20"},
-                          Case{0, {1, 2}, "2 Directories Selected", "H1=60"},
-                          Case{0, {0, 1, 2}, "All Disks and Directories", "H1=70"}}) {
+    for (const Case& c :
+         {Case{1, {0}, "1 Directory Selected", "alice=10"}, Case{1, {0, 2}, "2 Directories Selected", "alice=50"},
+          Case{1, {0, 1, 2}, "All Disks and Directories", "alice=70"}, Case{0, {1}, "1 Directory Selected", "H1=20"},
+          Case{0, {1, 2}, "2 Directories Selected", "H1=60"},
+          Case{0, {0, 1, 2}, "All Disks and Directories", "H1=70"}}) {
         SCA_DupAnalysisDlg& dialog = *dialogs[c.kind];
         gui_test::ModalAnswer answer([&](QWidget* w) {
             auto* selector = qobject_cast<SCA_DupInputsDlg*>(w);
@@ -987,15 +1015,24 @@ void AnalysisChartsTest::SelectorFlips_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("double click flips the current selected row") << "double" << "101";
-    QTest::newRow("click on the box of the selected row flips it") << "box" << "101";
-    QTest::newRow("click on the box of a row not selected flips it") << "boxUnselected" << "101";
-    QTest::newRow("ctrl click on the box of the selected row flips it") << "ctrlBox" << "101";
-    QTest::newRow("click on the name flips nothing") << "name" << "111";
-    QTest::newRow("Select Item sets the selected rows only") << "select" << "101";
-    QTest::newRow("Unselect Item clears the selected rows only") << "unselect" << "010";
-    QTest::newRow("Unselect All clears every row") << "unselectAll" << "000";
-    QTest::newRow("Select All sets every row") << "selectAll" << "111";
+    QTest::newRow("double click flips the current selected row") << "double"
+                                                                 << "101";
+    QTest::newRow("click on the box of the selected row flips it") << "box"
+                                                                   << "101";
+    QTest::newRow("click on the box of a row not selected flips it") << "boxUnselected"
+                                                                     << "101";
+    QTest::newRow("ctrl click on the box of the selected row flips it") << "ctrlBox"
+                                                                        << "101";
+    QTest::newRow("click on the name flips nothing") << "name"
+                                                     << "111";
+    QTest::newRow("Select Item sets the selected rows only") << "select"
+                                                             << "101";
+    QTest::newRow("Unselect Item clears the selected rows only") << "unselect"
+                                                                 << "010";
+    QTest::newRow("Unselect All clears every row") << "unselectAll"
+                                                   << "000";
+    QTest::newRow("Select All sets every row") << "selectAll"
+                                               << "111";
 }
 
 void AnalysisChartsTest::SelectorFlips()
@@ -1137,7 +1174,7 @@ void AnalysisChartsTest::ChartOptionsBoundTheTexts()
     QCOMPARE(options.windowTitle(), QString("Chart Options"));
     options.FillDialog(chart);
     QCOMPARE(options.GetHeaderEdit()->text(), QString("Title /a - History Chart"));
-    const QString twoByte(200, QChar(0x00E9));  // 400 bytes
+    const QString twoByte(200, QChar(0x00E9)); // 400 bytes
     // Typed or pasted into the edit, a header over 259 bytes is not taken.
     options.GetHeaderEdit()->clear();
     options.GetHeaderEdit()->insert(twoByte);
@@ -1209,12 +1246,12 @@ void AnalysisChartsTest::HistoryFiltersDatesAndHeader()
     QCOMPARE(charts->topLevelItemCount(), 3);
 
     // Filters: by input, by label, by host.
-    dialog.GetInputBox()->setCurrentIndex(2);  // /b
+    dialog.GetInputBox()->setCurrentIndex(2); // /b
     QCOMPARE(charts->topLevelItemCount(), 1);
     QCOMPARE(charts->topLevelItem(0)->text(5), QString("/b"));
     dialog.GetInputBox()->setCurrentIndex(0);
     QCOMPARE(QString::fromUtf8(current->GetTitle()), QString("Title /a - History Chart"));
-    dialog.GetLabelBox()->setCurrentIndex(1);  // L1
+    dialog.GetLabelBox()->setCurrentIndex(1); // L1
     QCOMPARE(charts->topLevelItemCount(), 2);
     dialog.GetLabelBox()->setCurrentIndex(0);
     dialog.UnselectAllHosts();
@@ -1264,7 +1301,7 @@ void AnalysisChartsTest::HistoryWindowAtItsSmallestSize()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.FillDialog();
-    QCoreApplication::processEvents();  // the list lays its rows out later
+    QCoreApplication::processEvents(); // the list lays its rows out later
     QCOMPARE(dialog.size(), dialog.minimumSize());
     for (QComboBox* box : {dialog.GetInputBox(), dialog.GetLabelBox()}) {
         QStyleOptionComboBox option;
@@ -1407,10 +1444,12 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     }
     // The whole command: the users dialog opens on the fetched view.
     QString title;
-    gui_test::ModalAnswer answer([&](QWidget* w) {
-        title = w->windowTitle();
-        static_cast<QDialog*>(w)->accept();
-    }, 30000);
+    gui_test::ModalAnswer answer(
+        [&](QWidget* w) {
+            title = w->windowTitle();
+            static_cast<QDialog*>(w)->accept();
+        },
+        30000);
     QVERIFY(analysis.AnalyzeUsers(nullptr, {}));
     QCOMPARE(title, QString("Duplicate Disk Space Per User"));
     QVERIFY(NoViewLeft(client));
@@ -1428,11 +1467,13 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     QVERIFY(usersEntry);
     QString shown;
     {
-        gui_test::ModalAnswer menuAnswer([&](QWidget* w) {
-            if (auto* users = dynamic_cast<SCA_DupUsersDlg*>(w))
-                shown = Values(users->GetChartData());
-            static_cast<QDialog*>(w)->accept();
-        }, 30000);
+        gui_test::ModalAnswer menuAnswer(
+            [&](QWidget* w) {
+                if (auto* users = dynamic_cast<SCA_DupUsersDlg*>(w))
+                    shown = Values(users->GetChartData());
+                static_cast<QDialog*>(w)->accept();
+            },
+            30000);
         usersEntry->trigger();
     }
     QCOMPARE(shown, expectedUsers);
@@ -1466,13 +1507,13 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     QString chartTitle;
     SCA_UINT64 counted = 0;
     seen = answers.Run([&] { thisWeek->trigger(); }, {[&](QWidget* w) {
-                                auto* chart = qobject_cast<SCA_ChartDlg*>(w);
-                                if (chart) {
-                                    chartTitle = chart->windowTitle();
-                                    counted = chart->GetChartList()->GetTail()->element->GetTotalValue();
-                                }
-                                static_cast<QDialog*>(w)->accept();
-                            }});
+                           auto* chart = qobject_cast<SCA_ChartDlg*>(w);
+                           if (chart) {
+                               chartTitle = chart->windowTitle();
+                               counted = chart->GetChartList()->GetTail()->element->GetTotalValue();
+                           }
+                           static_cast<QDialog*>(w)->accept();
+                       }});
     QCOMPARE(seen.size(), size_t{1});
     QCOMPARE(chartTitle, QString("Disk Space Usage Per Host"));
     QCOMPARE(counted, SCA_UINT64{2});
@@ -1494,15 +1535,14 @@ void AnalysisChartsTest::AnalysisRequestsLeaveNoViewOnTheServer()
     };
     chartTitle.clear();
     counted = 0;
-    seen = answers.Run([&] { reports->ViewCustomChart(); }, {custom(103, 0), [&](QWidget* w) {
-                                                                  if (auto* chart = qobject_cast<SCA_ChartDlg*>(w)) {
-                                                                      chartTitle = chart->windowTitle();
-                                                                      counted = chart->GetChartList()
-                                                                                    ->GetTail()
-                                                                                    ->element->GetTotalValue();
-                                                                  }
-                                                                  static_cast<QDialog*>(w)->accept();
-                                                              }});
+    seen = answers.Run([&] { reports->ViewCustomChart(); },
+                       {custom(103, 0), [&](QWidget* w) {
+                            if (auto* chart = qobject_cast<SCA_ChartDlg*>(w)) {
+                                chartTitle = chart->windowTitle();
+                                counted = chart->GetChartList()->GetTail()->element->GetTotalValue();
+                            }
+                            static_cast<QDialog*>(w)->accept();
+                        }});
     QCOMPARE(seen.size(), size_t{2});
     QCOMPARE(chartTitle, QString("Disk Space Usage Per ") + SPP_GetClsModeDescription(103));
     QCOMPARE(counted, SCA_UINT64{2});
@@ -1535,7 +1575,9 @@ void AnalysisChartsTest::YearChartShowsTheLastSixteenYears()
     WriteFile(fs::path(tree) / "old/two.bin", std::string(3000, 'o'));
     const time_t twentyYearsAgo = ::time(nullptr) - static_cast<time_t>(20 * 366) * 24 * 3600;
     for (const char* name : {"old/one.bin", "old/two.bin"}) {
-        struct utimbuf times {twentyYearsAgo, twentyYearsAgo};
+        struct utimbuf times {
+            twentyYearsAgo, twentyYearsAgo
+        };
         QCOMPARE(::utime((tree + "/" + name).c_str(), &times), 0);
     }
     SCA_ULONG command = server.AddCommand("Years", {tree});
@@ -1612,10 +1654,10 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     // Every file but notes.txt is a duplicate: a pair in each tree, a pair
     // across them, and a pair last modified 20 years ago.
     const fs::path trees[2] = {TestDirs().sandbox() / "owners/first", TestDirs().sandbox() / "owners/second"};
-    const std::vector<fs::path> duplicates = {
-        trees[0] / "report.doc",   trees[0] / "sub/report copy.doc", trees[1] / "photo.jpg",
-        trees[1] / "old/photo.jpg", trees[0] / "shared.bin",          trees[1] / "shared.bin",
-        trees[1] / "archive/one.dat", trees[1] / "archive/two.dat"};
+    const std::vector<fs::path> duplicates = {trees[0] / "report.doc",      trees[0] / "sub/report copy.doc",
+                                              trees[1] / "photo.jpg",       trees[1] / "old/photo.jpg",
+                                              trees[0] / "shared.bin",      trees[1] / "shared.bin",
+                                              trees[1] / "archive/one.dat", trees[1] / "archive/two.dat"};
     const std::string contents[4] = {std::string(5000, 'a'), std::string(7000, 'b'), std::string(3000, 'c'),
                                      std::string(2000, 'd')};
     for (size_t i = 0; i < duplicates.size(); ++i)
@@ -1623,7 +1665,9 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     WriteFile(trees[0] / "notes.txt", std::string(4000, 'n'));
     const time_t twentyYearsAgo = ::time(nullptr) - static_cast<time_t>(20 * 366) * 24 * 3600;
     for (size_t i = 6; i < 8; ++i) {
-        struct utimbuf times {twentyYearsAgo, twentyYearsAgo};
+        struct utimbuf times {
+            twentyYearsAgo, twentyYearsAgo
+        };
         QCOMPARE(::utime(duplicates[i].c_str(), &times), 0);
     }
     for (int t = 0; t < 2; ++t) {
@@ -1636,11 +1680,12 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     QStringList findArgs;
     for (const fs::path& path : duplicates)
         findArgs << QString::fromStdString(path.string());
-    findArgs << "-printf" << "%u %s\n";
+    findArgs << "-printf"
+             << "%u %s\n";
     QProcess find;
     find.start("find", findArgs);
     QVERIFY(find.waitForFinished(30000));
-    std::map<QString, std::pair<SCA_UINT64, SCA_UINT64>> owned;  // name: files, bytes
+    std::map<QString, std::pair<SCA_UINT64, SCA_UINT64>> owned; // name: files, bytes
     for (const QString& line : QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(' ');
         QCOMPARE(fields.size(), 2);
@@ -1656,8 +1701,7 @@ void AnalysisChartsTest::MainPathOverTwoOwners()
     }
 
     // One command over both trees that records owners, searched three times.
-    SCA_ULONG command = server.AddCommand("Two Owners",
-                                          {trees[0].string(), trees[1].string()});
+    SCA_ULONG command = server.AddCommand("Two Owners", {trees[0].string(), trees[1].string()});
     QVERIFY(command != SCA_NONE);
     {
         SPP_Config config;

@@ -155,4 +155,4 @@ private:
     SCA_ULONG m_nextChart = 1;
 };
 
-}  // namespace analysis_test
+} // namespace analysis_test

@@ -77,8 +77,7 @@ private:
         while (m_next < m_steps.size() && m_steps[m_next].optional && m_steps[m_next].className &&
                !modal->inherits(m_steps[m_next].className))
             ++m_next;
-        if (m_next >= m_steps.size() ||
-            (m_steps[m_next].className && !modal->inherits(m_steps[m_next].className))) {
+        if (m_next >= m_steps.size() || (m_steps[m_next].className && !modal->inherits(m_steps[m_next].className))) {
             if (!m_stray.isValid()) {
                 m_stray.start();
             } else if (m_stray.elapsed() > 3000) {
@@ -125,7 +124,8 @@ Step Press(QMessageBox::StandardButton button)
 
 Step Entry(const QString& text)
 {
-    return {"SCA_EntryDlg", [text](QWidget* w) {
+    return {"SCA_EntryDlg",
+            [text](QWidget* w) {
                 auto* d = static_cast<SCA_EntryDlg*>(w);
                 d->GetEdit(0)->setText(text);
                 d->accept();
@@ -133,12 +133,16 @@ Step Entry(const QString& text)
             false};
 }
 
-Step Cancel(const char* cls) { return {cls, gui_test::ModalAnswer::Reject(), false}; }
+Step Cancel(const char* cls)
+{
+    return {cls, gui_test::ModalAnswer::Reject(), false};
+}
 
 // The command dialog with one more directory input, accepted.
 Step CommandDialog(const std::string& addDir)
 {
-    return {"SCA_DupDlg", [addDir](QWidget* w) {
+    return {"SCA_DupDlg",
+            [addDir](QWidget* w) {
                 auto* d = static_cast<SCA_DupDlg*>(w);
                 if (!addDir.empty())
                     d->GetInputsWidget()->AddInput(addDir.c_str(), 0);
@@ -152,7 +156,8 @@ QString g_chooserStart;
 
 Step ChooseDirectory(const std::string& dir)
 {
-    return {"QFileDialog", [dir](QWidget* w) {
+    return {"QFileDialog",
+            [dir](QWidget* w) {
                 auto* d = static_cast<QFileDialog*>(w);
                 g_chooserStart = d->directory().absolutePath();
                 d->setDirectory(QString::fromStdString(dir));
@@ -163,7 +168,8 @@ Step ChooseDirectory(const std::string& dir)
 
 Step ChooseFiles(const std::string& dir, const QStringList& names)
 {
-    return {"QFileDialog", [dir, names](QWidget* w) {
+    return {"QFileDialog",
+            [dir, names](QWidget* w) {
                 auto* d = static_cast<QFileDialog*>(w);
                 d->setDirectory(QString::fromStdString(dir));
                 QStringList quoted;
@@ -182,12 +188,18 @@ Step CloseProgress()
 }
 
 // Whatever results window the report opens: closed.
-Step AnyResults() { return {"SCA_DupResultsDlg", gui_test::ModalAnswer::Reject(), true}; }
+Step AnyResults()
+{
+    return {"SCA_DupResultsDlg", gui_test::ModalAnswer::Reject(), true};
+}
 
 Server* g_server = nullptr;
 SCA_PelimorCln* g_window = nullptr;
 
-SCA_PelimorInterface* Proto() { return g_server->Client(); }
+SCA_PelimorInterface* Proto()
+{
+    return g_server->Client();
+}
 
 SCA_ULONG FindCommand(const std::string& name)
 {
@@ -315,9 +327,12 @@ QStringList XmlFiles(const fs::path& dir)
     return names;
 }
 
-int ConsoleCount(const QString& text) { return g_window->GetConsoleText().count(text); }
+int ConsoleCount(const QString& text)
+{
+    return g_window->GetConsoleText().count(text);
+}
 
-}  // namespace
+} // namespace
 
 class ClientCommandOpsTest : public QObject {
     Q_OBJECT
@@ -384,32 +399,49 @@ void ClientCommandOpsTest::NameChecks_data()
 {
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");  // empty: the name is taken
-    QTest::newRow("add: empty") << "add" << "" << "Command name is missing";
-    QTest::newRow("add: existing name") << "add" << "Alpha"
+    QTest::addColumn<QString>("message"); // empty: the name is taken
+    QTest::newRow("add: empty") << "add"
+                                << ""
+                                << "Command name is missing";
+    QTest::newRow("add: existing name") << "add"
+                                        << "Alpha"
                                         << "The specified command name already exists.\nEnter a unique command name.";
-    QTest::newRow("add: a dot") << "add" << "my.cmd"
+    QTest::newRow("add: a dot") << "add"
+                                << "my.cmd"
                                 << "The specified command name contains one\nor more special characters: "
                                    "'\\/.:*?<>\"'.\n";
-    QTest::newRow("add: a slash") << "add" << "a/b"
+    QTest::newRow("add: a slash") << "add"
+                                  << "a/b"
                                   << "The specified command name contains one\nor more special characters: "
                                      "'\\/.:*?<>\"'.\n";
-    QTest::newRow("add: new name") << "add" << "Gamma" << "";
-    QTest::newRow("copy: same name") << "copy" << "Beta"
+    QTest::newRow("add: new name") << "add"
+                                   << "Gamma"
+                                   << "";
+    QTest::newRow("copy: same name") << "copy"
+                                     << "Beta"
                                      << "The new command name is identical to the old one.\nEnter a different "
                                         "command name.";
-    QTest::newRow("copy: existing name") << "copy" << "Alpha"
+    QTest::newRow("copy: existing name") << "copy"
+                                         << "Alpha"
                                          << "The specified command name already exists.\nEnter a unique command "
                                             "name.";
-    QTest::newRow("copy: empty") << "copy" << "" << "Command name is missing";
-    QTest::newRow("copy: new name") << "copy" << "Beta Copy" << "";
-    QTest::newRow("rename: same name") << "rename" << "Beta"
+    QTest::newRow("copy: empty") << "copy"
+                                 << ""
+                                 << "Command name is missing";
+    QTest::newRow("copy: new name") << "copy"
+                                    << "Beta Copy"
+                                    << "";
+    QTest::newRow("rename: same name") << "rename"
+                                       << "Beta"
                                        << "The new command name is identical to the old one.\nEnter a different "
                                           "command name.";
-    QTest::newRow("rename: a colon") << "rename" << "c:d"
+    QTest::newRow("rename: a colon") << "rename"
+                                     << "c:d"
                                      << "The specified command name contains one\nor more special characters: "
                                         "'\\/.:*?<>\"'.\n";
-    QTest::newRow("rename: new name") << "rename" << "Beta Renamed" << "";
+    QTest::newRow("rename: new name") << "rename"
+                                      << "Beta Renamed"
+                                      << "";
 }
 
 void ClientCommandOpsTest::NameChecks()
@@ -498,7 +530,8 @@ void ClientCommandOpsTest::ReturnNamesACommandAndNeverDeletesOne()
             rename = a;
     QVERIFY(rename);
     {
-        ModalScript script({{"SCA_EntryDlg", [](QWidget* w) {
+        ModalScript script({{"SCA_EntryDlg",
+                             [](QWidget* w) {
                                  QLineEdit* edit = static_cast<SCA_EntryDlg*>(w)->GetEdit(0);
                                  edit->selectAll();
                                  QTest::keyClicks(edit, "Keyed Again");
@@ -606,7 +639,7 @@ void ClientCommandOpsTest::ExportRefusesAServerNameThatIsNoFileName()
     ModalScript script({ChooseDirectory(inner.string())});
     g_window->ExportCommand();
     QVERIFY2(script.Unexpected().isEmpty(), qPrintable(script.Unexpected().join(";")));
-    QCOMPARE(script.Seen().size(), 1);  // no "Export Successfully Completed"
+    QCOMPARE(script.Seen().size(), 1); // no "Export Successfully Completed"
     QCOMPARE(XmlFiles(outer), (QStringList{"inner", "inner/Plain.xml"}));
     QTRY_VERIFY(ConsoleCount("Invalid file name for command - ../x") == 1);
     QVERIFY(Proto()->DeleteCommand(FindCommand("../x")));
@@ -627,9 +660,8 @@ void ClientCommandOpsTest::ImportSkipsKnownNamesAndStopsAtABrokenFile()
     for (int i = 1; i <= 5; ++i)
         QVERIFY(profile(i == 3 ? "Alpha" : "Imp " + std::to_string(i), "imp" + std::to_string(i) + ".xml"));
     {
-        ModalScript script(
-            {ChooseFiles(dir.string(), {"imp1.xml", "imp2.xml", "imp3.xml", "imp4.xml", "imp5.xml"}),
-             Press(QMessageBox::Ok)});
+        ModalScript script({ChooseFiles(dir.string(), {"imp1.xml", "imp2.xml", "imp3.xml", "imp4.xml", "imp5.xml"}),
+                            Press(QMessageBox::Ok)});
         g_window->ImportCommand();
         QCOMPARE(script.Seen().value(0).section('|', 1, 1), QString("Import Commands"));
         QCOMPARE(script.Seen().value(1), QString("QMessageBox|Message|4 Commands Imported"));
@@ -837,7 +869,7 @@ void ClientCommandOpsTest::ProgressWindowStates_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("banner");
     QTest::addColumn<int>("style");
-    QTest::addColumn<QString>("enabled");  // S start, P pause, T stop, V speed, E errors
+    QTest::addColumn<QString>("enabled"); // S start, P pause, T stop, V speed, E errors
     // The look drawn: the warning's (4) only where something went wrong.
     QTest::addColumn<int>("look");
     QTest::newRow("0 failed") << 0 << "Duplicate Files Search Operation Failed" << 5 << "SE" << 5;
@@ -1125,7 +1157,8 @@ void ClientCommandOpsTest::OneOffSearchFindingNothingSaysSo()
     fs::path tree = TestDirs().sandbox() / "one_off_unique";
     WriteFile(tree / "a" / "one.txt", "one\n");
     WriteFile(tree / "b" / "two.txt", "two, longer\n");
-    Step search{"SCA_DupDlg", [tree](QWidget* w) {
+    Step search{"SCA_DupDlg",
+                [tree](QWidget* w) {
                     auto* d = static_cast<SCA_DupDlg*>(w);
                     d->GetInputsWidget()->AddInput((tree / "a").c_str(), 0);
                     d->GetInputsWidget()->AddInput((tree / "b").c_str(), 0);
@@ -1134,7 +1167,8 @@ void ClientCommandOpsTest::OneOffSearchFindingNothingSaysSo()
                 false};
     // The progress window stays open on a search without duplicates: it is
     // closed once the search has ended.
-    Step progress{"SCA_DupProcessDlg", [](QWidget* w) {
+    Step progress{"SCA_DupProcessDlg",
+                  [](QWidget* w) {
                       auto* d = static_cast<SCA_DupProcessDlg*>(w);
                       (void)QTest::qWaitFor([d] { return d->GetLastStatus() == 1 || !d->isVisible(); }, 60000);
                       if (d->isVisible())

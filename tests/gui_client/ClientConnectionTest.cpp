@@ -7,12 +7,12 @@
 #include "SCA_DiskStatusLabel.h"
 #include "SCA_DupCmdView.h"
 #include "SCA_MultiView.h"
-#include "SCA_MultiViewHeader.h"
 #include "SCA_MultiViewDisk.h"
+#include "SCA_MultiViewHeader.h"
 #include "SCA_MultiViewSystem.h"
+#include "SCA_PelimorClient.h"
 #include "SCA_SideBar.h"
 #include "SCA_SystemStatusLabel.h"
-#include "SCA_PelimorClient.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -22,8 +22,8 @@
 
 #include <QFontMetrics>
 #include <QMenu>
-#include <QToolButton>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <signal.h>
 
@@ -97,12 +97,12 @@ double DiskTrafficMb()
 bool StatsLineFits(QLabel* label)
 {
     QFontMetrics metrics(label->font());
-    QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::AlignCenter | Qt::TextWordWrap,
-                                        label->text());
+    QRect needed =
+        metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::AlignCenter | Qt::TextWordWrap, label->text());
     return needed.width() <= label->width() && needed.height() <= label->height();
 }
 
-}  // namespace
+} // namespace
 
 class ClientConnectionTest : public QObject {
     Q_OBJECT
@@ -199,7 +199,7 @@ void ClientConnectionTest::DialogConnectIsRememberedWithoutThePlainPassword()
         QCOMPARE(window->GetClientUserConfig()->GetConnectControlPort(), static_cast<SCA_USHORT>(server.Port()));
     }
     fs::path profile = TestDirs().clientHome() / "user_client.conf";
-    struct stat st{};
+    struct stat st {};
     QCOMPARE(stat(profile.c_str(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
     std::ifstream in(profile, std::ios::binary);

@@ -18,18 +18,18 @@
 #include "SCA_NetShareList.h"
 #include "SCA_PeriodicJob.h"
 #include "SCA_PeriodicJobs.h"
+#include "SCA_SearchRuleCategory.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
-#include "SCA_SearchRuleSet.h"
-#include "SCA_SpaceMon.h"
-#include "SCA_SpaceMonList.h"
-#include "SCA_SearchRuleCategory.h"
 #include "SCA_SearchRuleLength.h"
 #include "SCA_SearchRuleList.h"
+#include "SCA_SearchRuleSet.h"
 #include "SCA_SearchRuleSize.h"
 #include "SCA_SearchRuleTime.h"
 #include "SCA_SearchRuleUser.h"
 #include "SCA_SecretBox.h"
+#include "SCA_SpaceMon.h"
+#include "SCA_SpaceMonList.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportInfo.h"
 #include "SCA_SqlReportsDlg.h"
@@ -199,7 +199,7 @@ ModalScript::Handler ChooseThenOk(const fs::path& file)
     };
 }
 
-}  // namespace
+} // namespace
 
 class ClientResultsTest : public QObject {
     Q_OBJECT
@@ -608,7 +608,8 @@ void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::newRow("left alone") << QString() << "smtp-secret";
-    QTest::newRow("typed anew") << "fresh-secret" << "fresh-secret";
+    QTest::newRow("typed anew") << "fresh-secret"
+                                << "fresh-secret";
 }
 
 void ClientResultsTest::OptionsKeepTheServersSecretsUnlessTyped()
@@ -683,14 +684,13 @@ void ClientResultsTest::ControlPortChangeAsksOkOrCancel()
         }
     });
     window->AdvancedOptions();
-    QCOMPARE(question,
-             QString("The server control port changes from %1 to %2.\n"
-                     "In order to apply the changed server control port, you need to restart the server. "
-                     "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value.\n"
-                     "This client goes on connecting to port %3 until you connect to another one.")
-                 .arg(oldPort)
-                 .arg(newPort)
-                 .arg(server.Port()));
+    QCOMPARE(question, QString("The server control port changes from %1 to %2.\n"
+                               "In order to apply the changed server control port, you need to restart the server. "
+                               "Press 'Ok' to save the new control port or press 'Cancel' to restore the last value.\n"
+                               "This client goes on connecting to port %3 until you connect to another one.")
+                           .arg(oldPort)
+                           .arg(newPort)
+                           .arg(server.Port()));
     SPP_Config config2;
     auto after = ServerUser(server, &config2);
     QVERIFY(after);
@@ -1096,9 +1096,9 @@ void ClientResultsTest::RestoreLeavesTheServerTheBackupsLists()
 struct ExpectRule {
     SCA_ULONG type;
     SCA_ULONG op;
-    SCA_ULONG amount;  // time and length rules; size: low bound
+    SCA_ULONG amount; // time and length rules; size: low bound
     SCA_ULONG units;
-    QString text;      // category name or owner value
+    QString text; // category name or owner value
 };
 Q_DECLARE_METATYPE(QList<ExpectRule>)
 
@@ -1213,15 +1213,14 @@ void ClientResultsTest::WizardSearchesTheServersLocalDisksOnly()
     // The network and memory mounts name real directories, so that only the
     // volume type keeps them out of the search.
     std::string remote = SmallTree("wizard-remote"), memory = SmallTree("wizard-memory");
-    WriteFile(table, "21 1 8:1 / " + tree + " rw,relatime - ext4 /dev/sda1 rw\n" +
-                         "22 1 0:50 / " + remote + " rw - nfs4 server:/export rw\n" +
-                         "23 1 0:22 / " + memory + " rw - tmpfs tmpfs rw\n" +
+    WriteFile(table, "21 1 8:1 / " + tree + " rw,relatime - ext4 /dev/sda1 rw\n" + "22 1 0:50 / " + remote +
+                         " rw - nfs4 server:/export rw\n" + "23 1 0:22 / " + memory + " rw - tmpfs tmpfs rw\n" +
                          "24 1 0:5 / /proc rw - proc proc rw\n");
     int port = pelmr_test::FreePort();
-    pelmr_test::ServerProcess process(home / "out.txt",
-                                      {"-console", "-control_port", std::to_string(port), "-web_access_port", "0",
-                                       "-mount_table", table.string()},
-                                      -1, std::vector<std::string>{"PELMR_HOME=" + home.string()});
+    pelmr_test::ServerProcess process(
+        home / "out.txt",
+        {"-console", "-control_port", std::to_string(port), "-web_access_port", "0", "-mount_table", table.string()},
+        -1, std::vector<std::string>{"PELMR_HOME=" + home.string()});
     QVERIFY(process.WaitForText("Pelimor Server Initialization Completed"));
     auto window = StartWindow("wizard", port);
     QVERIFY(window && WaitConnected(window.get()));

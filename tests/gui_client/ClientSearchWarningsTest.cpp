@@ -29,12 +29,11 @@ using namespace client_test;
 
 namespace {
 
-const char* const kWarningText =
-    "Pelimor Server is currently running under a local system account,\n"
-    "which does not have permissions to access network shares.\n\n"
-    "In order to enable Pelimor Server to access network shares,\n"
-    "open the system services control panel and setup the Pelimor\n"
-    "service to run under a user account with required permissions.\n";
+const char* const kWarningText = "Pelimor Server is currently running under a local system account,\n"
+                                 "which does not have permissions to access network shares.\n\n"
+                                 "In order to enable Pelimor Server to access network shares,\n"
+                                 "open the system services control panel and setup the Pelimor\n"
+                                 "service to run under a user account with required permissions.\n";
 
 const char* const kShare = "//fileserver/public";
 
@@ -65,8 +64,7 @@ public:
         std::snprintf(m_gidMap, sizeof(m_gidMap), "0 %u 1\n", unsigned(getegid()));
         m_process = std::make_unique<pelmr_test::ServerProcess>(
             m_home / "out.txt",
-            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"},
-            -1,
+            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"}, -1,
             [this] {
                 if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProc("/proc/self/setgroups", "deny") ||
                     !WriteProc("/proc/self/uid_map", m_uidMap) || !WriteProc("/proc/self/gid_map", m_gidMap) ||
@@ -165,7 +163,7 @@ bool SelectCommand(SCA_PelimorCln* window, SCA_ULONG id)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 class ClientSearchWarningsTest : public QObject {
     Q_OBJECT
@@ -230,12 +228,18 @@ void ClientSearchWarningsTest::LocalSystemAccountWarning_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("share");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("SYSTEM, add with a share") << "SYSTEM" << "add" << true << true;
-    QTest::newRow("SYSTEM, edit with a share") << "SYSTEM" << "edit" << true << true;
-    QTest::newRow("SYSTEM, one-off search with a share") << "SYSTEM" << "search" << true << true;
-    QTest::newRow("SYSTEM, add with local directories only") << "SYSTEM" << "add" << false << false;
-    QTest::newRow("SYSTEM, one-off search with local directories only") << "SYSTEM" << "search" << false << false;
-    QTest::newRow("lower-case system, add with a share") << "system" << "add" << true << false;
+    QTest::newRow("SYSTEM, add with a share") << "SYSTEM"
+                                              << "add" << true << true;
+    QTest::newRow("SYSTEM, edit with a share") << "SYSTEM"
+                                               << "edit" << true << true;
+    QTest::newRow("SYSTEM, one-off search with a share") << "SYSTEM"
+                                                         << "search" << true << true;
+    QTest::newRow("SYSTEM, add with local directories only") << "SYSTEM"
+                                                             << "add" << false << false;
+    QTest::newRow("SYSTEM, one-off search with local directories only") << "SYSTEM"
+                                                                        << "search" << false << false;
+    QTest::newRow("lower-case system, add with a share") << "system"
+                                                         << "add" << true << false;
 }
 
 void ClientSearchWarningsTest::LocalSystemAccountWarning()
@@ -248,8 +252,8 @@ void ClientSearchWarningsTest::LocalSystemAccountWarning()
     if (server->NamespacesRefused())
         QSKIP("user namespaces are not available here");
     QVERIFY2(server->Started(), server->Output().c_str());
-    auto window = WindowAs(qPrintable("warn-" + serviceUser), server->Port(), SPP_BUILTIN_USER_NAME,
-                           SPP_BUILTIN_PASSWORD);
+    auto window =
+        WindowAs(qPrintable("warn-" + serviceUser), server->Port(), SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD);
     QVERIFY(window);
     QCOMPARE(window->GetLocalSystemAccount(), serviceUser == "SYSTEM" ? 1 : 0);
 
@@ -389,8 +393,7 @@ void ClientSearchWarningsTest::OneOffSearchReportsTheFailedStep()
     // start, and no message box but the progress dialog's own when the
     // server went away under it.
     QCOMPARE(progressShown, user.isEmpty());
-    QCOMPARE(shown.boxes,
-             user.isEmpty() ? QStringList{"Error|Cannot communicate with Pelimor server"} : QStringList());
+    QCOMPARE(shown.boxes, user.isEmpty() ? QStringList{"Error|Cannot communicate with Pelimor server"} : QStringList());
     if (!own) {
         // An added command stays, idle, in the server's list.
         SCA_PelimorInterface* admin = m_server->Client();

@@ -31,7 +31,7 @@ int RunClient(const QStringList& args, QString* output = nullptr, int limitMs = 
     return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-}  // namespace
+} // namespace
 
 class ClientStartTest : public QObject {
     Q_OBJECT
@@ -52,15 +52,14 @@ void ClientStartTest::CommandLine_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QStringList>("fields");  // "name=value" in field order
+    QTest::addColumn<QStringList>("fields"); // "name=value" in field order
     QTest::newRow("no arguments") << QStringList{} << 1 << QStringList{};
     QTest::newRow("words are joined with one blank")
         << QStringList{"-conf_name", "my", "conf"} << 1 << QStringList{"conf_name=my conf"};
     QTest::newRow("a repeated option appends") << QStringList{"-a", "x", "-a", "y"} << 1 << QStringList{"a=x y"};
-    QTest::newRow("an option without words is empty") << QStringList{"-reports_mode"} << 1
-                                                      << QStringList{"reports_mode="};
-    QTest::newRow("a first word without a dash stops")
-        << QStringList{"word", "-conf_name", "x"} << 0 << QStringList{};
+    QTest::newRow("an option without words is empty")
+        << QStringList{"-reports_mode"} << 1 << QStringList{"reports_mode="};
+    QTest::newRow("a first word without a dash stops") << QStringList{"word", "-conf_name", "x"} << 0 << QStringList{};
     QTest::newRow("options before a stray word stay")
         << QStringList{"-vdr", "12", "-host", "h"} << 1 << QStringList{"vdr=12", "host=h"};
 }
@@ -206,7 +205,9 @@ void ClientStartTest::RacingStartsLeaveOne()
 void ClientStartTest::DamagedProfileIsResetWithOneWarning()
 {
     // A first start writes the profile; damage it.
-    { QVERIFY(StartWindow("damaged_conf", 1)); }
+    {
+        QVERIFY(StartWindow("damaged_conf", 1));
+    }
     fs::path profile = TestDirs().clientHome() / "user_client.conf";
     QVERIFY(fs::exists(profile));
     WriteFile(profile, "not a profile at all");

@@ -13,12 +13,12 @@
 #include "SPP_Product.h"
 #include "ServerProcess.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QAbstractButton>
 #include <QLabel>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <sys/stat.h>
 
@@ -74,8 +74,8 @@ public:
         m_process.reset();
         m_process = std::make_unique<pelmr_test::ServerProcess>(
             m_home / "out.txt",
-            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"},
-            -1, std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
+            std::vector<std::string>{"-console", "-control_port", std::to_string(m_port), "-web_access_port", "0"}, -1,
+            std::vector<std::string>{"PELMR_HOME=" + m_home.string()});
         m_started = m_process->WaitForText("Pelimor Server Initialization Completed");
     }
 
@@ -182,7 +182,10 @@ inline bool WaitConnected(SCA_PelimorCln* window, int ms = 30000)
                            ms);
 }
 
-inline int CountOf(const QString& text, const QString& part) { return text.count(part); }
+inline int CountOf(const QString& text, const QString& part)
+{
+    return text.count(part);
+}
 
 // A click on the button: with the mouse where the button is on screen, else
 // the button's own click (a window a test never showed).
@@ -236,11 +239,11 @@ inline int RunClientTest(int argc, char** argv, QObject* test)
     return gui_test::ExecInApplication(argc, argv, test);
 }
 
-}  // namespace client_test
+} // namespace client_test
 
-#define PELMR_CLIENT_TEST_MAIN(TestClass)                        \
-    int main(int argc, char** argv)                              \
-    {                                                            \
-        TestClass test;                                          \
-        return client_test::RunClientTest(argc, argv, &test);    \
+#define PELMR_CLIENT_TEST_MAIN(TestClass)                                                                              \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestClass test;                                                                                                \
+        return client_test::RunClientTest(argc, argv, &test);                                                          \
     }

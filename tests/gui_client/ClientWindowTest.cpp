@@ -40,7 +40,10 @@ using namespace client_test;
 
 namespace {
 
-std::unique_ptr<SCA_PelimorCln> Window(const char* conf) { return StartWindow(conf, 1, "x"); }
+std::unique_ptr<SCA_PelimorCln> Window(const char* conf)
+{
+    return StartWindow(conf, 1, "x");
+}
 
 SCA_ConfigObj* AddMonitor(SCA_ConfigObj* monitors, SCA_ULONG id, int enabled, SCA_ULONG status, SCA_ULONG rep,
                           SCA_UINT64 total, SCA_UINT64 free, const char* path = "/data")
@@ -67,7 +70,7 @@ QStringList PanelTitles(SCA_SideBar* bar)
     return titles;
 }
 
-}  // namespace
+} // namespace
 
 class ClientWindowTest : public QObject {
     Q_OBJECT
@@ -228,10 +231,10 @@ void ClientWindowTest::WizardMenuHoldsEveryPreset()
 
 void ClientWindowTest::SideBarLoad_data()
 {
-    QTest::addColumn<QList<int>>("saved");  // -1: a child without "ViewMode"
+    QTest::addColumn<QList<int>>("saved"); // -1: a child without "ViewMode"
     QTest::addColumn<QStringList>("titles");
-    QTest::newRow("nothing saved")
-        << QList<int>{} << QStringList{"Process Status", "Disk Space Monitor", "Disks and Network Shares"};
+    QTest::newRow("nothing saved") << QList<int>{}
+                                   << QStringList{"Process Status", "Disk Space Monitor", "Disks and Network Shares"};
     QTest::newRow("one saved panel gives two")
         << QList<int>{3} << QStringList{"System Status Monitor", "Disks and Network Shares"};
     QTest::newRow("two saved panels give three")
@@ -359,7 +362,7 @@ void ClientWindowTest::StatusPanels()
     SCA_MultiView* view = nullptr;
     SCA_SideBar* bar = window->GetSideBar();
     SCA_ConfigObj status("ServerStatus");
-    const char* counters[] = {"CommandCount", "Reports", "Jobs", "TaskCount", "RunningTasks",
+    const char* counters[] = {"CommandCount", "Reports",        "Jobs",       "TaskCount",  "RunningTasks",
                               "PendingTasks", "CompletedTasks", "ErrorTasks", "TotalErrors"};
     for (int i = 0; i < 9; ++i)
         status.AddField(counters[i], static_cast<SCA_ULONG>(10 + i), 0);
@@ -427,17 +430,16 @@ void ClientWindowTest::PanelHeadersShowThemedIcons()
 
 void ClientWindowTest::FreeSpacePanel_data()
 {
-    QTest::addColumn<QList<int>>("reps");     // report status per monitor
+    QTest::addColumn<QList<int>>("reps"); // report status per monitor
     QTest::addColumn<QList<int>>("enabled");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("stats");
-    QTest::newRow("all disabled") << QList<int>{1, 1} << QList<int>{0, 0} << 7
-                                  << "No Active Disk Space Monitors";
-    QTest::newRow("one error among warnings") << QList<int>{4, 5, 4} << QList<int>{1, 1, 1} << 5
-                                              << "Total: 3.00 KB - Free: 25.0 %";
+    QTest::newRow("all disabled") << QList<int>{1, 1} << QList<int>{0, 0} << 7 << "No Active Disk Space Monitors";
+    QTest::newRow("one error among warnings")
+        << QList<int>{4, 5, 4} << QList<int>{1, 1, 1} << 5 << "Total: 3.00 KB - Free: 25.0 %";
     QTest::newRow("warnings only") << QList<int>{4, 1} << QList<int>{1, 1} << 4 << "Total: 2.00 KB - Free: 25.0 %";
-    QTest::newRow("an error of a disabled monitor") << QList<int>{1, 5} << QList<int>{1, 0} << 7
-                                                    << "Total: 1.00 KB - Free: 25.0 %";
+    QTest::newRow("an error of a disabled monitor")
+        << QList<int>{1, 5} << QList<int>{1, 0} << 7 << "Total: 1.00 KB - Free: 25.0 %";
 }
 
 void ClientWindowTest::FreeSpacePanel()
@@ -502,12 +504,22 @@ void ClientWindowTest::CommandRows_data()
     QTest::addColumn<QString>("lastSearch");
     QTest::addColumn<QString>("duplicates");
     QTest::addColumn<QString>("name");
-    QTest::newRow("never searched") << 10 << 0 << "" << "NA" << "NA" << "Idle";
-    QTest::newRow("one duplicate") << 1 << 1 << "2026-12-01" << "2026-12-01\n10:00:00"
-                                   << "1 Duplicate\n2.00 KB" << "Completed";
-    QTest::newRow("two duplicates") << 22 << 2 << "2026-12-01" << "2026-12-01\n10:00:00"
-                                    << "2 Duplicates\n2.00 KB" << "Completed With Errors";
-    QTest::newRow("status 23") << 23 << 0 << "" << "NA" << "NA" << "Invalid Command Status";
+    QTest::newRow("never searched") << 10 << 0 << ""
+                                    << "NA"
+                                    << "NA"
+                                    << "Idle";
+    QTest::newRow("one duplicate") << 1 << 1 << "2026-12-01"
+                                   << "2026-12-01\n10:00:00"
+                                   << "1 Duplicate\n2.00 KB"
+                                   << "Completed";
+    QTest::newRow("two duplicates") << 22 << 2 << "2026-12-01"
+                                    << "2026-12-01\n10:00:00"
+                                    << "2 Duplicates\n2.00 KB"
+                                    << "Completed With Errors";
+    QTest::newRow("status 23") << 23 << 0 << ""
+                               << "NA"
+                               << "NA"
+                               << "Invalid Command Status";
 }
 
 void ClientWindowTest::CommandRows()
@@ -565,16 +577,21 @@ QStringList ShownRows(QTreeWidget* view)
     for (int i = 0; i < view->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = view->topLevelItem(i);
         QImage icon = row->icon(0).pixmap(16, 16).toImage();
-        QString pixels = icon.isNull() ? QString("no icon")
-                                       : QString::number(qHashBits(icon.constBits(), icon.sizeInBytes()));
-        shown << QStringList{row->data(0, Qt::UserRole).toString(), row->data(1, Qt::UserRole).toString(),
-                             row->text(1), row->text(2), row->text(3), row->text(4), pixels}
+        QString pixels =
+            icon.isNull() ? QString("no icon") : QString::number(qHashBits(icon.constBits(), icon.sizeInBytes()));
+        shown << QStringList{row->data(0, Qt::UserRole).toString(),
+                             row->data(1, Qt::UserRole).toString(),
+                             row->text(1),
+                             row->text(2),
+                             row->text(3),
+                             row->text(4),
+                             pixels}
                      .join('|');
     }
     return shown;
 }
 
-}  // namespace
+} // namespace
 
 void ClientWindowTest::CommandSetChangeKeepsRowsOfCommandsStillThere_data()
 {
@@ -582,16 +599,30 @@ void ClientWindowTest::CommandSetChangeKeepsRowsOfCommandsStillThere_data()
     QTest::addColumn<QString>("after");
     // Ids, in view order, whose rows must be the very same items afterwards.
     QTest::addColumn<QString>("kept");
-    QTest::newRow("a command added") << "1:A:10,2:B:10" << "1:A:10,2:B:10,3:C:10" << "1,2";
-    QTest::newRow("one deleted in the middle") << "1:A:10,2:B:11,3:C:10" << "1:A:10,3:C:10" << "1,3";
-    QTest::newRow("moved up, renamed, status changed")
-        << "1:A:10,2:B:10,3:C:10" << "1:A:1,3:See:11,2:B:10" << "1,3,2";
-    QTest::newRow("new rows between kept ones")
-        << "1:A:10,4:D:10" << "5:E:10,1:A:10,6:F:12,7:G:10,4:D:10" << "1,4";
-    QTest::newRow("all replaced") << "1:A:10,2:B:10" << "3:C:10,4:D:10" << "";
-    QTest::newRow("emptied") << "1:A:10,2:B:10" << "" << "";
-    QTest::newRow("one id twice") << "1:A:10" << "1:A:10,1:Again:12" << "1";
-    QTest::newRow("status missing before or after") << "1:A:10,2:B:-" << "1:A:-,2:B:0" << "";
+    QTest::newRow("a command added") << "1:A:10,2:B:10"
+                                     << "1:A:10,2:B:10,3:C:10"
+                                     << "1,2";
+    QTest::newRow("one deleted in the middle") << "1:A:10,2:B:11,3:C:10"
+                                               << "1:A:10,3:C:10"
+                                               << "1,3";
+    QTest::newRow("moved up, renamed, status changed") << "1:A:10,2:B:10,3:C:10"
+                                                       << "1:A:1,3:See:11,2:B:10"
+                                                       << "1,3,2";
+    QTest::newRow("new rows between kept ones") << "1:A:10,4:D:10"
+                                                << "5:E:10,1:A:10,6:F:12,7:G:10,4:D:10"
+                                                << "1,4";
+    QTest::newRow("all replaced") << "1:A:10,2:B:10"
+                                  << "3:C:10,4:D:10"
+                                  << "";
+    QTest::newRow("emptied") << "1:A:10,2:B:10"
+                             << ""
+                             << "";
+    QTest::newRow("one id twice") << "1:A:10"
+                                  << "1:A:10,1:Again:12"
+                                  << "1";
+    QTest::newRow("status missing before or after") << "1:A:10,2:B:-"
+                                                    << "1:A:-,2:B:0"
+                                                    << "";
 }
 
 void ClientWindowTest::CommandSetChangeKeepsRowsOfCommandsStillThere()

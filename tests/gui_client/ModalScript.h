@@ -72,4 +72,4 @@ inline void Reject(QWidget* w)
         d->reject();
 }
 
-}  // namespace client_test
+} // namespace client_test

@@ -15,8 +15,8 @@
 
 #include <QContextMenuEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 
 using namespace client_test;
@@ -63,7 +63,7 @@ ModalScript::Handler FillEditor(const QString& path, int frequency)
     };
 }
 
-}  // namespace
+} // namespace
 
 class MonitorsPanelTest : public QObject {
     Q_OBJECT

@@ -4,9 +4,10 @@
 // batch search.
 #include "ClientTestSupport.h"
 #include "ModalScript.h"
-#include "SCA_BatchProcessDlg.h"
+#include "NameServicePeer.h"
 #include "SCA_BatchCommand.h"
 #include "SCA_BatchHost.h"
+#include "SCA_BatchProcessDlg.h"
 #include "SCA_DupNetDlg.h"
 #include "SCA_DupSharesDlg.h"
 #include "SCA_NetEnumDlg.h"
@@ -15,7 +16,6 @@
 #include "SCA_Report.h"
 #include "SCA_SelectCommandDlg.h"
 #include "SCA_StatusLabel.h"
-#include "NameServicePeer.h"
 #include "SmbSandbox.h"
 
 #include <QComboBox>
@@ -23,10 +23,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QToolBar>
-#include <QToolButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <sys/mount.h>
 
@@ -63,7 +63,7 @@ private:
     QStringList m_texts;
 };
 
-}  // namespace
+} // namespace
 
 class NetworkScanTest : public QObject {
     Q_OBJECT

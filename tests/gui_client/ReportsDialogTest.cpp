@@ -16,9 +16,9 @@
 #include "SCA_SummaryReportDlg.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -52,9 +52,15 @@ QString ReportFile(const QString& dir, SCA_ULONG id, const char* ext)
     return QString("%1/pelimor_report_%2.%3").arg(dir).arg(id, 6, 10, QChar('0')).arg(ext);
 }
 
-SCA_ULONG RowReportId(QTreeWidgetItem* row) { return row ? row->data(0, Qt::UserRole).toUInt() : SCA_NONE; }
+SCA_ULONG RowReportId(QTreeWidgetItem* row)
+{
+    return row ? row->data(0, Qt::UserRole).toUInt() : SCA_NONE;
+}
 
-int Shell(const std::string& command) { return SCA_RunProgram({"/bin/sh", "-c", command}); }
+int Shell(const std::string& command)
+{
+    return SCA_RunProgram({"/bin/sh", "-c", command});
+}
 
 // The child of this process started from /proc/self/exe, or -1.
 pid_t DetachedChild()
@@ -77,7 +83,7 @@ pid_t DetachedChild()
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 class ReportsDialogTest : public QObject {
     Q_OBJECT
@@ -161,16 +167,36 @@ void ReportsDialogTest::Filter_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("shown");
     const QStringList all{"Alpha xABCy", "Alpha xABCy", "abcd"};
-    QTest::newRow("contains abc, both cases") << "Command Name" << "Contains" << "abc" << all;
-    QTest::newRow("equals abc hides abcd") << "Command Name" << "Equals" << "abc" << QStringList();
-    QTest::newRow("equals ignores case") << "Command Name" << "Equals" << "ABCD" << QStringList({"abcd"});
-    QTest::newRow("begins with") << "Command Name" << "Begins With" << "alpha" << QStringList(all.mid(0, 2));
-    QTest::newRow("ends with") << "Command Name" << "Ends With" << "BCY" << QStringList(all.mid(0, 2));
-    QTest::newRow("ends with is not contains") << "Command Name" << "Ends With" << "abc" << QStringList();
-    QTest::newRow("inputs of one tree") << "Input Dirs" << "Contains" << "tree-abcd" << QStringList({"abcd"});
-    QTest::newRow("host of every report") << "Host Name" << "Equals" << "@host" << all;
-    QTest::newRow("report id is the global id") << "Report ID" << "Equals" << "@gid" << QStringList({"abcd"});
-    QTest::newRow("report id is not the number") << "Report ID" << "Equals" << "@number" << QStringList();
+    QTest::newRow("contains abc, both cases") << "Command Name"
+                                              << "Contains"
+                                              << "abc" << all;
+    QTest::newRow("equals abc hides abcd") << "Command Name"
+                                           << "Equals"
+                                           << "abc" << QStringList();
+    QTest::newRow("equals ignores case") << "Command Name"
+                                         << "Equals"
+                                         << "ABCD" << QStringList({"abcd"});
+    QTest::newRow("begins with") << "Command Name"
+                                 << "Begins With"
+                                 << "alpha" << QStringList(all.mid(0, 2));
+    QTest::newRow("ends with") << "Command Name"
+                               << "Ends With"
+                               << "BCY" << QStringList(all.mid(0, 2));
+    QTest::newRow("ends with is not contains") << "Command Name"
+                                               << "Ends With"
+                                               << "abc" << QStringList();
+    QTest::newRow("inputs of one tree") << "Input Dirs"
+                                        << "Contains"
+                                        << "tree-abcd" << QStringList({"abcd"});
+    QTest::newRow("host of every report") << "Host Name"
+                                          << "Equals"
+                                          << "@host" << all;
+    QTest::newRow("report id is the global id") << "Report ID"
+                                                << "Equals"
+                                                << "@gid" << QStringList({"abcd"});
+    QTest::newRow("report id is not the number") << "Report ID"
+                                                 << "Equals"
+                                                 << "@number" << QStringList();
 }
 
 void ReportsDialogTest::Filter()
@@ -273,8 +299,7 @@ void ReportsDialogTest::PickerOffersValuesWithCounts()
     d->GetOperatorCombo()->setCurrentText("Contains");
     QMap<QString, QString> offered;
     Answers answers;
-    auto seen = answers.Run([d] { d->GetSelectButton()->click(); },
-                            {[&offered](QWidget* w) {
+    auto seen = answers.Run([d] { d->GetSelectButton()->click(); }, {[&offered](QWidget* w) {
                                 auto* list = qobject_cast<SCA_ListDlg*>(w);
                                 if (!list)
                                     return;
@@ -397,9 +422,12 @@ void ReportsDialogTest::SelectionRules()
         view->topLevelItem(2)->setSelected(false);
     }
     const QMap<QString, std::function<void()>> run{
-        {"export", [d] { d->ExportReports(SCA_ULONG(3)); }}, {"archive", [d] { d->ArchiveOldReports(); }},
-        {"deleteOld", [d] { d->DeleteOldReports(); }},       {"deleteAll", [d] { d->DeleteAllReports(); }},
-        {"search", [d] { d->SearchFiles(); }},               {"open", [d] { d->OpenReport(); }},
+        {"export", [d] { d->ExportReports(SCA_ULONG(3)); }},
+        {"archive", [d] { d->ArchiveOldReports(); }},
+        {"deleteOld", [d] { d->DeleteOldReports(); }},
+        {"deleteAll", [d] { d->DeleteAllReports(); }},
+        {"search", [d] { d->SearchFiles(); }},
+        {"open", [d] { d->OpenReport(); }},
         {"detached", [d] { d->OpenReportDetached(-1); }},
     };
     Answers answers;
@@ -437,8 +465,8 @@ void ReportsDialogTest::OldReportsOnlyForArchiveAndDeleteOld()
     seen = answers.Run([d] { d->DeleteAllReports(); }, {Answers::Press(QMessageBox::No)});
     QCOMPARE(seen.size(), size_t(1));
     QCOMPARE(seen[0].text, QString("Are you sure you want to delete 3 selected reports?"));
-    seen = answers.Run([d] { d->ArchiveOldReports(); },
-                       {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::No)});
+    seen =
+        answers.Run([d] { d->ArchiveOldReports(); }, {Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::No)});
     QCOMPARE(seen.size(), size_t(2));
     QCOMPARE(seen[1].text, QString("Are you sure you want to archive 1 old report?"));
     d->RefreshView();
@@ -467,8 +495,8 @@ void ReportsDialogTest::ExportReadBackAndImportIntoEmptyServer()
     const std::string first = ReportFile(dir.path(), ids[0], "json").toStdString();
     WriteFile(first, "another server's export\n");
     for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
-        auto seen = answers.Run([d] { d->ExportReports(14); },
-                                {Answers::ChooseDir(dir.path()), Answers::Press(answer)});
+        auto seen =
+            answers.Run([d] { d->ExportReports(14); }, {Answers::ChooseDir(dir.path()), Answers::Press(answer)});
         QCOMPARE(seen.size(), size_t(2));
         QVERIFY2(seen[1].text.startsWith("2 files of the same name already exist in the directory:\n"),
                  qPrintable(seen[1].text));
@@ -561,20 +589,30 @@ void ReportsDialogTest::Summary_data()
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("check");
-    QTest::newRow("pdf") << "SaveSummaryReportPdf" << "pdf" << "pdfinfo '%1' >/dev/null";
+    QTest::newRow("pdf") << "SaveSummaryReportPdf"
+                         << "pdf"
+                         << "pdfinfo '%1' >/dev/null";
     QTest::newRow("html") << "SaveSummaryReportHtml"
                           << "html"
                           << "xmllint --html --noout '%1' 2>/dev/null; grep -q '<html' '%1'";
-    QTest::newRow("excel") << "SaveSummaryReportExcel" << "xlsx"
+    QTest::newRow("excel") << "SaveSummaryReportExcel"
+                           << "xlsx"
                            << "python3 -c \"import zipfile,sys,xml.dom.minidom as m; z=zipfile.ZipFile(sys.argv[1]); "
                               "[m.parseString(z.read(n)) for n in z.namelist() if n.endswith('.xml')]; "
                               "assert 'xl/workbook.xml' in z.namelist()\" '%1'";
-    QTest::newRow("text") << "SaveSummaryReportText" << "txt" << "grep -q 'Pelimor Summary Report' '%1'";
-    QTest::newRow("json") << "SaveSummaryReportJson" << "json" << "jq -e . '%1' >/dev/null";
-    QTest::newRow("csv") << "SaveSummaryReportCsv" << "csv"
+    QTest::newRow("text") << "SaveSummaryReportText"
+                          << "txt"
+                          << "grep -q 'Pelimor Summary Report' '%1'";
+    QTest::newRow("json") << "SaveSummaryReportJson"
+                          << "json"
+                          << "jq -e . '%1' >/dev/null";
+    QTest::newRow("csv") << "SaveSummaryReportCsv"
+                         << "csv"
                          << "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline=''))); "
                             "assert len(r) > 1\" '%1'";
-    QTest::newRow("xml") << "SaveSummaryReportXml" << "xml" << "xmllint --noout '%1'";
+    QTest::newRow("xml") << "SaveSummaryReportXml"
+                         << "xml"
+                         << "xmllint --noout '%1'";
 }
 
 void ReportsDialogTest::Summary()
@@ -663,7 +701,9 @@ void ReportsDialogTest::ReportsOnly_data()
     QTest::addColumn<QString>("vdr");
     QTest::addColumn<bool>("corruptProfile");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("wrong password") << "ro-wrong" << "wrong" << "1" << false
+    QTest::newRow("wrong password") << "ro-wrong"
+                                    << "wrong"
+                                    << "1" << false
                                     << QStringList({"Error|Cannot login to Pelimor Server @ 127.0.0.1 as admin"});
     QTest::newRow("unknown report id")
         << "ro-unknown" << SPP_BUILTIN_PASSWORD << "99999" << false
@@ -671,8 +711,7 @@ void ReportsDialogTest::ReportsOnly_data()
                         "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
     QTest::newRow("corrupt profile is reset and the mode goes on")
         << "ro-corrupt" << SPP_BUILTIN_PASSWORD << "99999" << true
-        << QStringList({"Error|SCA_ConfigObj::Load: Configuration file *",
-                        "Warning|User configuration is corrupted.",
+        << QStringList({"Error|SCA_ConfigObj::Load: Configuration file *", "Warning|User configuration is corrupted.",
                         "Warning|Reseting the current user profile to the default configuration.",
                         "Error|SCA_PelimorInterface::GetReportInfo: cannot get report info - 99999",
                         "Error|SCA_DupReportsGui::DoProcessViewReport: cannot get report info - 99999"});
@@ -845,40 +884,40 @@ void ReportsDialogTest::MainWindowOpensAndArchivesReports()
     SCA_ULONG remaining = 0;
     QStringList errors;
     Answers answers;
-    auto seen = answers.Run(
-        [&] { window->ViewAllReports(); },
-        {[&](QWidget* w) {
-             auto* d = qobject_cast<SCA_DupReportsDlg*>(w);
-             if (!d)
-                 return;
-             QTimer::singleShot(0, d, [&, d] {
-                 // A row chosen by clicks, opened by a double click.
-                 QTreeWidget* view = d->GetReportsView();
-                 QTreeWidgetItem* row = view->findItems("abcd", Qt::MatchExactly, 3).value(0);
-                 if (!row)
-                     return d->reject();
-                 QRect rect = view->visualItemRect(row);
-                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-                 QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-                 // The superseded Alpha report into the directory.
-                 QTreeWidgetItem* old = SelectRow(d, "Alpha xABCy", 0);
-                 archivedId = RowReportId(old);
-                 d->ArchiveOldReports();
-                 remaining = static_cast<SCA_ULONG>(view->topLevelItemCount());
-                 d->reject();
-             });
-         },
-         [&](QWidget* w) {
-             auto* results = qobject_cast<SCA_DupResultsDlg*>(w);
-             if (!results)
-                 return;
-             QTimer::singleShot(0, results, [&, results] {
-                 (void)QTest::qWaitFor([&] { return results->GetDupView()->topLevelItemCount() > 0; }, 10000);
-                 sets = results->GetDupView()->topLevelItemCount();
-                 results->reject();
-             });
-         },
-         Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
+    auto seen = answers.Run([&] { window->ViewAllReports(); },
+                            {[&](QWidget* w) {
+                                 auto* d = qobject_cast<SCA_DupReportsDlg*>(w);
+                                 if (!d)
+                                     return;
+                                 QTimer::singleShot(0, d, [&, d] {
+                                     // A row chosen by clicks, opened by a double click.
+                                     QTreeWidget* view = d->GetReportsView();
+                                     QTreeWidgetItem* row = view->findItems("abcd", Qt::MatchExactly, 3).value(0);
+                                     if (!row)
+                                         return d->reject();
+                                     QRect rect = view->visualItemRect(row);
+                                     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+                                     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+                                     // The superseded Alpha report into the directory.
+                                     QTreeWidgetItem* old = SelectRow(d, "Alpha xABCy", 0);
+                                     archivedId = RowReportId(old);
+                                     d->ArchiveOldReports();
+                                     remaining = static_cast<SCA_ULONG>(view->topLevelItemCount());
+                                     d->reject();
+                                 });
+                             },
+                             [&](QWidget* w) {
+                                 auto* results = qobject_cast<SCA_DupResultsDlg*>(w);
+                                 if (!results)
+                                     return;
+                                 QTimer::singleShot(0, results, [&, results] {
+                                     (void)QTest::qWaitFor(
+                                         [&] { return results->GetDupView()->topLevelItemCount() > 0; }, 10000);
+                                     sets = results->GetDupView()->topLevelItemCount();
+                                     results->reject();
+                                 });
+                             },
+                             Answers::ChooseDir(dir.path()), Answers::Press(QMessageBox::Yes)});
     QStringList classes;
     for (const Seen& s : seen)
         classes << s.className;
@@ -1001,7 +1040,10 @@ void ReportsDialogTest::DetachedFromReportsOnlyUsesItsServer()
     QVERIFY2(seen.rfind("window ", 0) == 0, seen.c_str());
 }
 
-void ReportsDialogTest::cleanupTestCase() { m_server.reset(); }
+void ReportsDialogTest::cleanupTestCase()
+{
+    m_server.reset();
+}
 
 // The detached viewer is this program started again from /proc/self/exe: it
 // then runs the client's reports-only mode, and a probe reports its results

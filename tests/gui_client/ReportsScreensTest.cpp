@@ -30,9 +30,9 @@ struct Placement {
 
 Placement RunReportsWindow(int port, const QString& screen)
 {
-    std::vector<std::string> words{"-reports_mode", "-conf_name", "ro-screens", "-host", "127.0.0.1", "-port",
-                                   std::to_string(port), "-user", SPP_BUILTIN_USER_NAME, "-password",
-                                   SPP_BUILTIN_PASSWORD};
+    std::vector<std::string> words{"-reports_mode",       "-conf_name", "ro-screens",         "-host",
+                                   "127.0.0.1",           "-port",      std::to_string(port), "-user",
+                                   SPP_BUILTIN_USER_NAME, "-password",  SPP_BUILTIN_PASSWORD};
     if (!screen.isEmpty()) {
         words.push_back("-screen");
         words.push_back(screen.toStdString());
@@ -58,7 +58,7 @@ Placement RunReportsWindow(int port, const QString& screen)
     return placed;
 }
 
-}  // namespace
+} // namespace
 
 class ReportsScreensTest : public QObject {
     Q_OBJECT
@@ -86,10 +86,14 @@ void ReportsScreensTest::WindowGoesToTheChosenScreen_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("where");
-    QTest::newRow("first screen: centred") << "0" << "centre";
-    QTest::newRow("second screen, offset: centred") << "1" << "centre";
-    QTest::newRow("third screen, smaller than the window: top-left") << "2" << "corner";
-    QTest::newRow("a screen beyond the last: placed as without one") << "3" << "unmoved";
+    QTest::newRow("first screen: centred") << "0"
+                                           << "centre";
+    QTest::newRow("second screen, offset: centred") << "1"
+                                                    << "centre";
+    QTest::newRow("third screen, smaller than the window: top-left") << "2"
+                                                                     << "corner";
+    QTest::newRow("a screen beyond the last: placed as without one") << "3"
+                                                                     << "unmoved";
 }
 
 void ReportsScreensTest::WindowGoesToTheChosenScreen()
@@ -114,11 +118,10 @@ void ReportsScreensTest::WindowGoesToTheChosenScreen()
     }
     // Wholly on the screen, its centre on the screen's centre (to the pixel
     // that halving an odd size leaves).
-    QVERIFY2(area.contains(window), qPrintable(QString("window %1,%2 %3x%4")
-                                                   .arg(window.x())
-                                                   .arg(window.y())
-                                                   .arg(window.width())
-                                                   .arg(window.height())));
+    QVERIFY2(
+        area.contains(window),
+        qPrintable(
+            QString("window %1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
     QVERIFY(qAbs(window.center().x() - area.center().x()) <= 1);
     QVERIFY(qAbs(window.center().y() - area.center().y()) <= 1);
 }

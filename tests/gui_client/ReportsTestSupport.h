@@ -11,11 +11,11 @@
 #include "SCA_WorkDlg.h"
 #include "SPP_Config.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -222,4 +222,4 @@ inline QTreeWidgetItem* SelectRow(SCA_DupReportsDlg* dialog, const QString& labe
     return nullptr;
 }
 
-}  // namespace reports_test
+} // namespace reports_test

@@ -2,10 +2,10 @@
 // against a real pelmrs on 127.0.0.1 that lists a temporary tree.
 #include "ClientTestSupport.h"
 #include "ModalScript.h"
+#include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupDlg.h"
 #include "SCA_DupResultsDlg.h"
-#include "SCA_ConnectNetworkDriveDlg.h"
 #include "SCA_DupServerDlg.h"
 #include "SCA_StatusLabel.h"
 
@@ -25,7 +25,7 @@ QTreeWidgetItem* RowNamed(QTreeWidget* view, const QString& name)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 class ServerBrowserTest : public QObject {
     Q_OBJECT

@@ -115,8 +115,7 @@ private:
     void Poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (m_next < m_steps.size() && modal && modal != m_last && modal->isVisible() &&
-            m_steps[m_next].match(modal)) {
+        if (m_next < m_steps.size() && modal && modal != m_last && modal->isVisible() && m_steps[m_next].match(modal)) {
             m_last = modal;
             if (auto* box = qobject_cast<QMessageBox*>(modal))
                 m_seen << box->text();
@@ -234,7 +233,7 @@ SCA_PeriodicJob* Job(SCA_PeriodicJobs* jobs, const char* name, int enabled)
     return job;
 }
 
-}  // namespace
+} // namespace
 
 class ServerDialogsTest : public QObject {
     Q_OBJECT
@@ -418,9 +417,8 @@ void ServerDialogsTest::MonitorEnableDisableAndDeleteLoops()
     SelectAll(dlg.GetList());
     {
         ModalScript script;
-        script.Then(ModalScript::Titled("Warning"), [](QWidget* w) {
-            qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
-        });
+        script.Then(ModalScript::Titled("Warning"),
+                    [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); });
         dlg.DeleteMonitor();
         QVERIFY(script.Done());
         QCOMPARE(script.Seen(), QStringList{"Are you sure you want to delete selected monitors?"});
@@ -428,9 +426,8 @@ void ServerDialogsTest::MonitorEnableDisableAndDeleteLoops()
     QCOMPARE(ServerMonitors(m_client).size(), 2);
     {
         ModalScript script;
-        script.Then(ModalScript::Titled("Warning"), [](QWidget* w) {
-            qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
-        });
+        script.Then(ModalScript::Titled("Warning"),
+                    [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
         dlg.DeleteMonitor();
         QVERIFY(script.Done());
         QCOMPARE(script.Seen().size(), 1);
@@ -463,8 +460,8 @@ void ServerDialogsTest::MonitorDeleteStopsAtTheFirstFailure()
                 [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
     dlg.DeleteMonitor();
     QVERIFY(script.Done());
-    QCOMPARE(reports.Count(QString("SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %1")
-                               .arg(ids[1])),
+    QCOMPARE(reports.Count(
+                 QString("SCA_SpaceMonitorsDlg::DeleteMonitor: cannot delete disk space monitor - %1").arg(ids[1])),
              1);
     // The first went, the third was never asked for, the rows stay.
     QList<QPair<SCA_ULONG, int>> left = ServerMonitors(m_client);
@@ -487,9 +484,9 @@ void ServerDialogsTest::MonitorEnableStopsAtTheFirstFailure()
     server.Kill();
     Reports reports;
     dlg.EnableMonitor();
-    QCOMPARE(reports.Count(
-                 QString("SCA_SpaceMonitorsDlg::EnableMonitor: Cannot enable disk space monitor - %1").arg(first)),
-             1);
+    QCOMPARE(
+        reports.Count(QString("SCA_SpaceMonitorsDlg::EnableMonitor: Cannot enable disk space monitor - %1").arg(first)),
+        1);
     QCOMPARE(reports.Texts().filter("SCA_SpaceMonitorsDlg::").size(), 1);
     QCOMPARE(dlg.GetList()->topLevelItemCount(), 2);
 }
@@ -698,8 +695,7 @@ void ServerDialogsTest::ProgressFollowsARunAndFetchesTasksOnlyOnChange()
     dlg.show();
     dlg.StartProcess();
     QVERIFY(!dlg.GetStartButton()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.GetBanner()->GetStatusText(), QString("Batch Command Successfully Completed"),
-                              60000);
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.GetBanner()->GetStatusText(), QString("Batch Command Successfully Completed"), 60000);
     QCOMPARE(dlg.GetBanner()->GetStatusCode(), 1u);
     QTRY_COMPARE_WITH_TIMEOUT(Column(dlg.GetList(), 4), QStringList{"Completed"}, 10000);
     QCOMPARE(Column(dlg.GetList(), 1), QStringList{"localhost"});
@@ -929,11 +925,21 @@ void ServerDialogsTest::EditorTimeOfDay_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("written");
-    QTest::newRow("one-digit parts") << "7:5" << "07:05 AM" << "07:05";
-    QTest::newRow("afternoon") << "14:30" << "02:30 PM" << "14:30";
-    QTest::newRow("midnight") << "00:00" << "12:00 AM" << "00:00";
-    QTest::newRow("hour only") << "9" << "09:00 AM" << "09:00";
-    QTest::newRow("empty") << "" << "12:00 AM" << "00:00";
+    QTest::newRow("one-digit parts") << "7:5"
+                                     << "07:05 AM"
+                                     << "07:05";
+    QTest::newRow("afternoon") << "14:30"
+                               << "02:30 PM"
+                               << "14:30";
+    QTest::newRow("midnight") << "00:00"
+                              << "12:00 AM"
+                              << "00:00";
+    QTest::newRow("hour only") << "9"
+                               << "09:00 AM"
+                               << "09:00";
+    QTest::newRow("empty") << ""
+                           << "12:00 AM"
+                           << "00:00";
 }
 
 void ServerDialogsTest::EditorTimeOfDay()
@@ -1054,7 +1060,7 @@ void ServerDialogsTest::ScheduledJobShowsItsNextStart()
     job.SetEnabled(1);
     job.SetTimeUnits(SCA_JOB_UNITS_WEEKS);
     job.SetTimeValue(1);
-    job.SetDayOfWeek(static_cast<SCA_ULONG>(day.dayOfWeek() % 7 + 1));  // 1 Sunday ... 7 Saturday
+    job.SetDayOfWeek(static_cast<SCA_ULONG>(day.dayOfWeek() % 7 + 1)); // 1 Sunday ... 7 Saturday
     job.SetTimeOfDay("10:30");
     job.AddCommand(m_commandId);
     QVERIFY(m_client->AddPeriodicJob("Weekly", &job));
@@ -1202,15 +1208,16 @@ void ServerDialogsTest::AddNetworkDriveSaysItAdds()
     QString acceptText;
     QStringList rows;
     ModalScript script(60000);
-    script.Then(ModalScript::Is<SCA_NetShareListDlg>(), [](QWidget* w) {
-              QTimer::singleShot(0, w, [w] { ClickButton(w, "Add ..."); });
-          })
-        .Then(ModalScript::Titled("Add Network Drive"), [&](QWidget* w) {
-            auto* editor = qobject_cast<SCA_ConnectNetworkDriveDlg*>(w);
-            acceptText = editor->GetAcceptButton()->text();
-            editor->GetRemoteEdit()->setText("//fileserver/projects");
-            QTest::mouseClick(editor->GetAcceptButton(), Qt::LeftButton);
-        })
+    script
+        .Then(ModalScript::Is<SCA_NetShareListDlg>(),
+              [](QWidget* w) { QTimer::singleShot(0, w, [w] { ClickButton(w, "Add ..."); }); })
+        .Then(ModalScript::Titled("Add Network Drive"),
+              [&](QWidget* w) {
+                  auto* editor = qobject_cast<SCA_ConnectNetworkDriveDlg*>(w);
+                  acceptText = editor->GetAcceptButton()->text();
+                  editor->GetRemoteEdit()->setText("//fileserver/projects");
+                  QTest::mouseClick(editor->GetAcceptButton(), Qt::LeftButton);
+              })
         .Then(
             [](QWidget* w) {
                 auto* list = qobject_cast<SCA_NetShareListDlg*>(w);
@@ -1244,22 +1251,26 @@ void ServerDialogsTest::JobMadeInTheEditorRunsItsCommand()
     int lockWhileOpen = 0;
     SCA_PelimorCln* w = window.get();
     ModalScript script(60000);
-    script.Then(ModalScript::Is<SCA_PeriodicJobsDlg>(), [](QWidget* w) {
-              QTimer::singleShot(0, qobject_cast<SCA_PeriodicJobsDlg*>(w), &SCA_PeriodicJobsDlg::AddJob);
-          })
+    script
+        .Then(ModalScript::Is<SCA_PeriodicJobsDlg>(),
+              [](QWidget* w) {
+                  QTimer::singleShot(0, qobject_cast<SCA_PeriodicJobsDlg*>(w), &SCA_PeriodicJobsDlg::AddJob);
+              })
         .Then(ModalScript::Is<SCA_EntryDlg>(), ModalScript::Enter("Every Minute"))
-        .Then(ModalScript::Is<SCA_PeriodicJobDlg>(), [](QWidget* w) {
-            auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
-            editor->GetUnitsCombo()->setCurrentIndex(0);
-            editor->GetValueBox()->setValue(1);
-            editor->GetEnableBox()->setChecked(true);
-            QTimer::singleShot(0, editor, &SCA_PeriodicJobDlg::AddCommand);
-        })
-        .Then(ModalScript::Is<SCA_CommandSelectDlg>(), [commandId](QWidget* w) {
-            auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
-            picker->SelectCommand(commandId);
-            picker->Accept();
-        })
+        .Then(ModalScript::Is<SCA_PeriodicJobDlg>(),
+              [](QWidget* w) {
+                  auto* editor = qobject_cast<SCA_PeriodicJobDlg*>(w);
+                  editor->GetUnitsCombo()->setCurrentIndex(0);
+                  editor->GetValueBox()->setValue(1);
+                  editor->GetEnableBox()->setChecked(true);
+                  QTimer::singleShot(0, editor, &SCA_PeriodicJobDlg::AddCommand);
+              })
+        .Then(ModalScript::Is<SCA_CommandSelectDlg>(),
+              [commandId](QWidget* w) {
+                  auto* picker = qobject_cast<SCA_CommandSelectDlg*>(w);
+                  picker->SelectCommand(commandId);
+                  picker->Accept();
+              })
         // Back in the editor with its command: save it.
         .Then(
             [](QWidget* w) {
@@ -1293,8 +1304,7 @@ void ServerDialogsTest::JobMadeInTheEditorRunsItsCommand()
     SCA_PelimorInterface* client = m_client;
     auto ran = [client, commandId, before] {
         SCA_ULONG s = 0, report = SCA_NONE, t = 0, d = 0, e = 0;
-        return client->GetCommandStatusEx(commandId, &s, &t, &report, &d, &e) && report != before &&
-               report != SCA_NONE;
+        return client->GetCommandStatusEx(commandId, &s, &t, &report, &d, &e) && report != before && report != SCA_NONE;
     };
     QTRY_VERIFY_WITH_TIMEOUT(ran(), 150000);
 }

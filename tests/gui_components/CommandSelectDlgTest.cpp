@@ -25,7 +25,7 @@ void DoubleClickRow(QTreeWidget* tree, int row)
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-}  // namespace
+} // namespace
 
 class CommandSelectDlgTest : public QObject {
     Q_OBJECT
@@ -39,7 +39,7 @@ private slots:
     void ListsTheCommandsInOrder()
     {
         SCA_CommandSelectDlg dialog(nullptr, m_fx.User());
-        QCOMPARE(dialog.GetCommandList()->topLevelItemCount(), 0);  // empty until UpdateDialog
+        QCOMPARE(dialog.GetCommandList()->topLevelItemCount(), 0); // empty until UpdateDialog
         QCOMPARE(dialog.UpdateDialog(), 1);
         QTreeWidget* list = dialog.GetCommandList();
         QCOMPARE(list->topLevelItemCount(), 3);
@@ -47,8 +47,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             names << list->topLevelItem(i)->text(1);
         QCOMPARE(names, (QStringList{"Photos", "Music", "Backups"}));
-        QCOMPARE(list->topLevelItem(2)->data(0, Qt::UserRole).value<quint32>(),
-                 m_fx.Command("Backups")->GetId());
+        QCOMPARE(list->topLevelItem(2)->data(0, Qt::UserRole).value<quint32>(), m_fx.Command("Backups")->GetId());
         QCOMPARE(dialog.windowTitle(), QString("Duplicate Files Search Commands"));
         QCOMPARE(dialog.size(), QSize(360, 180));
         QCOMPARE(list->headerItem()->text(1), QString("Command Name"));
@@ -160,7 +159,7 @@ private slots:
         QCOMPARE(dialog.GetData(&got, buffer, static_cast<SCA_ULONG>(size)), 1);
         QCOMPARE(got, id);
         QCOMPARE(QString::fromUtf8(buffer), expected);
-        QCOMPARE(buffer[size], 'Z');  // nothing past the given size
+        QCOMPARE(buffer[size], 'Z'); // nothing past the given size
     }
 
     void UpdateCheckForwardsOnlyCodesThreeToFive_data()

@@ -12,8 +12,8 @@
 #include "SCA_DupConfigUser.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
-#include "SPP_Config.h"
 #include "SCA_ToolButton.h"
+#include "SPP_Config.h"
 #include "SPP_Product.h"
 
 #include <QAbstractButton>
@@ -244,4 +244,4 @@ inline ModalAnswer::Action ChooseDirectory(const QString& dir)
     };
 }
 
-}  // namespace gui_test
+} // namespace gui_test

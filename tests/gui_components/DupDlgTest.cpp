@@ -7,8 +7,8 @@
 #include "SCA_CommandSelectDlg.h"
 #include "SCA_DupActionDlg.h"
 #include "SCA_DupCommandDlg.h"
-#include "SCA_DupCommandTabA.h"
 #include "SCA_DupCommandTab.h"
+#include "SCA_DupCommandTabA.h"
 #include "SCA_DupCommandTabE.h"
 #include "SCA_DupCommandTabO.h"
 #include "SCA_DupCommandTabP.h"
@@ -29,19 +29,26 @@ using gui_test::Type;
 
 namespace {
 
-const char kMounts[] =
-    "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-    "30 22 8:17 / /mnt/data rw - ext4 /dev/sdb1 rw\n"
-    "31 22 0:40 / /mnt/nas rw - cifs //nas/docs rw\n";
+const char kMounts[] = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                       "30 22 8:17 / /mnt/data rw - ext4 /dev/sdb1 rw\n"
+                       "31 22 0:40 / /mnt/nas rw - cifs //nas/docs rw\n";
 
 // A page that refuses to let the dialog close, and counts what it was
 // asked to do.
 class RefusingTab : public SCA_DupCommandTab {
 public:
     explicit RefusingTab(QWidget* parent) : SCA_DupCommandTab(parent) {}
-    int ValidateTab() override { ++validated; return 0; }
+    int ValidateTab() override
+    {
+        ++validated;
+        return 0;
+    }
     int FillTab(SCA_DupCommand*) override { return 1; }
-    int UpdateTab(SCA_DupCommand*) override { ++updated; return 1; }
+    int UpdateTab(SCA_DupCommand*) override
+    {
+        ++updated;
+        return 1;
+    }
     int validated = 0;
     int updated = 0;
 };
@@ -57,7 +64,7 @@ void ClickRow(QTreeWidget* tree, QTreeWidgetItem* row)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(row).center());
 }
 
-}  // namespace
+} // namespace
 
 class DupDlgTest : public QObject {
     Q_OBJECT
@@ -99,12 +106,18 @@ private slots:
                                  << QList<QByteArray>{"ExcludeDirClicked(QTreeWidgetItem*,int)", "AddExcludeDir()",
                                                       "EditExcludeDir()", "DeleteExcludeDir()"};
         QTest::newRow("actions") << &SCA_DupCommandTabA::staticMetaObject << QByteArray("SCA_DupCommandTabA")
-                                 << QList<QByteArray>{"ActionClicked(QTreeWidgetItem*,int)", "AddAction()",
-                                                      "EditAction()", "MoveActionUp()", "MoveActionDown()",
+                                 << QList<QByteArray>{"ActionClicked(QTreeWidgetItem*,int)",
+                                                      "AddAction()",
+                                                      "EditAction()",
+                                                      "MoveActionUp()",
+                                                      "MoveActionDown()",
                                                       "DeleteAction()"};
         QTest::newRow("editor") << &SCA_DupActionDlg::staticMetaObject << QByteArray("SCA_DupActionDlg")
-                                << QList<QByteArray>{"Accept()", "AdvancedOptions()", "OriginalModeChanged(int)",
-                                                     "ActionTypeChanged(int)", "BrowseOriginalLocation()",
+                                << QList<QByteArray>{"Accept()",
+                                                     "AdvancedOptions()",
+                                                     "OriginalModeChanged(int)",
+                                                     "ActionTypeChanged(int)",
+                                                     "BrowseOriginalLocation()",
                                                      "BrowseActionValue()"};
     }
 
@@ -136,9 +149,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("width");
-        QTest::newRow("unnamed search") << "" << 0 << "Search Duplicate Files" << "Search" << 70;
-        QTest::newRow("named save") << "Photos" << 1 << "Photos" << "Save" << 60;
-        QTest::newRow("any nonzero mode saves") << "Ünïcode" << 7 << "Ünïcode" << "Save" << 60;
+        QTest::newRow("unnamed search") << "" << 0 << "Search Duplicate Files"
+                                        << "Search" << 70;
+        QTest::newRow("named save") << "Photos" << 1 << "Photos"
+                                    << "Save" << 60;
+        QTest::newRow("any nonzero mode saves") << "Ünïcode" << 7 << "Ünïcode"
+                                                << "Save" << 60;
     }
 
     void TitleAndActionButtonFollowNameAndMode()
@@ -177,8 +193,8 @@ private slots:
             << "3 Directories, 2 Files Selected for Search" << 3u;
         QTest::newRow("two directories and a file") << QStringList{"/srv", "//host/share"} << QStringList{"/c.txt"}
                                                     << "2 Directories, 1 File Selected for Search" << 3u;
-        QTest::newRow("one file") << QStringList() << QStringList{"/home/user/a.txt"}
-                                  << "1 File Selected for Search" << 3u;
+        QTest::newRow("one file") << QStringList() << QStringList{"/home/user/a.txt"} << "1 File Selected for Search"
+                                  << 3u;
     }
 
     void DescriptionAndIconFollowTheInputs()
@@ -244,7 +260,7 @@ private slots:
         QVERIFY(run.Answered());
         QCOMPARE(message, QString("Select one or more disks, directories or network shares to search."));
         QVERIFY(stayedOpen);
-        QCOMPARE(command.GetInputs()->Count(), 0u);  // only UpdateCommand writes them
+        QCOMPARE(command.GetInputs()->Count(), 0u); // only UpdateCommand writes them
         QVERIFY(dialog.UpdateCommand(&command));
         QCOMPARE(command.GetInputs()->Count(), 1u);
         QCOMPARE(QString::fromUtf8(command.GetInputs()->GetHead()->name), chosen);
@@ -297,8 +313,7 @@ private slots:
         ClickRow(tree, TabRow(&dialog, "Exclude"));
         QCOMPARE(dialog.GetTabStack()->currentWidget(), static_cast<QWidget*>(dialog.GetTab("Exclude")));
         // A click below the rows changes nothing.
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(10, tree->viewport()->height() - 3));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, tree->viewport()->height() - 3));
         QCOMPARE(dialog.GetTabStack()->currentWidget(), static_cast<QWidget*>(dialog.GetTab("Exclude")));
     }
 

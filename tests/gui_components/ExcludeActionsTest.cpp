@@ -80,7 +80,7 @@ void ContextMenu(QTreeWidget* view, int row, const QString& entry)
     QApplication::sendEvent(view->viewport(), &event);
 }
 
-}  // namespace
+} // namespace
 
 class ExcludeActionsTest : public QObject {
     Q_OBJECT
@@ -361,7 +361,7 @@ private slots:
         });
         QCOMPARE(dialog.exec(), 0);
         QCOMPARE(photos->GetActionList()->Count(), 3u);
-        QCOMPARE(photos->GetActionsMode(), 0u);  // the mode waits for "Ok"
+        QCOMPARE(photos->GetActionsMode(), 0u); // the mode waits for "Ok"
         std::unique_ptr<SCA_DupConfigUser> back = m_fx.SaveAndReload();
         QCOMPARE(gui_test::DupDialogFixture::Command(back.get(), "Photos")->GetActionList()->Count(), 3u);
     }
@@ -373,16 +373,18 @@ private slots:
         QTest::addColumn<QString>("original");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message");
-        QTest::newRow("shortcuts need nothing")
-            << "Oldest File in Set" << "Replace With Shortcurs" << "";
+        QTest::newRow("shortcuts need nothing") << "Oldest File in Set"
+                                                << "Replace With Shortcurs"
+                                                << "";
         QTest::newRow("move needs a destination") << "Newest File in Set"
                                                   << "Move To Directory"
                                                   << "The destination directory to move duplicates to is empty.";
         QTest::newRow("compress and move needs one too") << "Oldest File in Set"
                                                          << "Compress and Move To"
                                                          << "The destination directory to move duplicates to is empty.";
-        QTest::newRow("location first")
-            << "Located in Directory" << "Move To Directory" << "The original files location is empty.";
+        QTest::newRow("location first") << "Located in Directory"
+                                        << "Move To Directory"
+                                        << "The original files location is empty.";
     }
 
     void EditorRefusesMissingDirectories()
@@ -455,11 +457,10 @@ private slots:
         // modes) shows whole in the room the fixed sizes leave it.
         dialog.layout()->activate();
         for (QComboBox* combo : {dialog.GetOriginalModeCombo(), dialog.GetMatchModeCombo()})
-            QVERIFY2(combo->width() >= combo->sizeHint().width(),
-                     qPrintable(QString("%1: %2 < %3")
-                                    .arg(combo->itemText(0))
-                                    .arg(combo->width())
-                                    .arg(combo->sizeHint().width())));
+            QVERIFY2(
+                combo->width() >= combo->sizeHint().width(),
+                qPrintable(
+                    QString("%1: %2 < %3").arg(combo->itemText(0)).arg(combo->width()).arg(combo->sizeHint().width())));
     }
 
     void CancelledEditorLeavesTheActionAlone()

@@ -68,42 +68,45 @@ private slots:
     {
         SCA_DupCommand* photos = m_fx.Command("Photos");
         QString path = m_dir.path();
-        QCOMPARE(RunOptions(photos, [&](SCA_DupCommandDlg* d) {
-            auto* g = static_cast<SCA_DupCommandTabO*>(d->GetTab("General"));
-            Type(g->GetTitleEdit(), "Trip 2024");
-            TypeNumber(g->GetMaxSetsSpin(), 5000);
-            TypeNumber(g->GetDisplaySetsSpin(), 200);
-            Click(g->GetShowUsersCheck());
-            QVERIFY(g->GetSaveCheck()->isChecked());
-            QVERIFY(Choose(g->GetSaveFormatCombo(), "PDF"));
-            QVERIFY(Choose(g->GetSaveModeCombo(), "Full Report"));
-            ModalAnswer chooser([&](QWidget* w) {
-                auto* fd = qobject_cast<QFileDialog*>(w);
-                QVERIFY(fd);
-                QCOMPARE(fd->windowTitle(), QString("Select Destination Directory"));
-                QCOMPARE(fd->directory().absolutePath(), QDir(qEnvironmentVariable("HOME")).absolutePath());
-                gui_test::ChooseDirectory(path)(w);
-            });
-            Click(g->GetBrowseButton());
-            QVERIFY(chooser.Answered());
-            QCOMPARE(g->GetSavePathEdit()->text(), path);
-            // A path longer than its field is read whole in the tool tip.
-            QCOMPARE(g->GetSavePathEdit()->toolTip(), path);
-            Click(g->GetSendCheck());
-            QVERIFY(Choose(g->GetSendFormatCombo(), "CSV"));
-            QVERIFY(Choose(g->GetSendModeCombo(), "Compact"));
-            Type(g->GetSendAddressEdit(), "ops@example.org");
-            ModalAnswer mail([](QWidget* w) {
-                auto* m = qobject_cast<SCA_EmailOptionsDlg*>(w);
-                QVERIFY(m);
-                QCOMPARE(m->windowTitle(), QString("Send Report Options"));
-                Type(m->GetSubjectEdit(), "Duplicates found");
-                m->accept();
-            });
-            Click(g->GetSendOptionsButton());
-            QVERIFY(mail.Answered());
-            Click(d->GetOkButton());
-        }), 1);
+        QCOMPARE(RunOptions(photos,
+                            [&](SCA_DupCommandDlg* d) {
+                                auto* g = static_cast<SCA_DupCommandTabO*>(d->GetTab("General"));
+                                Type(g->GetTitleEdit(), "Trip 2024");
+                                TypeNumber(g->GetMaxSetsSpin(), 5000);
+                                TypeNumber(g->GetDisplaySetsSpin(), 200);
+                                Click(g->GetShowUsersCheck());
+                                QVERIFY(g->GetSaveCheck()->isChecked());
+                                QVERIFY(Choose(g->GetSaveFormatCombo(), "PDF"));
+                                QVERIFY(Choose(g->GetSaveModeCombo(), "Full Report"));
+                                ModalAnswer chooser([&](QWidget* w) {
+                                    auto* fd = qobject_cast<QFileDialog*>(w);
+                                    QVERIFY(fd);
+                                    QCOMPARE(fd->windowTitle(), QString("Select Destination Directory"));
+                                    QCOMPARE(fd->directory().absolutePath(),
+                                             QDir(qEnvironmentVariable("HOME")).absolutePath());
+                                    gui_test::ChooseDirectory(path)(w);
+                                });
+                                Click(g->GetBrowseButton());
+                                QVERIFY(chooser.Answered());
+                                QCOMPARE(g->GetSavePathEdit()->text(), path);
+                                // A path longer than its field is read whole in the tool tip.
+                                QCOMPARE(g->GetSavePathEdit()->toolTip(), path);
+                                Click(g->GetSendCheck());
+                                QVERIFY(Choose(g->GetSendFormatCombo(), "CSV"));
+                                QVERIFY(Choose(g->GetSendModeCombo(), "Compact"));
+                                Type(g->GetSendAddressEdit(), "ops@example.org");
+                                ModalAnswer mail([](QWidget* w) {
+                                    auto* m = qobject_cast<SCA_EmailOptionsDlg*>(w);
+                                    QVERIFY(m);
+                                    QCOMPARE(m->windowTitle(), QString("Send Report Options"));
+                                    Type(m->GetSubjectEdit(), "Duplicates found");
+                                    m->accept();
+                                });
+                                Click(g->GetSendOptionsButton());
+                                QVERIFY(mail.Answered());
+                                Click(d->GetOkButton());
+                            }),
+                 1);
         SCA_DupCommand* read = Reloaded("Photos");
         QVERIFY(read);
         QCOMPARE(QString::fromUtf8(read->GetReportTitle()), QString("Trip 2024"));
@@ -124,10 +127,12 @@ private slots:
     void EmptyTitleIsStoredAsTheDefault()
     {
         SCA_DupCommand* photos = m_fx.Command("Photos");
-        QCOMPARE(RunOptions(photos, [](SCA_DupCommandDlg* d) {
-            Type(static_cast<SCA_DupCommandTabO*>(d->GetTab("General"))->GetTitleEdit(), "");
-            Click(d->GetOkButton());
-        }), 1);
+        QCOMPARE(RunOptions(photos,
+                            [](SCA_DupCommandDlg* d) {
+                                Type(static_cast<SCA_DupCommandTabO*>(d->GetTab("General"))->GetTitleEdit(), "");
+                                Click(d->GetOkButton());
+                            }),
+                 1);
         QCOMPARE(QString::fromUtf8(Reloaded("Photos")->GetReportTitle()), QString("Pelimor Analysis Report"));
     }
 
@@ -193,14 +198,14 @@ private slots:
     void StoredValuesOutsideTheControls()
     {
         SCA_DupCommand* music = m_fx.Command("Music");
-        music->SetSaveReportFormat(14);  // JSON: no entry
+        music->SetSaveReportFormat(14); // JSON: no entry
         music->SetSignatureType(99);
         music->SetMaxDupFileSet(0);
         music->SetSigThreshold(5);
         music->SetStreamCount(500);
         SCA_DupCommandTabO general(nullptr, m_fx.Product(), m_fx.User());
         SCA_DupCommandTabP advanced(nullptr, m_fx.Product(), m_fx.User());
-        general.GetSaveFormatCombo()->setCurrentIndex(2);  // Excel before the fill
+        general.GetSaveFormatCombo()->setCurrentIndex(2); // Excel before the fill
         general.FillTab(music);
         advanced.FillTab(music);
         QCOMPARE(general.GetSaveFormatCombo()->currentText(), QString("Excel"));
@@ -221,17 +226,19 @@ private slots:
 
     void AdvancedControlsRoundTrip()
     {
-        QCOMPARE(RunOptions(m_fx.Command("Music"), [](SCA_DupCommandDlg* d) {
-            auto* p = static_cast<SCA_DupCommandTabP*>(d->GetTab("Advanced"));
-            TypeNumber(p->GetStreamCountSpin(), 8);
-            TypeNumber(p->GetDirScanThreadsSpin(), 4);
-            QVERIFY(Choose(p->GetDirScanModeCombo(), "High Performance"));
-            QVERIFY(Choose(p->GetPerfModeCombo(), "Medium Speed"));
-            QVERIFY(Choose(p->GetSignatureTypeCombo(), "BLAKE2-B Signature"));
-            QVERIFY(Choose(p->GetSignatureModeCombo(), "Adaptive Hash Signature"));
-            TypeNumber(p->GetSigThresholdSpin(), 250);
-            Click(d->GetOkButton());
-        }), 1);
+        QCOMPARE(RunOptions(m_fx.Command("Music"),
+                            [](SCA_DupCommandDlg* d) {
+                                auto* p = static_cast<SCA_DupCommandTabP*>(d->GetTab("Advanced"));
+                                TypeNumber(p->GetStreamCountSpin(), 8);
+                                TypeNumber(p->GetDirScanThreadsSpin(), 4);
+                                QVERIFY(Choose(p->GetDirScanModeCombo(), "High Performance"));
+                                QVERIFY(Choose(p->GetPerfModeCombo(), "Medium Speed"));
+                                QVERIFY(Choose(p->GetSignatureTypeCombo(), "BLAKE2-B Signature"));
+                                QVERIFY(Choose(p->GetSignatureModeCombo(), "Adaptive Hash Signature"));
+                                TypeNumber(p->GetSigThresholdSpin(), 250);
+                                Click(d->GetOkButton());
+                            }),
+                 1);
         SCA_DupCommand* read = Reloaded("Music");
         QCOMPARE(read->GetStreamCount(), 8u);
         QCOMPARE(read->GetDirScanThreads(), 4u);
@@ -261,10 +268,13 @@ private slots:
         QFETCH(uint, blockDelay);
         SCA_DupCommand* music = m_fx.Command("Music");
         music->SetPerfMode(perf == 0 ? 2 : 0);
-        QCOMPARE(RunOptions(music, [&](SCA_DupCommandDlg* d) {
-            QVERIFY(Choose(static_cast<SCA_DupCommandTabP*>(d->GetTab("Advanced"))->GetPerfModeCombo(), mode));
-            Click(d->GetOkButton());
-        }), 1);
+        QCOMPARE(RunOptions(music,
+                            [&](SCA_DupCommandDlg* d) {
+                                QVERIFY(Choose(
+                                    static_cast<SCA_DupCommandTabP*>(d->GetTab("Advanced"))->GetPerfModeCombo(), mode));
+                                Click(d->GetOkButton());
+                            }),
+                 1);
         SCA_DupCommand* read = Reloaded("Music");
         QCOMPARE(read->GetPerfMode(), perf);
         QCOMPARE(read->GetFileDelay(), fileDelay);
@@ -279,11 +289,16 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("fits");
         // The title's 260 characters never fit its 259 bytes.
-        QTest::newRow("title, UTF-8 bytes of ASCII") << "title" << "a" << 259;
-        QTest::newRow("title, UTF-8 bytes") << "title" << "é" << 129;
-        QTest::newRow("address, characters") << "address" << "a" << 130;
-        QTest::newRow("save path, characters") << "path" << "a" << 2048;
-        QTest::newRow("save path, UTF-8 bytes") << "path" << "€" << 1365;
+        QTest::newRow("title, UTF-8 bytes of ASCII") << "title"
+                                                     << "a" << 259;
+        QTest::newRow("title, UTF-8 bytes") << "title"
+                                            << "é" << 129;
+        QTest::newRow("address, characters") << "address"
+                                             << "a" << 130;
+        QTest::newRow("save path, characters") << "path"
+                                               << "a" << 2048;
+        QTest::newRow("save path, UTF-8 bytes") << "path"
+                                                << "€" << 1365;
     }
 
     void TextLimitsRefuseLongerInput()
@@ -293,8 +308,9 @@ private slots:
         QFETCH(int, fits);
         SCA_DupCommandTabO page(nullptr, m_fx.Product(), m_fx.User());
         page.show();
-        QLineEdit* edit = field == "title" ? page.GetTitleEdit()
-                          : field == "address" ? page.GetSendAddressEdit() : page.GetSavePathEdit();
+        QLineEdit* edit = field == "title"     ? page.GetTitleEdit()
+                          : field == "address" ? page.GetSendAddressEdit()
+                                               : page.GetSavePathEdit();
         edit->setEnabled(true);
         edit->setFocus();
         edit->insert(unit.repeated(fits + 1));
@@ -346,18 +362,20 @@ private slots:
     {
         QFETCH(bool, ok);
         SCA_DupCommand* photos = m_fx.Command("Photos");
-        QCOMPARE(RunOptions(photos, [&](SCA_DupCommandDlg* d) {
-            auto* r = static_cast<SCA_DupCommandTabR*>(d->GetTab("Rules"));
-            ModalAnswer rule([](QWidget* w) {
-                auto* rd = qobject_cast<SCA_SearchRuleDlg*>(w);
-                QVERIFY(rd);
-                qobject_cast<QLineEdit*>(rd->GetEditor("ExtData"))->setText("gif");
-                rd->accept();
-            });
-            QVERIFY(r->GetRulesWidget()->AddRule(SCA_RULE_EXTENSIONS));
-            QVERIFY(rule.Answered());
-            Click(ok ? d->GetOkButton() : d->GetCancelButton());
-        }), ok ? 1 : 0);
+        QCOMPARE(RunOptions(photos,
+                            [&](SCA_DupCommandDlg* d) {
+                                auto* r = static_cast<SCA_DupCommandTabR*>(d->GetTab("Rules"));
+                                ModalAnswer rule([](QWidget* w) {
+                                    auto* rd = qobject_cast<SCA_SearchRuleDlg*>(w);
+                                    QVERIFY(rd);
+                                    qobject_cast<QLineEdit*>(rd->GetEditor("ExtData"))->setText("gif");
+                                    rd->accept();
+                                });
+                                QVERIFY(r->GetRulesWidget()->AddRule(SCA_RULE_EXTENSIONS));
+                                QVERIFY(rule.Answered());
+                                Click(ok ? d->GetOkButton() : d->GetCancelButton());
+                            }),
+                 ok ? 1 : 0);
         QCOMPARE(photos->GetSearchRules()->GetRuleCount(), ok ? 2u : 1u);
         QCOMPARE(Reloaded("Photos")->GetSearchRules()->GetRuleCount(), ok ? 2u : 1u);
     }

@@ -24,10 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -405,11 +405,10 @@ private slots:
         QCOMPARE(QString(set->GetActionValue()), type == 3 || type == 5 ? QString::fromStdString(dest) : QString());
 
         QString operation;
-        ModalScript script({Preview([&](SCA_DupPreviewDlg* p) {
-                                operation = PreviewText(p->GetActionView(), 0, 3);
-                            }, true),
-                            Press(QMessageBox::Yes), ProcessToEnd()},
-                           2);
+        ModalScript script(
+            {Preview([&](SCA_DupPreviewDlg* p) { operation = PreviewText(p->GetActionView(), 0, 3); }, true),
+             Press(QMessageBox::Yes), ProcessToEnd()},
+            2);
         window->GetButton("Execute")->click();
         QVERIFY(script.AllDone());
 
@@ -432,9 +431,7 @@ private slots:
             QCOMPARE(std::string(target), original);
             break;
         }
-        case 2:
-            QVERIFY(!Exists(duplicate));
-            break;
+        case 2: QVERIFY(!Exists(duplicate)); break;
         case 3:
             QVERIFY(!Exists(duplicate));
             QCOMPARE(Read(dest + "/d 'x'.txt"), content);
@@ -563,11 +560,13 @@ private slots:
         window->ReplaceWithHardLinks();
         auto before = Marks(report);
         bool disabled = false;
-        ModalScript script({Preview([&](SCA_DupPreviewDlg* p) {
-                                p->UnselectAllActions();
-                                disabled = !p->GetExecuteButton()->isEnabled() &&
-                                           p->GetStatusLabel()->GetStatusText() == "No Duplicates Selected For Removal";
-                            }, false)});
+        ModalScript script({Preview(
+            [&](SCA_DupPreviewDlg* p) {
+                p->UnselectAllActions();
+                disabled = !p->GetExecuteButton()->isEnabled() &&
+                           p->GetStatusLabel()->GetStatusText() == "No Duplicates Selected For Removal";
+            },
+            false)});
         window->PreviewActions();
         QVERIFY(script.AllDone());
         QVERIFY(disabled);
@@ -595,17 +594,19 @@ private slots:
         a->SetActionType(2);
         b->SetActionType(2);
         // c keeps its marks without an action.
-        ModalScript script({Preview([&](SCA_DupPreviewDlg* p) {
-                                SCA_DupActionView* list = p->GetActionView();
-                                QCOMPARE(list->model()->rowCount(), 3);
-                                for (int i = 0; i < list->model()->rowCount(); ++i)
-                                    if (PreviewText(list, i, 1).endsWith("new.bin"))
-                                        list->selectionModel()->select(list->model()->index(i, 0),
-                                                                       QItemSelectionModel::Select |
-                                                                           QItemSelectionModel::Rows);
-                                p->UnselectActions();
-                                QCOMPARE(p->GetSelectedFiles(), 2ul);
-                            }, true),
+        ModalScript script({Preview(
+                                [&](SCA_DupPreviewDlg* p) {
+                                    SCA_DupActionView* list = p->GetActionView();
+                                    QCOMPARE(list->model()->rowCount(), 3);
+                                    for (int i = 0; i < list->model()->rowCount(); ++i)
+                                        if (PreviewText(list, i, 1).endsWith("new.bin"))
+                                            list->selectionModel()->select(list->model()->index(i, 0),
+                                                                           QItemSelectionModel::Select |
+                                                                               QItemSelectionModel::Rows);
+                                    p->UnselectActions();
+                                    QCOMPARE(p->GetSelectedFiles(), 2ul);
+                                },
+                                true),
                             Press(QMessageBox::Yes), ProcessToEnd()},
                            2);
         window->PreviewActions();
@@ -785,9 +786,8 @@ private slots:
             window->PreviewActions();
             QVERIFY(script.AllDone());
             QCOMPARE(script.Texts().size(), 1);
-            QCOMPARE(script.Texts().first(),
-                     start + "currently displayed files and directories may be not available.\n"
-                             "Are you sure you want to perform the selected operation?");
+            QCOMPARE(script.Texts().first(), start + "currently displayed files and directories may be not available.\n"
+                                                     "Are you sure you want to perform the selected operation?");
         }
         QCOMPARE(previewed, answer != QMessageBox::No);
 
@@ -878,16 +878,14 @@ private slots:
         // A click on the box of column 0: the list toggles it, the action
         // and the counters follow at once; a click elsewhere on the row
         // changes nothing.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(rows->index(shortcut, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(shortcut, 0)).center());
         QCOMPARE(action(shortcut)->state, 1u);
         QCOMPARE(rows->index(shortcut, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
         QCOMPARE(preview.GetSelectedFiles(), 1ul);
         QCOMPARE(preview.GetSelectedSpace(), SCA_UINT64(7000));
         QCOMPARE(preview.GetStatusLabel()->GetStatusText().section(',', 0, 0), QString("1 Duplicate"));
         QVERIFY(preview.GetExecuteButton()->isEnabled());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(rows->index(shortcut, 1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(shortcut, 1)).center());
         QCOMPARE(action(shortcut)->state, 1u);
         QCOMPARE(preview.GetSelectedFiles(), 1ul);
         // The space key toggles the current row's box: the action follows
@@ -929,7 +927,6 @@ private slots:
         QItemSelectionModel* highlight = list->selectionModel();
         QCOMPARE(rows->rowCount(), 4);
         auto state = [&](int row) { return SCA_DupPreviewDlg::ActionOf(rows->index(row, 0))->state; };
-
 
         {
             // A menu shown where none may be is closed, so that the check
@@ -1005,8 +1002,8 @@ private slots:
         {
             QFile script(bin.filePath("xdg-open"));
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + ".tmp'\nmv '" + record +
-                          ".tmp' '" + record + "'\n")
+            script.write(("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" +
+                          record + "'\n")
                              .toUtf8());
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
@@ -1213,11 +1210,10 @@ private slots:
         const char* kEmpty = "Enter a destination directory to move duplicates to.";
         const char* kMissing = "The specified destination directory does not exist.\n"
                                "Enter an existing destination directory to move duplicates to.";
-        for (auto [text, expected] : {std::pair<QString, const char*>{"", kEmpty},
-                                      std::pair<QString, const char*>{QString::fromStdString(Path("nowhere")),
-                                                                      kMissing},
-                                      std::pair<QString, const char*>{QString::fromStdString(Path("c/x.dat")),
-                                                                      kMissing}}) {
+        for (auto [text, expected] :
+             {std::pair<QString, const char*>{"", kEmpty},
+              std::pair<QString, const char*>{QString::fromStdString(Path("nowhere")), kMissing},
+              std::pair<QString, const char*>{QString::fromStdString(Path("c/x.dat")), kMissing}}) {
             window.GetValueField()->setText(text);
             gui_test::ModalAnswer answer(gui_test::ModalAnswer::Press(QMessageBox::Ok));
             window.close();
@@ -1356,8 +1352,8 @@ private slots:
         QCOMPARE(SCA_DupResultsDlg::SetOf(tree->topLevelItem(0)), set);
         QCOMPARE(set->GetActionType(), 2u);
         QCOMPARE(report->GetSelectedFiles(), set->GetFileCount() - 1);
-        QVERIFY(window->GetSelectedLabel()->text().startsWith(
-            QString("Selected: %1 File").arg(set->GetFileCount() - 1)));
+        QVERIFY(
+            window->GetSelectedLabel()->text().startsWith(QString("Selected: %1 File").arg(set->GetFileCount() - 1)));
         QVERIFY(row->icon(0).pixmap(16).toImage() != before.pixmap(16).toImage());
         QCOMPARE(row->icon(2).pixmap(16).toImage(), QIcon(":/images/file_delete_16px.png").pixmap(16).toImage());
         QCOMPARE(row->text(3), QString("Delete"));

@@ -9,22 +9,22 @@
 #include "SCA_CatExporter.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
-#include "SPP_Product.h"
 #include "SCA_SqlInterface.h"
 #include "SCA_Time.h"
 #include "SPP_PathHash.h"
+#include "SPP_Product.h"
 
 #include "SCA_BarsChartDlg.h"
+#include "SCA_ChartData.h"
 #include "SCA_ChartDlg.h"
 #include "SCA_CheckBox.h"
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_EntryDlg.h"
 #include "SCA_FindDialog.h"
 #include "SCA_LoaderProgressDlg.h"
+#include "SCA_SaveReportBatchDlg.h"
 #include "SCA_SearchResultsDlg.h"
 #include "SCA_SearchRules.h"
-#include "SCA_ChartData.h"
-#include "SCA_SaveReportBatchDlg.h"
 #include "SCA_SlidesSelectDlg.h"
 #include "SCA_SlidesView.h"
 #include "SCA_WorkDlg.h"
@@ -210,7 +210,6 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-
 // The sets of a report as sorted lists of full paths.
 std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
 {
@@ -232,25 +231,20 @@ std::multiset<std::vector<std::string>> SetsOf(SCA_DupReport* report)
 // so which file of a set is its original does not depend on the scan order.
 std::vector<ResultsFixture::File> HostileTree()
 {
-    return {{"h/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},
-            {"h/copy/<&>\"mark.txt", std::string(1200, 'm'), 6, 6},
-            {"h/it's.doc", std::string(2200, 'i'), 6, 6},
-            {"h/its copy.doc", std::string(2200, 'i'), 7, 7},
-            {"h/tab\there.dat", std::string(3300, 't'), 7, 7},
-            {"h/tabless.dat", std::string(3300, 't'), 8, 8},
-            {"h/=SUM(A1).csv", std::string(4400, 'e'), 8, 8},
-            {"h/eq.csv", std::string(4400, 'e'), 9, 9},
-            {"h/new\nline.log", std::string(5500, 'n'), 9, 9},
-            {"h/nl.log", std::string(5500, 'n'), 10, 10},
-            {"bad\xff\xfe/x.bin", std::string(900, 'o'), 10, 10},
-            {"bad\xff\xfe/y.bin", std::string(900, 'o'), 11, 11}};
+    return {
+        {"h/<&>\"mark.txt", std::string(1200, 'm'), 5, 5},    {"h/copy/<&>\"mark.txt", std::string(1200, 'm'), 6, 6},
+        {"h/it's.doc", std::string(2200, 'i'), 6, 6},         {"h/its copy.doc", std::string(2200, 'i'), 7, 7},
+        {"h/tab\there.dat", std::string(3300, 't'), 7, 7},    {"h/tabless.dat", std::string(3300, 't'), 8, 8},
+        {"h/=SUM(A1).csv", std::string(4400, 'e'), 8, 8},     {"h/eq.csv", std::string(4400, 'e'), 9, 9},
+        {"h/new\nline.log", std::string(5500, 'n'), 9, 9},    {"h/nl.log", std::string(5500, 'n'), 10, 10},
+        {"bad\xff\xfe/x.bin", std::string(900, 'o'), 10, 10}, {"bad\xff\xfe/y.bin", std::string(900, 'o'), 11, 11}};
 }
 
 // The names of the hostile tree a document must show, two per set (the
 // newline's set by its other name).
-const QStringList kShownNames = {"<&>\"mark.txt", "<&>\"mark.txt", "it's.doc", "its copy.doc", "tab\there.dat",
-                                 "tabless.dat",    "=SUM(A1).csv",    "eq.csv",   "nl.log",       "nl.log",
-                                 "x.bin",          "y.bin"};
+const QStringList kShownNames = {"<&>\"mark.txt", "<&>\"mark.txt", "it's.doc",     "its copy.doc",
+                                 "tab\there.dat", "tabless.dat",   "=SUM(A1).csv", "eq.csv",
+                                 "nl.log",        "nl.log",        "x.bin",        "y.bin"};
 
 // A name as an HTML report shows it: a tab escaped as the console shows it,
 // since a browser would fold it into a blank.
@@ -372,15 +366,42 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("parser");
-        QTest::newRow("html detailed") << "HTML Format" << "Detailed Duplicate Files Report" << "r.html" << "html";
-        QTest::newRow("html compact") << "HTML Format" << "Compact Duplicate Files Report" << "c.html" << "html";
-        QTest::newRow("text") << "Text Format" << "Detailed Duplicate Files Report" << "r.txt" << "text";
-        QTest::newRow("csv") << "CSV Format" << "Detailed Duplicate Files Report" << "r.csv" << "csv";
-        QTest::newRow("xml") << "XML Format" << "Detailed Duplicate Files Report" << "r.xml" << "xml";
-        QTest::newRow("json") << "JSON Format" << "Detailed Duplicate Files Report" << "r.json" << "json";
-        QTest::newRow("xlsx") << "Excel Format" << "Detailed Duplicate Files Report" << "r.xlsx" << "xlsx";
-        QTest::newRow("pdf") << "PDF Format" << "Detailed Duplicate Files Report" << "r.pdf" << "pdf";
-        QTest::newRow("summary json") << "JSON Format" << "Statistics Summary Report" << "s.json" << "json";
+        QTest::newRow("html detailed") << "HTML Format"
+                                       << "Detailed Duplicate Files Report"
+                                       << "r.html"
+                                       << "html";
+        QTest::newRow("html compact") << "HTML Format"
+                                      << "Compact Duplicate Files Report"
+                                      << "c.html"
+                                      << "html";
+        QTest::newRow("text") << "Text Format"
+                              << "Detailed Duplicate Files Report"
+                              << "r.txt"
+                              << "text";
+        QTest::newRow("csv") << "CSV Format"
+                             << "Detailed Duplicate Files Report"
+                             << "r.csv"
+                             << "csv";
+        QTest::newRow("xml") << "XML Format"
+                             << "Detailed Duplicate Files Report"
+                             << "r.xml"
+                             << "xml";
+        QTest::newRow("json") << "JSON Format"
+                              << "Detailed Duplicate Files Report"
+                              << "r.json"
+                              << "json";
+        QTest::newRow("xlsx") << "Excel Format"
+                              << "Detailed Duplicate Files Report"
+                              << "r.xlsx"
+                              << "xlsx";
+        QTest::newRow("pdf") << "PDF Format"
+                             << "Detailed Duplicate Files Report"
+                             << "r.pdf"
+                             << "pdf";
+        QTest::newRow("summary json") << "JSON Format"
+                                      << "Statistics Summary Report"
+                                      << "s.json"
+                                      << "json";
     }
 
     // Every format saved from the window reads back with its parser and
@@ -711,13 +732,20 @@ private slots:
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("parser");
-        QTest::newRow("html") << 0 << "c.html" << "html";
-        QTest::newRow("text") << 1 << "c.txt" << "text";
-        QTest::newRow("csv") << 2 << "c.csv" << "csv";
-        QTest::newRow("xml") << 5 << "c.xml" << "xml";
-        QTest::newRow("pdf") << 6 << "c.pdf" << "pdf";
-        QTest::newRow("xlsx") << 9 << "c.xlsx" << "xlsx";
-        QTest::newRow("json") << 14 << "c.json" << "json";
+        QTest::newRow("html") << 0 << "c.html"
+                              << "html";
+        QTest::newRow("text") << 1 << "c.txt"
+                              << "text";
+        QTest::newRow("csv") << 2 << "c.csv"
+                             << "csv";
+        QTest::newRow("xml") << 5 << "c.xml"
+                             << "xml";
+        QTest::newRow("pdf") << 6 << "c.pdf"
+                             << "pdf";
+        QTest::newRow("xlsx") << 9 << "c.xlsx"
+                              << "xlsx";
+        QTest::newRow("json") << 14 << "c.json"
+                              << "json";
     }
 
     // The category document of each format parses and holds the title, the
@@ -964,8 +992,8 @@ private slots:
                 localtime_r(&st.st_mtime, &tm);
                 char when[64];
                 std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &tm);
-                expected += std::string(f->element == set->GetOriginalFile() ? "*" : "-") + "\t" + path + "\t" + when +
-                            "\n";
+                expected +=
+                    std::string(f->element == set->GetOriginalFile() ? "*" : "-") + "\t" + path + "\t" + when + "\n";
             }
             expected += "\n";
         }
@@ -987,8 +1015,7 @@ private slots:
         // 600 of 800 bytes, then 200.
         const QString first = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(0))->name;
         const QString second = SCA_DupResultsDlg::CategoryOf(cats->topLevelItem(1))->name;
-        QCOMPARE(QApplication::clipboard()->text(),
-                 first + "\t2\t600\t75.0000\n" + second + "\t2\t200\t25.0000\n");
+        QCOMPARE(QApplication::clipboard()->text(), first + "\t2\t600\t75.0000\n" + second + "\t2\t200\t25.0000\n");
     }
 
     // A summary names each set by its original, a detailed report every
@@ -1113,8 +1140,7 @@ private slots:
             if (auto* find = qobject_cast<SCA_FindDialog*>(w)) {
                 SCA_SearchRules* rules = find->GetRulesWidget();
                 SCA_SearchRule* rule = nullptr;
-                if (!rules->GetWorkList()->AddRule(rules->GetFactory(), SCA_RULE_EXTENSIONS, &rule, SCA_NONE,
-                                                   SCA_NONE))
+                if (!rules->GetWorkList()->AddRule(rules->GetFactory(), SCA_RULE_EXTENSIONS, &rule, SCA_NONE, SCA_NONE))
                     return false;
                 static_cast<SCA_SearchRuleExt*>(rule)->SetExtData(extension.toUtf8().constData());
                 find->accept();
@@ -1204,7 +1230,9 @@ private slots:
         QVERIFY(table.AddItem(&cat, cat.name));
         const QString target = QString::fromStdString(Out("target"));
         QVERIFY(QDir().mkpath(target));
-        { std::ofstream(Out("target/inside")) << "kept"; }
+        {
+            std::ofstream(Out("target/inside")) << "kept";
+        }
         SCA_CatExporter exporter(m_fx.Product(), m_fx.User(), 0, 0, 2, 600);
         QCOMPARE(exporter.ExportCategories(&table, "Title", format, target.toUtf8().constData()), 0);
         QCOMPARE(
@@ -1227,23 +1255,41 @@ private slots:
         QTest::addColumn<bool>("nameEnabled");
         QTest::addColumn<uint>("gotType");
         QTest::addColumn<bool>("compressible");
-        QTest::newRow("excel replaces html") << "/d/r.html" << "Excel Format" << "Compact Duplicate Files Report"
+        QTest::newRow("excel replaces html") << "/d/r.html"
+                                             << "Excel Format"
+                                             << "Compact Duplicate Files Report"
                                              << "/d/r.xlsx" << true << 1u << false;
-        QTest::newRow("no dot gets one") << "/d/report" << "JSON Format" << "Detailed Duplicate Files Report"
+        QTest::newRow("no dot gets one") << "/d/report"
+                                         << "JSON Format"
+                                         << "Detailed Duplicate Files Report"
                                          << "/d/report.json" << true << 5u << false;
-        QTest::newRow("trailing dot") << "/d/report." << "CSV Format" << "Detailed Duplicate Files Report"
+        QTest::newRow("trailing dot") << "/d/report."
+                                      << "CSV Format"
+                                      << "Detailed Duplicate Files Report"
                                       << "/d/report.csv" << true << 5u << true;
-        QTest::newRow("dot in directory only") << "/d.x/report" << "XML Format" << "Compact Duplicate Files Report"
+        QTest::newRow("dot in directory only") << "/d.x/report"
+                                               << "XML Format"
+                                               << "Compact Duplicate Files Report"
                                                << "/d.x/report.xml" << true << 1u << true;
-        QTest::newRow("empty name stays") << "" << "SQL Database" << "Compact Duplicate Files Report" << ""
-                                          << true << 5u << false;
-        QTest::newRow("database forces detailed") << "/d/r.html" << "SQL Database" << "Statistics Summary Report"
+        QTest::newRow("empty name stays") << ""
+                                          << "SQL Database"
+                                          << "Compact Duplicate Files Report"
+                                          << "" << true << 5u << false;
+        QTest::newRow("database forces detailed") << "/d/r.html"
+                                                  << "SQL Database"
+                                                  << "Statistics Summary Report"
                                                   << "/d/r.sql" << false << 5u << false;
-        QTest::newRow("native forces detailed") << "/d/r.html" << "BKR Format" << "Compact Duplicate Files Report"
+        QTest::newRow("native forces detailed") << "/d/r.html"
+                                                << "BKR Format"
+                                                << "Compact Duplicate Files Report"
                                                 << "/d/r.bkr" << true << 5u << false;
-        QTest::newRow("summary not compressible") << "/d/r.txt" << "Text Format" << "Statistics Summary Report"
+        QTest::newRow("summary not compressible") << "/d/r.txt"
+                                                  << "Text Format"
+                                                  << "Statistics Summary Report"
                                                   << "/d/r.txt" << true << 0u << false;
-        QTest::newRow("pdf not compressible") << "/d/r.html" << "PDF Format" << "Detailed Duplicate Files Report"
+        QTest::newRow("pdf not compressible") << "/d/r.html"
+                                              << "PDF Format"
+                                              << "Detailed Duplicate Files Report"
                                               << "/d/r.pdf" << true << 5u << false;
     }
 
@@ -1381,7 +1427,9 @@ private slots:
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(Settled(*window), kWaitMs);
         const std::string path = Out("kept.csv");
-        { std::ofstream(path) << "kept"; }
+        {
+            std::ofstream(path) << "kept";
+        }
         auto content = [&] {
             std::ifstream in(path);
             return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

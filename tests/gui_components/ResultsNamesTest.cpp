@@ -20,8 +20,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("right-to-left override") << QByteArray("evil\xE2\x80\xAEtxt.exe")
-                                                << QStringLiteral("evil\\u202etxt.exe");
+        QTest::newRow("right-to-left override")
+            << QByteArray("evil\xE2\x80\xAEtxt.exe") << QStringLiteral("evil\\u202etxt.exe");
         QTest::newRow("isolate") << QByteArray("a\xE2\x81\xA6z.txt") << QStringLiteral("a\\u2066z.txt");
         QTest::newRow("line break") << QByteArray("two\nlines.txt") << QStringLiteral("two\\nlines.txt");
     }

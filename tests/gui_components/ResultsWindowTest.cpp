@@ -55,7 +55,10 @@ std::set<SCA_DupSet*> MatchingSets(SCA_DupReport* report, SCA_SearchRuleList* ru
     return out;
 }
 
-std::set<SCA_DupSet*> AsSet(const std::vector<SCA_DupSet*>& sets) { return {sets.begin(), sets.end()}; }
+std::set<SCA_DupSet*> AsSet(const std::vector<SCA_DupSet*>& sets)
+{
+    return {sets.begin(), sets.end()};
+}
 
 // Selects the rows as a user does with Ctrl-clicks, then applies them with
 // a double click on the last.
@@ -87,8 +90,8 @@ private:
     std::unique_ptr<SCA_DupResultsDlg> Open(SCA_DupReport* report, SCA_SearchRuleSet* custom = nullptr,
                                             SPP_MainWindow* main = nullptr)
     {
-        auto window = std::make_unique<SCA_DupResultsDlg>(nullptr, main, m_fx.Product(), m_fx.User(), m_fx.Gui(),
-                                                          custom, report);
+        auto window =
+            std::make_unique<SCA_DupResultsDlg>(nullptr, main, m_fx.Product(), m_fx.User(), m_fx.Gui(), custom, report);
         window->show();
         if (!window->UpdateDialog())
             return nullptr;

@@ -107,7 +107,7 @@ TEST(ReportFormats, ExtensionsAndCompression)
         const char* ext;
         int compressible;
     } cases[] = {
-        {0, "html", 1}, {1, "txt", 1}, {2, "csv", 1}, {3, "bkr", 0}, {4, nullptr, 0}, {5, "xml", 1},
+        {0, "html", 1}, {1, "txt", 1},   {2, "csv", 1},  {3, "bkr", 0},   {4, nullptr, 0},  {5, "xml", 1},
         {6, "pdf", 0},  {7, nullptr, 0}, {9, "xlsx", 0}, {14, "json", 1}, {15, nullptr, 0},
     };
     for (const auto& c : cases) {

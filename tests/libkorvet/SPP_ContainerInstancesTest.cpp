@@ -1,8 +1,8 @@
 // Every container instance the product's records and windows use must build:
 // the lists, queues and hash tables are instantiated here, whole, for each
 // element type, the element classes that do not exist yet only declared.
-#include "SCA_CatReport.h"
 #include "SCA_CatExporter.h"
+#include "SCA_CatReport.h"
 #include "SCA_ClsClassGroup.h"
 #include "SCA_ClsModuleList.h"
 #include "SCA_ClsReport.h"

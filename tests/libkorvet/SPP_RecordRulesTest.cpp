@@ -10,8 +10,8 @@
 #include "SCA_SizeAction.h"
 #include "SCA_SizeReport.h"
 #include "SCA_SqlReportInfo.h"
-#include "TestSandbox.h"
 #include "TestCaseName.h"
+#include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +69,7 @@ TEST(SCA_ProcessOp, NamesAreMaskedAndEmptyTextsLeaveNone)
         const char* stored;
     };
     const Case cases[] = {
-        {"Dir 42", 1, "XXX 42"},
-        {"Dir 42", 0, "Dir 42"},
-        {"az_AZ-\xC3\xA9", 1, "XX_XX-\xC3\xA9"},
-        {"", 1, ""},
+        {"Dir 42", 1, "XXX 42"}, {"Dir 42", 0, "Dir 42"}, {"az_AZ-\xC3\xA9", 1, "XX_XX-\xC3\xA9"}, {"", 1, ""},
         {nullptr, 0, ""},
     };
     for (const Case& c : cases) {
@@ -151,23 +148,47 @@ TEST(SCA_ClsReportInfo, DelTotalsTakeFromTotalAndProcessedAlike)
 TEST(CodeNames, ReportTypesClassificationModesAndSizeActions)
 {
     const std::pair<SCA_ULONG, const char*> types[] = {
-        {201, "Duplicate Files"}, {202, "Disk Space Analysis"}, {203, "File Classification"},
-        {204, "Disk Change Monitor"}, {208, "File Search"}, {205, "Invalid Report Type"},
+        {201, "Duplicate Files"},     {202, "Disk Space Analysis"}, {203, "File Classification"},
+        {204, "Disk Change Monitor"}, {208, "File Search"},         {205, "Invalid Report Type"},
         {207, "Invalid Report Type"}, {0, "Invalid Report Type"},
     };
     for (auto& [code, name] : types)
         EXPECT_STREQ(SCA_SqlReportInfo::GetTypeDescription(code), name) << code;
 
     const std::pair<SCA_ULONG, const char*> modes[] = {
-        {100, "File Extension"}, {101, "File Type"}, {102, "File Size"}, {103, "User"},
-        {104, "Creation Time"}, {105, "Modification Time"}, {106, "Last Access Time"},
-        {107, "Creation Date"}, {108, "Modification Date"}, {109, "Last Access Date"},
-        {110, "Creation Days"}, {111, "Modification Days"}, {112, "Last Access Days"},
-        {113, "Category"}, {114, "Change Type"}, {115, "File Attribute"}, {116, "Directory"},
-        {117, "Creation Year"}, {118, "Modification Year"}, {119, "Last Access Year"}, {120, "Category"},
-        {121, "Creation Hour"}, {122, "Change Hour"}, {123, "Last Access Hour"}, {124, "User Group"},
-        {125, "User Domain"}, {126, "Group Domain"}, {127, "Category"}, {132, "Category"}, {133, "Host"},
-        {134, "Share"}, {99, "Category"}, {135, "Category"},
+        {100, "File Extension"},
+        {101, "File Type"},
+        {102, "File Size"},
+        {103, "User"},
+        {104, "Creation Time"},
+        {105, "Modification Time"},
+        {106, "Last Access Time"},
+        {107, "Creation Date"},
+        {108, "Modification Date"},
+        {109, "Last Access Date"},
+        {110, "Creation Days"},
+        {111, "Modification Days"},
+        {112, "Last Access Days"},
+        {113, "Category"},
+        {114, "Change Type"},
+        {115, "File Attribute"},
+        {116, "Directory"},
+        {117, "Creation Year"},
+        {118, "Modification Year"},
+        {119, "Last Access Year"},
+        {120, "Category"},
+        {121, "Creation Hour"},
+        {122, "Change Hour"},
+        {123, "Last Access Hour"},
+        {124, "User Group"},
+        {125, "User Domain"},
+        {126, "Group Domain"},
+        {127, "Category"},
+        {132, "Category"},
+        {133, "Host"},
+        {134, "Share"},
+        {99, "Category"},
+        {135, "Category"},
     };
     SCA_CatReport cat;
     for (auto& [code, name] : modes) {

@@ -63,7 +63,10 @@ public:
     }
     void Int(const char* k, int& v) { Add(k, std::to_string(v)); }
     template <std::size_t N>
-    void Text(const char* k, char (&buf)[N]) { Add(k, std::string(buf)); }
+    void Text(const char* k, char (&buf)[N])
+    {
+        Add(k, std::string(buf));
+    }
 
     std::vector<std::string> fields;
     std::set<std::string> keys;
@@ -87,11 +90,11 @@ std::vector<std::string> Collect(R& r, std::set<std::string>* keys = nullptr)
 }
 
 template <class R>
-class RecordStore : public Sandbox {};
+class RecordStore : public Sandbox {
+};
 
-typedef testing::Types<SCA_UserInfo, SCA_SearchReportInfo, SCA_SqlReportInfo, SCA_InputStatsTask,
-                       SCA_InputStatsServer, SCA_InputStatsShare, SCA_ClsReportInfo, SCA_SizeReportInfo,
-                       SCA_SizeAction>
+typedef testing::Types<SCA_UserInfo, SCA_SearchReportInfo, SCA_SqlReportInfo, SCA_InputStatsTask, SCA_InputStatsServer,
+                       SCA_InputStatsShare, SCA_ClsReportInfo, SCA_SizeReportInfo, SCA_SizeAction>
     StoredRecords;
 TYPED_TEST_SUITE(RecordStore, StoredRecords);
 

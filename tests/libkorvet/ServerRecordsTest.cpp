@@ -494,7 +494,7 @@ TEST(RecordTextBuffers, LongTextsAreCutOnACharacterBoundary)
 {
     SCA_SppUser u;
     std::string name(258, 'a');
-    name += "\xC3\xA9\xC3\xA9";    // crosses the 260-byte limit inside a character
+    name += "\xC3\xA9\xC3\xA9"; // crosses the 260-byte limit inside a character
     u.SetUserName(name.c_str());
     EXPECT_EQ(std::string(u.GetUserNameA()), std::string(258, 'a'));
 }

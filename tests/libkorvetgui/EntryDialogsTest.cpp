@@ -16,8 +16,8 @@
 #include "SCA_StatusLabel.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -35,7 +35,7 @@ void Type(QWidget* widget, const QString& text)
     }
 }
 
-}  // namespace
+} // namespace
 
 class EntryDialogsTest : public QObject {
     Q_OBJECT
@@ -147,7 +147,8 @@ private slots:
     void NonUtf8TextShowsReplacementCharacters()
     {
         SCA_InputDlg input(nullptr, "Input", 0, 0);
-        input.FillDialog("bad\xff" "name");
+        input.FillDialog("bad\xff"
+                         "name");
         QCOMPARE(input.GetEdit()->text(), QString::fromUtf8("bad\xEF\xBF\xBDname"));
     }
 

@@ -175,11 +175,11 @@ inline int RunGuiTest(int argc, char** argv, QObject* test)
     return ExecInApplication(argc, argv, test);
 }
 
-}  // namespace gui_test
+} // namespace gui_test
 
-#define PELMR_GUI_TEST_MAIN(TestClass)                      \
-    int main(int argc, char** argv)                         \
-    {                                                       \
-        TestClass test;                                     \
-        return gui_test::RunGuiTest(argc, argv, &test);     \
+#define PELMR_GUI_TEST_MAIN(TestClass)                                                                                 \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        TestClass test;                                                                                                \
+        return gui_test::RunGuiTest(argc, argv, &test);                                                                \
     }

@@ -11,13 +11,12 @@
 namespace {
 
 // A mountinfo fixture: root and a data disk, a CIFS share and an NFS export.
-const char kMounts[] =
-    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-    "30 22 8:17 / /mnt/data rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
-    "31 22 0:40 / /mnt/nas rw,relatime shared:3 - cifs //nas/docs rw\n"
-    "32 22 0:41 / /srv/export rw,relatime shared:4 - nfs4 filer:/export rw\n";
+const char kMounts[] = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                       "30 22 8:17 / /mnt/data rw,relatime shared:2 - ext4 /dev/sdb1 rw\n"
+                       "31 22 0:40 / /mnt/nas rw,relatime shared:3 - cifs //nas/docs rw\n"
+                       "32 22 0:41 / /srv/export rw,relatime shared:4 - nfs4 filer:/export rw\n";
 
-}  // namespace
+} // namespace
 
 class InputsWidgetTest : public QObject {
     Q_OBJECT
@@ -74,7 +73,7 @@ private slots:
         for (const char* p : {"/mnt/data", "/mnt/nas", "/mnt/nas/b", "//nas/other", "/mnt/data/x", "/srv/export"})
             QVERIFY(widget.AddInput(p, 0));
         QVERIFY(widget.AddInput("/mnt/data/f.bin", 1));
-        QCOMPARE(widget.AddInput("/mnt/data", 0), 0);  // listed already
+        QCOMPARE(widget.AddInput("/mnt/data", 0), 0); // listed already
         SCA_ConfigObj servers("Servers");
         SCA_ULONG disks = 9, shares = 9, dirs = 9, files = 9;
         QVERIFY(widget.AnalyzeInputs(&servers, &disks, &shares, &dirs, &files));
@@ -90,7 +89,7 @@ private slots:
     void FillAndUpdateKeepThePathBytes()
     {
         SCA_List<SCA_ULONG> inputs;
-        inputs.AddItemToTail(SCA_ULONG(0), "/tmp/caf\xe9");  // Latin-1, not UTF-8
+        inputs.AddItemToTail(SCA_ULONG(0), "/tmp/caf\xe9"); // Latin-1, not UTF-8
         inputs.AddItemToTail(SCA_ULONG(1), "/tmp/file.txt");
         SCA_InputsWidget widget(nullptr, nullptr, nullptr, nullptr, "Inputs", 0);
         QSignalSpy changed(&widget, &SCA_InputsWidget::InputsChanged);

@@ -30,7 +30,7 @@ private:
     QEvent::Type m_type;
 };
 
-}  // namespace poll_repaint_test
+} // namespace poll_repaint_test
 
 using poll_repaint_test::EventCounter;
 

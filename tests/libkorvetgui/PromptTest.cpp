@@ -20,7 +20,7 @@ QLabel* TextLabel(QWidget* box, const QString& text)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 class PromptTest : public QObject {
     Q_OBJECT

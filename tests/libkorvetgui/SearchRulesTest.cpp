@@ -23,7 +23,7 @@ void SetOperator(SCA_SearchRuleDlg& dialog, SCA_ULONG op)
     ops->setCurrentIndex(ops->findData(QVariant::fromValue<quint32>(op)));
 }
 
-}  // namespace
+} // namespace
 
 class SearchRulesTest : public QObject {
     Q_OBJECT
@@ -55,7 +55,7 @@ private slots:
         rule->BuildDescription(before, sizeof(before));
         dialog.GetRule()->BuildDescription(after, sizeof(after));
         QCOMPARE(QString::fromUtf8(after), QString::fromUtf8(before));
-        QVERIFY(dialog.TakeRule() == nullptr);  // not accepted
+        QVERIFY(dialog.TakeRule() == nullptr); // not accepted
         rule->Destroy();
     }
 
@@ -130,7 +130,7 @@ private slots:
         SCA_SearchRuleFactory factory(nullptr, 1);
         SCA_SearchRuleSize size;
         SCA_SearchRuleDlg dialog(nullptr, &factory, &size);
-        SetOperator(dialog, SCA_RULE_OP_CS);  // "contains" means nothing for a size
+        SetOperator(dialog, SCA_RULE_OP_CS); // "contains" means nothing for a size
         char expected[512] = {};
         SCA_SearchRuleSize probe;
         probe.SetOperator(SCA_RULE_OP_CS);

@@ -22,7 +22,7 @@ void StatusLogDialogsTest::RingTurnsOnlyWhileActiveAndShown()
     auto* banner = new SCA_StatusLabelEx(&parent);
     banner->SetStatusString(4, "Please Wait, Search Operation In Progress ...");
     banner->SetActive(true);
-    QVERIFY(!banner->IsTurning());  // not shown yet
+    QVERIFY(!banner->IsTurning()); // not shown yet
     parent.show();
     QVERIFY(banner->IsTurning());
     QVERIFY(banner->GetActivityLabel()->isVisible());

@@ -23,7 +23,7 @@ QImage Shipped(const QString& resource)
     return QImage(resource).convertToFormat(QImage::Format_ARGB32);
 }
 
-}  // namespace
+} // namespace
 
 class ThemeIconTest : public QObject {
     Q_OBJECT

@@ -14,10 +14,10 @@
 #include "SCA_ViewClassifier.h"
 
 #include <QDir>
-#include <QProgressBar>
-#include <QTreeWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <chrono>
@@ -63,7 +63,7 @@ public:
     SCA_ULONG GetProgress() override { return 30; }
 };
 
-}  // namespace
+} // namespace
 
 class WorkDialogsTest : public QObject {
     Q_OBJECT
@@ -194,7 +194,7 @@ private slots:
     void ProcessDialogRefusesAWorkerThatCannotStart()
     {
         SCA_HashManager manager(nullptr, nullptr, nullptr);
-        SCA_HashCommand command;  // no input: the run cannot start
+        SCA_HashCommand command; // no input: the run cannot start
         manager.Init(&command);
         SCA_ProcessDlg dialog(nullptr, {}, nullptr, nullptr, nullptr, nullptr, &manager, "Hash Signatures", 282);
         QCOMPARE(dialog.StartProcess(), 0);

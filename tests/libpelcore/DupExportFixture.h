@@ -7,10 +7,10 @@
 #include "TestSandbox.h"
 
 #include "SCA_ConfigObj.h"
+#include "SCA_DupConfigUser.h"
 #include "SCA_DupReport.h"
 #include "SCA_DupReporter.h"
 #include "SPP_Config.h"
-#include "SCA_DupConfigUser.h"
 
 #include <deque>
 #include <string>

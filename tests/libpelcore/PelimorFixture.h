@@ -54,7 +54,7 @@ public:
         for (SCA_ULONG i = 0; i < op.fieldCount; ++i)
             if (op.fields[i].direction == dir && std::strcmp(op.fields[i].name, name) == 0)
                 return slots[i];
-        return slots.at(op.fieldCount);  // throws: a name not in the table
+        return slots.at(op.fieldCount); // throws: a name not in the table
     }
 
     const SCA_PelimorOperation& op;
@@ -71,9 +71,9 @@ public:
 #define PELMR_PROXY_ARG_OUT_STR(name) , v.At(SCA_PELIMOR_OUT, #name).text.data()
 #define PELMR_PROXY_ARG_OUT_PATH(name) , v.At(SCA_PELIMOR_OUT, #name).text.data()
 #define PELMR_PROXY_ARG_OUT_OBJ(name) , &v.At(SCA_PELIMOR_OUT, #name).out
-#define PELMR_PROXY_CALL(number, name, access, ...) \
-    {#name, [](SCA_PelimorClient& c, [[maybe_unused]] ProxyValues& v) { \
-         return c.name(SCA_PELIMOR_DROP_FIRST(SCA_PELIMOR_EACH(PELMR_PROXY_ARG, __VA_ARGS__))); \
+#define PELMR_PROXY_CALL(number, name, access, ...)                                                                    \
+    {#name, [](SCA_PelimorClient& c, [[maybe_unused]] ProxyValues& v) {                                                \
+         return c.name(SCA_PELIMOR_DROP_FIRST(SCA_PELIMOR_EACH(PELMR_PROXY_ARG, __VA_ARGS__)));                        \
      }},
 
 // Calls the client operation of that name through its own proxy.

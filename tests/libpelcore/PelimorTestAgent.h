@@ -46,7 +46,7 @@ struct Expected {
     static SCA_ULONG U32(const SCA_PelimorOperation& op, SCA_ULONG field) { return op.number * 1000 + field + 1; }
     static SCA_UINT64 U64(const SCA_PelimorOperation& op, SCA_ULONG field)
     {
-        return 0x100000000ull * 5 + op.number * 1000 + field;  // over 4 GiB
+        return 0x100000000ull * 5 + op.number * 1000 + field; // over 4 GiB
     }
     static std::string Text(const SCA_PelimorOperation& op, SCA_ULONG field)
     {
@@ -72,8 +72,8 @@ struct AgentCall {
 struct Answer {
     int result = 1;
     std::map<std::string, SCA_ULONG> u32;
-    std::map<std::string, std::string> text;   // written into the out buffer as given (may fill it)
-    std::map<std::string, SCA_ConfigObj*> obj;  // handed over (the reply takes it)
+    std::map<std::string, std::string> text; // written into the out buffer as given (may fill it)
+    std::map<std::string, SCA_ConfigObj*> obj; // handed over (the reply takes it)
     bool nullObjects = false;
 };
 
@@ -156,7 +156,7 @@ public:
     struct Call {
         const SCA_PelimorOperation* op;
         AgentCall record;
-        std::vector<std::pair<SCA_ULONG, void*>> outs;  // field index, out-parameter
+        std::vector<std::pair<SCA_ULONG, void*>> outs; // field index, out-parameter
         SCA_ConfigObj* loginData = nullptr;
 
         explicit Call(const char* name) : op(SCA_PelimorOperation::Find(name)) { record.op = name; }
@@ -189,12 +189,12 @@ public:
 #define PELMR_AGENT_RECORD_OUT_STR(name) call.Out(#name, name);
 #define PELMR_AGENT_RECORD_OUT_PATH(name) call.Out(#name, name);
 #define PELMR_AGENT_RECORD_OUT_OBJ(name) call.Out(#name, name);
-#define PELMR_AGENT_OPERATION(number, name, access, ...) \
-    SCA_PELIMOR_DECLARE(number, name, access, __VA_ARGS__) override \
-    { \
-        Call call(#name); \
-        SCA_PELIMOR_EACH(PELMR_AGENT_RECORD, __VA_ARGS__) \
-        return Finish(call); \
+#define PELMR_AGENT_OPERATION(number, name, access, ...)                                                               \
+    SCA_PELIMOR_DECLARE(number, name, access, __VA_ARGS__) override                                                    \
+    {                                                                                                                  \
+        Call call(#name);                                                                                              \
+        SCA_PELIMOR_EACH(PELMR_AGENT_RECORD, __VA_ARGS__)                                                              \
+        return Finish(call);                                                                                           \
     }
     SCA_PELIMOR_OPERATIONS(PELMR_AGENT_OPERATION)
 #undef PELMR_AGENT_OPERATION
@@ -221,9 +221,7 @@ public:
             case SCA_PELIMOR_U32:
                 *static_cast<SCA_ULONG*>(p) = scripted && a.u32.count(f.name) ? a.u32[f.name] : Expected::U32(op, i);
                 break;
-            case SCA_PELIMOR_U64:
-                *static_cast<SCA_UINT64*>(p) = Expected::U64(op, i);
-                break;
+            case SCA_PELIMOR_U64: *static_cast<SCA_UINT64*>(p) = Expected::U64(op, i); break;
             case SCA_PELIMOR_STR:
             case SCA_PELIMOR_PATH: {
                 std::string t = scripted && a.text.count(f.name) ? a.text[f.name] : Expected::Text(op, i);

@@ -129,7 +129,7 @@ public:
     std::atomic<int> loginModeAsked{0};
     std::atomic<bool> handlerEntered{false};
     std::atomic<bool> handlerLeft{false};
-    std::string filesRoot;  // set before clients connect
+    std::string filesRoot; // set before clients connect
 
 private:
     std::mutex lock;

@@ -132,15 +132,15 @@ TEST_P(ConfigCodecRefuses, HostileBytes)
     EXPECT_EQ(back.GetFieldCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConfigCodecRefuses,
-    testing::Values(BadTree{"HugeCount", U32(0xFFFFFFFFu) + std::string(64, '\0')},
-                    BadTree{"NameLengthPastEnd", U32(1) + '\1' + U32(0x7FFFFFFF) + "abc"},
-                    BadTree{"ValueLengthPastEnd", U32(1) + '\1' + U32(1) + "a" + U32(0xFFFFFFF0u) + "xy"},
-                    BadTree{"ZeroByteInName", U32(1) + '\0' + U32(3) + std::string("a\0b", 3)},
-                    BadTree{"UnknownKind", U32(1) + '\7' + U32(1) + "a"},
-                    BadTree{"ChildCountPastEnd", U32(1) + '\2' + U32(1) + "a" + U32(1000000)}),
-    [](const testing::TestParamInfo<BadTree>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigCodecRefuses,
+                         testing::Values(BadTree{"HugeCount", U32(0xFFFFFFFFu) + std::string(64, '\0')},
+                                         BadTree{"NameLengthPastEnd", U32(1) + '\1' + U32(0x7FFFFFFF) + "abc"},
+                                         BadTree{"ValueLengthPastEnd",
+                                                 U32(1) + '\1' + U32(1) + "a" + U32(0xFFFFFFF0u) + "xy"},
+                                         BadTree{"ZeroByteInName", U32(1) + '\0' + U32(3) + std::string("a\0b", 3)},
+                                         BadTree{"UnknownKind", U32(1) + '\7' + U32(1) + "a"},
+                                         BadTree{"ChildCountPastEnd", U32(1) + '\2' + U32(1) + "a" + U32(1000000)}),
+                         [](const testing::TestParamInfo<BadTree>& info) { return std::string(info.param.name); });
 
 // A chain of objects levels deep, as bytes.
 std::string Chain(int levels)
@@ -250,19 +250,18 @@ TEST_P(SealedTreeBounds, OpensOnlyWithinTheConnectionLimits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ConfigObjCipher, SealedTreeBounds,
-    testing::Values(
-        // The root and 63 levels below it: the frame limit of 64 levels.
-        SealedCase{"DepthAtTheLimit", pelmr_test::NestedTreeBytes(63, 20), true},
-        SealedCase{"DepthOneOver", pelmr_test::NestedTreeBytes(64, 20), false},
-        // Far deeper than a connection thread's stack takes when recursed.
-        SealedCase{"ChainOf65000", pelmr_test::NestedTreeBytes(65000, 20), false},
-        // Five wire bytes per entry: the base allowance of entries opens...
-        SealedCase{"FewTinyEntries", pelmr_test::FlatTreeBytes(4096), true},
-        // ...but a million of them would take a hundred times their bytes.
-        SealedCase{"MillionTinyEntries", pelmr_test::FlatTreeBytes(1000000), false}),
-    [](const testing::TestParamInfo<SealedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ConfigObjCipher, SealedTreeBounds,
+                         testing::Values(
+                             // The root and 63 levels below it: the frame limit of 64 levels.
+                             SealedCase{"DepthAtTheLimit", pelmr_test::NestedTreeBytes(63, 20), true},
+                             SealedCase{"DepthOneOver", pelmr_test::NestedTreeBytes(64, 20), false},
+                             // Far deeper than a connection thread's stack takes when recursed.
+                             SealedCase{"ChainOf65000", pelmr_test::NestedTreeBytes(65000, 20), false},
+                             // Five wire bytes per entry: the base allowance of entries opens...
+                             SealedCase{"FewTinyEntries", pelmr_test::FlatTreeBytes(4096), true},
+                             // ...but a million of them would take a hundred times their bytes.
+                             SealedCase{"MillionTinyEntries", pelmr_test::FlatTreeBytes(1000000), false}),
+                         [](const testing::TestParamInfo<SealedCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigCodec, EntriesAreBoundedOverTheWholeTree)
 {
@@ -292,7 +291,7 @@ TEST(NetMessageCodec, DenseTreeIsRefusedBeyondItsEntryAllowance)
         m.Init("Op");
         std::string wire;
         m.Encode(&wire);
-        wire.resize(wire.size() - 4);  // the empty tree's count
+        wire.resize(wire.size() - 4); // the empty tree's count
         wire += pelmr_test::FlatTreeBytes(entries);
         return wire;
     };

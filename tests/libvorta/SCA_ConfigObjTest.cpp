@@ -75,21 +75,22 @@ TEST_P(ConfigObjDuplicate, EveryCheckingOverloadReportsItsNumber)
     delete field;
 }
 
-INSTANTIATE_TEST_SUITE_P(Overloads, ConfigObjDuplicate,
-    testing::Values(
-        DuplicateCase{"WithName", "SCA_ConfigObj::AddField(12): Duplicate field name - Dup",
-            [](SCA_ConfigObj& o, SCA_Field* f) { return o.AddField("Dup", f, 1); }},
-        DuplicateCase{"Field", "SCA_ConfigObj::AddField(13): Duplicate field name - Dup",
-            [](SCA_ConfigObj& o, SCA_Field* f) { return o.AddField(f, 1); }},
-        DuplicateCase{"FieldNoParent", "SCA_ConfigObj::AddField(14): Duplicate field name - Dup",
-            [](SCA_ConfigObj& o, SCA_Field* f) { return o.AddField(f, 1, 1); }},
-        DuplicateCase{"NewField", "SCA_ConfigObj::AddField(15): Duplicate field name - Dup",
-            [](SCA_ConfigObj& o, SCA_Field*) {
-                SCA_Field* out = nullptr;
-                return o.AddField("Dup", &out, 1, 1);
-            }},
-        DuplicateCase{"TypedValue", "SCA_ConfigObj::AddField(15): Duplicate field name - Dup",
-            [](SCA_ConfigObj& o, SCA_Field*) { return o.AddField("Dup", static_cast<SCA_ULONG>(5), 1); }}),
+INSTANTIATE_TEST_SUITE_P(
+    Overloads, ConfigObjDuplicate,
+    testing::Values(DuplicateCase{"WithName", "SCA_ConfigObj::AddField(12): Duplicate field name - Dup",
+                                  [](SCA_ConfigObj& o, SCA_Field* f) { return o.AddField("Dup", f, 1); }},
+                    DuplicateCase{"Field", "SCA_ConfigObj::AddField(13): Duplicate field name - Dup",
+                                  [](SCA_ConfigObj& o, SCA_Field* f) { return o.AddField(f, 1); }},
+                    DuplicateCase{"FieldNoParent", "SCA_ConfigObj::AddField(14): Duplicate field name - Dup",
+                                  [](SCA_ConfigObj& o, SCA_Field* f) { return o.AddField(f, 1, 1); }},
+                    DuplicateCase{"NewField", "SCA_ConfigObj::AddField(15): Duplicate field name - Dup",
+                                  [](SCA_ConfigObj& o, SCA_Field*) {
+                                      SCA_Field* out = nullptr;
+                                      return o.AddField("Dup", &out, 1, 1);
+                                  }},
+                    DuplicateCase{
+                        "TypedValue", "SCA_ConfigObj::AddField(15): Duplicate field name - Dup",
+                        [](SCA_ConfigObj& o, SCA_Field*) { return o.AddField("Dup", static_cast<SCA_ULONG>(5), 1); }}),
     [](const testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigObjFields, AddAtHeadAndById)
@@ -159,7 +160,7 @@ TEST(ConfigObjFields, LookupsByKind)
 
     obj.DeleteFieldByIndex(0);
     char buf[16] = "untouched";
-    EXPECT_EQ(obj.GetField("Same", buf, sizeof buf), 0);   // only a child object has that name now
+    EXPECT_EQ(obj.GetField("Same", buf, sizeof buf), 0); // only a child object has that name now
     EXPECT_EQ(obj.GetFieldText("Same"), nullptr);
     EXPECT_EQ(obj.IsFieldExists("Same"), 1);
     EXPECT_EQ(obj.IsFieldExists("same"), 0);
@@ -167,10 +168,10 @@ TEST(ConfigObjFields, LookupsByKind)
 
 TEST(ConfigObjFields, CountsAndSizes)
 {
-    SCA_ConfigObj obj("Root");                     // name size 6
-    obj.AddField("ab", "xyz");                     // 4 + 5 + 5
-    SCA_ConfigObj* child = obj.AddConfigObj("C");  // 3 + 11
-    child->AddField("d", "");                      // 3 + 2 + 5
+    SCA_ConfigObj obj("Root"); // name size 6
+    obj.AddField("ab", "xyz"); // 4 + 5 + 5
+    SCA_ConfigObj* child = obj.AddConfigObj("C"); // 3 + 11
+    child->AddField("d", ""); // 3 + 2 + 5
     EXPECT_EQ(obj.GetTotalFieldCount(), 4u);
     EXPECT_EQ(obj.GetDataSize(), (6u + 11) + 14 + (3 + 11 + 10));
 }
@@ -190,7 +191,7 @@ TEST(ConfigObjFields, RemoveUnlinksWithoutDeleting)
     SCA_ConfigObj other("Other");
     ASSERT_EQ(other.AddField("Moved", arg, 0), 1);
     EXPECT_STREQ(arg->GetName(), "Moved");
-    EXPECT_EQ(request.AddField(arg), 0);   // still in "Other"
+    EXPECT_EQ(request.AddField(arg), 0); // still in "Other"
 }
 
 TEST(ConfigObjFields, ObjectCannotHoldItself)
@@ -293,16 +294,31 @@ TEST_P(FieldReadText, Reads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FieldReadText,
-    testing::Values(ReadTextCase{"Plain", "1\x01Size\x01" "120\x01\x01", 1, "Size", "120", 12},
-        ReadTextCase{"EmptyValue", "1\x01" "E\x01\x01" "1\x01X", 1, "E", "", 5},
-        ReadTextCase{"TypeTwo", "2\x01Size\x01" "120\x01\x01", 0, "", "", 0},
-        ReadTextCase{"NameTooLong", "1\x01" + std::string(10240, 'n'), 0, "", "", 0},
-        ReadTextCase{"NameOverLimit", "1\x01" + std::string(10241, 'n') + "\x01v\x01", 0, "", "", 0},
-        ReadTextCase{"LongNameWithSeparator", "1\x01" + std::string(10239, 'n') + "\x01v\x01", 1, nullptr, "v", 10244},
-        ReadTextCase{"ValueUnterminated", "1\x01Size\x01" "120", 0, "", "", 0},
-        ReadTextCase{"ValueTooLong", "1\x01V\x01" + std::string(20481, 'v') + "\x01", 0, "", "", 0},
-        ReadTextCase{"EndAfterDigit", "1", 0, "", "", 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldReadText,
+    testing::Values(ReadTextCase{"Plain",
+                                 "1\x01Size\x01"
+                                 "120\x01\x01",
+                                 1, "Size", "120", 12},
+                    ReadTextCase{"EmptyValue",
+                                 "1\x01"
+                                 "E\x01\x01"
+                                 "1\x01X",
+                                 1, "E", "", 5},
+                    ReadTextCase{"TypeTwo",
+                                 "2\x01Size\x01"
+                                 "120\x01\x01",
+                                 0, "", "", 0},
+                    ReadTextCase{"NameTooLong", "1\x01" + std::string(10240, 'n'), 0, "", "", 0},
+                    ReadTextCase{"NameOverLimit", "1\x01" + std::string(10241, 'n') + "\x01v\x01", 0, "", "", 0},
+                    ReadTextCase{"LongNameWithSeparator", "1\x01" + std::string(10239, 'n') + "\x01v\x01", 1, nullptr,
+                                 "v", 10244},
+                    ReadTextCase{"ValueUnterminated",
+                                 "1\x01Size\x01"
+                                 "120",
+                                 0, "", "", 0},
+                    ReadTextCase{"ValueTooLong", "1\x01V\x01" + std::string(20481, 'v') + "\x01", 0, "", "", 0},
+                    ReadTextCase{"EndAfterDigit", "1", 0, "", "", 0}),
     [](const testing::TestParamInfo<ReadTextCase>& info) { return std::string(info.param.name); });
 
 TEST(FieldText, WriteThenReadBack)
@@ -525,7 +541,9 @@ void FillTree(SCA_ConfigObj& root)
     root.AddField("Empty", "");
     root.AddField("NoValue", static_cast<const char*>(nullptr));
     root.AddField("Lines", "one\ntwo\r\nthree\n");
-    root.AddField("Seps", "\x01" "a\x01\x01" "b\x01");
+    root.AddField("Seps", "\x01"
+                          "a\x01\x01"
+                          "b\x01");
     root.AddField("Slashes", "C:\\dir\\n\\\\end\\");
     root.AddField("NotUtf8", "\xff\xfe\x80 \xc3");
     root.AddField("Binary", "z\0\0\n\\0", 6, 0);
@@ -660,7 +678,8 @@ TEST_F(ConfigObjFiles, RecordsEscapeEveryByteWhereverItStands)
     std::string fromText = ReadFile(textPath), fromTree = ReadFile(treePath);
     ASSERT_EQ(fromText.size(), fromTree.size());
     EXPECT_TRUE(fromText == fromTree) << "first difference at byte "
-        << std::mismatch(fromText.begin(), fromText.end(), fromTree.begin()).first - fromText.begin();
+                                      << std::mismatch(fromText.begin(), fromText.end(), fromTree.begin()).first -
+                                             fromText.begin();
 
     SCA_ConfigObj loaded("UserConfig");
     ASSERT_EQ(loaded.Load(textPath.c_str(), &error), 1);
@@ -746,7 +765,7 @@ TEST_F(ConfigObjFiles, CutFileIsRefusedAndKeptAside)
     const std::string whole = ReadFile(path);
     ASSERT_GT(whole.size(), 100u);
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-        fs::remove(path + ".bad");  // the copy of the previous cut
+        fs::remove(path + ".bad"); // the copy of the previous cut
         WriteFile("cfg.bkx", whole.substr(0, cut));
         SCA_ConfigObj obj("UserConfig");
         obj.AddField("Default", "kept?");
@@ -918,7 +937,7 @@ TEST_F(ConfigObjFiles, SaveReplacesWholeFileAndKeepsOrSetsMode)
     ASSERT_EQ(holder.Save(secret.c_str(), 1011, 9), 1);
     ASSERT_EQ(::stat(secret.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 3);   // home + 2 files
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 3); // home + 2 files
 }
 
 // ---------------------------------------------------------------- deep copies

@@ -78,7 +78,7 @@ TEST_F(SCA_DirTest, NoMatchIsAnEmptyListingAndAMissingDirectoryFails)
     ASSERT_EQ(d.Parse(Path("list").c_str(), "*.xml", &err), 1);
     EXPECT_EQ(d.Parse(Path("absent").c_str(), "*.xml", &err), 0);
     EXPECT_EQ(err, static_cast<SCA_ULONG>(ENOENT));
-    EXPECT_EQ(d.Count(), 0u);  // the earlier listing is gone
+    EXPECT_EQ(d.Count(), 0u); // the earlier listing is gone
     EXPECT_EQ(d.Parse(Path("list/c.txt").c_str(), "*", &err), 0);
     EXPECT_EQ(err, static_cast<SCA_ULONG>(ENOTDIR));
 }

@@ -122,10 +122,10 @@ TEST_F(FileActionsTest, SymbolicLinkIsRefusedWhenItWouldLoseTheData)
         int code;
     };
     const Case cases[] = {
-        {original, original, EINVAL},              // the file itself
-        {original, Path("second-name"), EINVAL},   // another name of the same file
-        {Path("missing"), dup, ENOENT},            // nothing to point to
-        {Root(), dup, EINVAL},                     // not a file
+        {original, original, EINVAL}, // the file itself
+        {original, Path("second-name"), EINVAL}, // another name of the same file
+        {Path("missing"), dup, ENOENT}, // nothing to point to
+        {Root(), dup, EINVAL}, // not a file
     };
     for (const Case& c : cases) {
         SCA_ULONG err = 0;
@@ -211,7 +211,7 @@ TEST_F(FileActionsTest, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
     fs::path other = OtherFileSystem("16m");
     if (other.empty())
         GTEST_SKIP() << "no second file system available (mount not permitted, /dev/shm on the same device)";
-    const std::string data = Pattern(3 * 1024 * 1024 + 17);  // several copy pieces
+    const std::string data = Pattern(3 * 1024 * 1024 + 17); // several copy pieces
     auto from = WriteFile("src/file.bin", data);
     ASSERT_EQ(chmod(from.c_str(), 0640), 0);
     const struct timespec times[2] = {{1000000000, 0}, {1200000000, 123456789}};

@@ -86,21 +86,29 @@ std::string Edited(std::size_t size, std::size_t from, std::size_t count)
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Compare,
-    testing::Values(CompareCase{"equal", "same bytes", "same bytes", 0, 100.0, {}},
-                    CompareCase{"both_empty", "", "", 0, 100.0, {}},
-                    CompareCase{"two_edits", "abcdef", "abXdeY", 2, 66.67, {{2, 1, M}, {5, 1, M}}},
-                    CompareCase{"second_longer", "abc", "abcde", 2, 60.0, {{3, 2, S}}},
-                    CompareCase{"first_longer", "abcde", "ab", 3, 40.0, {{2, 3, F}}},
-                    CompareCase{"empty_first", "", "xyz", 3, 0.0, {{0, 3, S}}},
-                    CompareCase{"edit_then_tail", "abcd", "abXYZZ", 4, 33.33, {{2, 2, M}, {4, 2, S}}},
-                    // A run that crosses the read blocks stays one run.
-                    CompareCase{"across_blocks", std::string(kBlock + 100, 'p'), Edited(kBlock + 100, kBlock - 4, 10),
-                                10, 100.0 * (kBlock + 90) / (kBlock + 100), {{kBlock - 4, 10, M}}},
-                    CompareCase{"tail_in_next_block", std::string(kBlock, 'p'), std::string(kBlock + 7, 'p'), 7,
-                                100.0 * kBlock / (kBlock + 7), {{kBlock, 7, S}}}),
-    [](const testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, Compare,
+                         testing::Values(CompareCase{"equal", "same bytes", "same bytes", 0, 100.0, {}},
+                                         CompareCase{"both_empty", "", "", 0, 100.0, {}},
+                                         CompareCase{"two_edits", "abcdef", "abXdeY", 2, 66.67, {{2, 1, M}, {5, 1, M}}},
+                                         CompareCase{"second_longer", "abc", "abcde", 2, 60.0, {{3, 2, S}}},
+                                         CompareCase{"first_longer", "abcde", "ab", 3, 40.0, {{2, 3, F}}},
+                                         CompareCase{"empty_first", "", "xyz", 3, 0.0, {{0, 3, S}}},
+                                         CompareCase{
+                                             "edit_then_tail", "abcd", "abXYZZ", 4, 33.33, {{2, 2, M}, {4, 2, S}}},
+                                         // A run that crosses the read blocks stays one run.
+                                         CompareCase{"across_blocks",
+                                                     std::string(kBlock + 100, 'p'),
+                                                     Edited(kBlock + 100, kBlock - 4, 10),
+                                                     10,
+                                                     100.0 * (kBlock + 90) / (kBlock + 100),
+                                                     {{kBlock - 4, 10, M}}},
+                                         CompareCase{"tail_in_next_block",
+                                                     std::string(kBlock, 'p'),
+                                                     std::string(kBlock + 7, 'p'),
+                                                     7,
+                                                     100.0 * kBlock / (kBlock + 7),
+                                                     {{kBlock, 7, S}}}),
+                         [](const testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.label); });
 
 class CompareRefused : public Sandbox {};
 

@@ -1,8 +1,8 @@
 #include "SCA_AbsTime.h"
 #include "SCA_FileInformation.h"
 
-#include "TestSandbox.h"
 #include "TestCaseName.h"
+#include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(SCA_AbsTime, KnownValues)
     EXPECT_EQ(SCA_UnixTimeToAbs(1, 500), 116444736000000000ull + 10000000ull + 5);
     EXPECT_EQ(SCA_UnixTimeToAbs(-1), 116444736000000000ull - 10000000ull);
     EXPECT_EQ(SCA_UnixTimeToAbs(-11644473600), 0u);
-    EXPECT_EQ(SCA_UnixTimeToAbs(-11644473601), 0u);  // before 1601
+    EXPECT_EQ(SCA_UnixTimeToAbs(-11644473601), 0u); // before 1601
     EXPECT_EQ(SCA_AbsTimeToUnix(116444736000000000ull), 0);
     EXPECT_EQ(SCA_AbsTimeToUnix(0), -11644473600);
     SCA_ULONG ns = 0;
@@ -45,8 +45,7 @@ struct AttrCase {
     SCA_ULONG attrs;
 };
 
-class SCA_MakeFileAttributesTable : public testing::TestWithParam<AttrCase> {
-};
+class SCA_MakeFileAttributesTable : public testing::TestWithParam<AttrCase> {};
 
 TEST_P(SCA_MakeFileAttributesTable, MapsModeAndName)
 {
@@ -73,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::string(info.param.name) + " mode " + pelmr_test::Octal(info.param.mode));
     });
 
-class SCA_FileInformationTest : public Sandbox {
-};
+class SCA_FileInformationTest : public Sandbox {};
 
 TEST_F(SCA_FileInformationTest, AttributesOfRealFiles)
 {

@@ -1,7 +1,7 @@
 #include "SCA_File.h"
 
-#include "TestSandbox.h"
 #include "TestCaseName.h"
+#include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@ static_assert((SCA_FILE_MODE_READ | SCA_FILE_SHARE_READ | SCA_FILE_SEQUENTIAL) =
 static_assert((SCA_FILE_MODE_CREATE | SCA_FILE_SHARE_READ | SCA_FILE_SEQUENTIAL) == 1556);
 static_assert(SCA_FILE_MODE_CREATE_NEW == 1684);
 
-class SCA_FileTest : public Sandbox {
-};
+class SCA_FileTest : public Sandbox {};
 
 TEST_F(SCA_FileTest, WritesReadsAndReportsSize)
 {
@@ -154,8 +153,7 @@ struct OpenFailure {
     int expected;
 };
 
-class SCA_FileOpenFailure : public Sandbox, public testing::WithParamInterface<OpenFailure> {
-};
+class SCA_FileOpenFailure : public Sandbox, public testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(SCA_FileOpenFailure, GivesTheErrorCode)
 {

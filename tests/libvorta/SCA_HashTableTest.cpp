@@ -20,9 +20,13 @@ TEST(SCA_NameHashTable, BucketIsTheByteSum)
         const char* name;
         SCA_ULONG bucket;
     } const cases[] = {
-        {"", 0}, {"a", 97}, {"ab", 195}, {"ba", 195}, {"AB", 131},
-        {"\xFF\x01", 0},         // 256 wraps to 0
-        {"\xC3\xA9", 108},       // 195 + 169 = 364, bytes taken unsigned
+        {"", 0},
+        {"a", 97},
+        {"ab", 195},
+        {"ba", 195},
+        {"AB", 131},
+        {"\xFF\x01", 0}, // 256 wraps to 0
+        {"\xC3\xA9", 108}, // 195 + 169 = 364, bytes taken unsigned
         {"zzz", (3 * 122) % 256},
     };
     for (const auto& c : cases)
@@ -68,7 +72,8 @@ TEST(SCA_NameHashTable, ItemListFillsFromTheLowestBuckets)
     // Added in descending bucket order; two names share bucket 99.
     table.AddItem(195, "ab");
     table.AddItem(99, "c");
-    table.AddItem(199, "\x01" "b");  // 1 + 98 = 99
+    table.AddItem(199, "\x01"
+                       "b"); // 1 + 98 = 99
     table.AddItem(98, "b");
     table.AddItem(0, "");
 
@@ -76,8 +81,13 @@ TEST(SCA_NameHashTable, ItemListFillsFromTheLowestBuckets)
         SCA_ULONG count;
         std::vector<int> expected;
     } const cases[] = {
-        {0, {}}, {1, {0}}, {2, {0, 98}}, {3, {0, 98, 99}}, {4, {0, 98, 99, 199}}, {5, {0, 98, 99, 199, 195}},
-        {7, {0, 98, 99, 199, 195, -1, -1}},  // more room than elements: the rest stays
+        {0, {}},
+        {1, {0}},
+        {2, {0, 98}},
+        {3, {0, 98, 99}},
+        {4, {0, 98, 99, 199}},
+        {5, {0, 98, 99, 199, 195}},
+        {7, {0, 98, 99, 199, 195, -1, -1}}, // more room than elements: the rest stays
     };
     for (const auto& c : cases) {
         std::vector<int> out(c.expected.size() + 1, -1);
@@ -159,4 +169,4 @@ TEST(SCA_HashTables, ElementsOutliveTheTables)
     EXPECT_EQ(Tracked::destroyed, 0);
 }
 
-}  // namespace
+} // namespace

@@ -56,12 +56,14 @@ int ListTracked::destroyed = 0;
 struct IdCase {
     const char* what;
     std::function<int(IntList&, SCA_ULONG*)> add;
-    SCA_ULONG expectedId;      // id of the new item
-    SCA_ULONG expectedNextId;  // list's next id afterwards
+    SCA_ULONG expectedId; // id of the new item
+    SCA_ULONG expectedNextId; // list's next id afterwards
     bool handsOutId;
 };
-void PrintTo(const IdCase& c, std::ostream* os) { *os << c.what; }
-
+void PrintTo(const IdCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ListIdTest : public testing::TestWithParam<IdCase> {};
 
@@ -270,7 +272,7 @@ TEST(SCA_List, NamesCompareByExactBytes)
 {
     IntList list;
     list.AddItemToTail(1, "Name");
-    list.AddItemToTail(2);  // no name
+    list.AddItemToTail(2); // no name
     list.AddItemToTail(3, "");
     int e = 0;
     EXPECT_EQ(list.GetItem("name", &e), 0) << "case-sensitive";
@@ -430,7 +432,7 @@ TEST(SCA_List, DeletesUnlinkEveryWhere)
             l.AddItemToTail(i, ("n" + std::to_string(i)).c_str(), SCA_ULONG(i));
         EXPECT_EQ(c.op(l), c.result);
         EXPECT_EQ(Elements(l), c.expected);
-        Dump(l);  // checks links and count
+        Dump(l); // checks links and count
     }
 
     IntList one;
@@ -461,7 +463,7 @@ TEST(SCA_List, ElementsOutliveTheirItems)
         EXPECT_EQ(list.Count(), 1u);
         list.Clear();
         list.AddItemToTail(objects[3]);
-    }  // destructor with an item left
+    } // destructor with an item left
     EXPECT_EQ(ListTracked::destroyed, 0);
     for (ListTracked* t : objects)
         delete t;
@@ -533,13 +535,15 @@ TEST(SCA_List, RefusedRenamesKeepTheOldName)
 
 struct MoveCase {
     const char* what;
-    const char* initial;  // one letter per item, its name; ids are positions
+    const char* initial; // one letter per item, its name; ids are positions
     std::function<int(IntList&)> op;
     const char* expected;
     int result;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
-
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ListMoveTest : public testing::TestWithParam<MoveCase> {};
 
@@ -561,7 +565,7 @@ TEST_P(ListMoveTest, ReordersWithoutCopying)
         order += item.name;
     EXPECT_EQ(order, c.expected);
     Dump(list);
-    for (IntItem* it : items)  // same items, same ids and names
+    for (IntItem* it : items) // same items, same ids and names
         EXPECT_EQ(list.GetListItem(it->id), it);
 }
 
@@ -646,18 +650,18 @@ TEST(SCA_List, UnsignedLongElementsUseEveryOverload)
     SCA_List<SCA_ULONG> list;
     SCA_ULONG id = 0;
     SCA_ListItem<SCA_ULONG>* item = nullptr;
-    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(100)), 1);                        // (T)
-    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(101), "in"), 1);                  // (T, name)
-    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(102), &id), 1);                   // (T, outId)
-    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(103), SCA_ULONG(50)), 1);         // (T, id)
-    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(104), "n", SCA_ULONG(51)), 1);    // (T, name, id)
-    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(105), "o", &id), 1);              // (T, name, outId)
-    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(106), "p", &item), 1);            // (T, name, item out)
-    EXPECT_EQ(list.AddItemToHead(SCA_ULONG(99), SCA_ULONG(52)), 1);          // (T, id)
+    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(100)), 1); // (T)
+    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(101), "in"), 1); // (T, name)
+    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(102), &id), 1); // (T, outId)
+    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(103), SCA_ULONG(50)), 1); // (T, id)
+    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(104), "n", SCA_ULONG(51)), 1); // (T, name, id)
+    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(105), "o", &id), 1); // (T, name, outId)
+    EXPECT_EQ(list.AddItemToTail(SCA_ULONG(106), "p", &item), 1); // (T, name, item out)
+    EXPECT_EQ(list.AddItemToHead(SCA_ULONG(99), SCA_ULONG(52)), 1); // (T, id)
     EXPECT_EQ(list.AddItemToHead(SCA_ULONG(98), "h"), 1);
     EXPECT_EQ(list.AddItemToHead(SCA_ULONG(97), &id), 1);
     EXPECT_EQ(list.AddItemToHead(SCA_ULONG(96)), 1);
-    EXPECT_EQ(list.AddItemByPos(SCA_ULONG(95), SCA_ULONG(0)), 1);            // (T, pos)
+    EXPECT_EQ(list.AddItemByPos(SCA_ULONG(95), SCA_ULONG(0)), 1); // (T, pos)
     EXPECT_EQ(list.AddItemByPos(SCA_ULONG(94), SCA_ULONG(0), SCA_ULONG(53)), 1);
     EXPECT_EQ(list.AddItemByPos(SCA_ULONG(93), SCA_ULONG(0), "q"), 1);
     EXPECT_EQ(list.AddItemByPos(SCA_ULONG(92), SCA_ULONG(0), &id), 1);
@@ -717,4 +721,4 @@ TEST(SCA_StringList, OwnsCopiesOfItsLines)
     EXPECT_STREQ(copy.GetString(7), "");
 }
 
-}  // namespace
+} // namespace

@@ -31,7 +31,7 @@ TEST_F(MemPool1Test, BuffersArePackedBackToBack)
     EXPECT_EQ(c - b, 56);
     EXPECT_EQ(pool.GetAllocatedLength(), 168u);
     EXPECT_EQ(pool.GetPageCount(), 1u);
-    std::memset(a, 0xAB, 168);  // the whole span is usable (checked by ASan)
+    std::memset(a, 0xAB, 168); // the whole span is usable (checked by ASan)
 
     EXPECT_EQ(pool.ReleaseBuffer(b), 0);
     EXPECT_EQ(pool.GetAllocatedLength(), 168u) << "release changes nothing";
@@ -40,13 +40,15 @@ TEST_F(MemPool1Test, BuffersArePackedBackToBack)
 
 struct PageCase {
     const char* what;
-    std::vector<SCA_ULONG> lengths;  // allocations in order
-    SCA_ULONG pages;                 // page count afterwards
+    std::vector<SCA_ULONG> lengths; // allocations in order
+    SCA_ULONG pages; // page count afterwards
     SCA_UINT64 allocated;
     bool lastRefused;
 };
-void PrintTo(const PageCase& c, std::ostream* os) { *os << c.what; }
-
+void PrintTo(const PageCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class MemPool1PageTest : public MemPool1Test, public testing::WithParamInterface<PageCase> {};
 
@@ -63,18 +65,16 @@ TEST_P(MemPool1PageTest, PagesAreAddedWhenTheCurrentOneIsShort)
     EXPECT_EQ(reports.Has(SCA_LEVEL_ERROR, "SCA_MemPool1: Unsupported buffer length - 32769"), c.lastRefused);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, MemPool1PageTest,
-    testing::Values(
-        PageCase{"FullPage", {32768}, 1, 32768, false},
-        PageCase{"FullPageThenOneByte", {32768, 1}, 2, 32769, false},
-        PageCase{"Oversize", {32769}, 1, 0, true},
-        PageCase{"OversizeAfterUse", {100, 32769}, 1, 100, true},
-        PageCase{"ExactRest", {32000, 768}, 1, 32768, false},
-        PageCase{"RestTooShort", {32000, 769}, 2, 32769, false},
-        PageCase{"ZeroLength", {0, 32768}, 1, 32768, false},
-        PageCase{"ThreePages", {20000, 20000, 20000}, 3, 60000, false}),
-    [](const testing::TestParamInfo<PageCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Edges, MemPool1PageTest,
+                         testing::Values(PageCase{"FullPage", {32768}, 1, 32768, false},
+                                         PageCase{"FullPageThenOneByte", {32768, 1}, 2, 32769, false},
+                                         PageCase{"Oversize", {32769}, 1, 0, true},
+                                         PageCase{"OversizeAfterUse", {100, 32769}, 1, 100, true},
+                                         PageCase{"ExactRest", {32000, 768}, 1, 32768, false},
+                                         PageCase{"RestTooShort", {32000, 769}, 2, 32769, false},
+                                         PageCase{"ZeroLength", {0, 32768}, 1, 32768, false},
+                                         PageCase{"ThreePages", {20000, 20000, 20000}, 3, 60000, false}),
+                         [](const testing::TestParamInfo<PageCase>& i) { return std::string(i.param.what); });
 
 TEST_F(MemPool1Test, NewPageStartsAtItsData)
 {
@@ -137,7 +137,7 @@ TEST(SCA_MemPool1, UsedThroughTheInterface)
     EXPECT_EQ(pool->Init(), 1);
     EXPECT_NE(pool->AllocBuffer(40), nullptr);
     EXPECT_EQ(pool->GetAllocatedLength(), 40u);
-    pool->Destroy();  // frees every page (checked by ASan / LSan)
+    pool->Destroy(); // frees every page (checked by ASan / LSan)
 }
 
-}  // namespace
+} // namespace

@@ -147,8 +147,8 @@ TEST(SCA_RecordText, CopiesAreBoundedOnCharacterBoundaries)
     const Case cases[] = {
         {"abc", 4, "abc", 1},
         {"abcd", 4, "abc", 0},
-        {"ab\xC3\xA9", 4, "ab", 0},            // é would be cut in half
-        {"a\xE6\x97\xA5z", 4, "a", 0},          // a three-byte character
+        {"ab\xC3\xA9", 4, "ab", 0}, // é would be cut in half
+        {"a\xE6\x97\xA5z", 4, "a", 0}, // a three-byte character
         {"a\xE6\x97\xA5z", 5, "a\xE6\x97\xA5", 0},
         {nullptr, 4, "", 1},
     };

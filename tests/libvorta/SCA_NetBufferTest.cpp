@@ -82,8 +82,7 @@ TEST_P(NetBufferGrowth, KeepsTheBytesWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NetBufferGrowth,
-                         testing::Values(Growth{"HeapToHeap", 100, 70000},
-                                         Growth{"HeapToMapped", 70000, 3 * kMiB + 5},
+                         testing::Values(Growth{"HeapToHeap", 100, 70000}, Growth{"HeapToMapped", 70000, 3 * kMiB + 5},
                                          Growth{"MappedToLargerMapping", 2 * kMiB + 1, 9 * kMiB + 3},
                                          Growth{"JustBelowToJustAboveTheMapping", SCA_NET_MAPPED_BUFFER - 1,
                                                 SCA_NET_MAPPED_BUFFER + 1}),

@@ -31,7 +31,7 @@ constexpr std::chrono::seconds kGiveUpLimit{180};
 
 // What the child reports through its pipe.
 struct Outcome {
-    int setup = 0;  // 0, or errno of the step that failed before the listing
+    int setup = 0; // 0, or errno of the step that failed before the listing
     char step[32] = {};
     int result = -1;
     SCA_ULONG error = 0;
@@ -64,8 +64,8 @@ Outcome ListSilentHost()
     addr.sin_family = AF_INET;
     addr.sin_port = htons(445);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
-        || listen(listener, 16) != 0)
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        listen(listener, 16) != 0)
         return fail("listener");
     SCA_ConfigObj shares("ShareList");
     o.result = SCA_EnumNetworkDrives("127.0.0.1", 0, &shares, &o.error);

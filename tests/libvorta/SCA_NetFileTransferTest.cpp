@@ -104,7 +104,7 @@ struct Refusal {
     const char* name;
     bool login;
     bool upload;
-    const char* serverPath;  // relative to srv when it starts with '@'
+    const char* serverPath; // relative to srv when it starts with '@'
 };
 
 class NetFilesRefused : public NetFiles, public testing::WithParamInterface<Refusal> {};
@@ -147,12 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Refusal{"DownloadBeforeLogin", false, false, "@a.txt"},
                     Refusal{"UploadBeforeLogin", false, true, "@new.txt"},
                     Refusal{"EtcPasswd", true, false, "/etc/passwd"},
-                    Refusal{"UploadOverEtcPasswd", true, true, "/etc/passwd"},
-                    Refusal{"DotDot", true, false, "../x"}, Refusal{"DotDotInsideRoot", true, true, "@../x"},
-                    Refusal{"LinkPointingOut", true, false, "@link"}, Refusal{"UploadThroughLink", true, true, "@link"},
-                    Refusal{"Fifo", true, false, "@fifo"}, Refusal{"Directory", true, false, "@dir"},
-                    Refusal{"ExistingFile", true, true, "@a.txt"}, Refusal{"Missing", true, false, "@none.txt"},
-                    Refusal{"HookSaysNo", true, false, "@a.txt"}),
+                    Refusal{"UploadOverEtcPasswd", true, true, "/etc/passwd"}, Refusal{"DotDot", true, false, "../x"},
+                    Refusal{"DotDotInsideRoot", true, true, "@../x"}, Refusal{"LinkPointingOut", true, false, "@link"},
+                    Refusal{"UploadThroughLink", true, true, "@link"}, Refusal{"Fifo", true, false, "@fifo"},
+                    Refusal{"Directory", true, false, "@dir"}, Refusal{"ExistingFile", true, true, "@a.txt"},
+                    Refusal{"Missing", true, false, "@none.txt"}, Refusal{"HookSaysNo", true, false, "@a.txt"}),
     [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
 TEST_F(NetFiles, AClientKilledMidUploadLeavesNothing)

@@ -95,8 +95,8 @@ TEST_P(NetServerUnknown, IsRefusedWithTheMessageAndTheReplyUntouched)
     SCA_NetMessage reply;
     EXPECT_EQ(Dispatch(&s, GetParam().name, &reply), 0u);
     EXPECT_STREQ(reply.GetCommandName(), "Untouched");
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, std::string("SCA_NetServer::DoCommand: Invalid command - ") +
-                                                 GetParam().name));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, std::string("SCA_NetServer::DoCommand: Invalid command - ") + GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetServerUnknown,

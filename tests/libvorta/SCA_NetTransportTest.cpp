@@ -10,9 +10,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
-#include <grp.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -513,62 +513,64 @@ TEST_P(NetAbuse, ClosesOnlyThatConnection)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NetAbuse,
-    testing::Values(
-        Abuse{"RandomBytes",
-              [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) {
-                  *fd = RawConnect(port);
-                  std::mt19937 rng(7);
-                  std::string junk(8192, '\0');
-                  for (char& c : junk)
-                      c = static_cast<char>(rng());
-                  ASSERT_EQ(send(*fd, junk.data(), junk.size(), MSG_NOSIGNAL), static_cast<ssize_t>(junk.size()));
-              }},
-        Abuse{"PlainTextToTheTlsPort",
-              [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) {
-                  *fd = RawConnect(port);
-                  const char req[] = "GetStatus\r\nGET / HTTP/1.0\r\n\r\n";
-                  ASSERT_GT(send(*fd, req, sizeof(req) - 1, MSG_NOSIGNAL), 0);
-              }},
-        Abuse{"SilentTcpConnection",
-              [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) { *fd = RawConnect(port); }},
-        Abuse{"HeaderClaiming4GiB",
-              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
-                  OverTls(port, keep, Header(SCA_NET_MESSAGE, 4ull << 30));
-              }},
-        Abuse{"FrameOverThePreLoginLimit",
-              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
-                  std::string payload = MessagePayload("");
-                  SCA_NetPutU32(&payload, 1);
-                  payload += '\1';
-                  SCA_NetPutText(&payload, "F");
-                  SCA_NetPutText(&payload, std::string(5000, 'v'));
-                  OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
-              }},
-        Abuse{"DepthBomb",
-              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
-                  std::string payload = MessagePayload(DepthBomb(65));
-                  OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
-              }},
-        Abuse{"HugeCount",
-              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
-                  std::string tree;
-                  SCA_NetPutU32(&tree, 0xFFFFFFF0u);
-                  tree.append(32, '\0');
-                  std::string payload = MessagePayload(tree);
-                  OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
-              }},
-        Abuse{"StalledHalfFrame",
-              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
-                  OverTls(port, keep, Header(SCA_NET_MESSAGE, 1000) + std::string(10, 'x'));
-              }},
-        Abuse{"SilentTlsConnection",
-              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) { OverTls(port, keep, ""); }},
-        Abuse{"UnknownFrameKind",
-              [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
-                  std::string h = Header(SCA_NET_MESSAGE, 0);
-                  h[4] = 99;
-                  OverTls(port, keep, h);
-              }}),
+    testing::Values(Abuse{"RandomBytes",
+                          [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) {
+                              *fd = RawConnect(port);
+                              std::mt19937 rng(7);
+                              std::string junk(8192, '\0');
+                              for (char& c : junk)
+                                  c = static_cast<char>(rng());
+                              ASSERT_EQ(send(*fd, junk.data(), junk.size(), MSG_NOSIGNAL),
+                                        static_cast<ssize_t>(junk.size()));
+                          }},
+                    Abuse{"PlainTextToTheTlsPort",
+                          [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) {
+                              *fd = RawConnect(port);
+                              const char req[] = "GetStatus\r\nGET / HTTP/1.0\r\n\r\n";
+                              ASSERT_GT(send(*fd, req, sizeof(req) - 1, MSG_NOSIGNAL), 0);
+                          }},
+                    Abuse{"SilentTcpConnection",
+                          [](SCA_USHORT port, int* fd, std::unique_ptr<SCA_NetTransport>*) { *fd = RawConnect(port); }},
+                    Abuse{"HeaderClaiming4GiB",
+                          [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                              OverTls(port, keep, Header(SCA_NET_MESSAGE, 4ull << 30));
+                          }},
+                    Abuse{"FrameOverThePreLoginLimit",
+                          [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                              std::string payload = MessagePayload("");
+                              SCA_NetPutU32(&payload, 1);
+                              payload += '\1';
+                              SCA_NetPutText(&payload, "F");
+                              SCA_NetPutText(&payload, std::string(5000, 'v'));
+                              OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
+                          }},
+                    Abuse{"DepthBomb",
+                          [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                              std::string payload = MessagePayload(DepthBomb(65));
+                              OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
+                          }},
+                    Abuse{"HugeCount",
+                          [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                              std::string tree;
+                              SCA_NetPutU32(&tree, 0xFFFFFFF0u);
+                              tree.append(32, '\0');
+                              std::string payload = MessagePayload(tree);
+                              OverTls(port, keep, Header(SCA_NET_MESSAGE, payload.size()) + payload);
+                          }},
+                    Abuse{"StalledHalfFrame",
+                          [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                              OverTls(port, keep, Header(SCA_NET_MESSAGE, 1000) + std::string(10, 'x'));
+                          }},
+                    Abuse{"SilentTlsConnection",
+                          [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                              OverTls(port, keep, "");
+                          }},
+                    Abuse{"UnknownFrameKind",
+                          [](SCA_USHORT port, int*, std::unique_ptr<SCA_NetTransport>* keep) {
+                              std::string h = Header(SCA_NET_MESSAGE, 0);
+                              h[4] = 99;
+                              OverTls(port, keep, h);
+                          }}),
     [](const testing::TestParamInfo<Abuse>& i) { return std::string(i.param.name); });
 
 TEST_F(NetTransport, ALoggedInClaimOfTheLargestRequestTakesMemoryOnlyAsBytesCome)
@@ -709,8 +711,8 @@ TEST_P(NetPeerUid, NamesTheClientsUser)
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The client, as `setpriv --reuid=65534 --regid=65534 --clear-groups` would run it.
-        if (GetParam().otherUser && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                                     setresuid(65534, 65534, 65534) != 0))
+        if (GetParam().otherUser &&
+            (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
             _exit(2);
         int c = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (connect(c, reinterpret_cast<sockaddr*>(&ss), len) != 0)

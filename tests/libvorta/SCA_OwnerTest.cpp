@@ -65,8 +65,7 @@ TEST(SCA_Owner, EachIdIsLookedUpOnceAndSharedByThreads)
     EXPECT_EQ(SCA_GetOwnerCacheSize(), before + 1);
 }
 
-class SCA_OwnerFiles : public Sandbox {
-};
+class SCA_OwnerFiles : public Sandbox {};
 
 TEST_F(SCA_OwnerFiles, OwnerGroupAndDomainOfAFile)
 {

@@ -58,10 +58,14 @@ TEST(SCA_MountTable, NetworkSources)
         const char* host;
         const char* share;
     } cases[] = {
-        {"//server/docs", 1, "server", "docs"},     {"//server/docs/sub", 1, "server", "docs"},
-        {"\\\\server\\docs", 1, "server", "docs"},  {"nas:/export/home", 1, "nas", "/export/home"},
-        {"[fe80::1]:/data", 1, "fe80::1", "/data"}, {"/dev/sda1", 0, "", ""},
-        {"tmpfs", 0, "", ""},                       {"//server", 0, "", ""},
+        {"//server/docs", 1, "server", "docs"},
+        {"//server/docs/sub", 1, "server", "docs"},
+        {"\\\\server\\docs", 1, "server", "docs"},
+        {"nas:/export/home", 1, "nas", "/export/home"},
+        {"[fe80::1]:/data", 1, "fe80::1", "/data"},
+        {"/dev/sda1", 0, "", ""},
+        {"tmpfs", 0, "", ""},
+        {"//server", 0, "", ""},
         {"/dev/disk:/x", 0, "", ""},
     };
     for (const Case& c : cases) {
@@ -82,7 +86,7 @@ struct ShareCase {
     const char* name;
     const char* path;
     int resolved;
-    const char* expect;  // the directory, or "//host/share" when not mounted
+    const char* expect; // the directory, or "//host/share" when not mounted
 };
 
 class SharePathTest : public testing::TestWithParam<ShareCase> {};
@@ -114,17 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ShareCase{"mounted on the root top", "//rootbox/all", 1, "/"},
                     ShareCase{"not mounted", "//files.lan/music/a", 0, "//files.lan/music"},
                     ShareCase{"another host", "//other/docs", 0, "//other/docs"},
-                    ShareCase{"no share name", "//files.lan/", 0, ""},
-                    ShareCase{"a local path", "/mnt/docs", 0, ""}),
+                    ShareCase{"no share name", "//files.lan/", 0, ""}, ShareCase{"a local path", "/mnt/docs", 0, ""}),
     [](const testing::TestParamInfo<ShareCase>& info) { return pelmr_test::CaseName(info.param.name); });
 
 TEST_F(MountFile, ReadsMountInfoWithEscapes)
 {
-    auto file = WriteFile("mountinfo",
-                          "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                          "40 22 0:50 / /mnt/my\\040docs rw - cifs //srv/team\\040a rw\n"
-                          "41 22 0:51 / /mnt/n rw master:3 propagation - nfs4 nas:/export rw\n"
-                          "garbage line\n");
+    auto file = WriteFile("mountinfo", "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                       "40 22 0:50 / /mnt/my\\040docs rw - cifs //srv/team\\040a rw\n"
+                                       "41 22 0:51 / /mnt/n rw master:3 propagation - nfs4 nas:/export rw\n"
+                                       "garbage line\n");
     SCA_MountTable table;
     ASSERT_EQ(table.Load(file.c_str()), 1);
     ASSERT_EQ(table.GetMounts().size(), 3u);

@@ -1,7 +1,7 @@
 #include "SCA_Path.h"
 
-#include "TestSandbox.h"
 #include "TestCaseName.h"
+#include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,7 @@ struct NormalizeCase {
     const char* what;
 };
 
-class SCA_NormalizePathTable : public testing::TestWithParam<NormalizeCase> {
-};
+class SCA_NormalizePathTable : public testing::TestWithParam<NormalizeCase> {};
 
 TEST_P(SCA_NormalizePathTable, GivesTheNormalForm)
 {
@@ -84,8 +83,7 @@ struct NameCase {
     const char* what;
 };
 
-class SCA_ValidateFileNameTable : public testing::TestWithParam<NameCase> {
-};
+class SCA_ValidateFileNameTable : public testing::TestWithParam<NameCase> {};
 
 TEST_P(SCA_ValidateFileNameTable, AcceptsOnlyPlainNames)
 {
@@ -109,8 +107,7 @@ TEST(SCA_ValidateFileName, RefusesNullAndOverlongNames)
     EXPECT_EQ(SCA_ValidateFileName(std::string(256, 'a').c_str()), 0);
 }
 
-class SCA_PathFs : public Sandbox {
-};
+class SCA_PathFs : public Sandbox {};
 
 TEST_F(SCA_PathFs, ExistenceTestsDoNotFollowLinksExceptForDirectories)
 {
@@ -173,8 +170,7 @@ struct FileNameCase {
     const char* what;
 };
 
-class SCA_NormalizeFileNameTable : public testing::TestWithParam<FileNameCase> {
-};
+class SCA_NormalizeFileNameTable : public testing::TestWithParam<FileNameCase> {};
 
 // The result is always one name inside a directory: never a path, never "."
 // or "..", never empty.

@@ -40,10 +40,8 @@ protected:
 
     // A table of rows; every row's first cell is "row<N>".
     static void AddTable(SCA_PdfDocument& doc, const char* title, int rows,
-                         std::vector<std::pair<SCA_ULONG, const char*>> columns = {{0, "Original File"},
-                                                                                   {80, "Duplicates"},
-                                                                                   {80, "Size"},
-                                                                                   {80, "Size (%)"}})
+                         std::vector<std::pair<SCA_ULONG, const char*>> columns = {
+                             {0, "Original File"}, {80, "Duplicates"}, {80, "Size"}, {80, "Size (%)"}})
     {
         SCA_PdfTable table(&doc, title, 1);
         ASSERT_EQ(table.OpenHeader(18), 1);
@@ -121,7 +119,7 @@ TEST_F(PdfDocumentTest, NothingReachesTheDiskBeforeSave)
     std::size_t entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(Root()))
         ++entries;
-    EXPECT_EQ(entries, 1u);  // the data root only
+    EXPECT_EQ(entries, 1u); // the data root only
     ASSERT_EQ(doc.Save(m_pdf.c_str()), 1);
     EXPECT_TRUE(fs::exists(m_pdf));
 }
@@ -156,7 +154,7 @@ TEST_F(PdfDocumentTest, AddPageStartsANewPageOnlyAfterContent)
 {
     SCA_PdfDocument doc;
     InitDocument(doc);
-    ASSERT_EQ(doc.AddPage(), 1);  // on an empty page: nothing
+    ASSERT_EQ(doc.AddPage(), 1); // on an empty page: nothing
     AddTable(doc, "One", 1);
     ASSERT_EQ(doc.AddPage(), 1);
     AddTable(doc, "Two", 1);
@@ -196,9 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WidthCase{"ZeroWidthTakesTheRest", {{0, "Name"}, {80, "Count"}, {80, "Last"}}, "Count", 559.276 - 160 + 4},
         WidthCase{"FixedWidthsKept", {{100, "Property"}, {240, "Value"}}, "Value", 36 + 100 + 4},
-        WidthCase{"OverWideScaledDown", {{400, "Alpha"}, {300, "Beta"}, {346.276, "Gamma"}}, "Gamma",
+        WidthCase{"OverWideScaledDown",
+                  {{400, "Alpha"}, {300, "Beta"}, {346.276, "Gamma"}},
+                  "Gamma",
                   36 + 523.276 * 700 / 1046.276 + 4},
-        WidthCase{"OverWideWithZeroWidth", {{0, "Flex"}, {400, "Wide"}, {400, "Last"}}, "Last",
+        WidthCase{"OverWideWithZeroWidth",
+                  {{0, "Flex"}, {400, "Wide"}, {400, "Last"}},
+                  "Last",
                   36 + 60 + 400 * (523.276 - 60) / 800 + 4}),
     [](const testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
@@ -249,9 +251,8 @@ TEST_F(PdfDocumentTest, TextsOfEveryScriptAndBadBytes)
         ASSERT_EQ(table.AddColumn(0, "Name"), 1);
         ASSERT_EQ(table.CloseHeader(), 1);
         for (const char* name : {"/data/caf\xC3\xA9-r\xC3\xA9sum\xC3\xA9.txt", "/data/\xCE\xB1\xCE\xB2\xCE\xB3.txt",
-                                 "/data/\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt",
-                                 "/data/bad\xFFname.txt", "/data/tab\there\nline.txt",
-                                 "/data/\xF3\xB0\x80\x80-private.txt"}) {
+                                 "/data/\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt", "/data/bad\xFFname.txt",
+                                 "/data/tab\there\nline.txt", "/data/\xF3\xB0\x80\x80-private.txt"}) {
             ASSERT_EQ(table.OpenRow(), 1);
             ASSERT_EQ(table.AddDataText(name), 1);
             ASSERT_EQ(table.CloseRow(), 1);
@@ -301,7 +302,7 @@ TEST_F(PdfDocumentTest, StatusFrameRowsAndColumns)
 struct PieCase {
     const char* name;
     std::vector<double> values;
-    std::vector<std::string> expected;  // texts the page must show
+    std::vector<std::string> expected; // texts the page must show
 };
 
 class PdfPieChartTest : public PdfDocumentTest, public testing::WithParamInterface<PieCase> {};
@@ -340,13 +341,12 @@ std::vector<double> ManyValues(int n)
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layer, PdfPieChartTest,
-    testing::Values(PieCase{"Empty", {}, {"Pie Title", "No data", "After The Pie"}},
-                    PieCase{"OnlyZeros", {0, 0, 0}, {"No data"}},
-                    PieCase{"OneValue", {2048}, {"cat0", "2.00 KB", "100.00 %"}},
-                    PieCase{"FiveHundred", ManyValues(500), {"cat0", "cat10", "Others (489)"}}),
-    [](const testing::TestParamInfo<PieCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layer, PdfPieChartTest,
+                         testing::Values(PieCase{"Empty", {}, {"Pie Title", "No data", "After The Pie"}},
+                                         PieCase{"OnlyZeros", {0, 0, 0}, {"No data"}},
+                                         PieCase{"OneValue", {2048}, {"cat0", "2.00 KB", "100.00 %"}},
+                                         PieCase{"FiveHundred", ManyValues(500), {"cat0", "cat10", "Others (489)"}}),
+                         [](const testing::TestParamInfo<PieCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PdfDocumentTest, LineChartOfAYearThinsItsLabels)
 {
@@ -386,20 +386,20 @@ TEST_F(PdfDocumentTest, CallsOutOfOrderFail)
     EXPECT_EQ(table.AddColumn(10, "x"), 0);
     EXPECT_EQ(table.OpenRow(), 0);
     ASSERT_EQ(table.OpenHeader(18), 1);
-    EXPECT_EQ(table.CloseHeader(), 0);  // no column
+    EXPECT_EQ(table.CloseHeader(), 0); // no column
     ASSERT_EQ(table.AddColumn(10, "x"), 1);
     ASSERT_EQ(table.CloseHeader(), 1);
     ASSERT_EQ(table.OpenRow(), 1);
     ASSERT_EQ(table.AddDataText("a"), 1);
-    EXPECT_EQ(table.AddDataText("b"), 0);  // one cell per column
-    EXPECT_EQ(table.Close(), 0);           // row still open
+    EXPECT_EQ(table.AddDataText("b"), 0); // one cell per column
+    EXPECT_EQ(table.Close(), 0); // row still open
     ASSERT_EQ(table.CloseRow(), 1);
     ASSERT_EQ(table.Close(), 1);
     EXPECT_EQ(table.Close(), 0);
     SCA_PdfTable detached;
     EXPECT_EQ(detached.OpenHeader(18), 0);
     ReportCatcher catcher;
-    EXPECT_EQ(doc.Save(m_pdf.c_str()), 0);  // not initialised
+    EXPECT_EQ(doc.Save(m_pdf.c_str()), 0); // not initialised
     EXPECT_FALSE(fs::exists(m_pdf));
 }
 
@@ -416,7 +416,7 @@ TEST_F(PdfDocumentTest, FailedOrStoppedSaveKeepsTheOldFile)
         EXPECT_EQ(doc.Save(m_pdf.c_str()), 0);
     }
     EXPECT_EQ(ReadFile(m_pdf), "old content");
-    EXPECT_EQ(pagesAsked, 3);  // asked at each page until it said stop
+    EXPECT_EQ(pagesAsked, 3); // asked at each page until it said stop
     // A directory where the file should go.
     fs::create_directories(Path("dir.pdf"));
     doc.SetStopCheck(nullptr);
@@ -429,7 +429,7 @@ TEST_F(PdfDocumentTest, FailedOrStoppedSaveKeepsTheOldFile)
     std::size_t entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(Root()))
         ++entries;
-    EXPECT_EQ(entries, 3u);  // home, out.pdf, dir.pdf: no temporary left
+    EXPECT_EQ(entries, 3u); // home, out.pdf, dir.pdf: no temporary left
     ASSERT_EQ(doc.Save(m_pdf.c_str()), 1);
     EXPECT_NE(ReadFile(m_pdf).rfind("%PDF", 0), std::string::npos);
 }
@@ -460,7 +460,7 @@ TEST_F(PdfDocumentTest, TallCellTextStaysInsideItsCell)
 {
     std::string tall = "x";
     for (int i = 0; i < 30; ++i)
-        tall += "\xCC\x81";  // a combining acute accent on the one before
+        tall += "\xCC\x81"; // a combining acute accent on the one before
     auto write = [&](const std::string& cell, const std::string& path) {
         SCA_PdfDocument doc;
         InitDocument(doc);

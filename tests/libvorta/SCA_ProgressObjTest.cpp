@@ -17,8 +17,7 @@ struct RepStatusCase {
     int completed;
 };
 
-class SCA_ProgressObjRepStatus : public testing::TestWithParam<RepStatusCase> {
-};
+class SCA_ProgressObjRepStatus : public testing::TestWithParam<RepStatusCase> {};
 
 TEST_P(SCA_ProgressObjRepStatus, MapsTheProcessStatusToTheDialogsClass)
 {
@@ -65,7 +64,7 @@ TEST(SCA_ProgressObjEx, LongTextIsCutOnACharacterBoundary)
     SCA_ProgressObjEx p;
     std::string text = "x";
     while (text.size() < 300)
-        text += "\xC3\xA9";  // é, two bytes
+        text += "\xC3\xA9"; // é, two bytes
     p.SetStatusString(text.c_str());
     std::string shown = p.GetStatusString();
     EXPECT_EQ(shown.size(), 259u);

@@ -174,7 +174,8 @@ TEST(SCA_DataQueue, HoldsAtMostCapacityPlusOne)
 // --- both data queues ----------------------------------------------------------
 
 template <class Q>
-class DataQueueTest : public testing::Test {};
+class DataQueueTest : public testing::Test {
+};
 
 typedef testing::Types<SCA_DataQueue<SCA_ULONG>, SCA_FastDataQueue<SCA_ULONG>> DataQueueTypes;
 TYPED_TEST_SUITE(DataQueueTest, DataQueueTypes);
@@ -229,7 +230,7 @@ TYPED_TEST(DataQueueTest, ProducersAndConsumersLoseNothing)
         threads.emplace_back([&, p] {
             for (SCA_ULONG i = 0; i < kPerProducer; ++i)
                 while (!q.Put(p * 1000000 + i))
-                    std::this_thread::yield();  // full: the holder decides, here it retries
+                    std::this_thread::yield(); // full: the holder decides, here it retries
         });
     for (std::thread& t : threads)
         t.join();
@@ -260,8 +261,8 @@ TYPED_TEST(DataQueueTest, QueuedElementsOutliveTheQueue)
     Tracked objects[3];
     {
         // Same container shape as the test type, with object pointers.
-        typedef std::conditional_t<std::is_same_v<TypeParam, SCA_DataQueue<SCA_ULONG>>,
-                                   SCA_DataQueue<Tracked*>, SCA_FastDataQueue<Tracked*>>
+        typedef std::conditional_t<std::is_same_v<TypeParam, SCA_DataQueue<SCA_ULONG>>, SCA_DataQueue<Tracked*>,
+                                   SCA_FastDataQueue<Tracked*>>
             Q;
         Q q(8);
         for (Tracked& t : objects)
@@ -273,4 +274,4 @@ TYPED_TEST(DataQueueTest, QueuedElementsOutliveTheQueue)
     EXPECT_EQ(Tracked::destroyed, 0);
 }
 
-}  // namespace
+} // namespace

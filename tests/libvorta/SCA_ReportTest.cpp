@@ -108,7 +108,7 @@ long RefaultsOfAThreadThatFillsAgain(std::size_t megabytes)
             getrusage(RUSAGE_THREAD, &usage);
             return usage.ru_minflt;
         };
-        std::vector<char*> blocks(megabytes * 5000);  // blocks of 200 bytes
+        std::vector<char*> blocks(megabytes * 5000); // blocks of 200 bytes
         auto fill = [&blocks] {
             for (char*& b : blocks) {
                 b = static_cast<char*>(std::malloc(200));

@@ -28,9 +28,9 @@ protected:
         dir_ = tmpl;
         fs::create_directory(dir_ / "bin");
         log_ = dir_ / "argv.log";
-        std::ofstream(dir_ / "bin" / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
-                                                 << log_.string() << ".tmp'\nmv '" << log_.string() << ".tmp' '"
-                                                 << log_.string() << "'\n";
+        std::ofstream(dir_ / "bin" / "xdg-open")
+            << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << log_.string() << ".tmp'\nmv '"
+            << log_.string() << ".tmp' '" << log_.string() << "'\n";
         fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";

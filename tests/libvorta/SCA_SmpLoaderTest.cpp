@@ -21,7 +21,7 @@ struct Tally {
     std::mutex lock;
     std::multiset<long> seen;
     std::set<std::thread::id> threads;
-    SCA_Event* gate = nullptr;  // held shut to keep workers busy
+    SCA_Event* gate = nullptr; // held shut to keep workers busy
 };
 
 void Count(tagSCA_SMP_TASK* task, void* user)
@@ -29,8 +29,7 @@ void Count(tagSCA_SMP_TASK* task, void* user)
     auto* t = static_cast<Tally*>(user);
     int now = ++t->running;
     int most = t->mostAtOnce.load();
-    while (now > most && !t->mostAtOnce.compare_exchange_weak(most, now)) {
-    }
+    while (now > most && !t->mostAtOnce.compare_exchange_weak(most, now)) {}
     if (t->gate)
         t->gate->Wait(SCA_INFINITE);
     else

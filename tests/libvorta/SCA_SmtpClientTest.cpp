@@ -26,7 +26,10 @@ namespace {
 
 using Sink = pelmr_test::SmtpSink;
 
-std::string ReadAll(const fs::path& p) { return pelmr_test::SmtpReadAll(p); }
+std::string ReadAll(const fs::path& p)
+{
+    return pelmr_test::SmtpReadAll(p);
+}
 
 class SmtpClientTest : public Sandbox {
 protected:
@@ -103,16 +106,15 @@ TEST_P(SmtpModes, ConnectsAndSendsAsTheModeSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, SmtpModes,
-    testing::Values(ModeCase{"PlainServerPlainClient", {}, 0, 0, false, true, false},
-                    ModeCase{"StartTlsOfferedTakenWhenAvailable", {"--tls", "starttls"}, 1, 0, true, true, true},
-                    ModeCase{"NoStartTlsStaysInClearWhenOnlyAvailable", {}, 1, 0, true, true, false},
-                    ModeCase{"NoStartTlsRefusedWhenRequired", {}, 1, 1, true, false, false},
-                    ModeCase{"StartTlsRequiredAndOffered", {"--tls", "starttls"}, 1, 1, true, true, true},
-                    ModeCase{"StartTlsCertificateRefusedWithoutTheAuthority", {"--tls", "starttls"}, 1, 1, false,
-                             false, false},
-                    ModeCase{"ImplicitTls", {"--tls", "implicit"}, 1, 2, true, true, true},
-                    ModeCase{"ImplicitTlsCertificateRefusedWithoutTheAuthority", {"--tls", "implicit"}, 1, 2, false,
-                             false, false}),
+    testing::Values(
+        ModeCase{"PlainServerPlainClient", {}, 0, 0, false, true, false},
+        ModeCase{"StartTlsOfferedTakenWhenAvailable", {"--tls", "starttls"}, 1, 0, true, true, true},
+        ModeCase{"NoStartTlsStaysInClearWhenOnlyAvailable", {}, 1, 0, true, true, false},
+        ModeCase{"NoStartTlsRefusedWhenRequired", {}, 1, 1, true, false, false},
+        ModeCase{"StartTlsRequiredAndOffered", {"--tls", "starttls"}, 1, 1, true, true, true},
+        ModeCase{"StartTlsCertificateRefusedWithoutTheAuthority", {"--tls", "starttls"}, 1, 1, false, false, false},
+        ModeCase{"ImplicitTls", {"--tls", "implicit"}, 1, 2, true, true, true},
+        ModeCase{"ImplicitTlsCertificateRefusedWithoutTheAuthority", {"--tls", "implicit"}, 1, 2, false, false, false}),
     [](const auto& info) { return pelmr_test::CaseName(info.param.name); });
 
 // A plain client connects to a server that wants STARTTLS first (the
@@ -136,8 +138,7 @@ TEST_F(SmtpClientTest, LoginWithTheAccountOverStartTls)
     Sink sink(SinkArgs({"--tls", "starttls", "--auth", "mailer:s3cret pass"}));
     setenv("PELMR_SMTP_CA_FILE", (Certs() + "/ca.pem").c_str(), 1);
     SCA_SmtpClient client;
-    ASSERT_EQ(client.Connect("127.0.0.1", sink.Port(), "mailer", "s3cret pass", 1, 1, 1), 1)
-        << client.GetErrorText();
+    ASSERT_EQ(client.Connect("127.0.0.1", sink.Port(), "mailer", "s3cret pass", 1, 1, 1), 1) << client.GetErrorText();
     auto body = Lines({"hello"});
     ASSERT_EQ(client.SendMessage("pelmr@example.org", "admin@example.org", "Login", body.get(), 1, nullptr), 1);
     EXPECT_NE(Envelope(1).find("auth mailer"), std::string::npos) << Envelope(1);
@@ -169,9 +170,8 @@ TEST_F(SmtpClientTest, HeaderTextsCannotInjectHeadersAndNonAsciiSurvives)
     auto body = Lines({"<p>Отчёт</p>", ".", "..leading dots stay"});
     const char* subject =
         "Pelimor Notification: run\r\nBcc: victim@example.org\r\n\r\nbody? - \xD0\x9F\xD1\x80\xD0\xB8";
-    ASSERT_EQ(client.SendMessage("pelmr@example.org", "one@example.org; two@example.org", subject, body.get(), 0,
-                                 nullptr),
-              1)
+    ASSERT_EQ(
+        client.SendMessage("pelmr@example.org", "one@example.org; two@example.org", subject, body.get(), 0, nullptr), 1)
         << client.GetErrorText();
     std::string headers = Headers(1);
     EXPECT_EQ(headers.find("\nBcc:"), std::string::npos) << headers;
@@ -194,9 +194,9 @@ TEST_F(SmtpClientTest, AttachmentArrivesByteForByteWithItsTypeAndName)
     SCA_SmtpClient client;
     ASSERT_EQ(client.Connect("127.0.0.1", sink.Port(), "", "", 0, 0, 0), 1);
     auto body = Lines({"<html><body>summary</body></html>"});
-    ASSERT_EQ(client.SendMessage("pelmr@example.org", "admin@example.org", "Report", body.get(), 0, file.c_str(), 6,
-                                 nullptr),
-              1)
+    ASSERT_EQ(
+        client.SendMessage("pelmr@example.org", "admin@example.org", "Report", body.get(), 0, file.c_str(), 6, nullptr),
+        1)
         << client.GetErrorText();
     EXPECT_EQ(ReadAll(Message(1) / "part-1.type"), "text/html");
     EXPECT_EQ(ReadAll(Message(1) / "part-2.type"), "application/pdf");
@@ -249,7 +249,7 @@ TEST_F(SmtpClientTest, ClosedPortFailsAtOnce)
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
     socklen_t len = sizeof(a);
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);  // bound, never listening: nobody answers on that port
+    close(s); // bound, never listening: nobody answers on that port
     SCA_SmtpClient client;
     EXPECT_EQ(client.Connect("127.0.0.1", ntohs(a.sin_port), "", "", 0, 0, 0), 0);
     EXPECT_NE(std::string(client.GetErrorText()).find("cannot connect to 127.0.0.1"), std::string::npos)
@@ -327,7 +327,7 @@ TEST_P(SmtpReplies, TakeReplyReadsOneWholeReply)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(pending, c.left);
     } else if (c.result == 0) {
-        EXPECT_EQ(pending, c.bytes);  // kept whole for the next bytes
+        EXPECT_EQ(pending, c.bytes); // kept whole for the next bytes
     }
 }
 
@@ -340,13 +340,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"NextReplyLeft", "221 bye\r\n250 more\r\n", 1, 221, "bye", "250 more\r\n"},
                     ReplyCase{"LineNotEnded", "250 OK", 0, 0, "", ""},
                     ReplyCase{"LastLineMissing", "250-host\r\n250-SIZE", 0, 0, "", ""},
-                    ReplyCase{"Empty", "", 0, 0, "", ""},
-                    ReplyCase{"ShortCode", "25\r\n", -1, 0, "", ""},
+                    ReplyCase{"Empty", "", 0, 0, "", ""}, ReplyCase{"ShortCode", "25\r\n", -1, 0, "", ""},
                     ReplyCase{"LetterInCode", "2x0 OK\r\n", -1, 0, "", ""},
                     ReplyCase{"NoSeparator", "250OK\r\n", -1, 0, "", ""},
                     ReplyCase{"BadContinuation", "250-a\r\nhello\r\n", -1, 0, "", ""},
                     ReplyCase{"EndlessReply", std::string(70000, 'x'), -1, 0, "", ""},
-                    ReplyCase{"EndlessLines", [] {
+                    ReplyCase{"EndlessLines",
+                              [] {
                                   std::string s;
                                   while (s.size() < 70000)
                                       s += "250-more of the same\r\n";

@@ -24,7 +24,9 @@ std::vector<std::string> TrickyStrings()
         "\\",
         "ends with backslash\\",
         "cr\r\nlf",
-        "\x01" "sep\x01" "arated\x01",
+        "\x01"
+        "sep\x01"
+        "arated\x01",
         std::string("zero\0byte", 9),
         std::string(1, '\0'),
         "\xff\xfe not UTF-8 \xc3",
@@ -115,7 +117,7 @@ TEST_F(StringStorTest, BufferReadCutsOnCharacterBoundaryAndReports)
 {
     SCA_StringStor store;
     ASSERT_EQ(store.CreateMemory(), 1);
-    store.WriteString("%s", "ab\xc3\xa9z");   // 'é' spans bytes 2 and 3
+    store.WriteString("%s", "ab\xc3\xa9z"); // 'é' spans bytes 2 and 3
     store.WriteString("%s", "fits");
     store.Close();
 
@@ -159,9 +161,11 @@ TEST_P(StringStorBadInput, IsRefusedNotReturnedCut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringStorBadInput,
-    testing::Values(BadStoreCase{"LastLineWithoutEnd", "one\ntwo", 1}, BadStoreCase{"OnlyCutLine", "x", 0},
-        BadStoreCase{"UnknownEscape", "ok\nbad\\q\n", 1}, BadStoreCase{"BackslashAtLineEnd", "bad\\\n", 0}),
-    [](const testing::TestParamInfo<BadStoreCase>& info) { return std::string(info.param.name); });
+                         testing::Values(BadStoreCase{"LastLineWithoutEnd", "one\ntwo", 1},
+                                         BadStoreCase{"OnlyCutLine", "x", 0},
+                                         BadStoreCase{"UnknownEscape", "ok\nbad\\q\n", 1},
+                                         BadStoreCase{"BackslashAtLineEnd", "bad\\\n", 0}),
+                         [](const testing::TestParamInfo<BadStoreCase>& info) { return std::string(info.param.name); });
 
 // Line limit 8: what counts is the line's bytes in the file, escapes as
 // they stand; a longer line is refused with its number, the lines before it
@@ -171,7 +175,7 @@ struct LongLineCase {
     std::string content;
     std::size_t goodStrings;
     SCA_ULONG error;
-    std::size_t refusedLine;  // 0: none
+    std::size_t refusedLine; // 0: none
 };
 
 void PrintTo(const LongLineCase& c, std::ostream* os)
@@ -203,12 +207,13 @@ TEST_P(StringStorLineLimit, LongerLineIsRefusedNamingIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StringStorLineLimit,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringStorLineLimit,
     testing::Values(LongLineCase{"AtTheLimit", "12345678\nab\n", 2, SCA_STOR_OK, 0},
-        LongLineCase{"OneOverWithLineEnd", "ok\n123456789\nnext\n", 1, SCA_STOR_ERR_TOO_LONG, 2},
-        LongLineCase{"OneOverWithoutLineEnd", "ok\nyes\n123456789", 2, SCA_STOR_ERR_TOO_LONG, 3},
-        LongLineCase{"EscapesCountAsWritten", "ok\n\\\\\\\\\\\\\\\\\\\\\n", 1, SCA_STOR_ERR_TOO_LONG, 2},
-        LongLineCase{"CutButShort", "ok\n1234", 1, SCA_STOR_ERR_FORMAT, 0}),
+                    LongLineCase{"OneOverWithLineEnd", "ok\n123456789\nnext\n", 1, SCA_STOR_ERR_TOO_LONG, 2},
+                    LongLineCase{"OneOverWithoutLineEnd", "ok\nyes\n123456789", 2, SCA_STOR_ERR_TOO_LONG, 3},
+                    LongLineCase{"EscapesCountAsWritten", "ok\n\\\\\\\\\\\\\\\\\\\\\n", 1, SCA_STOR_ERR_TOO_LONG, 2},
+                    LongLineCase{"CutButShort", "ok\n1234", 1, SCA_STOR_ERR_FORMAT, 0}),
     [](const testing::TestParamInfo<LongLineCase>& info) { return std::string(info.param.name); });
 
 // A file of one endless line (sparse, far larger than the limit) is refused
@@ -302,7 +307,7 @@ TEST_F(StringStorTest, AbandonedStoreLeavesOldFileAndNoTemporary)
     {
         SCA_StringStor writer;
         ASSERT_EQ(writer.Create(path.c_str()), 1);
-        for (int i = 0; i < 200000; ++i)   // more than one write block reaches the disk
+        for (int i = 0; i < 200000; ++i) // more than one write block reaches the disk
             writer.WriteString("string %d", i);
     }
     EXPECT_EQ(ReadFile(path), "old\n");
@@ -312,7 +317,7 @@ TEST_F(StringStorTest, AbandonedStoreLeavesOldFileAndNoTemporary)
     fs::path created = Path("dir/never.txt");
     ASSERT_EQ(fresh.Create(created.c_str()), 1);
     fresh.WriteString("x");
-    fresh.Open(path.c_str());   // switching modes abandons the unfinished file too
+    fresh.Open(path.c_str()); // switching modes abandons the unfinished file too
     EXPECT_FALSE(fs::exists(created));
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
 }

@@ -65,7 +65,7 @@ TEST_F(SystemMonitorTest, TwoSamplesGiveExactFigures)
 {
     Write(kFirst);
     SCA_SystemMonitor mon(ProcRoot().c_str());
-    mon.SetInterval(3600 * 1000);  // only the samples taken here
+    mon.SetInterval(3600 * 1000); // only the samples taken here
     SCA_ULONG err = 0;
     ASSERT_EQ(mon.StartProcess(0, Root().c_str(), &err), 1) << err;
     EXPECT_EQ(mon.IsInitCompleted(), 1);
@@ -76,7 +76,7 @@ TEST_F(SystemMonitorTest, TwoSamplesGiveExactFigures)
     EXPECT_EQ(rep->GetCpuUsageCounter()->GetTotalValues(), 0u);
     EXPECT_DOUBLE_EQ(rep->GetCpuUsage(), 0.0);
     EXPECT_DOUBLE_EQ(rep->GetMemoryUsage(), 75.0);
-    EXPECT_DOUBLE_EQ(rep->GetFreeMemory(), 2000000.0 / 1024);  // megabytes
+    EXPECT_DOUBLE_EQ(rep->GetFreeMemory(), 2000000.0 / 1024); // megabytes
     EXPECT_EQ(mon.GetTotalMemory(), 8000000ull * 1024);
     EXPECT_EQ(mon.GetMemoryUsage(), 75u);
 
@@ -121,14 +121,15 @@ TEST_F(SystemMonitorTest, DiskSpaceFiguresAreThoseOfDf)
     mon.SetInterval(3600 * 1000);
     SCA_ULONG err = 0;
     ASSERT_EQ(mon.StartProcess(0, Root().c_str(), &err), 1) << err;
-    struct statvfs before {}, after {};
+    struct statvfs before {
+    }, after{};
     bool steady = false;
     for (int i = 0; i < 100 && !steady; ++i) {
         ASSERT_EQ(statvfs(Root().c_str(), &before), 0);
         ASSERT_EQ(mon.Sample(), 1);
         ASSERT_EQ(statvfs(Root().c_str(), &after), 0);
-        steady = before.f_blocks == after.f_blocks && before.f_bfree == after.f_bfree &&
-                 before.f_bavail == after.f_bavail;
+        steady =
+            before.f_blocks == after.f_blocks && before.f_bfree == after.f_bfree && before.f_bavail == after.f_bavail;
     }
     ASSERT_TRUE(steady) << "the file system kept changing";
     const double unit = static_cast<double>(after.f_frsize);
@@ -150,7 +151,7 @@ TEST_F(SystemMonitorTest, MissingProcRootFailsTheStartWithItsError)
     EXPECT_EQ(mon.StartProcess(0, "/", &err), 0);
     EXPECT_EQ(err, static_cast<SCA_ULONG>(ENOENT));
     EXPECT_EQ(mon.GetProcessStatus(), SCA_STATUS_FAILED);
-    EXPECT_EQ(mon.StopAll(), 1);  // harmless after a failed start
+    EXPECT_EQ(mon.StopAll(), 1); // harmless after a failed start
 }
 
 TEST_F(SystemMonitorTest, ThreadSamplesOnItsOwnAndStopsAtOnce)
@@ -188,7 +189,7 @@ TEST(SystemMonitorCounterTest, RingKeepsTheLast60AndWraps)
     EXPECT_EQ(c.GetLastValueIndex(), 0u);
     EXPECT_DOUBLE_EQ(c.GetLastValue(), 61.0);
     EXPECT_DOUBLE_EQ(c.GetValue(0)->value, 61.0);
-    EXPECT_DOUBLE_EQ(c.GetValue(1)->value, 2.0);   // the oldest kept
+    EXPECT_DOUBLE_EQ(c.GetValue(1)->value, 2.0); // the oldest kept
     EXPECT_DOUBLE_EQ(c.GetValue(59)->value, 60.0);
     ASSERT_EQ(c.GetLastValue(&v), 1);
     EXPECT_EQ(v.time, 61u);
@@ -199,7 +200,7 @@ TEST(SystemMonitorCounterTest, NormalizedMax)
 {
     SCA_SystemMonitorCounter c(SCA_SYSMON_DISK_RATE);
     c.SetDefaultMaxValue(7.0);
-    EXPECT_DOUBLE_EQ(c.GetNormalizedMaxValue(), 7.0);  // max 0.0: the default
+    EXPECT_DOUBLE_EQ(c.GetNormalizedMaxValue(), 7.0); // max 0.0: the default
     c.SetMaxValue(3.0);
     EXPECT_DOUBLE_EQ(c.GetNormalizedMaxValue(), 3.0);
     c.SetFixedMaxValue(9.0);
@@ -237,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"FreeMemory", 64, "Free Memory", ":/images/mem_usage_16px.png", "Memory", "Available Bytes", 1},
         NameCase{"DiskTransfer", 1024, "Disk Transfer", ":/images/disk_transfer_16px.png", "LogicalDisk",
                  "Disk Bytes/sec", 2},
-        NameCase{"WriteIops", 32768, "Disk Write IOPS", ":/images/disk_iops_16px.png", "LogicalDisk",
-                 "Disk Writes/sec", 3},
+        NameCase{"WriteIops", 32768, "Disk Write IOPS", ":/images/disk_iops_16px.png", "LogicalDisk", "Disk Writes/sec",
+                 3},
         NameCase{"FreeDiskSpace", 524288, "Free Disk Space", ":/images/hard_disk_16px.png", "INV", "INV", -1},
         NameCase{"TwoBits", 12, "INV", ":/images/ram_disk_16px.png", "INV", "INV", -1},
         NameCase{"Zero", 0, "INV", ":/images/ram_disk_16px.png", "INV", "INV", -1},
@@ -251,12 +252,12 @@ TEST(PerfMonitorTest, CountersByListId)
     SCA_ULONG err = 0;
     ASSERT_EQ(pm.Init(SCA_SYSMON_CPU_USAGE | SCA_SYSMON_TOTAL_MEMORY | SCA_SYSMON_DISK_IOPS, &err), 1);
     EXPECT_EQ(pm.IsQueryInitialized(), 1);
-    EXPECT_EQ(pm.GetNumOfCounters(), 2u);  // total memory is not a performance counter
+    EXPECT_EQ(pm.GetNumOfCounters(), 2u); // total memory is not a performance counter
     SCA_PerfMonCounter* c = nullptr;
     ASSERT_EQ(pm.GetCounter(1, &c), 1);
     EXPECT_EQ(c->GetType(), SCA_SYSMON_DISK_IOPS);
     EXPECT_EQ(pm.GetCounter(7, &c), 0);
-    EXPECT_EQ(pm.Update(), 1);  // the real /proc parses
+    EXPECT_EQ(pm.Update(), 1); // the real /proc parses
     EXPECT_GT(pm.GetTotalMemory(), 0u);
 }
 

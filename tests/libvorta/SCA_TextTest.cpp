@@ -37,19 +37,19 @@ std::string Bytes(const char* s)
 
 TEST(SCA_Utf8, Validity)
 {
-    const char* valid[] = {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
-                           "\xEF\xBF\xBD", "\x7F"};
+    const char* valid[] = {
+        "", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD", "\x7F"};
     for (const char* s : valid)
         EXPECT_EQ(SCA_IsValidUtf8(s), 1) << testing::PrintToString(s);
 
     const char* invalid[] = {
-        "\xC0\xAF",          // overlong '/'
-        "\xE0\x80\xAF",      // overlong
-        "\xED\xA0\x80",      // surrogate
-        "\xF4\x90\x80\x80",  // above U+10FFFF
-        "\xC3",              // cut
-        "\xE2\x82",          // cut
-        "\x80",              // lone continuation byte
+        "\xC0\xAF", // overlong '/'
+        "\xE0\x80\xAF", // overlong
+        "\xED\xA0\x80", // surrogate
+        "\xF4\x90\x80\x80", // above U+10FFFF
+        "\xC3", // cut
+        "\xE2\x82", // cut
+        "\x80", // lone continuation byte
         "\xFF",
         "a\xC3(",
     };
@@ -64,10 +64,16 @@ TEST(SCA_Utf8, DisplayFormReplacesEachBadSequenceOnce)
         const char* out;
     } cases[] = {
         {"plain", "plain"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},          // one cut character: one replacement
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82"
+         "x",
+         "\xEF\xBF\xBD"
+         "x"}, // one cut character: one replacement
         {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},      // neither byte can begin a character
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // neither byte can begin a character
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
     };
@@ -86,9 +92,9 @@ TEST(SCA_Utf8, PrintFormAlsoDropsControlCharacters)
     } cases[] = {
         {"tab\there", "tabhere"},
         {"line\r\nend\x7F", "lineend"},
-        {"c1 \xC2\x85 \xC2\x9F!", "c1  !"},                 // NEL and APC are controls too
+        {"c1 \xC2\x85 \xC2\x9F!", "c1  !"}, // NEL and APC are controls too
         {"bad\xFF\x01name", "bad\xEF\xBF\xBDname"},
-        {"\xC2\xA0nbsp \xD0\xB4\xD0\xB0", "\xC2\xA0nbsp \xD0\xB4\xD0\xB0"},  // printable stays
+        {"\xC2\xA0nbsp \xD0\xB4\xD0\xB0", "\xC2\xA0nbsp \xD0\xB4\xD0\xB0"}, // printable stays
     };
     for (const Case& c : cases)
         EXPECT_EQ(SCA_Utf8ForPrint(c.in), c.out) << testing::PrintToString(c.in);
@@ -131,10 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{"ab\xE2\x82\xAC", 4, "ab", 0}, CopyCase{"ab\xE2\x82\xAC", 5, "ab", 0},
                     CopyCase{"ab\xE2\x82\xAC", 6, "ab\xE2\x82\xAC", 1}, CopyCase{"x\xF0\x9F\x98\x80", 2, "x", 0},
                     CopyCase{"x\xF0\x9F\x98\x80", 3, "x", 0}, CopyCase{"x\xF0\x9F\x98\x80", 4, "x", 0},
-                    CopyCase{"x\xF0\x9F\x98\x80", 5, "x", 0},
-                    CopyCase{"x\xF0\x9F\x98\x80", 6, "x\xF0\x9F\x98\x80", 1},
+                    CopyCase{"x\xF0\x9F\x98\x80", 5, "x", 0}, CopyCase{"x\xF0\x9F\x98\x80", 6, "x\xF0\x9F\x98\x80", 1},
                     // Bytes that are not UTF-8 are copied as they are (file names are acted on by them).
-                    CopyCase{"\xFF\xFE" "ab", 10, "\xFF\xFE" "ab", 1}, CopyCase{"\xFF\xFE" "ab", 3, "\xFF\xFE", 0},
+                    CopyCase{"\xFF\xFE"
+                             "ab",
+                             10,
+                             "\xFF\xFE"
+                             "ab",
+                             1},
+                    CopyCase{"\xFF\xFE"
+                             "ab",
+                             3, "\xFF\xFE", 0},
                     CopyCase{nullptr, 4, "", 1}));
 
 TEST(SCA_Text, CopyEdgeCases)
@@ -158,15 +171,20 @@ TEST(SCA_Text, CaseConversion)
         const char* lower;
     } cases[] = {
         {"abc XYZ 09_", "ABC XYZ 09_", "abc xyz 09_"},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},                     // été
-        {"\xC3\xBF", "\xC5\xB8", "\xC3\xBF"},                                                 // ÿ -> Ÿ (U+0178)
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"}, // été
+        {"\xC3\xBF", "\xC5\xB8", "\xC3\xBF"}, // ÿ -> Ÿ (U+0178)
         {"\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93", "\xCE\xB1\xCE\xB2\xCE\xB3"}, // αβγ
         {"\xD0\xB6\xD1\x83\xD0\xBA", "\xD0\x96\xD0\xA3\xD0\x9A", "\xD0\xB6\xD1\x83\xD0\xBA"}, // жук
         // Mappings that would change the byte length are not applied:
-        {"\xC4\xB1", "\xC4\xB1", "\xC4\xB1"},          // dotless i -> 'I' is 1 byte
-        {"\xC4\xB0", "\xC4\xB0", "\xC4\xB0"},          // dotted I -> 'i' is 1 byte
+        {"\xC4\xB1", "\xC4\xB1", "\xC4\xB1"}, // dotless i -> 'I' is 1 byte
+        {"\xC4\xB0", "\xC4\xB0", "\xC4\xB0"}, // dotted I -> 'i' is 1 byte
         {"\xE2\xB1\xA5", "\xE2\xB1\xA5", "\xE2\xB1\xA5"}, // U+2C65 -> U+023A is 2 bytes
-        {"\xFF" "a\xC3", "\xFF" "A\xC3", "\xFF" "a\xC3"}, // bad bytes stay
+        {"\xFF"
+         "a\xC3",
+         "\xFF"
+         "A\xC3",
+         "\xFF"
+         "a\xC3"}, // bad bytes stay
     };
     for (const Case& c : cases) {
         std::string up(c.in);
@@ -201,9 +219,13 @@ TEST(SCA_Text, CompareNoCase)
         int sign;
     } cases[] = {
         {"share", "SHARE", 0},
-        {"\xC3\x89" "cole", "\xC3\xA9" "COLE", 0},   // École / éCOLE
-        {"\xCF\x83", "\xCF\x82", 0},                 // σ and final ς
-        {"\xD0\x96", "\xD0\xB6", 0},                 // Ж ж
+        {"\xC3\x89"
+         "cole",
+         "\xC3\xA9"
+         "COLE",
+         0}, // École / éCOLE
+        {"\xCF\x83", "\xCF\x82", 0}, // σ and final ς
+        {"\xD0\x96", "\xD0\xB6", 0}, // Ж ж
         {"a", "b", -1},
         {"B", "a", 1},
         {"ab", "ABC", -1},
@@ -225,7 +247,8 @@ TEST(SCA_Text, ReverseKeepsCharactersWhole)
 {
     char text[260] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";
     EXPECT_EQ(SCA_ReverseStringEx(text, sizeof text), 1);
-    EXPECT_STREQ(text, "z\xF0\x9F\x98\x80\xE2\x82\xAC\xC3\xA9" "a");
+    EXPECT_STREQ(text, "z\xF0\x9F\x98\x80\xE2\x82\xAC\xC3\xA9"
+                       "a");
     EXPECT_EQ(SCA_IsValidUtf8(text), 1);
 
     // Reversed texts answer "ends with" as a prefix test.

@@ -88,7 +88,7 @@ TEST(SCA_ThreadObj, PauseHoldsTheWorkerAndContinueResumesIt)
     ASSERT_TRUE(waitUntil([&] { return w.items.load() > 0; }));
 
     w.run.Reset();
-    SCA_Sleep(30);  // let the item in progress finish
+    SCA_Sleep(30); // let the item in progress finish
     int held = w.items.load();
     SCA_Sleep(100);
     EXPECT_EQ(w.items.load(), held);
@@ -125,7 +125,7 @@ TEST(SCA_ThreadObj, SecondStartWhileRunningIsRefusedAndRestartAfterEndWorks)
 
     int before = w.items.load();
     ASSERT_EQ(w.Lock(&err), 1);
-    EXPECT_EQ(w.IsStopRequested(), 0);  // a start resets the stop event
+    EXPECT_EQ(w.IsStopRequested(), 0); // a start resets the stop event
     EXPECT_TRUE(waitUntil([&] { return w.items.load() > before + 2; }));
     w.Unlock(__FILE__);
 }
@@ -139,8 +139,7 @@ public:
     ~SlowToStop() override { Unlock("SlowToStop"); }
     SCA_ULONG ThreadFunc() override
     {
-        while (GetStopEvent()->Wait(5) != SCA_WAIT_OK) {
-        }
+        while (GetStopEvent()->Wait(5) != SCA_WAIT_OK) {}
         SCA_Sleep(300);
         finished = true;
         return 1;
@@ -170,8 +169,7 @@ public:
     {
         // Touches only the base, which is still alive in the base destructor.
         started.store(true);
-        while (GetStopEvent()->Wait(5) != SCA_WAIT_OK) {
-        }
+        while (GetStopEvent()->Wait(5) != SCA_WAIT_OK) {}
         return 1;
     }
     std::atomic<bool> started{false};
@@ -317,6 +315,6 @@ TEST(SCA_ThreadObj, WorkerDoesNotInheritItsStartersAvxUpperHalves)
     ASSERT_EQ(w.Lock(&err), 1);
     ASSERT_EQ(w.Wait(5000), SCA_WAIT_OK);
     EXPECT_EQ(w.inUse.load() & kUpperHalves, 0u) << "components in use: 0x" << std::hex << w.inUse.load();
-    EXPECT_NE(w.inUse.load(), 0u);  // the reading itself worked
+    EXPECT_NE(w.inUse.load(), 0u); // the reading itself worked
 }
 #endif

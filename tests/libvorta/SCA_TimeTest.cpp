@@ -69,10 +69,10 @@ struct KnownTime {
 
 // Anchors worked out independently of this code; DayOfWeek 1 is Sunday.
 const KnownTime kKnownTimes[] = {
-    {0ull, {1601, 1, 2, 1}, {0, 0, 0, 0}},                               // a Monday
-    {116444736000000000ull, {1970, 1, 5, 1}, {0, 0, 0, 0}},              // Unix epoch, a Thursday
-    {94405824000000000ull, {1900, 3, 5, 1}, {0, 0, 0, 0}},               // 1900 is no leap year
-    {125963012967890000ull, {2000, 2, 3, 29}, {12, 34, 56, 789}},        // 2000 is one
+    {0ull, {1601, 1, 2, 1}, {0, 0, 0, 0}}, // a Monday
+    {116444736000000000ull, {1970, 1, 5, 1}, {0, 0, 0, 0}}, // Unix epoch, a Thursday
+    {94405824000000000ull, {1900, 3, 5, 1}, {0, 0, 0, 0}}, // 1900 is no leap year
+    {125963012967890000ull, {2000, 2, 3, 29}, {12, 34, 56, 789}}, // 2000 is one
     {133801631999990000ull, {2024, 12, 3, 31}, {23, 59, 59, 999}},
     {157519512000000000ull, {2100, 2, 1, 28}, {6, 0, 0, 0}},
 };
@@ -128,8 +128,8 @@ TEST(SCA_Time, ImpossibleDatesAndTimesAreRefused)
 
 TEST(SCA_Time, CurrentTimeIsNow)
 {
-    const SCA_UINT64 expected = static_cast<SCA_UINT64>(std::time(nullptr)) * SCA_TIME_UNITS_PER_SECOND +
-                                SCA_TIME_UNIX_EPOCH;
+    const SCA_UINT64 expected =
+        static_cast<SCA_UINT64>(std::time(nullptr)) * SCA_TIME_UNITS_PER_SECOND + SCA_TIME_UNIX_EPOCH;
     const SCA_UINT64 now = SCA_GetAbsTime();
     EXPECT_LT(now > expected ? now - expected : expected - now, 2 * SCA_TIME_UNITS_PER_SECOND);
 
@@ -259,7 +259,7 @@ TEST(SCA_TimeFormat, DateLayouts)
         const char* delimiter;
         const char* expected;
     } cases[] = {
-        {0, "-", "29-02-2000"}, {1, "/", "02/29/2000"}, {2, ".", "29.02.00"},  {3, "/", "2000/02/29"},
+        {0, "-", "29-02-2000"}, {1, "/", "02/29/2000"}, {2, ".", "29.02.00"},     {3, "/", "2000/02/29"},
         {3, "-", "2000-02-29"}, {3, "", "20000229"},    {3, nullptr, "20000229"}, {99, "-", "2000-02-29"},
     };
     for (const Case& c : cases) {
@@ -281,8 +281,8 @@ TEST_F(ZoneTest, AbsoluteTimeTextsMatchTheHandWrittenForm)
     tagSCA_TIME t{};
     ASSERT_EQ(SCA_ConvertAbsTime(abs, &d, &t), 1);
     char expected[64];
-    std::snprintf(expected, sizeof expected, "%.4d/%.2d/%.2d %.2d:%.2d:%.2d", d.Year, d.Month, d.Day, t.Hour,
-                  t.Minute, t.Second);
+    std::snprintf(expected, sizeof expected, "%.4d/%.2d/%.2d %.2d:%.2d:%.2d", d.Year, d.Month, d.Day, t.Hour, t.Minute,
+                  t.Second);
     char buf[260];
     ASSERT_EQ(SCA_FormatAbsTimeEx(abs, 3, "/", buf, sizeof buf), 1);
     EXPECT_STREQ(buf, expected);
@@ -305,7 +305,7 @@ TEST(SCA_TimeFormat, CurrentTextsHaveTheirShape)
     };
     char a[260], b[260], c[260], d[260], e[260], f[64];
     SCA_GetDateTimeStringEx(a, sizeof a, "-", ":");
-    SCA_GetDateTimeStringEx(b, sizeof b, "-", "");  // used in file names
+    SCA_GetDateTimeStringEx(b, sizeof b, "-", ""); // used in file names
     SCA_GetDateStringEx(c, sizeof c, "-");
     SCA_GetTimeString(d, sizeof d);
     SCA_GetTimeStringEx(e, sizeof e, "");
@@ -332,9 +332,8 @@ TEST(SCA_TimeFormat, Durations)
         SCA_UINT64 ms;
         const char* expected;
     } cases[] = {
-        {0, "00:00:00.000"},         {1, "00:00:00.001"},          {999, "00:00:00.999"},
-        {61001, "00:01:01.001"},     {3600000, "01:00:00.000"},    {86399999, "23:59:59.999"},
-        {360000000, "100:00:00.000"},
+        {0, "00:00:00.000"},       {1, "00:00:00.001"},        {999, "00:00:00.999"},        {61001, "00:01:01.001"},
+        {3600000, "01:00:00.000"}, {86399999, "23:59:59.999"}, {360000000, "100:00:00.000"},
     };
     for (const Case& c : cases) {
         char buf[260];

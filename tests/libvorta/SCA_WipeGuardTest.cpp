@@ -27,9 +27,7 @@ void Fill(Kind kind, Secret* s)
 {
     std::fill(std::begin(s->buffer), std::end(s->buffer), 'S');
     switch (kind) {
-    case Kind::LongText:
-        s->text.assign(100, 'S');
-        break;
+    case Kind::LongText: s->text.assign(100, 'S'); break;
     case Kind::ShortText:
         // Held inside the string object itself, with no heap buffer.
         s->text.assign(6, 'S');
@@ -43,20 +41,16 @@ void Fill(Kind kind, Secret* s)
         s->bytes.assign(64, 0x53);
         s->bytes.resize(10);
         break;
-    case Kind::Buffer:
-        break;
+    case Kind::Buffer: break;
     }
 }
 
 SCA_WipeGuard GuardOf(Kind kind, Secret* s)
 {
     switch (kind) {
-    case Kind::Buffer:
-        return SCA_WipeGuard(s->buffer);
-    case Kind::Bytes:
-        return SCA_WipeGuard(s->bytes);
-    default:
-        return SCA_WipeGuard(s->text);
+    case Kind::Buffer: return SCA_WipeGuard(s->buffer);
+    case Kind::Bytes: return SCA_WipeGuard(s->bytes);
+    default: return SCA_WipeGuard(s->text);
     }
 }
 
@@ -64,12 +58,9 @@ SCA_WipeGuard GuardOf(Kind kind, Secret* s)
 std::pair<const char*, std::size_t> Region(Kind kind, Secret* s)
 {
     switch (kind) {
-    case Kind::Buffer:
-        return {s->buffer, sizeof(s->buffer)};
-    case Kind::Bytes:
-        return {reinterpret_cast<const char*>(s->bytes.data()), s->bytes.capacity()};
-    default:
-        return {s->text.data(), s->text.capacity()};
+    case Kind::Buffer: return {s->buffer, sizeof(s->buffer)};
+    case Kind::Bytes: return {reinterpret_cast<const char*>(s->bytes.data()), s->bytes.capacity()};
+    default: return {s->text.data(), s->text.capacity()};
     }
 }
 
@@ -121,8 +112,8 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Kind, Exit>>& inf
 {
     static const char* const kinds[] = {"Buffer", "LongText", "ShortText", "ShrunkText", "Bytes"};
     static const char* const exits[] = {"Normal", "EarlyReturn", "Exception", "Call"};
-    return std::string(kinds[static_cast<int>(std::get<0>(info.param))])
-           + exits[static_cast<int>(std::get<1>(info.param))];
+    return std::string(kinds[static_cast<int>(std::get<0>(info.param))]) +
+           exits[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(

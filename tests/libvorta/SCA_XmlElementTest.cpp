@@ -29,5 +29,5 @@ TEST(SCA_XmlElement, ChildrenAreOwnedAndFoundByName)
     ASSERT_EQ(root->GetItem("Rule", &found), 1);
     EXPECT_STREQ(found->GetName(), "Rule");
     EXPECT_STREQ(found->GetProperties()->GetFieldText("Path"), "/data");
-    root->Destroy();  // deletes the children too (checked under the sanitizers)
+    root->Destroy(); // deletes the children too (checked under the sanitizers)
 }

@@ -32,7 +32,7 @@ TEST(SCA_XmlParser, ElementsAndPropertiesArriveInUpperCaseWithTheirOwnText)
     ASSERT_TRUE(file.GetRootElement(&root));
     EXPECT_STREQ(root->GetName(), "ROOT");
     EXPECT_STREQ(root->GetProperty("name"), "a & b");
-    EXPECT_EQ(root->GetValue(), nullptr);  // blanks between elements are no text
+    EXPECT_EQ(root->GetValue(), nullptr); // blanks between elements are no text
     EXPECT_EQ(root->Count(), 3u);
     SCA_XmlElement* item = nullptr;
     ASSERT_TRUE(root->GetElement("item", &item));
@@ -40,7 +40,7 @@ TEST(SCA_XmlParser, ElementsAndPropertiesArriveInUpperCaseWithTheirOwnText)
     EXPECT_STREQ(item->GetProperties()->GetFieldText("MODE"), "x");
     EXPECT_STREQ(root->GetTail()->element->GetName(), "EMPTY");
     EXPECT_STREQ(root->GetListItemByPos(1)->element->GetValue(), "\t3");
-    EXPECT_STREQ(item->GetNode().name(), "item");  // the parsed node stays reachable
+    EXPECT_STREQ(item->GetNode().name(), "item"); // the parsed node stays reachable
     EXPECT_FALSE(root->GetElement("missing", &item));
 }
 
@@ -116,7 +116,7 @@ TEST_F(SCA_XmlParserFileTest, ReadsRegularFilesOnly)
     EXPECT_FALSE(parser.LoadXmlFile(Root().c_str(), &file, &err));
     EXPECT_EQ(err, SCA_XML_ERR_NOT_FILE);
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(parser.LoadXmlFile(Path("fifo").c_str(), &file, &err));  // does not block
+    EXPECT_FALSE(parser.LoadXmlFile(Path("fifo").c_str(), &file, &err)); // does not block
     EXPECT_EQ(err, SCA_XML_ERR_NOT_FILE);
 }
 
@@ -132,7 +132,7 @@ TEST(SCA_SysDirs, SystemDirectoriesAndDiskRoots)
     EXPECT_STREQ(dir, "");
     EXPECT_FALSE(SCA_GetSysDirectory(0, dir, 3));
     EXPECT_TRUE(SCA_IsDiskRoot("/"));
-    EXPECT_TRUE(SCA_IsDiskRoot("/proc/"));  // a mount point
+    EXPECT_TRUE(SCA_IsDiskRoot("/proc/")); // a mount point
     EXPECT_FALSE(SCA_IsDiskRoot("/proc/self/fd/.."));
     EXPECT_FALSE(SCA_IsDiskRoot("/no/such/dir"));
     EXPECT_FALSE(SCA_IsDiskRoot(""));

@@ -85,7 +85,7 @@ std::string Pattern(std::size_t size)
     unsigned v = 7;
     for (std::size_t i = 0; i < size; ++i) {
         v = v * 1103515245u + 12345u;
-        s[i] = static_cast<char>((v >> 16) % 7 + 'a');  // compressible, not trivial
+        s[i] = static_cast<char>((v >> 16) % 7 + 'a'); // compressible, not trivial
     }
     return s;
 }
@@ -123,7 +123,7 @@ TEST_F(ZipFileTest, WritesAnArchiveThatUnzipAccepts)
 
     ASSERT_EQ(zip.OpenFileInZip("report.txt", &err), 1);
     std::string expectedText;
-    for (int i = 0; i < 5000; ++i) {  // more than one spool buffer
+    for (int i = 0; i < 5000; ++i) { // more than one spool buffer
         std::string line = "line " + std::to_string(i) + " \xC3\xA9t\xC3\xA9";
         ASSERT_EQ(zip.WriteStringInZip(line.c_str(), &err), 1);
         expectedText += line + "\n";
@@ -132,7 +132,7 @@ TEST_F(ZipFileTest, WritesAnArchiveThatUnzipAccepts)
     expectedText += "\n";
     ASSERT_EQ(zip.CloseFileInZip(&err), 1);
     EXPECT_EQ(zip.GetTotalItemsInZipFile(), 2u);
-    EXPECT_FALSE(fs::exists(zipPath));  // nothing at the path before Close
+    EXPECT_FALSE(fs::exists(zipPath)); // nothing at the path before Close
     ASSERT_EQ(zip.Close(&err), 1) << err;
     EXPECT_EQ(zip.GetReady()->IsSet(), 1);
 
@@ -209,8 +209,8 @@ TEST_F(ZipFileTest, NonRegularSourcesAreRefused)
         fs::path path;
         int code;
     };
-    for (const Case& c : {Case{Path("link"), ELOOP}, Case{Path("fifo"), EINVAL}, Case{Root(), EISDIR},
-                          Case{Path("missing"), ENOENT}}) {
+    for (const Case& c :
+         {Case{Path("link"), ELOOP}, Case{Path("fifo"), EINVAL}, Case{Root(), EISDIR}, Case{Path("missing"), ENOENT}}) {
         EXPECT_EQ(zip.AddFile(c.path.c_str(), "e", nullptr, nullptr, nullptr, &err), 0) << c.path;
         EXPECT_EQ(err, static_cast<SCA_ULONG>(c.code)) << c.path;
     }
@@ -223,7 +223,7 @@ TEST_F(ZipFileTest, FailureLeavesNoPartialArchive)
     const std::size_t size = 2 * 1024 * 1024;
     auto src = WriteFile("src", Pattern(size));
 
-    {   // the file shrinks between AddFile and Close
+    { // the file shrinks between AddFile and Close
         SCA_ZipFile zip(6, 49152, 0);
         SCA_ULONG err = 0;
         ASSERT_EQ(zip.Create(Path("shrunk.zip").c_str(), &err), 1);
@@ -233,7 +233,7 @@ TEST_F(ZipFileTest, FailureLeavesNoPartialArchive)
         EXPECT_EQ(err, static_cast<SCA_ULONG>(EBUSY));
     }
     WriteFile("src", Pattern(size));
-    {   // the stop event ends the compression
+    { // the stop event ends the compression
         SCA_Event stop(1, 0);
         SCA_ZipFile zip(6, 49152, 0);
         SCA_ULONG err = 0;
@@ -243,7 +243,7 @@ TEST_F(ZipFileTest, FailureLeavesNoPartialArchive)
         EXPECT_EQ(zip.Close(&err), 0);
         EXPECT_EQ(err, static_cast<SCA_ULONG>(ECANCELED));
     }
-    {   // abandoned without Close, with a text entry open
+    { // abandoned without Close, with a text entry open
         SCA_ZipFile zip(6, 49152, 0);
         SCA_ULONG err = 0;
         ASSERT_EQ(zip.Create(Path("abandoned.zip").c_str(), &err), 1);

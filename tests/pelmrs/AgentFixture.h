@@ -110,8 +110,8 @@ protected:
             return -1;
         std::unique_ptr<SCA_ConfigObj> owned(results);
         SCA_ULONG status = 0;
-        if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) || !results->Decrypt(key, 0, 0)
-            || !results->GetField("LoginStatus", &status))
+        if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) ||
+            !results->Decrypt(key, 0, 0) || !results->GetField("LoginStatus", &status))
             return -3;
         return static_cast<long>(status);
     }

@@ -3,9 +3,9 @@
 // and continue, ESC on a terminal, syslog and the unit file.
 #include "RunTool.h"
 #include "SCA_PelimorInterface.h"
-#include "ServerProcess.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
 
@@ -56,9 +56,9 @@ protected:
 
 struct StartFailure {
     std::string name;
-    std::vector<std::string> args;  // after the program name, without "-console"
+    std::vector<std::string> args; // after the program name, without "-console"
     int serviceCode;
-    std::string text;  // printed by a console start ("" when a console start cannot make it)
+    std::string text; // printed by a console start ("" when a console start cannot make it)
     SCA_ULONG productType = SPP_PRODUCT_SERVER;
     friend void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
 };
@@ -89,23 +89,27 @@ TEST_P(PelmrsStartFailureTest, ServiceExitsWithItsCodeAndConsoleWithOneAndTheTex
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PelmrsStartFailureTest,
-    testing::Values(
-        StartFailure{"word before any option", {"word", "-control_port", "0"}, 104, ""},
-        StartFailure{"over-long value",
-                     {"-conf_name", std::string(600, 'a'), std::string(439, 'b')},
-                     104,
-                     "the value of -conf_name is longer than 1039 bytes"},
-        StartFailure{"configuration name with a slash", {"-conf_name", "../pelmr"}, 105,
-                     "Unable to load product configuration."},
-        StartFailure{"desktop product type 133", {"-control_port", "0"}, 106, "Product configuration file is invalid.",
-                     SPP_PRODUCT_DESKTOP}),
+    testing::Values(StartFailure{"word before any option", {"word", "-control_port", "0"}, 104, ""},
+                    StartFailure{"over-long value",
+                                 {"-conf_name", std::string(600, 'a'), std::string(439, 'b')},
+                                 104,
+                                 "the value of -conf_name is longer than 1039 bytes"},
+                    StartFailure{"configuration name with a slash",
+                                 {"-conf_name", "../pelmr"},
+                                 105,
+                                 "Unable to load product configuration."},
+                    StartFailure{"desktop product type 133",
+                                 {"-control_port", "0"},
+                                 106,
+                                 "Product configuration file is invalid.",
+                                 SPP_PRODUCT_DESKTOP}),
     [](const testing::TestParamInfo<StartFailure>& info) { return CaseName(info.param.name); });
 
 TEST_F(PelmrsProcessTest, ValueOfExactlyTheLimitIsTaken)
 {
     // 1039 bytes: two words and the blank between them.
-    ServerProcess console(Out(), {"-console", "-control_port", "0", "-label", std::string(600, 'a'),
-                                  std::string(438, 'b')});
+    ServerProcess console(Out(),
+                          {"-console", "-control_port", "0", "-label", std::string(600, 'a'), std::string(438, 'b')});
     EXPECT_TRUE(console.WaitForText("Initialization Completed")) << console.Output();
     kill(console.Pid(), SIGTERM);
     EXPECT_EQ(console.WaitExit(), 0);

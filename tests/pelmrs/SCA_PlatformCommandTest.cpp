@@ -18,8 +18,7 @@ struct NameCase {
     std::string expected;
 };
 
-class PlatformNameTableTest : public testing::TestWithParam<NameCase> {
-};
+class PlatformNameTableTest : public testing::TestWithParam<NameCase> {};
 
 std::string NameOf(const NameCase& c)
 {
@@ -53,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"process", 4, "MOVE-AND-LINK"}, NameCase{"process", 9, "ZIP-MOVE"},
                     NameCase{"process", 10, "INV"}, NameCase{"module", 0, "MANUAL"},
                     NameCase{"module", 1, "AUTO-EXTENSION"}, NameCase{"module", 10, "AUTO-PROGRAM"},
-                    NameCase{"module", 12, "AUTO-TDIR"}, NameCase{"module", 13, "MANUAL"},
-                    NameCase{"master", 1, "1"}, NameCase{"master", 2, "1"}, NameCase{"master", 3, "0"},
-                    NameCase{"master", 6, "1"}, NameCase{"master", 8, "1"}, NameCase{"master", 9, "1"},
-                    NameCase{"master", 10, "0"}, NameCase{"master", 12, "1"}, NameCase{"master", 13, "0"}),
+                    NameCase{"module", 12, "AUTO-TDIR"}, NameCase{"module", 13, "MANUAL"}, NameCase{"master", 1, "1"},
+                    NameCase{"master", 2, "1"}, NameCase{"master", 3, "0"}, NameCase{"master", 6, "1"},
+                    NameCase{"master", 8, "1"}, NameCase{"master", 9, "1"}, NameCase{"master", 10, "0"},
+                    NameCase{"master", 12, "1"}, NameCase{"master", 13, "0"}),
     [](const testing::TestParamInfo<NameCase>& info) {
         return info.param.table + "_" + std::to_string(info.param.value);
     });
@@ -67,8 +66,7 @@ struct PerfCase {
     SCA_ULONG delFile, delBlock, clsFile, clsBlock;
 };
 
-class PerfModePresetTest : public testing::TestWithParam<PerfCase> {
-};
+class PerfModePresetTest : public testing::TestWithParam<PerfCase> {};
 
 TEST_P(PerfModePresetTest, SetsBothDelays)
 {

@@ -13,12 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "LoopbackPort.h"
+#include "TestRegex.h"
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include "LoopbackPort.h"
-#include "TestRegex.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +212,9 @@ inline bool WaitForPort(int port, bool want, std::chrono::seconds limit = kStart
 }
 
 // A port that was free a moment ago (see LoopbackPort.h).
-inline int FreePort() { return FreeLoopbackPort(); }
+inline int FreePort()
+{
+    return FreeLoopbackPort();
+}
 
 } // namespace pelmr_test

@@ -135,9 +135,7 @@ protected:
         WaitFor(
             [&] {
                 bool done = false;
-                if (!Tm()->VisitTask(taskId, [&](const SCA_DupTask* t) {
-                        done = !t->IsActive() && !t->IsFinishing();
-                    }))
+                if (!Tm()->VisitTask(taskId, [&](const SCA_DupTask* t) { done = !t->IsActive() && !t->IsFinishing(); }))
                     return true;
                 return done;
             },

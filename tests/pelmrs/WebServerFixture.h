@@ -23,9 +23,9 @@
 namespace pelmr_test {
 
 struct HttpAnswer {
-    int code = -1;      // curl's exit code
-    int status = 0;     // HTTP status
-    std::string head;   // the header lines
+    int code = -1; // curl's exit code
+    int status = 0; // HTTP status
+    std::string head; // the header lines
     std::string body;
     // A form post answered by a redirect to its message ("message?id=N"):
     // that location; head, status and body are then the message page's.
@@ -94,9 +94,9 @@ protected:
             setenv("PELMR_HOME", home.c_str(), 1);
             m_client = std::make_unique<SCA_PelimorInterface>();
             SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error)
-                      && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions)
-                      && status == 1;
+            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(m_server->StartedPort()), 30000, &error) &&
+                      m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions) &&
+                      status == 1;
             setenv("PELMR_HOME", Home().c_str(), 1);
             EXPECT_TRUE(ok) << error;
         }

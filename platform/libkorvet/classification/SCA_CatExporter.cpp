@@ -54,8 +54,8 @@ std::string BuildHtml(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& ca
     SCA_AppendHtmlString(out, h.title);
     out += "</h1>\n<p class=\"mode\">";
     SCA_AppendHtmlString(out, h.mode);
-    out += "</p>\n<p class=\"totals\">Classified Files: " + Number(h.files) + ", Classified Bytes: " +
-           Number(h.bytes) + "</p>\n<table>\n<tr><th>Category</th><th>Files</th><th>Bytes</th><th>Percent</th></tr>\n";
+    out += "</p>\n<p class=\"totals\">Classified Files: " + Number(h.files) + ", Classified Bytes: " + Number(h.bytes) +
+           "</p>\n<table>\n<tr><th>Category</th><th>Files</th><th>Bytes</th><th>Percent</th></tr>\n";
     for (const tagSCA_CLS_CATEGORY* c : cats) {
         out += "<tr><td>";
         SCA_AppendHtmlString(out, NameOf(c));
@@ -107,8 +107,8 @@ std::string BuildXml(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& cat
     SCA_AppendXmlString(out, h.mode);
     out += "\" files=\"" + Number(h.files) + "\" bytes=\"" + Number(h.bytes) + "\">\n";
     for (const tagSCA_CLS_CATEGORY* c : cats) {
-        out += "  <category files=\"" + Number(c->fileCount) + "\" bytes=\"" + Number(c->diskSpace) +
-               "\" percent=\"" + PercentText(SCA_CatExporter::Percent(c->diskSpace, total)) + "\">";
+        out += "  <category files=\"" + Number(c->fileCount) + "\" bytes=\"" + Number(c->diskSpace) + "\" percent=\"" +
+               PercentText(SCA_CatExporter::Percent(c->diskSpace, total)) + "\">";
         SCA_AppendXmlString(out, NameOf(c));
         out += "</category>\n";
     }
@@ -183,11 +183,11 @@ int WritePdf(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& cats, SCA_U
         if (!head.OpenHeader(18) || !head.AddColumn(140, "Property") || !head.AddColumn(0, "Value") ||
             !head.CloseHeader())
             return 0;
-        if (!head.OpenRow() || !head.AddDataText("Classified Files") ||
-            !head.AddDataText(Number(h.files).c_str()) || !head.CloseRow())
+        if (!head.OpenRow() || !head.AddDataText("Classified Files") || !head.AddDataText(Number(h.files).c_str()) ||
+            !head.CloseRow())
             return 0;
-        if (!head.OpenRow() || !head.AddDataText("Classified Bytes") ||
-            !head.AddDataText(Number(h.bytes).c_str()) || !head.CloseRow() || !head.Close())
+        if (!head.OpenRow() || !head.AddDataText("Classified Bytes") || !head.AddDataText(Number(h.bytes).c_str()) ||
+            !head.CloseRow() || !head.Close())
             return 0;
     }
     SCA_PdfTable table(&document, h.title, 1);
@@ -197,8 +197,7 @@ int WritePdf(const Head& h, const std::vector<tagSCA_CLS_CATEGORY*>& cats, SCA_U
     for (const tagSCA_CLS_CATEGORY* c : cats) {
         if (!table.OpenRow() || !table.AddDataText(NameOf(c)) || !table.AddDataText(Number(c->fileCount).c_str()) ||
             !table.AddDataText(Number(c->diskSpace).c_str()) ||
-            !table.AddDataText(PercentText(SCA_CatExporter::Percent(c->diskSpace, total)).c_str()) ||
-            !table.CloseRow())
+            !table.AddDataText(PercentText(SCA_CatExporter::Percent(c->diskSpace, total)).c_str()) || !table.CloseRow())
             return 0;
     }
     if (!table.Close())

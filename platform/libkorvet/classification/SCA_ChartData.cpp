@@ -21,7 +21,7 @@ static_assert(kChartLabelBlock >= SCA_NAME_SIZE);
 
 const char kChartOther[] = "Other";
 
-}  // namespace
+} // namespace
 
 int SCA_ChartData::ClearAll()
 {

@@ -17,9 +17,9 @@ struct tagSCA_CHART_VALUE {
     // bytes (cut at a character's start).
     const char* label = "";
     SCA_UINT64 value = 0;
-    double percentage = 0;  // share of the chart's total, 0 to 100
-    double adjustment = 0;  // percentage points a pie slice is widened by
-    double data = 0;        // the caller's own figure, kept as given
+    double percentage = 0; // share of the chart's total, 0 to 100
+    double adjustment = 0; // percentage points a pie slice is widened by
+    double data = 0; // the caller's own figure, kept as given
 };
 
 class SCA_ChartData : public SCA_Object {
@@ -81,8 +81,8 @@ private:
     // every tick allocates nothing once it has held as many values.
     std::vector<tagSCA_CHART_VALUE> m_values;
     std::vector<tagSCA_CHART_VALUE> m_display;
-    std::vector<tagSCA_CHART_VALUE> m_sorted;  // CalcChartData's next order
-    std::vector<const tagSCA_CHART_VALUE*> m_byValue;  // InitDisplayList's
+    std::vector<tagSCA_CHART_VALUE> m_sorted; // CalcChartData's next order
+    std::vector<const tagSCA_CHART_VALUE*> m_byValue; // InitDisplayList's
     // The labels, packed in blocks that never move; ClearAll starts again at
     // the first.
     std::vector<std::unique_ptr<char[]>> m_labelBlocks;

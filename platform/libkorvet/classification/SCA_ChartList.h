@@ -21,8 +21,8 @@ public:
     // count) largest first. The mode description is the label of the
     // category column. 1, or 0 when memory is short.
     int AddChart(SCA_ULONG mode, const char* title, const char* date, const char* time, const char* host,
-                 const char* chartTitle, SCA_CatReport* categories, const char* modeDescription,
-                 SCA_ULONG valueKind, const char* valueName);
+                 const char* chartTitle, SCA_CatReport* categories, const char* modeDescription, SCA_ULONG valueKind,
+                 const char* valueName);
     // Deletes every chart. Always 1.
     int ClearAll();
 

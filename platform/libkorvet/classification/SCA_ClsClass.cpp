@@ -24,8 +24,7 @@ int SCA_ClsClass::SetClassName(const char* text)
     std::size_t size = std::strlen(text) + 1;
     m_className = static_cast<char*>(std::malloc(size));
     if (!m_className) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc " SCA_FMT_L " bytes of memory",
-                   static_cast<SCA_LONG>(size));
+        SCA_REPORT(SCA_LEVEL_ERROR, "Cannot alloc " SCA_FMT_L " bytes of memory", static_cast<SCA_LONG>(size));
         return 0;
     }
     std::memcpy(m_className, text, size);

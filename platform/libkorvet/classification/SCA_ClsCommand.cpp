@@ -19,9 +19,18 @@ void SCA_ClsCommand::SetPerfMode(SCA_ULONG mode)
     // A medium classification pauses less per file than the other commands.
     m_perfMode = mode;
     switch (mode) {
-    case 1: m_fileDelay = 1; m_blockDelay = 1; break;
-    case 2: m_fileDelay = 50; m_blockDelay = 20; break;
-    default: m_fileDelay = 0; m_blockDelay = 0; break;
+    case 1:
+        m_fileDelay = 1;
+        m_blockDelay = 1;
+        break;
+    case 2:
+        m_fileDelay = 50;
+        m_blockDelay = 20;
+        break;
+    default:
+        m_fileDelay = 0;
+        m_blockDelay = 0;
+        break;
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 struct BuiltInClass {
     const char* group;
     const char* name;
-    const char* extensions;  // blank-separated, lower case
+    const char* extensions; // blank-separated, lower case
 };
 
 // The file types of the built-in module. Group names are the categories the
@@ -184,7 +184,7 @@ int SCA_ClsModule::Load(const char* fileName, int, int, SCA_ULONG* error)
     if (!LoadBuiltIn()) {
         ClearAll();
         if (error)
-            *error = 12;  // ENOMEM
+            *error = 12; // ENOMEM
         return 0;
     }
     return 1;
@@ -241,7 +241,7 @@ int SCA_ClsModule::LoadBuiltIn()
     SetFileName(SCA_CLS_DEFAULT_MODULE_FILE);
     SetModuleVersion("1.0");
     SetModuleStatus("Built-in");
-    SetMode(1);  // classes by extension
+    SetMode(1); // classes by extension
     SetProtected(1);
     try {
         for (const BuiltInClass& entry : kBuiltIn) {

@@ -14,9 +14,9 @@ int SCA_ClsModuleInfo::Deserialize(SCA_ConfigObj* obj)
 
 const char* SCA_ClsModuleInfo::GetModeName(SCA_ULONG mode)
 {
-    static const char* const names[] = {"MANUAL",     "AUTO-EXTENSION", "AUTO-USER",  "AUTO-CDATE", "AUTO-MDATE",
-                                        "AUTO-ADATE", "AUTO-CHOUR",     "AUTO-MHOUR", "AUTO-AHOUR", "AUTO-GROUP",
-                                        "AUTO-PROGRAM", "AUTO-DACL",    "AUTO-TDIR"};
+    static const char* const names[] = {"MANUAL",       "AUTO-EXTENSION", "AUTO-USER",  "AUTO-CDATE", "AUTO-MDATE",
+                                        "AUTO-ADATE",   "AUTO-CHOUR",     "AUTO-MHOUR", "AUTO-AHOUR", "AUTO-GROUP",
+                                        "AUTO-PROGRAM", "AUTO-DACL",      "AUTO-TDIR"};
     return mode < sizeof(names) / sizeof(names[0]) ? names[mode] : "MANUAL";
 }
 
@@ -29,9 +29,7 @@ int SCA_ClsModuleInfo::IsMasterGroupRequired(SCA_ULONG mode)
     case 7:
     case 8:
     case 9:
-    case 12:
-        return 1;
-    default:
-        return 0;
+    case 12: return 1;
+    default: return 0;
     }
 }

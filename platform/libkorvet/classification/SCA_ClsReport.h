@@ -50,7 +50,7 @@ private:
     SCA_ULONG m_sortingMode = 0;
     SCA_ULONG m_exportLevels = 0;
     SCA_ULONG m_exportFilesPerClass = 0;
-    SCA_ClsResultsGroup* m_exportGroup = nullptr;  // not owned
+    SCA_ClsResultsGroup* m_exportGroup = nullptr; // not owned
     SCA_ClsResultsModule m_resultsModule;
     SPP_PathHash m_pathHash;
     SCA_MemPool2 m_memPool;

@@ -75,7 +75,6 @@ private:
     SCA_ClsResultsModule(const SCA_ClsResultsModule&) = delete;
     SCA_ClsResultsModule& operator=(const SCA_ClsResultsModule&) = delete;
 
-
     SPP_ConfigUser* m_user;
     SCA_ULONG m_totalFiles = 0;
     SCA_UINT64 m_totalSpace = 0;

@@ -53,7 +53,7 @@ public:
     int GetDirectory(const char* path, SCA_SizeTree** out) { return m_sizeTree.GetDirectory(path, out); }
 
 private:
-    SCA_SizeTree* m_exportTree = nullptr;  // not owned
+    SCA_SizeTree* m_exportTree = nullptr; // not owned
     SCA_SizeTree m_sizeTree;
     SCA_UserList m_userList;
     SCA_ConfigObj m_results;

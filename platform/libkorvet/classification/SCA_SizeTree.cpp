@@ -108,7 +108,7 @@ int JoinUp(SCA_SizeTree* tree, char* buffer, SCA_ULONG size, SCA_ULONG* length, 
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int SCA_SizeTree::BuildFullName(char* buffer, SCA_ULONG size, SCA_ULONG* length)
 {

@@ -10,7 +10,7 @@ class SCA_SizeTree;
 // One entry of a directory: a name and, for a subdirectory, its tree.
 struct tagSCA_SIZE_LIST_ITEM {
     char* name = nullptr;
-    SCA_SizeTree* tree = nullptr;  // null for a file
+    SCA_SizeTree* tree = nullptr; // null for a file
     tagSCA_SIZE_LIST_ITEM* next = nullptr;
 };
 

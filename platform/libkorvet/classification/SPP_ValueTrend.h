@@ -7,7 +7,7 @@
 class SCA_ConfigObj;
 
 struct tagSCA_TREND_VALUE {
-    SCA_UINT64 AbsTime;  // when the value was taken
+    SCA_UINT64 AbsTime; // when the value was taken
     double Value;
 };
 

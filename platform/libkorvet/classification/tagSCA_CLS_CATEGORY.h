@@ -6,9 +6,9 @@
 
 struct tagSCA_CLS_CATEGORY {
     char* name = nullptr;
-    char* samplePath = nullptr;  // null when none
+    char* samplePath = nullptr; // null when none
     SCA_ULONG fileCount = 0;
     SCA_UINT64 diskSpace = 0;
-    int selected = 0;            // selected in a results filter
-    SCA_ULONG samplePathSize = 0;  // bytes the sample path's buffer holds
+    int selected = 0; // selected in a results filter
+    SCA_ULONG samplePathSize = 0; // bytes the sample path's buffer holds
 };

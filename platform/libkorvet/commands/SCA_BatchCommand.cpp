@@ -14,7 +14,10 @@ SCA_BatchCommand::~SCA_BatchCommand()
     ClearHosts();
 }
 
-void SCA_BatchCommand::SetCommandName(const char* text) { sca_set_record_text(m_commandName, text); }
+void SCA_BatchCommand::SetCommandName(const char* text)
+{
+    sca_set_record_text(m_commandName, text);
+}
 
 int SCA_BatchCommand::AddCommand(SCA_ULONG cmdId)
 {
@@ -59,11 +62,10 @@ int SCA_BatchCommand::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
     SCA_ConfigObj* cmds = obj->AddConfigObj("CommandList");
     SCA_ConfigObj* hosts = cmds ? obj->AddConfigObj("HostList") : nullptr;
     SCA_ConfigObj* tasks = hosts ? obj->AddConfigObj("TaskList") : nullptr;
-    return tasks && spp_write_value_list(m_commands, cmds)
-        && spp_write_list(m_hosts, hosts, [secretForm](SCA_BatchHost* h, SCA_ConfigObj* c) {
-               return h->Serialize(c, secretForm);
-           })
-        && m_tasks.Serialize(tasks);
+    return tasks && spp_write_value_list(m_commands, cmds) &&
+           spp_write_list(m_hosts, hosts,
+                          [secretForm](SCA_BatchHost* h, SCA_ConfigObj* c) { return h->Serialize(c, secretForm); }) &&
+           m_tasks.Serialize(tasks);
 }
 
 int SCA_BatchCommand::Deserialize(SCA_ConfigObj* obj)

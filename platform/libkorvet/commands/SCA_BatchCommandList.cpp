@@ -110,13 +110,11 @@ int SCA_BatchCommandList::Load()
         ClearAll();
         if (error == SCA_CFG_ERR_NOT_FOUND)
             return 1;
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandList::Load: cannot load batch commands - %s",
-                   m_filePath.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandList::Load: cannot load batch commands - %s", m_filePath.c_str());
         return 0;
     }
     if (!Deserialize(&obj)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandList::Load: cannot read batch commands - %s",
-                   m_filePath.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandList::Load: cannot read batch commands - %s", m_filePath.c_str());
         return 0;
     }
     for (auto& item : *this) {
@@ -143,8 +141,7 @@ int SCA_BatchCommandList::Save()
     SCA_ULONG error = 0;
     if (!Serialize(&obj) ||
         !obj.Save(m_filePath.c_str(), SCA_BATCH_LIST_FILE_TYPE, SCA_BATCH_LIST_FILE_VERSION, &error)) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandList::Save: cannot save batch commands - %s",
-                   m_filePath.c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "SCA_BatchCommandList::Save: cannot save batch commands - %s", m_filePath.c_str());
         return 0;
     }
     return 1;

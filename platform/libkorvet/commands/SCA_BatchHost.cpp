@@ -9,7 +9,10 @@ SCA_BatchHost::SCA_BatchHost(const char* hostName)
     m_status = 1;
 }
 
-void SCA_BatchHost::SetHostName(const char* text) { sca_set_record_text(m_hostName, text); }
+void SCA_BatchHost::SetHostName(const char* text)
+{
+    sca_set_record_text(m_hostName, text);
+}
 
 int SCA_BatchHost::AddShare(const char* shareName)
 {

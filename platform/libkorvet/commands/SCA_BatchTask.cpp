@@ -3,8 +3,14 @@
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
 
-void SCA_BatchTask::SetParentCommandName(const char* text) { sca_set_record_text(m_parentCommandName, text); }
-void SCA_BatchTask::SetHostName(const char* text) { sca_set_record_text(m_hostName, text); }
+void SCA_BatchTask::SetParentCommandName(const char* text)
+{
+    sca_set_record_text(m_parentCommandName, text);
+}
+void SCA_BatchTask::SetHostName(const char* text)
+{
+    sca_set_record_text(m_hostName, text);
+}
 
 int SCA_BatchTask::AddShare(const char* shareName)
 {
@@ -21,10 +27,8 @@ int SCA_BatchTask::IsCompleted() const
     case SCA_STATUS_COMPLETED:
     case SCA_STATUS_CANCELED:
     case SCA_STATUS_COMPLETED_ERRORS:
-    case SCA_STATUS_ABORTED:
-        return 1;
-    default:
-        return 0;
+    case SCA_STATUS_ABORTED: return 1;
+    default: return 0;
     }
 }
 

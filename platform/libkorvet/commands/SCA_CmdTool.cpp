@@ -1,8 +1,8 @@
 #include "SCA_CmdTool.h"
 
 #include "SCA_Escape.h"
-#include "SCA_RecordText.h"
 #include "SCA_ProcessLog.h"
+#include "SCA_RecordText.h"
 #include "SCA_Sync.h"
 #include "SCA_ThreadObj.h"
 #include "SCA_Utf8.h"
@@ -20,7 +20,10 @@ namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+extern "C" void OnStopSignal(int)
+{
+    g_stopRequested = 1;
+}
 
 // Routes Ctrl-C and SIGTERM to a flag for the life of one wait, so that the
 // run can be stopped between items instead of the process dying mid-file.
@@ -83,7 +86,7 @@ public:
         std::string line = Build(now);
         // A line wider than the terminal would wrap, and the next \r would
         // rewrite only its last part.
-        winsize size {};
+        winsize size{};
         if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
             line.resize(size.ws_col - 1u);
         // What the tool printed on standard output comes first.
@@ -264,24 +267,16 @@ const char* SCA_CmdTool::GetStatusDescription(SCA_ULONG status)
 {
     switch (status) {
     case SCA_STATUS_FAILED:
-    case SCA_STATUS_ABORTED:
-        return "Error";
+    case SCA_STATUS_ABORTED: return "Error";
     case SCA_STATUS_COMPLETED:
     case SCA_STATUS_COMPLETED_ERRORS:
-    case SCA_STATUS_COMPLETED_CHANGES:
-        return "Ready";
-    case SCA_STATUS_IDLE:
-        return "Idle";
-    case SCA_STATUS_RUNNING:
-        return "Active";
-    case SCA_STATUS_PAUSED:
-        return "Paused";
-    case SCA_STATUS_PENDING:
-        return "Pending";
-    case SCA_STATUS_CANCELED:
-        return "Canceled";
-    default:
-        return "INV";
+    case SCA_STATUS_COMPLETED_CHANGES: return "Ready";
+    case SCA_STATUS_IDLE: return "Idle";
+    case SCA_STATUS_RUNNING: return "Active";
+    case SCA_STATUS_PAUSED: return "Paused";
+    case SCA_STATUS_PENDING: return "Pending";
+    case SCA_STATUS_CANCELED: return "Canceled";
+    default: return "INV";
     }
 }
 

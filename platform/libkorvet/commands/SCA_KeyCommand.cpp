@@ -16,9 +16,9 @@ void SCA_KeyCommand::SetKey(const char* key)
 const char* SCA_KeyCommand::GetCmdName(SCA_ULONG code)
 {
     static const char* const names[] = {
-        "ABOUT", "START", "PAUSE", "CONTINUE", "STOP", "SAVE", "LOAD", "VIEW",
-        "CHARTS", "REPORTS", "DATABASE", "NETWORK", "EDIT", "COPY", "INV", "RENAME",
-        "DELETE", "OPTIONS", "CONSOLE", "ERRORS", "LAYOUT", "HELP", "EXIT",
+        "ABOUT",  "START",   "PAUSE",    "CONTINUE", "STOP",   "SAVE", "LOAD", "VIEW",
+        "CHARTS", "REPORTS", "DATABASE", "NETWORK",  "EDIT",   "COPY", "INV",  "RENAME",
+        "DELETE", "OPTIONS", "CONSOLE",  "ERRORS",   "LAYOUT", "HELP", "EXIT",
     };
     return code < sizeof(names) / sizeof(names[0]) ? names[code] : "INV";
 }

@@ -40,8 +40,8 @@ void SCA_SearchAction::SetActionValue(const char* text)
 const char* SCA_SearchAction::GetActionTypeName(SCA_ULONG type)
 {
     static const char* const kNames[] = {"EMAIL-HTML", "EMAIL-TEXT", "REPORT-HTML", "REPORT-TEXT", "REPORT-CSV",
-                                         "REPORT-XML", "REPORT-BKR", "REPORT-SQL", "COMMAND", "REPORT-PDF",
-                                         "EMAIL-PDF", "REPORT-XLS", "EMAIL-XLS", "REPORT-JSON", "EMAIL-JSON"};
+                                         "REPORT-XML", "REPORT-BKR", "REPORT-SQL",  "COMMAND",     "REPORT-PDF",
+                                         "EMAIL-PDF",  "REPORT-XLS", "EMAIL-XLS",   "REPORT-JSON", "EMAIL-JSON"};
     return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "INV";
 }
 

@@ -58,7 +58,6 @@ public:
     int UpdateResults(SCA_SearchCommand* command, int flag, SCA_ULONG totalFiles, SCA_UINT64 totalSpace,
                       SCA_UINT64 processTime, double filesPerSec);
 
-
 private:
     SCA_SearchReport(const SCA_SearchReport&) = delete;
     SCA_SearchReport& operator=(const SCA_SearchReport&) = delete;

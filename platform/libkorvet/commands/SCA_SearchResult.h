@@ -10,8 +10,8 @@ class SCA_FileTask;
 class SCA_SearchRuleList;
 
 struct tagSCA_SEARCH_RESULT {
-    SCA_ULONG MatchState = 0;  // 1 the file matches the rules, 0 it does not
-    SCA_ULONG ErrorCode = 0;   // what a rule could not read (0 none)
+    SCA_ULONG MatchState = 0; // 1 the file matches the rules, 0 it does not
+    SCA_ULONG ErrorCode = 0; // what a rule could not read (0 none)
 };
 
 // One file found by a search: its directory and owner by id in the report's

@@ -31,10 +31,10 @@ const char* SCA_SizeAction::GetUnitsName(SCA_ULONG units)
 
 const char* SCA_SizeAction::GetActionTypeName(SCA_ULONG type)
 {
-    static const char* const names[] = {
-        "EMAIL-HTML", "EMAIL-TEXT", "REPORT-HTML", "REPORT-TEXT", "REPORT-CSV", "CUSTOM-CMD", "USER-CMD",
-        "REPORT-XML", "REPORT-BKR", "REPORT-SQL", "REPORT-PDF", "INV",         "REPORT-XLS", "SEND-HTML",
-        "SEND-TEXT",  "SEND-CSV",   "SEND-XML",    "SEND-PDF",    "SEND-XLS"};
+    static const char* const names[] = {"EMAIL-HTML", "EMAIL-TEXT", "REPORT-HTML", "REPORT-TEXT", "REPORT-CSV",
+                                        "CUSTOM-CMD", "USER-CMD",   "REPORT-XML",  "REPORT-BKR",  "REPORT-SQL",
+                                        "REPORT-PDF", "INV",        "REPORT-XLS",  "SEND-HTML",   "SEND-TEXT",
+                                        "SEND-CSV",   "SEND-XML",   "SEND-PDF",    "SEND-XLS"};
     return NameOf(names, 19, type);
 }
 

@@ -11,9 +11,18 @@
 void SPP_GetPerfModeDelays(SCA_ULONG mode, SCA_ULONG* fileDelay, SCA_ULONG* blockDelay)
 {
     switch (mode) {
-    case 1: *fileDelay = 5; *blockDelay = 1; break;
-    case 2: *fileDelay = 50; *blockDelay = 20; break;
-    default: *fileDelay = 0; *blockDelay = 0; break;
+    case 1:
+        *fileDelay = 5;
+        *blockDelay = 1;
+        break;
+    case 2:
+        *fileDelay = 50;
+        *blockDelay = 20;
+        break;
+    default:
+        *fileDelay = 0;
+        *blockDelay = 0;
+        break;
     }
 }
 
@@ -38,8 +47,14 @@ SPP_Command::SPP_Command(SPP_ConfigUser* user) : m_user(user), m_searchRules(use
 
 SPP_Command::~SPP_Command() = default;
 
-void SPP_Command::SetName(const char* text) { sca_set_record_text(m_name, sizeof(m_name), text); }
-void SPP_Command::SetShortcut(const char* text) { sca_set_record_text(m_shortcut, sizeof(m_shortcut), text); }
+void SPP_Command::SetName(const char* text)
+{
+    sca_set_record_text(m_name, sizeof(m_name), text);
+}
+void SPP_Command::SetShortcut(const char* text)
+{
+    sca_set_record_text(m_shortcut, sizeof(m_shortcut), text);
+}
 
 int SPP_Command::ClearAll()
 {

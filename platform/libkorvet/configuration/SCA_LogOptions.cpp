@@ -5,16 +5,11 @@
 const char* SCA_LogOptions::GetFileExtension(SCA_ULONG format) const
 {
     switch (format) {
-    case 0:
-        return "html";
-    case 2:
-        return "csv";
-    case 5:
-        return "xml";
-    case 6:
-        return "pdf";
-    default:
-        return "txt";
+    case 0: return "html";
+    case 2: return "csv";
+    case 5: return "xml";
+    case 6: return "pdf";
+    default: return "txt";
     }
 }
 

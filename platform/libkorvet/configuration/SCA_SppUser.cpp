@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-SCA_SppUser::SCA_SppUser(const char* name, const char* password, SCA_ULONG permissions)
-    : m_permissions(permissions)
+SCA_SppUser::SCA_SppUser(const char* name, const char* password, SCA_ULONG permissions) : m_permissions(permissions)
 {
     SetUserName(name);
     SetPassword(password);
@@ -18,8 +17,14 @@ SCA_SppUser::~SCA_SppUser()
     SCA_Wipe(m_password);
 }
 
-void SCA_SppUser::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
-void SCA_SppUser::SetPassword(const char* text) { sca_set_secret_text(m_password, text); }
+void SCA_SppUser::SetUserName(const char* text)
+{
+    sca_set_record_text(m_userName, text);
+}
+void SCA_SppUser::SetPassword(const char* text)
+{
+    sca_set_secret_text(m_password, text);
+}
 
 int SCA_SppUser::CheckPassword(const char* password) const
 {

@@ -47,4 +47,3 @@ private:
     char m_password[SCA_NAME_SIZE] = {};
     SCA_ULONG m_permissions = 0;
 };
-

@@ -60,9 +60,8 @@ int SCA_SppUserList::Show(FILE* out) const
 
 int SCA_SppUserList::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {
-    return spp_write_list(*this, obj, [secretForm](SCA_SppUser* u, SCA_ConfigObj* c) {
-        return u->Serialize(c, secretForm);
-    });
+    return spp_write_list(*this, obj,
+                          [secretForm](SCA_SppUser* u, SCA_ConfigObj* c) { return u->Serialize(c, secretForm); });
 }
 
 int SCA_SppUserList::Deserialize(SCA_ConfigObj* obj)

@@ -182,8 +182,7 @@ int SCA_UserList::Deserialize(SCA_StringStor* stor)
     const char* text = stor->GetNextString();
     const char* end = nullptr;
     SCA_ULONG count = 0;
-    if (!spp_parse_ulong(text, &end, &count) || *end != ' ' || !spp_parse_ulong(end + 1, &end, &m_reportId) ||
-        *end) {
+    if (!spp_parse_ulong(text, &end, &count) || *end != ' ' || !spp_parse_ulong(end + 1, &end, &m_reportId) || *end) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_UserList::Deserialize: invalid user count");
         return 0;
     }

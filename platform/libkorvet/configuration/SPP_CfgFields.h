@@ -35,19 +35,47 @@ constexpr const char SPP_SECRET_PLACEHOLDER_TEXT[] = "********";
 class SPP_CfgWriter {
 public:
     SPP_CfgWriter(SCA_ConfigObj* obj, SCA_ULONG secretForm = SPP_SECRET_SEALED)
-        : m_tree(obj), m_sink(&m_tree), m_form(secretForm), m_ok(obj != nullptr) {}
+        : m_tree(obj), m_sink(&m_tree), m_form(secretForm), m_ok(obj != nullptr)
+    {
+    }
     SPP_CfgWriter(SCA_ConfigSink& sink, SCA_ULONG secretForm)
-        : m_tree(nullptr), m_sink(&sink), m_form(secretForm), m_ok(true) {}
+        : m_tree(nullptr), m_sink(&sink), m_form(secretForm), m_ok(true)
+    {
+    }
     SPP_CfgWriter(const SPP_CfgWriter&) = delete;
     SPP_CfgWriter& operator=(const SPP_CfgWriter&) = delete;
 
-    void U32(const char* name, SCA_ULONG& v) { if (m_ok) Done(m_sink->Ulong(name, v)); }
-    void U16(const char* name, SCA_USHORT& v) { if (m_ok) Done(m_sink->Ulong(name, v)); }
-    void U64(const char* name, SCA_UINT64& v) { if (m_ok) Done(m_sink->Uint64(name, v)); }
-    void Dbl(const char* name, double& v) { if (m_ok) Done(m_sink->Double(name, v)); }
-    void Int(const char* name, int& v) { if (m_ok) Done(m_sink->Long(name, v)); }
+    void U32(const char* name, SCA_ULONG& v)
+    {
+        if (m_ok)
+            Done(m_sink->Ulong(name, v));
+    }
+    void U16(const char* name, SCA_USHORT& v)
+    {
+        if (m_ok)
+            Done(m_sink->Ulong(name, v));
+    }
+    void U64(const char* name, SCA_UINT64& v)
+    {
+        if (m_ok)
+            Done(m_sink->Uint64(name, v));
+    }
+    void Dbl(const char* name, double& v)
+    {
+        if (m_ok)
+            Done(m_sink->Double(name, v));
+    }
+    void Int(const char* name, int& v)
+    {
+        if (m_ok)
+            Done(m_sink->Long(name, v));
+    }
     template <std::size_t N>
-    void Text(const char* name, char (&buf)[N]) { if (m_ok) Done(m_sink->Text(name, buf)); }
+    void Text(const char* name, char (&buf)[N])
+    {
+        if (m_ok)
+            Done(m_sink->Text(name, buf));
+    }
     template <std::size_t N>
     void Secret(const char* name, char (&buf)[N])
     {
@@ -60,7 +88,7 @@ public:
         } else {
             std::string sealed;
             if (!SCA_SealSecret(buf, &sealed))
-                m_ok = false;    // never fall back to the clear text
+                m_ok = false; // never fall back to the clear text
             else
                 Done(m_sink->Text(name, sealed.c_str()));
         }

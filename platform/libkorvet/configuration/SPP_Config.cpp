@@ -131,8 +131,7 @@ int SPP_Config::SaveConfig(SCA_ULONG* error)
     m_saveTime = SCA_GetAbsTime();
     SCA_ConfigObj obj("ProductConfig");
     SCA_ULONG err = SCA_CFG_ERR_NONE;
-    if (!Serialize(&obj, 0)
-        || !obj.Save(m_configFileName, SPP_CONFIG_FILE_TYPE, SPP_CONFIG_FILE_VERSION, &err, 0600)) {
+    if (!Serialize(&obj, 0) || !obj.Save(m_configFileName, SPP_CONFIG_FILE_TYPE, SPP_CONFIG_FILE_VERSION, &err, 0600)) {
         m_saveTime = previous;
         SCA_REPORT(SCA_LEVEL_ERROR, "SPP_Config::SaveConfig: cannot save product configuration - %s", m_configFileName);
         SetError(error, err != SCA_CFG_ERR_NONE ? err : SCA_CFG_ERR_IO);
@@ -166,31 +165,85 @@ int SPP_Config::Deserialize(SCA_ConfigObj* obj)
     return 1;
 }
 
-void SPP_Config::SetConfigFileName(const char* text) { sca_set_record_text(m_configFileName, text); }
-void SPP_Config::GetSavedProductVersion(const char* text) { sca_set_record_text(m_savedProductVersion, text); }
-void SPP_Config::SetRootDir(const char* text) { sca_set_record_text(m_rootDir, text); }
-void SPP_Config::SetHttpdDir(const char* text) { sca_set_record_text(m_httpdDir, text); }
-void SPP_Config::SetPluginsDir(const char* text) { sca_set_record_text(m_pluginsDir, text); }
-void SPP_Config::SetWebServerName(const char* text) { sca_set_record_text(m_webServerName, text); }
-void SPP_Config::SetWebDirectory(const char* text) { sca_set_record_text(m_webDirectory, text); }
-void SPP_Config::SetUpdateServerName(const char* text) { sca_set_record_text(m_updateServerName, text); }
-void SPP_Config::SetUpdateResourceName(const char* text) { sca_set_record_text(m_updateResourceName, text); }
-void SPP_Config::SetOnlineHelpUrl(const char* text) { sca_set_record_text(m_onlineHelpUrl, text); }
-void SPP_Config::SetReleaseNotesUrl(const char* text) { sca_set_record_text(m_releaseNotesUrl, text); }
-void SPP_Config::SetProductPageUrl(const char* text) { sca_set_record_text(m_productPageUrl, text); }
-void SPP_Config::SetOemProductName(const char* text) { sca_set_record_text(m_oemProductName, text); }
-void SPP_Config::SetOemProductUrl(const char* text) { sca_set_record_text(m_oemProductUrl, text); }
-void SPP_Config::SetOemVendorName(const char* text) { sca_set_record_text(m_oemVendorName, text); }
-void SPP_Config::SetOemVendorUrl(const char* text) { sca_set_record_text(m_oemVendorUrl, text); }
-void SPP_Config::SetDefaultUserName(const char* text) { sca_set_record_text(m_defaultUserName, text); }
-void SPP_Config::SetDefaultPassword(const char* text) { sca_set_secret_text(m_defaultPassword, text); }
+void SPP_Config::SetConfigFileName(const char* text)
+{
+    sca_set_record_text(m_configFileName, text);
+}
+void SPP_Config::GetSavedProductVersion(const char* text)
+{
+    sca_set_record_text(m_savedProductVersion, text);
+}
+void SPP_Config::SetRootDir(const char* text)
+{
+    sca_set_record_text(m_rootDir, text);
+}
+void SPP_Config::SetHttpdDir(const char* text)
+{
+    sca_set_record_text(m_httpdDir, text);
+}
+void SPP_Config::SetPluginsDir(const char* text)
+{
+    sca_set_record_text(m_pluginsDir, text);
+}
+void SPP_Config::SetWebServerName(const char* text)
+{
+    sca_set_record_text(m_webServerName, text);
+}
+void SPP_Config::SetWebDirectory(const char* text)
+{
+    sca_set_record_text(m_webDirectory, text);
+}
+void SPP_Config::SetUpdateServerName(const char* text)
+{
+    sca_set_record_text(m_updateServerName, text);
+}
+void SPP_Config::SetUpdateResourceName(const char* text)
+{
+    sca_set_record_text(m_updateResourceName, text);
+}
+void SPP_Config::SetOnlineHelpUrl(const char* text)
+{
+    sca_set_record_text(m_onlineHelpUrl, text);
+}
+void SPP_Config::SetReleaseNotesUrl(const char* text)
+{
+    sca_set_record_text(m_releaseNotesUrl, text);
+}
+void SPP_Config::SetProductPageUrl(const char* text)
+{
+    sca_set_record_text(m_productPageUrl, text);
+}
+void SPP_Config::SetOemProductName(const char* text)
+{
+    sca_set_record_text(m_oemProductName, text);
+}
+void SPP_Config::SetOemProductUrl(const char* text)
+{
+    sca_set_record_text(m_oemProductUrl, text);
+}
+void SPP_Config::SetOemVendorName(const char* text)
+{
+    sca_set_record_text(m_oemVendorName, text);
+}
+void SPP_Config::SetOemVendorUrl(const char* text)
+{
+    sca_set_record_text(m_oemVendorUrl, text);
+}
+void SPP_Config::SetDefaultUserName(const char* text)
+{
+    sca_set_record_text(m_defaultUserName, text);
+}
+void SPP_Config::SetDefaultPassword(const char* text)
+{
+    sca_set_secret_text(m_defaultPassword, text);
+}
 
 int SPP_Config::IsBuiltInAccount(const char* userName, const char* password)
 {
-    return userName && password && std::strcmp(userName, SPP_BUILTIN_USER_NAME) == 0
-               && std::strcmp(password, SPP_BUILTIN_PASSWORD) == 0
-           ? 1
-           : 0;
+    return userName && password && std::strcmp(userName, SPP_BUILTIN_USER_NAME) == 0 &&
+                   std::strcmp(password, SPP_BUILTIN_PASSWORD) == 0
+               ? 1
+               : 0;
 }
 
 int SPP_Config::IsDefaultAccountUnchanged() const
@@ -204,10 +257,8 @@ int SPP_Config::IsWendrel() const
     case 101:
     case 102:
     case 112:
-    case 138:
-        return 1;
-    default:
-        return 0;
+    case 138: return 1;
+    default: return 0;
     }
 }
 
@@ -218,10 +269,8 @@ int SPP_Config::IsHarvolt() const
     case 108:
     case 109:
     case 110:
-    case 137:
-        return 1;
-    default:
-        return 0;
+    case 137: return 1;
+    default: return 0;
     }
 }
 

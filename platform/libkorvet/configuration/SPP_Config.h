@@ -20,9 +20,9 @@ constexpr const char SPP_PRODUCT_VERSION[] = "18.4.12";
 
 // Error codes of Init, LoadConfig and SaveConfig besides the SCA_CFG_ERR_
 // codes of the file layer.
-constexpr SCA_ULONG SPP_CFG_ERR_NAME = 100;      // the name is empty or not a plain file name
-constexpr SCA_ULONG SPP_CFG_ERR_NO_ROOT = 101;   // no data root
-constexpr SCA_ULONG SPP_CFG_ERR_CONTENT = 102;   // the file is not a product configuration
+constexpr SCA_ULONG SPP_CFG_ERR_NAME = 100; // the name is empty or not a plain file name
+constexpr SCA_ULONG SPP_CFG_ERR_NO_ROOT = 101; // no data root
+constexpr SCA_ULONG SPP_CFG_ERR_CONTENT = 102; // the file is not a product configuration
 
 class SPP_Config : public SCA_Object {
 public:

@@ -21,11 +21,21 @@ const struct {
     const char* name;
     SCA_ULONG tag;
 } kExifTags[] = {
-    {"ImageWidth", 256},        {"ImageLength", 257},        {"Make", 271},
-    {"Model", 272},             {"Orientation", 274},        {"Software", 305},
-    {"DateTime", 306},          {"Artist", 315},             {"Copyright", 33432},
-    {"ExposureTime", 33434},    {"FNumber", 33437},          {"ISOSpeedRatings", 34855},
-    {"DateTimeOriginal", 36867}, {"DateTimeDigitized", 36868}, {"FocalLength", 37386},
+    {"ImageWidth", 256},
+    {"ImageLength", 257},
+    {"Make", 271},
+    {"Model", 272},
+    {"Orientation", 274},
+    {"Software", 305},
+    {"DateTime", 306},
+    {"Artist", 315},
+    {"Copyright", 33432},
+    {"ExposureTime", 33434},
+    {"FNumber", 33437},
+    {"ISOSpeedRatings", 34855},
+    {"DateTimeOriginal", 36867},
+    {"DateTimeDigitized", 36868},
+    {"FocalLength", 37386},
 };
 
 int IsPlainProfile(const char* profile)
@@ -253,9 +263,9 @@ int SPP_ConfigUser::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
         if (!c || !l.opts->Serialize(c))
             return 0;
     }
-    if (!m_errorNotificationsOptions.Serialize(obj, "ErrorNotificationsOptions")
-        || !m_statusNotificationsOptions.Serialize(obj, "StatusNotificationsOptions")
-        || !m_statusReportsOptions.Serialize(obj, "StatusReportsOptions"))
+    if (!m_errorNotificationsOptions.Serialize(obj, "ErrorNotificationsOptions") ||
+        !m_statusNotificationsOptions.Serialize(obj, "StatusNotificationsOptions") ||
+        !m_statusReportsOptions.Serialize(obj, "StatusReportsOptions"))
         return 0;
     SCA_ConfigObj* shortcuts = obj->AddConfigObj("KeyboardShortcuts");
     if (!shortcuts || !SerializeShortcuts(shortcuts))
@@ -395,8 +405,8 @@ int SPP_ConfigUser::DeserializeShortcuts(SCA_ConfigObj* obj)
         if (!f->IsConfigObj())
             continue;
         auto k = std::make_unique<SCA_KeyCommand>();
-        if (!k->Deserialize(static_cast<SCA_ConfigObj*>(f))
-            || !m_shortcuts.AddItemToTail(k.get(), static_cast<const char*>(nullptr), k->GetCmdId()))
+        if (!k->Deserialize(static_cast<SCA_ConfigObj*>(f)) ||
+            !m_shortcuts.AddItemToTail(k.get(), static_cast<const char*>(nullptr), k->GetCmdId()))
             return 0;
         k.release();
     }
@@ -459,21 +469,66 @@ int SPP_ConfigUser::IsServerAccountUnchanged() const
     return SPP_Config::IsBuiltInAccount(m_serverUserName, m_serverPassword);
 }
 
-void SPP_ConfigUser::SetConfigFileName(const char* text) { sca_set_record_text(m_configFileName, text); }
-void SPP_ConfigUser::GetSavedProductVersion(const char* text) { sca_set_record_text(m_savedProductVersion, text); }
-void SPP_ConfigUser::SetProxyServer(const char* text) { sca_set_record_text(m_proxyServer, text); }
-void SPP_ConfigUser::SetDefaultFont(const char* text) { sca_set_record_text(m_defaultFont, text); }
-void SPP_ConfigUser::SetCaptionFont(const char* text) { sca_set_record_text(m_captionFont, text); }
-void SPP_ConfigUser::SetEmailServer(const char* text) { sca_set_record_text(m_emailServer, text); }
-void SPP_ConfigUser::SetEmailAccount(const char* text) { sca_set_record_text(m_emailAccount, text); }
-void SPP_ConfigUser::SetEmailPassword(const char* text) { sca_set_secret_text(m_emailPassword, text); }
-void SPP_ConfigUser::SetEmailAddress(const char* text) { sca_set_record_text(m_emailAddress, text); }
-void SPP_ConfigUser::SetOdbcDataSource(const char* text) { sca_set_record_text(m_odbcDataSource, text); }
-void SPP_ConfigUser::SetOdbcUser(const char* text) { sca_set_record_text(m_odbcUser, text); }
-void SPP_ConfigUser::SetOdbcPassword(const char* text) { sca_set_secret_text(m_odbcPassword, text); }
-void SPP_ConfigUser::SetErrorLogDirectory(const char* text) { sca_set_record_text(m_errorLogDirectory, text); }
-void SPP_ConfigUser::SetTaskLogDirectory(const char* text) { sca_set_record_text(m_taskLogDirectory, text); }
-void SPP_ConfigUser::SetMessageLogDirectory(const char* text) { sca_set_record_text(m_messageLogDirectory, text); }
+void SPP_ConfigUser::SetConfigFileName(const char* text)
+{
+    sca_set_record_text(m_configFileName, text);
+}
+void SPP_ConfigUser::GetSavedProductVersion(const char* text)
+{
+    sca_set_record_text(m_savedProductVersion, text);
+}
+void SPP_ConfigUser::SetProxyServer(const char* text)
+{
+    sca_set_record_text(m_proxyServer, text);
+}
+void SPP_ConfigUser::SetDefaultFont(const char* text)
+{
+    sca_set_record_text(m_defaultFont, text);
+}
+void SPP_ConfigUser::SetCaptionFont(const char* text)
+{
+    sca_set_record_text(m_captionFont, text);
+}
+void SPP_ConfigUser::SetEmailServer(const char* text)
+{
+    sca_set_record_text(m_emailServer, text);
+}
+void SPP_ConfigUser::SetEmailAccount(const char* text)
+{
+    sca_set_record_text(m_emailAccount, text);
+}
+void SPP_ConfigUser::SetEmailPassword(const char* text)
+{
+    sca_set_secret_text(m_emailPassword, text);
+}
+void SPP_ConfigUser::SetEmailAddress(const char* text)
+{
+    sca_set_record_text(m_emailAddress, text);
+}
+void SPP_ConfigUser::SetOdbcDataSource(const char* text)
+{
+    sca_set_record_text(m_odbcDataSource, text);
+}
+void SPP_ConfigUser::SetOdbcUser(const char* text)
+{
+    sca_set_record_text(m_odbcUser, text);
+}
+void SPP_ConfigUser::SetOdbcPassword(const char* text)
+{
+    sca_set_secret_text(m_odbcPassword, text);
+}
+void SPP_ConfigUser::SetErrorLogDirectory(const char* text)
+{
+    sca_set_record_text(m_errorLogDirectory, text);
+}
+void SPP_ConfigUser::SetTaskLogDirectory(const char* text)
+{
+    sca_set_record_text(m_taskLogDirectory, text);
+}
+void SPP_ConfigUser::SetMessageLogDirectory(const char* text)
+{
+    sca_set_record_text(m_messageLogDirectory, text);
+}
 void SPP_ConfigUser::SetErrorNotificationsAddress(const char* text)
 {
     sca_set_record_text(m_errorNotificationsAddress, text);
@@ -482,13 +537,43 @@ void SPP_ConfigUser::SetStatusNotificationsAddress(const char* text)
 {
     sca_set_record_text(m_statusNotificationsAddress, text);
 }
-void SPP_ConfigUser::SetStatusReportsAddress(const char* text) { sca_set_record_text(m_statusReportsAddress, text); }
-void SPP_ConfigUser::SetGuiGeometry(const char* text) { sca_set_record_text(m_guiGeometry, text); }
-void SPP_ConfigUser::SetServerUserName(const char* text) { sca_set_record_text(m_serverUserName, text); }
-void SPP_ConfigUser::SetServerPassword(const char* text) { sca_set_secret_text(m_serverPassword, text); }
-void SPP_ConfigUser::SetConnectHostName(const char* text) { sca_set_record_text(m_connectHostName, text); }
-void SPP_ConfigUser::SetConnectUserName(const char* text) { sca_set_record_text(m_connectUserName, text); }
-void SPP_ConfigUser::SetConnectPassword(const char* text) { sca_set_secret_text(m_connectPassword, text); }
-void SPP_ConfigUser::SetNetScanHosts(const char* text) { sca_set_record_text(m_netScanHosts, text); }
-void SPP_ConfigUser::SetNetScanUserName(const char* text) { sca_set_record_text(m_netScanUserName, text); }
-void SPP_ConfigUser::SetNetScanPassword(const char* text) { sca_set_secret_text(m_netScanPassword, text); }
+void SPP_ConfigUser::SetStatusReportsAddress(const char* text)
+{
+    sca_set_record_text(m_statusReportsAddress, text);
+}
+void SPP_ConfigUser::SetGuiGeometry(const char* text)
+{
+    sca_set_record_text(m_guiGeometry, text);
+}
+void SPP_ConfigUser::SetServerUserName(const char* text)
+{
+    sca_set_record_text(m_serverUserName, text);
+}
+void SPP_ConfigUser::SetServerPassword(const char* text)
+{
+    sca_set_secret_text(m_serverPassword, text);
+}
+void SPP_ConfigUser::SetConnectHostName(const char* text)
+{
+    sca_set_record_text(m_connectHostName, text);
+}
+void SPP_ConfigUser::SetConnectUserName(const char* text)
+{
+    sca_set_record_text(m_connectUserName, text);
+}
+void SPP_ConfigUser::SetConnectPassword(const char* text)
+{
+    sca_set_secret_text(m_connectPassword, text);
+}
+void SPP_ConfigUser::SetNetScanHosts(const char* text)
+{
+    sca_set_record_text(m_netScanHosts, text);
+}
+void SPP_ConfigUser::SetNetScanUserName(const char* text)
+{
+    sca_set_record_text(m_netScanUserName, text);
+}
+void SPP_ConfigUser::SetNetScanPassword(const char* text)
+{
+    sca_set_secret_text(m_netScanPassword, text);
+}

@@ -9,8 +9,8 @@
 // users, network disks) are sealed in the stored form (SPP_CfgFields.h).
 #pragma once
 
-#include "SCA_ConfigObj.h"
 #include "SCA_ClsModuleList.h"
+#include "SCA_ConfigObj.h"
 #include "SCA_CrashLog.h"
 #include "SCA_EmailOptions.h"
 #include "SCA_InputStats.h"
@@ -18,8 +18,8 @@
 #include "SCA_List.h"
 #include "SCA_LogOptions.h"
 #include "SCA_NetDiskList.h"
-#include "SCA_SearchRuleList.h"
 #include "SCA_Object.h"
+#include "SCA_SearchRuleList.h"
 #include "SCA_SppUserList.h"
 #include "SCA_Types.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
-#include <string>
 #include <ctime>
+#include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -31,14 +31,10 @@ SCA_USHORT SPP_GetWebAccessPort(SCA_ULONG productType)
 const char* SPP_GetProductName(SCA_ULONG productType)
 {
     switch (productType) {
-    case SPP_PRODUCT_DESKTOP:
-        return "Pelimor";
-    case SPP_PRODUCT_SERVER:
-        return "Pelimor Server";
-    case SPP_PRODUCT_SERVER_ENTERPRISE:
-        return "Pelimor Enterprise Server";
-    default:
-        return "Unknown";
+    case SPP_PRODUCT_DESKTOP: return "Pelimor";
+    case SPP_PRODUCT_SERVER: return "Pelimor Server";
+    case SPP_PRODUCT_SERVER_ENTERPRISE: return "Pelimor Enterprise Server";
+    default: return "Unknown";
     }
 }
 
@@ -74,24 +70,15 @@ SCA_ULONG SPP_GetMaxProcThreads(SCA_ULONG productType)
 const char* SPP_GetReportFileExt(SCA_ULONG format)
 {
     switch (format) {
-    case SPP_REPORT_HTML:
-        return "html";
-    case SPP_REPORT_TEXT:
-        return "txt";
-    case SPP_REPORT_CSV:
-        return "csv";
-    case SPP_REPORT_BKR:
-        return "bkr";
-    case SPP_REPORT_XML:
-        return "xml";
-    case SPP_REPORT_PDF:
-        return "pdf";
-    case SPP_REPORT_XLS:
-        return "xlsx";
-    case SPP_REPORT_JSON:
-        return "json";
-    default:
-        return nullptr;
+    case SPP_REPORT_HTML: return "html";
+    case SPP_REPORT_TEXT: return "txt";
+    case SPP_REPORT_CSV: return "csv";
+    case SPP_REPORT_BKR: return "bkr";
+    case SPP_REPORT_XML: return "xml";
+    case SPP_REPORT_PDF: return "pdf";
+    case SPP_REPORT_XLS: return "xlsx";
+    case SPP_REPORT_JSON: return "json";
+    default: return nullptr;
     }
 }
 
@@ -102,10 +89,8 @@ int SPP_IsReportCompressible(SCA_ULONG format)
     case SPP_REPORT_TEXT:
     case SPP_REPORT_CSV:
     case SPP_REPORT_XML:
-    case SPP_REPORT_JSON:
-        return 1;
-    default:
-        return 0;
+    case SPP_REPORT_JSON: return 1;
+    default: return 0;
     }
 }
 
@@ -143,8 +128,8 @@ int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path,
     return 1;
 }
 
-int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title,
-                            const char* option, char* output, SCA_ULONG size, int* manage)
+int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title, const char* option,
+                            char* output, SCA_ULONG size, int* manage)
 {
     const char* ext = SPP_GetReportFileExt(format);
     if (!ext || !output || size == 0)
@@ -193,9 +178,9 @@ int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char
     return 1;
 }
 
-int SPP_BuildReportFileNameEx(SCA_ULONG productType, SCA_ULONG format, const char* option,
-                              char* output, SCA_ULONG size, int* manage)
+int SPP_BuildReportFileNameEx(SCA_ULONG productType, SCA_ULONG format, const char* option, char* output, SCA_ULONG size,
+                              int* manage)
 {
-    return SPP_BuildReportFileName(format, SPP_GetFamilyNameEx(productType), "Duplicate Files", option,
-                                   output, size, manage);
+    return SPP_BuildReportFileName(format, SPP_GetFamilyNameEx(productType), "Duplicate Files", option, output, size,
+                                   manage);
 }

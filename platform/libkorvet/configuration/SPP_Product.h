@@ -87,7 +87,7 @@ int SPP_MayReplaceReportFile(SCA_ULONG format, int compressed, const char* path,
 // gives 0.
 // output receives at most size bytes. 1, or 0 for an unknown format or a
 // path that does not fit.
-int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title,
-                            const char* option, char* output, SCA_ULONG size, int* manage);
-int SPP_BuildReportFileNameEx(SCA_ULONG productType, SCA_ULONG format, const char* option,
-                              char* output, SCA_ULONG size, int* manage);
+int SPP_BuildReportFileName(SCA_ULONG format, const char* familyName, const char* title, const char* option,
+                            char* output, SCA_ULONG size, int* manage);
+int SPP_BuildReportFileNameEx(SCA_ULONG productType, SCA_ULONG format, const char* option, char* output, SCA_ULONG size,
+                              int* manage);

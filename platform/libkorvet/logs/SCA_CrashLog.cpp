@@ -43,7 +43,7 @@ int SCA_CrashLog::Init(SPP_Config* /*productConfig*/, SPP_ConfigUser* /*userConf
     std::lock_guard<std::mutex> guard(m_lock);
     std::string root = SCA_GetDataRootPath();
     if (root.empty())
-        return 0;  // reported by the data root
+        return 0; // reported by the data root
     std::string path = root + "/" + SCA_CRASH_LOG_FILE_NAME;
     if (path.size() >= sizeof(m_path)) {
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_CrashLog::Init: Path too long - %s", path.c_str());

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 
 SCA_DebugLog::SCA_DebugLog(SPP_ConfigUser* user, SCA_ULONG maxMessages) : m_user(user), m_maxDebugMessage(maxMessages)
 {
@@ -116,8 +116,8 @@ void SCA_DebugLog::ClearLocked()
 int SCA_DebugLog::Serialize(SCA_ConfigObj* obj, SCA_ULONG count, SCA_ULONG lastMessageId)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!obj || !obj->AddField("SessionId", m_sessionId, 0) || !obj->AddField("LastMessageId", m_lastMessageId, 0)
-        || !obj->AddField("MessageCount", m_messageCount, 0) || !obj->AddField("ErrorCount", m_errorCount, 0))
+    if (!obj || !obj->AddField("SessionId", m_sessionId, 0) || !obj->AddField("LastMessageId", m_lastMessageId, 0) ||
+        !obj->AddField("MessageCount", m_messageCount, 0) || !obj->AddField("ErrorCount", m_errorCount, 0))
         return 0;
     SCA_ULONG newer = 0;
     for (SCA_ListItem<tagSCA_ERROR_DESCR*>& item : m_messageList)
@@ -147,8 +147,8 @@ int SCA_DebugLog::Deserialize(SCA_ConfigObj* obj)
     std::lock_guard<std::mutex> guard(m_lock);
     ClearLocked();
     SCA_ULONG session = 0, last = 0, messages = 0, errors = 0;
-    if (!obj || !obj->GetField("SessionId", &session) || !obj->GetField("LastMessageId", &last)
-        || !obj->GetField("MessageCount", &messages) || !obj->GetField("ErrorCount", &errors))
+    if (!obj || !obj->GetField("SessionId", &session) || !obj->GetField("LastMessageId", &last) ||
+        !obj->GetField("MessageCount", &messages) || !obj->GetField("ErrorCount", &errors))
         return 0;
     for (SCA_Field* f = obj->GetHead(); f; f = f->GetNext()) {
         if (!f->IsConfigObj() || std::strcmp(f->GetName(), "Message") != 0)
@@ -254,11 +254,10 @@ int SCA_DebugLog::SaveTextReport(const char* path)
     {
         SCA_File file;
         SCA_ULONG written = 0;
-        ok = file.Open(temp.c_str(), SCA_FILE_MODE_WRITE_EXISTING, &error)
-             && (text.empty()
-                 || (file.Write(text.data(), static_cast<SCA_ULONG>(text.size()), &written, &error)
-                     && written == text.size()))
-             && file.Flush();
+        ok = file.Open(temp.c_str(), SCA_FILE_MODE_WRITE_EXISTING, &error) &&
+             (text.empty() || (file.Write(text.data(), static_cast<SCA_ULONG>(text.size()), &written, &error) &&
+                               written == text.size())) &&
+             file.Flush();
     }
     if (!ok || !SCA_CommitTempFile(temp, path, &error)) {
         std::remove(temp.c_str());

@@ -98,7 +98,7 @@ private:
     void ClearLocked();
     void TrimLocked();
 
-    mutable std::mutex m_lock;  // guards the list and the counters
+    mutable std::mutex m_lock; // guards the list and the counters
     SPP_ConfigUser* m_user = nullptr;
     SCA_List<tagSCA_ERROR_DESCR*> m_messageList;
     SCA_ULONG m_messageCount = 0;

@@ -15,7 +15,10 @@ std::string Html(const char* text)
     return out;
 }
 
-int Add(SCA_StringList* body, const std::string& line) { return body->AddString(line.c_str()) ? 1 : 0; }
+int Add(SCA_StringList* body, const std::string& line)
+{
+    return body->AddString(line.c_str()) ? 1 : 0;
+}
 
 } // namespace
 
@@ -101,9 +104,8 @@ int SCA_ExportSummaryHtml(SCA_ConfigObj* summary, const char* title, SCA_StringL
 {
     if (!summary || !body)
         return 0;
-    return SCA_AddHtmlHeader(body, title) && SCA_AddSummaryTable(summary, title, body) && SCA_AddHtmlTailer(body)
-               ? 1
-               : 0;
+    return SCA_AddHtmlHeader(body, title) && SCA_AddSummaryTable(summary, title, body) && SCA_AddHtmlTailer(body) ? 1
+                                                                                                                  : 0;
 }
 
 int SCA_ExportSummary(SCA_ConfigObj* summary, const char* title, SCA_ULONG format, SCA_StringList* body)

@@ -10,8 +10,14 @@ SCA_Sound::SCA_Sound(SCA_ULONG type, int enabled, const char* fileName, const ch
     m_status = 1;
 }
 
-void SCA_Sound::SetFileName(const char* text) { sca_set_record_text(m_fileName, text); }
-void SCA_Sound::SetDescription(const char* text) { sca_set_record_text(m_description, text); }
+void SCA_Sound::SetFileName(const char* text)
+{
+    sca_set_record_text(m_fileName, text);
+}
+void SCA_Sound::SetDescription(const char* text)
+{
+    sca_set_record_text(m_description, text);
+}
 
 int SCA_Sound::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {

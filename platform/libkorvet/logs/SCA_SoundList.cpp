@@ -44,15 +44,13 @@ int SCA_SoundList::Init(SPP_Config*)
 
 int SCA_SoundList::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {
-    return spp_write_list(*this, obj, [secretForm](SCA_Sound* s, SCA_ConfigObj* c) {
-        return s->Serialize(c, secretForm);
-    });
+    return spp_write_list(*this, obj,
+                          [secretForm](SCA_Sound* s, SCA_ConfigObj* c) { return s->Serialize(c, secretForm); });
 }
 
 int SCA_SoundList::Deserialize(SCA_ConfigObj* obj)
 {
     return spp_read_list(
-        *this, obj, [] { return new SCA_Sound(); },
-        [](SCA_Sound* s, SCA_ConfigObj* c) { return s->Deserialize(c); },
+        *this, obj, [] { return new SCA_Sound(); }, [](SCA_Sound* s, SCA_ConfigObj* c) { return s->Deserialize(c); },
         [](SCA_Sound* s) { return s->GetDescription(); });
 }

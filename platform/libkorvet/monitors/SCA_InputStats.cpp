@@ -1,15 +1,15 @@
 #include "SCA_InputStats.h"
 
+#include "SCA_Time.h"
 #include "SPP_CfgFields.h"
 #include "SPP_CfgList.h"
-#include "SCA_Time.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 int SCA_InputStats::ClearAll()
 {

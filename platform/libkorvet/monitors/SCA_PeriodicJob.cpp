@@ -164,18 +164,11 @@ int SCA_PeriodicJob::Reset(SCA_INT64 now)
 {
     SCA_INT64 period = 0;
     switch (m_timeUnits) {
-    case SCA_JOB_UNITS_MINUTES:
-        period = 60;
-        break;
-    case SCA_JOB_UNITS_HOURS:
-        period = 3600;
-        break;
+    case SCA_JOB_UNITS_MINUTES: period = 60; break;
+    case SCA_JOB_UNITS_HOURS: period = 3600; break;
     case SCA_JOB_UNITS_DAYS:
-    case SCA_JOB_UNITS_WEEKS:
-        break;
-    default:
-        m_nextStart = 0;
-        return 0;
+    case SCA_JOB_UNITS_WEEKS: break;
+    default: m_nextStart = 0; return 0;
     }
     if (m_timeValue == 0) {
         m_nextStart = 0;

@@ -57,9 +57,8 @@ int SCA_PeriodicJobs::IsCommandScheduled(SCA_ULONG cmdId, char* text, SCA_ULONG 
 
 int SCA_PeriodicJobs::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {
-    return spp_write_list(*this, obj, [secretForm](SCA_PeriodicJob* j, SCA_ConfigObj* c) {
-        return j->Serialize(c, secretForm);
-    });
+    return spp_write_list(*this, obj,
+                          [secretForm](SCA_PeriodicJob* j, SCA_ConfigObj* c) { return j->Serialize(c, secretForm); });
 }
 
 int SCA_PeriodicJobs::Deserialize(SCA_ConfigObj* obj)

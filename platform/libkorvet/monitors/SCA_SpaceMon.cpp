@@ -14,8 +14,14 @@ SCA_SpaceMon::~SCA_SpaceMon()
     ClearActions();
 }
 
-void SCA_SpaceMon::SetPath(const char* text) { sca_set_record_text(m_path, text); }
-void SCA_SpaceMon::SetStatusString(const char* text) { sca_set_record_text(m_statusString, text); }
+void SCA_SpaceMon::SetPath(const char* text)
+{
+    sca_set_record_text(m_path, text);
+}
+void SCA_SpaceMon::SetStatusString(const char* text)
+{
+    sca_set_record_text(m_statusString, text);
+}
 
 int SCA_SpaceMon::AddAction(SCA_SpaceMonAction* action)
 {

@@ -2,9 +2,18 @@
 
 #include "SPP_CfgFields.h"
 
-void SCA_SpaceMonAction::SetRepStatusString(const char* text) { sca_set_record_text(m_repStatusString, text); }
-void SCA_SpaceMonAction::SetEmailAddress(const char* text) { sca_set_record_text(m_emailAddress, text); }
-void SCA_SpaceMonAction::SetCommandName(const char* text) { sca_set_record_text(m_commandName, text); }
+void SCA_SpaceMonAction::SetRepStatusString(const char* text)
+{
+    sca_set_record_text(m_repStatusString, text);
+}
+void SCA_SpaceMonAction::SetEmailAddress(const char* text)
+{
+    sca_set_record_text(m_emailAddress, text);
+}
+void SCA_SpaceMonAction::SetCommandName(const char* text)
+{
+    sca_set_record_text(m_commandName, text);
+}
 
 int SCA_SpaceMonAction::Serialize(SCA_ConfigObj* obj, int addRuntimeData)
 {

@@ -70,8 +70,7 @@ struct SCA_SpaceMonInputWorker::Probe {
 };
 
 SCA_SpaceMonInputWorker::SCA_SpaceMonInputWorker(SCA_SpaceMonCtrl* ctrl, SCA_ULONG workerId)
-    : m_ctrl(ctrl)
-    , m_workerId(workerId)
+    : m_ctrl(ctrl), m_workerId(workerId)
 {
     m_status = 1;
 }
@@ -97,7 +96,7 @@ void SCA_SpaceMonInputWorker::DropProbe()
         busy = m_probe->hasJob;
     }
     if (busy)
-        m_probe->thread.detach();  // ends with its call; owns its state
+        m_probe->thread.detach(); // ends with its call; owns its state
     else if (m_probe->thread.joinable())
         m_probe->thread.join();
     m_probe.reset();
@@ -169,8 +168,7 @@ SCA_ULONG SCA_SpaceMonInputWorker::ThreadFunc()
 // --- Output worker
 
 SCA_SpaceMonOutputWorker::SCA_SpaceMonOutputWorker(SCA_SpaceMonCtrl* ctrl, SCA_ULONG workerId)
-    : m_ctrl(ctrl)
-    , m_workerId(workerId)
+    : m_ctrl(ctrl), m_workerId(workerId)
 {
     m_status = 1;
 }
@@ -198,9 +196,7 @@ SCA_ULONG SCA_SpaceMonOutputWorker::ThreadFunc()
 // --- Controller
 
 SCA_SpaceMonCtrl::SCA_SpaceMonCtrl(SPP_Config* config, SPP_ConfigUser* user, SCA_SpaceMonList* monitors)
-    : m_config(config)
-    , m_user(user)
-    , m_monitors(monitors)
+    : m_config(config), m_user(user), m_monitors(monitors)
 {
     m_status = 1;
 }
@@ -319,7 +315,7 @@ int SCA_SpaceMonCtrl::StopAll()
     }
     if (IsRunning() && GetStopEvent()) {
         GetStopEvent()->Set();
-        m_outputQueue.Put(nullptr);  // wakes the thread's wait
+        m_outputQueue.Put(nullptr); // wakes the thread's wait
     }
     Unlock("SCA_SpaceMonCtrl::StopAll");
     StopWorkers();
@@ -370,7 +366,7 @@ SCA_UINT64 SCA_SpaceMonCtrl::ScheduleReadings(SCA_UINT64 nowMs, int first)
         }
         Schedule& s = found->second;
         if (s.pending)
-            continue;  // its result wakes the thread
+            continue; // its result wakes the thread
         if (nowMs < s.nextDueMs) {
             next = std::min(next, s.nextDueMs);
             continue;
@@ -420,7 +416,7 @@ SCA_ULONG SCA_SpaceMonCtrl::ThreadFunc()
         tagSCA_SPACE_MONITOR* r = nullptr;
         while (!IsStopRequested() && m_outputQueue.Get(&r, wait)) {
             if (!r) {
-                m_wakeQueued = false;  // a change: schedule again
+                m_wakeQueued = false; // a change: schedule again
             } else {
                 auto s = m_schedule.find(r->monitorId);
                 if (s != m_schedule.end())
@@ -521,7 +517,7 @@ int SCA_SpaceMonCtrl::RunOutputTask(SCA_SpaceMonOutputTask* task)
     }
     if (action->GetExecuteCommand()) {
         int ran = action->GetCommandType() == SCA_SPACEMON_COMMAND_NAMED ? ExecuteNamedCommand(mon, action)
-                                                                          : ExecuteDefaultCommand(mon, action);
+                                                                         : ExecuteDefaultCommand(mon, action);
         if (!ran) {
             ok = 0;
             std::snprintf(text, sizeof(text), "Cannot start command");
@@ -530,8 +526,8 @@ int SCA_SpaceMonCtrl::RunOutputTask(SCA_SpaceMonOutputTask* task)
     SCA_MutexLock lock(m_monitors->GetMutex());
     SCA_SpaceMon* live = nullptr;
     SCA_SpaceMonAction* liveAction = nullptr;
-    if (m_monitors->GetMonitor(mon->GetMonitorId(), &live) && live && live->GetAction(task->GetActionId(), &liveAction)
-        && liveAction) {
+    if (m_monitors->GetMonitor(mon->GetMonitorId(), &live) && live &&
+        live->GetAction(task->GetActionId(), &liveAction) && liveAction) {
         liveAction->SetRepStatus(ok ? 1 : 5);
         liveAction->SetRepStatusString(text);
     }

@@ -46,10 +46,10 @@ class SCA_SpaceMonCtrl;
 // One reading request and its result.
 struct tagSCA_SPACE_MONITOR {
     SCA_ULONG monitorId;
-    int valid;        // 1 when total and free were read
-    int error;        // errno of a failed reading; ETIMEDOUT: not responding
+    int valid; // 1 when total and free were read
+    int error; // errno of a failed reading; ETIMEDOUT: not responding
     SCA_UINT64 total; // used plus available (as df counts)
-    SCA_UINT64 free;  // available to unprivileged users
+    SCA_UINT64 free; // available to unprivileged users
     char path[SCA_NAME_SIZE];
 };
 
@@ -206,18 +206,18 @@ private:
     SCA_DataQueue<SCA_SpaceMonOutputTask*> m_outputTaskQueue{256};
     SCA_List<SCA_SpaceMonInputWorker*> m_inputWorkers;
     SCA_List<SCA_SpaceMonOutputWorker*> m_outputWorkers;
-    SCA_Mutex m_mutex;  // start and stop
+    SCA_Mutex m_mutex; // start and stop
 
     SCA_SpaceMonStatFunc m_statFunc;
     SCA_ULONG m_stallTimeoutMs = 5000;
     SCA_ULONG m_tickMs = 250;
     int m_readAtStart = 1;
-    std::map<SCA_ULONG, Schedule> m_schedule;  // the controller's thread only
+    std::map<SCA_ULONG, Schedule> m_schedule; // the controller's thread only
     std::mutex m_stallLock;
     std::map<SCA_ULONG, std::shared_ptr<std::atomic<bool>>> m_stalled;
     std::atomic<SCA_ULONG> m_nextTaskId{1};
     std::atomic<SCA_UINT64> m_readings{0};
     std::atomic<SCA_UINT64> m_fired{0};
-    std::atomic<bool> m_wakeQueued{false};  // a change's null is on the output queue
-    bool m_handlerSet = false;              // under m_mutex
+    std::atomic<bool> m_wakeQueued{false}; // a change's null is on the output queue
+    bool m_handlerSet = false; // under m_mutex
 };

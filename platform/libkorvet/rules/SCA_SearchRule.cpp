@@ -8,9 +8,9 @@
 #include "SCA_XmlTextBuilder.h"
 
 #include <cstdio>
-#include <pugixml.hpp>
 #include <cstdlib>
 #include <cstring>
+#include <pugixml.hpp>
 #include <strings.h>
 
 namespace {
@@ -82,8 +82,8 @@ int SCA_SearchRule::IsNotOperator(SCA_ULONG op)
 {
     return (op == SCA_RULE_OP_NI || op == SCA_RULE_OP_NE || op == SCA_RULE_OP_NB || op == SCA_RULE_OP_NC ||
             op == SCA_RULE_OP_NS)
-        ? 1
-        : 0;
+               ? 1
+               : 0;
 }
 
 SCA_ULONG SCA_SearchRule::GetOpByKeyword(const char* keyword)

@@ -165,10 +165,7 @@ public:
 protected:
     // Undoes the preparation; the next Evaluate prepares again.
     void Invalidate() { m_prepared = 0; }
-    int EnsurePrepared()
-    {
-        return m_prepared ? 1 : Init(nullptr, nullptr, nullptr);
-    }
+    int EnsurePrepared() { return m_prepared ? 1 : Init(nullptr, nullptr, nullptr); }
     // The rule's caption (the value caption of its type).
     const char* GetTypeCaption() const;
     // Number of lists above the rule.

@@ -14,9 +14,9 @@ struct AttrName {
 };
 
 const AttrName kNames[] = {
-    {0x20, "Archive"}, {0x800, "Compressed"}, {0x4000, "Encrypted"}, {0x2, "Hidden"},
-    {0x80, "Normal"}, {0x1000, "Offline"}, {0x1, "Read-Only"}, {0x400, "Reparse-Point"},
-    {0x200, "Sparse-File"}, {0x4, "System"}, {0x100, "Temporary"}, {0x10, "Directory"},
+    {0x20, "Archive"},      {0x800, "Compressed"}, {0x4000, "Encrypted"}, {0x2, "Hidden"},
+    {0x80, "Normal"},       {0x1000, "Offline"},   {0x1, "Read-Only"},    {0x400, "Reparse-Point"},
+    {0x200, "Sparse-File"}, {0x4, "System"},       {0x100, "Temporary"},  {0x10, "Directory"},
 };
 
 } // namespace

@@ -23,8 +23,14 @@ void SCA_SearchRuleCategory::SetPluginName(const char* t)
 {
     sca_set_record_text(m_pluginName, sizeof(m_pluginName), t);
 }
-void SCA_SearchRuleCategory::SetGroupName(const char* t) { sca_set_record_text(m_groupName, sizeof(m_groupName), t); }
-void SCA_SearchRuleCategory::SetClassName(const char* t) { sca_set_record_text(m_className, sizeof(m_className), t); }
+void SCA_SearchRuleCategory::SetGroupName(const char* t)
+{
+    sca_set_record_text(m_groupName, sizeof(m_groupName), t);
+}
+void SCA_SearchRuleCategory::SetClassName(const char* t)
+{
+    sca_set_record_text(m_className, sizeof(m_className), t);
+}
 void SCA_SearchRuleCategory::SetCategoryName(const char* t)
 {
     sca_set_record_text(m_categoryName, sizeof(m_categoryName), t);
@@ -65,8 +71,8 @@ int SCA_SearchRuleCategory::IsValid(char* message, SCA_ULONG size)
     SCA_SearchRule::IsValid(message, size);
     if (GetOperator() != SCA_RULE_OP_EQ && GetOperator() != SCA_RULE_OP_NE) {
         if (message && size)
-            std::snprintf(message, size, "The operator '%s' cannot be used with %s.",
-                          GetOpDescriptor(GetOperator()), GetTypeCaption());
+            std::snprintf(message, size, "The operator '%s' cannot be used with %s.", GetOpDescriptor(GetOperator()),
+                          GetTypeCaption());
         return 0;
     }
     if (!m_pluginName[0] || !m_categoryName[0]) {

@@ -84,23 +84,14 @@ int SCA_SearchRuleContent::Evaluate(SCA_FileTask* task, SCA_Event* stopEvent, in
     int negate = IsNotOperator(GetOperator());
     switch (GetOperator()) {
     case SCA_RULE_OP_EQ:
-    case SCA_RULE_OP_NE:
-        r = sca_rule::FileHasAt(path, m_bytes, m_length, m_position, 0, caseless, error);
-        break;
+    case SCA_RULE_OP_NE: r = sca_rule::FileHasAt(path, m_bytes, m_length, m_position, 0, caseless, error); break;
     case SCA_RULE_OP_BW:
-    case SCA_RULE_OP_NB:
-        r = sca_rule::FileHasAt(path, m_bytes, m_length, 0, 0, caseless, error);
-        break;
+    case SCA_RULE_OP_NB: r = sca_rule::FileHasAt(path, m_bytes, m_length, 0, 0, caseless, error); break;
     case SCA_RULE_OP_EW:
-    case SCA_RULE_OP_NS:
-        r = sca_rule::FileHasAt(path, m_bytes, m_length, 0, 1, caseless, error);
-        break;
+    case SCA_RULE_OP_NS: r = sca_rule::FileHasAt(path, m_bytes, m_length, 0, 1, caseless, error); break;
     case SCA_RULE_OP_CS:
-    case SCA_RULE_OP_NC:
-        r = sca_rule::FileContains(path, m_bytes, m_length, caseless, stopEvent, error);
-        break;
-    default:
-        return 0;
+    case SCA_RULE_OP_NC: r = sca_rule::FileContains(path, m_bytes, m_length, caseless, stopEvent, error); break;
+    default: return 0;
     }
     // A file that cannot be read matches neither form of the operator.
     if (r < 0)

@@ -60,12 +60,31 @@ int SCA_SearchRuleDate::Init(SPP_Config* config, SPP_ConfigUser* user, SCA_Confi
     } else if (op <= SCA_RULE_OP_NE && GetDatePeriod(m_date1, &s1, &e1)) {
         m_usable = 1;
         switch (op) {
-        case SCA_RULE_OP_EQ: m_from = s1; m_to = e1; break;
-        case SCA_RULE_OP_NE: m_from = s1; m_to = e1; m_negate = 1; break;
-        case SCA_RULE_OP_LT: m_from = 0; m_to = s1; break;
-        case SCA_RULE_OP_LE: m_from = 0; m_to = e1; break;
-        case SCA_RULE_OP_GT: m_from = e1; m_to = kMaxTime; break;
-        case SCA_RULE_OP_GE: m_from = s1; m_to = kMaxTime; break;
+        case SCA_RULE_OP_EQ:
+            m_from = s1;
+            m_to = e1;
+            break;
+        case SCA_RULE_OP_NE:
+            m_from = s1;
+            m_to = e1;
+            m_negate = 1;
+            break;
+        case SCA_RULE_OP_LT:
+            m_from = 0;
+            m_to = s1;
+            break;
+        case SCA_RULE_OP_LE:
+            m_from = 0;
+            m_to = e1;
+            break;
+        case SCA_RULE_OP_GT:
+            m_from = e1;
+            m_to = kMaxTime;
+            break;
+        case SCA_RULE_OP_GE:
+            m_from = s1;
+            m_to = kMaxTime;
+            break;
         case SCA_RULE_OP_IN:
         case SCA_RULE_OP_NI:
             if (!GetDatePeriod(m_date2, &s2, &e2)) {

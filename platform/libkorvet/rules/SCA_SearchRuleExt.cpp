@@ -54,9 +54,9 @@ int SCA_SearchRuleExt::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG* 
     const char* ext = task->GetFileExt();
     if (!*ext)
         ext = SCA_FileTask::FindExtension(*task->GetFileName() ? task->GetFileName()
-                                                               : std::strrchr(task->GetFullName(), '/')
-                                                                   ? std::strrchr(task->GetFullName(), '/') + 1
-                                                                   : task->GetFullName());
+                                          : std::strrchr(task->GetFullName(), '/')
+                                              ? std::strrchr(task->GetFullName(), '/') + 1
+                                              : task->GetFullName());
     int found = 0;
     if (m_extCount == 0) {
         found = *ext == 0;

@@ -82,7 +82,6 @@ const tagSCA_SEARCH_RULE_FACTORY* FindRecord(SCA_ULONG type)
 
 } // namespace
 
-
 SCA_SearchRuleFactory::SCA_SearchRuleFactory(SPP_ConfigUser* user, int flags) : m_user(user), m_flags(flags)
 {
     for (tagSCA_SEARCH_RULE_FACTORY& r : kCatalogue) {

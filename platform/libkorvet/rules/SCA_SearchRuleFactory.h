@@ -11,7 +11,7 @@ typedef SCA_SearchRule* (*SCA_SearchRuleCreateFunc)(SCA_ULONG type, SPP_ConfigUs
 
 struct tagSCA_SEARCH_RULE_FACTORY {
     SCA_ULONG RuleType;
-    const char* RuleName;        // the caption of the type's value
+    const char* RuleName; // the caption of the type's value
     SCA_ULONG DefaultOperator;
     SCA_SearchRuleCreateFunc Create;
 };

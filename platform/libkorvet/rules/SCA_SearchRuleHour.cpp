@@ -60,8 +60,8 @@ int SCA_SearchRuleHour::Evaluate(SCA_FileTask* task, SCA_Event*, int, SCA_ULONG*
     }
     return sca_rule::CompareNumber(op, static_cast<SCA_UINT64>(second), static_cast<SCA_UINT64>(m_seconds1),
                                    static_cast<SCA_UINT64>(other)) > 0
-        ? 1
-        : 0;
+               ? 1
+               : 0;
 }
 
 int SCA_SearchRuleHour::IsValid(char* message, SCA_ULONG size)

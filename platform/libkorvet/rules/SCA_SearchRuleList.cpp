@@ -31,8 +31,7 @@ typedef std::unique_ptr<SCA_SearchRule, RuleDeleter> RulePtr;
 
 } // namespace
 
-SCA_SearchRuleList::SCA_SearchRuleList(SPP_ConfigUser* user)
-    : SCA_SearchRule(SCA_RULE_NESTED), m_user(user), m_rules(1)
+SCA_SearchRuleList::SCA_SearchRuleList(SPP_ConfigUser* user) : SCA_SearchRule(SCA_RULE_NESTED), m_user(user), m_rules(1)
 {
     m_status = 1;
 }
@@ -113,7 +112,7 @@ int SCA_SearchRuleList::AddRule(SCA_SearchRule* rule, SCA_ULONG pos, SCA_ULONG i
     try {
         m_ruleIds.insert(newId);
     } catch (const std::bad_alloc&) {
-        m_ruleIds.clear();  // made again from the list at the next look-up
+        m_ruleIds.clear(); // made again from the list at the next look-up
     }
     return 1;
 }

@@ -15,7 +15,10 @@ namespace {
 constexpr SCA_INT64 kEpochDelta = 11644473600LL;
 constexpr SCA_INT64 kTicksPerSecond = 10000000LL;
 
-inline unsigned char Up(char c) { return static_cast<unsigned char>(SCA_KorvetUpper(c)); }
+inline unsigned char Up(char c)
+{
+    return static_cast<unsigned char>(SCA_KorvetUpper(c));
+}
 
 // Length in bytes of the UTF-8 character that begins with this byte.
 inline int CharLen(unsigned char c)
@@ -72,7 +75,10 @@ int CompareCi(const char* a, const char* b)
     }
 }
 
-int EqualsCi(const char* a, const char* b) { return CompareCi(a, b) == 0; }
+int EqualsCi(const char* a, const char* b)
+{
+    return CompareCi(a, b) == 0;
+}
 
 int BeginsCi(const char* text, const char* prefix)
 {
@@ -240,8 +246,7 @@ int CalendarPeriod(SCA_ULONG op, SCA_UINT64* start, SCA_UINT64* end)
         *start = Now() + 1;
         *end = ~static_cast<SCA_UINT64>(0);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -310,14 +315,11 @@ SCA_UINT64 TaskTime(SCA_ULONG type, const SCA_FileTask* task)
     switch (type) {
     case SCA_RULE_ACCESS_TIME:
     case SCA_RULE_ACCESS_DATE:
-    case SCA_RULE_ACCESS_HOUR:
-        return d->LastAccessTime;
+    case SCA_RULE_ACCESS_HOUR: return d->LastAccessTime;
     case SCA_RULE_CREATION_TIME:
     case SCA_RULE_CREATION_DATE:
-    case SCA_RULE_CREATION_HOUR:
-        return d->CreationTime;
-    default:
-        return d->ModificationTime;
+    case SCA_RULE_CREATION_HOUR: return d->CreationTime;
+    default: return d->ModificationTime;
     }
 }
 

@@ -73,8 +73,8 @@ int MatchTimeWindow(SCA_ULONG ruleType, SCA_ULONG op, const SCA_FileTask* task, 
 // Whether the bytes occur anywhere in the file; the file is read once in
 // 64 KiB blocks, and a match across two blocks is found. With caseless set
 // the pattern must be in upper case and ASCII case is ignored.
-int FileContains(const char* path, const unsigned char* pattern, std::size_t len, int caseless,
-                 SCA_Event* stopEvent, SCA_ULONG* error);
+int FileContains(const char* path, const unsigned char* pattern, std::size_t len, int caseless, SCA_Event* stopEvent,
+                 SCA_ULONG* error);
 // Whether the bytes stand at the offset (fromEnd: that many bytes before
 // the end of the file).
 int FileHasAt(const char* path, const unsigned char* pattern, std::size_t len, SCA_UINT64 offset, int fromEnd,

@@ -51,11 +51,9 @@ const char* TaskName(SCA_FileTask* task)
 const char* SCA_SearchRuleName::GetSubject(SCA_FileTask* task, char* scratch, SCA_ULONG size, SCA_ULONG*)
 {
     switch (GetRuleType()) {
-    case SCA_RULE_FILE_NAME:
-        return TaskName(task);
+    case SCA_RULE_FILE_NAME: return TaskName(task);
     case SCA_RULE_FILE_PATH:
-    case SCA_RULE_DIRECTORY:
-        return TaskDir(task, scratch, size);
+    case SCA_RULE_DIRECTORY: return TaskDir(task, scratch, size);
     case SCA_RULE_FULL_NAME: {
         const char* full = task->GetFullName();
         if (*full)
@@ -99,15 +97,13 @@ const char* SCA_SearchRuleName::GetSubject(SCA_FileTask* task, char* scratch, SC
         scratch[len] = 0;
         return scratch;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
 int SCA_SearchRuleName::MatchText(const char* subject)
 {
-    if (GetRuleType() == SCA_RULE_DIRECTORY &&
-        (GetOperator() == SCA_RULE_OP_EQ || GetOperator() == SCA_RULE_OP_NE)) {
+    if (GetRuleType() == SCA_RULE_DIRECTORY && (GetOperator() == SCA_RULE_OP_EQ || GetOperator() == SCA_RULE_OP_NE)) {
         // The directory itself or any directory below it.
         const char* v = GetValue();
         std::size_t vl = std::strlen(v);

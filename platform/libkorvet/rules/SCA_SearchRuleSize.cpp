@@ -68,8 +68,8 @@ int SCA_SearchRuleSize::BuildDescription(char* buffer, SCA_ULONG size)
     SCA_ULONG op = GetOperator();
     const char* units = m_units <= 4 ? kUnitNames[m_units] : "?";
     if (op == SCA_RULE_OP_IN || op == SCA_RULE_OP_NI)
-        std::snprintf(buffer, size, "%s %s " SCA_FMT_U64 " - " SCA_FMT_U64 " %s", GetTypeCaption(),
-                      GetOpDescriptor(op), m_low, m_high, units);
+        std::snprintf(buffer, size, "%s %s " SCA_FMT_U64 " - " SCA_FMT_U64 " %s", GetTypeCaption(), GetOpDescriptor(op),
+                      m_low, m_high, units);
     else if (op == SCA_RULE_OP_EMPTY || op == SCA_RULE_OP_NOTEMPTY)
         std::snprintf(buffer, size, "%s Is %s", GetTypeCaption(), GetOpDescriptor(op));
     else

@@ -71,7 +71,8 @@ int FindTag(const Tiff& t, std::size_t ifd, unsigned tag, char* out, std::size_t
                     out[--len] = 0;
                 return 1;
             }
-            case 1: case 7: std::snprintf(out, outSize, "%u", static_cast<unsigned>(t.base[at])); return 1;
+            case 1:
+            case 7: std::snprintf(out, outSize, "%u", static_cast<unsigned>(t.base[at])); return 1;
             case 3: std::snprintf(out, outSize, "%u", t.U16(at)); return 1;
             case 8: std::snprintf(out, outSize, "%d", static_cast<short>(t.U16(at))); return 1;
             case 4: std::snprintf(out, outSize, "%lu", t.U32(at)); return 1;

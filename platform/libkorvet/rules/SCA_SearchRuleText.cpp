@@ -40,11 +40,16 @@ private:
 
 thread_local ThreadMatchData t_matchData;
 
-int IsPatternOperator(SCA_ULONG op) { return op == SCA_RULE_OP_REGEX || op == SCA_RULE_OP_REGEX_FILE; }
+int IsPatternOperator(SCA_ULONG op)
+{
+    return op == SCA_RULE_OP_REGEX || op == SCA_RULE_OP_REGEX_FILE;
+}
 
 } // namespace
 
-SCA_SearchRuleText::SCA_SearchRuleText(SCA_ULONG type) : SCA_SearchRule(type) {}
+SCA_SearchRuleText::SCA_SearchRuleText(SCA_ULONG type) : SCA_SearchRule(type)
+{
+}
 
 SCA_SearchRuleText::~SCA_SearchRuleText()
 {
@@ -62,8 +67,8 @@ void SCA_SearchRuleText::FreeRegex()
 int SCA_SearchRuleText::IsTextOperator(SCA_ULONG op)
 {
     return op <= SCA_RULE_OP_NS && op != SCA_RULE_OP_IN && op != SCA_RULE_OP_NI ? 1
-        : (op >= SCA_RULE_OP_REGEX && op <= SCA_RULE_OP_REGEX_FILE)           ? 1
-                                                                              : 0;
+           : (op >= SCA_RULE_OP_REGEX && op <= SCA_RULE_OP_REGEX_FILE)          ? 1
+                                                                                : 0;
 }
 
 int SCA_SearchRuleText::SetValue(const char* value)

@@ -47,12 +47,31 @@ int SCA_SearchRuleTime::Init(SPP_Config* config, SPP_ConfigUser* user, SCA_Confi
         };
         SCA_INT64 sa = static_cast<SCA_INT64>(a), sb = static_cast<SCA_INT64>(b);
         switch (op) {
-        case SCA_RULE_OP_EQ: m_from = dayStart(sa); m_to = dayStart(sa - 1); break;
-        case SCA_RULE_OP_NE: m_from = dayStart(sa); m_to = dayStart(sa - 1); m_negate = 1; break;
-        case SCA_RULE_OP_LT: m_from = dayStart(sa - 1); m_to = kMaxTime; break;
-        case SCA_RULE_OP_LE: m_from = dayStart(sa); m_to = kMaxTime; break;
-        case SCA_RULE_OP_GT: m_from = 0; m_to = dayStart(sa); break;
-        case SCA_RULE_OP_GE: m_from = 0; m_to = dayStart(sa - 1); break;
+        case SCA_RULE_OP_EQ:
+            m_from = dayStart(sa);
+            m_to = dayStart(sa - 1);
+            break;
+        case SCA_RULE_OP_NE:
+            m_from = dayStart(sa);
+            m_to = dayStart(sa - 1);
+            m_negate = 1;
+            break;
+        case SCA_RULE_OP_LT:
+            m_from = dayStart(sa - 1);
+            m_to = kMaxTime;
+            break;
+        case SCA_RULE_OP_LE:
+            m_from = dayStart(sa);
+            m_to = kMaxTime;
+            break;
+        case SCA_RULE_OP_GT:
+            m_from = 0;
+            m_to = dayStart(sa);
+            break;
+        case SCA_RULE_OP_GE:
+            m_from = 0;
+            m_to = dayStart(sa - 1);
+            break;
         case SCA_RULE_OP_IN:
         case SCA_RULE_OP_NI: {
             SCA_INT64 lo = sa < sb ? sa : sb, hi = sa < sb ? sb : sa;

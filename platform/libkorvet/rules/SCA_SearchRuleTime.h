@@ -15,11 +15,23 @@ public:
     explicit SCA_SearchRuleTime(SCA_ULONG type) : SCA_SearchRule(type) {}
 
     SCA_ULONG GetValue1() const { return m_value1; }
-    void SetValue1(SCA_ULONG v) { m_value1 = v; Invalidate(); }
+    void SetValue1(SCA_ULONG v)
+    {
+        m_value1 = v;
+        Invalidate();
+    }
     SCA_ULONG GetValue2() const { return m_value2; }
-    void SetValue2(SCA_ULONG v) { m_value2 = v; Invalidate(); }
+    void SetValue2(SCA_ULONG v)
+    {
+        m_value2 = v;
+        Invalidate();
+    }
     SCA_ULONG GetUnits() const { return m_units; }
-    void SetUnits(SCA_ULONG v) { m_units = v; Invalidate(); }
+    void SetUnits(SCA_ULONG v)
+    {
+        m_units = v;
+        Invalidate();
+    }
     // Days of one unit; 0 for an unknown unit code.
     static SCA_ULONG GetUnitDays(SCA_ULONG units);
 

@@ -18,56 +18,131 @@ struct Filter {
     const char* description;
     const char* icon;
     Build build;
-    SCA_ULONG dateRule;       // date rule type of the period and age filters
-    SCA_ULONG value;          // period operator, or age in years
-    const char* extensions[2];  // at most 8 extensions a rule
+    SCA_ULONG dateRule; // date rule type of the period and age filters
+    SCA_ULONG value; // period operator, or age in years
+    const char* extensions[2]; // at most 8 extensions a rule
 };
 
 // One table serves the texts, the icons and the rules.
 const Filter kFilters[23] = {
     {"", "", Build::None, 0, 0, {nullptr, nullptr}},
     {"All Duplicate Files on the Computer", ":/images/dupset_16px.png", Build::All, 0, 0, {nullptr, nullptr}},
-    {"Duplicate Images, Graphics and Picture Files", ":/images/image_16px.png", Build::Extensions, 0, 0,
+    {"Duplicate Images, Graphics and Picture Files",
+     ":/images/image_16px.png",
+     Build::Extensions,
+     0,
+     0,
      {"jpg jpeg png gif bmp tif tiff webp", "svg ico heic raw cr2 nef psd xcf"}},
-    {"Duplicate Music, Sound and Audio Files", ":/images/sound_16px.png", Build::Extensions, 0, 0,
+    {"Duplicate Music, Sound and Audio Files",
+     ":/images/sound_16px.png",
+     Build::Extensions,
+     0,
+     0,
      {"mp3 wav flac ogg aac m4a wma aiff", "mid midi opus ape"}},
-    {"Duplicate Documents, Presentations and Help Files", ":/images/file_pdf_16px.png", Build::Extensions, 0, 0,
+    {"Duplicate Documents, Presentations and Help Files",
+     ":/images/file_pdf_16px.png",
+     Build::Extensions,
+     0,
+     0,
      {"pdf doc docx odt rtf txt xls xlsx", "ods ppt pptx odp chm hlp epub md"}},
-    {"Duplicate Archives, Backup and Disk Image Files", ":/images/gzip_file_16px.png", Build::Extensions, 0, 0,
+    {"Duplicate Archives, Backup and Disk Image Files",
+     ":/images/gzip_file_16px.png",
+     Build::Extensions,
+     0,
+     0,
      {"zip rar 7z tar gz bz2 xz tgz", "iso img dmg vhd vmdk bak cab zst"}},
     {"", "", Build::None, 0, 0, {nullptr, nullptr}},
-    {"Duplicate Files Created During This Week", ":/images/date_16px.png", Build::Period, SCA_RULE_CREATION_DATE,
-     SCA_RULE_OP_WEEK, {nullptr, nullptr}},
-    {"Duplicate Files Created During This Month", ":/images/date_16px.png", Build::Period, SCA_RULE_CREATION_DATE,
-     SCA_RULE_OP_MONTH, {nullptr, nullptr}},
-    {"Duplicate Files Created During This Year", ":/images/date_16px.png", Build::Period, SCA_RULE_CREATION_DATE,
-     SCA_RULE_OP_YEAR, {nullptr, nullptr}},
-    {"Duplicate Files Modified During This Week", ":/images/time_16px.png", Build::Period,
-     SCA_RULE_MODIFICATION_DATE, SCA_RULE_OP_WEEK, {nullptr, nullptr}},
-    {"Duplicate Files Modified During This Month", ":/images/time_16px.png", Build::Period,
-     SCA_RULE_MODIFICATION_DATE, SCA_RULE_OP_MONTH, {nullptr, nullptr}},
-    {"Duplicate Files Modified During This Year", ":/images/time_16px.png", Build::Period,
-     SCA_RULE_MODIFICATION_DATE, SCA_RULE_OP_YEAR, {nullptr, nullptr}},
-    {"Duplicate Files Accessed More Than 1 Year Ago", ":/images/year_16px.png", Build::OlderThan,
-     SCA_RULE_ACCESS_DATE, 1, {nullptr, nullptr}},
-    {"Duplicate Files Accessed More Than 3 Years Ago", ":/images/year_16px.png", Build::OlderThan,
-     SCA_RULE_ACCESS_DATE, 3, {nullptr, nullptr}},
-    {"Duplicate Files Accessed More Than 5 Years Ago", ":/images/year_16px.png", Build::OlderThan,
-     SCA_RULE_ACCESS_DATE, 5, {nullptr, nullptr}},
-    {"Duplicate Files Created Today", ":/images/date_16px.png", Build::Period, SCA_RULE_CREATION_DATE,
-     SCA_RULE_OP_TODAY, {nullptr, nullptr}},
-    {"Duplicate Files Modified Today", ":/images/time_16px.png", Build::Period, SCA_RULE_MODIFICATION_DATE,
-     SCA_RULE_OP_TODAY, {nullptr, nullptr}},
-    {"Duplicate Files Accessed Today", ":/images/year_16px.png", Build::Period, SCA_RULE_ACCESS_DATE,
-     SCA_RULE_OP_TODAY, {nullptr, nullptr}},
-    {"Duplicate Files With Long File Names", ":/images/top_files_16px.png", Build::LongNames, 0, 0,
+    {"Duplicate Files Created During This Week",
+     ":/images/date_16px.png",
+     Build::Period,
+     SCA_RULE_CREATION_DATE,
+     SCA_RULE_OP_WEEK,
      {nullptr, nullptr}},
-    {"Large Duplicate Files Created Long Time Ago", ":/images/select_16px.png", Build::LargeOld,
-     SCA_RULE_CREATION_DATE, 1, {nullptr, nullptr}},
-    {"Large Duplicate Files Modified Long Time Ago", ":/images/select_16px.png", Build::LargeOld,
-     SCA_RULE_MODIFICATION_DATE, 1, {nullptr, nullptr}},
-    {"Large Duplicate Files Accessed Long Time Ago", ":/images/select_16px.png", Build::LargeOld,
-     SCA_RULE_ACCESS_DATE, 1, {nullptr, nullptr}},
+    {"Duplicate Files Created During This Month",
+     ":/images/date_16px.png",
+     Build::Period,
+     SCA_RULE_CREATION_DATE,
+     SCA_RULE_OP_MONTH,
+     {nullptr, nullptr}},
+    {"Duplicate Files Created During This Year",
+     ":/images/date_16px.png",
+     Build::Period,
+     SCA_RULE_CREATION_DATE,
+     SCA_RULE_OP_YEAR,
+     {nullptr, nullptr}},
+    {"Duplicate Files Modified During This Week",
+     ":/images/time_16px.png",
+     Build::Period,
+     SCA_RULE_MODIFICATION_DATE,
+     SCA_RULE_OP_WEEK,
+     {nullptr, nullptr}},
+    {"Duplicate Files Modified During This Month",
+     ":/images/time_16px.png",
+     Build::Period,
+     SCA_RULE_MODIFICATION_DATE,
+     SCA_RULE_OP_MONTH,
+     {nullptr, nullptr}},
+    {"Duplicate Files Modified During This Year",
+     ":/images/time_16px.png",
+     Build::Period,
+     SCA_RULE_MODIFICATION_DATE,
+     SCA_RULE_OP_YEAR,
+     {nullptr, nullptr}},
+    {"Duplicate Files Accessed More Than 1 Year Ago",
+     ":/images/year_16px.png",
+     Build::OlderThan,
+     SCA_RULE_ACCESS_DATE,
+     1,
+     {nullptr, nullptr}},
+    {"Duplicate Files Accessed More Than 3 Years Ago",
+     ":/images/year_16px.png",
+     Build::OlderThan,
+     SCA_RULE_ACCESS_DATE,
+     3,
+     {nullptr, nullptr}},
+    {"Duplicate Files Accessed More Than 5 Years Ago",
+     ":/images/year_16px.png",
+     Build::OlderThan,
+     SCA_RULE_ACCESS_DATE,
+     5,
+     {nullptr, nullptr}},
+    {"Duplicate Files Created Today",
+     ":/images/date_16px.png",
+     Build::Period,
+     SCA_RULE_CREATION_DATE,
+     SCA_RULE_OP_TODAY,
+     {nullptr, nullptr}},
+    {"Duplicate Files Modified Today",
+     ":/images/time_16px.png",
+     Build::Period,
+     SCA_RULE_MODIFICATION_DATE,
+     SCA_RULE_OP_TODAY,
+     {nullptr, nullptr}},
+    {"Duplicate Files Accessed Today",
+     ":/images/year_16px.png",
+     Build::Period,
+     SCA_RULE_ACCESS_DATE,
+     SCA_RULE_OP_TODAY,
+     {nullptr, nullptr}},
+    {"Duplicate Files With Long File Names", ":/images/top_files_16px.png", Build::LongNames, 0, 0, {nullptr, nullptr}},
+    {"Large Duplicate Files Created Long Time Ago",
+     ":/images/select_16px.png",
+     Build::LargeOld,
+     SCA_RULE_CREATION_DATE,
+     1,
+     {nullptr, nullptr}},
+    {"Large Duplicate Files Modified Long Time Ago",
+     ":/images/select_16px.png",
+     Build::LargeOld,
+     SCA_RULE_MODIFICATION_DATE,
+     1,
+     {nullptr, nullptr}},
+    {"Large Duplicate Files Accessed Long Time Ago",
+     ":/images/select_16px.png",
+     Build::LargeOld,
+     SCA_RULE_ACCESS_DATE,
+     1,
+     {nullptr, nullptr}},
 };
 
 // Full names longer than this count as long.
@@ -108,7 +183,7 @@ int AddOlderThan(SCA_SearchRuleList* list, SCA_ULONG type, SCA_ULONG years)
     return Add(list, rule);
 }
 
-}  // namespace
+} // namespace
 
 const char* SPP_GetFilterDescription(SCA_ULONG kind)
 {
@@ -128,9 +203,7 @@ int SPP_BuildFilterRules(SCA_ULONG kind, SCA_SearchRuleList* list)
     if (!f || !list)
         return 0;
     switch (f->build) {
-    case Build::All:
-        list->SetRuleLogic(1);
-        return 1;
+    case Build::All: list->SetRuleLogic(1); return 1;
     case Build::Extensions:
         list->SetRuleLogic(0);
         for (const char* extensions : f->extensions) {
@@ -147,9 +220,7 @@ int SPP_BuildFilterRules(SCA_ULONG kind, SCA_SearchRuleList* list)
         rule->SetOperator(f->value);
         return Add(list, rule);
     }
-    case Build::OlderThan:
-        list->SetRuleLogic(1);
-        return AddOlderThan(list, f->dateRule, f->value);
+    case Build::OlderThan: list->SetRuleLogic(1); return AddOlderThan(list, f->dateRule, f->value);
     case Build::LongNames: {
         list->SetRuleLogic(1);
         auto* rule = new SCA_SearchRuleLength();
@@ -165,8 +236,7 @@ int SPP_BuildFilterRules(SCA_ULONG kind, SCA_SearchRuleList* list)
         size->SetLowBound(kLargeMegabytes);
         return Add(list, size) && AddOlderThan(list, f->dateRule, f->value);
     }
-    case Build::None:
-        break;
+    case Build::None: break;
     }
     return 0;
 }

@@ -32,7 +32,7 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Crc32FoldStep(__m128i x,
 // The reflected CRC register after length bytes (a multiple of 16, at
 // least 64), starting from register state (the inverted CRC).
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t Crc32Fold(std::uint32_t state, const unsigned char* p,
-                                                                  std::size_t length)
+                                                                 std::size_t length)
 {
     auto load = [](const unsigned char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(state)));

@@ -30,9 +30,9 @@ class SPP_ConfigUser;
 typedef int (*SCA_DirScoutCallback)(SCA_ULONG status, const char* text, void* userData);
 
 // Flags of Explore.
-constexpr SCA_ULONG SCA_DIRSCOUT_DIRS = 1;      // call back for every directory entered
-constexpr SCA_ULONG SCA_DIRSCOUT_FILES = 8;     // call back for every regular file
-constexpr SCA_ULONG SCA_DIRSCOUT_RECURSE = 16;  // go down into subdirectories
+constexpr SCA_ULONG SCA_DIRSCOUT_DIRS = 1; // call back for every directory entered
+constexpr SCA_ULONG SCA_DIRSCOUT_FILES = 8; // call back for every regular file
+constexpr SCA_ULONG SCA_DIRSCOUT_RECURSE = 16; // go down into subdirectories
 // Callback flag of a directory.
 constexpr SCA_ULONG SCA_DIRSCOUT_ENTRY_DIR = 1;
 

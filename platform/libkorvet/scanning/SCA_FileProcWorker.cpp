@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <system_error>
 
-SCA_FileProcWorker::SCA_FileProcWorker(SCA_FileProcessor* pool, SCA_ULONG workerId)
-    : m_pool(pool)
-    , m_workerId(workerId)
+SCA_FileProcWorker::SCA_FileProcWorker(SCA_FileProcessor* pool, SCA_ULONG workerId) : m_pool(pool), m_workerId(workerId)
 {
     m_status = 1;
 }
@@ -84,8 +82,7 @@ void SCA_FileProcWorker::Run()
         // after the reset is held here until the run goes on. A stop lets it
         // through to the function, which sees the stop event and gives up at
         // once, so that the task still goes back to the output queue.
-        while (run && !stop->IsSet() && run->Wait(100) != SCA_WAIT_OK) {
-        }
+        while (run && !stop->IsSet() && run->Wait(100) != SCA_WAIT_OK) {}
         if (count > 1)
             batchFunction(m_workerId, tasks, count, stop, userData);
         else

@@ -5,8 +5,7 @@
 #include <new>
 #include <vector>
 
-SCA_FileProcessor::SCA_FileProcessor()
-    : m_stopEvent(1, 0)
+SCA_FileProcessor::SCA_FileProcessor() : m_stopEvent(1, 0)
 {
     m_status = 1;
 }

@@ -25,7 +25,7 @@ class SCA_FileTask;
 constexpr SCA_ULONG SCA_FILEPROC_BATCH = 16;
 
 typedef int (*SCA_FileProcFunction)(SCA_ULONG workerId, SCA_FileTask* task, SCA_VirtualEvent* stopEvent,
-                                     void* userData);
+                                    void* userData);
 // The task function over several tasks at once, for work whose system calls
 // can be batched; each task is handled as the task function would.
 typedef void (*SCA_FileProcBatchFunction)(SCA_ULONG workerId, SCA_FileTask** tasks, SCA_ULONG count,

@@ -11,9 +11,7 @@ constexpr SCA_ULONG SCA_SCAN_INPUT_FILE = 1;
 
 class SCA_FileScanTask : public SCA_Object {
 public:
-    SCA_FileScanTask(const char* path, SCA_ULONG inputType)
-        : m_path(path ? path : "")
-        , m_inputType(inputType)
+    SCA_FileScanTask(const char* path, SCA_ULONG inputType) : m_path(path ? path : ""), m_inputType(inputType)
     {
         m_status = 1;
     }

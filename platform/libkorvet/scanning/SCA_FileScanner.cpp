@@ -11,8 +11,8 @@
 #include "SPP_Command.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -64,8 +64,7 @@ constexpr unsigned kStatxMask =
 } // namespace
 
 SCA_FileScannerW::SCA_FileScannerW(SCA_FileScanner* scanner, SCA_ULONG workerId)
-    : m_scanner(scanner)
-    , m_workerId(workerId)
+    : m_scanner(scanner), m_workerId(workerId)
 {
     m_status = 1;
 }
@@ -96,8 +95,7 @@ void SCA_FileScannerW::Join()
 }
 
 SCA_FileScanner::SCA_FileScanner(SPP_ConfigUser* user, SCA_ULONG taskQueueCapacity)
-    : m_taskQueue(taskQueueCapacity)
-    , m_user(user)
+    : m_taskQueue(taskQueueCapacity), m_user(user)
 {
     m_currentDir[0] = 0;
     m_scanDescription[0] = 0;
@@ -203,8 +201,7 @@ int SCA_FileScanner::StartProcess()
         }
         struct stat st;
         if (lstat(task->GetPath(), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (!m_fileInputs.insert({static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)})
-                     .second)
+            if (!m_fileInputs.insert({static_cast<SCA_UINT64>(st.st_dev), static_cast<SCA_UINT64>(st.st_ino)}).second)
                 continue;
         }
         work.push_back({task->GetPath(), WORK_INPUT_FILE});
@@ -316,9 +313,7 @@ void SCA_FileScanner::ThreadMain(SCA_FileScannerW* worker)
         WorkItem item;
         {
             std::unique_lock<std::mutex> lock(m_workLock);
-            m_workReady.wait(lock, [this] {
-                return Stopping() || !m_pendingWork.empty() || m_busyThreads == 0;
-            });
+            m_workReady.wait(lock, [this] { return Stopping() || !m_pendingWork.empty() || m_busyThreads == 0; });
             if (Stopping() || m_pendingWork.empty())
                 break;
             item = std::move(m_pendingWork.back());
@@ -527,8 +522,7 @@ void SCA_FileScanner::ScanFileInput(const std::string& path)
     task->SetDirName(dir.c_str());
     task->SetSize(stx.stx_size);
     SCA_UINT64 mtime = UnixToAbs(stx.stx_mtime);
-    task->SetFileDate((stx.stx_mask & STATX_BTIME) ? UnixToAbs(stx.stx_btime) : mtime, mtime,
-                      UnixToAbs(stx.stx_atime));
+    task->SetFileDate((stx.stx_mask & STATX_BTIME) ? UnixToAbs(stx.stx_btime) : mtime, mtime, UnixToAbs(stx.stx_atime));
     task->SetAttributes(SCA_MakeFileAttributes(name, stx.stx_mode));
     task->SetHardLinks(stx.stx_nlink);
     task->SetWorkerTaskId(0);
@@ -598,7 +592,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
                 continue;
             unsigned char type = entry->d_type;
             if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN)
-                continue;  // links, FIFOs, sockets and devices are never opened
+                continue; // links, FIFOs, sockets and devices are never opened
 
             struct statx stx;
             if (type != DT_DIR) {
@@ -628,7 +622,7 @@ void SCA_FileScanner::ScanDirectory(SCA_FileScannerW* worker, const std::string&
             }
 
             if (checkInputs && m_fileInputs.count({makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino}))
-                continue;  // delivered as its own input
+                continue; // delivered as its own input
 
             std::size_t nameLen = std::strlen(name);
             std::size_t dirLen = path.size();

@@ -3,10 +3,10 @@
 #include "SCA_ConfigObj.h"
 #include "SCA_FileTask.h"
 #include "SCA_Format.h"
+#include "SCA_Path.h"
 #include "SCA_PerfCounter.h"
 #include "SCA_TimeFormat.h"
 #include "SCA_Token.h"
-#include "SCA_Path.h"
 #include "SPP_ConfigUser.h"
 
 #include <cstdio>
@@ -20,8 +20,7 @@ constexpr SCA_ULONG kRecords = 64;
 } // namespace
 
 SCA_FileScout::SCA_FileScout(SPP_Config* config, SPP_ConfigUser* userConfig)
-    : m_config(config), m_userConfig(userConfig), m_scanner(userConfig), m_freeRing(kRecords),
-      m_outputRing(kRecords)
+    : m_config(config), m_userConfig(userConfig), m_scanner(userConfig), m_freeRing(kRecords), m_outputRing(kRecords)
 {
     m_scanner.SetProcessLog(&m_processLog);
     for (SCA_ULONG i = 0; i < kRecords; ++i)
@@ -70,10 +69,8 @@ int SCA_FileScout::StartProcess()
     if (GetProcessStatus() == SCA_STATUS_RUNNING || m_scanner.GetTaskList()->Count() == 0)
         return 0;
     SCA_FileTask* task = nullptr;
-    while (m_freeRing.Get(&task, 0)) {
-    }
-    while (m_outputRing.Get(&task, 0)) {
-    }
+    while (m_freeRing.Get(&task, 0)) {}
+    while (m_outputRing.Get(&task, 0)) {}
     for (auto& record : m_records)
         m_freeRing.Put(record.get());
     m_scanner.ClearWorkingData();

@@ -314,7 +314,7 @@ ssize_t ReadAt(int fd, unsigned char* buf, std::size_t len, SCA_UINT64 offset, S
 
 #if defined(SYS_cachestat)
 constexpr long kCachestat = SYS_cachestat;
-#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv) || defined(__powerpc64__) || \
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv) || defined(__powerpc64__) ||                     \
     defined(__s390x__) || defined(__i386__) || defined(__arm__)
 // One number on every architecture with the common system-call table.
 constexpr long kCachestat = 451;
@@ -419,13 +419,10 @@ int IsStopped(SCA_VirtualEvent* ev)
 
 } // namespace
 
-SCA_FileSig::SCA_FileSig(SCA_VirtualEvent* stopEvent, SCA_ULONG length, SCA_ULONG signatureMode,
-                         SCA_ULONG sigThreshold, int showErrors, SCA_ULONG /*reserved*/)
-    : m_stopEvent(stopEvent),
-      m_length(length ? length : SCA_FILESIG_DEFAULT_LENGTH),
-      m_signatureMode(signatureMode),
-      m_sigThreshold(sigThreshold),
-      m_showErrors(showErrors)
+SCA_FileSig::SCA_FileSig(SCA_VirtualEvent* stopEvent, SCA_ULONG length, SCA_ULONG signatureMode, SCA_ULONG sigThreshold,
+                         int showErrors, SCA_ULONG /*reserved*/)
+    : m_stopEvent(stopEvent), m_length(length ? length : SCA_FILESIG_DEFAULT_LENGTH), m_signatureMode(signatureMode),
+      m_sigThreshold(sigThreshold), m_showErrors(showErrors)
 {
     SetStatus(1);
 }
@@ -865,8 +862,8 @@ SCA_UINT64 SCA_FileSig::GetRingFiles()
     return g_ringFiles.load(std::memory_order_relaxed);
 }
 
-void SCA_FileSig::CalcMany(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count,
-                           int* done, SCA_ULONG* errors)
+void SCA_FileSig::CalcMany(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count, int* done,
+                           SCA_ULONG* errors)
 {
     // The files that the ring takes: every CRC step, and the signature steps
     // of files that one read into a part of the buffer takes whole. The
@@ -986,8 +983,8 @@ SCA_ULONG SCA_FileSig::RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, 
         if (f.fd < 0)
             continue;
         const bool regular = fstat(f.fd, &f.st) == 0 && S_ISREG(f.st.st_mode);
-        f.state = regular && static_cast<SCA_UINT64>(f.st.st_size) == f.task->GetSize() ? RingFile::CHECKED
-                                                                                          : RingFile::AGAIN;
+        f.state =
+            regular && static_cast<SCA_UINT64>(f.st.st_size) == f.task->GetSize() ? RingFile::CHECKED : RingFile::AGAIN;
     }
 
     // The reads, each file's chain ending with its close; the closes of the

@@ -69,16 +69,16 @@ typedef int (*SCA_FileSigProgressCallback)(SCA_UINT64 total, SCA_UINT64 done, SC
 
 // What one step found out about a file.
 struct SCA_FileSigResult {
-    SCA_UINT64 size;          // bytes read (the file's size)
-    SCA_ULONG hardLinks;      // link count of the file when it was opened
-    SCA_UINT64 device;        // device and inode of the file that was read
+    SCA_UINT64 size; // bytes read (the file's size)
+    SCA_ULONG hardLinks; // link count of the file when it was opened
+    SCA_UINT64 device; // device and inode of the file that was read
     SCA_UINT64 inode;
-    SCA_UINT64 changeTimeNs;  // its ctime on the open file, before the first byte was read
-    int crcValid;             // 1 when the step computed the CRC
-    SCA_ULONG crc;            // 0 is a valid CRC
-    SCA_ULONG sigLength;      // 0 when the step computed no signature
+    SCA_UINT64 changeTimeNs; // its ctime on the open file, before the first byte was read
+    int crcValid; // 1 when the step computed the CRC
+    SCA_ULONG crc; // 0 is a valid CRC
+    SCA_ULONG sigLength; // 0 when the step computed no signature
     unsigned char signature[SCA_SIGNATURE_MAX_LENGTH];
-    char sigText[SCA_SIGNATURE_TEXT_SIZE];  // upper-case hexadecimal, two digits a byte
+    char sigText[SCA_SIGNATURE_TEXT_SIZE]; // upper-case hexadecimal, two digits a byte
 };
 
 class SCA_FileSig : public SCA_Object {
@@ -123,10 +123,10 @@ public:
     // listed the file (SCA_FILESIG_ANY_SIZE: no comparison). Each returns 1 and
     // fills the result, or 0 with an error code (the result is then cleared).
     int CalcCRC(const char* path, SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
-    int CalcSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
-                      SCA_FileSigResult* result, SCA_ULONG* error);
-    int CalcCRCSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize,
-                         SCA_FileSigResult* result, SCA_ULONG* error);
+    int CalcSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize, SCA_FileSigResult* result,
+                      SCA_ULONG* error);
+    int CalcCRCSignature(SCA_ULONG signatureType, const char* path, SCA_UINT64 expectedSize, SCA_FileSigResult* result,
+                         SCA_ULONG* error);
 
     int CalcSHA256(const char* p, SCA_UINT64 s, SCA_FileSigResult* r, SCA_ULONG* e)
     {
@@ -256,8 +256,8 @@ private:
     // The steps of the first of the tasks (as many as one submission takes)
     // through the thread's io_uring ring; how many it did (0: none, the ring
     // failed).
-    SCA_ULONG RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count,
-                        int* done, SCA_ULONG* errors);
+    SCA_ULONG RingBatch(SCA_ULONG signatureType, SCA_FileTask** tasks, const int* steps, SCA_ULONG count, int* done,
+                        SCA_ULONG* errors);
     int Stream(const char* op, SCA_ULONG signatureType, int withCrc, const char* path, bool listed,
                SCA_UINT64 expectedSize, SCA_FileSigResult* result, SCA_ULONG* error);
 

@@ -115,15 +115,39 @@ static void StoreSignature(tagSPP_FILE_INFO* info, const void* bytes, SCA_ULONG 
     info->SigLength = bytes ? length : 0;
 }
 
-void SCA_FileTask::SetSignature(const void* bytes, SCA_ULONG length) { StoreSignature(&m_info, bytes, length); }
-void SCA_FileTask::SetRefSignature(const void* bytes, SCA_ULONG length) { StoreSignature(&m_refInfo, bytes, length); }
+void SCA_FileTask::SetSignature(const void* bytes, SCA_ULONG length)
+{
+    StoreSignature(&m_info, bytes, length);
+}
+void SCA_FileTask::SetRefSignature(const void* bytes, SCA_ULONG length)
+{
+    StoreSignature(&m_refInfo, bytes, length);
+}
 
-void SCA_FileTask::SetFullName(const char* t) { sca_set_record_text(m_info.FullName, sizeof(m_info.FullName), t); }
-void SCA_FileTask::SetFileName(const char* t) { sca_set_record_text(m_info.FileName, sizeof(m_info.FileName), t); }
-void SCA_FileTask::SetDirName(const char* t) { sca_set_record_text(m_info.DirName, sizeof(m_info.DirName), t); }
-void SCA_FileTask::SetFileExt(const char* t) { sca_set_record_text(m_info.FileExt, sizeof(m_info.FileExt), t); }
-void SCA_FileTask::SetScanRoot(const char* t) { sca_set_record_text(m_scanRoot, sizeof(m_scanRoot), t); }
-void SCA_FileTask::SetDestFileName(const char* t) { sca_set_record_text(m_destFileName, sizeof(m_destFileName), t); }
+void SCA_FileTask::SetFullName(const char* t)
+{
+    sca_set_record_text(m_info.FullName, sizeof(m_info.FullName), t);
+}
+void SCA_FileTask::SetFileName(const char* t)
+{
+    sca_set_record_text(m_info.FileName, sizeof(m_info.FileName), t);
+}
+void SCA_FileTask::SetDirName(const char* t)
+{
+    sca_set_record_text(m_info.DirName, sizeof(m_info.DirName), t);
+}
+void SCA_FileTask::SetFileExt(const char* t)
+{
+    sca_set_record_text(m_info.FileExt, sizeof(m_info.FileExt), t);
+}
+void SCA_FileTask::SetScanRoot(const char* t)
+{
+    sca_set_record_text(m_scanRoot, sizeof(m_scanRoot), t);
+}
+void SCA_FileTask::SetDestFileName(const char* t)
+{
+    sca_set_record_text(m_destFileName, sizeof(m_destFileName), t);
+}
 void SCA_FileTask::SetSourceSignature(const char* t)
 {
     sca_set_record_text(m_sourceSignature, sizeof(m_sourceSignature), t);
@@ -132,5 +156,11 @@ void SCA_FileTask::SetErrorObjectName(const char* t)
 {
     sca_set_record_text(m_errorObjectName, sizeof(m_errorObjectName), t);
 }
-void SCA_FileTask::SetUserName(const char* t) { sca_set_record_text(m_userName, sizeof(m_userName), t); }
-void SCA_FileTask::SetDirUserName(const char* t) { sca_set_record_text(m_dirUserName, sizeof(m_dirUserName), t); }
+void SCA_FileTask::SetUserName(const char* t)
+{
+    sca_set_record_text(m_userName, sizeof(m_userName), t);
+}
+void SCA_FileTask::SetDirUserName(const char* t)
+{
+    sca_set_record_text(m_dirUserName, sizeof(m_dirUserName), t);
+}

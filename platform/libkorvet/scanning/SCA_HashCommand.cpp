@@ -7,8 +7,14 @@ SCA_HashCommand::SCA_HashCommand(SPP_ConfigUser* user) : SPP_Command(user)
     m_status = 1;
 }
 
-void SCA_HashCommand::SetReportFile(const char* text) { sca_set_record_text(m_reportFile, text); }
-void SCA_HashCommand::SetReportTitle(const char* text) { sca_set_record_text(m_reportTitle, text); }
+void SCA_HashCommand::SetReportFile(const char* text)
+{
+    sca_set_record_text(m_reportFile, text);
+}
+void SCA_HashCommand::SetReportTitle(const char* text)
+{
+    sca_set_record_text(m_reportTitle, text);
+}
 
 int SCA_HashCommand::AddInputDir(const char* path)
 {

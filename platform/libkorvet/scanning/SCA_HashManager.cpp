@@ -52,11 +52,7 @@ SCA_UINT64 ElapsedMs(std::chrono::steady_clock::time_point start)
 } // namespace
 
 SCA_HashManager::SCA_HashManager(SPP_Config* config, SPP_ConfigUser* user, SCA_ConfigObj* settings)
-    : m_config(config)
-    , m_user(user)
-    , m_settings(settings)
-    , m_fileScanner(user)
-    , m_hashCommand(user)
+    : m_config(config), m_user(user), m_settings(settings), m_fileScanner(user), m_hashCommand(user)
 {
     m_status = 1;
 }
@@ -193,27 +189,13 @@ int SCA_HashManager::GetStatusValue(SCA_ULONG item, char* buffer, SCA_ULONG size
     if (!buffer || size == 0)
         return 0;
     switch (item) {
-    case STATUS_DIRS:
-        std::snprintf(buffer, size, SCA_FMT_UL, GetProcessDirs());
-        return 1;
-    case STATUS_FILES:
-        std::snprintf(buffer, size, SCA_FMT_UL, GetProcessFiles());
-        return 1;
-    case STATUS_SPACE:
-        SCA_FormatSize(GetProcessSpace(), buffer, size);
-        return 1;
-    case STATUS_TIME:
-        SCA_FormatTime(GetProcessTime(), buffer, size);
-        return 1;
-    case STATUS_PERFORMANCE:
-        std::snprintf(buffer, size, "%.2f MB/Sec", GetMBPerSec());
-        return 1;
-    case STATUS_ERRORS:
-        std::snprintf(buffer, size, SCA_FMT_UL, m_processLog.GetErrorCount());
-        return 1;
-    default:
-        std::snprintf(buffer, size, "NA");
-        return 0;
+    case STATUS_DIRS: std::snprintf(buffer, size, SCA_FMT_UL, GetProcessDirs()); return 1;
+    case STATUS_FILES: std::snprintf(buffer, size, SCA_FMT_UL, GetProcessFiles()); return 1;
+    case STATUS_SPACE: SCA_FormatSize(GetProcessSpace(), buffer, size); return 1;
+    case STATUS_TIME: SCA_FormatTime(GetProcessTime(), buffer, size); return 1;
+    case STATUS_PERFORMANCE: std::snprintf(buffer, size, "%.2f MB/Sec", GetMBPerSec()); return 1;
+    case STATUS_ERRORS: std::snprintf(buffer, size, SCA_FMT_UL, m_processLog.GetErrorCount()); return 1;
+    default: std::snprintf(buffer, size, "NA"); return 0;
     }
 }
 

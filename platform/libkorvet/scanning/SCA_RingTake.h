@@ -51,8 +51,8 @@ inline void SCA_CpuRelax()
 
 // How the waits of the process's hand-offs ended, counted since the start.
 struct SCA_RingWaitCounts {
-    unsigned long long polls;  // waits that polled an empty ring
-    unsigned long long hits;   // of those, ended by a record found while polling
+    unsigned long long polls; // waits that polled an empty ring
+    unsigned long long hits; // of those, ended by a record found while polling
     unsigned long long sleeps; // waits that went to sleep on the ring (a wake-up at most each)
 };
 

@@ -10,8 +10,7 @@
 #include <new>
 #include <string>
 
-SPP_PathHash::SPP_PathHash()
-    : m_names(new SCA_NameHashTable<SCA_ULONG>), m_ids(new SCA_IdHashTable<PathItem*>)
+SPP_PathHash::SPP_PathHash() : m_names(new SCA_NameHashTable<SCA_ULONG>), m_ids(new SCA_IdHashTable<PathItem*>)
 {
     m_status = 1;
 }
@@ -150,7 +149,6 @@ int SPP_PathHash::Serialize(SCA_ConfigObj* obj) const
     }
     return 1;
 }
-
 
 int SPP_PathHash::Deserialize(SCA_ConfigObj* obj)
 {

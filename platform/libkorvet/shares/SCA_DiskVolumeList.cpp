@@ -75,9 +75,8 @@ int SCA_DiskVolumeList::BuildStatusString(char* buffer, SCA_ULONG size) const
 
 int SCA_DiskVolumeList::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {
-    return spp_write_list(*this, obj, [secretForm](SCA_DiskVolume* v, SCA_ConfigObj* c) {
-        return v->Serialize(c, secretForm);
-    });
+    return spp_write_list(*this, obj,
+                          [secretForm](SCA_DiskVolume* v, SCA_ConfigObj* c) { return v->Serialize(c, secretForm); });
 }
 
 int SCA_DiskVolumeList::Deserialize(SCA_ConfigObj* obj)
@@ -94,10 +93,10 @@ namespace {
 bool IsSystemFileSystem(const std::string& type)
 {
     static const std::set<std::string> system = {
-        "proc",     "sysfs",     "devtmpfs", "devpts",     "cgroup",      "cgroup2", "securityfs", "debugfs",
-        "tracefs",  "pstore",    "bpf",      "mqueue",     "hugetlbfs",   "configfs", "fusectl",   "binfmt_misc",
-        "autofs",   "rpc_pipefs", "nsfs",    "efivarfs",   "selinuxfs",   "nfsd",     "fuse.gvfsd-fuse",
-        "fuse.portal", "squashfs", "devfs",  "usbfs"};
+        "proc",    "sysfs",           "devtmpfs",    "devpts",     "cgroup", "cgroup2",   "securityfs",
+        "debugfs", "tracefs",         "pstore",      "bpf",        "mqueue", "hugetlbfs", "configfs",
+        "fusectl", "binfmt_misc",     "autofs",      "rpc_pipefs", "nsfs",   "efivarfs",  "selinuxfs",
+        "nfsd",    "fuse.gvfsd-fuse", "fuse.portal", "squashfs",   "devfs",  "usbfs"};
     return system.count(type) != 0;
 }
 
@@ -128,14 +127,10 @@ SCA_ULONG VolumeType(const std::string& type, const std::string& source)
 const char* VolumeDescription(SCA_ULONG type)
 {
     switch (type) {
-    case SCA_VOLUME_NETWORK:
-        return "Network Drive";
-    case SCA_VOLUME_OPTICAL:
-        return "CD/DVD Drive";
-    case SCA_VOLUME_RAM:
-        return "RAM Disk";
-    default:
-        return "Local Disk";
+    case SCA_VOLUME_NETWORK: return "Network Drive";
+    case SCA_VOLUME_OPTICAL: return "CD/DVD Drive";
+    case SCA_VOLUME_RAM: return "RAM Disk";
+    default: return "Local Disk";
     }
 }
 
@@ -183,7 +178,7 @@ int SCA_DiskVolumeList::Update(SCA_ULONG* error, const char* mountTable)
     for (const SCA_MountEntry* m : visible) {
         struct stat st {};
         if (::stat(m->mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            continue;  // a mount of a single file, or one that went away
+            continue; // a mount of a single file, or one that went away
         auto vol = std::make_unique<SCA_DiskVolume>();
         SCA_ULONG type = VolumeType(m->fsType, m->source);
         vol->SetType(type);

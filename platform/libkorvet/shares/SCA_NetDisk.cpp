@@ -14,11 +14,26 @@ SCA_NetDisk::~SCA_NetDisk()
     SCA_Wipe(m_password);
 }
 
-void SCA_NetDisk::SetStatusString(const char* text) { sca_set_record_text(m_statusString, text); }
-void SCA_NetDisk::SetDriveLetter(const char* text) { sca_set_record_text(m_driveLetter, text); }
-void SCA_NetDisk::SetShareName(const char* text) { sca_set_record_text(m_shareName, text); }
-void SCA_NetDisk::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
-void SCA_NetDisk::SetPassword(const char* text) { sca_set_secret_text(m_password, text); }
+void SCA_NetDisk::SetStatusString(const char* text)
+{
+    sca_set_record_text(m_statusString, text);
+}
+void SCA_NetDisk::SetDriveLetter(const char* text)
+{
+    sca_set_record_text(m_driveLetter, text);
+}
+void SCA_NetDisk::SetShareName(const char* text)
+{
+    sca_set_record_text(m_shareName, text);
+}
+void SCA_NetDisk::SetUserName(const char* text)
+{
+    sca_set_record_text(m_userName, text);
+}
+void SCA_NetDisk::SetPassword(const char* text)
+{
+    sca_set_secret_text(m_password, text);
+}
 
 int SCA_NetDisk::IsBusy() const
 {
@@ -28,18 +43,13 @@ int SCA_NetDisk::IsBusy() const
 const char* SCA_NetDisk::GetStatusIcon() const
 {
     switch (m_diskStatus) {
-    case 0:
-        return ":/images/error_16px.png";
+    case 0: return ":/images/error_16px.png";
     case 1:
-    case 26:
-        return ":/images/ready_16px.png";
+    case 26: return ":/images/ready_16px.png";
     case 10:
-    case 27:
-        return ":/images/idle_16px.png";
-    case 11:
-        return ":/images/bar_16px.png";
-    default:
-        return ":/images/ask_16px.png";
+    case 27: return ":/images/idle_16px.png";
+    case 11: return ":/images/bar_16px.png";
+    default: return ":/images/ask_16px.png";
     }
 }
 

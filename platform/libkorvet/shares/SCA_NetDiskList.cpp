@@ -56,9 +56,8 @@ int SCA_NetDiskList::ClearAll()
 
 int SCA_NetDiskList::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {
-    return spp_write_list(*this, obj, [secretForm](SCA_NetDisk* d, SCA_ConfigObj* c) {
-        return d->Serialize(c, secretForm);
-    });
+    return spp_write_list(*this, obj,
+                          [secretForm](SCA_NetDisk* d, SCA_ConfigObj* c) { return d->Serialize(c, secretForm); });
 }
 
 int SCA_NetDiskList::Deserialize(SCA_ConfigObj* obj)

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct tagSCA_NET_ENUM_MESSAGE {
-    SCA_ULONG level = 0;  // 3 note, 4 warning, 5 failure
+    SCA_ULONG level = 0; // 3 note, 4 warning, 5 failure
     std::string text;
 };
 

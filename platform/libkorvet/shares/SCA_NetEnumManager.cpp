@@ -29,7 +29,7 @@ bool IsHostName(const std::string& name)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 SCA_NetEnumManager::~SCA_NetEnumManager()
 {

@@ -26,8 +26,8 @@
 #include <vector>
 
 // Scan modes of StartProcess.
-constexpr SCA_ULONG SCA_NETENUM_MODE_SIZES = 0;   // shares and their sizes
-constexpr SCA_ULONG SCA_NETENUM_MODE_SHARES = 1;  // shares only
+constexpr SCA_ULONG SCA_NETENUM_MODE_SIZES = 0; // shares and their sizes
+constexpr SCA_ULONG SCA_NETENUM_MODE_SHARES = 1; // shares only
 
 class SCA_NetEnumManager : public SCA_Object {
 public:

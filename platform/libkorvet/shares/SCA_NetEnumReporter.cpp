@@ -21,7 +21,7 @@ namespace {
 struct Row {
     SCA_ULONG status = 0;
     std::vector<std::string> cells;
-    std::vector<double> numbers;  // per cell; NaN-free, -1 for a text cell
+    std::vector<double> numbers; // per cell; NaN-free, -1 for a text cell
 };
 
 struct Table {
@@ -282,8 +282,8 @@ int Excel(const Table& t, const char* path, const char* operation)
             format_set_bold(f);
         return f;
     };
-    lxw_format* formats[6] = {statusFormat(0), statusFormat(1), statusFormat(2), statusFormat(3), statusFormat(4),
-                              statusFormat(5)};
+    lxw_format* formats[6] = {statusFormat(0), statusFormat(1), statusFormat(2),
+                              statusFormat(3), statusFormat(4), statusFormat(5)};
     worksheet_set_column(sheet, 0, 1, 28, nullptr);
     worksheet_set_column(sheet, 2, static_cast<lxw_col_t>(t.columns.size() - 1), 14, nullptr);
     for (std::size_t i = 0; i < t.columns.size(); ++i)
@@ -303,14 +303,13 @@ int Excel(const Table& t, const char* path, const char* operation)
         ++row;
     }
     if (file.Close() != LXW_NO_ERROR) {
-        SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot save Excel workbook file - %s", operation,
-                   SCA_ShownText(path).c_str());
+        SCA_REPORT(SCA_LEVEL_ERROR, "%s: cannot save Excel workbook file - %s", operation, SCA_ShownText(path).c_str());
         return 0;
     }
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int SCA_NetEnumReporter::SaveServerList(SCA_List<SCA_NetEnumServer*>* servers, SCA_ULONG format, const char* path)
 {

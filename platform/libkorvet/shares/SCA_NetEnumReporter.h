@@ -22,8 +22,7 @@ constexpr SCA_ULONG SCA_NETENUM_REPORT_EXCEL = 9;
 
 class SCA_NetEnumReporter : public SCA_Object {
 public:
-    SCA_NetEnumReporter(SPP_Config* config, SPP_ConfigUser* user)
-        : m_config(config), m_user(user) {}
+    SCA_NetEnumReporter(SPP_Config* config, SPP_ConfigUser* user) : m_config(config), m_user(user) {}
 
     // 1 when the file was written; 0 (reported at level 5) for an unknown
     // format, a null list or path, or a failed write.

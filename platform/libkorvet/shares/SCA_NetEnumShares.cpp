@@ -1,6 +1,9 @@
 #include "SCA_NetEnumShares.h"
 
-SCA_NetEnumShares::~SCA_NetEnumShares() { ClearAll(); }
+SCA_NetEnumShares::~SCA_NetEnumShares()
+{
+    ClearAll();
+}
 
 int SCA_NetEnumShares::AddShare(SCA_NetEnumShare* share)
 {

@@ -40,7 +40,7 @@ const SCA_MountEntry* FindShareMount(const SCA_MountTable& table, const std::str
         if (!SCA_MountTable::ParseNetworkSource(m.source, &h, &s) || m.source.rfind("//", 0) != 0)
             continue;
         if (Lower(h) == Lower(host) && s == share)
-            found = &m;  // the last one mounted wins
+            found = &m; // the last one mounted wins
     }
     return found;
 }
@@ -87,8 +87,8 @@ int SCA_NormalizeShareName(const char* name, std::string* normalized)
     return 1;
 }
 
-int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const char* userName,
-                            const char* password, SCA_ULONG* error, std::string* why)
+int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const char* userName, const char* password,
+                            SCA_ULONG* error, std::string* why)
 {
     if (error)
         *error = 0;
@@ -174,16 +174,11 @@ int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const
 std::string SCA_GetShareErrorText(SCA_ULONG error)
 {
     switch (error) {
-    case EPERM:
-        return "the share is not mounted, and mounting it needs root";
-    case ENOEXEC:
-        return "cannot run " + g_settings.mountProgram;
-    case EIO:
-        return g_settings.mountProgram + " could not mount the share";
-    case EINVAL:
-        return "invalid share name, mount point, user name or password";
-    default:
-        return std::strerror(static_cast<int>(error));
+    case EPERM: return "the share is not mounted, and mounting it needs root";
+    case ENOEXEC: return "cannot run " + g_settings.mountProgram;
+    case EIO: return g_settings.mountProgram + " could not mount the share";
+    case EINVAL: return "invalid share name, mount point, user name or password";
+    default: return std::strerror(static_cast<int>(error));
     }
 }
 

@@ -22,9 +22,9 @@ class SCA_NetShareList;
 // Settings shared by the connector and the drive functions.
 struct SCA_NetShareSettings {
     std::string mountInfo = "/proc/self/mountinfo";
-    std::string mountProgram = "mount.cifs";    // found on PATH
+    std::string mountProgram = "mount.cifs"; // found on PATH
     std::string umountProgram = "umount";
-    std::string mountRoot;                      // "" : <data root>/mnt
+    std::string mountRoot; // "" : <data root>/mnt
 };
 
 // The settings in use (tests aim them at fixtures); change them only while
@@ -41,8 +41,8 @@ int SCA_NormalizeShareName(const char* name, std::string* normalized);
 // reason in *why when given. localName: where to mount it (a directory);
 // null or "": under the mount root, where a directory made for a mount that
 // failed is removed again. userName and password may be null.
-int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const char* userName,
-                            const char* password, SCA_ULONG* error, std::string* why = nullptr);
+int SCA_ConnectNetworkDrive(const char* localName, const char* remoteName, const char* userName, const char* password,
+                            SCA_ULONG* error, std::string* why = nullptr);
 // The reason behind an error code of SCA_ConnectNetworkDrive, as a client
 // that only got the code tells it to the user.
 std::string SCA_GetShareErrorText(SCA_ULONG error);

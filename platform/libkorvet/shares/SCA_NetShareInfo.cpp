@@ -8,10 +8,22 @@ SCA_NetShareInfo::SCA_NetShareInfo(const char* shareName)
     m_status = 1;
 }
 
-void SCA_NetShareInfo::SetDriveLetter(const char* text) { sca_set_record_text(m_driveLetter, text); }
-void SCA_NetShareInfo::SetShareName(const char* text) { sca_set_record_text(m_shareName, text); }
-void SCA_NetShareInfo::SetUserName(const char* text) { sca_set_record_text(m_userName, text); }
-void SCA_NetShareInfo::SetPassword(const char* text) { sca_set_secret_text(m_password, text); }
+void SCA_NetShareInfo::SetDriveLetter(const char* text)
+{
+    sca_set_record_text(m_driveLetter, text);
+}
+void SCA_NetShareInfo::SetShareName(const char* text)
+{
+    sca_set_record_text(m_shareName, text);
+}
+void SCA_NetShareInfo::SetUserName(const char* text)
+{
+    sca_set_record_text(m_userName, text);
+}
+void SCA_NetShareInfo::SetPassword(const char* text)
+{
+    sca_set_secret_text(m_password, text);
+}
 
 int SCA_NetShareInfo::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {

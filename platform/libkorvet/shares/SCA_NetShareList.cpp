@@ -57,9 +57,8 @@ SCA_ULONG SCA_NetShareList::GetAutoConnectShareCount() const
 
 int SCA_NetShareList::Serialize(SCA_ConfigObj* obj, SCA_ULONG secretForm)
 {
-    return spp_write_list(*this, obj, [secretForm](SCA_NetShareInfo* s, SCA_ConfigObj* c) {
-        return s->Serialize(c, secretForm);
-    });
+    return spp_write_list(*this, obj,
+                          [secretForm](SCA_NetShareInfo* s, SCA_ConfigObj* c) { return s->Serialize(c, secretForm); });
 }
 
 int SCA_NetShareList::Deserialize(SCA_ConfigObj* obj)

@@ -110,13 +110,13 @@ void SCA_SqlManager::BuildSchemas()
     m_tableSchemas.AddField("UserList",
                             ("uid " + num + " NOT NULL, uname " + text + ", files " + num + ", space " + num).c_str());
     m_tableSchemas.AddField("Reports", ("id " + autoKey + ", rtype " + num + ", rstatus " + num + ", rdate " + text +
-                                        ", rtime " + text + ", rstamp " + stamp + ", hostname " + text +
-                                        ", username " + text + ", title " + text + ", label " + text + ", isig " +
-                                        text + ", idesc " + text + ", dupfiles " + num + ", dupspace " + num)
+                                        ", rtime " + text + ", rstamp " + stamp + ", hostname " + text + ", username " +
+                                        text + ", title " + text + ", label " + text + ", isig " + text + ", idesc " +
+                                        text + ", dupfiles " + num + ", dupspace " + num)
                                            .c_str());
-    m_tableSchemas.AddField("ReportState", ("rid " + num + " NOT NULL, pos " + num + " NOT NULL, fname " + text +
-                                            ", fvalue " + text)
-                                               .c_str());
+    m_tableSchemas.AddField(
+        "ReportState",
+        ("rid " + num + " NOT NULL, pos " + num + " NOT NULL, fname " + text + ", fvalue " + text).c_str());
 }
 
 const char* SCA_SqlManager::GetTableSchema(const char* schemaName)
@@ -263,9 +263,9 @@ int SCA_SqlManager::DropTable(const char* tableName)
 }
 
 int SCA_SqlManager::CreateReport(SCA_ULONG reportType, const char* date, const char* time, const char* hostName,
-                                 const char* userName, const char* reportTitle, const char* label,
-                                 SCA_ULONG dupFiles, SCA_UINT64 dupSpace, const char* inputDescription,
-                                 const char* inputSignature, SCA_ULONG* reportId, SCA_UINT64 absTime)
+                                 const char* userName, const char* reportTitle, const char* label, SCA_ULONG dupFiles,
+                                 SCA_UINT64 dupSpace, const char* inputDescription, const char* inputSignature,
+                                 SCA_ULONG* reportId, SCA_UINT64 absTime)
 {
     if (!reportId || !IsConnected())
         return 0;

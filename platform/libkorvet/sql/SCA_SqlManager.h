@@ -84,8 +84,8 @@ public:
     // its id. absTime is the moment the date and time texts describe.
     int CreateReport(SCA_ULONG reportType, const char* date, const char* time, const char* hostName,
                      const char* userName, const char* reportTitle, const char* label, SCA_ULONG dupFiles,
-                     SCA_UINT64 dupSpace, const char* inputDescription, const char* inputSignature,
-                     SCA_ULONG* reportId, SCA_UINT64 absTime);
+                     SCA_UINT64 dupSpace, const char* inputDescription, const char* inputSignature, SCA_ULONG* reportId,
+                     SCA_UINT64 absTime);
     // Marks the report complete and commits its transaction. 1 or 0 (then
     // nothing of the report stays).
     int CloseReport(SCA_ULONG reportId);

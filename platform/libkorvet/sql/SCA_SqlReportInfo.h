@@ -16,9 +16,17 @@ public:
     SCA_RECORD_VALUE(SCA_ULONG, ReportType, m_reportType)
     SCA_RECORD_VALUE(SCA_ULONG, ReportStatus, m_reportStatus)
     const tagSCA_DATE* GetDate() const { return &m_date; }
-    void SetDate(const tagSCA_DATE* date) { if (date) m_date = *date; }
+    void SetDate(const tagSCA_DATE* date)
+    {
+        if (date)
+            m_date = *date;
+    }
     const tagSCA_TIME* GetTime() const { return &m_time; }
-    void SetTime(const tagSCA_TIME* time) { if (time) m_time = *time; }
+    void SetTime(const tagSCA_TIME* time)
+    {
+        if (time)
+            m_time = *time;
+    }
     SCA_RECORD_TEXT(HostName, m_hostName)
     const char* GetUserNameA() const { return m_userName; }
     void SetUserName(const char* text) { sca_set_record_text(m_userName, text); }

@@ -171,8 +171,7 @@ int SCA_SqlReporter::StopAll()
 int SCA_SqlReporter::RunOne(std::size_t index)
 {
     switch (m_operation) {
-    case SCA_SQL_OP_DELETE:
-        return m_manager->DeleteReport(m_ids[index]);
+    case SCA_SQL_OP_DELETE: return m_manager->DeleteReport(m_ids[index]);
     case SCA_SQL_OP_EXPORT:
     case SCA_SQL_OP_BACKUP: {
         SCA_SqlReportInfo info;
@@ -181,10 +180,8 @@ int SCA_SqlReporter::RunOne(std::size_t index)
         return DoExportReport(&info, BuildExportFileName(m_directory, m_ids[index]).c_str());
     }
     case SCA_SQL_OP_IMPORT:
-    case SCA_SQL_OP_RESTORE:
-        return DoImportReport(m_reportType, m_files[index].c_str());
-    default:
-        return 0;
+    case SCA_SQL_OP_RESTORE: return DoImportReport(m_reportType, m_files[index].c_str());
+    default: return 0;
     }
 }
 

@@ -31,8 +31,7 @@ class SCA_XmlImporter : public SCA_Object {
 public:
     SCA_XmlImporter() { m_status = 1; }
 
-    int GetStringProperty(SCA_XmlElement* element, const char* name, char* buffer, SCA_ULONG size,
-                          const char* def);
+    int GetStringProperty(SCA_XmlElement* element, const char* name, char* buffer, SCA_ULONG size, const char* def);
     int GetNumProperty(SCA_XmlElement* element, const char* name, SCA_ULONG* value, SCA_ULONG def);
     // report 1: a name the table does not know is reported (level 5).
     int GetEnumProperty(SCA_XmlElement* element, const char* name, const tagSCA_XML_ENUM* table, SCA_ULONG* value,

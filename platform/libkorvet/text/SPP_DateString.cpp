@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-int SPP_BuildDateString(const tagSCA_DATE* date, SCA_ULONG format, const char* delimiter, char* buffer,
-                        SCA_ULONG size)
+int SPP_BuildDateString(const tagSCA_DATE* date, SCA_ULONG format, const char* delimiter, char* buffer, SCA_ULONG size)
 {
     if (!buffer || size == 0)
         return 0;

@@ -8,8 +8,7 @@
 // 3 YYYY d MM d DD; any other code is 3) with the delimiter d (null: none).
 // size bytes, terminating zero included; 1, or 0 when the text was cut or an
 // argument is missing (then the buffer holds what fitted, or nothing).
-int SPP_BuildDateString(const tagSCA_DATE* date, SCA_ULONG format, const char* delimiter, char* buffer,
-                        SCA_ULONG size);
+int SPP_BuildDateString(const tagSCA_DATE* date, SCA_ULONG format, const char* delimiter, char* buffer, SCA_ULONG size);
 // A time of day as HH:MM:SS (24-hour clock); as above.
 int SPP_BuildTimeString(const tagSCA_TIME* time, char* buffer, SCA_ULONG size);
 

@@ -223,7 +223,7 @@ int DecodeMultipart(std::string_view body, const std::shared_ptr<const char>& ow
     for (;;) {
         std::string_view rest = body.substr(pos);
         if (rest.substr(0, 2) == "--")
-            return 1;  // the closing delimiter; an epilogue is ignored
+            return 1; // the closing delimiter; an epilogue is ignored
         if (rest.substr(0, 2) != "\r\n")
             return 0;
         pos += 2;

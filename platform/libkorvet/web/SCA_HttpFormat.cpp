@@ -29,12 +29,8 @@ void AppendEscaped(std::string& out, SCA_HttpEscape escape, std::string_view val
         // direction marks are shown as escapes.
         SCA_AppendHtmlShown(out, value);
         break;
-    case SCA_HttpEscape::Xml:
-        SCA_AppendXmlShown(out, value);
-        break;
-    case SCA_HttpEscape::Url:
-        out += SCA_UrlEncode(value);
-        break;
+    case SCA_HttpEscape::Xml: SCA_AppendXmlShown(out, value); break;
+    case SCA_HttpEscape::Url: out += SCA_UrlEncode(value); break;
     }
 }
 
@@ -181,8 +177,8 @@ int SCA_HttpFormatV(std::string& result, SCA_HttpEscape escape, const char* form
                 ok = 0;
                 break;
             }
-            std::size_t n = precision >= 0 ? CutOnBoundary(value, static_cast<std::size_t>(precision))
-                                           : std::strlen(value);
+            std::size_t n =
+                precision >= 0 ? CutOnBoundary(value, static_cast<std::size_t>(precision)) : std::strlen(value);
             std::string escaped;
             AppendEscaped(escaped, escape, std::string_view(value, n));
             bool left = directive.find('-') != std::string::npos;

@@ -75,6 +75,6 @@ public:
     bool Empty() const { return m_html.empty(); }
 
 private:
-    friend class SCA_HttpPage;  // hands its own built text back as markup
+    friend class SCA_HttpPage; // hands its own built text back as markup
     std::string m_html;
 };

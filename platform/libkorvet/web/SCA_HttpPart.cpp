@@ -23,12 +23,18 @@ SCA_HttpPart::SCA_HttpPart()
     m_status = 1;
 }
 
-void SCA_HttpPart::SetContentType(const char* text) { SCA_HttpSetText(&m_contentType, text, SCA_HTTP_TEXT_SIZE); }
+void SCA_HttpPart::SetContentType(const char* text)
+{
+    SCA_HttpSetText(&m_contentType, text, SCA_HTTP_TEXT_SIZE);
+}
 void SCA_HttpPart::SetContentDisposition(const char* text)
 {
     SCA_HttpSetText(&m_contentDisposition, text, SCA_HTTP_TEXT_SIZE);
 }
-void SCA_HttpPart::SetContentName(const char* text) { SCA_HttpSetText(&m_contentName, text, SCA_HTTP_TEXT_SIZE); }
+void SCA_HttpPart::SetContentName(const char* text)
+{
+    SCA_HttpSetText(&m_contentName, text, SCA_HTTP_TEXT_SIZE);
+}
 void SCA_HttpPart::SetContentFileName(const char* text)
 {
     SCA_HttpSetText(&m_contentFileName, text, SCA_HTTP_TEXT_SIZE);

@@ -35,12 +35,30 @@ SCA_HttpRequest& SCA_HttpRequest::operator=(const SCA_HttpRequest& other)
     return *this;
 }
 
-void SCA_HttpRequest::SetUrl(const char* text) { SCA_HttpSetText(&m_url, text, SCA_HTTP_URL_MAX); }
-void SCA_HttpRequest::SetUserAgent(const char* text) { SCA_HttpSetText(&m_userAgent, text, SCA_HTTP_TEXT_SIZE); }
-void SCA_HttpRequest::SetHost(const char* text) { SCA_HttpSetText(&m_host, text, SCA_HTTP_TEXT_SIZE); }
-void SCA_HttpRequest::SetReferer(const char* text) { SCA_HttpSetText(&m_referer, text, SCA_HTTP_TEXT_SIZE); }
-void SCA_HttpRequest::SetContentType(const char* text) { SCA_HttpSetText(&m_contentType, text, SCA_HTTP_TEXT_SIZE); }
-void SCA_HttpRequest::SetPartBoundary(const char* text) { SCA_HttpSetText(&m_partBoundary, text, SCA_HTTP_TEXT_SIZE); }
+void SCA_HttpRequest::SetUrl(const char* text)
+{
+    SCA_HttpSetText(&m_url, text, SCA_HTTP_URL_MAX);
+}
+void SCA_HttpRequest::SetUserAgent(const char* text)
+{
+    SCA_HttpSetText(&m_userAgent, text, SCA_HTTP_TEXT_SIZE);
+}
+void SCA_HttpRequest::SetHost(const char* text)
+{
+    SCA_HttpSetText(&m_host, text, SCA_HTTP_TEXT_SIZE);
+}
+void SCA_HttpRequest::SetReferer(const char* text)
+{
+    SCA_HttpSetText(&m_referer, text, SCA_HTTP_TEXT_SIZE);
+}
+void SCA_HttpRequest::SetContentType(const char* text)
+{
+    SCA_HttpSetText(&m_contentType, text, SCA_HTTP_TEXT_SIZE);
+}
+void SCA_HttpRequest::SetPartBoundary(const char* text)
+{
+    SCA_HttpSetText(&m_partBoundary, text, SCA_HTTP_TEXT_SIZE);
+}
 
 int SCA_HttpRequest::AddPart(SCA_HttpPart* part)
 {

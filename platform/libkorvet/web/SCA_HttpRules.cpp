@@ -156,8 +156,7 @@ ValueRow RowOf(const std::string& key)
         return ValueRow::Second;
     if (key == "Units" || key == "Value3")
         return ValueRow::Units;
-    if (key == "TagNumber" || key == "PluginName" || key == "GroupName" || key == "ClassName"
-        || key == "CategoryName")
+    if (key == "TagNumber" || key == "PluginName" || key == "GroupName" || key == "ClassName" || key == "CategoryName")
         return ValueRow::Plain;
     return ValueRow::First;
 }
@@ -179,8 +178,8 @@ const char* PlainLabel(const std::string& key)
 // 33 to 35 (values without a meaning here) are not.
 bool IsOfferedRuleType(SCA_ULONG type)
 {
-    return type != SCA_RULE_SHORT_NAME && type != SCA_RULE_OPTION_VALUE && type != SCA_RULE_USER_DOMAIN
-           && type != SCA_RULE_GROUP_DOMAIN;
+    return type != SCA_RULE_SHORT_NAME && type != SCA_RULE_OPTION_VALUE && type != SCA_RULE_USER_DOMAIN &&
+           type != SCA_RULE_GROUP_DOMAIN;
 }
 
 // The names of a type's units in the order of their numbers, or null for a
@@ -442,8 +441,8 @@ int SCA_HttpRules::ShowRule(SCA_HttpPage* page, SCA_SearchRule* rule, SCA_Search
                             : row == ValueRow::First ? GetRuleValueDescription(type)
                                                      : PlainLabel(v.key);
         // A value a picker sets is shown, not typed.
-        bool picked = type == SCA_RULE_CATEGORY || (type == SCA_RULE_ATTRIBUTES && v.key == "Attributes")
-                      || (type == SCA_RULE_TAG_VALUE && v.key == "TagNumber");
+        bool picked = type == SCA_RULE_CATEGORY || (type == SCA_RULE_ATTRIBUTES && v.key == "Attributes") ||
+                      (type == SCA_RULE_TAG_VALUE && v.key == "TagNumber");
         const char* rowName = row == ValueRow::Second ? "second" : row == ValueRow::Units ? "units" : "value";
         const std::vector<const char*>* units = row == ValueRow::Units ? UnitNames(type) : nullptr;
         if (units) {
@@ -621,8 +620,8 @@ int SCA_HttpRules::RuleSelectExifTag(tagSCA_HTTP_WEB_DATA* web, SCA_SearchRule* 
             bool known = false;
             for (SCA_ULONG i = 0; table && i < table->GetFieldCount() && !known; ++i) {
                 SCA_Field* f = nullptr;
-                if (table->GetFieldByIndex(i, &f) && f && f->GetValue()
-                    && text == std::to_string(std::strtoul(f->GetValue(), nullptr, 10))) {
+                if (table->GetFieldByIndex(i, &f) && f && f->GetValue() &&
+                    text == std::to_string(std::strtoul(f->GetValue(), nullptr, 10))) {
                     number = static_cast<SCA_ULONG>(std::strtoul(f->GetValue(), nullptr, 10));
                     known = true;
                 }

@@ -62,8 +62,8 @@ public:
 
     // Redirects to a page of the tree: "<pageName>?<query>[&pid=..]&rid=..";
     // pid null leaves it out. 1, or 0 when the URL is refused.
-    static int Redirect(SCA_HttpPage* page, const tagSCA_HTTP_RULE_PAGES& pages, const char* pageName,
-                        const char* pid, const char* rid);
+    static int Redirect(SCA_HttpPage* page, const tagSCA_HTTP_RULE_PAGES& pages, const char* pageName, const char* pid,
+                        const char* rid);
 
     // Presentation of a rule type and operator.
     static const char* GetRuleValueDescription(SCA_ULONG type);

@@ -62,10 +62,8 @@ private:
                    lib.Bind("MHD_get_connection_info", &getConnectionInfo) &&
                    lib.Bind("MHD_get_connection_values", &getConnectionValues) &&
                    lib.Bind("MHD_lookup_connection_value", &lookupConnectionValue) &&
-                   lib.Bind("MHD_queue_response", &queueResponse) &&
-                   lib.Bind("MHD_quiesce_daemon", &quiesceDaemon) &&
-                   lib.Bind("MHD_start_daemon", &startDaemon) &&
-                   lib.Bind("MHD_stop_daemon", &stopDaemon) &&
+                   lib.Bind("MHD_queue_response", &queueResponse) && lib.Bind("MHD_quiesce_daemon", &quiesceDaemon) &&
+                   lib.Bind("MHD_start_daemon", &startDaemon) && lib.Bind("MHD_stop_daemon", &stopDaemon) &&
                    lib.Bind("MHD_create_response_from_fd64", &createResponseFromFd64);
     }
 
@@ -74,7 +72,10 @@ private:
 };
 
 // The library of a started server: loaded then.
-const MhdLibrary& Mhd() { return *MhdLibrary::Get(); }
+const MhdLibrary& Mhd()
+{
+    return *MhdLibrary::Get();
+}
 
 // Large enough for the bounded request headers and a body chunk; a request
 // head beyond it is answered by the library itself.
@@ -174,7 +175,7 @@ struct PageStream {
     const std::atomic<int>* stopping = nullptr;
     std::string pending;
     std::size_t offset = 0;
-    int phase = 0;  // 0 head, 1 parts, 2 done
+    int phase = 0; // 0 head, 1 parts, 2 done
 };
 
 ssize_t ReadPageBlock(void* cls, uint64_t, char* buf, size_t max)
@@ -373,8 +374,8 @@ struct BodyMapping {
 // or restarted, an alert, a close without notice) and dropped connections.
 bool IsClientConnectionNote(const char* text)
 {
-    static const char* const marks[] = {"handshake", "TLS", "tls", "alert", "GnuTLS", "gnutls",
-                                        "Socket", "socket", "connection", "Connection"};
+    static const char* const marks[] = {"handshake", "TLS",    "tls",    "alert",      "GnuTLS",
+                                        "gnutls",    "Socket", "socket", "connection", "Connection"};
     for (const char* m : marks)
         if (std::strstr(text, m))
             return true;
@@ -542,8 +543,7 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
     if (IsTls()) {
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_certPem.c_str())});
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m_keyPem.c_str())});
-        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0,
-                           const_cast<char*>(kTlsPriorities)});
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
     if (!MhdLibrary::Get()) {
@@ -554,7 +554,7 @@ int SCA_HttpServer::StartProcess(SCA_USHORT port, SCA_ULONG* error)
     }
     // The library's own messages go to the debug log; it must be told first.
     m_daemon = Mhd().startDaemon(flags, 0, nullptr, nullptr, &OnAccess, this, MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryLog,
-                                this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
+                                 this, MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!m_daemon) {
         close(fd);
         SCA_REPORT(SCA_LEVEL_ERROR, "SCA_HttpServer::StartProcess: cannot start the web server on port %u%s",
@@ -626,8 +626,7 @@ void SCA_HttpServer::OnConnectionOpen(void* connection, const char* peer)
     auto agent = std::make_unique<SCA_HttpAgent>();
     agent->SetConnection(connection);
     agent->SetPeerAddress(peer);
-    agent->SetPhase(SCA_HttpAgent::Phase::Head,
-                    std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
+    agent->SetPhase(SCA_HttpAgent::Phase::Head, std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
     const MHD_ConnectionInfo* info =
         Mhd().getConnectionInfo(static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_CONNECTION_FD);
     agent->SetSocket(info ? info->connect_fd : -1);
@@ -701,8 +700,7 @@ void SCA_HttpServer::OnRequestEnded(void* connection)
 {
     std::lock_guard<std::mutex> lk(m_agentLock);
     if (SCA_HttpAgent* a = FindAgentLocked(connection))
-        a->SetPhase(SCA_HttpAgent::Phase::Head,
-                    std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
+        a->SetPhase(SCA_HttpAgent::Phase::Head, std::chrono::steady_clock::now() + std::chrono::seconds(m_idleSeconds));
 }
 
 int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* uploadData, std::size_t* uploadSize,
@@ -722,8 +720,8 @@ int SCA_HttpServer::OnRequest(void* conn, const char* method, const char* upload
         HeaderTally tally;
         Mhd().getConnectionValues(connection, MHD_HEADER_KIND, &TallyHeader, &tally);
         if (tally.bytes > SCA_HTTP_HEADER_BYTES || tally.count > SCA_HTTP_HEADER_COUNT)
-            return QueueText(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
-                             "Request Header Fields Too Large") == MHD_YES;
+            return QueueText(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Request Header Fields Too Large") ==
+                   MHD_YES;
         // Two Cookie headers could be read two ways.
         if (tally.cookies > 1)
             return QueueText(connection, MHD_HTTP_BAD_REQUEST, "Bad Request") == MHD_YES;
@@ -845,8 +843,7 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
             state->bodyFd = -1;
             if (ok) {
                 static const char kEmpty[1] = {0};
-                const char* base = mapping->address != MAP_FAILED ? static_cast<const char*>(mapping->address)
-                                                                  : kEmpty;
+                const char* base = mapping->address != MAP_FAILED ? static_cast<const char*>(mapping->address) : kEmpty;
                 ok = SCA_HttpDecodeMultipart(std::shared_ptr<const char>(mapping, base), state->received, boundary,
                                              &request);
             }
@@ -856,8 +853,7 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
             // The parts view the body rather than copy it: an upload is
             // held once.
             auto body = std::make_shared<const std::string>(std::move(state->body));
-            ok = SCA_HttpMultipartBoundary(contentType, &boundary) &&
-                 SCA_HttpDecodeMultipart(body, boundary, &request);
+            ok = SCA_HttpMultipartBoundary(contentType, &boundary) && SCA_HttpDecodeMultipart(body, boundary, &request);
             request.SetPartBoundary(boundary.c_str());
         } else if (strncasecmp(contentType, "application/x-www-form-urlencoded", 33) == 0) {
             ok = SCA_HttpDecodeForm(state->body, request.GetPostData());
@@ -895,7 +891,7 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
         // closes the descriptor. Plain HTTP lets the kernel send it.
         if (IsTls())
             r = Mhd().createResponseFromCallback(static_cast<uint64_t>(st.st_size), kFileBlock, &ReadFileBlock,
-                                                  reinterpret_cast<void*>(static_cast<intptr_t>(fd)), &CloseFileBlock);
+                                                 reinterpret_cast<void*>(static_cast<intptr_t>(fd)), &CloseFileBlock);
         else
             r = Mhd().createResponseFromFd64(static_cast<uint64_t>(st.st_size), fd);
         if (!r) {
@@ -903,12 +899,11 @@ int SCA_HttpServer::Respond(void* conn, RequestState* state)
             return 0;
         }
         const char* type = reply.data.GetContentType();
-        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_TYPE,
-                                *type ? type : SCA_HttpContentType(reply.filePath));
+        Mhd().addResponseHeader(r, MHD_HTTP_HEADER_CONTENT_TYPE, *type ? type : SCA_HttpContentType(reply.filePath));
         status = MHD_HTTP_OK;
     } else if (reply.replyKind == SCA_HTTP_REPLY_DATA) {
         r = Mhd().createResponseFromBuffer(reply.data.GetDataLength(), const_cast<char*>(reply.data.GetDataBuffer()),
-                                            MHD_RESPMEM_MUST_COPY);
+                                           MHD_RESPMEM_MUST_COPY);
         if (!r)
             return 0;
         const char* type = reply.data.GetContentType();

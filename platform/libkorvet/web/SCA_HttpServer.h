@@ -93,9 +93,9 @@ constexpr SCA_ULONG SCA_HTTP_REPLY_FILE = 2;
 
 // StartProcess error codes.
 constexpr SCA_ULONG SCA_HTTP_ERR_NONE = 0;
-constexpr SCA_ULONG SCA_HTTP_ERR_RUNNING = 1;   // already started
-constexpr SCA_ULONG SCA_HTTP_ERR_START = 2;     // the port could not be taken (in use, no right)
-constexpr SCA_ULONG SCA_HTTP_ERR_TLS = 3;       // the certificate or key was refused
+constexpr SCA_ULONG SCA_HTTP_ERR_RUNNING = 1; // already started
+constexpr SCA_ULONG SCA_HTTP_ERR_START = 2; // the port could not be taken (in use, no right)
+constexpr SCA_ULONG SCA_HTTP_ERR_TLS = 3; // the certificate or key was refused
 
 // The answer a handler fills; the core sends it when the handler returns 1.
 struct tagSCA_HTTP_REPLY {
@@ -282,8 +282,8 @@ private:
     std::mutex m_watchLock;
     std::condition_variable m_watchWake;
     bool m_watchStop = false;
-    std::mutex m_agentLock;  // guards m_agents, m_evicted and m_nextAgentId
+    std::mutex m_agentLock; // guards m_agents, m_evicted and m_nextAgentId
     std::vector<std::unique_ptr<SCA_HttpAgent>> m_agents;
-    SCA_ULONG m_evicted = 0;  // agents shut to make room, not yet closed
+    SCA_ULONG m_evicted = 0; // agents shut to make room, not yet closed
     SCA_ULONG m_nextAgentId = 1;
 };

@@ -270,9 +270,12 @@ void Glyph(QPainter& p, double s, const QString& named)
                Has(stem, "name") || Has(stem, "reports") || Has(stem, "profile") || Has(stem, "profiles") ||
                Has(stem, "files")) {
         QColor pc = c;
-        if (Has(stem, "csv") || Has(stem, "excel")) pc = QColor("#2f8a3c");
-        if (Has(stem, "pdf")) pc = QColor("#c8372d");
-        if (Has(stem, "html") || Has(stem, "xml") || Has(stem, "json")) pc = QColor("#2d6db5");
+        if (Has(stem, "csv") || Has(stem, "excel"))
+            pc = QColor("#2f8a3c");
+        if (Has(stem, "pdf"))
+            pc = QColor("#c8372d");
+        if (Has(stem, "html") || Has(stem, "xml") || Has(stem, "json"))
+            pc = QColor("#2d6db5");
         Page(p, s, pc);
         if (Has(stem, "gzip")) {
             p.setPen(QPen(QColor("#806020"), s / 12));
@@ -494,7 +497,7 @@ void Glyph(QPainter& p, double s, const QString& named)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

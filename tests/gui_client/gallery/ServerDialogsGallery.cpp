@@ -86,7 +86,9 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
         const char* hosts;
         const char* shares;
         SCA_ULONG status;
-    } bs[] = {{"Weekly Office Sweep", "3", "7", 1}, {"Projects", "1", "2", 11}, {"Archive Servers", "2", "0", 22},
+    } bs[] = {{"Weekly Office Sweep", "3", "7", 1},
+              {"Projects", "1", "2", 11},
+              {"Archive Servers", "2", "0", 22},
               {"New Batch", "1", "1", 10}};
     for (SCA_ULONG i = 0; i < 4; ++i) {
         SCA_ConfigObj* c = index.AddConfigObj(std::to_string(i).c_str());
@@ -109,8 +111,11 @@ void SaveServerDialogs(QWidget* parent, const std::function<void(QWidget*, const
             const char* host;
             const char* command;
             SCA_ULONG shares, status;
-        } ts[] = {{"fileserver", "Photos", 3, 1}, {"fileserver", "Documents", 3, 22}, {"nas01", "Photos", 2, 11},
-                  {"nas01", "Documents", 2, 14}, {"oldbox", "Photos", 2, 0}};
+        } ts[] = {{"fileserver", "Photos", 3, 1},
+                  {"fileserver", "Documents", 3, 22},
+                  {"nas01", "Photos", 2, 11},
+                  {"nas01", "Documents", 2, 14},
+                  {"oldbox", "Photos", 2, 0}};
         for (SCA_ULONG i = 0; i < 5; ++i) {
             auto* task = new SCA_BatchTask;
             task->SetBatchTaskId(i);

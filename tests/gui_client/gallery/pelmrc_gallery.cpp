@@ -7,25 +7,17 @@
 #include "SCA_ClientConnectDlg.h"
 #include "SCA_ClientLogView.h"
 #include "SCA_ConfigObj.h"
-#include "SCA_DebugLog.h"
-#include "SCA_DupProcessDlg.h"
-#include "SCA_EntryDlg.h"
-#include "SCA_Prompt.h"
-#include "SCA_DupReportsDlg.h"
-#include "SCA_ListDlg.h"
-#include "SCA_MultiView.h"
-#include "SCA_ProcessLog.h"
-#include "SCA_ProcessLogDlg.h"
-#include "SCA_PelimorCln.h"
-#include "SCA_Report.h"
-#include "SCA_SideBar.h"
-#include "SCA_SummaryReportDlg.h"
-#include "SCA_UpdateDlg.h"
 #include "SCA_ConnectNetworkDriveDlg.h"
+#include "SCA_DebugLog.h"
 #include "SCA_Directory.h"
 #include "SCA_DupNetDlg.h"
+#include "SCA_DupProcessDlg.h"
+#include "SCA_DupReportsDlg.h"
 #include "SCA_DupServerDlg.h"
 #include "SCA_DupSharesDlg.h"
+#include "SCA_EntryDlg.h"
+#include "SCA_ListDlg.h"
+#include "SCA_MultiView.h"
 #include "SCA_NetEnumDlg.h"
 #include "SCA_NetEnumManager.h"
 #include "SCA_NetEnumModeDlg.h"
@@ -33,11 +25,19 @@
 #include "SCA_NetShareList.h"
 #include "SCA_NetShareListDlg.h"
 #include "SCA_NetworkServerDlg.h"
+#include "SCA_PelimorCln.h"
+#include "SCA_ProcessLog.h"
+#include "SCA_ProcessLogDlg.h"
+#include "SCA_Prompt.h"
+#include "SCA_Report.h"
+#include "SCA_SideBar.h"
 #include "SCA_SqlManager.h"
 #include "SCA_SqlReportsDlg.h"
-#include "SPP_OptionsDlg.h"
-#include "SPP_CfgFields.h"
+#include "SCA_SummaryReportDlg.h"
 #include "SCA_Time.h"
+#include "SCA_UpdateDlg.h"
+#include "SPP_CfgFields.h"
+#include "SPP_OptionsDlg.h"
 
 #include "../AnalysisFixture.h"
 #include "SCA_ChartOptionsDlg.h"
@@ -55,9 +55,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -134,15 +134,15 @@ void AddReport(SCA_DupReportIndex* index, SCA_ULONG id, const char* date, const 
 
 void FillStatus(SCA_ConfigObj* server, SCA_ConfigObj* monitors)
 {
-    const char* counters[] = {"CommandCount", "Reports", "Jobs", "TaskCount", "RunningTasks",
+    const char* counters[] = {"CommandCount", "Reports",        "Jobs",       "TaskCount",  "RunningTasks",
                               "PendingTasks", "CompletedTasks", "ErrorTasks", "TotalErrors"};
     SCA_ULONG values[] = {4, 12, 2, 31, 1, 1, 27, 2, 5};
     for (int i = 0; i < 9; ++i)
         server->AddField(counters[i], values[i], 0);
     server->AddField("MonitorsStatusId", static_cast<SCA_ULONG>(3), 0);
     server->AddField("SysStatus", static_cast<SCA_ULONG>(1), 0);
-    const char* doubles[] = {"CpuUsage", "MemUsage", "MemFree", "DiskAct", "ReadAct", "WriteAct", "DiskRate",
-                             "ReadRate", "WriteRate", "DiskIops", "ReadIops", "WriteIops"};
+    const char* doubles[] = {"CpuUsage", "MemUsage", "MemFree",   "DiskAct",  "ReadAct",  "WriteAct",
+                             "DiskRate", "ReadRate", "WriteRate", "DiskIops", "ReadIops", "WriteIops"};
     double dv[] = {23.5, 61.2, 3120.4, 42.0, 30.5, 11.5, 118.4, 96.1, 22.3, 820, 610, 210};
     for (int i = 0; i < 12; ++i)
         server->AddField(doubles[i], dv[i], 0);
@@ -267,7 +267,7 @@ void SaveAnalysisWindows(QWidget* parent)
     customChart.hide();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -379,10 +379,9 @@ int main(int argc, char** argv)
                   "Weekly photos");
         AddReport(index, 2, "2026-12-08", "02:00:09", "Photos", "fileserver", "/srv/photos", 1301, 9533337600ull,
                   "Weekly photos");
-        AddReport(index, 3, "2026-12-10", "14:31:52", "Projects Share", "fileserver", "/srv/projects, /srv/old",
-                  1, 4096, "");
-        AddReport(index, 4, "2026-12-13", "23:05:40", "Music Library", "mediabox", "/home/music", 0, 0,
-                  "Music");
+        AddReport(index, 3, "2026-12-10", "14:31:52", "Projects Share", "fileserver", "/srv/projects, /srv/old", 1,
+                  4096, "");
+        AddReport(index, 4, "2026-12-13", "23:05:40", "Music Library", "mediabox", "/home/music", 0, 0, "Music");
         reports.UpdateReportsView();
         reports.GetReportsView()->setCurrentItem(reports.GetReportsView()->topLevelItem(1));
         Save(&reports, "SCA_DupReportsDlg");
@@ -437,7 +436,7 @@ int main(int argc, char** argv)
             const struct {
                 const char* id;
                 const char* value;
-            } counters[] = {{"2", "2731"},  {"4", "24018"}, {"8", "48.7 GB"},
+            } counters[] = {{"2", "2731"},  {"4", "24018"},  {"8", "48.7 GB"},
                             {"128", "412"}, {"256", "1284"}, {"512", "8.96 GB"}};
             for (const auto& c : counters)
                 values.AddField(c.id, c.value, 0);
@@ -574,7 +573,6 @@ int main(int argc, char** argv)
                 Save(&options, "SPP_OptionsDlg_" + options.GetPageTitle(page).replace(' ', '_'));
             }
             options.hide();
-
         }
         {
             // The reports database: an SQLite file with three stored reports.

@@ -11,10 +11,10 @@
 #include "SCA_CommandSelectDlg.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupActionDlg.h"
+#include "SCA_DupClsView.h"
 #include "SCA_DupCommandDlg.h"
 #include "SCA_DupCommandTab.h"
 #include "SCA_DupDlg.h"
-#include "SCA_DupClsView.h"
 #include "SCA_DupReportInfoDlg.h"
 #include "SCA_DupResultsDlg.h"
 #include "SCA_DupView.h"
@@ -29,10 +29,10 @@
 
 #include "DupDialogFixture.h"
 
-#include "SCA_ChartList.h"
-#include "SCA_DupReportWorker.h"
 #include "SCA_BarsChartDlg.h"
 #include "SCA_ChartDlg.h"
+#include "SCA_ChartList.h"
+#include "SCA_DupReportWorker.h"
 #include "SCA_DupSaveReportDlg.h"
 #include "SCA_SlidesView.h"
 
@@ -41,14 +41,14 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QMenu>
-#include <QTimer>
-#include <QToolButton>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -124,8 +124,9 @@ void FillResultsReport(SCA_DupReport* report, SCA_ULONG sets)
     report->SetStartTime(start);
     report->SetStopTime(start + 26ull * SCA_TIME_UNITS_PER_SECOND);
     report->SetProcessTime(26154);
-    const char* dirs[] = {"/home/user/Pictures/2019/Summer", "/mnt/data/photos/backup/2019", "/home/user/Music/Albums",
-                          "/mnt/data/music", "/home/user/Documents/Reports", "/srv/share/docs"};
+    const char* dirs[] = {"/home/user/Pictures/2019/Summer", "/mnt/data/photos/backup/2019",
+                          "/home/user/Music/Albums",         "/mnt/data/music",
+                          "/home/user/Documents/Reports",    "/srv/share/docs"};
     const char* exts[] = {"jpg", "mp3", "pdf", "png", "docx", "zip"};
     SCA_UINT64 base = 0;
     SCA_CalcAbsTimeEx(2021, 6, 1, 10, 0, 0, &base);
@@ -225,7 +226,6 @@ void SaveResultsWindow(gui_test::DupDialogFixture& fixture)
         Save(&dialog, "SCA_DupReportInfoDlg");
     }
 }
-
 
 // The preview of every operation type and of an invalid one, all ticked
 // and none; the set window with its original, marks, a move destination
@@ -395,7 +395,7 @@ void SaveResultsExports(gui_test::DupDialogFixture& fixture)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

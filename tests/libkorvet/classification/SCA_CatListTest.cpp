@@ -40,7 +40,7 @@ TEST(SCA_CatList, KeepsOrderAndPrintsALinePerCategory)
     ASSERT_EQ(list.AddCategory("alpha \xff", 1, 1024), 1);
     std::string longName;
     for (int i = 0; i < 200; ++i)
-        longName += "\xE2\x82\xAC";  // 600 bytes of euro signs
+        longName += "\xE2\x82\xAC"; // 600 bytes of euro signs
     ASSERT_EQ(list.AddCategory(longName.c_str(), 2, 2), 1);
     ASSERT_EQ(list.Count(), 3u);
     EXPECT_STREQ(list.GetHead()->element->name, "zeta");

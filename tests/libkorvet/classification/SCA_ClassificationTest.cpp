@@ -169,7 +169,7 @@ TEST(SCA_ClsModule, CategoryRuleAnswersThroughTheBuiltInModule)
     SCA_FileTask song = TaskFor("x.flac");
     EXPECT_EQ(rule.Evaluate(&image, nullptr, 0, nullptr), 1);
     EXPECT_EQ(rule.Evaluate(&song, nullptr, 0, nullptr), 0);
-    rule.SetCategoryName("Lossless Audio");  // a class name works too
+    rule.SetCategoryName("Lossless Audio"); // a class name works too
     EXPECT_EQ(rule.Evaluate(&song, nullptr, 0, nullptr), 1);
     rule.SetOperator(SCA_RULE_OP_NE);
     EXPECT_EQ(rule.Evaluate(&song, nullptr, 0, nullptr), 0);
@@ -202,7 +202,7 @@ TEST(SCA_ClsResultsModule, AddFileCountsClassGroupAndTotals)
     EXPECT_STREQ(images->GetGroupName(), "Images, Pictures and Graphic Files");
     EXPECT_EQ(images->GetFileCount(), 3u);
     EXPECT_EQ(images->GetTotalSize(), 300u);
-    EXPECT_EQ(images->GetClassCount(), 2u);  // JPEG and PNG
+    EXPECT_EQ(images->GetClassCount(), 2u); // JPEG and PNG
     SCA_ClsResultsClass* jpeg = nullptr;
     ASSERT_EQ(results.GetClass("JPEG Images", &jpeg), 1);
     EXPECT_EQ(jpeg->GetFileCount(), 2u);
@@ -256,8 +256,8 @@ TEST(SCA_ChartData, RefillsMatchAFreshChart)
         return out;
     };
     SCA_ChartData refilled;
-    const std::vector<std::vector<SCA_UINT64>> fills = {
-        {10, 50, 5, 30, 5}, {10, 50, 5, 30, 5}, {50, 10, 30, 5, 5}, {5, 5, 5, 5, 5}, {0, 7, 7, 9, 1}, {1, 2, 3}};
+    const std::vector<std::vector<SCA_UINT64>> fills = {{10, 50, 5, 30, 5}, {10, 50, 5, 30, 5}, {50, 10, 30, 5, 5},
+                                                        {5, 5, 5, 5, 5},    {0, 7, 7, 9, 1},    {1, 2, 3}};
     for (const auto& values : fills) {
         // Leftovers a reused entry must not keep.
         refilled.InitDisplayList(10);

@@ -21,9 +21,9 @@ TEST(ClsCommandTest, ProcessModeNames)
     struct {
         SCA_ULONG mode;
         const char* name;
-    } table[] = {{0, "CLASSIFY"}, {1, "LINK"},   {2, "COPY"},     {3, "MOVE"},     {4, "MOVE-AND-LINK"},
-                 {5, "EXECUTE"},  {6, "DELETE"}, {7, "ZIP"},      {8, "ZIP-COPY"}, {9, "ZIP-MOVE"},
-                 {10, "INV"},     {0xFFFFFFFFu, "INV"}};
+    } table[] = {{0, "CLASSIFY"},      {1, "LINK"},     {2, "COPY"},   {3, "MOVE"},
+                 {4, "MOVE-AND-LINK"}, {5, "EXECUTE"},  {6, "DELETE"}, {7, "ZIP"},
+                 {8, "ZIP-COPY"},      {9, "ZIP-MOVE"}, {10, "INV"},   {0xFFFFFFFFu, "INV"}};
     SCA_ClsCommand command;
     for (auto& row : table) {
         command.SetProcessMode(row.mode);
@@ -36,9 +36,19 @@ TEST(ClsCommandTest, AdminPrivilegesFollowTheCopyMetadata)
     struct {
         SCA_ULONG bits;
         int required;
-    } table[] = {{0, 0},       {0x1, 0},   {0x2, 1},   {0x4, 0},    {0x8, 1},
-                 {0x10, 0},    {0x20, 1},  {0x40, 0},  {0x80, 0},   {0x400, 0},
-                 {0x1 | 0x4 | 0x10 | 0x40 | 0x80 | 0x400, 0}, {0xFFFFFFFFu & ~0x2Au, 0}, {0x2A, 1}};
+    } table[] = {{0, 0},
+                 {0x1, 0},
+                 {0x2, 1},
+                 {0x4, 0},
+                 {0x8, 1},
+                 {0x10, 0},
+                 {0x20, 1},
+                 {0x40, 0},
+                 {0x80, 0},
+                 {0x400, 0},
+                 {0x1 | 0x4 | 0x10 | 0x40 | 0x80 | 0x400, 0},
+                 {0xFFFFFFFFu & ~0x2Au, 0},
+                 {0x2A, 1}};
     SCA_ClsCommand command;
     for (auto& row : table) {
         command.GetCopyCommand()->SetCopyMetaData(row.bits);
@@ -89,7 +99,7 @@ TEST(ClsCommandTest, ReportFormatNames)
     struct {
         SCA_ULONG format;
         const char* name;
-    } table[] = {{0, "HTML"}, {1, "TEXT"}, {2, "CSV"}, {3, "BKR"},  {4, "SQL"},  {5, "XML"},
+    } table[] = {{0, "HTML"}, {1, "TEXT"}, {2, "CSV"}, {3, "BKR"},  {4, "SQL"},          {5, "XML"},
                  {6, "PDF"},  {7, "INV"},  {9, "INV"}, {14, "INV"}, {0xFFFFFFFFu, "INV"}};
     for (auto& row : table)
         EXPECT_STREQ(SPP_Command::GetReportFormatName(row.format), row.name) << row.format;

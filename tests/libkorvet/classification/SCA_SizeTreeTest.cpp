@@ -35,7 +35,7 @@ struct ThreeLevels {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SCA_SizeTree, ItemsAreFoundByTheirExactName)
 {

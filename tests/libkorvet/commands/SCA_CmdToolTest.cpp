@@ -54,18 +54,22 @@ TEST_P(ParseTest, SplitsOptionsAndFreeWords)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ParseTest,
-    testing::Values(
-        ParseCase{"FlagsNeverTakeAValue", {"-search", "/a", "/b"}, {"search="}, {"/a", "/b"}},
-        ParseCase{"UnknownOptionIsAFlag", {"-search", "-dir", "/a", "/b"}, {"search=", "dir="}, {"/a", "/b"}},
-        ParseCase{"ValueOptionTakesNextWord", {"-execute", "Daily", "/x"}, {"execute=Daily"}, {"/x"}},
-        ParseCase{"ValueNeverBeginsWithDash", {"-save_html_report", "-search", "/a"},
-                  {"save_html_report=", "search="}, {"/a"}},
-        ParseCase{"DirectoryRightAfterSaveOptionIsItsValue", {"-search", "-save_html_report", "/a", "/b"},
-                  {"search=", "save_html_report=/a"}, {"/b"}},
-        ParseCase{"DoubleDashIsAnOption", {"--help"}, {"help="}, {}},
-        ParseCase{"LastValueWins", {"-streams", "2", "-streams", "3"}, {"streams=3"}, {}},
-        ParseCase{"ValueAtTheEndIsEmpty", {"-search", "/a", "-execute"}, {"search=", "execute="}, {"/a"}},
-        ParseCase{"LoneDashesAreIgnored", {"-", "--", "/a"}, {}, {"/a"}}),
+    testing::Values(ParseCase{"FlagsNeverTakeAValue", {"-search", "/a", "/b"}, {"search="}, {"/a", "/b"}},
+                    ParseCase{
+                        "UnknownOptionIsAFlag", {"-search", "-dir", "/a", "/b"}, {"search=", "dir="}, {"/a", "/b"}},
+                    ParseCase{"ValueOptionTakesNextWord", {"-execute", "Daily", "/x"}, {"execute=Daily"}, {"/x"}},
+                    ParseCase{"ValueNeverBeginsWithDash",
+                              {"-save_html_report", "-search", "/a"},
+                              {"save_html_report=", "search="},
+                              {"/a"}},
+                    ParseCase{"DirectoryRightAfterSaveOptionIsItsValue",
+                              {"-search", "-save_html_report", "/a", "/b"},
+                              {"search=", "save_html_report=/a"},
+                              {"/b"}},
+                    ParseCase{"DoubleDashIsAnOption", {"--help"}, {"help="}, {}},
+                    ParseCase{"LastValueWins", {"-streams", "2", "-streams", "3"}, {"streams=3"}, {}},
+                    ParseCase{"ValueAtTheEndIsEmpty", {"-search", "/a", "-execute"}, {"search=", "execute="}, {"/a"}},
+                    ParseCase{"LoneDashesAreIgnored", {"-", "--", "/a"}, {}, {"/a"}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(ConsoleTextTest, EscapesControlsAndReplacesBadBytes)
@@ -124,20 +128,20 @@ TEST_F(ReportFileNameTest, GeneratedNameNeverNamesAnExistingFile)
     char second[SCA_PATH_SIZE];
     char third[SCA_PATH_SIZE];
     int manage = 0;
-    ASSERT_TRUE(SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, SPP_REPORT_HTML, dir.c_str(), first, sizeof(first),
-                                          &manage));
+    ASSERT_TRUE(
+        SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, SPP_REPORT_HTML, dir.c_str(), first, sizeof(first), &manage));
     EXPECT_EQ(manage, 1);
     WriteFile("out/" + std::filesystem::path(first).filename().string(), "x");
-    ASSERT_TRUE(SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, SPP_REPORT_HTML, dir.c_str(), second, sizeof(second),
-                                          &manage));
+    ASSERT_TRUE(
+        SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, SPP_REPORT_HTML, dir.c_str(), second, sizeof(second), &manage));
     // Within one second (or the next) the names differ; a counter keeps
     // them apart when the stamp is the same.
     EXPECT_STRNE(first, second);
     EXPECT_FALSE(std::filesystem::exists(second));
     // A zipped report takes its name too.
     WriteFile("out/" + std::filesystem::path(second).filename().string() + ".zip", "x");
-    ASSERT_TRUE(SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, SPP_REPORT_HTML, dir.c_str(), third, sizeof(third),
-                                          &manage));
+    ASSERT_TRUE(
+        SPP_BuildReportFileNameEx(SPP_PRODUCT_SERVER, SPP_REPORT_HTML, dir.c_str(), third, sizeof(third), &manage));
     EXPECT_STRNE(third, second);
     EXPECT_STRNE(third, first);
     EXPECT_FALSE(std::filesystem::exists(third));

@@ -74,11 +74,21 @@ TEST(FileTaskTest, ResetEmptiesEveryText)
     std::strcpy(ref->DirName, "/r");
     std::strcpy(ref->FileExt, "txt");
     task->Reset(1);
-    const char* texts[] = {task->GetFullName(),       task->GetFileName(),        task->GetDirName(),
-                           task->GetFileExt(),        task->GetScanRoot(),        task->GetDestFileName(),
-                           task->GetSourceSignature(), task->GetErrorObjectName(), task->GetErrorDescription(),
-                           task->GetUserName(),       task->GetDirUserName(),     ref->FullName,
-                           ref->FileName,             ref->DirName,               ref->FileExt};
+    const char* texts[] = {task->GetFullName(),
+                           task->GetFileName(),
+                           task->GetDirName(),
+                           task->GetFileExt(),
+                           task->GetScanRoot(),
+                           task->GetDestFileName(),
+                           task->GetSourceSignature(),
+                           task->GetErrorObjectName(),
+                           task->GetErrorDescription(),
+                           task->GetUserName(),
+                           task->GetDirUserName(),
+                           ref->FullName,
+                           ref->FileName,
+                           ref->DirName,
+                           ref->FileExt};
     for (std::size_t i = 0; i < std::size(texts); ++i)
         EXPECT_STREQ(texts[i], "") << "text " << i;
 }
@@ -87,7 +97,7 @@ TEST(FileTaskTest, TextsAndSignaturesNeverOverrun)
 {
     auto task = std::make_unique<SCA_FileTask>(1);
     std::string longName(5000, 'x');
-    longName += "\xC3\xA9";  // a two-byte character at the very end
+    longName += "\xC3\xA9"; // a two-byte character at the very end
     task->SetFullName(longName.c_str());
     EXPECT_EQ(std::string(task->GetFullName()).size(), 4095u);
     std::string ext(100, 'e');

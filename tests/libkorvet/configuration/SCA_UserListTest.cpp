@@ -37,8 +37,8 @@ void Gather(SCA_UserList* users)
         const char* name;
         SCA_UINT64 size;
     } files[] = {
-        {"Unknown", 0}, {"alice", 10}, {"bob", 5}, {"alice", 1ull << 40}, {"line\nbreak", 3}, {"back\\slash", 4},
-        {"\xC3\xA9mile", 1}, {"with space", 2},
+        {"Unknown", 0},     {"alice", 10},      {"bob", 5},          {"alice", 1ull << 40},
+        {"line\nbreak", 3}, {"back\\slash", 4}, {"\xC3\xA9mile", 1}, {"with space", 2},
     };
     for (auto& f : files) {
         SCA_UserInfo* u = nullptr;
@@ -159,10 +159,10 @@ TEST_F(SCA_UserListStore, LineStoreRoundTripThroughAFile)
 TEST_F(SCA_UserListStore, DamagedLineStoreIsRefused)
 {
     const char* bad[][2] = {
-        {"2 5", "0 1 1 a"},      // cut short
-        {"1", "0 1 1 a"},        // no report id
-        {"1 5", "0 1 a"},        // missing space count
-        {"1 5", "0 x 1 a"},      // not a number
+        {"2 5", "0 1 1 a"}, // cut short
+        {"1", "0 1 1 a"}, // no report id
+        {"1 5", "0 1 a"}, // missing space count
+        {"1 5", "0 x 1 a"}, // not a number
     };
     for (auto& set : bad) {
         SCA_StringStor mem;

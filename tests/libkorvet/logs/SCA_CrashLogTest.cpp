@@ -59,7 +59,7 @@ TEST_F(CrashLogTest, AppendsTimestampedLinesInTheDataRoot)
     std::vector<std::string> texts;
     for (const auto& l : lines) {
         if (l.empty())
-            continue;  // the separator before each start line
+            continue; // the separator before each start line
         std::smatch m;
         ASSERT_TRUE(std::regex_match(l, m, stamp)) << l;
         texts.push_back(m[1]);
@@ -98,8 +98,8 @@ TEST_F(CrashLogTest, LongMessageIsCutOnACharacterBoundary)
     ASSERT_EQ(log.Init(nullptr, nullptr), 1);
     std::string text;
     while (text.size() < 6000)
-        text += "\xC3\xA9";  // "é", two bytes
-    text = "x" + text;       // shifts the pairs so a cut may fall inside one
+        text += "\xC3\xA9"; // "é", two bytes
+    text = "x" + text; // shifts the pairs so a cut may fall inside one
     ASSERT_EQ(log.AddMessage(0, "%s", text.c_str()), 1);
     auto lines = Lines(ReadFile(Home() / SCA_CRASH_LOG_FILE_NAME));
     ASSERT_EQ(lines.size(), 1u);

@@ -1,11 +1,11 @@
 // The process log's text report and its mail bodies (text and HTML), with
 // names that would be markup if they were not escaped.
+#include "RunTool.h"
 #include "SCA_ConfigObj.h"
 #include "SCA_File.h"
 #include "SCA_MailBody.h"
 #include "SCA_ProcessLog.h"
 #include "SCA_StringList.h"
-#include "RunTool.h"
 #include "TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +111,8 @@ TEST_F(ProcessLogReport, TextReportByNameNeverReplacesAFileNorFollowsALink)
 TEST_F(ProcessLogReport, TextBodyHasTheSummaryThenTheCaptionAndTheErrors)
 {
     SCA_StringList body;
-    ASSERT_EQ(m_log.ExportReport("job - failed", "File Synchronization Errors", SCA_MAIL_FORMAT_TEXT, &m_summary,
-                                 &body),
-              1);
+    ASSERT_EQ(
+        m_log.ExportReport("job - failed", "File Synchronization Errors", SCA_MAIL_FORMAT_TEXT, &m_summary, &body), 1);
     std::vector<std::string> lines = Lines(body);
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "job - failed");
@@ -146,9 +145,8 @@ TEST_F(ProcessLogReport, HtmlBodyEscapesEveryValueAndTheTitle)
            "print('|'.join(td.text for td in e.findall('.//td')[2::4]))\n"
            "print([x for x in d.iter('div')][1].text)\n",
            file);
-    EXPECT_EQ(out,
-              "0\n<script>x</script> - Operation Completed With Errors\n<script>alert(1)</script>\n"
-              "/srv/a <b>.dat|/srv/c&d.dat\nErrors & <more>\n");
+    EXPECT_EQ(out, "0\n<script>x</script> - Operation Completed With Errors\n<script>alert(1)</script>\n"
+                   "/srv/a <b>.dat|/srv/c&d.dat\nErrors & <more>\n");
 }
 
 // Six fields: the first row has the top padding, the sixth the bottom one;

@@ -33,8 +33,7 @@ TEST(ProcessLog, CountsErrorsOfSeveralWorkersWhileAPollerReadsIt)
     for (int w = 0; w < kWorkers; ++w)
         workers.emplace_back([&log, w] {
             for (int i = 0; i < kErrorsEach; ++i)
-                log.AddError(("/data/file" + std::to_string(w) + "_" + std::to_string(i)).c_str(),
-                             "Cannot Read File");
+                log.AddError(("/data/file" + std::to_string(w) + "_" + std::to_string(i)).c_str(), "Cannot Read File");
         });
     for (auto& t : workers)
         t.join();

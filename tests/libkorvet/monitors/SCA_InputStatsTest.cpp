@@ -165,9 +165,8 @@ TEST_F(InputStatsUpdate, HistoryLoadedFromAFileGoesOn)
     EXPECT_EQ(stats.GetTotalTasks(), 3u);
     EXPECT_EQ(stats.GetTotalFiles(), 10u + 5u + 7u);
     EXPECT_EQ(stats.GetFirstTaskTime(), firstTime);
-    EXPECT_EQ((Servers(stats)),
-              (std::map<std::string, std::pair<SCA_ULONG, SCA_ULONG>>{
-                  {"srv1", {3, 2}}, {"srv2", {1, 1}}, {"srv4", {1, 1}}}));
+    EXPECT_EQ((Servers(stats)), (std::map<std::string, std::pair<SCA_ULONG, SCA_ULONG>>{
+                                    {"srv1", {3, 2}}, {"srv2", {1, 1}}, {"srv4", {1, 1}}}));
     EXPECT_EQ(Shares(stats)["//srv1/docs"].first, 3u);
     EXPECT_EQ(Shares(stats)["//srv4/new"].second, "srv4");
     EXPECT_EQ(stats.GetTotalServers(), 3u);

@@ -22,7 +22,7 @@ namespace {
 
 using pelmr_test::Sandbox;
 
-constexpr SCA_UINT64 kSecond = 10000000ull;  // absolute-time units
+constexpr SCA_UINT64 kSecond = 10000000ull; // absolute-time units
 constexpr SCA_UINT64 kGB = 1024ull * 1024 * 1024;
 
 struct CondCase {
@@ -44,19 +44,18 @@ TEST_P(SpaceMonCondition, Holds)
     EXPECT_EQ(a.IsConditionTrue(c.total, c.free), c.holds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SpaceMonCondition,
-    testing::Values(CondCase{"BelowPercentHolds", 0, 10, 0, 100 * kGB, 9 * kGB, 1},
-                    CondCase{"BelowPercentAtTheValueDoesNot", 0, 10, 0, 100 * kGB, 10 * kGB, 0},
-                    CondCase{"AbovePercent", 1, 10, 0, 100 * kGB, 11 * kGB, 1},
-                    CondCase{"PercentOfNoTotalNeverHolds", 0, 10, 0, 0, 0, 0},
-                    CondCase{"BelowBytes", 0, 1000, 1, 5000, 999, 1},
-                    CondCase{"BelowKB", 0, 1, 2, 5000, 1023, 1},
-                    CondCase{"NotBelowKB", 0, 1, 2, 5000, 1024, 0},
-                    CondCase{"BelowGB", 0, 5, 4, 100 * kGB, 5 * kGB - 1, 1},
-                    CondCase{"AboveTBDoesNotOverflow", 1, 4000000000u, 5, ~0ull, ~0ull, 0},
-                    CondCase{"UnknownUnitsNeverHold", 0, 10, 9, 100, 1, 0}),
-    [](const testing::TestParamInfo<CondCase>& i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, SpaceMonCondition,
+                         testing::Values(CondCase{"BelowPercentHolds", 0, 10, 0, 100 * kGB, 9 * kGB, 1},
+                                         CondCase{"BelowPercentAtTheValueDoesNot", 0, 10, 0, 100 * kGB, 10 * kGB, 0},
+                                         CondCase{"AbovePercent", 1, 10, 0, 100 * kGB, 11 * kGB, 1},
+                                         CondCase{"PercentOfNoTotalNeverHolds", 0, 10, 0, 0, 0, 0},
+                                         CondCase{"BelowBytes", 0, 1000, 1, 5000, 999, 1},
+                                         CondCase{"BelowKB", 0, 1, 2, 5000, 1023, 1},
+                                         CondCase{"NotBelowKB", 0, 1, 2, 5000, 1024, 0},
+                                         CondCase{"BelowGB", 0, 5, 4, 100 * kGB, 5 * kGB - 1, 1},
+                                         CondCase{"AboveTBDoesNotOverflow", 1, 4000000000u, 5, ~0ull, ~0ull, 0},
+                                         CondCase{"UnknownUnitsNeverHold", 0, 10, 9, 100, 1, 0}),
+                         [](const testing::TestParamInfo<CondCase>& i) { return std::string(i.param.label); });
 
 // A sequence of readings (condition true or false, seconds since start) and
 // which of them fire.
@@ -64,7 +63,7 @@ struct RepeatCase {
     const char* label;
     int repeat;
     SCA_ULONG value, units;
-    std::vector<std::pair<int, int>> readings;  // holds, seconds
+    std::vector<std::pair<int, int>> readings; // holds, seconds
     std::vector<int> fires;
 };
 
@@ -90,15 +89,15 @@ TEST_P(SpaceMonRepeat, Fires)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpaceMonRepeat,
-    testing::Values(
-        RepeatCase{"OnceWhileItHolds", 0, 0, 0, {{1, 0}, {1, 1}, {1, 500}}, {1, 0, 0}},
-        RepeatCase{"AgainAfterItCleared", 0, 0, 0, {{1, 0}, {0, 1}, {1, 2}, {1, 3}}, {1, 0, 1, 0}},
-        RepeatCase{"FalseNeverFires", 1, 0, 0, {{0, 0}, {0, 1}}, {0, 0}},
-        RepeatCase{"EveryReadingWithZeroTime", 1, 0, 0, {{1, 0}, {1, 1}, {1, 2}}, {1, 1, 1}},
-        RepeatCase{"EveryTenSeconds", 1, 10, 0, {{1, 0}, {1, 5}, {1, 10}, {1, 15}, {1, 20}}, {1, 0, 1, 0, 1}},
-        RepeatCase{"EveryTwoMinutes", 1, 2, 1, {{1, 0}, {1, 119}, {1, 120}}, {1, 0, 1}},
-        RepeatCase{"HoursAndClearing", 1, 1, 2, {{1, 0}, {1, 3599}, {0, 3600}, {1, 3601}}, {1, 0, 0, 1}},
-        RepeatCase{"Days", 1, 1, 3, {{1, 0}, {1, 86399}, {1, 86400}}, {1, 0, 1}}),
+    testing::Values(RepeatCase{"OnceWhileItHolds", 0, 0, 0, {{1, 0}, {1, 1}, {1, 500}}, {1, 0, 0}},
+                    RepeatCase{"AgainAfterItCleared", 0, 0, 0, {{1, 0}, {0, 1}, {1, 2}, {1, 3}}, {1, 0, 1, 0}},
+                    RepeatCase{"FalseNeverFires", 1, 0, 0, {{0, 0}, {0, 1}}, {0, 0}},
+                    RepeatCase{"EveryReadingWithZeroTime", 1, 0, 0, {{1, 0}, {1, 1}, {1, 2}}, {1, 1, 1}},
+                    RepeatCase{
+                        "EveryTenSeconds", 1, 10, 0, {{1, 0}, {1, 5}, {1, 10}, {1, 15}, {1, 20}}, {1, 0, 1, 0, 1}},
+                    RepeatCase{"EveryTwoMinutes", 1, 2, 1, {{1, 0}, {1, 119}, {1, 120}}, {1, 0, 1}},
+                    RepeatCase{"HoursAndClearing", 1, 1, 2, {{1, 0}, {1, 3599}, {0, 3600}, {1, 3601}}, {1, 0, 0, 1}},
+                    RepeatCase{"Days", 1, 1, 3, {{1, 0}, {1, 86399}, {1, 86400}}, {1, 0, 1}}),
     [](const testing::TestParamInfo<RepeatCase>& i) { return std::string(i.param.label); });
 
 // The user configuration with nothing to save.
@@ -177,7 +176,8 @@ protected:
 // statvfs calls that agree, so no write elsewhere moves it.
 TEST_F(SpaceMonCtrlTest, ReadingsCountFreeSpaceAsDfDoes)
 {
-    struct statvfs before {}, after {};
+    struct statvfs before {
+    }, after{};
     SCA_UINT64 total = 0, free = 0;
     int error = 0;
     bool steady = false;
@@ -185,8 +185,8 @@ TEST_F(SpaceMonCtrlTest, ReadingsCountFreeSpaceAsDfDoes)
         ASSERT_EQ(statvfs(Root().c_str(), &before), 0);
         ASSERT_EQ(SCA_SpaceMonCtrl::ReadDiskSpace(Root().c_str(), &total, &free, &error), 1);
         ASSERT_EQ(statvfs(Root().c_str(), &after), 0);
-        steady = before.f_blocks == after.f_blocks && before.f_bfree == after.f_bfree &&
-                 before.f_bavail == after.f_bavail;
+        steady =
+            before.f_blocks == after.f_blocks && before.f_bfree == after.f_bfree && before.f_bavail == after.f_bavail;
     }
     ASSERT_TRUE(steady) << "the file system kept changing";
     const SCA_UINT64 used = static_cast<SCA_UINT64>(after.f_blocks - after.f_bfree) * after.f_frsize;
@@ -211,7 +211,7 @@ TEST_F(SpaceMonCtrlTest, ReadingsCountFreeSpaceAsDfDoes)
 
 TEST_F(SpaceMonCtrlTest, ReadsARealDirectoryAndRunsTheActionOncePerTrigger)
 {
-    m_user.SetDiskSpaceWarning(101);  // any disk is below 101 %: a warning
+    m_user.SetDiskSpaceWarning(101); // any disk is below 101 %: a warning
     SCA_SpaceMon* m = AddMonitor(Root().string());
     SCA_SpaceMonAction* holds = AddAction(m, SCA_SPACEMON_COND_ABOVE, 0, SCA_SPACEMON_UNITS_BYTES);
     SCA_SpaceMonAction* never = AddAction(m, SCA_SPACEMON_COND_BELOW, 0, SCA_SPACEMON_UNITS_BYTES);
@@ -255,7 +255,7 @@ TEST_F(SpaceMonCtrlTest, UnreadablePathCountsErrorsAndDisablesAfterTheMaximum)
     EXPECT_EQ(m->GetRepStatus(), 5u);
     EXPECT_STREQ(m->GetStatusString(), "Disabled after 2 errors");
     EXPECT_GT(m_list.GetMonitorsStatus(), changes);
-    EXPECT_EQ(ctrl.defaults.load(), 0);  // a failed reading fires nothing
+    EXPECT_EQ(ctrl.defaults.load(), 0); // a failed reading fires nothing
     ctrl.StopAll();
 }
 

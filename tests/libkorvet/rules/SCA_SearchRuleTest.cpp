@@ -112,9 +112,15 @@ struct RuleCase {
     int expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const RuleCase& c) { return os << c.label; }
+std::ostream& operator<<(std::ostream& os, const RuleCase& c)
+{
+    return os << c.label;
+}
 
-void Text(SCA_SearchRule* r, const char* v) { static_cast<SCA_SearchRuleText*>(r)->SetValue(v); }
+void Text(SCA_SearchRule* r, const char* v)
+{
+    static_cast<SCA_SearchRuleText*>(r)->SetValue(v);
+}
 std::function<void(SCA_SearchRule*)> Val(const char* v)
 {
     return [v](SCA_SearchRule* r) { Text(r, v); };
@@ -398,8 +404,8 @@ protected:
 TEST_F(RuleListTest, AllAnyAndTheOtherLogics)
 {
     SCA_SearchRuleList list;
-    AddName(&list, SCA_RULE_OP_BW, "holi");   // matches
-    AddName(&list, SCA_RULE_OP_EW, ".png");   // does not
+    AddName(&list, SCA_RULE_OP_BW, "holi"); // matches
+    AddName(&list, SCA_RULE_OP_EW, ".png"); // does not
     struct {
         SCA_ULONG logic;
         int expected;
@@ -431,7 +437,7 @@ TEST_F(RuleListTest, NestedListsCombine)
     static_cast<SCA_SearchRuleExt*>(ext)->SetExtData("jpg");
     EXPECT_EQ(top.Evaluate(&m_task, nullptr, 0, nullptr), 1);
 
-    inner->SetRuleLogic(1);  // now both inner rules are needed
+    inner->SetRuleLogic(1); // now both inner rules are needed
     EXPECT_EQ(top.Evaluate(&m_task, nullptr, 0, nullptr), 0);
 
     // Full ids reach the nested rules and back.
@@ -444,7 +450,7 @@ TEST_F(RuleListTest, NestedListsCombine)
     ASSERT_EQ(top.GetRuleById("0", 0, &found), 1);
     EXPECT_EQ(found, &top);
     EXPECT_EQ(top.GetRuleById("0.9", 0, &found), 0);
-    EXPECT_EQ(top.GetRuleById("0.1.1", 0, &found), 0);  // rule 1 is no list
+    EXPECT_EQ(top.GetRuleById("0.1.1", 0, &found), 0); // rule 1 is no list
     EXPECT_EQ(top.GetRuleById("0.2.", 0, &found), 0);
 }
 
@@ -465,13 +471,13 @@ TEST_F(RuleListTest, AddAtPositionKeepsIdsAndDeleteDestroys)
     ASSERT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, &replaced, 1, 7), 1);
     EXPECT_EQ(list.GetRulePos(7), 1u);
     EXPECT_EQ(replaced->GetRuleId(), 7u);
-    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 7), 0);  // id taken
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 7), 0); // id taken
     SCA_SearchRule* next = AddName(&list, 0, "c");
     EXPECT_EQ(next->GetRuleId(), 8u);
     EXPECT_EQ(list.DeleteRule(7), 1);
     EXPECT_EQ(list.GetRuleCount(), 3u);
     EXPECT_EQ(list.DeleteRule(7), 0);
-    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 7), 1);  // free again
+    EXPECT_EQ(list.AddRule(&m_factory, SCA_RULE_SIZE, nullptr, SCA_NONE, 7), 1); // free again
 }
 
 // Ids stay refused or free as the list changes: after a clear, after a load,
@@ -796,7 +802,7 @@ TEST(ExcludeDirsTest, DirectoriesAndEverythingBelow)
 {
     SCA_ExcludeDirs ex;
     EXPECT_EQ(ex.AddExcludeDir("/data/cache/"), 1);
-    EXPECT_EQ(ex.AddExcludeDir("/data/./cache"), 1);  // the same one
+    EXPECT_EQ(ex.AddExcludeDir("/data/./cache"), 1); // the same one
     EXPECT_EQ(ex.AddExcludeDir("relative/dir"), 0);
     EXPECT_EQ(ex.AddExcludeDir(""), 0);
     EXPECT_EQ(ex.GetCount(), 1u);
@@ -804,8 +810,13 @@ TEST(ExcludeDirsTest, DirectoriesAndEverythingBelow)
         const char* dir;
         int excluded;
     } table[] = {
-        {"/data/cache", 1}, {"/data/cache/a/b", 1}, {"/data/cache/../cache/x", 1},
-        {"/data/cache2", 0}, {"/data", 0}, {"/Data/cache", 0}, {"/", 0},
+        {"/data/cache", 1},
+        {"/data/cache/a/b", 1},
+        {"/data/cache/../cache/x", 1},
+        {"/data/cache2", 0},
+        {"/data", 0},
+        {"/Data/cache", 0},
+        {"/", 0},
     };
     for (auto& row : table)
         EXPECT_EQ(ex.IsExcluded(row.dir), row.excluded) << row.dir;
@@ -826,10 +837,10 @@ namespace {
 // The wildcard operator answers as fnmatch without flags, ASCII case aside.
 TEST(RuleWildcardTest, AgreesWithFnmatch)
 {
-    const char* patterns[] = {"*", "?", "a*b", "*.txt", "a?c", "[abc]x", "[!abc]x", "[a-c]*", "\\*lit", "*a*b*c*",
-                              "x[", "**/y", "ab", "*b"};
-    const char* texts[] = {"", "a", "ab", "abc", "aXb", "bx", "dx", "report.txt", "*lit", "zalit", "xaybzc", "x[",
-                           "dir/y", "b"};
+    const char* patterns[] = {"*",      "?",      "a*b",     "*.txt", "a?c",  "[abc]x", "[!abc]x",
+                              "[a-c]*", "\\*lit", "*a*b*c*", "x[",    "**/y", "ab",     "*b"};
+    const char* texts[] = {"",           "a",    "ab",    "abc",    "aXb", "bx",    "dx",
+                           "report.txt", "*lit", "zalit", "xaybzc", "x[",  "dir/y", "b"};
     for (const char* p : patterns) {
         for (const char* t : texts) {
             RulePtr rule = MakeRule(SCA_RULE_FILE_NAME);

@@ -45,7 +45,10 @@ struct KindFileCase {
     int expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const KindFileCase& c) { return os << c.label; }
+std::ostream& operator<<(std::ostream& os, const KindFileCase& c)
+{
+    return os << c.label;
+}
 
 const KindFileCase kKindCases[] = {
     {"all files take any file", 1, "notes.xyz", 10, 900, 900, 900, 1},
@@ -137,4 +140,4 @@ TEST(FilterKinds, DescriptionThatDoesNotFitIsRefusedWhole)
     EXPECT_EQ(list.GetRuleCount(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -37,8 +37,7 @@ void CountingBatch(SCA_ULONG workerId, SCA_FileTask** tasks, SCA_ULONG count, SC
 {
     Calls* calls = static_cast<Calls*>(userData);
     SCA_ULONG largest = calls->largestBatch.load();
-    while (count > largest && !calls->largestBatch.compare_exchange_weak(largest, count)) {
-    }
+    while (count > largest && !calls->largestBatch.compare_exchange_weak(largest, count)) {}
     for (SCA_ULONG i = 0; i < count; ++i)
         CountingFunction(workerId, tasks[i], stop, userData);
 }
@@ -58,10 +57,7 @@ std::vector<SCA_FileTask*> Collect(SCA_FastDataQueue<SCA_FileTask*>* output, std
 
 class FileProcessor : public testing::Test {
 protected:
-    FileProcessor()
-        : m_input(64)
-        , m_output(64)
-        , m_run(1, 1)
+    FileProcessor() : m_input(64), m_output(64), m_run(1, 1)
     {
         for (SCA_ULONG i = 0; i < 64; ++i) {
             m_tasks.emplace_back(new SCA_FileTask(SCA_TASK_CRC));
@@ -185,8 +181,8 @@ TEST_F(FileProcessor, RefusesToStartWithoutQueuesOrFunction)
     EXPECT_FALSE(bare.StartProcess(&m_run, &CountingFunction, &m_calls));
     EXPECT_FALSE(m_pool.StartProcess(&m_run, nullptr, &m_calls));
     ASSERT_TRUE(m_pool.StartProcess(nullptr, &CountingFunction, &m_calls));
-    EXPECT_FALSE(m_pool.StartProcess(nullptr, &CountingFunction, &m_calls));  // already running
-    EXPECT_EQ(m_pool.GetWorkers()->Count(), 1u);  // a count of 0 still gives one worker
+    EXPECT_FALSE(m_pool.StartProcess(nullptr, &CountingFunction, &m_calls)); // already running
+    EXPECT_EQ(m_pool.GetWorkers()->Count(), 1u); // a count of 0 still gives one worker
 }
 
 } // namespace

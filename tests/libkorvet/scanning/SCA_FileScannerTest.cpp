@@ -6,10 +6,10 @@
 #include "TestSandbox.h"
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -36,9 +36,7 @@ struct Seen {
 // output ring and are handed back at once.
 class ScanRig {
 public:
-    explicit ScanRig(SCA_ULONG records = 8, SCA_ProcessLog* log = nullptr)
-        : m_free(64)
-        , m_output(64)
+    explicit ScanRig(SCA_ULONG records = 8, SCA_ProcessLog* log = nullptr) : m_free(64), m_output(64)
     {
         m_scanner.SetProcessLog(log);
         for (SCA_ULONG i = 0; i < records; ++i) {
@@ -134,7 +132,7 @@ TEST_P(FileScanner, DeliversEachRegularFileOnceAndNothingElse)
     ASSERT_TRUE(rig.Run());
 
     std::map<std::string, SCA_UINT64> want = {
-        {"t/a.txt", 5}, {"t/empty.bin", 0}, {"t/.hidden", 1}, {"t/ro.txt", 9},
+        {"t/a.txt", 5},     {"t/empty.bin", 0},        {"t/.hidden", 1},     {"t/ro.txt", 9},
         {"t/sub/b.txt", 6}, {"t/sub/deeper/c.txt", 7}, {"t/other/d.txt", 5}, {"t/sub/a-hardlink.txt", 5}};
     EXPECT_EQ(rig.Files().size(), want.size());
     EXPECT_EQ(rig.Delivered(), static_cast<int>(want.size()));

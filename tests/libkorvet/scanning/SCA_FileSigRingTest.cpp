@@ -61,7 +61,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
 
 struct Item {
     std::string path;
-    SCA_UINT64 size;  // what the scan saw
+    SCA_UINT64 size; // what the scan saw
     int step;
 };
 
@@ -86,7 +86,7 @@ std::vector<std::unique_ptr<SCA_FileTask>> MakeTasks(const std::vector<Item>& it
         tasks.push_back(std::make_unique<SCA_FileTask>(1));
         tasks.back()->SetFullName(it.path.c_str());
         tasks.back()->SetSize(it.size);
-        tasks.back()->SetCrc(7);  // a signature step keeps the CRC it was given
+        tasks.back()->SetCrc(7); // a signature step keeps the CRC it was given
     }
     return tasks;
 }
@@ -150,8 +150,8 @@ protected:
     // Regular: how many are regular files of the size the scan saw.
     std::vector<Item> MakeItems(std::size_t* regular)
     {
-        const std::size_t sizes[] = {1,    1023, 1024, 1025, 2047, 2048, 2049, 4096, 8192,
-                                     8193, 8194, 16383, 16384, 16385, 70000, 300001};
+        const std::size_t sizes[] = {1,    1023, 1024, 1025,  2047,  2048,  2049,  4096,
+                                     8192, 8193, 8194, 16383, 16384, 16385, 70000, 300001};
         std::vector<Item> files;
         unsigned seed = 1;
         for (int step : {SCA_FileSig::STEP_CRC, SCA_FileSig::STEP_SIGNATURE, SCA_FileSig::STEP_CRC_SIGNATURE}) {
@@ -210,8 +210,8 @@ TEST_F(FileSigRingTest, BatchesGiveWhatEachFileGivesAlone)
             const auto together = OnThread([&] { return Batched(items, sigType, held); });
             ASSERT_EQ(together.size(), alone.size());
             for (std::size_t i = 0; i < items.size(); ++i)
-                EXPECT_EQ(together[i], alone[i]) << items[i].path << " step " << items[i].step << " type " << sigType
-                                                 << (held ? " (held)" : "");
+                EXPECT_EQ(together[i], alone[i])
+                    << items[i].path << " step " << items[i].step << " type " << sigType << (held ? " (held)" : "");
             // Every regular file of the size seen whose step one read into
             // its slot takes went through the ring (all are cached).
             if (ring) {
@@ -243,8 +243,8 @@ TEST_F(FileSigRingTest, RunsOfMoreDirectoriesThanAreHeldReadTheirOwnFiles)
     std::vector<Item> items;
     for (unsigned d = 0; d < 6; ++d)
         for (const char* name : {"same-a", "same-b"})
-            items.push_back({WriteFile("run" + std::to_string(d) + "/" + name, Pattern(3000, 50 + d)).string(),
-                             3000, items.size() % 3 == 0 ? SCA_FileSig::STEP_CRC_SIGNATURE : SCA_FileSig::STEP_CRC});
+            items.push_back({WriteFile("run" + std::to_string(d) + "/" + name, Pattern(3000, 50 + d)).string(), 3000,
+                             items.size() % 3 == 0 ? SCA_FileSig::STEP_CRC_SIGNATURE : SCA_FileSig::STEP_CRC});
     const auto alone = OneByOne(items, SCA_SIGNATURE_SHA256);
     const auto together = OnThread([&] { return Batched(items, SCA_SIGNATURE_SHA256, true); });
     ASSERT_EQ(together.size(), alone.size());
@@ -326,11 +326,10 @@ TEST_F(FileSigRingTest, ColdBatchesReadThroughTheRingAndStayCached)
     for (int step : {SCA_FileSig::STEP_CRC, SCA_FileSig::STEP_CRC_SIGNATURE})
         for (std::size_t size : sizes) {
             if (step != SCA_FileSig::STEP_CRC && size >= 16384)
-                continue;  // the plain path's, see BatchesGiveWhatEachFileGivesAlone
-            items.push_back({WriteFile("c" + std::to_string(seed % 3) + "/f" + std::to_string(seed),
-                                       Pattern(size, seed))
-                                 .string(),
-                             size, step});
+                continue; // the plain path's, see BatchesGiveWhatEachFileGivesAlone
+            items.push_back(
+                {WriteFile("c" + std::to_string(seed % 3) + "/f" + std::to_string(seed), Pattern(size, seed)).string(),
+                 size, step});
             ++seed;
         }
     const auto alone = OneByOne(items, SCA_SIGNATURE_SHA256);
@@ -365,8 +364,8 @@ TEST_F(FileSigRingTest, ColdBatchesReadThroughTheRingAndStayCached)
     for (const Pass* p : {&cold, &warm}) {
         ASSERT_EQ(p->outcomes.size(), alone.size());
         for (std::size_t i = 0; i < items.size(); ++i)
-            EXPECT_EQ(p->outcomes[i], alone[i]) << items[i].path << " step " << items[i].step
-                                                << (p == &cold ? " (cold)" : " (cached)");
+            EXPECT_EQ(p->outcomes[i], alone[i])
+                << items[i].path << " step " << items[i].step << (p == &cold ? " (cold)" : " (cached)");
         EXPECT_EQ(p->ringFiles, items.size()) << (p == &cold ? "cold" : "cached");
     }
     if (cold.deviceBytes <= 0)
@@ -409,8 +408,7 @@ TEST_F(FileSigRingTest, BlockDelayKeepsToThePlainPath)
     // pauses as often as the files one by one would.
     std::vector<Item> items;
     for (unsigned i = 0; i < 4; ++i)
-        items.push_back({WriteFile("p/f" + std::to_string(i), Pattern(3000, i)).string(), 3000,
-                         SCA_FileSig::STEP_CRC});
+        items.push_back({WriteFile("p/f" + std::to_string(i), Pattern(3000, i)).string(), 3000, SCA_FileSig::STEP_CRC});
     const SCA_UINT64 before = SCA_FileSig::GetRingFiles();
     const SCA_ULONG pauses = OnThread([&] {
         SCA_FileSig sig(nullptr, 1024, 0, 0);

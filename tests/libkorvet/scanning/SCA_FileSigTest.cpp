@@ -139,7 +139,7 @@ TEST_F(FileSigTest, EmptyFileHasValidZeroCrcAndEmptyDigest)
     SCA_ULONG err = 99;
     ASSERT_EQ(sig.CalcCRC(path.c_str(), 0, &r, &err), 1);
     EXPECT_EQ(r.crcValid, 1);
-    EXPECT_EQ(r.crc, 0u);  // a valid CRC, told apart from a failure by the result
+    EXPECT_EQ(r.crc, 0u); // a valid CRC, told apart from a failure by the result
     ASSERT_EQ(sig.CalcCRCSHA256(path.c_str(), 0, &r, &err), 1);
     EXPECT_EQ(r.crc, 0u);
     EXPECT_STREQ(r.sigText, "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
@@ -169,8 +169,8 @@ TEST_F(FileSigTest, CrcCoversFirstAndLastLengthBytes)
         bool crcDiffers;
     };
     // Just inside and just outside both ranges.
-    const Case cases[] = {{0, true}, {l - 1, true}, {l, false}, {size / 2, false},
-                          {size - l - 1, false}, {size - l, true}, {size - 1, true}};
+    const Case cases[] = {{0, true},        {l - 1, true},   {l, false}, {size / 2, false}, {size - l - 1, false},
+                          {size - l, true}, {size - 1, true}};
     for (const Case& c : cases) {
         auto p = WriteFile("v" + std::to_string(c.pos), variant(c.pos));
         SCA_FileSigResult rv, sv;
@@ -318,7 +318,7 @@ TEST_F(FileSigTest, ProgressReportsEveryBlockOfTheSignatureStage)
     SCA_FileSigResult r;
     SCA_ULONG err = 0;
     ASSERT_EQ(sig.CalcCRC(path.c_str(), size, &r, &err), 1);
-    EXPECT_TRUE(log.deltas.empty());  // the CRC stage reports no progress
+    EXPECT_TRUE(log.deltas.empty()); // the CRC stage reports no progress
 
     ASSERT_EQ(sig.CalcCRCBlake2B(path.c_str(), size, &r, &err), 1);
     ASSERT_GE(log.deltas.size(), 2u);
@@ -375,7 +375,7 @@ TEST_F(FileSigTest, BlockDelayPausesBeforeEveryReadAndChangesNoResult)
     EXPECT_EQ(r.crc, plainSig.crc);
     const SCA_ULONG afterSignature = slow.GetBlockPauses();
     ASSERT_EQ(slow.CalcCRC(path.c_str(), size, &r, &err), 1);
-    EXPECT_GE(slow.GetBlockPauses(), afterSignature + 2);  // the first and the last l bytes
+    EXPECT_GE(slow.GetBlockPauses(), afterSignature + 2); // the first and the last l bytes
     EXPECT_EQ(r.crc, plainCrc.crc);
 }
 
@@ -386,12 +386,12 @@ TEST_F(FileSigTest, StopEndsABlockPauseAtOnce)
     for (bool crcStage : {false, true}) {
         SCA_Event stop(1, 0);
         SCA_FileSig sig(&stop, 1024, 0, 100, 0, 0);
-        sig.SetBlockDelay(3600 * 1000);  // an hour: only the stop can end it
+        sig.SetBlockDelay(3600 * 1000); // an hour: only the stop can end it
         auto run = std::async(std::launch::async, [&] {
             SCA_FileSigResult r;
             SCA_ULONG err = 0;
-            int ok = crcStage ? sig.CalcCRC(path.c_str(), size, &r, &err)
-                              : sig.CalcSHA256(path.c_str(), size, &r, &err);
+            int ok =
+                crcStage ? sig.CalcCRC(path.c_str(), size, &r, &err) : sig.CalcSHA256(path.c_str(), size, &r, &err);
             return std::make_pair(ok, err);
         });
         while (sig.GetBlockPauses() == 0)
@@ -515,7 +515,7 @@ TEST_F(FileSigTest, TaskFormsFillTheTaskRecord)
     EXPECT_EQ(task.GetFileDevice(), static_cast<SCA_UINT64>(st.st_dev));
     EXPECT_EQ(task.GetFileInode(), static_cast<SCA_UINT64>(st.st_ino)) << "the identity of the file read";
 
-    task.SetCrc(77);  // a signature step keeps the CRC it was given
+    task.SetCrc(77); // a signature step keeps the CRC it was given
     ASSERT_EQ(sig.CalcMD5(&task, &err), 1);
     EXPECT_EQ(task.GetCrc(), 77u);
     ASSERT_EQ(task.GetSigLength(), 16u);
@@ -668,17 +668,17 @@ TEST_P(FileSigColdCrc, EqualsTheCrcOfTheCachedFile)
 // Tail ranges that start and end on, just before and just after the 512-byte
 // blocks of a direct read and the 4 KiB pages, and lengths that are not
 // whole blocks.
-INSTANTIATE_TEST_SUITE_P(
-    BlockEdges, FileSigColdCrc,
-    testing::Values(ColdCase{1, 1024}, ColdCase{511, 1024}, ColdCase{512, 1024}, ColdCase{2048, 1024},
-                    ColdCase{2049, 1024}, ColdCase{4096, 1024}, ColdCase{4097, 1024}, ColdCase{5119, 1024},
-                    ColdCase{5120, 1024}, ColdCase{5121, 1024}, ColdCase{8192, 1024}, ColdCase{8193, 1024},
-                    ColdCase{65536, 1000}, ColdCase{65537, 100},
-                    ColdCase{1 << 20, 4096}, ColdCase{(1 << 20) + 511, 3000}, ColdCase{3 << 20, 600000},
-                    ColdCase{4 << 20, 3 << 19}),
-    [](const testing::TestParamInfo<ColdCase>& i) {
-        return "Size" + std::to_string(i.param.size) + "_L" + std::to_string(i.param.length);
-    });
+INSTANTIATE_TEST_SUITE_P(BlockEdges, FileSigColdCrc,
+                         testing::Values(ColdCase{1, 1024}, ColdCase{511, 1024}, ColdCase{512, 1024},
+                                         ColdCase{2048, 1024}, ColdCase{2049, 1024}, ColdCase{4096, 1024},
+                                         ColdCase{4097, 1024}, ColdCase{5119, 1024}, ColdCase{5120, 1024},
+                                         ColdCase{5121, 1024}, ColdCase{8192, 1024}, ColdCase{8193, 1024},
+                                         ColdCase{65536, 1000}, ColdCase{65537, 100}, ColdCase{1 << 20, 4096},
+                                         ColdCase{(1 << 20) + 511, 3000}, ColdCase{3 << 20, 600000},
+                                         ColdCase{4 << 20, 3 << 19}),
+                         [](const testing::TestParamInfo<ColdCase>& i) {
+                             return "Size" + std::to_string(i.param.size) + "_L" + std::to_string(i.param.length);
+                         });
 
 // A cold file's CRC costs the disk no read-ahead: the pages of the two
 // ranges, not the tens of kilobytes a plain first read of a file brings in;

@@ -312,8 +312,7 @@ TEST_F(HashRun, HashesEveryRegularFileOfTheInputsOnce)
     ASSERT_EQ(sigs.size(), 4u);
     EXPECT_EQ(sigs[Path("tree/abc.txt").string()], abc);
     EXPECT_EQ(sigs[Path("single.txt").string()], abc);
-    EXPECT_EQ(sigs[Path("tree/empty").string()],
-              "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
+    EXPECT_EQ(sigs[Path("tree/empty").string()], "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
     EXPECT_EQ(sigs.count(Path("tree/sub/deep.bin").string()), 1u);
     EXPECT_EQ(m.GetSignatureCount(), 4u);
     EXPECT_EQ(m.GetTotalFiles(), 4u);

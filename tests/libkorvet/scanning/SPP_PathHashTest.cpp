@@ -205,10 +205,10 @@ TEST_F(SPP_PathHashStore, DamagedStoredFormsAreRefusedAndLeaveAnEmptyTable)
 {
     ReportCatcher reports;
     const char* lines[][3] = {
-        {"2", "0 /a", nullptr},        // cut short
-        {"1", "x /a", nullptr},        // id not a number
-        {"1", "0/a", nullptr},         // no separator
-        {"1", "0 bad\\q", nullptr},    // unknown escape
+        {"2", "0 /a", nullptr}, // cut short
+        {"1", "x /a", nullptr}, // id not a number
+        {"1", "0/a", nullptr}, // no separator
+        {"1", "0 bad\\q", nullptr}, // unknown escape
         {"99999999999", nullptr, nullptr},
     };
     for (auto& set : lines) {

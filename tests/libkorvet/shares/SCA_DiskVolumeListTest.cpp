@@ -100,7 +100,7 @@ TEST_P(DiskVolumeKinds, TypeAndRemoteNameFollowTheFileSystem)
     EXPECT_EQ(v->GetType(), c.volumeType);
     EXPECT_STREQ(v->GetFileSystem(), c.type.c_str());
     EXPECT_STREQ(v->GetRemoteName(), c.remote.c_str());
-    EXPECT_GT(v->GetTotalDiskSpace(), 0u);  // sizes of the directory's own file system
+    EXPECT_GT(v->GetTotalDiskSpace(), 0u); // sizes of the directory's own file system
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
 // The network scan: its server and share records, the host names it asks,
 // its sort codes, and a real scan of a Samba server in private namespaces.
-#include "SCA_NetEnumManager.h"
 #include "RunTool.h"
+#include "SCA_NetEnumManager.h"
 #include "SmbSandbox.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
@@ -127,7 +127,10 @@ struct SortCase {
     std::vector<std::string> order;
 };
 
-void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NetEnumSortTest : public testing::TestWithParam<SortCase> {};
 
@@ -135,8 +138,10 @@ TEST_P(NetEnumSortTest, OrdersByTheCodesKey)
 {
     SCA_NetEnumManager m;
     // big: 3 shares, 1 selected, 9000 total, 1000 free (11 %)
-    m.AddServer(MakeServer("big", {MakeShare("//big/a", 3000, 1000, 1), MakeShare("//big/b", 3000, 0, 0),
-                                   MakeShare("//big/c", 3000, 0, 0)}, "zeta"));
+    m.AddServer(MakeServer(
+        "big",
+        {MakeShare("//big/a", 3000, 1000, 1), MakeShare("//big/b", 3000, 0, 0), MakeShare("//big/c", 3000, 0, 0)},
+        "zeta"));
     // mid: 2 shares, 2 selected, 4000 total, 3000 free (75 %)
     m.AddServer(MakeServer("Mid", {MakeShare("//Mid/a", 2000, 1500), MakeShare("//Mid/b", 2000, 1500)}, "Alpha"));
     // small: 1 share, 0 selected, 100 total, 50 free (50 %)
@@ -148,23 +153,24 @@ TEST_P(NetEnumSortTest, OrdersByTheCodesKey)
         EXPECT_STREQ(item.name, item.element->GetHostName());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, NetEnumSortTest,
-    testing::Values(SortCase{"name ascending", 0, {"big", "Mid", "small"}},
-                    SortCase{"name descending", 1, {"small", "Mid", "big"}},
-                    SortCase{"shares ascending", 2, {"small", "Mid", "big"}},
-                    SortCase{"shares descending", 3, {"big", "Mid", "small"}},
-                    SortCase{"selected ascending", 4, {"small", "big", "Mid"}},
-                    SortCase{"selected descending", 5, {"Mid", "big", "small"}},
-                    SortCase{"total ascending", 6, {"small", "Mid", "big"}},
-                    SortCase{"total descending", 7, {"big", "Mid", "small"}},
-                    SortCase{"used descending", 9, {"big", "Mid", "small"}},
-                    SortCase{"free ascending", 10, {"small", "big", "Mid"}},
-                    SortCase{"free percent ascending", 12, {"big", "small", "Mid"}},
-                    SortCase{"free percent descending", 13, {"Mid", "small", "big"}},
-                    SortCase{"comment ascending", 14, {"Mid", "small", "big"}},
-                    SortCase{"comment descending", 15, {"big", "small", "Mid"}}),
-    [](const testing::TestParamInfo<SortCase>& info) { return pelmr_test::CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, NetEnumSortTest,
+                         testing::Values(SortCase{"name ascending", 0, {"big", "Mid", "small"}},
+                                         SortCase{"name descending", 1, {"small", "Mid", "big"}},
+                                         SortCase{"shares ascending", 2, {"small", "Mid", "big"}},
+                                         SortCase{"shares descending", 3, {"big", "Mid", "small"}},
+                                         SortCase{"selected ascending", 4, {"small", "big", "Mid"}},
+                                         SortCase{"selected descending", 5, {"Mid", "big", "small"}},
+                                         SortCase{"total ascending", 6, {"small", "Mid", "big"}},
+                                         SortCase{"total descending", 7, {"big", "Mid", "small"}},
+                                         SortCase{"used descending", 9, {"big", "Mid", "small"}},
+                                         SortCase{"free ascending", 10, {"small", "big", "Mid"}},
+                                         SortCase{"free percent ascending", 12, {"big", "small", "Mid"}},
+                                         SortCase{"free percent descending", 13, {"Mid", "small", "big"}},
+                                         SortCase{"comment ascending", 14, {"Mid", "small", "big"}},
+                                         SortCase{"comment descending", 15, {"big", "small", "Mid"}}),
+                         [](const testing::TestParamInfo<SortCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
 
 TEST(NetEnumManagerTest, UnknownSortCodeKeepsTheOrder)
 {
@@ -343,7 +349,7 @@ TEST_F(NetEnumSambaTest, AHostWithoutServerIsLoggedAsFailed)
     EXPECT_TRUE(logged);
 }
 
-}  // namespace
+} // namespace
 
 // The list built on the first worker while the other three wait for it:
 // every kept host is then scanned once; with nothing to list the scan ends

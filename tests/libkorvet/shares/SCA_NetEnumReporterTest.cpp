@@ -1,12 +1,12 @@
 // Server and share list reports of a network scan, read back by real
 // parsers (html5lib, csv, openpyxl, pdftotext) over names that try to be
 // markup, formulas, separators and extra lines.
-#include "SCA_NetEnumReporter.h"
 #include "PdfTools.h"
 #include "RunTool.h"
+#include "SCA_NetEnumReporter.h"
+#include "SPP_Config.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
-#include "SPP_Config.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +29,22 @@ struct FormatCase {
     const char* name;
     SCA_ULONG format;
     const char* extension;
-    const char* reader;  // python, the file as argv[1]; empty: pdftotext
+    const char* reader; // python, the file as argv[1]; empty: pdftotext
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const char kHtmlReader[] =
     "import sys,json,html5lib\n"
     "d=html5lib.HTMLParser(strict=True,namespaceHTMLElements=False).parse(open(sys.argv[1],'rb'))\n"
     "for tr in d.iter('tr'):\n"
     "  print(json.dumps([''.join(c.itertext()) for c in tr],ensure_ascii=False))\n";
-const char kCsvReader[] =
-    "import sys,json,csv\n"
-    "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
-    "  print(json.dumps(r,ensure_ascii=False))\n";
+const char kCsvReader[] = "import sys,json,csv\n"
+                          "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8')):\n"
+                          "  print(json.dumps(r,ensure_ascii=False))\n";
 const char kXlsxReader[] =
     "import sys,json,openpyxl\n"
     "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
@@ -142,13 +144,14 @@ TEST_P(NetEnumReporterTest, ShareListHasOneRowPerShare)
     EXPECT_NE(rows.find("\"//<b>nas</b>&amp;\\\"'/a,b;c \\\"q\\\"\""), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, NetEnumReporterTest,
-    testing::Values(FormatCase{"html", SCA_NETENUM_REPORT_HTML, "html", kHtmlReader},
-                    FormatCase{"csv", SCA_NETENUM_REPORT_CSV, "csv", kCsvReader},
-                    FormatCase{"excel", SCA_NETENUM_REPORT_EXCEL, "xlsx", kXlsxReader},
-                    FormatCase{"pdf", SCA_NETENUM_REPORT_PDF, "pdf", ""}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return pelmr_test::CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, NetEnumReporterTest,
+                         testing::Values(FormatCase{"html", SCA_NETENUM_REPORT_HTML, "html", kHtmlReader},
+                                         FormatCase{"csv", SCA_NETENUM_REPORT_CSV, "csv", kCsvReader},
+                                         FormatCase{"excel", SCA_NETENUM_REPORT_EXCEL, "xlsx", kXlsxReader},
+                                         FormatCase{"pdf", SCA_NETENUM_REPORT_PDF, "pdf", ""}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             return pelmr_test::CaseName(info.param.name);
+                         });
 
 class NetEnumReportFileTest : public Sandbox {};
 
@@ -184,7 +187,7 @@ TEST_F(NetEnumReportFileTest, RefusedSaveLeavesTheTargetAsItWas)
     // An empty list is still a report: the header alone.
     ASSERT_EQ(reporter.SaveServerList(&none, SCA_NETENUM_REPORT_CSV, file.c_str()), 1);
     EXPECT_EQ(ReadFile(file), "Server,Comment,Status,Shares,Selected,Total,Used,Free,Free (%)\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(Path("")), fs::directory_iterator()), 2);  // home, keep.csv
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("")), fs::directory_iterator()), 2); // home, keep.csv
 }
 
-}  // namespace
+} // namespace

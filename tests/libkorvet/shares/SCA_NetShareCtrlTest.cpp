@@ -27,9 +27,9 @@ protected:
         m_saved = *SCA_GetNetShareSettings();
         // A mount table with one CIFS share mounted on a real directory.
         fs::create_directories(Path("mnt/docs"));
-        WriteFile("mountinfo",
-                  "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                  "40 22 0:50 / " + Path("mnt/docs").string() + " rw,relatime shared:2 - cifs //FileServer/docs rw\n");
+        WriteFile("mountinfo", "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                               "40 22 0:50 / " +
+                                   Path("mnt/docs").string() + " rw,relatime shared:2 - cifs //FileServer/docs rw\n");
         SCA_GetNetShareSettings()->mountInfo = Path("mountinfo").string();
         SCA_GetNetShareSettings()->mountRoot = Path("mounts").string();
         const char* path = std::getenv("PATH");
@@ -50,12 +50,18 @@ protected:
         fs::create_directories(bin);
         std::string log = Path("argv.log").string();
         std::string script = "#!/bin/sh\n"
-                             ": > '" + log + "'\n"
-                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n"
+                             ": > '" +
+                             log +
+                             "'\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                             log +
+                             "'; done\n"
                              "cred=$(printf '%s' \"$4\" | sed -n 's/.*credentials=\\([^,]*\\).*/\\1/p')\n"
-                             "if [ -n \"$cred\" ]; then stat -c '%a' \"$cred\" > '" + Path("cred.mode").string() +
-                             "'; cat \"$cred\" > '" + Path("cred.copy").string() + "'; fi\n"
-                             "exit " + std::to_string(code) + "\n";
+                             "if [ -n \"$cred\" ]; then stat -c '%a' \"$cred\" > '" +
+                             Path("cred.mode").string() + "'; cat \"$cred\" > '" + Path("cred.copy").string() +
+                             "'; fi\n"
+                             "exit " +
+                             std::to_string(code) + "\n";
         WriteFile("bin/mount.cifs", script);
         fs::permissions(bin / "mount.cifs", fs::perms::owner_all);
         setenv("PATH", (bin.string() + ":" + m_oldPath).c_str(), 1);
@@ -77,7 +83,7 @@ TEST_F(NetShareTest, MountedShareIsConnectedWhateverTheSpellingOfItsName)
     SCA_NetShareInfo share("//fileserver/docs");
     EXPECT_EQ(SCA_NetShareCtrl::ConnectShare(&share, nullptr), 1);
     EXPECT_EQ(share.GetStatus(), 1u);
-    EXPECT_GT(share.GetTotalDiskSpace(), 0u);  // the mount point's sizes
+    EXPECT_GT(share.GetTotalDiskSpace(), 0u); // the mount point's sizes
 }
 
 TEST_F(NetShareTest, WithoutRootNothingIsMountedAndTheReasonIsGiven)
@@ -170,7 +176,7 @@ TEST_F(NetShareTest, ConnectorMarksAutomaticSharesInTheBackground)
     ASSERT_EQ(ctrl.ConnectNetworkShares(&list, 0), 1);
     ASSERT_EQ(ctrl.Wait(20000), 1u);
     EXPECT_EQ(mounted->GetStatus(), 1u);
-    EXPECT_EQ(manual->GetStatus(), SCA_STATUS_IDLE);  // not automatic: untouched
+    EXPECT_EQ(manual->GetStatus(), SCA_STATUS_IDLE); // not automatic: untouched
     EXPECT_EQ(ctrl.StopAll(), 1);
 }
 

@@ -60,9 +60,9 @@ protected:
                           const char* time = "10:11:12")
     {
         SCA_ULONG id = SCA_NONE;
-        EXPECT_EQ(m_manager->CreateReport(201, date, time, host, "user", "title", "label", 3, 300, "desc", signature,
-                                          &id, 0),
-                  1);
+        EXPECT_EQ(
+            m_manager->CreateReport(201, date, time, host, "user", "title", "label", 3, 300, "desc", signature, &id, 0),
+            1);
         for (const auto& [suffix, schema] : kTables) {
             char table[64];
             EXPECT_EQ(SCA_SqlManager::BuildTableName(id, suffix, table, sizeof(table)), 1);
@@ -336,7 +336,7 @@ TEST_P(SqlManagerTest, CleanupAfterTheTransactionEndedLeavesAnotherWritersReport
     SCA_ULONG other = StoreReport("other", "s");
     std::swap(writer, m_manager);
     if (GetParam() == "sqlite") {
-        EXPECT_EQ(other, failed);  // the id is free again and taken
+        EXPECT_EQ(other, failed); // the id is free again and taken
     }
 
     EXPECT_EQ(m_manager->CleanupReport(failed), 1);
@@ -499,8 +499,8 @@ TEST(SqlNames, OnlyPlainNamesAreSafe)
 TEST(SqlReporter, OperationNamesAndStatusClasses)
 {
     SCA_SqlReporter reporter(nullptr, nullptr, nullptr, nullptr);
-    const std::pair<SCA_ULONG, const char*> names[] = {{1, "Delete"},    {2, "Export"},    {3, "Import"},
-                                                       {4, "Backup"},    {5, "Restore"},   {0, "Operation"},
+    const std::pair<SCA_ULONG, const char*> names[] = {{1, "Delete"},    {2, "Export"},          {3, "Import"},
+                                                       {4, "Backup"},    {5, "Restore"},         {0, "Operation"},
                                                        {6, "Operation"}, {SCA_NONE, "Operation"}};
     for (const auto& [code, name] : names) {
         reporter.SetOperation(code);

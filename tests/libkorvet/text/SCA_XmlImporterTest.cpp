@@ -63,7 +63,7 @@ TEST_F(XmlImporterTest, NumbersBooleansAndNamesFallBackToTheirDefaults)
     EXPECT_TRUE(m_in.GetEnumValue(m_root, "E", kColours, &v, SCA_NONE));
     EXPECT_EQ(v, 1u);
     ReportCatcher reports;
-    EXPECT_FALSE(m_in.GetEnumValue(m_root, "E2", kColours, &v, 9, 1));  // names are exact
+    EXPECT_FALSE(m_in.GetEnumValue(m_root, "E2", kColours, &v, 9, 1)); // names are exact
     EXPECT_EQ(v, 9u);
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "red"));
 }
@@ -75,10 +75,10 @@ TEST_F(XmlImporterTest, TextsAreCopiedWholeOrNotAtAll)
     EXPECT_STREQ(buf, "old");
     EXPECT_TRUE(m_in.GetStringProperty(m_root, "NONE", buf, sizeof(buf), "dflt"));
     EXPECT_STREQ(buf, "dflt");
-    EXPECT_TRUE(m_in.GetStringProperty(m_root, "S", buf, sizeof(buf), "e"));  // empty counts as absent
+    EXPECT_TRUE(m_in.GetStringProperty(m_root, "S", buf, sizeof(buf), "e")); // empty counts as absent
     EXPECT_STREQ(buf, "e");
     EXPECT_FALSE(m_in.GetStringProperty(m_root, "S", buf, sizeof(buf), nullptr));
-    EXPECT_FALSE(m_in.GetStringProperty(m_root, "LONG", buf, sizeof(buf), nullptr));  // 6 bytes do not fit
+    EXPECT_FALSE(m_in.GetStringProperty(m_root, "LONG", buf, sizeof(buf), nullptr)); // 6 bytes do not fit
     EXPECT_STREQ(buf, "e");
     EXPECT_TRUE(m_in.GetStringValue(m_root, "T", buf, sizeof(buf), nullptr));
     EXPECT_STREQ(buf, "hello");
@@ -146,9 +146,8 @@ TEST(SCA_SearchCommand, PerformanceModeAndFlags)
 
 TEST(SCA_SignatureName, ShortNames)
 {
-    const std::pair<SCA_ULONG, const char*> names[] = {{0, "SHA256"}, {1, "SHA1"},    {2, "MD5"},
-                                                       {5, "BLAKE2S"}, {6, "BLAKE2B"}, {7, "SHA512"},
-                                                       {3, "INV"},    {4, "INV"}};
+    const std::pair<SCA_ULONG, const char*> names[] = {{0, "SHA256"},  {1, "SHA1"},   {2, "MD5"}, {5, "BLAKE2S"},
+                                                       {6, "BLAKE2B"}, {7, "SHA512"}, {3, "INV"}, {4, "INV"}};
     for (auto [code, name] : names)
         EXPECT_STREQ(SCA_GetSignatureSName(code), name) << code;
 }

@@ -35,7 +35,7 @@ namespace {
 struct EscapeCase {
     std::string name;
     std::string value;
-    std::string html;  // what "<td title='%s'>%s</td>" gives
+    std::string html; // what "<td title='%s'>%s</td>" gives
 };
 
 class PageEscapeTest : public testing::TestWithParam<EscapeCase> {};
@@ -51,13 +51,15 @@ TEST_P(PageEscapeTest, ValuesCannotAddMarkup)
     EXPECT_EQ(xml.find('<', 1), std::string::npos) << xml;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PageEscapeTest,
-    testing::Values(EscapeCase{"script tag", "<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
-                    EscapeCase{"quotes and ampersand", "a&b'c\"d", "a&amp;b&#39;c&quot;d"},
-                    EscapeCase{"plain", "Weekly scan", "Weekly scan"},
-                    EscapeCase{"ill-formed UTF-8", std::string("a\xff") + "b", "a\xEF\xBF\xBD" "b"}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PageEscapeTest,
+                         testing::Values(EscapeCase{"script tag", "<img src=x onerror=alert(1)>",
+                                                    "&lt;img src=x onerror=alert(1)&gt;"},
+                                         EscapeCase{"quotes and ampersand", "a&b'c\"d", "a&amp;b&#39;c&quot;d"},
+                                         EscapeCase{"plain", "Weekly scan", "Weekly scan"},
+                                         EscapeCase{"ill-formed UTF-8", std::string("a\xff") + "b",
+                                                    "a\xEF\xBF\xBD"
+                                                    "b"}),
+                         [](const testing::TestParamInfo<EscapeCase>& info) { return CaseName(info.param.name); });
 
 TEST(PageBuilderTest, NumbersAsPrintfAndRefusedConversions)
 {
@@ -102,7 +104,7 @@ TEST(HttpRecordTest, CopiesAreDeepAndTextsBounded)
     a.SetUrl(std::string(300, 'u').c_str());
     EXPECT_EQ(std::strlen(a.GetUrl()), SCA_HTTP_URL_MAX);
     a.SetUserAgent((std::string(259, 'x') + "\xC3\xA9").c_str());
-    EXPECT_EQ(std::strlen(a.GetUserAgent()), 259u);  // not cut inside the character
+    EXPECT_EQ(std::strlen(a.GetUserAgent()), 259u); // not cut inside the character
     a.GetPostData()->AddField("name", "one", 0);
     auto* part = new SCA_HttpPart;
     part->SetData("abc", 3);
@@ -152,7 +154,7 @@ TEST(FormDecodeTest, RepeatedNamesInOrderAndFaultsRefuseTheForm)
     SCA_ConfigObj form("PostData");
     ASSERT_EQ(SCA_HttpDecodeForm("token=t&dir=%2Fa&dir=%2Fb&empty=", &form), 1);
     EXPECT_EQ(form.GetFieldCount(), 4u);
-    EXPECT_STREQ(form.GetFieldText("dir"), "/a");  // one way: the first
+    EXPECT_STREQ(form.GetFieldText("dir"), "/a"); // one way: the first
     SCA_Field* f = nullptr;
     ASSERT_TRUE(form.GetFieldByIndex(2, &f));
     EXPECT_STREQ(f->GetValue(), "/b");
@@ -203,9 +205,8 @@ TEST(MultipartDecodeTest, TextPartsJoinThePostDataAndFilesStayParts)
 TEST(MultipartDecodeTest, FilePartsOverASharedBodyOutliveItAndStayTheirOwn)
 {
     const std::string data = std::string("\0payload\r\n", 10) + std::string(70000, 'z');
-    auto body = std::make_shared<const std::string>(Part("form-data; name=\"token\"", "abc") +
-                                                    Part("form-data; name=\"f\"; filename=\"x\"", data) +
-                                                    "--XyZ--\r\n");
+    auto body = std::make_shared<const std::string>(
+        Part("form-data; name=\"token\"", "abc") + Part("form-data; name=\"f\"; filename=\"x\"", data) + "--XyZ--\r\n");
     SCA_HttpRequest req;
     ASSERT_EQ(SCA_HttpDecodeMultipart(body, "XyZ", &req), 1);
     body.reset();
@@ -440,8 +441,8 @@ TEST_F(HttpServerTest, UrlOfExactlyTheLimitIsServedAndOneMoreIsNot)
 
 TEST_F(HttpServerTest, FormsAndUploadsAreBoundedAndDecodedInOrder)
 {
-    HttpAnswer form = HttpExchange(m_port, "POST", "/form", "Content-Type: application/x-www-form-urlencoded\r\n",
-                                   "a=1&b=22&a=333");
+    HttpAnswer form =
+        HttpExchange(m_port, "POST", "/form", "Content-Type: application/x-www-form-urlencoded\r\n", "a=1&b=22&a=333");
     EXPECT_EQ(form.status, 200);
     EXPECT_EQ(form.body, "a=1;b=2;a=3;");
 
@@ -469,8 +470,7 @@ TEST_F(HttpServerTest, FormsAndUploadsAreBoundedAndDecodedInOrder)
     std::string chunk(64 << 10, 'x');
     char head[32];
     std::snprintf(head, sizeof(head), "%zx\r\n", chunk.size());
-    for (int i = 0; i < 17 && HttpSendAll(fd, head + chunk + "\r\n"); ++i) {
-    }
+    for (int i = 0; i < 17 && HttpSendAll(fd, head + chunk + "\r\n"); ++i) {}
     HttpSendAll(fd, "0\r\n\r\n");
     EXPECT_NE(HttpReadAnswer(fd).status, 200);
     close(fd);
@@ -533,8 +533,8 @@ TEST_F(HttpServerTest, LargeBodyOnlyWhereTheServerAllowsItAndItGoesToAFile)
     EXPECT_EQ(left, 0);
     // Over the upload limit even where allowed: refused from the head.
     int fd = HttpConnect(m_port);
-    HttpSendAll(fd, "POST /upload HTTP/1.1\r\nHost: x\r\n" + type + "Cookie: pass=1\r\nContent-Length: " +
-                        std::to_string(SCA_HTTP_UPLOAD_MAX + 1ull) + "\r\n\r\n");
+    HttpSendAll(fd, "POST /upload HTTP/1.1\r\nHost: x\r\n" + type +
+                        "Cookie: pass=1\r\nContent-Length: " + std::to_string(SCA_HTTP_UPLOAD_MAX + 1ull) + "\r\n\r\n");
     EXPECT_EQ(HttpReadAnswer(fd).status, 413);
     close(fd);
 }
@@ -639,9 +639,9 @@ TEST_F(HttpServerTest, StopEndsWaitingHandlersAndAllConnections)
 
 struct KeepCase {
     std::string name;
-    std::string request;  // the whole request as sent
+    std::string request; // the whole request as sent
     int status;
-    bool kept;  // the connection takes a further request
+    bool kept; // the connection takes a further request
     friend void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -691,7 +691,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         KeepCase{"declared form over the limit",
                  "POST /form HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                 "Content-Length: " + std::to_string(SCA_HTTP_FORM_MAX + 1) + "\r\n\r\n",
+                 "Content-Length: " +
+                     std::to_string(SCA_HTTP_FORM_MAX + 1) + "\r\n\r\n",
                  413, false},
         KeepCase{"undecodable form", Post("multipart/form-data; boundary=XyZ", Part("form-data", "x") + "--XyZ--"), 400,
                  false}),

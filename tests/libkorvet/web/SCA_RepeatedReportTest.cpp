@@ -26,7 +26,7 @@ TEST(RepeatedReportTest, FirstLineWrittenRestCountedUntilTheWindowEnds)
         // Another kind has its own window.
         EXPECT_EQ(report.Report(SCA_LEVEL_DEBUG, "tls", "a client's handshake"), 1);
         EXPECT_EQ(report.GetPending("login"), 500u);
-        report.Flush();  // the window is not over: nothing written
+        report.Flush(); // the window is not over: nothing written
         EXPECT_EQ(catcher.Entries().size(), 2u);
 
         now += 11s;

@@ -33,12 +33,12 @@
 #include "SCA_SearchReport.h"
 #include "SCA_SearchResult.h"
 #include "SCA_SearchResultsDlg.h"
+#include "SCA_SearchRuleDate.h"
 #include "SCA_SearchRuleDlg.h"
+#include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleSet.h"
-#include "SCA_SearchRuleDate.h"
-#include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleSize.h"
 #include "SCA_SearchRules.h"
 #include "SCA_SearchRulesSetDlg.h"
@@ -54,8 +54,8 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -154,7 +154,7 @@ void FillCategories(SCA_CatReport* report)
         const char* name;
         SCA_UINT64 space;
         SCA_ULONG files;
-    } cats[] = {{"Images", 4200000000ull, 3100}, {"Music", 2100000000ull, 620},  {"Video", 9800000000ull, 41},
+    } cats[] = {{"Images", 4200000000ull, 3100},   {"Music", 2100000000ull, 620},  {"Video", 9800000000ull, 41},
                 {"Documents", 310000000ull, 1800}, {"Archives", 820000000ull, 95}, {"Other", 120000000ull, 410}};
     for (const auto& c : cats) {
         tagSCA_CLS_CATEGORY* cat = nullptr;
@@ -165,7 +165,7 @@ void FillCategories(SCA_CatReport* report)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -191,9 +191,14 @@ int main(int argc, char** argv)
     {
         QWidget panel;
         auto* layout = new QVBoxLayout(&panel);
-        const char* texts[] = {"File Categories", "Search Completed", "Searching, Please Wait ...",
-                               "Select Actions and Press 'Execute'", "1,284 Duplicate Files, 4.20 GB Disk Space",
-                               "Cannot Connect to Server", "Operation Stopped", "Report Info"};
+        const char* texts[] = {"File Categories",
+                               "Search Completed",
+                               "Searching, Please Wait ...",
+                               "Select Actions and Press 'Execute'",
+                               "1,284 Duplicate Files, 4.20 GB Disk Space",
+                               "Cannot Connect to Server",
+                               "Operation Stopped",
+                               "Report Info"};
         for (SCA_ULONG code = 0; code < 8; ++code) {
             auto* label = new SCA_StatusLabel(&panel);
             label->setFixedHeight(48);

@@ -46,8 +46,7 @@ protected:
         return set;
     }
 
-    SCA_DupAction* AddAction(SCA_ULONG originalMode, SCA_ULONG type, const char* location = "",
-                             const char* value = "")
+    SCA_DupAction* AddAction(SCA_ULONG originalMode, SCA_ULONG type, const char* location = "", const char* value = "")
     {
         SCA_DupAction* a = nullptr;
         EXPECT_EQ(m_command.AddAction(&a), 1);
@@ -224,7 +223,7 @@ TEST_F(ActionMatch, RulesThatReadTheDiskSkipFilesThatAreGone)
     ASSERT_EQ(a->GetSelectRules()->AddRule(rule, SCA_NONE, SCA_NONE), 1);
     a->SetSelectMode(0);
     ASSERT_EQ(Analyze(), 1);
-    EXPECT_TRUE(Selected(set).empty());  // the missing file keeps mode 0 from applying
+    EXPECT_TRUE(Selected(set).empty()); // the missing file keeps mode 0 from applying
 
     a->SetSelectMode(1);
     ASSERT_EQ(Analyze(), 1);

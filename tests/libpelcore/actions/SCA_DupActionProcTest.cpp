@@ -2,13 +2,13 @@
 // names, moves across file systems, and the safety rules (a file changed or
 // gone since the search, an existing archive name, a full target file
 // system, an unknown action type), with pause, stop and several workers.
+#include "RunTool.h"
 #include "SCA_DupAction.h"
 #include "SCA_DupActionManager.h"
 #include "SCA_DupActionProc.h"
 #include "SCA_DupActionProcW.h"
 #include "SCA_DupReport.h"
 #include "SCA_FileInformation.h"
-#include "RunTool.h"
 #include "SCA_SqlManager.h"
 #include "SqlTestDb.h"
 #include "TestSandbox.h"
@@ -35,9 +35,9 @@ namespace fs = std::filesystem;
 using pelmr_test::ReportCatcher;
 using pelmr_test::RunTool;
 
-constexpr SCA_ULONG kEveryActionType[] = {
-    SCA_DUP_ACTION_SHORTCUT, SCA_DUP_ACTION_DELETE,        SCA_DUP_ACTION_MOVE,
-    SCA_DUP_ACTION_COMPRESS, SCA_DUP_ACTION_COMPRESS_MOVE, SCA_DUP_ACTION_HARD_LINK};
+constexpr SCA_ULONG kEveryActionType[] = {SCA_DUP_ACTION_SHORTCUT,      SCA_DUP_ACTION_DELETE,
+                                          SCA_DUP_ACTION_MOVE,          SCA_DUP_ACTION_COMPRESS,
+                                          SCA_DUP_ACTION_COMPRESS_MOVE, SCA_DUP_ACTION_HARD_LINK};
 // No action has this type.
 constexpr SCA_ULONG kUnknownActionType = 9;
 
@@ -274,7 +274,8 @@ TEST_F(ActionProc, MoveToAnotherFileSystemGivesIdenticalContent)
 {
     fs::path target = Path("other-fs");
     if (!MountTmpfs(target, "16m")) {
-        struct stat shm {}, root {};
+        struct stat shm {
+        }, root{};
         if (stat("/dev/shm", &shm) != 0 || stat(Root().c_str(), &root) != 0 || shm.st_dev == root.st_dev)
             GTEST_SKIP() << "cannot mount a tmpfs and no other file system is at hand";
         target = fs::path("/dev/shm") / ("pelmr-move-" + std::to_string(getpid()));
@@ -376,20 +377,14 @@ TEST_P(ActionSafety, ChangedFilesKeepTheirDataAndTheRunHasErrors)
     std::thread replacer;
     const std::string replacement(content.size(), 'r');
     switch (c.change) {
-    case Change::OriginalDeleted:
-        fs::remove(o);
-        break;
-    case Change::OriginalModified:
-        WriteFile("keep/file.txt", "original plus more");
-        break;
+    case Change::OriginalDeleted: fs::remove(o); break;
+    case Change::OriginalModified: WriteFile("keep/file.txt", "original plus more"); break;
     case Change::DuplicateModified:
         // Same size, newer time: only the time tells.
         WriteFile("dup/file.txt", "ORIGINAL");
         utimensat(AT_FDCWD, d.c_str(), later, 0);
         break;
-    case Change::DuplicateDeleted:
-        fs::remove(d);
-        break;
+    case Change::DuplicateDeleted: fs::remove(d); break;
     case Change::OriginalTouched:
         utimensat(AT_FDCWD, o.c_str(), later, 0);
         ASSERT_EQ(Lstat(o).st_size, orgSeen.st_size);
@@ -467,8 +462,12 @@ std::vector<SafetyCase> AllSafetyCases()
 
 std::string SafetyCaseName(const testing::TestParamInfo<SafetyCase>& info)
 {
-    static const char* const kChange[] = {"OriginalDeleted",  "OriginalModified", "DuplicateModified",
-                                          "DuplicateDeleted", "OriginalTouched",  "DuplicateResized",
+    static const char* const kChange[] = {"OriginalDeleted",
+                                          "OriginalModified",
+                                          "DuplicateModified",
+                                          "DuplicateDeleted",
+                                          "OriginalTouched",
+                                          "DuplicateResized",
                                           "DuplicateReplacedWhileArchived"};
     return "Type" + std::to_string(info.param.type) + kChange[static_cast<int>(info.param.change)];
 }
@@ -483,7 +482,6 @@ struct LoadedReportCase {
     SCA_ULONG type;
     pelmr_test::UnseenChange change;
 };
-
 
 void PrintTo(const LoadedReportCase& c, std::ostream* os)
 {

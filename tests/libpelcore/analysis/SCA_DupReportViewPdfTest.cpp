@@ -54,9 +54,9 @@ TEST_F(DupReportViewPdfTest, HostsDocumentListsHostsWithDuplicates)
     for (const PdfFont& f : PdfFonts(pdf))
         EXPECT_TRUE(f.embedded) << f.name;
     const std::string text = PdfText(pdf);
-    for (const char* word : {"Hosts Analysis Report", "Host Name", "Duplicates", "Disk Space", "srv-\xC3\xA9t\xC3\xA9",
-                             "<&>", "bad\xEF\xBF\xBDname", "3.00 MB", "1.00 MB", "Duplicate Disk Space Per Host",
-                             "Duplicate Files Per Host"})
+    for (const char* word :
+         {"Hosts Analysis Report", "Host Name", "Duplicates", "Disk Space", "srv-\xC3\xA9t\xC3\xA9", "<&>",
+          "bad\xEF\xBF\xBDname", "3.00 MB", "1.00 MB", "Duplicate Disk Space Per Host", "Duplicate Files Per Host"})
         EXPECT_TRUE(Has(text, word)) << word << "\n" << text;
     // The host without duplicates has no row and no slice.
     EXPECT_FALSE(Has(text, "idle")) << text;
@@ -152,12 +152,12 @@ TEST_F(DupReportViewPdfTest, HistoryDocumentDrawsBothLineCharts)
     ASSERT_EQ(view->SaveHistoryReport(m_product.get(), m_user.get(), 0, pdf.c_str()), 1);
     EXPECT_TRUE(Has(PdfInfo(pdf), "Title:           Duplicate Files History"));
     const std::string text = PdfText(pdf);
-    for (const char* word : {"History Analysis Report", "Duplicate Disk Space History - SRV - night",
-                             "Number of Duplicates History - SRV - night", "Minimum:", "4 MB", "Maximum:", "30 MB",
-                             "Average:", "15 MB", "From:", "01:00:00", "To:", "01:02:00", "Date:", "2025/05/01",
-                             "2025/05/03", "100 Files", "102 Files",
-                             // The space axis runs from 4 - 10, held at 0, to 30 + 10.
-                             "0 MB", "40 MB"})
+    for (const char* word :
+         {"History Analysis Report", "Duplicate Disk Space History - SRV - night",
+          "Number of Duplicates History - SRV - night", "Minimum:", "4 MB", "Maximum:", "30 MB", "Average:", "15 MB",
+          "From:", "01:00:00", "To:", "01:02:00", "Date:", "2025/05/01", "2025/05/03", "100 Files", "102 Files",
+          // The space axis runs from 4 - 10, held at 0, to 30 + 10.
+          "0 MB", "40 MB"})
         EXPECT_TRUE(Has(text, word)) << word << "\n" << text;
     EXPECT_GE(RenderAll(pdf), 1);
 

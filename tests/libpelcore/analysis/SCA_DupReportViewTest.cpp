@@ -64,9 +64,9 @@ protected:
 // A view that opens the protected builders for the tests.
 class OpenView : public SCA_DupReportView {
 public:
-    using SCA_DupReportView::SCA_DupReportView;
     using SCA_DupReportView::BuildHostList;
     using SCA_DupReportView::BuildUserList;
+    using SCA_DupReportView::SCA_DupReportView;
 };
 
 TEST_F(DupReportViewTest, HostTreeOfThreeReportsOfOneHost)
@@ -117,9 +117,9 @@ TEST_F(DupReportViewTest, EmptyInputSignatureFailsTheHostTree)
 struct SelectionCase {
     const char* name;
     int hostA, hostB, inputS1, labelDaily;
-    std::vector<std::pair<std::string, SCA_UINT64>> hostSpace;  // BuildChartDataHosts kind 0
-    std::vector<std::string> hostList;                           // BuildHostList
-    std::vector<std::string> userList;                           // BuildUserList
+    std::vector<std::pair<std::string, SCA_UINT64>> hostSpace; // BuildChartDataHosts kind 0
+    std::vector<std::string> hostList; // BuildHostList
+    std::vector<std::string> userList; // BuildUserList
 };
 
 class DupReportViewSelectionTest : public DupReportViewTest, public testing::WithParamInterface<SelectionCase> {};
@@ -159,8 +159,7 @@ TEST_P(DupReportViewSelectionTest, BuildersFollowTheSelection)
         double expected = sum && v.second ? 100.0 * static_cast<double>(v.second) / static_cast<double>(sum) : 0.0;
         EXPECT_DOUBLE_EQ(p->element, expected) << p->name;
         char label[SCA_NAME_SIZE];
-        m_view->BuildChartLabel(v.first.c_str(), SCA_DUP_CHART_SPACE_PERCENT, v.second, expected, label,
-                                sizeof(label));
+        m_view->BuildChartLabel(v.first.c_str(), SCA_DUP_CHART_SPACE_PERCENT, v.second, expected, label, sizeof(label));
         EXPECT_STREQ(p->name, label);
         p = p->next;
     }
@@ -177,11 +176,23 @@ TEST_P(DupReportViewSelectionTest, BuildersFollowTheSelection)
 INSTANTIATE_TEST_SUITE_P(
     Selections, DupReportViewSelectionTest,
     testing::Values(
-        SelectionCase{"AllSelected", 1, 1, 1, 1, {{"A", 8000}, {"B", 7000}}, {"A:8:8000", "B:7:7000"},
+        SelectionCase{"AllSelected",
+                      1,
+                      1,
+                      1,
+                      1,
+                      {{"A", 8000}, {"B", 7000}},
+                      {"A:8:8000", "B:7:7000"},
                       {"alice:8:8000", "bob:2:2000", "carol:5:5000"}},
-        SelectionCase{"HostBOff", 1, 0, 1, 1, {{"A", 8000}}, {"A:8:8000"},
-                      {"alice:1:1000", "bob:2:2000", "carol:5:5000"}},
-        SelectionCase{"InputS1Off", 1, 1, 0, 1, {{"A", 5000}, {"B", 7000}}, {"A:5:5000", "B:7:7000"},
+        SelectionCase{
+            "HostBOff", 1, 0, 1, 1, {{"A", 8000}}, {"A:8:8000"}, {"alice:1:1000", "bob:2:2000", "carol:5:5000"}},
+        SelectionCase{"InputS1Off",
+                      1,
+                      1,
+                      0,
+                      1,
+                      {{"A", 5000}, {"B", 7000}},
+                      {"A:5:5000", "B:7:7000"},
                       {"alice:7:7000", "carol:5:5000"}},
         // B's only report carries the unselected label: listed with 0, no
         // category, 0 % in a pie.
@@ -194,7 +205,16 @@ TEST_F(DupReportViewTest, UsersComeFromTheReportEachInputTakes)
     SaveFourReports();
     // A stopped search of A/S1 after the two complete ones: its partial
     // owners (dave) and figures stand for nothing.
-    Save({"A", "S1", "daily", 1, 100, {{"dave", 1, 100}}, "2025/03/05", "05:06:07", "Nightly", "scan",
+    Save({"A",
+          "S1",
+          "daily",
+          1,
+          100,
+          {{"dave", 1, 100}},
+          "2025/03/05",
+          "05:06:07",
+          "Nightly",
+          "scan",
           SCA_STATUS_CANCELED});
     SCA_DupReportView* view = Analyse(SCA_DUP_ANALYSIS_USERS);
     std::vector<std::string> users;
@@ -281,23 +301,22 @@ TEST_P(DupReportViewLabelTest, LabelOfKind)
     EXPECT_STREQ(text, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DupReportViewLabelTest,
-    testing::Values(LabelCase{"Space", 0, 1572864, 0, "1.50 MB - srv1"},
-                    LabelCase{"SpacePercent", 1, 5, 12.345, "12.35 % of Disk Space - srv1"},
-                    LabelCase{"FilesOne", 2, 1, 0, "1 Duplicate - srv1"},
-                    LabelCase{"FilesZero", 2, 0, 0, "0 Duplicates - srv1"},
-                    LabelCase{"FilesMany", 2, 1234, 0, "1,234 Duplicates - srv1"},
-                    LabelCase{"FilesPercent", 3, 5, 50, "50.00 % of Duplicates - srv1"},
-                    LabelCase{"OtherKind", 9, 5, 50, "srv1"}),
-    [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, DupReportViewLabelTest,
+                         testing::Values(LabelCase{"Space", 0, 1572864, 0, "1.50 MB - srv1"},
+                                         LabelCase{"SpacePercent", 1, 5, 12.345, "12.35 % of Disk Space - srv1"},
+                                         LabelCase{"FilesOne", 2, 1, 0, "1 Duplicate - srv1"},
+                                         LabelCase{"FilesZero", 2, 0, 0, "0 Duplicates - srv1"},
+                                         LabelCase{"FilesMany", 2, 1234, 0, "1,234 Duplicates - srv1"},
+                                         LabelCase{"FilesPercent", 3, 5, 50, "50.00 % of Duplicates - srv1"},
+                                         LabelCase{"OtherKind", 9, 5, 50, "srv1"}),
+                         [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
 
 TEST(DupReportViewLabel, LongUtf8NameIsShortenedOnACharacterAndTheSizeKept)
 {
     SCA_DupReportView view(nullptr, 0);
     std::string name;
     for (int i = 0; i < 60; ++i)
-        name += "\xC3\xA9";  // é
+        name += "\xC3\xA9"; // é
     char text[SCA_NAME_SIZE];
     view.BuildChartLabel(name.c_str(), 9, 0, 0, text, sizeof(text));
     EXPECT_EQ(SCA_IsValidUtf8(text), 1);
@@ -395,7 +414,7 @@ TEST(DupHistoryChart, TitleWithoutReportsNeedsNoReport)
     other.SetHostName("h");
     other.SetInputSignature("s");
     other.SetLabel("L");
-    EXPECT_EQ(chart.ProcessReport(&other), 0);  // labels compare with case
+    EXPECT_EQ(chart.ProcessReport(&other), 0); // labels compare with case
 }
 
 // --- Wire form. --------------------------------------------------------------
@@ -784,7 +803,10 @@ struct OwnersNoteCase {
     std::vector<std::string> noted;
 };
 
-void PrintTo(const OwnersNoteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OwnersNoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DupReportViewOwnersNoteTest : public DupReportViewTest, public ::testing::WithParamInterface<OwnersNoteCase> {};
 
@@ -823,19 +845,20 @@ TEST_P(DupReportViewOwnersNoteTest, ReadBackNotesTheOwnersTheUsersListNames)
 
 INSTANTIATE_TEST_SUITE_P(
     ReadBacks, DupReportViewOwnersNoteTest,
-    ::testing::Values(
-        OwnersNoteCase{"Once",
-                       {false},
-                       {"A S1 daily: alice 1/1000 bob 2/2000", "A S2 weekly: carol 5/5000",
-                        "B S3 daily: alice 7/7000"}},
-        OwnersNoteCase{"WithoutAUserTheOwnerListsName",
-                       {true},
-                       {"A S1 daily: bob 2/2000", "A S2 weekly: carol 5/5000", "B S3 daily:"}},
-        OwnersNoteCase{"OverAnotherView", {true, false},
-                       {"A S1 daily: alice 1/1000 bob 2/2000", "A S2 weekly: carol 5/5000",
-                        "B S3 daily: alice 7/7000"}},
-        OwnersNoteCase{"AnotherOverIt", {false, true},
-                       {"A S1 daily: bob 2/2000", "A S2 weekly: carol 5/5000", "B S3 daily:"}}),
+    ::testing::Values(OwnersNoteCase{"Once",
+                                     {false},
+                                     {"A S1 daily: alice 1/1000 bob 2/2000", "A S2 weekly: carol 5/5000",
+                                      "B S3 daily: alice 7/7000"}},
+                      OwnersNoteCase{"WithoutAUserTheOwnerListsName",
+                                     {true},
+                                     {"A S1 daily: bob 2/2000", "A S2 weekly: carol 5/5000", "B S3 daily:"}},
+                      OwnersNoteCase{"OverAnotherView",
+                                     {true, false},
+                                     {"A S1 daily: alice 1/1000 bob 2/2000", "A S2 weekly: carol 5/5000",
+                                      "B S3 daily: alice 7/7000"}},
+                      OwnersNoteCase{"AnotherOverIt",
+                                     {false, true},
+                                     {"A S1 daily: bob 2/2000", "A S2 weekly: carol 5/5000", "B S3 daily:"}}),
     [](const ::testing::TestParamInfo<OwnersNoteCase>& info) { return std::string(info.param.name); });
 
 // The owners counted are those of the report the analyses take for the

@@ -128,11 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct SummaryCase {
     SCA_ULONG format;
     const char* ext;
-    std::vector<std::string> check;  // "{}" is the file
+    std::vector<std::string> check; // "{}" is the file
 };
 
-class DupReportLoaderSummary : public DupReportLoaderModesTest, public testing::WithParamInterface<SummaryCase> {
-};
+class DupReportLoaderSummary : public DupReportLoaderModesTest, public testing::WithParamInterface<SummaryCase> {};
 
 TEST_P(DupReportLoaderSummary, WritesOneReadableSummaryOfTheServersReports)
 {
@@ -152,24 +151,23 @@ TEST_P(DupReportLoaderSummary, WritesOneReadableSummaryOfTheServersReports)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DupReportLoaderSummary,
-    testing::Values(
-        SummaryCase{SPP_REPORT_JSON, "json",
-                    {"/usr/bin/python3", "-c",
-                     "import json,sys; assert len(json.load(open(sys.argv[1]))['reports']) == 2", "{}"}},
-        SummaryCase{SPP_REPORT_XML, "xml", {"xmllint", "--noout", "{}"}},
-        SummaryCase{SPP_REPORT_PDF, "pdf", {"pdfinfo", "{}"}}),
+    testing::Values(SummaryCase{SPP_REPORT_JSON,
+                                "json",
+                                {"/usr/bin/python3", "-c",
+                                 "import json,sys; assert len(json.load(open(sys.argv[1]))['reports']) == 2", "{}"}},
+                    SummaryCase{SPP_REPORT_XML, "xml", {"xmllint", "--noout", "{}"}},
+                    SummaryCase{SPP_REPORT_PDF, "pdf", {"pdfinfo", "{}"}}),
     [](const auto& info) { return CaseName(info.param.ext); });
 
 struct SummaryFailure {
     const char* name;
     SCA_ULONG format;
-    SCA_ULONG reportId;  // SCA_NONE: a stored report
+    SCA_ULONG reportId; // SCA_NONE: a stored report
     const char* message;
 };
 
 class DupReportLoaderSummaryFails : public DupReportLoaderModesTest,
-                                   public testing::WithParamInterface<SummaryFailure> {
-};
+                                    public testing::WithParamInterface<SummaryFailure> {};
 
 TEST_P(DupReportLoaderSummaryFails, WithTheVariantsMessage)
 {
@@ -192,13 +190,12 @@ TEST_P(DupReportLoaderSummaryFails, WithTheVariantsMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DupReportLoaderSummaryFails,
-    testing::Values(
-        SummaryFailure{"UnknownFormat", SPP_REPORT_BKR, SCA_NONE,
-                       "SCA_DupReportLoader::DoSaveSummaryReport: invalid summary report format - 3"},
-        SummaryFailure{"HtmlUnknownReport", SPP_REPORT_HTML, 999,
-                       "SCA_ClsReportLoader::DoSaveSummaryReportHtml: cannot get report info for - 999"},
-        SummaryFailure{"TextUnknownReport", SPP_REPORT_TEXT, 999,
-                       "SCA_DupReportLoader::DoSaveSummaryReportText: cannot get report info for - 999"}),
+    testing::Values(SummaryFailure{"UnknownFormat", SPP_REPORT_BKR, SCA_NONE,
+                                   "SCA_DupReportLoader::DoSaveSummaryReport: invalid summary report format - 3"},
+                    SummaryFailure{"HtmlUnknownReport", SPP_REPORT_HTML, 999,
+                                   "SCA_ClsReportLoader::DoSaveSummaryReportHtml: cannot get report info for - 999"},
+                    SummaryFailure{"TextUnknownReport", SPP_REPORT_TEXT, 999,
+                                   "SCA_DupReportLoader::DoSaveSummaryReportText: cannot get report info for - 999"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Modes 6 and 7 ------------------------------------------------------------
@@ -298,8 +295,7 @@ struct LoaderExportCase {
     std::vector<std::string> check;
 };
 
-class DupReportLoaderExport : public DupReportLoaderModesTest, public testing::WithParamInterface<LoaderExportCase> {
-};
+class DupReportLoaderExport : public DupReportLoaderModesTest, public testing::WithParamInterface<LoaderExportCase> {};
 
 TEST_P(DupReportLoaderExport, WritesEveryServerReportWholeAndReadable)
 {
@@ -355,33 +351,32 @@ TEST_P(DupReportLoaderExport, WritesEveryServerReportWholeAndReadable)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DupReportLoaderExport,
-    testing::Values(
-        LoaderExportCase{SPP_REPORT_BKR, "bkr", {}},
-        LoaderExportCase{SPP_REPORT_JSON, "json", {"/usr/bin/python3", "{check}", "json", "5", "{}"}},
-        LoaderExportCase{SPP_REPORT_XML, "xml", {"/usr/bin/python3", "{check}", "xml", "5", "{}"}},
-        LoaderExportCase{SPP_REPORT_HTML, "html", {"/usr/bin/python3", "{check}", "html", "5", "{}"}},
-        LoaderExportCase{SPP_REPORT_CSV, "csv", {"/usr/bin/python3", "{check}", "csv", "5", "{}"}},
-        LoaderExportCase{SPP_REPORT_PDF, "pdf", {"pdftotext", "{}", "-"}},
-        LoaderExportCase{SPP_REPORT_XLS, "xlsx",
-                         {"/usr/bin/python3", "-c",
-                          "import openpyxl,sys\n"
-                          "for ws in openpyxl.load_workbook(sys.argv[1]):\n"
-                          "    for row in ws.iter_rows(values_only=True):\n"
-                          "        print(*[v for v in row if v is not None])",
-                          "{}"}}),
+    testing::Values(LoaderExportCase{SPP_REPORT_BKR, "bkr", {}},
+                    LoaderExportCase{SPP_REPORT_JSON, "json", {"/usr/bin/python3", "{check}", "json", "5", "{}"}},
+                    LoaderExportCase{SPP_REPORT_XML, "xml", {"/usr/bin/python3", "{check}", "xml", "5", "{}"}},
+                    LoaderExportCase{SPP_REPORT_HTML, "html", {"/usr/bin/python3", "{check}", "html", "5", "{}"}},
+                    LoaderExportCase{SPP_REPORT_CSV, "csv", {"/usr/bin/python3", "{check}", "csv", "5", "{}"}},
+                    LoaderExportCase{SPP_REPORT_PDF, "pdf", {"pdftotext", "{}", "-"}},
+                    LoaderExportCase{SPP_REPORT_XLS,
+                                     "xlsx",
+                                     {"/usr/bin/python3", "-c",
+                                      "import openpyxl,sys\n"
+                                      "for ws in openpyxl.load_workbook(sys.argv[1]):\n"
+                                      "    for row in ws.iter_rows(values_only=True):\n"
+                                      "        print(*[v for v in row if v is not None])",
+                                      "{}"}}),
     [](const auto& info) { return CaseName(info.param.ext); });
 
 struct LoaderExportFailure {
     const char* name;
     SCA_ULONG format;
-    SCA_ULONG firstId;  // SCA_NONE: the first stored report
-    bool blocked;       // a directory holds the first export's name
+    SCA_ULONG firstId; // SCA_NONE: the first stored report
+    bool blocked; // a directory holds the first export's name
     const char* message;
 };
 
 class DupReportLoaderExportFails : public DupReportLoaderModesTest,
-                                   public testing::WithParamInterface<LoaderExportFailure> {
-};
+                                   public testing::WithParamInterface<LoaderExportFailure> {};
 
 // The operation stops at the failing report: nothing of it or of the next
 // one is written, no temporary file stays and the server keeps its reports.
@@ -419,15 +414,14 @@ TEST_P(DupReportLoaderExportFails, EndsTheOperationAtTheFailingReport)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DupReportLoaderExportFails,
-    testing::Values(
-        LoaderExportFailure{"UnknownReport", SPP_REPORT_JSON, 999, false,
-                            "SCA_DupReportLoader::DoExportReports: cannot get report info for - 999"},
-        LoaderExportFailure{"FormatSeven", 7, SCA_NONE, false,
-                            "SCA_DupReportLoader::DoExportReports: invalid report format - 7"},
-        // The exporter reports why it cannot write; the loader does not go
-        // on as if the file were there.
-        LoaderExportFailure{"ExportCannotWrite", SPP_REPORT_JSON, SCA_NONE, true,
-                            "Cannot save the report as "}),
+    testing::Values(LoaderExportFailure{"UnknownReport", SPP_REPORT_JSON, 999, false,
+                                        "SCA_DupReportLoader::DoExportReports: cannot get report info for - 999"},
+                    LoaderExportFailure{"FormatSeven", 7, SCA_NONE, false,
+                                        "SCA_DupReportLoader::DoExportReports: invalid report format - 7"},
+                    // The exporter reports why it cannot write; the loader does not go
+                    // on as if the file were there.
+                    LoaderExportFailure{"ExportCannotWrite", SPP_REPORT_JSON, SCA_NONE, true,
+                                        "Cannot save the report as "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A connection dropped mid-download ------------------------------------

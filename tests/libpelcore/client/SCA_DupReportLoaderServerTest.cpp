@@ -98,13 +98,12 @@ TEST_F(DupReportLoaderServerTest, ArchiveDeletesOnTheServerAfterACheckedCopy)
 
 struct ArchiveRefusal {
     const char* what;
-    bool existingOther;  // a different file at the target name
-    const char* label;   // the list entry's label
+    bool existingOther; // a different file at the target name
+    const char* label; // the list entry's label
 };
 
 class DupReportLoaderArchiveRefused : public DupReportLoaderServerTest,
-                                      public testing::WithParamInterface<ArchiveRefusal> {
-};
+                                      public testing::WithParamInterface<ArchiveRefusal> {};
 
 TEST_P(DupReportLoaderArchiveRefused, KeepsTheServerReportAndTheExistingFile)
 {

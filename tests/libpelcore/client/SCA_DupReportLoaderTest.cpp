@@ -41,8 +41,7 @@ protected:
     }
 };
 
-class DupReportLoaderSizes : public DupReportLoaderTest, public testing::WithParamInterface<SCA_ULONG> {
-};
+class DupReportLoaderSizes : public DupReportLoaderTest, public testing::WithParamInterface<SCA_ULONG> {};
 
 TEST_P(DupReportLoaderSizes, OwnersEqualThoseFindPrints)
 {

@@ -33,7 +33,7 @@ struct DescrCase {
     bool rules;
     SCA_ULONG selectMode;
     SCA_ULONG type;
-    const char* expected;  // %L: shortened location, %V: shortened value
+    const char* expected; // %L: shortened location, %V: shortened value
 };
 
 class DupActionDescrTest : public DupActionTest, public testing::WithParamInterface<DescrCase> {};
@@ -115,7 +115,7 @@ TEST_F(DupActionTest, ReadingWithoutSelectRulesGivesNoRules)
     ASSERT_TRUE(a.Deserialize(&obj));
     EXPECT_EQ(a.GetSelectRules()->GetRuleCount(), 0u);
     EXPECT_EQ(a.GetActionType(), 2u);
-    EXPECT_EQ(a.GetOriginalMode(), 0u);  // missing keys keep their values
+    EXPECT_EQ(a.GetOriginalMode(), 0u); // missing keys keep their values
 }
 
 TEST_F(DupActionTest, InitWithoutRulesLeavesNoFileInformationFlags)

@@ -54,8 +54,7 @@ TEST_F(DupCommandListTest, StoredIdsAndOrderSurviveLoading)
     SCA_ULONG before = list.GetCommandsStatus();
     ASSERT_TRUE(list.Deserialize(&obj));
     EXPECT_EQ(list.GetCommandsStatus(), before + 2);
-    EXPECT_EQ(Items(list),
-              (std::vector<std::pair<SCA_ULONG, std::string>>{{0, "first"}, {5, "second"}, {2, "third"}}));
+    EXPECT_EQ(Items(list), (std::vector<std::pair<SCA_ULONG, std::string>>{{0, "first"}, {5, "second"}, {2, "third"}}));
     SCA_ULONG id = 0;
     ASSERT_TRUE(list.AddCommand("fourth", &id));
     EXPECT_EQ(id, 6u);
@@ -170,11 +169,11 @@ TEST_F(DupCommandListTest, CopyRenameAndAddKeepNamesAndIdsInStep)
     source.AddInputDir("/photos");
     SCA_ULONG id = 0;
     ASSERT_TRUE(list.AddCommand(&source, &id));
-    source.SetName("changed later");  // the list keeps its own copy
+    source.SetName("changed later"); // the list keeps its own copy
     ASSERT_TRUE(list.CopyCommand(0, "Photos 2", &id));
     EXPECT_EQ(id, 1u);
     ASSERT_TRUE(list.RenameCommand(1, "Pictures"));
-    ASSERT_TRUE(list.AddCommand("photos", &id));  // another case is another name
+    ASSERT_TRUE(list.AddCommand("photos", &id)); // another case is another name
     EXPECT_EQ(Items(list),
               (std::vector<std::pair<SCA_ULONG, std::string>>{{0, "Photos"}, {1, "Pictures"}, {2, "photos"}}));
     SCA_DupCommand* copy = nullptr;
@@ -189,7 +188,7 @@ TEST_F(DupCommandListTest, NamesAreComparedAsTheCommandStoresThem)
 {
     SCA_DupCommandList list(m_user.get());
     std::string a(300, 'n');
-    std::string b = a + "-other";  // the same once cut to the name buffer
+    std::string b = a + "-other"; // the same once cut to the name buffer
     SCA_ULONG id = 0;
     ASSERT_TRUE(list.AddCommand(a.c_str(), &id));
     ReportCatcher reports;

@@ -105,16 +105,46 @@ TEST_F(DupCommandTest, StoredFormHasTheKeysInOrder)
     SCA_DupCommand c(m_user.get());
     SCA_ConfigObj obj("Command");
     ASSERT_TRUE(c.Serialize(&obj));
-    EXPECT_EQ(Names(&obj),
-              (std::vector<std::string>{
-                  "Id", "Name", "Shortcut", "DeleteCommandAfterFinish", "SearchRules", "ExcludeDirs",
-                  "MaxDupFileSet", "MaxDisplaySet", "SignatureType", "SignatureMode", "SigThreshold",
-                  "DirScanThreads", "DirScanMode", "StreamCount", "PerfMode", "FileDelay", "BlockDelay",
-                  "ShowUsers", "ReportTitle", "HostName", "ActionsMode", "ReportHistory", "LastReportId",
-                  "LastSearchDate", "LastSearchTime", "TotalFiles", "TotalSpace", "DupFiles", "DupSpace",
-                  "SaveReport", "SaveReportFormat", "SaveReportMode", "SaveReportFile", "SendReport",
-                  "SendReportFormat", "SendReportMode", "SendReportAddress", "SendReport", "Inputs",
-                  "ActionList"}));
+    EXPECT_EQ(Names(&obj), (std::vector<std::string>{"Id",
+                                                     "Name",
+                                                     "Shortcut",
+                                                     "DeleteCommandAfterFinish",
+                                                     "SearchRules",
+                                                     "ExcludeDirs",
+                                                     "MaxDupFileSet",
+                                                     "MaxDisplaySet",
+                                                     "SignatureType",
+                                                     "SignatureMode",
+                                                     "SigThreshold",
+                                                     "DirScanThreads",
+                                                     "DirScanMode",
+                                                     "StreamCount",
+                                                     "PerfMode",
+                                                     "FileDelay",
+                                                     "BlockDelay",
+                                                     "ShowUsers",
+                                                     "ReportTitle",
+                                                     "HostName",
+                                                     "ActionsMode",
+                                                     "ReportHistory",
+                                                     "LastReportId",
+                                                     "LastSearchDate",
+                                                     "LastSearchTime",
+                                                     "TotalFiles",
+                                                     "TotalSpace",
+                                                     "DupFiles",
+                                                     "DupSpace",
+                                                     "SaveReport",
+                                                     "SaveReportFormat",
+                                                     "SaveReportMode",
+                                                     "SaveReportFile",
+                                                     "SendReport",
+                                                     "SendReportFormat",
+                                                     "SendReportMode",
+                                                     "SendReportAddress",
+                                                     "SendReport",
+                                                     "Inputs",
+                                                     "ActionList"}));
     SCA_ConfigObj* list = nullptr;
     ASSERT_TRUE(obj.GetField("ActionList", &list));
     EXPECT_EQ(list->GetFieldCount(), 0u);
@@ -135,7 +165,7 @@ TEST_F(DupCommandTest, EveryFieldSurvivesSaveAndLoad)
     EXPECT_STREQ(back.GetName(), "Full & <Command>");
     EXPECT_EQ(back.GetTotalSpace(), 0x1234567890ull);
     EXPECT_EQ(back.GetDiskSpace(), 0x9876543210ull);
-    EXPECT_EQ(back.GetFileDelay(), 77u);  // delays come from their keys, not from the mode
+    EXPECT_EQ(back.GetFileDelay(), 77u); // delays come from their keys, not from the mode
     EXPECT_EQ(back.GetBlockDelay(), 20u);
     EXPECT_STREQ(back.GetSaveReportFile(), m_longPath.c_str());
     EXPECT_STREQ(back.GetSendReportOptions()->GetSubject(), "Weekly");

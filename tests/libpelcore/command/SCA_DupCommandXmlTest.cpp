@@ -41,46 +41,45 @@ TEST_F(DupXmlTest, ExportWritesTheProfileLines)
     a->SetActionType(SCA_DUP_ACTION_MOVE);
     a->SetActionValue("/moved");
     ASSERT_TRUE(c.ExportXml(m_product.get(), ProfilePath().c_str()));
-    EXPECT_EQ(ReadFile(ProfilePath()),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<duplicates name='A&amp;B &lt;x&gt;'>\n"
-              "\n"
-              "  <directories>\n"
-              "    <directory>/data/it&apos;s</directory>\n"
-              "    <directory>/data/f.txt</directory>\n"
-              "  </directories>\n"
-              "\n"
-              "  <signature>SHA256</signature>\n"
-              "  <sig-mode>0</sig-mode>\n"
-              "  <sig-threshold>100</sig-threshold>\n"
-              "  <max-dup-set>10000</max-dup-set>\n"
-              "  <max-disp-set>10000</max-disp-set>\n"
-              "  <show-users>no</show-users>\n"
-              "  <speed>MEDIUM</speed>\n"
-              "  <streams>2</streams>\n"
-              "  <scanners mode='0'>1</scanners>\n"
-              "  <host>AUTO-SELECT</host>\n"
-              "  <save-report format='6' mode='0'>/out/r.pdf</save-report>\n"
-              "\n"
-              "  <exclude>\n"
-              "    <directory>/proc</directory>\n"
-              "    <directory>/sys</directory>\n"
-              "    <directory>/dev</directory>\n"
-              "    <directory>/run</directory>\n"
-              "  </exclude>\n"
-              "\n"
-              "  <actions mode='SELECT'>\n"
-              "    <action>\n"
-              "      <original mode='MTIME'>OLDEST</original>\n"
-              "      <do>DELETE</do>\n"
-              "    </action>\n"
-              "    <action>\n"
-              "      <original mode='DIR'>/keep</original>\n"
-              "      <do mode='MOVE-TO'>/moved</do>\n"
-              "    </action>\n"
-              "  </actions>\n"
-              "\n"
-              "</duplicates>\n");
+    EXPECT_EQ(ReadFile(ProfilePath()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<duplicates name='A&amp;B &lt;x&gt;'>\n"
+                                       "\n"
+                                       "  <directories>\n"
+                                       "    <directory>/data/it&apos;s</directory>\n"
+                                       "    <directory>/data/f.txt</directory>\n"
+                                       "  </directories>\n"
+                                       "\n"
+                                       "  <signature>SHA256</signature>\n"
+                                       "  <sig-mode>0</sig-mode>\n"
+                                       "  <sig-threshold>100</sig-threshold>\n"
+                                       "  <max-dup-set>10000</max-dup-set>\n"
+                                       "  <max-disp-set>10000</max-disp-set>\n"
+                                       "  <show-users>no</show-users>\n"
+                                       "  <speed>MEDIUM</speed>\n"
+                                       "  <streams>2</streams>\n"
+                                       "  <scanners mode='0'>1</scanners>\n"
+                                       "  <host>AUTO-SELECT</host>\n"
+                                       "  <save-report format='6' mode='0'>/out/r.pdf</save-report>\n"
+                                       "\n"
+                                       "  <exclude>\n"
+                                       "    <directory>/proc</directory>\n"
+                                       "    <directory>/sys</directory>\n"
+                                       "    <directory>/dev</directory>\n"
+                                       "    <directory>/run</directory>\n"
+                                       "  </exclude>\n"
+                                       "\n"
+                                       "  <actions mode='SELECT'>\n"
+                                       "    <action>\n"
+                                       "      <original mode='MTIME'>OLDEST</original>\n"
+                                       "      <do>DELETE</do>\n"
+                                       "    </action>\n"
+                                       "    <action>\n"
+                                       "      <original mode='DIR'>/keep</original>\n"
+                                       "      <do mode='MOVE-TO'>/moved</do>\n"
+                                       "    </action>\n"
+                                       "  </actions>\n"
+                                       "\n"
+                                       "</duplicates>\n");
     EXPECT_EQ(XmlLint(ProfilePath()), 0);
 }
 
@@ -118,7 +117,7 @@ TEST_P(DupXmlHostileTest, HostileTextsGiveWellFormedProfiles)
 
     SCA_DupCommand back(m_user.get());
     ASSERT_TRUE(back.ImportXml(m_product.get(), ProfilePath().c_str()));
-    bool plain = true;  // texts XML can carry as they are
+    bool plain = true; // texts XML can carry as they are
     for (unsigned char ch : text)
         if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
             plain = false;
@@ -139,8 +138,8 @@ TEST_P(DupXmlHostileTest, HostileTextsGiveWellFormedProfiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DupXmlHostileTest,
-                         testing::Values("A&B <x>", "it's \"quoted\"", "]]> end", "a\tb", "&amp; twice",
-                                         "ctl\x01\x1f", "bad\xff\xfe bytes", "caf\xc3\xa9 \xe2\x82\xac"));
+                         testing::Values("A&B <x>", "it's \"quoted\"", "]]> end", "a\tb", "&amp; twice", "ctl\x01\x1f",
+                                         "bad\xff\xfe bytes", "caf\xc3\xa9 \xe2\x82\xac"));
 
 TEST_F(DupXmlTest, ImportGivesBackWhatExportWrote)
 {
@@ -200,15 +199,14 @@ TEST_F(DupXmlTest, ImportGivesBackWhatExportWrote)
     EXPECT_EQ(b.GetSaveReport(), 1);
     EXPECT_EQ(b.GetSaveReportFormat(), 14u);
     EXPECT_EQ(b.GetSaveReportMode(), 5u);
-    EXPECT_EQ(std::string(b.GetSaveReportFile()), longPath);  // whole, not cut at 260
+    EXPECT_EQ(std::string(b.GetSaveReportFile()), longPath); // whole, not cut at 260
     EXPECT_EQ(b.GetSendReport(), 1);
     EXPECT_EQ(b.GetSendReportFormat(), 0u);
     EXPECT_STREQ(b.GetSendReportAddress(), "a@b.c");
     EXPECT_STREQ(b.GetSendReportOptions()->GetSubject(), "");
     ASSERT_EQ(b.GetInputs()->Count(), 2u);
-    EXPECT_EQ(b.GetInputs()->GetTail()->element, SCA_DUP_INPUT_DIR);  // file inputs come back as directories
-    EXPECT_EQ(Names(b.GetExcludeDirs()),
-              (std::vector<std::string>{"/proc", "/sys", "/dev", "/run", "/data/one/tmp"}));
+    EXPECT_EQ(b.GetInputs()->GetTail()->element, SCA_DUP_INPUT_DIR); // file inputs come back as directories
+    EXPECT_EQ(Names(b.GetExcludeDirs()), (std::vector<std::string>{"/proc", "/sys", "/dev", "/run", "/data/one/tmp"}));
     EXPECT_EQ(b.GetActionsMode(), 1u);
     SCA_DupAction* back = nullptr;
     ASSERT_TRUE(b.GetAction(0, &back));
@@ -269,7 +267,7 @@ TEST_F(DupXmlTest, OriginalModeTextIsCaseSensitive)
 struct XmlRefusalCase {
     const char* name;
     const char* profile;
-    const char* message;  // "" when the import fails without a message of its own
+    const char* message; // "" when the import fails without a message of its own
 };
 
 class DupXmlRefusalTest : public DupXmlTest, public testing::WithParamInterface<XmlRefusalCase> {};
@@ -295,33 +293,33 @@ INSTANTIATE_TEST_SUITE_P(
         XmlRefusalCase{"NoDirectories", "<duplicates name='x'></duplicates>", "Invalid profile XML file."},
         XmlRefusalCase{"NoName", "<duplicates><directories/></duplicates>", ""},
         XmlRefusalCase{"EmptyDirectory", "<duplicates name='x'><directories><directory/></directories></duplicates>",
-                    ""},
+                       ""},
         XmlRefusalCase{"NotWellFormed", "<duplicates name='x'><directories></duplicates>",
-                    "Error loading XML command file - "},
+                       "Error loading XML command file - "},
         XmlRefusalCase{"BadActionChild",
-                    "<duplicates name='x'><directories/><actions mode='SELECT'><item/></actions></duplicates>",
-                    "Invalid element 'ITEM' in dup actions list"},
+                       "<duplicates name='x'><directories/><actions mode='SELECT'><item/></actions></duplicates>",
+                       "Invalid element 'ITEM' in dup actions list"},
         XmlRefusalCase{"NoActionsMode", "<duplicates name='x'><directories/><actions/></duplicates>", ""},
         XmlRefusalCase{"NoOriginal",
-                    "<duplicates name='x'><directories/><actions mode='SELECT'><action><do>DELETE</do></action>"
-                    "</actions></duplicates>",
-                    "Duplicates action ORIGINAL section is missing"},
+                       "<duplicates name='x'><directories/><actions mode='SELECT'><action><do>DELETE</do></action>"
+                       "</actions></duplicates>",
+                       "Duplicates action ORIGINAL section is missing"},
         XmlRefusalCase{"NoOriginalMode",
-                    "<duplicates name='x'><directories/><actions mode='SELECT'><action><original>OLDEST</original>"
-                    "<do>DELETE</do></action></actions></duplicates>",
-                    "Duplicates action ORIGINAL mode is missing"},
+                       "<duplicates name='x'><directories/><actions mode='SELECT'><action><original>OLDEST</original>"
+                       "<do>DELETE</do></action></actions></duplicates>",
+                       "Duplicates action ORIGINAL mode is missing"},
         XmlRefusalCase{"NoOriginalValue",
-                    "<duplicates name='x'><directories/><actions mode='SELECT'><action><original mode='MTIME'/>"
-                    "<do>DELETE</do></action></actions></duplicates>",
-                    "Duplicates action ORIGINAL value is missing"},
+                       "<duplicates name='x'><directories/><actions mode='SELECT'><action><original mode='MTIME'/>"
+                       "<do>DELETE</do></action></actions></duplicates>",
+                       "Duplicates action ORIGINAL value is missing"},
         XmlRefusalCase{"NoDo",
-                    "<duplicates name='x'><directories/><actions mode='SELECT'><action>"
-                    "<original mode='MTIME'>OLDEST</original></action></actions></duplicates>",
-                    "Duplicates action DO section is missing"},
+                       "<duplicates name='x'><directories/><actions mode='SELECT'><action>"
+                       "<original mode='MTIME'>OLDEST</original></action></actions></duplicates>",
+                       "Duplicates action DO section is missing"},
         XmlRefusalCase{"CompressTypeIsInvalid",
-                    "<duplicates name='x'><directories/><actions mode='SELECT'><action>"
-                    "<original mode='MTIME'>OLDEST</original><do>INV</do></action></actions></duplicates>",
-                    ""}),
+                       "<duplicates name='x'><directories/><actions mode='SELECT'><action>"
+                       "<original mode='MTIME'>OLDEST</original><do>INV</do></action></actions></duplicates>",
+                       ""}),
     [](const testing::TestParamInfo<XmlRefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DupXmlTest, EntitiesOfADocumentTypeAreNeverExpanded)

@@ -1,8 +1,8 @@
 #include "DupConfigFixture.h"
 
 #include "SCA_SearchRuleFactory.h"
-#include "SCA_SecretBox.h"
 #include "SCA_SearchRuleText.h"
+#include "SCA_SecretBox.h"
 #include "TestCaseName.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ TEST_F(DupConfigUserTest, FirstUseCreatesTheFileWithDefaultsAndLoadingGivesItBac
     ASSERT_TRUE(raw.Load(ConfigPath().c_str(), &err));
     EXPECT_EQ(raw.GetFileType(), SCA_DUP_CONFIG_FILE_TYPE);
     EXPECT_EQ(raw.GetFileVersion(), SCA_DUP_CONFIG_FILE_VERSION);
-    EXPECT_EQ(m_user->GetShortcutKey(12), std::string("Ctrl+E"));  // server defaults
+    EXPECT_EQ(m_user->GetShortcutKey(12), std::string("Ctrl+E")); // server defaults
     EXPECT_EQ(m_user->GetAdvancedOptions()->GetFieldCount(), 13u);
     EXPECT_EQ(std::string(m_user->GetReportsDirectory()), std::string(m_product->GetRootDir()) + "/reports");
 
@@ -167,8 +167,8 @@ TEST_F(DupConfigUserTest, ConfigurationThatCannotBeReadIsKeptAside)
 // beside it and the user's readable commands stay.
 struct SavedCommandsCase {
     const char* name;
-    bool damageSecond;            // the second command holds a rule type no factory makes
-    const char* productVersion;   // "SavedProductVersion" of the file
+    bool damageSecond; // the second command holds a rule type no factory makes
+    const char* productVersion; // "SavedProductVersion" of the file
     SCA_ULONG fileVersion;
     std::vector<std::string> loaded;
     bool keptAside;
@@ -213,7 +213,7 @@ TEST_P(DupConfigSavedCommandsTest, NoCommandIsLostWithoutACopyAndAMessage)
         return;
     }
     EXPECT_EQ(ReadFile(ConfigPath() + ".bad"), before);
-    EXPECT_FALSE(fs::exists(ConfigPath() + ".bad.1"));  // one copy per load
+    EXPECT_FALSE(fs::exists(ConfigPath() + ".bad.1")); // one copy per load
     EXPECT_TRUE(reports.Has(SCA_LEVEL_ERROR, "is kept as " + ConfigPath() + ".bad"));
 
     // A later save of any setting leaves the copy as it is.
@@ -231,14 +231,12 @@ const std::vector<std::string> kWithoutTwo = {"One", "Three"};
 
 INSTANTIATE_TEST_SUITE_P(
     States, DupConfigSavedCommandsTest,
-    testing::Values(SavedCommandsCase{"Current", false, SPP_PRODUCT_VERSION, SCA_DUP_CONFIG_FILE_VERSION, kAllThree,
-                                      false},
-                    SavedCommandsCase{"DamagedCommand", true, SPP_PRODUCT_VERSION, SCA_DUP_CONFIG_FILE_VERSION,
-                                      kWithoutTwo, true},
-                    SavedCommandsCase{"OtherProductVersion", false, "17.0.1", SCA_DUP_CONFIG_FILE_VERSION, kAllThree,
-                                      true},
-                    SavedCommandsCase{"OtherFileVersion", false, SPP_PRODUCT_VERSION, 8, kAllThree, true},
-                    SavedCommandsCase{"DamagedCommandOfAnotherVersion", true, "17.0.1", 8, kWithoutTwo, true}),
+    testing::Values(
+        SavedCommandsCase{"Current", false, SPP_PRODUCT_VERSION, SCA_DUP_CONFIG_FILE_VERSION, kAllThree, false},
+        SavedCommandsCase{"DamagedCommand", true, SPP_PRODUCT_VERSION, SCA_DUP_CONFIG_FILE_VERSION, kWithoutTwo, true},
+        SavedCommandsCase{"OtherProductVersion", false, "17.0.1", SCA_DUP_CONFIG_FILE_VERSION, kAllThree, true},
+        SavedCommandsCase{"OtherFileVersion", false, SPP_PRODUCT_VERSION, 8, kAllThree, true},
+        SavedCommandsCase{"DamagedCommandOfAnotherVersion", true, "17.0.1", 8, kWithoutTwo, true}),
     [](const testing::TestParamInfo<SavedCommandsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DupConfigUserTest, FileOfAnotherTypeIsNotOverwritten)
@@ -456,9 +454,9 @@ TEST_F(DupConfigUserTest, AnOlderReadingNeverReplacesANewerOne)
 struct ReadingOrderCase {
     const char* name;
     std::vector<int> order;
-    int broken;  // 0: none fails
+    int broken; // 0: none fails
     std::vector<int> results;
-    int last;    // the state the file ends in
+    int last; // the state the file ends in
 };
 
 void PrintTo(const ReadingOrderCase& c, std::ostream* os)
@@ -466,8 +464,7 @@ void PrintTo(const ReadingOrderCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DupConfigReadingOrderTest : public DupConfigUserTest,
-                                  public ::testing::WithParamInterface<ReadingOrderCase> {
+class DupConfigReadingOrderTest : public DupConfigUserTest, public ::testing::WithParamInterface<ReadingOrderCase> {
 protected:
     // The state the file holds: how many of S1 .. S3 it has.
     int FileState()
@@ -522,7 +519,8 @@ TEST_P(DupConfigReadingOrderTest, TheFileIsTheNewestReadingThatSucceeded)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, DupConfigReadingOrderTest,
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DupConfigReadingOrderTest,
     ::testing::Values(ReadingOrderCase{"NewestFirst", {3, 2, 1}, 0, {1, 1, 1}, 3},
                       ReadingOrderCase{"InOrder", {1, 2, 3}, 0, {1, 1, 1}, 3},
                       ReadingOrderCase{"MiddleFailsInOrder", {1, 2, 3}, 2, {1, 0, 1}, 3},
@@ -598,8 +596,7 @@ TEST_F(DupConfigUserTest, WritesSideBySideNeverPutAnOlderStateOnDisk)
     EXPECT_EQ(onDisk(), newestGood);
     fs::path path = file;
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
-        EXPECT_NE(entry.path().filename().string().rfind(path.filename().string() + ".tmp", 0), 0u)
-            << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(path.filename().string() + ".tmp", 0), 0u) << entry.path();
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -662,8 +659,8 @@ protected:
             static_cast<SCA_SearchRuleText*>(rule)->SetValue("*.txt");
             SCA_SearchRule* deeper = nullptr;
             ASSERT_TRUE(inner->AddRule(&factory, SCA_RULE_NESTED, &deeper, SCA_NONE, SCA_NONE));
-            ASSERT_TRUE(static_cast<SCA_SearchRuleList*>(deeper)->AddRule(&factory, SCA_RULE_FILE_NAME, &rule,
-                                                                         SCA_NONE, SCA_NONE));
+            ASSERT_TRUE(static_cast<SCA_SearchRuleList*>(deeper)->AddRule(&factory, SCA_RULE_FILE_NAME, &rule, SCA_NONE,
+                                                                          SCA_NONE));
             SCA_DupAction* a = nullptr;
             ASSERT_TRUE(c->AddAction(&a));
             a->SetActionType(SCA_DUP_ACTION_MOVE);
@@ -742,7 +739,6 @@ TEST_F(DupConfigSavedBytesTest, SaveWritesTheBytesOfTheConfigurationsTree)
     EXPECT_STREQ(back.GetEmailPassword(), "mail-secret");
 }
 
-
 // Readings that keep each command's records write again only the commands
 // that may have changed; after any change the file they write must be the
 // file a full reading writes. Each case changes the configuration the way
@@ -752,8 +748,7 @@ struct KeptChangeCase {
     std::function<void(SCA_DupConfigUser*)> change;
 };
 
-class DupConfigKeptRecordsTest : public DupConfigSavedBytesTest,
-                                 public ::testing::WithParamInterface<KeptChangeCase> {
+class DupConfigKeptRecordsTest : public DupConfigSavedBytesTest, public ::testing::WithParamInterface<KeptChangeCase> {
 protected:
     void SetUp() override
     {
@@ -813,7 +808,6 @@ TEST_P(DupConfigKeptRecordsTest, FileIsTheFullReadingsAfterTheChange)
     ExpectKeptFileIsTheFullOne(&reading, "with nothing changed since");
 }
 
-
 // The id of the command at place, without a look-up.
 SCA_ULONG KeptIdAt(SCA_DupConfigUser* u, std::size_t place)
 {
@@ -848,8 +842,7 @@ const KeptChangeCase kKeptChangeCases[] = {
          else
              ASSERT_TRUE(KeptFind(u, 2)->AddInputDir("/data/back"));
      }},
-    {"ExcludeAdded",
-     [](SCA_DupConfigUser* u) { KeptFind(u, 1)->GetExcludeDirs()->AddField("/data/skip", "", 0); }},
+    {"ExcludeAdded", [](SCA_DupConfigUser* u) { KeptFind(u, 1)->GetExcludeDirs()->AddField("/data/skip", "", 0); }},
     {"OptionsChanged",
      [](SCA_DupConfigUser* u) {
          SCA_DupCommand* c = KeptFind(u, 2);

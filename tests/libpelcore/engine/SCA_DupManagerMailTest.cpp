@@ -22,7 +22,7 @@ struct MailCase {
     SCA_ULONG format;
     SCA_ULONG mode;
     const char* bodyType;
-    const char* attachmentType;  // "" when inline
+    const char* attachmentType; // "" when inline
     const char* extension;
 };
 
@@ -91,8 +91,7 @@ TEST_P(ReportMailFormats, MailCarriesTheReportAsTheCommandSays)
         << body.substr(0, 4000);
     std::string headers = SmtpReadAll(Msg() / "headers.txt");
     // The default subject: host in upper case, family name, report title.
-    EXPECT_TRUE(std::regex_search(headers, std::regex("\nSubject: [^a-z\n]* - Pelimor - Weekly <check>\n")))
-        << headers;
+    EXPECT_TRUE(std::regex_search(headers, std::regex("\nSubject: [^a-z\n]* - Pelimor - Weekly <check>\n"))) << headers;
     if (!*c.attachmentType) {
         EXPECT_FALSE(fs::exists(Msg() / "part-2.type"));
         return;
@@ -107,14 +106,13 @@ TEST_P(ReportMailFormats, MailCarriesTheReportAsTheCommandSays)
     EXPECT_FALSE(fs::exists(fs::path(SCA_GetTempDirPath()) / name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, ReportMailFormats,
-    testing::Values(MailCase{"HtmlInline", 0, 0, "text/html", "", ""},
-                    MailCase{"TextInline", 1, 0, "text/plain", "", ""},
-                    MailCase{"CsvAttached", 2, 0, "text/html", "text/csv", "csv"},
-                    MailCase{"PdfAttached", 6, 0, "text/html", "application/pdf", "pdf"},
-                    MailCase{"HtmlInMode1Attached", 0, 1, "text/html", "text/html", "html"}),
-    [](const auto& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, ReportMailFormats,
+                         testing::Values(MailCase{"HtmlInline", 0, 0, "text/html", "", ""},
+                                         MailCase{"TextInline", 1, 0, "text/plain", "", ""},
+                                         MailCase{"CsvAttached", 2, 0, "text/html", "text/csv", "csv"},
+                                         MailCase{"PdfAttached", 6, 0, "text/html", "application/pdf", "pdf"},
+                                         MailCase{"HtmlInMode1Attached", 0, 1, "text/html", "text/html", "html"}),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 TEST_F(ReportMailTest, CustomSubjectIsUsedAsItStands)
 {

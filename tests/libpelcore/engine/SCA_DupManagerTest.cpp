@@ -18,13 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <set>
-#include <atomic>
-#include <future>
 #include <thread>
 
 namespace pelmr_test {
@@ -132,7 +132,7 @@ void ForceCrcZero(std::string* message, std::size_t pos)
 {
     std::memset(&(*message)[pos], 0, 4);
     SCA_ULONG base = Crc32(*message);
-    std::vector<std::pair<SCA_ULONG, SCA_ULONG>> rows;  // (effect on CRC, chosen bits)
+    std::vector<std::pair<SCA_ULONG, SCA_ULONG>> rows; // (effect on CRC, chosen bits)
     for (int bit = 0; bit < 32; ++bit) {
         std::string m = *message;
         m[pos + bit / 8] = static_cast<char>(1u << (bit % 8));
@@ -349,14 +349,15 @@ TEST_F(DupManagerTest, RingAndPlainPathsFindTheTrueGroupsOfTheTrapTree)
 
     // Each search runs on a thread of its own, which starts the engine's.
     auto search = [this](bool refuse) {
-        return std::async(std::launch::async, [this, refuse] {
-                   if (refuse && !RefuseIoUring())
-                       return GroupSet{};
-                   if (!RunSearch({Path("t")}) || m_engine->GetProcessStatus() != SCA_STATUS_COMPLETED ||
-                       m_engine->GetProcessLog()->GetErrorCount() != 0)
-                       return GroupSet{};
-                   return ReportGroups(m_engine->GetDupReport(), nullptr);
-               })
+        return std::async(std::launch::async,
+                          [this, refuse] {
+                              if (refuse && !RefuseIoUring())
+                                  return GroupSet{};
+                              if (!RunSearch({Path("t")}) || m_engine->GetProcessStatus() != SCA_STATUS_COMPLETED ||
+                                  m_engine->GetProcessLog()->GetErrorCount() != 0)
+                                  return GroupSet{};
+                              return ReportGroups(m_engine->GetDupReport(), nullptr);
+                          })
             .get();
     };
     EXPECT_EQ(search(false), truth) << "io_uring where the kernel offers it";
@@ -447,8 +448,8 @@ TEST_F(DupManagerTest, ManySetsReadAsBuiltOneByOne)
         std::string content = "group " + std::to_string(g) + " " + std::string(g % 97, '.');
         int copies = g % 7 == 0 ? 3 : 2;
         for (int c = 0; c < copies; ++c) {
-            fs::path file = WriteFile("m/d" + std::to_string(g / 100) + "/f" + std::to_string(g) + "-" +
-                                          std::to_string(c), content);
+            fs::path file = WriteFile(
+                "m/d" + std::to_string(g / 100) + "/f" + std::to_string(g) + "-" + std::to_string(c), content);
             fs::last_write_time(file, fs::file_time_type::clock::from_sys(mtime(g, c, copies)));
         }
     }
@@ -521,9 +522,9 @@ class DupManagerSigTest : public DupManagerTest, public testing::WithParamInterf
 TEST_P(DupManagerSigTest, SetSignatureIsTheUpperCaseDigestOfTheContent)
 {
     SCA_ULONG type = GetParam();
-    WriteFile("s/small-1", Bytes(800, 9));  // one pass
+    WriteFile("s/small-1", Bytes(800, 9)); // one pass
     WriteFile("s/small-2", Bytes(800, 9));
-    WriteFile("s/big-1", Bytes(300000, 10));  // CRC first, then signature
+    WriteFile("s/big-1", Bytes(300000, 10)); // CRC first, then signature
     WriteFile("s/big-2", Bytes(300000, 10));
     static SCA_ULONG s_type;
     s_type = type;
@@ -594,8 +595,10 @@ TEST_F(DupManagerTest, UnreadableFileCompletesWithErrors)
     fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
     fs::permissions(locked, fs::perms::none);
     std::string input = Path("u").string();
-    EXPECT_EQ(RunUnprivileged([&] { return SearchAsUser(input, SCA_STATUS_COMPLETED_ERRORS, locked.string(),
-                                                        "Operation Completed With Errors"); }),
+    EXPECT_EQ(RunUnprivileged([&] {
+                  return SearchAsUser(input, SCA_STATUS_COMPLETED_ERRORS, locked.string(),
+                                      "Operation Completed With Errors");
+              }),
               0);
 }
 
@@ -605,8 +608,7 @@ TEST_F(DupManagerTest, UnreadableInputAbortsTheRun)
     fs::permissions(Root(), fs::perms::all, fs::perm_options::add);
     fs::permissions(Path("closed"), fs::perms::none);
     std::string input = Path("closed").string();
-    EXPECT_EQ(RunUnprivileged([&] { return SearchAsUser(input, SCA_STATUS_ABORTED, "", ", Operation Aborted"); }),
-              0);
+    EXPECT_EQ(RunUnprivileged([&] { return SearchAsUser(input, SCA_STATUS_ABORTED, "", ", Operation Aborted"); }), 0);
 }
 
 TEST_F(DupManagerTest, CancelEndsWithCanceledAndStillBuildsSets)
@@ -713,7 +715,7 @@ TEST_F(DupManagerTest, StopEndsASearchWaitingOutItsFileDelay)
     SCA_DupCommand command(m_user.get());
     command.AddInput(SCA_DUP_INPUT_DIR, Path("w").c_str());
     command.SetPerfMode(2);
-    command.SetFileDelay(3600 * 1000);  // an hour after each file: only the stop can end it
+    command.SetFileDelay(3600 * 1000); // an hour after each file: only the stop can end it
     ASSERT_TRUE(m_engine->Init(&command));
     ASSERT_TRUE(m_engine->StartProcess());
     while (m_engine->GetFileScanner()->GetFilePauses() == 0)
@@ -1017,7 +1019,7 @@ TEST_F(DupManagerTest, SignatureTypesAndTexts)
     EXPECT_EQ(engine.SetSignatureType(3), 0);
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, "Invalid signature type - 3"));
     EXPECT_EQ(engine.GetSigType(), 0u);
-    const std::pair<const char*, SCA_ULONG> names[] = {{"MD5", 16}, {"SHA1", 20}, {"SHA256", 32},
+    const std::pair<const char*, SCA_ULONG> names[] = {{"MD5", 16},    {"SHA1", 20},    {"SHA256", 32},
                                                        {"SHA512", 64}, {"BLAKE2S", 32}, {"BLAKE2B", 64}};
     for (const auto& [name, length] : names) {
         EXPECT_EQ(engine.SetSignatureTypeName(name), 1) << name;

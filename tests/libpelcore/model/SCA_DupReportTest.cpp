@@ -159,10 +159,10 @@ TEST(SCA_DupReport, ActionListTakesSelectedNonOriginalFiles)
 {
     SCA_DupReport r(nullptr, nullptr, nullptr);
     SCA_DupSet* none = AddCountedSet(r, 2, 5);
-    none->SelectNewestDuplicates();  // no action type: skipped
+    none->SelectNewestDuplicates(); // no action type: skipped
     SCA_DupSet* noOriginal = AddCountedSet(r, 2, 5);
     noOriginal->SetActionType(2);
-    noOriginal->SelectAll();  // no original: skipped
+    noOriginal->SelectAll(); // no original: skipped
     SCA_DupSet* move = AddCountedSet(r, 3, 7);
     move->SelectNewestDuplicates();
     move->GetFileList()->GetTail()->element->SetSelected(0);

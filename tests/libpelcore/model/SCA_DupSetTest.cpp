@@ -2,8 +2,8 @@
 // action texts.
 #include "SCA_DupSet.h"
 #include "SPP_PathHash.h"
-#include "TestSandbox.h"
 #include "TestCaseName.h"
+#include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // list inside the output directory, with the set limits of the batch modes;
 // mode 0's summaries read back in every format.
 #include "PdfTools.h"
-#include "TestCaseName.h"
 #include "ReportWorkFixture.h"
 #include "SCA_DupBatchReporter.h"
 #include "SCA_SearchRuleExt.h"
 #include "SCA_SearchRuleFactory.h"
 #include "SCA_SearchRuleList.h"
 #include "SCA_SearchRuleSet.h"
+#include "TestCaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +106,7 @@ struct LimitCase {
     int files;
 };
 
-class DupBatchReporterLimits : public DupBatchReporterTest, public testing::WithParamInterface<LimitCase> {
-};
+class DupBatchReporterLimits : public DupBatchReporterTest, public testing::WithParamInterface<LimitCase> {};
 
 // Mode 1 keeps 100 sets, each shown by its original alone; mode 2 every set
 // with every file.
@@ -123,8 +122,7 @@ TEST_P(DupBatchReporterLimits, SetLimitOfTheBatchMode)
     EXPECT_EQ(counts.second, c.files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DupBatchReporterLimits,
-                         testing::Values(LimitCase{1, 100, 0}, LimitCase{2, 120, 240}),
+INSTANTIATE_TEST_SUITE_P(Modes, DupBatchReporterLimits, testing::Values(LimitCase{1, 100, 0}, LimitCase{2, 120, 240}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 // --- Mode 0: one summary per list, with its top ten sets -------------------
@@ -173,11 +171,10 @@ print(' '.join(sorted({m.group(1) for m in re.finditer(r'((?:img|doc)\d\d)[ab]\.
 struct SummaryCase {
     SCA_ULONG format;
     const char* ext;
-    bool heading;  // the document prints the set-list heading
+    bool heading; // the document prints the set-list heading
 };
 
-class DupBatchReporterSummaries : public DupBatchReporterTest, public testing::WithParamInterface<SummaryCase> {
-};
+class DupBatchReporterSummaries : public DupBatchReporterTest, public testing::WithParamInterface<SummaryCase> {};
 
 // Twenty sets in report order, of which every fourth holds text files and
 // the others images; a list of images selects 15 sets, one of text 5 and one
@@ -229,15 +226,13 @@ TEST_P(DupBatchReporterSummaries, ModeZeroWritesEachListsSummaryWithItsFirstTenS
     EXPECT_STREQ(report->GetReportTitle(), "Duplicate Files Report - Video");
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DupBatchReporterSummaries,
-                         testing::Values(SummaryCase{SPP_REPORT_HTML, "html", true},
-                                         SummaryCase{SPP_REPORT_TEXT, "txt", true},
-                                         SummaryCase{SPP_REPORT_CSV, "csv", true},
-                                         SummaryCase{SPP_REPORT_XML, "xml", true},
-                                         SummaryCase{SPP_REPORT_JSON, "json", false},
-                                         SummaryCase{SPP_REPORT_PDF, "pdf", true},
-                                         SummaryCase{SPP_REPORT_XLS, "xlsx", true}),
-                         [](const auto& info) { return CaseName(info.param.ext); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DupBatchReporterSummaries,
+    testing::Values(SummaryCase{SPP_REPORT_HTML, "html", true}, SummaryCase{SPP_REPORT_TEXT, "txt", true},
+                    SummaryCase{SPP_REPORT_CSV, "csv", true}, SummaryCase{SPP_REPORT_XML, "xml", true},
+                    SummaryCase{SPP_REPORT_JSON, "json", false}, SummaryCase{SPP_REPORT_PDF, "pdf", true},
+                    SummaryCase{SPP_REPORT_XLS, "xlsx", true}),
+    [](const auto& info) { return CaseName(info.param.ext); });
 
 TEST_F(DupBatchReporterTest, EmptyRuleSetCompletesAtOnceAndWritesNothing)
 {

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace pelmr_test;
 
 namespace {
@@ -74,7 +73,7 @@ TEST_F(DupExporterPdfTest, TopSetsAndModeOneWithoutSetTables)
     EXPECT_TRUE(Has(text, "Top 3 Duplicate File Sets"));
     EXPECT_TRUE(Has(text, "/data/set2/file0.bin"));
     EXPECT_FALSE(Has(text, "/data/set3/"));
-    EXPECT_FALSE(Has(text, "Duplicate Files, "));  // no per-set tables
+    EXPECT_FALSE(Has(text, "Duplicate Files, ")); // no per-set tables
     EXPECT_FALSE(Has(text, "Last Modified"));
     EXPECT_EQ(m_reporter.GetProgress(), 0u);
 }
@@ -164,7 +163,7 @@ TEST_F(DupExporterPdfTest, UnwritableTargetKeepsWhatWasThere)
     std::size_t entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(Root()))
         ++entries;
-    EXPECT_EQ(entries, 2u);  // home and report.pdf: no temporary left
+    EXPECT_EQ(entries, 2u); // home and report.pdf: no temporary left
 }
 
 TEST_F(DupExporterPdfTest, ThroughTheReporter)

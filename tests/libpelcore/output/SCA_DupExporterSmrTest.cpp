@@ -241,10 +241,10 @@ TEST_F(SummaryExportTest, TheFilterListsTheFilteredSetsAgainstTheLargestFiltered
     AddSets(12);
     SCA_ULONG n = 0;
     for (auto* it = m_report.GetSetList()->GetHead(); it; it = it->next, ++n)
-        it->element->SetFiltered(n % 2 == 1 && n < 10);  // sets 1, 3, 5, 7, 9
+        it->element->SetFiltered(n % 2 == 1 && n < 10); // sets 1, 3, 5, 7, 9
     m_reporter.SetFilterActive(1);
     m_reporter.SetFilteredSets(5);
-    m_reporter.SetMaxFilteredSpace(2018);  // twice set 9's 1009 bytes
+    m_reporter.SetMaxFilteredSpace(2018); // twice set 9's 1009 bytes
     std::string csv;
     ASSERT_EQ(ExportLines(2, &csv), 1);
     EXPECT_NE(csv.find("\n5 Duplicate File Sets\n\n/data/set1/file0.bin,2,1001,49.60\n"
@@ -274,7 +274,7 @@ struct TrimCase {
     std::vector<SCA_UINT64> values;
     SCA_ULONG n;
     SCA_ULONG count;
-    SCA_UINT64 other;  // the "Other" entry's value; 0 when there is none
+    SCA_UINT64 other; // the "Other" entry's value; 0 when there is none
 };
 
 class TrimTest : public testing::TestWithParam<TrimCase> {};
@@ -298,12 +298,13 @@ std::vector<SCA_UINT64> Values(std::size_t n, SCA_UINT64 zeroFrom = ~0ull)
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, TrimTest,
-    testing::Values(TrimCase{"TwentyFive", Values(25), 20, 20, 81 + 80 + 79 + 78 + 77 + 76},
-                    TrimCase{"Twenty", Values(20), 20, 20, 0}, TrimCase{"TwentyOne", Values(21), 20, 20, 81 + 80},
-                    TrimCase{"ZeroTail", Values(25, 19), 20, 19, 0}, TrimCase{"ZeroLimit", Values(3), 0, 1, 300 - 3}),
-    [](const testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, TrimTest,
+                         testing::Values(TrimCase{"TwentyFive", Values(25), 20, 20, 81 + 80 + 79 + 78 + 77 + 76},
+                                         TrimCase{"Twenty", Values(20), 20, 20, 0},
+                                         TrimCase{"TwentyOne", Values(21), 20, 20, 81 + 80},
+                                         TrimCase{"ZeroTail", Values(25, 19), 20, 19, 0},
+                                         TrimCase{"ZeroLimit", Values(3), 0, 1, 300 - 3}),
+                         [](const testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
 
 // --- Hostile names. -----------------------------------------------------------
 

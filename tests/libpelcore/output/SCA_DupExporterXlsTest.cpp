@@ -72,7 +72,7 @@ public:
                 m_charts.push_back(parts[1]);
             } else if (parts.size() == 7) {
                 m_cells[{parts[0], std::stoi(parts[1]), std::stoi(parts[2])}] = {parts[3], parts[4], parts[5],
-                                                                                  parts[6]};
+                                                                                 parts[6]};
             }
         }
     }
@@ -150,14 +150,14 @@ TEST_F(DupExporterXlsTest, SheetsOfModesOneAndFive)
     EXPECT_EQ(five.At("Summary", 2, 1).value, "Test Duplicates Report");
     EXPECT_EQ(five.At("Summary", 4, 1).value, "Status");
     EXPECT_EQ(five.At("Summary", 5, 1).value, "Total Files");
-    EXPECT_EQ(five.At("Summary", 5, 2).type, "str");  // field values stay texts
+    EXPECT_EQ(five.At("Summary", 5, 2).type, "str"); // field values stay texts
     EXPECT_EQ(five.At("Summary", 7, 1).value, "File Filter");
     EXPECT_EQ(five.At("Summary", 7, 2).bottom, "thin");
 
     // Set list: numbers with "#,##0", the last row closed by a border.
     EXPECT_EQ(five.At(kSets, 2, 1).value, "2 Duplicate File Sets:");
     EXPECT_EQ(five.At(kSets, 5, 1).value, "/data/set0/file0.bin");
-    EXPECT_NE(five.At(kSets, 5, 3).type, "str");  // a number (openpyxl gives whole ones as int)
+    EXPECT_NE(five.At(kSets, 5, 3).type, "str"); // a number (openpyxl gives whole ones as int)
     EXPECT_EQ(five.At(kSets, 5, 3).value, "1000");
     EXPECT_EQ(five.At(kSets, 5, 3).format, "#,##0");
     EXPECT_EQ(five.At(kSets, 5, 3).bottom, "None");
@@ -201,9 +201,9 @@ TEST_F(DupExporterXlsTest, MostSetsOnTheFilesSheet)
     m_reporter.SetMaxSet(2);
     m_user.SetMaxExcelLevelItems(0);
     Workbook none(Export("none.xlsx"));
-    EXPECT_EQ(none.LastRow(kFiles), 0);  // its first row only
+    EXPECT_EQ(none.LastRow(kFiles), 0); // its first row only
     EXPECT_EQ(none.At(kSets, 2, 1).value, "Top 2 Duplicate File Sets:");
-    EXPECT_EQ(none.At(kSets, 6, 4).bottom, "thin");  // the row that reaches the max set
+    EXPECT_EQ(none.At(kSets, 6, 4).bottom, "thin"); // the row that reaches the max set
 
     m_user.SetMaxExcelLevelItems(3);
     Workbook three(Export("three.xlsx"));
@@ -222,7 +222,7 @@ TEST_F(DupExporterXlsTest, FilterKeepsOrdinaryFormatsBeforeSkippedSets)
     Workbook book(Export());
     EXPECT_EQ(book.At(kSets, 5, 1).value, "/data/set0/file0.bin");
     EXPECT_EQ(book.At(kSets, 6, 1).value, "/data/set2/file0.bin");
-    EXPECT_EQ(book.At(kSets, 6, 1).bottom, "None");  // set 3 exists but is filtered out
+    EXPECT_EQ(book.At(kSets, 6, 1).bottom, "None"); // set 3 exists but is filtered out
     EXPECT_EQ(book.At("Summary", 7, 2).value, "On");
 }
 
@@ -257,7 +257,7 @@ TEST_F(DupExporterXlsTest, FullSheetEndsWithOneWarning)
     int warnings = 0;
     for (const auto& e : catcher.Entries())
         warnings += e.level == SCA_LEVEL_WARNING && e.text.find("is full at row 21") != std::string::npos;
-    EXPECT_EQ(warnings, 2);  // one per sheet that overflowed
+    EXPECT_EQ(warnings, 2); // one per sheet that overflowed
     Workbook book(path);
     ASSERT_EQ(book.ExitCode(), 0);
     EXPECT_LE(book.LastRow(kSets), 20);
@@ -285,7 +285,7 @@ TEST_F(DupExporterXlsTest, UnwritableTargetAndStopKeepWhatWasThere)
     std::size_t entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(Root()))
         ++entries;
-    EXPECT_EQ(entries, 2u);  // home and report.xlsx: no temporary left
+    EXPECT_EQ(entries, 2u); // home and report.xlsx: no temporary left
 
     // And through the reporter to the end.
     ASSERT_EQ(m_reporter.StartExport(&m_report, 9, 1, old.c_str()), 1);

@@ -3,10 +3,10 @@
 // hosts by duplicate space, the folding of small categories, chart flags,
 // history charts, page starts, the hosts pie, a stop after the first
 // report, sheet names and hostile names.
+#include "DupReportBuilder.h"
 #include "PdfTools.h"
 #include "SummaryDriver.h"
 #include "TestSandbox.h"
-#include "DupReportBuilder.h"
 
 #include "SCA_DupReportSummaryExcel.h"
 #include "SCA_DupSummaryFrame.h"
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FoldCase {
     const char* name;
     std::vector<SCA_UINT64> values;
-    std::vector<std::string> rows;  // "name value share"
+    std::vector<std::string> rows; // "name value share"
 };
 
 class FoldTest : public testing::TestWithParam<FoldCase> {};
@@ -326,21 +326,21 @@ TEST_F(ManyReportsTest, SheetNamesAreUniqueWithoutRegardToCaseAndFitTheFormat)
     SCA_Event stop(1, 0);
     SCA_DupReportSummaryExcel w(&m_config, &m_user, nullptr, &stop);
     const std::string shared(26, 'N');
-    const std::string commands[] = {shared + "-one", shared + "-two", shared + "-three", "Summary",
-                                    "summary",       "",              "a/b:c.d",           "SUMMARY_1"};
+    const std::string commands[] = {shared + "-one", shared + "-two", shared + "-three", "Summary", "summary", "",
+                                    "a/b:c.d",       "SUMMARY_1"};
     std::vector<std::string> names;
     for (const std::string& c : commands) {
         char name[64];
         ASSERT_EQ(w.BuildWorksheetName(c.c_str(), name, sizeof(name)), 1);
         names.push_back(name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{shared, shared + "_1", shared + "_2", "Summary_1", "summary_2",
-                                               "Report", "a_b_c_d", "SUMMARY_1_1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{shared, shared + "_1", shared + "_2", "Summary_1", "summary_2", "Report",
+                                               "a_b_c_d", "SUMMARY_1_1"}));
 }
 
 TEST_F(ManyReportsTest, AWorkbookGetsASheetPerReportWhateverTheCommandIsCalled)
 {
-    const std::string shared = "Backup of the photo share ";  // 26 characters
+    const std::string shared = "Backup of the photo share "; // 26 characters
     Save({"h", shared + "monday", "A", "/a", 1, 10});
     Save({"h", shared + "tuesday", "B", "/b", 1, 10});
     Save({"h", shared + "wednesday", "C", "/c", 1, 10});

@@ -117,8 +117,8 @@ protected:
     {
         SCA_UINT64 t = LocalTime(2024, 3, 1, 10, 30);
         AddTestSet(*m_report, 1000, {{"/data/a", "one.txt", t, t, t}, {"/data/b", "one copy.txt", t, t + 1, t}});
-        AddTestSet(*m_report, 300, {{"/data/a", "two.txt", t, t, t}, {"/data/c", "two.txt", t, t, t},
-                                    {"/data/d", "two.txt", t, t, t}});
+        AddTestSet(*m_report, 300,
+                   {{"/data/a", "two.txt", t, t, t}, {"/data/c", "two.txt", t, t, t}, {"/data/d", "two.txt", t, t, t}});
         AddTestSet(*m_report, 50, {{"/data/a", "three.txt", t, t, t}, {"/data/e", "three.txt", t, t, t}});
         for (auto& item : *m_report->GetSetList())
             item.element->SetOriginalFile(item.element->GetFileList()->GetHead()->element);
@@ -176,7 +176,7 @@ protected:
 struct HostileCase {
     SCA_ULONG format;
     SCA_ULONG mode;
-    int target;  // 0 file, 1 ZIP, 2 list
+    int target; // 0 file, 1 ZIP, 2 list
 };
 
 std::string HostileCaseName(const testing::TestParamInfo<HostileCase>& info)
@@ -198,7 +198,8 @@ const std::vector<std::string>& HostileNames()
         "=HYPERLINK(\"http://x\").txt",
         "bad \xff\xfe utf8.txt",
         "back\\xff slash\\.txt",
-        "tab\tand\x01" "control.txt",
+        "tab\tand\x01"
+        "control.txt",
         "\xd0\x9a\xd0\xb8\xd1\x80\xd0\xb8\xd0\xbb\xd0\xbb\xd0\xb8\xd1\x86\xd0\xb0.txt",
         "-- comment --",
     };
@@ -251,7 +252,9 @@ TEST_P(HostileNamesTest, ParserGivesBackEveryNameAndNoMarkup)
             {"new\nline\r\nname.txt", "new\\nline\\r\\nname.txt"},
             {"bad \xff\xfe utf8.txt", "bad \\xff\\xfe utf8.txt"},
             {"back\\xff slash\\.txt", "back\\\\xff slash\\\\.txt"},
-            {"tab\tand\x01" "control.txt", "tab\\tand\\x01control.txt"},
+            {"tab\tand\x01"
+             "control.txt",
+             "tab\\tand\\x01control.txt"},
         };
         for (const std::string& name : HostileNames()) {
             auto found = escaped.find(name);
@@ -558,15 +561,15 @@ TEST_P(InvalidCombinationTest, FailsWithOperationFailedAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InvalidCombinationTest,
-    testing::Values(InvalidCase{"NativeToList", SPP_REPORT_BKR, 5, true},
-                    InvalidCase{"PdfToList", SPP_REPORT_PDF, 5, true},
-                    InvalidCase{"ExcelToList", SPP_REPORT_XLS, 1, true},
-                    InvalidCase{"SqlFormat", SPP_REPORT_SQL, 5, false},
-                    InvalidCase{"UnknownFormat", 99, 5, false}, InvalidCase{"Mode2", SPP_REPORT_TEXT, 2, false},
-                    InvalidCase{"SummaryPdfToList", SPP_REPORT_PDF, 0, true}),
-    [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, InvalidCombinationTest,
+                         testing::Values(InvalidCase{"NativeToList", SPP_REPORT_BKR, 5, true},
+                                         InvalidCase{"PdfToList", SPP_REPORT_PDF, 5, true},
+                                         InvalidCase{"ExcelToList", SPP_REPORT_XLS, 1, true},
+                                         InvalidCase{"SqlFormat", SPP_REPORT_SQL, 5, false},
+                                         InvalidCase{"UnknownFormat", 99, 5, false},
+                                         InvalidCase{"Mode2", SPP_REPORT_TEXT, 2, false},
+                                         InvalidCase{"SummaryPdfToList", SPP_REPORT_PDF, 0, true}),
+                         [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
 
 TEST_F(ReporterTest, OverlongPathIsRefusedNotCut)
 {
@@ -691,7 +694,7 @@ TEST_F(ReporterTest, StopMidExportKeepsTheOldFile)
 
 struct RefusedTarget {
     const char* name;
-    int kind;  // 0 directory, 1 link, 2 read-only file (as an ordinary user), 3 read-only directory
+    int kind; // 0 directory, 1 link, 2 read-only file (as an ordinary user), 3 read-only directory
 };
 
 class RefusedTargetTest : public ReporterTest, public testing::WithParamInterface<RefusedTarget> {};
@@ -794,9 +797,9 @@ TEST_F(ReporterTest, NoPruningWithoutTheFlagOrForAGivenName)
     ASSERT_EQ(ExportFile(SPP_REPORT_HTML, 5, Path("r/Pelimor Duplicate Files 2026-01-02 10-00-00.html")),
               SCA_STATUS_COMPLETED);
     EXPECT_TRUE(fs::exists(a));
-    ASSERT_EQ(ExportFile(SPP_REPORT_HTML, 5, Path("r/mine.html"), 0,
-                         [](SCA_DupReporter* r) { r->SetManageReports(1); }),
-              SCA_STATUS_COMPLETED);
+    ASSERT_EQ(
+        ExportFile(SPP_REPORT_HTML, 5, Path("r/mine.html"), 0, [](SCA_DupReporter* r) { r->SetManageReports(1); }),
+        SCA_STATUS_COMPLETED);
     EXPECT_TRUE(fs::exists(a));
 }
 

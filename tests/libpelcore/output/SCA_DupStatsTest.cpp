@@ -39,10 +39,7 @@ protected:
         m_list.AddItemToTail(&info, info.GetReportId());
         return &info;
     }
-    int Build()
-    {
-        return m_stats.AddReportList(&m_list) && m_stats.UpdateStats();
-    }
+    int Build() { return m_stats.AddReportList(&m_list) && m_stats.UpdateStats(); }
     std::vector<std::string> Hosts()
     {
         std::vector<std::string> names;

@@ -44,7 +44,10 @@ struct RuleCase {
     const char* text2 = nullptr;
 };
 
-void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class CategoryRules : public testing::TestWithParam<RuleCase> {};
 
@@ -59,9 +62,7 @@ TEST_P(CategoryRules, NameGivesTheRule)
     EXPECT_EQ(rule->GetRuleType(), c.type);
     EXPECT_EQ(rule->GetOperator(), c.op);
     switch (c.type) {
-    case SCA_RULE_EXTENSIONS:
-        EXPECT_STREQ(static_cast<SCA_SearchRuleExt*>(rule)->GetExtData(), c.text1);
-        break;
+    case SCA_RULE_EXTENSIONS: EXPECT_STREQ(static_cast<SCA_SearchRuleExt*>(rule)->GetExtData(), c.text1); break;
     case SCA_RULE_SIZE:
         EXPECT_EQ(static_cast<SCA_SearchRuleSize*>(rule)->GetLowBound(), c.low);
         EXPECT_EQ(static_cast<SCA_SearchRuleSize*>(rule)->GetHighBound(), c.high);
@@ -77,9 +78,7 @@ TEST_P(CategoryRules, NameGivesTheRule)
     }
     case SCA_RULE_CREATION_DATE:
     case SCA_RULE_MODIFICATION_DATE:
-    case SCA_RULE_ACCESS_DATE:
-        EXPECT_STREQ(static_cast<SCA_SearchRuleDate*>(rule)->GetDate1(), c.text1);
-        break;
+    case SCA_RULE_ACCESS_DATE: EXPECT_STREQ(static_cast<SCA_SearchRuleDate*>(rule)->GetDate1(), c.text1); break;
     case SCA_RULE_CREATION_HOUR:
     case SCA_RULE_MODIFICATION_HOUR:
     case SCA_RULE_ACCESS_HOUR:
@@ -87,12 +86,8 @@ TEST_P(CategoryRules, NameGivesTheRule)
         EXPECT_STREQ(static_cast<SCA_SearchRuleHour*>(rule)->GetTime2(), c.text2);
         break;
     case SCA_RULE_USER_NAME:
-    case SCA_RULE_TOP_DIRECTORY:
-        EXPECT_STREQ(static_cast<SCA_SearchRuleText*>(rule)->GetValue(), c.text1);
-        break;
-    case SCA_RULE_ATTRIBUTES:
-        EXPECT_EQ(static_cast<SCA_SearchRuleAttr*>(rule)->GetAttributes(), c.value1);
-        break;
+    case SCA_RULE_TOP_DIRECTORY: EXPECT_STREQ(static_cast<SCA_SearchRuleText*>(rule)->GetValue(), c.text1); break;
+    case SCA_RULE_ATTRIBUTES: EXPECT_EQ(static_cast<SCA_SearchRuleAttr*>(rule)->GetAttributes(), c.value1); break;
     case SCA_RULE_CATEGORY: {
         auto* r = static_cast<SCA_SearchRuleCategory*>(rule);
         EXPECT_STREQ(r->GetPluginName(), "Default File Classification Plugin");
@@ -100,8 +95,7 @@ TEST_P(CategoryRules, NameGivesTheRule)
         EXPECT_STREQ(r->GetCategoryName(), c.name);
         break;
     }
-    default:
-        FAIL() << "type " << c.type;
+    default: FAIL() << "type " << c.type;
     }
 }
 
@@ -137,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         Text("Extension", 100, "JPG Files", SCA_RULE_EXTENSIONS, 0, "JPG"),
         Text("NoExtensionIsEmpty", 100, "NOEXT Files", SCA_RULE_EXTENSIONS, 0, ""),
         Text("FileType", 101, "Music and Audio Files", SCA_RULE_CATEGORY, 0, nullptr),
-        Size("ZeroLength", "Zero-Length Files", 0, 0, 0),
-        Size("Tiny", "Tiny Files (1 Byte ... 1 KB)", 5, 1, 1023),
+        Size("ZeroLength", "Zero-Length Files", 0, 0, 0), Size("Tiny", "Tiny Files (1 Byte ... 1 KB)", 5, 1, 1023),
         Size("Medium", "Medium-Sized Files (100 KB ... 10 MB)", 5, 102400, 10485759),
         Size("Huge", "Huge Files (More Than 1 GB)", 4, 1073741824, 0),
         Text("UserUpperCased", 103, "alice smith", SCA_RULE_USER_NAME, 0, "ALICE SMITH"),
@@ -152,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         Text("AccessedMonth", 109, "Last Accessed Dec-1999", SCA_RULE_ACCESS_DATE, 0, "1999/12/00"),
         Text("CreatedYear", 117, "Created 2019", SCA_RULE_CREATION_DATE, 0, "2019/00/00"),
         Text("ModifiedYear", 118, "Last Modified 2005", SCA_RULE_MODIFICATION_DATE, 0, "2005/00/00"),
-        Text("AccessedHour", 123, "Last Accessed From 07:00 To 07:59", SCA_RULE_ACCESS_HOUR, 5, "07:00:00",
-             "07:59:59"),
+        Text("AccessedHour", 123, "Last Accessed From 07:00 To 07:59", SCA_RULE_ACCESS_HOUR, 5, "07:00:00", "07:59:59"),
         Text("CreatedHour", 121, "Created From 23:00 To 23:59", SCA_RULE_CREATION_HOUR, 5, "23:00:00", "23:59:59"),
         Text("TopDirectory", 116, "home", SCA_RULE_TOP_DIRECTORY, 0, "HOME"),
         Days("Attribute", 115, "HIDDEN", SCA_RULE_ATTRIBUTES, 0, 0x2)));
@@ -164,7 +156,10 @@ struct FailCase {
     const char* name;
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class CategoryRuleFailures : public testing::TestWithParam<FailCase> {};
 
@@ -179,8 +174,8 @@ TEST_P(CategoryRuleFailures, NameThatDoesNotParseAddsNoRule)
 INSTANTIATE_TEST_SUITE_P(
     Names, CategoryRuleFailures,
     testing::Values(FailCase{"EmptyExtension", 100, ""}, FailCase{"UnknownSizeClass", 102, "Big Files"},
-                    FailCase{"TimeWithoutBand", 104, "Created"}, FailCase{"TimeUnknownUnit", 105,
-                                                                          "Last Modified 1 - 3 Fortnights Ago"},
+                    FailCase{"TimeWithoutBand", 104, "Created"},
+                    FailCase{"TimeUnknownUnit", 105, "Last Modified 1 - 3 Fortnights Ago"},
                     FailCase{"TimeUnknownWord", 106, "Last Accessed Someday"},
                     FailCase{"FutureWithoutFuture", 104, "Created in the Past"},
                     FailCase{"MonthNotInList", 107, "Created Foo-2023"},

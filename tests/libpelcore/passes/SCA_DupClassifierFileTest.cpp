@@ -140,7 +140,10 @@ struct ServedMode {
     SCA_ULONG mode;
 };
 
-void PrintTo(const ServedMode& m, std::ostream* os) { *os << "mode " << m.mode; }
+void PrintTo(const ServedMode& m, std::ostream* os)
+{
+    *os << "mode " << m.mode;
+}
 
 class ClassifyFileModes : public FileFixture, public testing::WithParamInterface<ServedMode> {};
 

@@ -345,7 +345,7 @@ TEST(SCA_DupFinder, AddsEveryMatchingFileOnceInSetOrder)
 TEST(SCA_DupFinder, RulesMatchingEveryFileAddEachDuplicateOnce)
 {
     FilterReport data;
-    SCA_SearchCommand command;  // no rules: every file matches
+    SCA_SearchCommand command; // no rules: every file matches
     SCA_SearchReport found;
     SCA_DupFinder finder(nullptr, nullptr, nullptr);
     ASSERT_EQ(finder.StartSearch(&data.report, &command, &found), 1);

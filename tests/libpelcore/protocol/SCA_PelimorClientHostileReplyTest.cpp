@@ -200,30 +200,29 @@ TEST_P(ClientHostileReply, CostsTheClientAtMostAFewTimesItsBytes)
     EXPECT_FALSE(client.GetCommandCount(&count));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ClientHostileReply,
-    testing::Values(HostileReply{"NumbersAnsweredWithMegabytes", EmptyFields,
-                                 [](SCA_PelimorInterface& client) {
-                                     SCA_ULONG count = 0;
-                                     return client.GetCommandCount(&count);
-                                 },
-                                 true},
-                    HostileReply{"StatusOfEightByteEntries", EightByteEntries,
-                                 [](SCA_PelimorInterface& client) {
-                                     SCA_ConfigObj* status = nullptr;
-                                     int ok = client.GetStatusObj(&status);
-                                     delete status;
-                                     return ok;
-                                 },
-                                 false},
-                    HostileReply{"ReportOfEightByteEntries", EightByteEntries,
-                                 [](SCA_PelimorInterface& client) {
-                                     SCA_ConfigObj* report = nullptr;
-                                     int ok = client.GetReportObj(0, 1, &report);
-                                     delete report;
-                                     return ok;
-                                 },
-                                 false}),
-    [](const testing::TestParamInfo<HostileReply>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, ClientHostileReply,
+                         testing::Values(HostileReply{"NumbersAnsweredWithMegabytes", EmptyFields,
+                                                      [](SCA_PelimorInterface& client) {
+                                                          SCA_ULONG count = 0;
+                                                          return client.GetCommandCount(&count);
+                                                      },
+                                                      true},
+                                         HostileReply{"StatusOfEightByteEntries", EightByteEntries,
+                                                      [](SCA_PelimorInterface& client) {
+                                                          SCA_ConfigObj* status = nullptr;
+                                                          int ok = client.GetStatusObj(&status);
+                                                          delete status;
+                                                          return ok;
+                                                      },
+                                                      false},
+                                         HostileReply{"ReportOfEightByteEntries", EightByteEntries,
+                                                      [](SCA_PelimorInterface& client) {
+                                                          SCA_ConfigObj* report = nullptr;
+                                                          int ok = client.GetReportObj(0, 1, &report);
+                                                          delete report;
+                                                          return ok;
+                                                      },
+                                                      false}),
+                         [](const testing::TestParamInfo<HostileReply>& i) { return std::string(i.param.name); });
 
 } // namespace

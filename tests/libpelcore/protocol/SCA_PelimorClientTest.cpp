@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TextCase {
     const char* name;
-    const char* op;  // "GetCommandInfo" (Name, 260) or "GetReportFileName" (ReportFileName, 4096)
+    const char* op; // "GetCommandInfo" (Name, 260) or "GetReportFileName" (ReportFileName, 4096)
     std::size_t length;
     int result;
 };
@@ -205,7 +205,7 @@ TEST_P(PelimorClientText, ReplyTextIsTakenWholeOrRefused)
     const TextCase& c = GetParam();
     std::string text(c.length, 'n');
     if (c.length > 4)
-        text.replace(text.size() - 2, 2, "\xC3\xA9");  // a two-byte character at the end
+        text.replace(text.size() - 2, 2, "\xC3\xA9"); // a two-byte character at the end
     bool path = std::string(c.op) == "GetReportFileName";
     Script("OK", [&](SCA_ConfigObj* d) {
         if (!path)
@@ -216,8 +216,8 @@ TEST_P(PelimorClientText, ReplyTextIsTakenWholeOrRefused)
     });
     std::vector<char> buffer(path ? SCA_PATH_SIZE : SCA_NAME_SIZE, 'x');
     SCA_ULONG id = 0, status = 0;
-    int result = path ? client.GetReportFileName(1, buffer.data())
-                      : client.GetCommandInfo(0, &id, buffer.data(), &status);
+    int result =
+        path ? client.GetReportFileName(1, buffer.data()) : client.GetCommandInfo(0, &id, buffer.data(), &status);
     EXPECT_EQ(result, c.result);
     if (c.result) {
         EXPECT_EQ(std::string(buffer.data()), text);

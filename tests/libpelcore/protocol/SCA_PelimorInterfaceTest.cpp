@@ -156,7 +156,7 @@ protected:
             EXPECT_TRUE(info.SetFileName(("/reports/report_00000" + std::to_string(id) + ".bkr").c_str()));
             EXPECT_TRUE(info.Serialize(obj->AddConfigObj(std::to_string(id).c_str())));
         }
-        MakeDistinct(obj.get(), {"ReportId"});  // the entries are named by it
+        MakeDistinct(obj.get(), {"ReportId"}); // the entries are named by it
         return obj;
     }
     static std::unique_ptr<SCA_SpaceMon> Monitor(const char* path)
@@ -258,8 +258,8 @@ protected:
             if (!ma && !mb)
                 return "differs in kind or value bytes";
             if (!ma || !mb || la != lb)
-                return "line " + std::to_string(line) + ": got '" + (ma ? la : "(end)") + "', want '"
-                       + (mb ? lb : "(end)") + "'";
+                return "line " + std::to_string(line) + ": got '" + (ma ? la : "(end)") + "', want '" +
+                       (mb ? lb : "(end)") + "'";
         }
     }
     static std::string Dump(SCA_ConfigObj* obj, const std::string& indent = "")
@@ -306,8 +306,8 @@ TEST_F(PelimorWrappers, PeriodicJobsFetchedEqualAndEmptyAfterAFailure)
     FailNext("GetPeriodicJobsObj");
     EXPECT_EQ(client->GetPeriodicJobs(&got), 0);
     EXPECT_EQ(got.Count(), 0u);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR,
-                            "SCA_PelimorInterface::GetPeriodicJobs: cannot get periodic jobs config object"));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetPeriodicJobs: cannot get periodic jobs config object"));
 }
 
 TEST_F(PelimorWrappers, SentProductObjectsArriveEqual)
@@ -421,7 +421,7 @@ TEST_F(PelimorWrappers, CommandInfoListInOrderSkippingIncompleteChildren)
         c->AddField("Id", i + 10, 0);
         c->AddField("Name", names[i], 0);
     }
-    list->AddConfigObj("Command")->AddField("Id", SCA_ULONG(99), 0);  // no name
+    list->AddConfigObj("Command")->AddField("Id", SCA_ULONG(99), 0); // no name
     AnswerWith("GetCommandInfoList", "CommandListObj", list);
     SCA_List<SCA_ULONG> got;
     got.AddItemToTail(SCA_ULONG(5), "stale");
@@ -552,14 +552,17 @@ TEST_F(PelimorWrappers, ServerObjectsFetchedFieldForFieldWithTheirMessages)
         // The wrapper into a new product object, written back into *back.
         std::function<int(SCA_ConfigObj* back)> call;
         const char* callFailed;
-        const char* convertFailed;  // null: the row fails silently
+        const char* convertFailed; // null: the row fails silently
         // An answer the conversion refuses; null when there is none.
         std::function<SCA_ConfigObj*()> junk;
-        const SCA_ULONG* statusOut = nullptr;  // a number out-parameter the agent answers 4104
+        const SCA_ULONG* statusOut = nullptr; // a number out-parameter the agent answers 4104
     };
     SCA_ULONG reportsStatus = 0;
     std::vector<Fetch> cases = {
-        {"GetProductConfig", "Config", {}, [&] { return ProductTree(); },
+        {"GetProductConfig",
+         "Config",
+         {},
+         [&] { return ProductTree(); },
          [&](SCA_ConfigObj* back) {
              SPP_Config got;
              int ok = client->GetProductConfig(&got);
@@ -573,7 +576,10 @@ TEST_F(PelimorWrappers, ServerObjectsFetchedFieldForFieldWithTheirMessages)
              o->AddField("RootDir", "/no/product/type", 0);
              return o;
          }},
-        {"GetUserConfig", "Config", {}, [&] { return UserTree(); },
+        {"GetUserConfig",
+         "Config",
+         {},
+         [&] { return UserTree(); },
          [&](SCA_ConfigObj* back) {
              SCA_DupConfigUser got(product.get(), nullptr);
              int ok = client->GetUserConfig(product.get(), &got);
@@ -587,7 +593,10 @@ TEST_F(PelimorWrappers, ServerObjectsFetchedFieldForFieldWithTheirMessages)
              o->AddConfigObj("SoundList")->AddConfigObj("not-an-id");
              return o;
          }},
-        {"GetCustomRulesObj", "RuleSetObj", {}, [&] { return RulesTree(); },
+        {"GetCustomRulesObj",
+         "RuleSetObj",
+         {},
+         [&] { return RulesTree(); },
          [&](SCA_ConfigObj* back) {
              SCA_SearchRuleSet got(nullptr);
              int ok = client->GetCustomRules(&got);
@@ -598,23 +607,29 @@ TEST_F(PelimorWrappers, ServerObjectsFetchedFieldForFieldWithTheirMessages)
          "SCA_PelimorClient::GetCustomRules: Cannot deserialize custom rules object.",
          [] {
              auto* o = new SCA_ConfigObj("x");
-             o->AddConfigObj("RuleList");  // no ListName
+             o->AddConfigObj("RuleList"); // no ListName
              return o;
          }},
-        {"GetDiskVolumeList", "DiskListObj", {}, [&] { return DiskVolumesTree(); },
+        {"GetDiskVolumeList",
+         "DiskListObj",
+         {},
+         [&] { return DiskVolumesTree(); },
          [&](SCA_ConfigObj* back) {
              SCA_DiskVolumeList got;
              int ok = client->GetDiskVolumeList(&got);
              got.Serialize(back);
              return ok;
          },
-         "SCA_PelimorInterface::GetDiskVolumeList: Cannot get disk volume list", nullptr,
+         "SCA_PelimorInterface::GetDiskVolumeList: Cannot get disk volume list",
+         nullptr,
          [] {
              auto* o = new SCA_ConfigObj("x");
              o->AddConfigObj("not-an-id");
              return o;
          }},
-        {"GetCommandResultsObj", "ResultsObj", {{"CommandId", 4101}},
+        {"GetCommandResultsObj",
+         "ResultsObj",
+         {{"CommandId", 4101}},
          [&] {
              auto o = std::make_unique<SCA_ConfigObj>("ResultsObj");
              o->AddField("Files", SCA_ULONG(3), 0);
@@ -632,8 +647,13 @@ TEST_F(PelimorWrappers, ServerObjectsFetchedFieldForFieldWithTheirMessages)
              back->SetContent(&got);
              return ok;
          },
-         "SCA_PelimorInterface::GetCommandResults: cannot get results for command - 4101", nullptr, nullptr},
-        {"GetReportIndexObj", "ReportsIndexObj", {{"ReportsMode", 4102}}, [&] { return IndexTree(); },
+         "SCA_PelimorInterface::GetCommandResults: cannot get results for command - 4101",
+         nullptr,
+         nullptr},
+        {"GetReportIndexObj",
+         "ReportsIndexObj",
+         {{"ReportsMode", 4102}},
+         [&] { return IndexTree(); },
          [&](SCA_ConfigObj* back) {
              SCA_DupReportIndex got(product.get(), user.get(), nullptr);
              int ok = client->GetReportIndex(4102, &reportsStatus, &got);
@@ -652,38 +672,40 @@ TEST_F(PelimorWrappers, ServerObjectsFetchedFieldForFieldWithTheirMessages)
     // The monitors with and without their last readings: the flag goes out
     // as given and the answer is read whole either way.
     for (int flag : {1, 0}) {
-        cases.push_back(
-            {"GetSpaceMonitorListObj", "SpaceMonListObj", {{"AddRuntimeData", SCA_ULONG(flag)}},
-             [this, flag] { return MonitorListTree(flag); },
-             [this, flag](SCA_ConfigObj* back) {
-                 SCA_SpaceMonList got;
-                 int ok = client->GetSpaceMonitorList(&got, flag);
-                 got.Serialize(back, flag);
-                 return ok;
-             },
-             "SCA_PelimorInterface::GetSpaceMonList: cannot get space monitor list",
-             "SCA_PelimorInterface::GetSpaceMonList: cannot deserialize space mon list",
-             [] {
-                 auto* o = new SCA_ConfigObj("x");
-                 o->AddConfigObj("not-an-id");
-                 return o;
-             }});
-        cases.push_back(
-            {"GetSpaceMonitorObj", "SpaceMonObj", {{"MonitorId", 4103}, {"AddRuntimeData", SCA_ULONG(flag)}},
-             [this, flag] { return MonitorTree(flag); },
-             [this, flag](SCA_ConfigObj* back) {
-                 SCA_SpaceMon got;
-                 int ok = client->GetSpaceMonitor(4103, flag, &got);
-                 got.Serialize(back, flag);
-                 return ok;
-             },
-             "SCA_PelimorInterface::GetSpaceMonitor: cannot get space monitor - 4103",
-             "SCA_PelimorInterface::GetSpaceMonitor: cannot deserialize space monitor - 4103",
-             [] {
-                 auto* o = new SCA_ConfigObj("x");
-                 o->AddConfigObj("ActionList")->AddConfigObj("not-an-id");
-                 return o;
-             }});
+        cases.push_back({"GetSpaceMonitorListObj",
+                         "SpaceMonListObj",
+                         {{"AddRuntimeData", SCA_ULONG(flag)}},
+                         [this, flag] { return MonitorListTree(flag); },
+                         [this, flag](SCA_ConfigObj* back) {
+                             SCA_SpaceMonList got;
+                             int ok = client->GetSpaceMonitorList(&got, flag);
+                             got.Serialize(back, flag);
+                             return ok;
+                         },
+                         "SCA_PelimorInterface::GetSpaceMonList: cannot get space monitor list",
+                         "SCA_PelimorInterface::GetSpaceMonList: cannot deserialize space mon list",
+                         [] {
+                             auto* o = new SCA_ConfigObj("x");
+                             o->AddConfigObj("not-an-id");
+                             return o;
+                         }});
+        cases.push_back({"GetSpaceMonitorObj",
+                         "SpaceMonObj",
+                         {{"MonitorId", 4103}, {"AddRuntimeData", SCA_ULONG(flag)}},
+                         [this, flag] { return MonitorTree(flag); },
+                         [this, flag](SCA_ConfigObj* back) {
+                             SCA_SpaceMon got;
+                             int ok = client->GetSpaceMonitor(4103, flag, &got);
+                             got.Serialize(back, flag);
+                             return ok;
+                         },
+                         "SCA_PelimorInterface::GetSpaceMonitor: cannot get space monitor - 4103",
+                         "SCA_PelimorInterface::GetSpaceMonitor: cannot deserialize space monitor - 4103",
+                         [] {
+                             auto* o = new SCA_ConfigObj("x");
+                             o->AddConfigObj("ActionList")->AddConfigObj("not-an-id");
+                             return o;
+                         }});
     }
     for (const Fetch& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + std::to_string(&c - cases.data()));
@@ -736,7 +758,10 @@ TEST_F(PelimorWrappers, ServerObjectsSentFieldForFieldWithTheirMessages)
         const char* callFailed;
     };
     const std::vector<Send> cases = {
-        {"SetProductConfig", "Config", {}, [&] { return ProductTree(); },
+        {"SetProductConfig",
+         "Config",
+         {},
+         [&] { return ProductTree(); },
          [&](SCA_ConfigObj* tree) {
              SPP_Config config;
              EXPECT_TRUE(!tree || config.Deserialize(tree));
@@ -744,7 +769,10 @@ TEST_F(PelimorWrappers, ServerObjectsSentFieldForFieldWithTheirMessages)
          },
          "SCA_PelimorInterface::SetProductConfig: Unable to serialize product configuration.",
          "SCA_PelimorInterface::SetProductConfig: Error saving product configuration."},
-        {"SetUserConfig", "Config", {{"Flags", 4201}}, [&] { return UserTree(); },
+        {"SetUserConfig",
+         "Config",
+         {{"Flags", 4201}},
+         [&] { return UserTree(); },
          [&](SCA_ConfigObj* tree) {
              SCA_DupConfigUser config(product.get(), nullptr);
              EXPECT_TRUE(!tree || config.Deserialize(product.get(), tree, SCA_DUP_CFG_ALL));
@@ -752,7 +780,10 @@ TEST_F(PelimorWrappers, ServerObjectsSentFieldForFieldWithTheirMessages)
          },
          "SCA_PelimorInterface::SetUserConfig: Unable to serialize configuration.",
          "SCA_PelimorInterface::SetUserConfig: Error saving configuration."},
-        {"SetCustomRulesObj", "RuleSetObj", {}, [&] { return RulesTree(); },
+        {"SetCustomRulesObj",
+         "RuleSetObj",
+         {},
+         [&] { return RulesTree(); },
          [&](SCA_ConfigObj* tree) {
              SCA_SearchRuleSet rules(nullptr);
              EXPECT_TRUE(!tree || rules.Deserialize(tree));
@@ -761,7 +792,10 @@ TEST_F(PelimorWrappers, ServerObjectsSentFieldForFieldWithTheirMessages)
          "SCA_PelimorClient::SetCustomRules: Cannot serialize custom rules.",
          "SCA_PelimorClient::SetCustomRules: Cannot set custom rules."},
         // A monitor travels without its last reading and state.
-        {"AddSpaceMonitorObj", "SpaceMonObj", {}, [&] { return MonitorTree(0); },
+        {"AddSpaceMonitorObj",
+         "SpaceMonObj",
+         {},
+         [&] { return MonitorTree(0); },
          [&](SCA_ConfigObj* tree) {
              SCA_SpaceMon mon;
              EXPECT_TRUE(!tree || mon.Deserialize(tree));
@@ -771,7 +805,10 @@ TEST_F(PelimorWrappers, ServerObjectsSentFieldForFieldWithTheirMessages)
          },
          "SCA_PelimorInterface::AddSpaceMonitor: cannot serialize space monitor",
          "SCA_PelimorInterface::AddSpaceMonitor: cannot add space monitor"},
-        {"SetSpaceMonitorObj", "SpaceMonObj", {{"MonitorId", 4203}}, [&] { return MonitorTree(0); },
+        {"SetSpaceMonitorObj",
+         "SpaceMonObj",
+         {{"MonitorId", 4203}},
+         [&] { return MonitorTree(0); },
          [&](SCA_ConfigObj* tree) {
              SCA_SpaceMon mon;
              EXPECT_TRUE(!tree || mon.Deserialize(tree));
@@ -860,8 +897,8 @@ TEST_F(PelimorReportFiles, CommandReportWithoutAReportTransfersNothing)
     LockedCatcher catcher;
     SCA_DupReport got(product.get(), user.get(), nullptr);
     EXPECT_EQ(client->GetCommandReport(3, &got), 0);
-    EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR,
-                            "SCA_PelimorInterface::GetCommandReport: there are no reports for command - 3"));
+    EXPECT_TRUE(
+        catcher.Has(SCA_LEVEL_ERROR, "SCA_PelimorInterface::GetCommandReport: there are no reports for command - 3"));
     EXPECT_FALSE(factory.state.Reached("GetReportFileName"));
 
     Answer b;

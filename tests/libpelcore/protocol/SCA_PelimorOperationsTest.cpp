@@ -14,14 +14,10 @@ using namespace pelmr_test;
 const char* KindName(SCA_ULONG kind)
 {
     switch (kind) {
-    case SCA_PELIMOR_U32:
-        return "u32";
-    case SCA_PELIMOR_U64:
-        return "u64";
-    case SCA_PELIMOR_OBJ:
-        return "obj";
-    default:
-        return "str";
+    case SCA_PELIMOR_U32: return "u32";
+    case SCA_PELIMOR_U64: return "u64";
+    case SCA_PELIMOR_OBJ: return "obj";
+    default: return "str";
     }
 }
 
@@ -83,8 +79,8 @@ TEST(PelimorOperations, PathFieldsOpenOperationsAndOrderExceptions)
                 paths.insert(op.fields[f].name);
     }
     EXPECT_EQ(paths, (std::set<std::string>{"ReportFileName", "FileName", "Path", "RemoteName", "LocalName"}));
-    EXPECT_EQ(open, (std::set<std::string>{"LoginEx2", "GetStatus", "GetStatusObj", "GetServerInfo",
-                                           "GetServerInfoEx"}));
+    EXPECT_EQ(open,
+              (std::set<std::string>{"LoginEx2", "GetStatus", "GetStatusObj", "GetServerInfo", "GetServerInfoEx"}));
     // The interface takes the object out-parameter before its input here.
     const SCA_PelimorOperation* mon = SCA_PelimorOperation::Find("GetSpaceMonitorListObj");
     ASSERT_NE(mon, nullptr);
@@ -157,12 +153,8 @@ TEST_P(PelimorEveryOperation, AgentGetsTheValuesAndClientTheResults)
             continue;
         }
         switch (f.kind) {
-        case SCA_PELIMOR_U32:
-            EXPECT_EQ(s.u32, Expected::U32(op, i)) << f.name;
-            break;
-        case SCA_PELIMOR_U64:
-            EXPECT_EQ(s.u64, Expected::U64(op, i)) << f.name;
-            break;
+        case SCA_PELIMOR_U32: EXPECT_EQ(s.u32, Expected::U32(op, i)) << f.name; break;
+        case SCA_PELIMOR_U64: EXPECT_EQ(s.u64, Expected::U64(op, i)) << f.name; break;
         case SCA_PELIMOR_OBJ: {
             ASSERT_NE(s.out, nullptr) << f.name;
             std::unique_ptr<SCA_ConfigObj> want(Expected::Obj(op, i));
@@ -171,8 +163,7 @@ TEST_P(PelimorEveryOperation, AgentGetsTheValuesAndClientTheResults)
             EXPECT_EQ(s.out->GetParent(), nullptr);
             break;
         }
-        default:
-            EXPECT_EQ(std::string(s.text.c_str()), Expected::Text(op, i)) << f.name;
+        default: EXPECT_EQ(std::string(s.text.c_str()), Expected::Text(op, i)) << f.name;
         }
     }
     EXPECT_EQ(got->GetFieldCount(), inputs);

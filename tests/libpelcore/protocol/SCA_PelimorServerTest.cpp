@@ -217,8 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessCase{"any user and a right", SCA_PELIMOR_ANY_USER | SCA_PERM_RUN, false},
                     AccessCase{"open and any user", SCA_PELIMOR_ANYONE | SCA_PELIMOR_ANY_USER, false},
                     AccessCase{"open to anyone", SCA_PELIMOR_ANYONE, true},
-                    AccessCase{"any user", SCA_PELIMOR_ANY_USER, true},
-                    AccessCase{"one right", SCA_PERM_RUN, true},
+                    AccessCase{"any user", SCA_PELIMOR_ANY_USER, true}, AccessCase{"one right", SCA_PERM_RUN, true},
                     AccessCase{"one of several rights", SCA_PERM_BROWSE, true}),
     [](const testing::TestParamInfo<AccessCase>& info) { return CaseName(info.param.name); });
 
@@ -275,11 +274,14 @@ TEST_F(PelimorServer, RequestFieldsItDoesNotReadAreIgnored)
 {
     auto client = LoggedIn();
     SCA_NetMessage reply;
-    EXPECT_EQ(Raw(*client, "GetCommandCount", [](SCA_ConfigObj* d) { d->AddField("Extra", "x", 0); }, &reply), "OK");
+    EXPECT_EQ(Raw(
+                  *client, "GetCommandCount", [](SCA_ConfigObj* d) { d->AddField("Extra", "x", 0); }, &reply),
+              "OK");
     SCA_ULONG count = 0;
     EXPECT_TRUE(reply.GetData()->GetField("CommandCount", &count));
     // Plain values before objects, in table order.
-    EXPECT_EQ(Raw(*client, "GetCommandStatusFull", [](SCA_ConfigObj* d) { d->AddField("CommandId", SCA_ULONG(1), 0); },
+    EXPECT_EQ(Raw(
+                  *client, "GetCommandStatusFull", [](SCA_ConfigObj* d) { d->AddField("CommandId", SCA_ULONG(1), 0); },
                   &reply),
               "OK");
     EXPECT_STREQ(reply.GetData()->GetHead()->GetName(), "Status");
@@ -319,7 +321,7 @@ protected:
             names.push_back(f->GetName());
         return names;
     }
-    std::vector<AgentCall> keep;  // keeps LoginData() alive
+    std::vector<AgentCall> keep; // keeps LoginData() alive
 };
 
 TEST_F(PelimorLogin, Mode1SendsThePasswordEnciphered)
@@ -353,8 +355,8 @@ TEST_F(PelimorLogin, Mode2SendsTheSignatureOfNameNumbersAndPassword)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(FieldNames(data), (std::vector<std::string>{"HostName", "UserName", "AuthSig"}));
     SCA_NetTransport* t = client->GetNetTransport();
-    std::string source = "tester_" + std::to_string(t->GetServerStartTime())
-                         + std::to_string(t->GetServerConnectTime()) + "_secret";
+    std::string source =
+        "tester_" + std::to_string(t->GetServerStartTime()) + std::to_string(t->GetServerConnectTime()) + "_secret";
     EXPECT_EQ(std::string(data->GetFieldText("AuthSig")), Sha256Upper(source));
 }
 

@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FilterCase{"LabelEquals", 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_EQUALS, "DAILY", {0}},
                     FilterCase{"LabelContains", 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_CONTAINS, "ly", {0, 1, 2}},
                     FilterCase{"UnknownModeContains", 1, SCA_DUP_COLUMN_TITLE, 17, "PHOTOS", {0, 1}},
-                    FilterCase{"EmptyPatternEndsMatchesAll", 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_ENDS, "",
-                               {0, 1, 2, 3}},
+                    FilterCase{
+                        "EmptyPatternEndsMatchesAll", 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_ENDS, "", {0, 1, 2, 3}},
                     FilterCase{"EmptyPatternEqualsOnlyEmpty", 1, SCA_DUP_COLUMN_LABEL, SCA_DUP_MATCH_EQUALS, "", {3}},
                     FilterCase{"DateColumn", 1, SCA_DUP_COLUMN_DATE, SCA_DUP_MATCH_BEGINS, "2025/01", {0, 1, 2, 3}}),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
@@ -159,7 +159,7 @@ TEST_F(DupReportIndexTest, NextIdStaysAboveEveryIdReadAndDeleted)
     ASSERT_EQ(m_index->DeleteReport(9), 1);
     EXPECT_EQ(m_index->DeleteReport(9), 0);
     EXPECT_EQ(Add({"new", "h", "t"}), 10u);
-    EXPECT_EQ(m_index->GetReportsStatus(), 5u);  // 3 read, a delete, an add
+    EXPECT_EQ(m_index->GetReportsStatus(), 5u); // 3 read, a delete, an add
     m_index->ClearAll();
     EXPECT_EQ(m_index->GetReportsStatus(), 0u);
     EXPECT_EQ(m_index->GetNextReportId(), 0u);
@@ -235,7 +235,7 @@ TEST_F(DupReportIndexTest, FileAndWireRoundTripKeepWholePaths)
     SCA_DupReport r(m_product.get(), m_user.get(), nullptr);
     SCA_ULONG id = SCA_NONE;
     ASSERT_EQ(m_index->AddReport(nullptr, &r, longPath.c_str(), &id), 1);
-    EXPECT_EQ(m_index->AddReport(nullptr, &r, (longPath + "x").c_str(), &id), 0);  // refused, not cut
+    EXPECT_EQ(m_index->AddReport(nullptr, &r, (longPath + "x").c_str(), &id), 0); // refused, not cut
     ASSERT_EQ(m_index->Save(), 1);
 
     SCA_DupReportIndex loaded(m_product.get(), m_user.get(), nullptr);

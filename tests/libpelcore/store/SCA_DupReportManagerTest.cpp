@@ -182,7 +182,7 @@ TEST_F(DupReportManagerTest, DeleteRemovesOnlyTheIdsNameAndNeverFollowsALink)
     Add("a");
     fs::path outside = WriteFile("outside/keep.bkr", "precious");
     fs::create_symlink(outside, File(7));
-    EXPECT_EQ(m_manager->DeleteReport(0, 7, 1), 1);  // not indexed: the name still goes
+    EXPECT_EQ(m_manager->DeleteReport(0, 7, 1), 1); // not indexed: the name still goes
     EXPECT_FALSE(fs::exists(fs::symlink_status(File(7))));
     EXPECT_EQ(ReadFile(outside), "precious");
 
@@ -307,9 +307,9 @@ TEST_F(DupReportManagerTest, CacheKeepsTheTwoUsedLastAndHeldReportsOutliveEvicti
     SCA_DupReportRef hit;
     ASSERT_EQ(m_manager->GetReport(0, 6, &hit), 1);
     EXPECT_EQ(hit, six);
-    ASSERT_EQ(m_manager->GetReport(0, 5, &again), 1);  // evicted: loaded anew
+    ASSERT_EQ(m_manager->GetReport(0, 5, &again), 1); // evicted: loaded anew
     EXPECT_NE(again, five);
-    EXPECT_STREQ(five->GetLabel(), "r5");  // the evicted one is still whole
+    EXPECT_STREQ(five->GetLabel(), "r5"); // the evicted one is still whole
     // 6 was used after 7 was loaded, so 7 made room for 5.
     ASSERT_EQ(m_manager->GetReport(0, 6, &hit), 1);
     EXPECT_EQ(hit, six);
@@ -412,7 +412,7 @@ TEST_F(DupReportManagerTest, ADisplayStateServesOneThreadAtATime)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(got.load());
     held->SetFilterMode(7);
-    EXPECT_EQ(m_manager->DeleteReportDisplay(4), 1);  // held: freed only when let go
+    EXPECT_EQ(m_manager->DeleteReportDisplay(4), 1); // held: freed only when let go
     EXPECT_EQ(held->GetReportId(), 4u);
     held.reset();
     other.join();

@@ -258,9 +258,9 @@ TEST_P(DupReportSqlTest, StoredSearchStatusMarksPartialReports)
             SCA_ULONG st = SCA_NONE;
             ASSERT_EQ(m_manager->CreateSqlStatement(&st), 1);
             m_manager->BindParameter(st, 1, id);
-            EXPECT_EQ(m_manager->ExecuteSqlStatement(
-                          st, "DELETE FROM rp_state WHERE rid = ? AND fname = 'ProcessStatus';"),
-                      1);
+            EXPECT_EQ(
+                m_manager->ExecuteSqlStatement(st, "DELETE FROM rp_state WHERE rid = ? AND fname = 'ProcessStatus';"),
+                1);
             m_manager->DeleteSqlStatement(st);
         }
         SCA_SqlReportInfo info;

@@ -138,7 +138,7 @@ TEST_P(DupReportStoreSqlTest, DatabaseListMatchesTheTextsASearchWrites)
     SCA_ULONG b = Store(kHostileHost, 2);
     SCA_ConfigObj wire("Index");
     ASSERT_EQ(m_manager->SerializeIndex(1, &wire, nullptr), 1);
-    EXPECT_EQ(Names(&wire), (std::vector<std::string>{std::to_string(b), std::to_string(a)}));  // newest first
+    EXPECT_EQ(Names(&wire), (std::vector<std::string>{std::to_string(b), std::to_string(a)})); // newest first
 
     SCA_DupReport written(m_product.get(), m_user.get(), nullptr);
     Fill(written, kHostileHost, 2);
@@ -148,7 +148,7 @@ TEST_P(DupReportStoreSqlTest, DatabaseListMatchesTheTextsASearchWrites)
               1);
     EXPECT_EQ(found, b);
     SCA_DupReportInfo info;
-    ASSERT_EQ(m_manager->GetReportInfo(1, a, &info), 1);  // the list just read, without reading it again
+    ASSERT_EQ(m_manager->GetReportInfo(1, a, &info), 1); // the list just read, without reading it again
     EXPECT_STREQ(info.GetDate(), "2025/03/04");
     EXPECT_STREQ(info.GetTime(), "05:01:07");
     EXPECT_EQ(info.GetDupFiles(), 2u);

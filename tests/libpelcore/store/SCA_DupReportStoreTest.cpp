@@ -4,8 +4,8 @@
 #include "SCA_DupReport.h"
 #include "SCA_StringStor.h"
 #include "SCA_Time.h"
-#include "TestSandbox.h"
 #include "TestCaseName.h"
+#include "TestSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,22 @@ using pelmr_test::Sandbox;
 
 // Names a file system allows that break naive line formats.
 const char* const kHostileNames[] = {
-    "plain.txt",        " leading blank",   "   three leading", "trailing blank ",
-    "in ner  blanks",   "\"quoted\" 'name'", "line\nfeed",      "carriage\rreturn",
-    "tab\there",        "back\\slash",      "\xff\xfe not utf-8 \x80", "4294967295",
-    "-1",               "\\n literal",      "%s %d %lu",        "\x01\x02\x7f",
+    "plain.txt",
+    " leading blank",
+    "   three leading",
+    "trailing blank ",
+    "in ner  blanks",
+    "\"quoted\" 'name'",
+    "line\nfeed",
+    "carriage\rreturn",
+    "tab\there",
+    "back\\slash",
+    "\xff\xfe not utf-8 \x80",
+    "4294967295",
+    "-1",
+    "\\n literal",
+    "%s %d %lu",
+    "\x01\x02\x7f",
 };
 constexpr std::size_t kHostileCount = sizeof(kHostileNames) / sizeof(kHostileNames[0]);
 
@@ -112,15 +124,12 @@ void BuildReport(SCA_DupReport& r, SCA_ULONG sets)
             set->SetActionType(3);
             set->SetActionValue("  /move to\nhere ");
             break;
-        case 1:
-            set->SetActionType(2);
-            break;
+        case 1: set->SetActionType(2); break;
         case 2:
             set->SetActionType(5);
             set->SetActionValue("/dir with \"quotes\" \xff");
             break;
-        default:
-            break;  // no action
+        default: break; // no action
         }
     }
     r.UpdateSelectedCounters();
@@ -298,7 +307,7 @@ TEST_F(SCA_DupReportStore, SetLinesKeepEmptySignaturesAndLeadingBlanks)
     set->AddFile(SCA_NONE, &f);
     f->SetName("  two leading");
     f->SetFileSize(10);
-    set->AddFile(SCA_NONE, &f);  // a file without a name
+    set->AddFile(SCA_NONE, &f); // a file without a name
     f->SetFileSize(10);
     ASSERT_EQ(a.Save(File().c_str(), nullptr, nullptr), 1);
     std::string text = ReadFile(File());
@@ -354,8 +363,7 @@ TEST_F(SCA_DupReportStore, HandWrittenVersion1)
             o.AddField("DupFiles", SCA_ULONG{1});
             o.AddField("InputDir", "/home");
         },
-        {"1", "4 2048 1 3 /backup dir", "2",
-         "0 0 2009 3 14 15 9 26 2010 1 2 3 4 5 2011 12 31 23 59 59 0 0 notes.txt",
+        {"1", "4 2048 1 3 /backup dir", "2", "0 0 2009 3 14 15 9 26 2010 1 2 3 4 5 2011 12 31 23 59 59 0 0 notes.txt",
          "1 5 2009 3 14 15 9 26 2009 3 14 15 9 27 2009 3 14 15 9 28 1 1  spaced name"});
     SCA_DupReport r(nullptr, nullptr, nullptr);
     ASSERT_EQ(r.Load(path.c_str(), nullptr, 1, nullptr), 1);
@@ -384,7 +392,7 @@ TEST_F(SCA_DupReportStore, HandWrittenVersion1)
     SCA_DupFile* second = nullptr;
     ASSERT_EQ(set->GetFile(1, &second), 1);
     EXPECT_EQ(set->GetOriginalFile(), second);
-    EXPECT_EQ(second->GetSelected(), 1);  // any value other than 0
+    EXPECT_EQ(second->GetSelected(), 1); // any value other than 0
     EXPECT_EQ(second->GetUserId(), 1u);
     EXPECT_EQ(second->GetPathId(), 1u);
     EXPECT_STREQ(second->GetName(), " spaced name");
@@ -418,8 +426,8 @@ TEST_F(SCA_DupReportStore, HandWrittenVersions2And3)
             o.AddField("AbsTime", SCA_UINT64{132000000000000000ull});
             o.AddField("SelectedFiles", SCA_ULONG{9});
         },
-        {"2", "0 100 1 6 ", "2", "0 1 11 12 13 0 0 1 first", "1 0 21 22 23 1 1 2 second",
-         "7 5 4294967295 1 /to", "1", "3 1 31 32 33 0 1 16 third file"});
+        {"2", "0 100 1 6 ", "2", "0 1 11 12 13 0 0 1 first", "1 0 21 22 23 1 1 2 second", "7 5 4294967295 1 /to", "1",
+         "3 1 31 32 33 0 1 16 third file"});
     ASSERT_EQ(r.Load(path.c_str(), nullptr, 1, nullptr), 1);
     EXPECT_STREQ(r.GetVersion(), "3.0");
     EXPECT_EQ(r.GetAbsTime(), 132000000000000000ull);
@@ -549,7 +557,7 @@ TEST_F(SCA_DupReportStore, MissingFileReportsTheError)
     ReportCatcher catcher;
     SCA_ULONG error = 0;
     EXPECT_EQ(r.Load(File("none.bkr").c_str(), nullptr, 1, &error), 0);
-    EXPECT_EQ(error, 2u);  // ENOENT
+    EXPECT_EQ(error, 2u); // ENOENT
     EXPECT_TRUE(catcher.HasText("SCA_DupReport::Load: Cannot open (ERR:2) report file - "));
     error = 0;
     EXPECT_EQ(r.Save(File("no/such/dir/r.bkr").c_str(), nullptr, &error), 0);

@@ -35,8 +35,7 @@ struct WorkerRefusedCase {
     const char* message;
 };
 
-class DupReportWorkerRefused : public DupReportWorkerTest, public testing::WithParamInterface<WorkerRefusedCase> {
-};
+class DupReportWorkerRefused : public DupReportWorkerTest, public testing::WithParamInterface<WorkerRefusedCase> {};
 
 TEST_P(DupReportWorkerRefused, LeavesTheWorkerIdle)
 {
@@ -122,11 +121,10 @@ TEST_F(DupReportWorkerTest, UnsupportedModeFails)
 struct ExportCase {
     SCA_ULONG format;
     const char* ext;
-    std::vector<std::string> check;  // "{}" stands for the file
+    std::vector<std::string> check; // "{}" stands for the file
 };
 
-class DupReportWorkerExport : public DupReportWorkerTest, public testing::WithParamInterface<ExportCase> {
-};
+class DupReportWorkerExport : public DupReportWorkerTest, public testing::WithParamInterface<ExportCase> {};
 
 TEST_P(DupReportWorkerExport, WritesOneReadableFilePerReport)
 {
@@ -167,9 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ExportCase{SPP_REPORT_CSV, "csv", {"/usr/bin/python3", "{check}", "csv", "5", "{}"}},
                     ExportCase{SPP_REPORT_TEXT, "txt", {"grep", "-q", "a0.dat", "{}"}},
                     ExportCase{SPP_REPORT_PDF, "pdf", {"pdftotext", "{}", "-"}},
-                    ExportCase{SPP_REPORT_XLS, "xlsx",
-                               {"/usr/bin/python3", "-c", "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])",
-                                "{}"}}),
+                    ExportCase{
+                        SPP_REPORT_XLS,
+                        "xlsx",
+                        {"/usr/bin/python3", "-c", "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])", "{}"}}),
     [](const auto& info) { return CaseName(info.param.ext); });
 
 TEST_F(DupReportWorkerTest, ExportInTheDatabaseFormatFailsAfterTheFirstReport)
@@ -188,8 +187,7 @@ TEST_F(DupReportWorkerTest, ExportInTheDatabaseFormatFailsAfterTheFirstReport)
 
 // --- Mode 4: summaries read back with real parsers ----------------------------
 
-class DupReportWorkerSummary : public DupReportWorkerTest, public testing::WithParamInterface<ExportCase> {
-};
+class DupReportWorkerSummary : public DupReportWorkerTest, public testing::WithParamInterface<ExportCase> {};
 
 TEST_P(DupReportWorkerSummary, WritesOneReadableSummaryOfTheReports)
 {
@@ -208,16 +206,21 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, DupReportWorkerSummary,
     testing::Values(ExportCase{SPP_REPORT_JSON, "json", {"/usr/bin/python3", "-m", "json.tool", "{}"}},
                     ExportCase{SPP_REPORT_XML, "xml", {"xmllint", "--noout", "{}"}},
-                    ExportCase{SPP_REPORT_HTML, "html",
-                               {"/usr/bin/python3", "-c", "import html5lib,sys; html5lib.HTMLParser(strict=False)"
-                                                         ".parse(open(sys.argv[1],'rb'))", "{}"}},
-                    ExportCase{SPP_REPORT_CSV, "csv",
+                    ExportCase{SPP_REPORT_HTML,
+                               "html",
+                               {"/usr/bin/python3", "-c",
+                                "import html5lib,sys; html5lib.HTMLParser(strict=False)"
+                                ".parse(open(sys.argv[1],'rb'))",
+                                "{}"}},
+                    ExportCase{SPP_REPORT_CSV,
+                               "csv",
                                {"/usr/bin/python3", "-c", "import csv,sys; list(csv.reader(open(sys.argv[1])))", "{}"}},
                     ExportCase{SPP_REPORT_TEXT, "txt", {"grep", "-q", "host", "{}"}},
                     ExportCase{SPP_REPORT_PDF, "pdf", {"pdfinfo", "{}"}},
-                    ExportCase{SPP_REPORT_XLS, "xlsx",
-                               {"/usr/bin/python3", "-c", "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])",
-                                "{}"}}),
+                    ExportCase{
+                        SPP_REPORT_XLS,
+                        "xlsx",
+                        {"/usr/bin/python3", "-c", "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])", "{}"}}),
     [](const auto& info) { return CaseName(info.param.ext); });
 
 TEST_F(DupReportWorkerTest, SummaryInAnUnknownFormatFails)
@@ -345,8 +348,7 @@ struct PoolCase {
     SCA_ULONG workers;
 };
 
-class DupReportWorkerUsers : public DupReportWorkerTest, public testing::WithParamInterface<PoolCase> {
-};
+class DupReportWorkerUsers : public DupReportWorkerTest, public testing::WithParamInterface<PoolCase> {};
 
 // The owners of a report of exactly that many files, one set of three when
 // the count is odd.

@@ -10,8 +10,8 @@
 #include "SCA_NetMessage.h"
 #include "SCA_NetTransport.h"
 #include "SCA_PelimorInterface.h"
-#include "ServerProcess.h"
 #include "SPP_Product.h"
+#include "ServerProcess.h"
 #include "TestSandbox.h"
 
 #include <openssl/ssl.h>
@@ -295,7 +295,7 @@ TEST_F(PelmrsHostileClientTest, DenseRequestCostsAtMostAFewTimesItsSize)
     SCA_NetMessage message;
     message.Init("GetCommandCount");
     ASSERT_TRUE(message.Encode(&wire));
-    wire.resize(wire.size() - 4);  // the empty tree's entry count
+    wire.resize(wire.size() - 4); // the empty tree's entry count
     wire += FlatTreeBytes(8 * kMiB / 5);
     long growth = PeakGrowthWhile(client.get(), [&](SCA_NetLink* link) {
         SCA_ULONG code = 0;
@@ -365,7 +365,7 @@ TEST_F(PelmrsHostileClientTest, LargeRequestsFollowTheRightToAddReports)
     SCA_NetMessage message;
     message.Init("GetCommandCount");
     ASSERT_TRUE(message.Encode(&wire));
-    wire.resize(wire.size() - 4);  // the empty tree's entry count
+    wire.resize(wire.size() - 4); // the empty tree's entry count
     wire += DenseTreeBytes(24 * kMiB / 16);
     long before = Resident();
     ResetPeak(m_server->Pid());

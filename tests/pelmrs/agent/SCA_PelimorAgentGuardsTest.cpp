@@ -118,33 +118,33 @@ TEST_P(AgentRepeatedField, RefusesTheWholeRequestAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AgentRepeatedField,
-    ::testing::Values(
-        RepeatCase{"UserListTwice", [](SCA_ConfigObj* c) { AgentGuards::AddUserListWithIntruder(c); }},
-        RepeatCase{"ServerPasswordTwice",
-                   [](SCA_ConfigObj* c) {
-                       c->SetField("ServerPassword", SPP_SECRET_PLACEHOLDER_TEXT);
-                       c->AddField("ServerPassword", "Taken-Over-1", 0);
-                   }},
-        RepeatCase{"ServerUserNameTwice", [](SCA_ConfigObj* c) { c->AddField("ServerUserName", "mallory", 0); }},
-        RepeatCase{"LoginModeTwice",
-                   [](SCA_ConfigObj* c) {
-                       c->AddField("EnableOsLogon", SCA_ULONG(1), 0);
-                       c->AddField("ServerLogonMode", SCA_ULONG(0), 0);
-                       c->AddField("ServerLogonMode", SCA_ULONG(0), 0);
-                   }},
-        RepeatCase{"CommandListTwice",
-                   [](SCA_ConfigObj* c) {
-                       SCA_ConfigObj* list = c->AddConfigObj("CommandList");
-                       ASSERT_NE(list, nullptr);
-                       ASSERT_NE(list->AddConfigObj("Sneaky"), nullptr);
-                   }},
-        RepeatCase{"FieldTwiceDeepInAChild",
-                   [](SCA_ConfigObj* c) {
-                       SCA_ConfigObj* users = nullptr;
-                       ASSERT_TRUE(c->GetField("UserList", &users));
-                       users->AddField("ReportId", SCA_ULONG(1), 0);
-                       users->AddField("ReportId", SCA_ULONG(2), 0);
-                   }}),
+    ::testing::Values(RepeatCase{"UserListTwice", [](SCA_ConfigObj* c) { AgentGuards::AddUserListWithIntruder(c); }},
+                      RepeatCase{"ServerPasswordTwice",
+                                 [](SCA_ConfigObj* c) {
+                                     c->SetField("ServerPassword", SPP_SECRET_PLACEHOLDER_TEXT);
+                                     c->AddField("ServerPassword", "Taken-Over-1", 0);
+                                 }},
+                      RepeatCase{"ServerUserNameTwice",
+                                 [](SCA_ConfigObj* c) { c->AddField("ServerUserName", "mallory", 0); }},
+                      RepeatCase{"LoginModeTwice",
+                                 [](SCA_ConfigObj* c) {
+                                     c->AddField("EnableOsLogon", SCA_ULONG(1), 0);
+                                     c->AddField("ServerLogonMode", SCA_ULONG(0), 0);
+                                     c->AddField("ServerLogonMode", SCA_ULONG(0), 0);
+                                 }},
+                      RepeatCase{"CommandListTwice",
+                                 [](SCA_ConfigObj* c) {
+                                     SCA_ConfigObj* list = c->AddConfigObj("CommandList");
+                                     ASSERT_NE(list, nullptr);
+                                     ASSERT_NE(list->AddConfigObj("Sneaky"), nullptr);
+                                 }},
+                      RepeatCase{"FieldTwiceDeepInAChild",
+                                 [](SCA_ConfigObj* c) {
+                                     SCA_ConfigObj* users = nullptr;
+                                     ASSERT_TRUE(c->GetField("UserList", &users));
+                                     users->AddField("ReportId", SCA_ULONG(1), 0);
+                                     users->AddField("ReportId", SCA_ULONG(2), 0);
+                                 }}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 // A signed login of carol, with a second "UserName" when one is given: the
@@ -170,8 +170,8 @@ long SignedLogin(SCA_PelimorInterface* client, const char* secondName)
         return -1;
     std::unique_ptr<SCA_ConfigObj> owned(results);
     SCA_ULONG status = 0;
-    if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) || !results->Decrypt(key, 0, 0)
-        || !results->GetField("LoginStatus", &status))
+    if (!SCA_PelimorLogin::BuildKeyText(t, SCA_LOGIN_KEY_RESULTS, key, sizeof(key)) || !results->Decrypt(key, 0, 0) ||
+        !results->GetField("LoginStatus", &status))
         return -3;
     return static_cast<long>(status);
 }
@@ -229,8 +229,8 @@ TEST_P(AgentRightThroughConfig, IsNeededAsTheSingleOperationNeedsIt)
         ReportCatcher catcher;
         EXPECT_EQ(client->SCA_PelimorClient::SetUserConfig(config.get(), SCA_DUP_CFG_ALL), 1) << Caught(catcher);
         EXPECT_FALSE(c.changed(this, account.get()));
-        EXPECT_TRUE(catcher.HasText(std::string("Permission to '") + SPP_GetUserPermissionName(c.right)
-                                    + "' has been denied."));
+        EXPECT_TRUE(catcher.HasText(std::string("Permission to '") + SPP_GetUserPermissionName(c.right) +
+                                    "' has been denied."));
         EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::SetUserConfig: ")) << "the part left unchanged is named";
     }
     // With it: taken.
@@ -441,8 +441,7 @@ protected:
         return path;
     }
 
-    int Upload(SCA_PelimorInterface* client, const std::string& local, const std::string& remote,
-               SCA_ULONG* error)
+    int Upload(SCA_PelimorInterface* client, const std::string& local, const std::string& remote, SCA_ULONG* error)
     {
         return client->GetNetTransport()->UploadFile(local.c_str(), remote.c_str(), 1, error, nullptr);
     }

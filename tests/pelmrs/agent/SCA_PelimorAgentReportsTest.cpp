@@ -60,7 +60,7 @@ TEST_F(AgentReports, UploadedReportIsImportedUnderTheNameItWasGiven)
 
     SCA_ULONG status = 0, newId = SCA_NONE;
     ASSERT_TRUE(client->ImportReport(0, serverPath, &status, &newId));
-    EXPECT_EQ(status, 0u);  // the store's error code: none
+    EXPECT_EQ(status, 0u); // the store's error code: none
     EXPECT_NE(newId, reportId);
     SCA_ULONG infoStatus = 0, dupFiles = 0;
     char date[SCA_NAME_SIZE], time[SCA_NAME_SIZE];
@@ -97,47 +97,47 @@ TEST_P(AgentRefusedImports, StoreRefusesAndTheIndexStaysAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, AgentRefusedImports,
-    testing::Values(
-        RefusedImport{"outside the reports directory",
-                      [](AgentReports& f, const fs::path&, const fs::path& good) {
-                          fs::create_directories(f.Outside("") / "elsewhere");
-                          fs::copy_file(good, f.Outside("") / "elsewhere/report_000050.bkr");
-                          return (f.Outside("") / "elsewhere/report_000050.bkr").string();
-                      }},
-        RefusedImport{"dot-dot out of the reports directory",
-                      [](AgentReports& f, const fs::path& dir, const fs::path& good) {
-                          fs::create_directories(f.Outside("") / "elsewhere");
-                          fs::copy_file(good, f.Outside("") / "elsewhere/report_000051.bkr");
-                          return (dir / ".." / ".." / "elsewhere/report_000051.bkr").string();
-                      }},
-        RefusedImport{"symbolic link in the reports directory",
-                      [](AgentReports& f, const fs::path& dir, const fs::path& good) {
-                          fs::copy_file(good, f.Outside("") / "target.bkr");
-                          fs::create_symlink(f.Outside("") / "target.bkr", dir / "report_000052.bkr");
-                          return (dir / "report_000052.bkr").string();
-                      }},
-        RefusedImport{"name not of the store",
-                      [](AgentReports&, const fs::path& dir, const fs::path& good) {
-                          fs::copy_file(good, dir / "notes.bkr");
-                          return (dir / "notes.bkr").string();
-                      }},
-        RefusedImport{"report already in the index",
-                      [](AgentReports&, const fs::path&, const fs::path& good) { return good.string(); }},
-        RefusedImport{"not a report",
-                      [](AgentReports&, const fs::path& dir, const fs::path&) {
-                          std::ofstream(dir / "report_000053.bkr") << "not a report";
-                          return (dir / "report_000053.bkr").string();
-                      }},
-        RefusedImport{"directory",
-                      [](AgentReports&, const fs::path& dir, const fs::path&) {
-                          fs::create_directories(dir / "report_000054.bkr");
-                          return (dir / "report_000054.bkr").string();
-                      }},
-        RefusedImport{"path over the field's limit", [](AgentReports&, const fs::path& dir, const fs::path& good) {
-                          // Cut to the limit it would name the good report's directory.
-                          std::string padding(SCA_PATH_SIZE, '/');
-                          return dir.string() + padding + good.filename().string();
-                      }}),
+    testing::Values(RefusedImport{"outside the reports directory",
+                                  [](AgentReports& f, const fs::path&, const fs::path& good) {
+                                      fs::create_directories(f.Outside("") / "elsewhere");
+                                      fs::copy_file(good, f.Outside("") / "elsewhere/report_000050.bkr");
+                                      return (f.Outside("") / "elsewhere/report_000050.bkr").string();
+                                  }},
+                    RefusedImport{"dot-dot out of the reports directory",
+                                  [](AgentReports& f, const fs::path& dir, const fs::path& good) {
+                                      fs::create_directories(f.Outside("") / "elsewhere");
+                                      fs::copy_file(good, f.Outside("") / "elsewhere/report_000051.bkr");
+                                      return (dir / ".." / ".." / "elsewhere/report_000051.bkr").string();
+                                  }},
+                    RefusedImport{"symbolic link in the reports directory",
+                                  [](AgentReports& f, const fs::path& dir, const fs::path& good) {
+                                      fs::copy_file(good, f.Outside("") / "target.bkr");
+                                      fs::create_symlink(f.Outside("") / "target.bkr", dir / "report_000052.bkr");
+                                      return (dir / "report_000052.bkr").string();
+                                  }},
+                    RefusedImport{"name not of the store",
+                                  [](AgentReports&, const fs::path& dir, const fs::path& good) {
+                                      fs::copy_file(good, dir / "notes.bkr");
+                                      return (dir / "notes.bkr").string();
+                                  }},
+                    RefusedImport{"report already in the index",
+                                  [](AgentReports&, const fs::path&, const fs::path& good) { return good.string(); }},
+                    RefusedImport{"not a report",
+                                  [](AgentReports&, const fs::path& dir, const fs::path&) {
+                                      std::ofstream(dir / "report_000053.bkr") << "not a report";
+                                      return (dir / "report_000053.bkr").string();
+                                  }},
+                    RefusedImport{"directory",
+                                  [](AgentReports&, const fs::path& dir, const fs::path&) {
+                                      fs::create_directories(dir / "report_000054.bkr");
+                                      return (dir / "report_000054.bkr").string();
+                                  }},
+                    RefusedImport{"path over the field's limit",
+                                  [](AgentReports&, const fs::path& dir, const fs::path& good) {
+                                      // Cut to the limit it would name the good report's directory.
+                                      std::string padding(SCA_PATH_SIZE, '/');
+                                      return dir.string() + padding + good.filename().string();
+                                  }}),
     [](const testing::TestParamInfo<RefusedImport>& i) { return CaseName(i.param.what); });
 
 TEST_F(AgentReports, ImportNeedsTheRightToAddReports)
@@ -200,7 +200,7 @@ TEST_F(AgentReports, ListFileNameAndDeleteRoundTrip)
     SCA_DupReportInfo listed;
     ASSERT_TRUE(client->GetReportInfoObj(reportId, &listed));
     EXPECT_EQ(listed.GetReportId(), reportId);
-    EXPECT_EQ(listed.GetDupFiles(), 3u);  // one beyond the first of each pair
+    EXPECT_EQ(listed.GetDupFiles(), 3u); // one beyond the first of each pair
 
     char file[SCA_PATH_SIZE] = {};
     ASSERT_TRUE(client->GetReportFileName(reportId, file));

@@ -74,8 +74,8 @@ TEST_P(AgentGateTest, WithoutTheRightTheOperationIsRefused)
         EXPECT_FALSE(catcher.HasText(kGate1));
         if (rights) {
             EXPECT_EQ(result, 0);
-            EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, std::string("Permission to '") + SPP_GetUserPermissionName(rights)
-                                                         + "' has been denied."));
+            EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, std::string("Permission to '") +
+                                                         SPP_GetUserPermissionName(rights) + "' has been denied."));
             EXPECT_TRUE(catcher.Has(SCA_LEVEL_ERROR, kDenied));
             // Refused before the operation ran: nothing of its own is said.
             EXPECT_FALSE(catcher.HasText(std::string("SCA_PelimorAgent::") + Op().name));
@@ -176,7 +176,7 @@ TEST_F(AgentLoginTest, ModeTwoChecksTheSignature)
 
     auto bad = Connect();
     r = Login(bad.get(), "alice", "alice-pw");
-    EXPECT_EQ(r.exchanged, 1);  // "OK" with the refusal inside
+    EXPECT_EQ(r.exchanged, 1); // "OK" with the refusal inside
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.userId, SCA_NONE);
     EXPECT_EQ(r.permissions, 0u);
@@ -214,7 +214,7 @@ TEST_F(AgentLoginTest, AFailedSecondLoginLeavesNoRights)
     EXPECT_EQ(client->ClearDebugLog(), 0);
     // Nor does login data the server cannot use.
     ASSERT_EQ(Login(client.get(), "alice", "Alice-pw").status, 1u);
-    EXPECT_EQ(RawLogin(client.get(), "alice"), -1);  // no signature: "ERR"
+    EXPECT_EQ(RawLogin(client.get(), "alice"), -1); // no signature: "ERR"
     EXPECT_EQ(client->GetCommandCount(&count), 0);
 }
 
@@ -248,7 +248,7 @@ TEST_F(AgentLoginTest, ModeZeroBelievesOnlyTheLocalPeersOwnAccount)
     std::string me = SCA_GetUserName(static_cast<SCA_ULONG>(geteuid()));
     ASSERT_FALSE(me.empty());
     auto unlisted = Connect();
-    EXPECT_EQ(RawLogin(unlisted.get(), me), 0);  // not a server user
+    EXPECT_EQ(RawLogin(unlisted.get(), me), 0); // not a server user
 
     AddUser(me.c_str(), "unused", SCA_PERM_RUN);
     AddUser("someone-else", "unused", 0xFFFF);
@@ -273,7 +273,8 @@ TEST_F(AgentLoginTest, ModeOneAsksTheSystemLogon)
         GTEST_SKIP() << "runs under pam_wrapper only";
     {
         std::ofstream out(passdb, std::ios::trunc);
-        out << "alice:wonderland:pelmrs\n" << "bob:builder:pelmrs\n";
+        out << "alice:wonderland:pelmrs\n"
+            << "bob:builder:pelmrs\n";
     }
     SetLoginMode(1);
     AddUser("alice", "not-the-system-password", SCA_PERM_RUN);
@@ -575,8 +576,8 @@ TEST_F(AgentStatusTest, SmtpCheckAgainstAClosedPortChangesNothing)
     User()->SetEmailPassword("Stored-Smtp-1");
     auto client = Admin();
     SCA_ULONG status = 9;
-    ASSERT_EQ(client->SetupSmtpServer("127.0.0.1", "mailer", "New-Smtp-2", "a@b.invalid", ntohs(a.sin_port), 0, 0, 1,
-                                      1, &status),
+    ASSERT_EQ(client->SetupSmtpServer("127.0.0.1", "mailer", "New-Smtp-2", "a@b.invalid", ntohs(a.sin_port), 0, 0, 1, 1,
+                                      &status),
               1);
     EXPECT_EQ(status, 0u);
     EXPECT_STREQ(User()->GetEmailServer(), "mail.example.org");
@@ -614,7 +615,7 @@ TEST_F(AgentCommandTest, AddStartPauseResumeStopAndDelete)
     auto client = Admin();
     SCA_ULONG id = SCA_NONE;
     ASSERT_EQ(client->AddCommand("busy search", &id), 1);
-    ASSERT_EQ(client->AddCommand("busy search", &id), 0);  // duplicate name
+    ASSERT_EQ(client->AddCommand("busy search", &id), 0); // duplicate name
 
     SCA_DupCommand command(User());
     ASSERT_EQ(client->GetCommand(id, &command), 1);
@@ -732,7 +733,7 @@ TEST_F(AgentCommandTest, CompletedSearchShowsItsFiguresAndIsSavedAtOnce)
     EXPECT_EQ(debug->GetFieldCount(), 20u);
     SCA_ULONG dupFiles = 0;
     EXPECT_TRUE(debug->GetField("DupFiles", &dupFiles));
-    EXPECT_EQ(dupFiles, 3u);  // one duplicate of each pair
+    EXPECT_EQ(dupFiles, 3u); // one duplicate of each pair
 
     StatusEx s = Poll(client.get());
     SCA_ConfigObj* child = nullptr;

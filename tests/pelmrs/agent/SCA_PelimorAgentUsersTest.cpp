@@ -81,7 +81,7 @@ TEST_F(AgentSettings, PeriodicJobsAreSavedAtOnceAndAMissIsInvalid)
     SCA_PeriodicJob* stored = nullptr;
     SCA_ULONG id = 0;
     {
-        auto disk = Reloaded();  // holds the job stored points to
+        auto disk = Reloaded(); // holds the job stored points to
         ASSERT_TRUE(disk->GetPeriodicJobs()->GetJobA("nightly", &stored));
         id = stored->GetJobId();
         EXPECT_EQ(stored->GetTimeValue(), 3u);
@@ -185,19 +185,19 @@ TEST_P(AgentBadSchedule, IsRefusedWithTheReasonByEveryOperation)
     EXPECT_TRUE(client->SetPeriodicJob(id, &job));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schedules, AgentBadSchedule,
-    testing::Values(
-        BadScheduleCase{"HourWithoutLeadingZero", SCA_JOB_UNITS_DAYS, 1, 1, "7:30",
-                        "invalid time of day - 7:30 (HH:MM from 00:00 to 23:59)"},
-        BadScheduleCase{"HourPastTheDay", SCA_JOB_UNITS_WEEKS, 1, 2, "25:00",
-                        "invalid time of day - 25:00 (HH:MM from 00:00 to 23:59)"},
-        BadScheduleCase{"DayOutsideTheWeek", SCA_JOB_UNITS_WEEKS, 1, 9, "06:00",
-                        "invalid day of the week - 9 (1 Sunday to 7 Saturday)"},
-        BadScheduleCase{"NoTimeBetweenStarts", SCA_JOB_UNITS_HOURS, 0, 1, "00:00",
-                        "the time between two starts is 0"},
-        BadScheduleCase{"UnknownUnits", 7, 1, 1, "00:00", "invalid time units - 7"}),
-    [](const testing::TestParamInfo<BadScheduleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schedules, AgentBadSchedule,
+                         testing::Values(BadScheduleCase{"HourWithoutLeadingZero", SCA_JOB_UNITS_DAYS, 1, 1, "7:30",
+                                                         "invalid time of day - 7:30 (HH:MM from 00:00 to 23:59)"},
+                                         BadScheduleCase{"HourPastTheDay", SCA_JOB_UNITS_WEEKS, 1, 2, "25:00",
+                                                         "invalid time of day - 25:00 (HH:MM from 00:00 to 23:59)"},
+                                         BadScheduleCase{"DayOutsideTheWeek", SCA_JOB_UNITS_WEEKS, 1, 9, "06:00",
+                                                         "invalid day of the week - 9 (1 Sunday to 7 Saturday)"},
+                                         BadScheduleCase{"NoTimeBetweenStarts", SCA_JOB_UNITS_HOURS, 0, 1, "00:00",
+                                                         "the time between two starts is 0"},
+                                         BadScheduleCase{"UnknownUnits", 7, 1, 1, "00:00", "invalid time units - 7"}),
+                         [](const testing::TestParamInfo<BadScheduleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(AgentSettings, BatchCommandsAreSavedAtOnceAndAMissIsInvalid)
 {
@@ -213,7 +213,7 @@ TEST_F(AgentSettings, BatchCommandsAreSavedAtOnceAndAMissIsInvalid)
     SCA_ULONG id = changed.GetCommandId();
     changed.SetProcessMode(2);
     changed.SetCommandId(id + 9);
-    changed.SetProcessStatus(SCA_STATUS_RUNNING);  // run state is not the client's
+    changed.SetProcessStatus(SCA_STATUS_RUNNING); // run state is not the client's
     ASSERT_TRUE(client->SetBatchCommand("weekly", &changed));
     {
         auto disk = ReloadedBatch();
@@ -232,7 +232,7 @@ TEST_F(AgentSettings, BatchCommandsAreSavedAtOnceAndAMissIsInvalid)
     SCA_ConfigObj* taskList = nullptr;
     EXPECT_FALSE(client->StartBatchCommand("monthly", &taskList));
     EXPECT_TRUE(catcher.HasText("SCA_PelimorAgent::StartBatchCommand: Invalid batch command name - monthly"));
-    EXPECT_FALSE(client->AddBatchCommand("weekly", &batch));  // the name is taken
+    EXPECT_FALSE(client->AddBatchCommand("weekly", &batch)); // the name is taken
     ASSERT_TRUE(client->DeleteBatchCommand("weekly"));
     EXPECT_FALSE(ReloadedBatch()->IsCommandExists("weekly"));
 }
@@ -283,7 +283,11 @@ TEST_F(AgentSettings, BatchCommandsIndexDescribesEveryBatchCommand)
     };
     const std::vector<Expected> table = {
         {"empty", {}, {}, SCA_STATUS_IDLE},
-        {"w\xc3\xb6" "chentlich", {3, 0, 2}, {search, other}, SCA_STATUS_IDLE},
+        {"w\xc3\xb6"
+         "chentlich",
+         {3, 0, 2},
+         {search, other},
+         SCA_STATUS_IDLE},
         {"ran", {1}, {search}, SCA_STATUS_COMPLETED},
     };
     auto client = LoggedIn();
@@ -307,11 +311,13 @@ TEST_F(AgentSettings, BatchCommandsIndexDescribesEveryBatchCommand)
     }
     SCA_BatchTaskList started;
     ASSERT_TRUE(client->StartBatchCommand("ran", &started));
-    ASSERT_TRUE(WaitFor([&] {
-        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
-        SCA_BatchCommand* b = nullptr;
-        return m_ctrl->GetBatchCommandList()->GetCommand("ran", &b) && b->GetProcessStatus() != SCA_STATUS_RUNNING;
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+            SCA_BatchCommand* b = nullptr;
+            return m_ctrl->GetBatchCommandList()->GetCommand("ran", &b) && b->GetProcessStatus() != SCA_STATUS_RUNNING;
+        },
+        60000));
 
     SCA_ConfigObj* reply = nullptr;
     ASSERT_TRUE(client->GetBatchCommandsIndex(&reply));
@@ -499,19 +505,19 @@ TEST_P(AgentLongPaths, OverTheLimitIsRefusedWhole)
     EXPECT_EQ(GetParam().call(*client, over), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, AgentLongPaths,
-    testing::Values(LongPath{"ConnectNetworkDrive RemoteName",
-                             [](SCA_PelimorInterface& c, const std::string& p) {
-                                 SCA_ULONG s = 0, e = 0;
-                                 return c.ConnectNetworkDrive("", p.c_str(), "", "", &s, &e);
-                             }},
-                    LongPath{"ConnectNetworkDrive LocalName",
-                             [](SCA_PelimorInterface& c, const std::string& p) {
-                                 SCA_ULONG s = 0, e = 0;
-                                 return c.ConnectNetworkDrive(p.c_str(), "//nas/docs", "", "", &s, &e);
-                             }}),
-    [](const testing::TestParamInfo<LongPath>& i) { return CaseName(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Fields, AgentLongPaths,
+                         testing::Values(LongPath{"ConnectNetworkDrive RemoteName",
+                                                  [](SCA_PelimorInterface& c, const std::string& p) {
+                                                      SCA_ULONG s = 0, e = 0;
+                                                      return c.ConnectNetworkDrive("", p.c_str(), "", "", &s, &e);
+                                                  }},
+                                         LongPath{"ConnectNetworkDrive LocalName",
+                                                  [](SCA_PelimorInterface& c, const std::string& p) {
+                                                      SCA_ULONG s = 0, e = 0;
+                                                      return c.ConnectNetworkDrive(p.c_str(), "//nas/docs", "", "", &s,
+                                                                                   &e);
+                                                  }}),
+                         [](const testing::TestParamInfo<LongPath>& i) { return CaseName(i.param.what); });
 
 // A record asked for by an id or a name no list holds: every operation that
 // looks one up refuses with its own text naming the key, and the lists stay

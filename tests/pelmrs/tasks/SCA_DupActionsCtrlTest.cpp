@@ -2,9 +2,9 @@
 // to an SMTP sink on 127.0.0.1, with the queue's and the list's limits.
 #include "SCA_DupActionsCtrl.h"
 
+#include "RunTool.h"
 #include "SCA_ProcessLog.h"
 #include "SmtpSink.h"
-#include "RunTool.h"
 #include "TaskManagerFixture.h"
 #include "TestCaseName.h"
 
@@ -80,7 +80,10 @@ protected:
                                                 (std::string(command) + " - Operation Completed With Errors").c_str(),
                                                 "Operation Completed With Errors", &m_options);
     }
-    bool WaitCompleted(SCA_ULONG n) { return WaitFor([&] { return Actions()->GetCompletedAlerts() >= n; }, 60000); }
+    bool WaitCompleted(SCA_ULONG n)
+    {
+        return WaitFor([&] { return Actions()->GetCompletedAlerts() >= n; }, 60000);
+    }
     fs::path Message(int n) { return m_out / ("msg-" + std::to_string(n)); }
 
     fs::path m_out;
@@ -123,7 +126,7 @@ TEST_P(NotificationModes, AlertIsMailedAsTheSettingsSay)
     SCA_DupAlert* alert = nullptr;
     ASSERT_TRUE(Actions()->GetAlertList()->GetItem(SCA_ULONG(0), &alert));
     EXPECT_EQ(alert->GetProcessStatus(), c.sent ? SCA_STATUS_COMPLETED : SCA_STATUS_FAILED);
-    EXPECT_EQ(alert->GetBody()->Count(), 0u);  // emptied once handled
+    EXPECT_EQ(alert->GetBody()->Count(), 0u); // emptied once handled
     EXPECT_EQ(Actions()->GetAlertList()->GetErrorAlerts(), c.sent ? 0u : 1u);
     EXPECT_FALSE(reports.HasText("S3cret-Pass"));
     if (!c.sent) {
@@ -145,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"StartTlsOfferedIfAvailable", {"--tls", "starttls"}, 1, 0, false, true, true, "1"},
         ModeCase{"StartTlsRequired", {"--tls", "starttls"}, 1, 1, false, true, true, "1"},
         ModeCase{"StartTlsRequiredNotOffered", {}, 1, 1, false, true, false, ""},
-        ModeCase{"ImplicitTlsWithLogin", {"--tls", "implicit", "--auth", "mailer:S3cret-Pass"}, 1, 2, true, true,
-                 true, "1"},
+        ModeCase{
+            "ImplicitTlsWithLogin", {"--tls", "implicit", "--auth", "mailer:S3cret-Pass"}, 1, 2, true, true, true, "1"},
         ModeCase{"WrongPasswordRefused", {"--auth", "mailer:other"}, 0, 0, true, false, false, ""},
         ModeCase{"CertificateRefusedWithoutTheAuthority", {"--tls", "implicit"}, 1, 2, false, false, false, ""}),
     [](const auto& info) { return pelmr_test::CaseName(info.param.name); });
@@ -287,7 +290,7 @@ TEST_F(ActionsCtrlTest, NotificationsOnlyWhileRunning)
 
 TEST_F(ActionsCtrlTest, AlertListReadsBackWhatItWrote)
 {
-    Actions()->SetProcessStatus(SCA_STATUS_RUNNING);  // listed and queued, never sent
+    Actions()->SetProcessStatus(SCA_STATUS_RUNNING); // listed and queued, never sent
     ASSERT_EQ(Notify("First"), 1);
     ASSERT_EQ(Notify("Second"), 1);
     SCA_ConfigObj obj("Alerts");

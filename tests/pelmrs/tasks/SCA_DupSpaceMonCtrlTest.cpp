@@ -75,7 +75,7 @@ TEST_F(DupSpaceMonCtrlTest, DefaultCommandIsMadeAtTheFirstTriggerAndRerunAtTheNe
     ASSERT_TRUE(WaitFor([&] { return Mon()->GetReadingCount() >= readings + 2; }));
     EXPECT_EQ(Tm()->GetCompletedTasks(), 1u);
 
-    Rearm(a);  // the next trigger
+    Rearm(a); // the next trigger
     ASSERT_TRUE(WaitFor([&] { return ActionStatus(a) == 1u && Tm()->GetCompletedTasks() == 2u; }));
     EXPECT_EQ(User()->GetCommandList()->Count(), commands) << "the same command is rerun";
     m_ctrl->StopSpaceMonitors();
@@ -88,7 +88,7 @@ TEST_F(DupSpaceMonCtrlTest, NamedCommandRunsAndAMissingOneIsReported)
     Start();
     SCA_SpaceMonAction* ok = AddMonitor(dir, SCA_SPACEMON_COMMAND_NAMED, "Watched");
     ReportCatcher reports;
-    SCA_SpaceMonAction* missing = AddMonitor(Root(), SCA_SPACEMON_COMMAND_NAMED, "watched");  // names are exact
+    SCA_SpaceMonAction* missing = AddMonitor(Root(), SCA_SPACEMON_COMMAND_NAMED, "watched"); // names are exact
     Mon()->SetTick(20);
     ASSERT_EQ(m_ctrl->StartSpaceMonitors(), 1);
     ASSERT_TRUE(WaitFor([&] { return ActionStatus(ok) == 1u && ActionStatus(missing) == 5u; }));

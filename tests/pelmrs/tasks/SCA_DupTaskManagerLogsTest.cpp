@@ -75,8 +75,7 @@ protected:
     static std::string Field(const std::vector<std::string>& block, const std::string& name)
     {
         for (const std::string& l : block)
-            if (l.size() >= 16 && l.compare(0, name.size(), name) == 0 &&
-                l.find_first_not_of(' ', name.size()) == 16)
+            if (l.size() >= 16 && l.compare(0, name.size(), name) == 0 && l.find_first_not_of(' ', name.size()) == 16)
                 return l.substr(16);
         return "<missing>";
     }
@@ -105,9 +104,9 @@ TEST_F(TaskLogsTest, TwoTasksOfADayShareTodaysLogAndAnEarlierDayStaysAsItWas)
 
     auto blocks = Blocks(TodayLog());
     ASSERT_EQ(blocks.size(), 2u) << ReadFile(TodayLog());
-    const char* names[] = {"Date", "Time", "Total Dirs", "Total Files", "Total Space", "Duplicates", "Disk Space",
-                           "Performance", "Process Time", "Command Name", "Host Name", "User Name", "Input Dirs",
-                           "Inputs Signature"};
+    const char* names[] = {"Date",       "Time",       "Total Dirs",  "Total Files",     "Total Space",
+                           "Duplicates", "Disk Space", "Performance", "Process Time",    "Command Name",
+                           "Host Name",  "User Name",  "Input Dirs",  "Inputs Signature"};
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(blocks[0][i].compare(0, std::strlen(names[i]), names[i]), 0) << blocks[0][i];
     EXPECT_EQ(Field(blocks[0], "Command Name"), "first");
@@ -268,15 +267,14 @@ INSTANTIATE_TEST_SUITE_P(Unreadable, SearchErrorsTest,
                          testing::Values(ErrorCase{"OneFile", 1, "1 Error:"}, ErrorCase{"TwoFiles", 2, "2 Errors:"}),
                          [](const auto& info) { return CaseName(info.param.name); });
 
-
 // --- The removal's error report: the error-log directory, else the home
 // directory, else the data root's logs; never the root of the system disk.
 
 struct ReportPlaceCase {
     const char* name;
-    const char* errorLogDir;  // under the sandbox, or "" for none
-    const char* home;         // under the sandbox, or "/" for the root
-    const char* expected;     // directory under the sandbox, or "@logs"
+    const char* errorLogDir; // under the sandbox, or "" for none
+    const char* home; // under the sandbox, or "/" for the root
+    const char* expected; // directory under the sandbox, or "@logs"
 };
 
 class RemovalReportTest : public TaskManagerFixture, public testing::WithParamInterface<ReportPlaceCase> {
@@ -344,13 +342,12 @@ TEST_P(RemovalReportTest, ErrorReportGoesToTheFirstUsableDirectory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, RemovalReportTest,
-    testing::Values(ReportPlaceCase{"ErrorLogDirectory", "errlogs", "user", "errlogs"},
-                    ReportPlaceCase{"HomeWhenNoneIsSet", "", "user", "user"},
-                    ReportPlaceCase{"HomeWhenTheSetOneIsMissing", "gone", "user", "user"},
-                    ReportPlaceCase{"DataRootLogsWhenHomeIsTheRoot", "", "/", "@logs"}),
-    [](const auto& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, RemovalReportTest,
+                         testing::Values(ReportPlaceCase{"ErrorLogDirectory", "errlogs", "user", "errlogs"},
+                                         ReportPlaceCase{"HomeWhenNoneIsSet", "", "user", "user"},
+                                         ReportPlaceCase{"HomeWhenTheSetOneIsMissing", "gone", "user", "user"},
+                                         ReportPlaceCase{"DataRootLogsWhenHomeIsTheRoot", "", "/", "@logs"}),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 } // namespace
 } // namespace pelmr_test

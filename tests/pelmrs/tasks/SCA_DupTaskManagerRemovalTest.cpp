@@ -151,8 +151,7 @@ TEST_F(RemovalTest, RemovalErrorsCountInTheSearchThatStartedIt)
     EXPECT_EQ(linked, removal);
 
     SCA_DupTaskDataRef data;
-    ASSERT_EQ(Request(SCA_DUP_CMD_GET_PROCESS_LOG, search, &data, 1, std::make_unique<SCA_ConfigObj>("ProcessLog")),
-              1);
+    ASSERT_EQ(Request(SCA_DUP_CMD_GET_PROCESS_LOG, search, &data, 1, std::make_unique<SCA_ConfigObj>("ProcessLog")), 1);
     SCA_ULONG logged = 0, operations = 0;
     ASSERT_TRUE(data->GetOutput()->GetField("ErrorCount", &logged));
     for (SCA_Field* f = data->GetOutput()->GetHead(); f; f = f->GetNext())

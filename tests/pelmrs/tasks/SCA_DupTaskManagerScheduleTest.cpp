@@ -110,10 +110,12 @@ TEST_F(ScheduleTest, JobNamingADeletedCommandIsDisabledAndStartsNothing)
         User()->GetCommandList()->DeleteCommand(gone);
     }
     Start();
-    EXPECT_TRUE(WaitFor([&] {
-        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
-        return !job->IsEnabled();
-    }, 3000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+            return !job->IsEnabled();
+        },
+        3000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Tm()->GetTaskCount(), 0u);
 }
@@ -135,10 +137,12 @@ TEST_F(ScheduleTest, JobThatCannotBeScheduledIsLoggedWithItsNameAndReason)
     }
     ReportCatcher catcher;
     Start();
-    EXPECT_TRUE(WaitFor([&] {
-        SCA_MutexLock cfg(m_ctrl->GetConfigLock());
-        return !job->IsEnabled();
-    }, 3000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            SCA_MutexLock cfg(m_ctrl->GetConfigLock());
+            return !job->IsEnabled();
+        },
+        3000));
     EXPECT_TRUE(catcher.Has(SCA_LEVEL_WARNING, "Periodic job morning scan cannot be scheduled and is disabled: "
                                                "invalid time of day - 7:30 (HH:MM from 00:00 to 23:59)"));
     EXPECT_EQ(Tm()->GetTaskCount(), 0u);
@@ -303,7 +307,7 @@ TEST_F(BatchTest, BatchWithoutKnownSearchCommandSubmitsNothing)
 // directory, 24) counts as an error when the batch settles.
 struct SettleCase {
     const char* name;
-    std::vector<std::string> shares;  // "good", "missing", "file"
+    std::vector<std::string> shares; // "good", "missing", "file"
     std::vector<SCA_ULONG> taskStates;
     SCA_ULONG errors;
     SCA_ULONG batchStatus;

@@ -278,9 +278,8 @@ TEST_F(FinishedSearchTest, ResultsAndReportOfASearchCompletedWithChanges)
         SCA_ULONG id = relabel.load();
         if (id == SCA_NONE || relabelled.load())
             return;
-        Tm()->VisitTask(id, [](const SCA_DupTask* t) {
-            const_cast<SCA_DupTask*>(t)->SetState(SCA_STATUS_COMPLETED_CHANGES);
-        });
+        Tm()->VisitTask(
+            id, [](const SCA_DupTask* t) { const_cast<SCA_DupTask*>(t)->SetState(SCA_STATUS_COMPLETED_CHANGES); });
         relabelled = true;
     });
     Start();
@@ -299,14 +298,13 @@ TEST_F(FinishedSearchTest, ResultsAndReportOfASearchCompletedWithChanges)
 // running for as long as the case needs.
 struct StateCase {
     std::string name;
-    std::string prepare;  // "paused", "pending", "completed"
+    std::string prepare; // "paused", "pending", "completed"
     SCA_ULONG code;
     int expected;
-    SCA_ULONG stateAfter;  // SCA_NONE: the task is gone
+    SCA_ULONG stateAfter; // SCA_NONE: the task is gone
 };
 
-class TaskStateRequestTest : public TaskManagerFixture, public testing::WithParamInterface<StateCase> {
-};
+class TaskStateRequestTest : public TaskManagerFixture, public testing::WithParamInterface<StateCase> {};
 
 TEST_P(TaskStateRequestTest, AnswersByState)
 {

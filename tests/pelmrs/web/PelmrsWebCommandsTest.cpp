@@ -26,12 +26,12 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
-#include <atomic>
 #include <thread>
 
 namespace pelmr_test {
@@ -204,8 +204,8 @@ protected:
             SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
             std::string out = m_server->Output();
             int control = std::stoi(Match(out, "Started on - [^:\\n]+:([0-9]+)"));
-            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(control), 30000, &error)
-                      && m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions);
+            bool ok = m_client->Connect("127.0.0.1", static_cast<SCA_USHORT>(control), 30000, &error) &&
+                      m_client->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions);
             setenv("PELMR_HOME", Path("home").c_str(), 1);
             EXPECT_TRUE(ok) << error;
         }
@@ -303,12 +303,12 @@ TEST_F(WebCommandsTest, OptionsFormStoresTheLimitsAndTheSavedFileHoldsThem)
     Start();
     SCA_ULONG id = AddCommand("Options");
     Answer a = Post("edit_command_options?" + Cid(id), {{"report_title", ""},
-                                                         {"scanners", "0"},
-                                                         {"threads", "4000000000"},
-                                                         {"max_sets", "0"},
-                                                         {"signature_type", "7"},
-                                                         {"perf_mode", "2"},
-                                                         {"command_report_format", "5"}});
+                                                        {"scanners", "0"},
+                                                        {"threads", "4000000000"},
+                                                        {"max_sets", "0"},
+                                                        {"signature_type", "7"},
+                                                        {"perf_mode", "2"},
+                                                        {"command_report_format", "5"}});
     EXPECT_EQ(a.location, "edit_command?" + Cid(id)) << Message(a);
     SPP_Config config;
     config.Init("pelmr", nullptr);
@@ -332,7 +332,7 @@ TEST_F(WebCommandsTest, OptionsFormStoresTheLimitsAndTheSavedFileHoldsThem)
 
 // A refused value stores nothing: not the field, not the others posted with it.
 struct BadValue {
-    const char* page;  // with "%" for the command id
+    const char* page; // with "%" for the command id
     const char* field;
     std::string value;
     const char* message;
@@ -353,7 +353,10 @@ TEST_P(WebCommandsBadValueTest, IsRefusedNamingTheFieldAndNothingIsStored)
         page.replace(at, 1, std::to_string(id));
     Form form{{GetParam().field, GetParam().value}, {"report_title", "Changed"}};
     if (page.rfind("add_job", 0) == 0 || page.rfind("edit_job", 0) == 0)
-        form = {{"job_name", "J"}, {"job_value", "5"}, {"job_units", "2"}, {"job_commands", "0"},
+        form = {{"job_name", "J"},
+                {"job_value", "5"},
+                {"job_units", "2"},
+                {"job_commands", "0"},
                 {GetParam().field, GetParam().value}};
     if (std::string(GetParam().field) == "job_units")
         form = {{"job_name", "J2"}, {"job_value", "5"}, {"job_units", GetParam().value}, {"job_commands", "0"}};
@@ -394,8 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "The value of the field input_dir is too long."}),
     [](const testing::TestParamInfo<BadValue>& info) {
         std::string page = info.param.page;
-        return CaseName(page.substr(0, page.find('?')) + " " + info.param.field + " "
-                        + std::to_string(info.index));
+        return CaseName(page.substr(0, page.find('?')) + " " + info.param.field + " " + std::to_string(info.index));
     });
 
 TEST_F(WebCommandsTest, RenameToOwnNameGoesToStatusAndTakenNameIsRefused)
@@ -446,8 +448,8 @@ TEST_F(WebCommandsTest, RunningCommandIsNeitherRenamedNorDeletedAndAFinishedOneG
 // implementation of it.
 struct DoorCase {
     const char* name;
-    bool web;           // through the page, else over the control port
-    const char* op;     // "add", "rename", "delete" or "start"
+    bool web; // through the page, else over the control port
+    const char* op; // "add", "rename", "delete" or "start"
 };
 
 void PrintTo(const DoorCase& c, std::ostream* os)
@@ -505,15 +507,16 @@ TEST_P(WebCommandsDoorTest, LogsTheOperationsLineAndSavesTheChange)
     EXPECT_EQ(SavedCommand(saved.get(), "Door Old") != nullptr, op == "start");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, WebCommandsDoorTest,
-    testing::Values(DoorCase{"AddFromThePage", true, "add"}, DoorCase{"AddOverTheControlPort", false, "add"},
-                    DoorCase{"RenameFromThePage", true, "rename"},
-                    DoorCase{"RenameOverTheControlPort", false, "rename"},
-                    DoorCase{"DeleteFromThePage", true, "delete"},
-                    DoorCase{"DeleteOverTheControlPort", false, "delete"},
-                    DoorCase{"StartFromThePage", true, "start"}, DoorCase{"StartOverTheControlPort", false, "start"}),
-    [](const testing::TestParamInfo<DoorCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, WebCommandsDoorTest,
+                         testing::Values(DoorCase{"AddFromThePage", true, "add"},
+                                         DoorCase{"AddOverTheControlPort", false, "add"},
+                                         DoorCase{"RenameFromThePage", true, "rename"},
+                                         DoorCase{"RenameOverTheControlPort", false, "rename"},
+                                         DoorCase{"DeleteFromThePage", true, "delete"},
+                                         DoorCase{"DeleteOverTheControlPort", false, "delete"},
+                                         DoorCase{"StartFromThePage", true, "start"},
+                                         DoorCase{"StartOverTheControlPort", false, "start"}),
+                         [](const testing::TestParamInfo<DoorCase>& info) { return info.param.name; });
 
 // Deleting the report a command last made, from the report page or over the
 // control port: the command no longer names it, in the server and on disk.
@@ -795,8 +798,11 @@ TEST_F(WebCommandsTest, JobFormChecksAndRefs)
     EXPECT_EQ(Message(Post("add_job", job)), "The specified periodic job name is already in use.");
     EXPECT_EQ(Message(Post("add_job", {{"job_name", "Z"}, {"job_value", "0"}, {"job_units", "2"}})),
               "Periodic test time value is missing.");
-    EXPECT_EQ(Message(Post("add_job", {{"job_name", "Z"}, {"job_value", "1"}, {"job_units", "2"},
-                                       {"job_commands", std::to_string(id)}, {"job_commands", "99"}})),
+    EXPECT_EQ(Message(Post("add_job", {{"job_name", "Z"},
+                                       {"job_value", "1"},
+                                       {"job_units", "2"},
+                                       {"job_commands", std::to_string(id)},
+                                       {"job_commands", "99"}})),
               "Invalid Command Id - 99");
     EXPECT_EQ(Message(Post("add_job", {{"job_name", "Z"}, {"job_value", "1"}, {"job_units", "2"}})),
               "Select at least one command to execute.");
@@ -827,7 +833,10 @@ TEST_F(WebCommandsTest, OneMinuteJobRunsItsCommand)
     Start();
     SCA_ULONG id = AddCommand("Minutely");
     Post("command_add_dir?" + Cid(id), {{"input_dir", MixedTree("tree")}});
-    ASSERT_EQ(Post("add_job", {{"job_name", "Every minute"}, {"job_value", "1"}, {"job_units", "1"}, {"jenable", "0"},
+    ASSERT_EQ(Post("add_job", {{"job_name", "Every minute"},
+                               {"job_value", "1"},
+                               {"job_units", "1"},
+                               {"jenable", "0"},
                                {"job_commands", std::to_string(id)}})
                   .location,
               "periodic_jobs");
@@ -874,13 +883,12 @@ TEST_P(WebCommandsAccountTest, NetworkInputsWarnOnlyUnderTheSystemAccount)
 {
     std::function<void()> asSystem;
     if (GetParam().system) {
-        std::string passwd =
-            WriteFile("passwd", "SYSTEM:x:" + std::to_string(geteuid()) + ":" + std::to_string(getegid())
-                                    + ":SYSTEM:/:/bin/sh\n")
-                .string();
+        std::string passwd = WriteFile("passwd", "SYSTEM:x:" + std::to_string(geteuid()) + ":" +
+                                                     std::to_string(getegid()) + ":SYSTEM:/:/bin/sh\n")
+                                 .string();
         asSystem = [passwd] {
-            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
                 _exit(125);
         };
         pid_t probe = fork();
@@ -937,8 +945,8 @@ TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
     std::string out;
     int code = RunTool({"node", (web / "commands_run.mjs").string(), "--url",
                         "https://127.0.0.1:" + std::to_string(m_port) + "/", "--user", SPP_BUILTIN_USER_NAME,
-                        "--password", SPP_BUILTIN_PASSWORD, "--name", "Browser Made",
-                        "--dirs", Path("left").string() + ";" + Path("right").string(), "--shots", shotDir},
+                        "--password", SPP_BUILTIN_PASSWORD, "--name", "Browser Made", "--dirs",
+                        Path("left").string() + ";" + Path("right").string(), "--shots", shotDir},
                        &out);
     ASSERT_EQ(code, 0) << out << "\n" << m_server->Output();
     ASSERT_NE(out.find("commands run passed"), std::string::npos) << out;
@@ -965,7 +973,7 @@ TEST_F(WebCommandsTest, BrowserBuildsACommandWhoseRunsFindOnlyTextDuplicates)
 // --- Tokens and escaping.
 
 struct TokenCase {
-    const char* request;  // "%" stands for the command id
+    const char* request; // "%" stands for the command id
     int post;
 };
 
@@ -989,13 +997,20 @@ TEST_P(WebCommandsTokenTest, IsRefusedWithoutTheTokenAndChangesNothing)
     std::size_t at = request.find('%');
     if (at != std::string::npos)
         request.replace(at, 1, std::to_string(id));
-    Answer a = GetParam().post ? Post(request, {{"command_name", "Other"}, {"input_dir", "/x"}, {"rules_logic", "0"},
-                                                {"actions_mode", "1"}, {"job_name", "K"}, {"job_value", "1"},
-                                                {"job_units", "1"}, {"job_commands", "0"}, {"exclude_dir", "/y"},
-                                                {"duplicates_locations_mode", "1"},
-                                                {"duplicates_locations_value", Path("in").string()}},
+    Answer a = GetParam().post ? Post(request,
+                                      {{"command_name", "Other"},
+                                       {"input_dir", "/x"},
+                                       {"rules_logic", "0"},
+                                       {"actions_mode", "1"},
+                                       {"job_name", "K"},
+                                       {"job_value", "1"},
+                                       {"job_units", "1"},
+                                       {"job_commands", "0"},
+                                       {"exclude_dir", "/y"},
+                                       {"duplicates_locations_mode", "1"},
+                                       {"duplicates_locations_value", Path("in").string()}},
                                       0)
-                                 : Get(request);
+                               : Get(request);
     EXPECT_EQ(Message(a), kTokenMissing);
     EXPECT_TRUE(beforeObj->IsEqualTree(Snapshot().get()));
     Post("edit_command_rules?" + Cid(id) + "&rid=0", {});
@@ -1007,19 +1022,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TokenCase{"add_command", 1}, TokenCase{"edit_command_options?cid=%", 1},
                     TokenCase{"command_add_dir?cid=%", 1}, TokenCase{"command_edit_dir?cid=%&did=0", 1},
                     TokenCase{"command_delete_dir?cid=%&did=0", 1}, TokenCase{"command_delete_dirs?cid=%", 1},
-                    TokenCase{"command_add_exclude_dir?cid=%", 1},
-                    TokenCase{"command_delete_exclude_dirs?cid=%", 1}, TokenCase{"rename_command?cid=%", 1},
-                    TokenCase{"delete_command?cid=%", 1}, TokenCase{"edit_command_rules?cid=%&rid=0", 1},
-                    TokenCase{"add_command_rule?cid=%&pid=0", 0}, TokenCase{"delete_command_rule?cid=%&rid=0.1", 0},
-                    TokenCase{"edit_command_actions?cid=%", 1}, TokenCase{"add_command_action?cid=%", 1},
-                    TokenCase{"edit_command_action?cid=%&aid=0", 1},
+                    TokenCase{"command_add_exclude_dir?cid=%", 1}, TokenCase{"command_delete_exclude_dirs?cid=%", 1},
+                    TokenCase{"rename_command?cid=%", 1}, TokenCase{"delete_command?cid=%", 1},
+                    TokenCase{"edit_command_rules?cid=%&rid=0", 1}, TokenCase{"add_command_rule?cid=%&pid=0", 0},
+                    TokenCase{"delete_command_rule?cid=%&rid=0.1", 0}, TokenCase{"edit_command_actions?cid=%", 1},
+                    TokenCase{"add_command_action?cid=%", 1}, TokenCase{"edit_command_action?cid=%&aid=0", 1},
                     TokenCase{"delete_command_action?cid=%&aid=0", 1},
                     TokenCase{"add_action_rule?cid=%&aid=0&pid=0", 0},
                     TokenCase{"delete_action_rule?cid=%&aid=0&rid=0.1", 0},
                     TokenCase{"action_rule_select_attributes?cid=%&aid=0&rid=0.1", 1}, TokenCase{"add_job", 1},
-                    TokenCase{"edit_job?jid=0", 1}, TokenCase{"enable_job?jid=0", 0},
-                    TokenCase{"disable_all_jobs", 0}, TokenCase{"delete_job?jid=0", 1},
-                    TokenCase{"delete_all_jobs", 1}, TokenCase{"duplicates", 1}),
+                    TokenCase{"edit_job?jid=0", 1}, TokenCase{"enable_job?jid=0", 0}, TokenCase{"disable_all_jobs", 0},
+                    TokenCase{"delete_job?jid=0", 1}, TokenCase{"delete_all_jobs", 1}, TokenCase{"duplicates", 1}),
     [](const testing::TestParamInfo<TokenCase>& info) {
         std::string r = info.param.request;
         return CaseName(r.substr(0, r.find('?'))) + "_" + std::to_string(info.index);
@@ -1035,9 +1048,9 @@ TEST_F(WebCommandsTest, ScriptInNamesPathsAndRuleValuesIsShownAsText)
     Get("edit_command_rules?" + Cid(id));
     Answer a = Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
     Post(a.location, {{"rule_type", "1"}, {"rule_operator", "10"}, {"rv_Value", kScript}});
-    for (const std::string& page : std::vector<std::string>{"edit_command?" + Cid(id),
-                                                            "edit_command_rules?" + Cid(id) + "&rid=0", a.location,
-                                                            "rename_command?" + Cid(id), "status"}) {
+    for (const std::string& page :
+         std::vector<std::string>{"edit_command?" + Cid(id), "edit_command_rules?" + Cid(id) + "&rid=0", a.location,
+                                  "rename_command?" + Cid(id), "status"}) {
         std::string body = Get(page).body;
         EXPECT_EQ(body.find("<script>alert"), std::string::npos) << page;
         EXPECT_NE(body.find("&lt;script&gt;"), std::string::npos) << page;
@@ -1078,8 +1091,11 @@ TEST_F(WebCommandsThreadTest, TenClientsEditDeleteAndStartCommandsAtOnce)
                 if (round % 3 == n % 3)
                     answers.push_back(Get("start_command?" + Cid(id) + "&token=" + m_token));
                 answers.push_back(Post("add_command", {{"command_name", own}}));
-                answers.push_back(Post("add_job", {{"job_name", own}, {"job_value", "9"}, {"job_units", "4"},
-                                                   {"job_time", "03:00"}, {"job_day", "2"},
+                answers.push_back(Post("add_job", {{"job_name", own},
+                                                   {"job_value", "9"},
+                                                   {"job_units", "4"},
+                                                   {"job_time", "03:00"},
+                                                   {"job_day", "2"},
                                                    {"job_commands", std::to_string(id)}}));
                 Get("edit_command_rules?" + Cid(id));
                 Get("add_command_rule?" + Cid(id) + "&pid=0&token=" + m_token);
@@ -1245,9 +1261,8 @@ TEST_F(WebCommandsThreadTest, ConcurrentSavesNeverPutAnOlderStateOnDisk)
     for (int n = 0; n < kControlClients; ++n) {
         controls.push_back(std::make_unique<SCA_PelimorInterface>());
         SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-        EXPECT_TRUE(controls.back()->Connect("127.0.0.1", static_cast<SCA_USHORT>(controlPort), 30000, &error)
-                    && controls.back()->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId,
-                                              &permissions))
+        EXPECT_TRUE(controls.back()->Connect("127.0.0.1", static_cast<SCA_USHORT>(controlPort), 30000, &error) &&
+                    controls.back()->Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions))
             << error;
     }
     setenv("PELMR_HOME", Path("home").c_str(), 1);
@@ -1344,8 +1359,8 @@ TEST_F(WebCommandsThreadTest, StatusPagesShowEveryAnsweredRenameWhileTheLockIsBu
     setenv("PELMR_HOME", Path("client").c_str(), 1);
     SCA_PelimorInterface busy;
     SCA_ULONG error = 0, status = 0, userId = 0, permissions = 0;
-    ASSERT_TRUE(busy.Connect("127.0.0.1", static_cast<SCA_USHORT>(controlPort), 30000, &error)
-                && busy.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions));
+    ASSERT_TRUE(busy.Connect("127.0.0.1", static_cast<SCA_USHORT>(controlPort), 30000, &error) &&
+                busy.Login(SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD, &status, &userId, &permissions));
     setenv("PELMR_HOME", Path("home").c_str(), 1);
     SPP_Config config;
     SCA_DupConfigUser user(&config, nullptr);

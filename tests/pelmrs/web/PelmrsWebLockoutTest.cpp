@@ -5,8 +5,8 @@
 // leaves in the log. Loopback addresses 127.0.0.2.. stand in for hosts.
 #include "RunTool.h"
 #include "SCA_HttpServer.h"
-#include "ServerProcess.h"
 #include "SPP_Product.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "WebServerFixture.h"
 
@@ -44,8 +44,8 @@ int LockoutConnect(int port, const char* source = "127.0.0.1")
     dst.sin_family = AF_INET;
     dst.sin_port = htons(static_cast<uint16_t>(port));
     dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) != 0
-        || connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof(dst)) != 0) {
         close(fd);
         return -1;
     }
@@ -231,7 +231,7 @@ TEST_F(WebLockoutTest, SlowBodiesFromSeveralAddressesDoNotKeepAClientOut)
 struct UploadCase {
     std::string name;
     std::string page;
-    int cookie;  // 0 none, 1 a live session's, 2 a made-up one
+    int cookie; // 0 none, 1 a live session's, 2 a made-up one
     friend void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -243,7 +243,7 @@ TEST_P(WebLockoutUploadTest, LargeUploadWithoutTheRightIsRefusedBeforeItsBytesAr
     StartServer();
     std::string live = SessionOf(LoginFrom("127.0.0.2", SPP_BUILTIN_USER_NAME, SPP_BUILTIN_PASSWORD));
     ASSERT_EQ(live.size(), 32u);
-    std::string cookie = c.cookie == 1 ? "Cookie: sid=" + live + "\r\n"
+    std::string cookie = c.cookie == 1   ? "Cookie: sid=" + live + "\r\n"
                          : c.cookie == 2 ? "Cookie: sid=" + std::string(32, 'a') + "\r\n"
                                          : "";
     const pid_t pid = m_server->Pid();
@@ -259,12 +259,12 @@ TEST_P(WebLockoutUploadTest, LargeUploadWithoutTheRightIsRefusedBeforeItsBytesAr
             LockoutTls link(m_webPort, kAttackers[i % 2]);
             if (!link.Ok())
                 return;
-            link.Send("POST /" + c.page + " HTTP/1.1\r\nHost: x\r\n" + cookie +
-                      "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
-                      std::to_string(32u << 20) + "\r\n\r\n--XyZ\r\nContent-Disposition: form-data; name=\"f\"; "
-                                                  "filename=\"b.bkx\"\r\n\r\n");
-            for (int m = 0; m < 31 && link.Send(chunk); ++m) {
-            }
+            link.Send(
+                "POST /" + c.page + " HTTP/1.1\r\nHost: x\r\n" + cookie +
+                "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " + std::to_string(32u << 20) +
+                "\r\n\r\n--XyZ\r\nContent-Disposition: form-data; name=\"f\"; "
+                "filename=\"b.bkx\"\r\n\r\n");
+            for (int m = 0; m < 31 && link.Send(chunk); ++m) {}
             std::string text;
             int status = link.ReadStatus(&text, 60000);
             ++answered;
@@ -281,13 +281,12 @@ TEST_P(WebLockoutUploadTest, LargeUploadWithoutTheRightIsRefusedBeforeItsBytesAr
     EXPECT_EQ(Http("status", {"-H", "Cookie: sid=" + live}).status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WebLockoutUploadTest,
-    testing::Values(UploadCase{"restore without a session", "restore_configuration", 0},
-                    UploadCase{"restore with a made-up session", "restore_configuration", 2},
-                    UploadCase{"another page with a live session", "settings", 1},
-                    UploadCase{"the login page", "login", 0}),
-    [](const testing::TestParamInfo<UploadCase>& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WebLockoutUploadTest,
+                         testing::Values(UploadCase{"restore without a session", "restore_configuration", 0},
+                                         UploadCase{"restore with a made-up session", "restore_configuration", 2},
+                                         UploadCase{"another page with a live session", "settings", 1},
+                                         UploadCase{"the login page", "login", 0}),
+                         [](const testing::TestParamInfo<UploadCase>& info) { return CaseName(info.param.name); });
 
 TEST_F(WebLockoutTest, RestoreUploadWithASessionGoesToAFileAsItArrives)
 {
@@ -386,8 +385,8 @@ TEST_F(WebLockoutTest, GuessingFromSeveralAddressesWhileARightLoginSucceeds)
 
 struct SuiteCase {
     std::string name;
-    int version;          // the one TLS version the client offers
-    std::string ciphers;  // TLS 1.2 and below: the one suite offered ("" for the defaults)
+    int version; // the one TLS version the client offers
+    std::string ciphers; // TLS 1.2 and below: the one suite offered ("" for the defaults)
     bool accepted;
     friend void PrintTo(const SuiteCase& c, std::ostream* os) { *os << c.name; }
 };

@@ -74,8 +74,8 @@ protected:
     // Runs the command's search and waits for it; the id of its report.
     std::string Search(SCA_ULONG cid)
     {
-        std::string start = Match(Get("status").body,
-                                  "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
+        std::string start =
+            Match(Get("status").body, "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
         EXPECT_EQ(Get(start).status, 303);
         auto end = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < end) {
@@ -183,7 +183,8 @@ TEST_F(WebLookTest, AfterARemovalTheReportListAndTheStatusPageShowWhatTheReportH
     SCA_ULONG cid = AddCommand("Removal Figures", {Pairs("pairs", 3)});
     std::string rid = Search(cid);
     ASSERT_FALSE(rid.empty()) << m_server->Output();
-    std::string row = "view_report\\?rid=" + rid + "&rm=0'>[0-9]+</a></td><td>[^<]*</td><td[^>]*>[^<]*</td><td[^>]*>"
+    std::string row = "view_report\\?rid=" + rid +
+                      "&rm=0'>[0-9]+</a></td><td>[^<]*</td><td[^>]*>[^<]*</td><td[^>]*>"
                       "[^<]*</td><td[^>]*>([0-9]+)</td>";
     std::string feed = "<command id='" + std::to_string(cid) + "'[^>]* files='([0-9]+)'";
     ASSERT_EQ(Match(Get("view_reports").body, row), "3");

@@ -4,14 +4,14 @@
 // feeds, starting and stopping commands and tasks, saved error lists, the
 // system logon, a web restart, and the browser run of tests/web.
 #include "RunTool.h"
+#include "SCA_Digest.h"
 #include "SCA_DupCommand.h"
 #include "SCA_DupConfigUser.h"
 #include "SCA_DupWebSrv.h"
 #include "SCA_PelimorInterface.h"
-#include "SCA_Digest.h"
-#include "ServerProcess.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "TestRegex.h"
 #include "WebServerFixture.h"
@@ -89,9 +89,8 @@ std::string Attribute(const std::string& text, const std::string& pattern)
 // search a read error even under root.
 void DropFileReadCapabilities()
 {
-    if (geteuid() == 0
-        && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
-            || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+    if (geteuid() == 0 && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                           prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
         _exit(125);
 }
 
@@ -199,9 +198,9 @@ protected:
     // A login form: the two fields, posted to the login page.
     static bool IsLoginForm(const HttpAnswer& a)
     {
-        return a.status == 200 && a.body.find("<form method='POST' action='login'>") != std::string::npos
-               && a.body.find("name='username'") != std::string::npos
-               && a.body.find("type='password' name='password'") != std::string::npos;
+        return a.status == 200 && a.body.find("<form method='POST' action='login'>") != std::string::npos &&
+               a.body.find("name='username'") != std::string::npos &&
+               a.body.find("type='password' name='password'") != std::string::npos;
     }
 
     // Waits until the command's state in the "commands" feed is wanted.
@@ -305,7 +304,7 @@ struct RefusedSession {
     std::string name;
     // The request's curl arguments, given a live id and a logged-out id.
     std::vector<std::string> (*args)(const std::string& live, const std::string& ended);
-    std::string page;  // with "%s" standing for the live id where it goes into the URL
+    std::string page; // with "%s" standing for the live id where it goes into the URL
     std::string text;
     friend void PrintTo(const RefusedSession& c, std::ostream* os) { *os << c.name; }
 };
@@ -345,45 +344,44 @@ std::vector<std::string> NoArgs(const std::string&, const std::string&)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebPagesRefusedSessionTest,
-    testing::Values(
-        RefusedSession{"no cookie", NoArgs, "status", kSessionMissing},
-        // The feeds name commands and folders: they answer the pages that
-        // poll them, which hold a session.
-        RefusedSession{"commands feed without a cookie", NoArgs, "commands", kSessionMissing},
-        RefusedSession{"command feed without a cookie", NoArgs, "command_status?cid=0", kSessionMissing},
-        RefusedSession{"task feed without a cookie", NoArgs, "task_status?tid=0", kSessionMissing},
-        RefusedSession{"jobs feed without a cookie", NoArgs, "get_jobs_status", kSessionMissing},
-        RefusedSession{"feed after logout",
-                       [](const std::string&, const std::string& ended) {
-                           return std::vector<std::string>{"-H", "Cookie: sid=" + ended};
-                       },
-                       "commands", kSessionInvalid},
-        RefusedSession{"random id",
-                       [](const std::string&, const std::string&) {
-                           return std::vector<std::string>{"-H", "Cookie: sid=" + RandomHex(16)};
-                       },
-                       "status", kSessionInvalid},
-        RefusedSession{"md5 of account and date",
-                       [](const std::string&, const std::string&) {
-                           return std::vector<std::string>{"-H", "Cookie: sid=" + DailyMd5Id()};
-                       },
-                       "status", kSessionInvalid},
-        RefusedSession{"id after logout",
-                       [](const std::string&, const std::string& ended) {
-                           return std::vector<std::string>{"-H", "Cookie: sid=" + ended};
-                       },
-                       "command?cid=0", kSessionInvalid},
-        RefusedSession{"live id in upper case",
-                       [](const std::string& live, const std::string&) {
-                           std::string up = live;
-                           for (char& ch : up)
-                               ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                           return std::vector<std::string>{"-H", "Cookie: sid=" + up + "X"};
-                       },
-                       "status", kSessionInvalid},
-        RefusedSession{"live id in the url", NoArgs, "status?sid=%s", kSessionMissing},
-        RefusedSession{"live id in the url of a generated file", NoArgs, "resources/pelimor_errors.txt?sid=%s",
-                       kSessionMissing}),
+    testing::Values(RefusedSession{"no cookie", NoArgs, "status", kSessionMissing},
+                    // The feeds name commands and folders: they answer the pages that
+                    // poll them, which hold a session.
+                    RefusedSession{"commands feed without a cookie", NoArgs, "commands", kSessionMissing},
+                    RefusedSession{"command feed without a cookie", NoArgs, "command_status?cid=0", kSessionMissing},
+                    RefusedSession{"task feed without a cookie", NoArgs, "task_status?tid=0", kSessionMissing},
+                    RefusedSession{"jobs feed without a cookie", NoArgs, "get_jobs_status", kSessionMissing},
+                    RefusedSession{"feed after logout",
+                                   [](const std::string&, const std::string& ended) {
+                                       return std::vector<std::string>{"-H", "Cookie: sid=" + ended};
+                                   },
+                                   "commands", kSessionInvalid},
+                    RefusedSession{"random id",
+                                   [](const std::string&, const std::string&) {
+                                       return std::vector<std::string>{"-H", "Cookie: sid=" + RandomHex(16)};
+                                   },
+                                   "status", kSessionInvalid},
+                    RefusedSession{"md5 of account and date",
+                                   [](const std::string&, const std::string&) {
+                                       return std::vector<std::string>{"-H", "Cookie: sid=" + DailyMd5Id()};
+                                   },
+                                   "status", kSessionInvalid},
+                    RefusedSession{"id after logout",
+                                   [](const std::string&, const std::string& ended) {
+                                       return std::vector<std::string>{"-H", "Cookie: sid=" + ended};
+                                   },
+                                   "command?cid=0", kSessionInvalid},
+                    RefusedSession{"live id in upper case",
+                                   [](const std::string& live, const std::string&) {
+                                       std::string up = live;
+                                       for (char& ch : up)
+                                           ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                                       return std::vector<std::string>{"-H", "Cookie: sid=" + up + "X"};
+                                   },
+                                   "status", kSessionInvalid},
+                    RefusedSession{"live id in the url", NoArgs, "status?sid=%s", kSessionMissing},
+                    RefusedSession{"live id in the url of a generated file", NoArgs,
+                                   "resources/pelimor_errors.txt?sid=%s", kSessionMissing}),
     [](const testing::TestParamInfo<RefusedSession>& info) { return CaseName(info.param.name); });
 
 TEST_F(WebPagesTest, RestartOfTheWebServerKeepsTheSession)
@@ -407,7 +405,8 @@ TEST_F(WebPagesTest, SystemLogonNeedsPamAndTheUserList)
         GTEST_SKIP() << "runs under pam_wrapper only";
     {
         std::ofstream out(passdb, std::ios::trunc);
-        out << "alice:wonderland:pelmrs\n" << "bob:builder:pelmrs\n";
+        out << "alice:wonderland:pelmrs\n"
+            << "bob:builder:pelmrs\n";
     }
     EditUser([](SCA_DupConfigUser& user) {
         user.SetEnableOsLogon(1);
@@ -420,8 +419,8 @@ TEST_F(WebPagesTest, SystemLogonNeedsPamAndTheUserList)
     // Each refusal from a host of its own: a failed try makes the next one
     // from its address wait unchecked.
     auto loginFrom = [this](const char* source, const std::string& user, const std::string& password) {
-        HttpAnswer a = Http("login", {"--interface", source, "--data-urlencode", "username=" + user,
-                                      "--data-urlencode", "password=" + password});
+        HttpAnswer a = Http("login", {"--interface", source, "--data-urlencode", "username=" + user, "--data-urlencode",
+                                      "password=" + password});
         EXPECT_TRUE(a.Has("The specified user name and/or password is incorrect.")) << source << a.body;
         return Attribute(a.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
     };
@@ -434,9 +433,9 @@ TEST_F(WebPagesTest, SystemLogonNeedsPamAndTheUserList)
 
 struct GuardedRequest {
     std::string name;
-    std::string page;       // "%c" stands for the command id
-    bool post;              // a form, else a link
-    std::string formPage;   // the page whose form carries the token ("" for a link)
+    std::string page; // "%c" stands for the command id
+    bool post; // a form, else a link
+    std::string formPage; // the page whose form carries the token ("" for a link)
     friend void PrintTo(const GuardedRequest& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -459,7 +458,7 @@ TEST_P(WebPagesTokenTest, WithoutWrongOrAnotherSessionsTokenNothingHappens)
 
     struct Variant {
         const char* name;
-        std::string token;  // "" sends none
+        std::string token; // "" sends none
         const char* text;
     };
     std::string wrong = RandomHex(32);
@@ -547,8 +546,8 @@ TEST_F(WebPagesTest, EveryPageHoldsToItsDeclaredMethodsAndToken)
         // The changing request without its token: a post for a page that
         // changes on a post, else the link.
         HttpAnswer a = (page.methods & SCA_DUP_WEB_POST)
-                               ? Http(name + query, WithSession(id, {"--data-urlencode", "confirm=1"}))
-                               : Http(name + query, WithSession(id));
+                           ? Http(name + query, WithSession(id, {"--data-urlencode", "confirm=1"}))
+                           : Http(name + query, WithSession(id));
         EXPECT_TRUE(a.Has(kTokenMissing)) << name << "\n" << a.head << a.body;
         EXPECT_EQ(a.Header("Location"), "") << name;
     }
@@ -615,12 +614,11 @@ TEST_F(WebPagesTest, DirectionMarksInNamesAreShownEscaped)
     SCA_ULONG id = AddCommand(name, {SmallTree("tree")});
     std::string session = Login();
     ASSERT_FALSE(session.empty());
-    for (const auto& [what, answer] :
-         std::vector<std::pair<std::string, HttpAnswer>>{{"root page", Http("")},
-                                                         {"status page", Http("status", WithSession(session))},
-                                                         {"command page", Http("command?cid=" + std::to_string(id),
-                                                                               WithSession(session))},
-                                                         {"commands feed", Http("commands", WithSession(session))}}) {
+    for (const auto& [what, answer] : std::vector<std::pair<std::string, HttpAnswer>>{
+             {"root page", Http("")},
+             {"status page", Http("status", WithSession(session))},
+             {"command page", Http("command?cid=" + std::to_string(id), WithSession(session))},
+             {"commands feed", Http("commands", WithSession(session))}}) {
         SCOPED_TRACE(what);
         EXPECT_EQ(answer.status, 200) << answer.head;
         EXPECT_NE(answer.body.find("evil\\u202etxt.exe"), std::string::npos) << answer.body;
@@ -705,8 +703,8 @@ TEST_F(WebPagesTest, StartedCommandTurnsCompletedAndARunningTaskStops)
     // has run.
     auto end = std::chrono::steady_clock::now() + 120s;
     std::string state;
-    while (std::chrono::steady_clock::now() < end
-           && (state = Attribute(Feed("task_status?tid=" + tid), "tstatus='([0-9]+)'")) == "11")
+    while (std::chrono::steady_clock::now() < end &&
+           (state = Attribute(Feed("task_status?tid=" + tid), "tstatus='([0-9]+)'")) == "11")
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(state, "17");
 }
@@ -768,9 +766,9 @@ TEST_F(WebPagesTest, BrowserRun)
     std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
     std::string out;
-    int code = RunTool({"node", (web / "browser_run.mjs").string(), "--url", Url(""), "--user",
-                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--quick", std::to_string(quick),
-                        "--slow", std::to_string(slow), "--erring", std::to_string(erring), "--shots", shotDir},
+    int code = RunTool({"node", (web / "browser_run.mjs").string(), "--url", Url(""), "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--quick", std::to_string(quick), "--slow",
+                        std::to_string(slow), "--erring", std::to_string(erring), "--shots", shotDir},
                        &out);
     EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
     EXPECT_NE(out.find("browser run passed"), std::string::npos) << out;

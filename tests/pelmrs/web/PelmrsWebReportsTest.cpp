@@ -121,8 +121,8 @@ protected:
     // finished search; the id of its report.
     std::string Search(SCA_ULONG cid)
     {
-        std::string start = Match(Get("status").body,
-                                  "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
+        std::string start =
+            Match(Get("status").body, "href='(start_command\\?cid=" + std::to_string(cid) + "&token=[0-9a-f]+)'");
         EXPECT_EQ(Get(start).status, 303);
         auto end = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < end) {
@@ -202,11 +202,10 @@ TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllDeletesWhatTheQuestionNamed)
         std::size_t rows;
         bool active;
     };
-    for (const FilterCase& c : {FilterCase{"a value", "4", "Second", 1, true},
-                                FilterCase{"show all", "4", "Show All", 2, false},
-                                FilterCase{"column changed", "3", "Second", 2, false},
-                                FilterCase{"mode changed", "2", "Second", 2, false},
-                                FilterCase{"no match", "0", "nothing-like-it", 0, true}}) {
+    for (const FilterCase& c :
+         {FilterCase{"a value", "4", "Second", 1, true}, FilterCase{"show all", "4", "Show All", 2, false},
+          FilterCase{"column changed", "3", "Second", 2, false}, FilterCase{"mode changed", "2", "Second", 2, false},
+          FilterCase{"no match", "0", "nothing-like-it", 0, true}}) {
         SCOPED_TRACE(c.name);
         HttpAnswer a =
             Post("view_reports", "view_reports",
@@ -228,9 +227,9 @@ TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllDeletesWhatTheQuestionNamed)
     auto answerYes = [&](const HttpAnswer& question) {
         std::vector<std::string> args{"-H", "Cookie: sid=" + m_session};
         for (const char* field : {"token", "reports_mode", "report_ids"})
-            args.insert(args.end(), {"--data-urlencode", std::string(field) + "="
-                                                             + Match(question.body, std::string("name='") + field
-                                                                                        + "' value='([^']*)'")});
+            args.insert(args.end(), {"--data-urlencode",
+                                     std::string(field) + "=" +
+                                         Match(question.body, std::string("name='") + field + "' value='([^']*)'")});
         return Http("delete_reports", args);
     };
     HttpAnswer done = answerYes(ask);
@@ -242,8 +241,8 @@ TEST_F(WebReportsTest, ListRowsFilterAndDeleteAllDeletesWhatTheQuestionNamed)
     // The deleted report was its command's last: the command shows none.
     EXPECT_NE(Get("command_results?cid=" + std::to_string(first)).body.find("No results to display."),
               std::string::npos);
-    EXPECT_FALSE(Get("command_results?cid=" + std::to_string(second)).body.find("No results to display.")
-                 != std::string::npos);
+    EXPECT_FALSE(Get("command_results?cid=" + std::to_string(second)).body.find("No results to display.") !=
+                 std::string::npos);
 
     // Delete All without a filter asks for the one report there is; a report
     // made while the question is open is not part of the answer.
@@ -282,10 +281,8 @@ TEST_F(WebReportsTest, DeleteReportAsksThenDeletesAndRefusesWithoutToken)
     HttpAnswer deleted = Post(page, page, {});
     EXPECT_EQ(deleted.status, 303) << deleted.body;
     EXPECT_NE(Get(page).body.find("Invalid report ID - " + rid), std::string::npos);
-    EXPECT_NE(Get("report_details?rid=" + rid + "&rm=0").body.find("Cannot access report - " + rid),
-              std::string::npos);
-    EXPECT_NE(Get("command_results?cid=" + std::to_string(cid)).body.find("No results to display."),
-              std::string::npos);
+    EXPECT_NE(Get("report_details?rid=" + rid + "&rm=0").body.find("Cannot access report - " + rid), std::string::npos);
+    EXPECT_NE(Get("command_results?cid=" + std::to_string(cid)).body.find("No results to display."), std::string::npos);
 }
 
 // --- The results view.
@@ -307,7 +304,7 @@ TEST_F(WebReportsTest, ResultsViewRowsBarsAndCategoryFilter)
     for (const std::string& b : bars)
         EXPECT_LE(std::stoi(b), 74);
     EXPECT_NE(a.body.find("<tr class='fr'><td style='text-align: center;' width=28>"), std::string::npos);
-    EXPECT_EQ(Count(a.body, "<tr class='lr'>"), 2u);  // last set, last category
+    EXPECT_EQ(Count(a.body, "<tr class='lr'>"), 2u); // last set, last category
     // The extension categories, unchecked.
     EXPECT_NE(a.body.find("Duplicate Files Categorized By Extension"), std::string::npos);
     EXPECT_NE(a.body.find("name='filters' value='"), std::string::npos);
@@ -333,8 +330,7 @@ TEST_F(WebReportsTest, ResultsViewRowsBarsAndCategoryFilter)
         SCOPED_TRACE(mode);
         Post(view, view, {"submit_mode=0", "filter_mode=100", "filters=" + docCat});
         HttpAnswer cleared = Post(view, view, {std::string("submit_mode=") + mode, "filter_mode=100"});
-        EXPECT_NE(cleared.body.find("Filter Search - 3 Duplicate Files Sets</div>"), std::string::npos)
-            << cleared.body;
+        EXPECT_NE(cleared.body.find("Filter Search - 3 Duplicate Files Sets</div>"), std::string::npos) << cleared.body;
     }
     HttpAnswer byYear = Post(view, view, {"submit_mode=2", "filter_mode=118"});
     EXPECT_NE(byYear.body.find("Duplicate Files Categorized By Modification Year"), std::string::npos);
@@ -353,17 +349,16 @@ TEST_F(WebReportsTest, MissingAndUnknownIdsAnswerTheirTexts)
     struct Case {
         std::string page, text;
     };
-    for (const Case& c : {Case{"view_report", "Report ID is missing"},
-                          Case{"view_report?rid=4711", "Cannot access report - 4711"},
-                          Case{"view_dup_set?rm=0", "Report ID is missing."},
-                          Case{"view_dup_set?rid=" + rid, "Set ID is missing."},
-                          Case{"view_dup_set?rid=" + rid + "&id=4711", "Cannot access dup set - 4711"},
-                          Case{"report_details", "Report ID is missing - 0"},
-                          Case{"save_report?rid=4711", "Cannot access report - 4711"},
-                          Case{"execute_removal_actions?rid=" + rid + "&rm=1", "Select local reports database mode."},
-                          Case{"execute_removal_actions?rid=" + rid, "No duplicate files removal actions selected."},
-                          Case{"command_results?cid=4711", "Invalid command ID - 4711"},
-                          Case{"wtask?wt=4711", "Invalid web task ID - 4711"}}) {
+    for (const Case& c :
+         {Case{"view_report", "Report ID is missing"}, Case{"view_report?rid=4711", "Cannot access report - 4711"},
+          Case{"view_dup_set?rm=0", "Report ID is missing."}, Case{"view_dup_set?rid=" + rid, "Set ID is missing."},
+          Case{"view_dup_set?rid=" + rid + "&id=4711", "Cannot access dup set - 4711"},
+          Case{"report_details", "Report ID is missing - 0"},
+          Case{"save_report?rid=4711", "Cannot access report - 4711"},
+          Case{"execute_removal_actions?rid=" + rid + "&rm=1", "Select local reports database mode."},
+          Case{"execute_removal_actions?rid=" + rid, "No duplicate files removal actions selected."},
+          Case{"command_results?cid=4711", "Invalid command ID - 4711"},
+          Case{"wtask?wt=4711", "Invalid web task ID - 4711"}}) {
         SCOPED_TRACE(c.page);
         EXPECT_NE(Get(c.page).body.find(c.text), std::string::npos);
     }
@@ -421,9 +416,9 @@ TEST_F(WebReportsTest, DeleteDuplicatesOfTheFilteredSetsKeepsTheOldestAndListsTh
         HttpAnswer refused = Post(select, select, {std::string("action_type=") + bad, "action_value="});
         EXPECT_NE(refused.body.find("Invalid removal action - "), std::string::npos) << bad << refused.body;
     }
-    EXPECT_NE(Post(select, select, {"action_type=3", "action_value="}).body.find(
-                  "Please, enter the destination directory."),
-              std::string::npos);
+    EXPECT_NE(
+        Post(select, select, {"action_type=3", "action_value="}).body.find("Please, enter the destination directory."),
+        std::string::npos);
     EXPECT_NE(Get("execute_removal_actions?rid=" + rid).body.find("No duplicate files removal actions selected."),
               std::string::npos);
     HttpAnswer chosen = Post(select, select, {"action_type=2", "action_value="});
@@ -488,9 +483,9 @@ TEST_F(WebReportsTest, OneSetsOriginalAndActionAndTheirTokens)
     std::string action = "set_removal_action?rid=" + rid + "&rm=0&id=" + setId;
     EXPECT_NE(Post(action, action, {"action_type=9"}).body.find("Invalid removal action - 9"), std::string::npos);
     // A move without destination stays chosen for the set, with the error.
-    EXPECT_NE(Post(action, action, {"action_type=3", "action_value="}).body.find(
-                  "Please, enter the destination directory."),
-              std::string::npos);
+    EXPECT_NE(
+        Post(action, action, {"action_type=3", "action_value="}).body.find("Please, enter the destination directory."),
+        std::string::npos);
     EXPECT_NE(Get(action).body.find("<option value='3' selected>Move To Directory</option>"), std::string::npos);
     // Setting an action selects no file.
     EXPECT_EQ(Post(action, action, {"action_type=2"}).status, 303);
@@ -568,17 +563,17 @@ const char kReadCsv[] =
 const char kReadHtml[] = "import html5lib,sys; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],'rb'))";
 const char kReadXlsx[] = "import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])";
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, WebReportsSaveTest,
-    testing::Values(SavedFormat{"pdf", "6", "pdf", {"pdfinfo"}},
-                    SavedFormat{"html", "0", "html", {"/usr/bin/python3", "-c", kReadHtml}},
-                    SavedFormat{"json", "14", "json", {"/usr/bin/python3", "-c", kReadJson}},
-                    SavedFormat{"excel", "9", "xlsx", {"/usr/bin/python3", "-c", kReadXlsx}},
-                    SavedFormat{"text", "1", "txt", {"/usr/bin/test", "-s"}},
-                    SavedFormat{"csv", "2", "csv", {"/usr/bin/python3", "-c", kReadCsv}},
-                    SavedFormat{"xml", "5", "xml", {"xmllint", "--noout"}},
-                    SavedFormat{"native report posted by hand", "3", "bkr", {"/usr/bin/test", "-s"}}),
-    [](const testing::TestParamInfo<SavedFormat>& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, WebReportsSaveTest,
+                         testing::Values(SavedFormat{"pdf", "6", "pdf", {"pdfinfo"}},
+                                         SavedFormat{"html", "0", "html", {"/usr/bin/python3", "-c", kReadHtml}},
+                                         SavedFormat{"json", "14", "json", {"/usr/bin/python3", "-c", kReadJson}},
+                                         SavedFormat{"excel", "9", "xlsx", {"/usr/bin/python3", "-c", kReadXlsx}},
+                                         SavedFormat{"text", "1", "txt", {"/usr/bin/test", "-s"}},
+                                         SavedFormat{"csv", "2", "csv", {"/usr/bin/python3", "-c", kReadCsv}},
+                                         SavedFormat{"xml", "5", "xml", {"xmllint", "--noout"}},
+                                         SavedFormat{
+                                             "native report posted by hand", "3", "bkr", {"/usr/bin/test", "-s"}}),
+                         [](const testing::TestParamInfo<SavedFormat>& info) { return CaseName(info.param.name); });
 
 TEST_F(WebReportsTest, SaveRefusesBadRequestsAndTwoSavesInOneSecondGetTwoFiles)
 {
@@ -684,9 +679,9 @@ TEST_F(WebReportsTest, AReportDeletedDuringItsExportEndsTheTaskAndLeavesTheServe
     std::string delToken = Match(Get(del).body, "name='token' value='([0-9a-f]+)'");
     std::vector<std::string> wts;
     for (const char* format : {"6", "3", "9"}) {
-        HttpAnswer a = Http(save, {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + saveToken,
-                                   "--data-urlencode", std::string("report_format=") + format, "--data-urlencode",
-                                   "report_title=t"});
+        HttpAnswer a =
+            Http(save, {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + saveToken, "--data-urlencode",
+                        std::string("report_format=") + format, "--data-urlencode", "report_title=t"});
         wts.push_back(Match(a.Header("Location"), "wt=([0-9]+)"));
     }
     HttpAnswer deleted = Http(del, {"-H", "Cookie: sid=" + m_session, "--data-urlencode", "token=" + delToken});
@@ -719,8 +714,8 @@ TEST_F(WebReportsTest, FinishedTasksBeyondFiveArePrunedOldestFirst)
                                    "--data-urlencode", "report_format=1", "--data-urlencode", "report_title=t"});
         std::string wt = Match(a.Header("Location"), "wt=([0-9]+)");
         auto end = std::chrono::steady_clock::now() + 120s;
-        while (Match(Http("wtask_status?wt=" + wt).body, "status='([0-9]+)'") == "11"
-               && std::chrono::steady_clock::now() < end)
+        while (Match(Http("wtask_status?wt=" + wt).body, "status='([0-9]+)'") == "11" &&
+               std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(50ms);
         return wt;
     };
@@ -805,8 +800,8 @@ TEST_F(WebReportsTest, HostsHistoryAnalysesTheirHiddenTablesSavedPdfsAndEvictedV
     // Unchecking every directory leaves none selected: the list keeps no
     // charts; an absent list keeps its flags.
     std::string hvid = Match(history.body, "action='analyze_reports\\?vid=([0-9]+)'");
-    HttpAnswer none = analyze("analyze_reports?vid=" + hvid,
-                              {"reports_analysis_type=2", "submit_mode=1", "selected_dirs=4711"});
+    HttpAnswer none =
+        analyze("analyze_reports?vid=" + hvid, {"reports_analysis_type=2", "submit_mode=1", "selected_dirs=4711"});
     EXPECT_NE(none.body.find("No History Charts Selected"), std::string::npos) << none.body;
 
     // Users: one owner only, so not enough.
@@ -817,10 +812,10 @@ TEST_F(WebReportsTest, HostsHistoryAnalysesTheirHiddenTablesSavedPdfsAndEvictedV
 
     // The views used last are kept, 16 of them; an older one is gone.
     for (int i = 0; i < 16; ++i)
-        analyze("analyze_reports", {"reports_analysis_type=0", "reports_mode=0", "filter_active=0", "filter_mode=1",
-                                    "filter_value="});
-    EXPECT_NE(analyze("analyze_reports?vid=" + vid, {"reports_analysis_type=0"}).body.find(
-                  "SCA_DupWebSrv::AnalyzeReports: cannot access report view - " + vid),
+        analyze("analyze_reports",
+                {"reports_analysis_type=0", "reports_mode=0", "filter_active=0", "filter_mode=1", "filter_value="});
+    EXPECT_NE(analyze("analyze_reports?vid=" + vid, {"reports_analysis_type=0"})
+                  .body.find("SCA_DupWebSrv::AnalyzeReports: cannot access report view - " + vid),
               std::string::npos);
 }
 
@@ -950,9 +945,15 @@ TEST_F(WebReportsTest, FiveClientsSelectingFilteringSavingAndDeletingOneReport)
     std::atomic<int> failures{0};
     std::vector<std::function<void()>> roles{
         [&] { failures += post(select, {"action_type=2"}).status != 303; },
-        [&] { failures += post(view, {"submit_mode=0", "filter_mode=100", "filters=" + cat}).status != 200; },
-        [&] { failures += post(view, {"submit_mode=1", "filter_mode=100"}).status != 200; },
-        [&] { failures += post(save, {"report_format=14", "report_title=busy"}).status != 303; },
+        [&] {
+            failures += post(view, {"submit_mode=0", "filter_mode=100", "filters=" + cat}).status != 200;
+        },
+        [&] {
+            failures += post(view, {"submit_mode=1", "filter_mode=100"}).status != 200;
+        },
+        [&] {
+            failures += post(save, {"report_format=14", "report_title=busy"}).status != 303;
+        },
         [&] { failures += Get("view_dup_set?rid=" + rid + "&rm=0&id=0").status != 200; },
     };
     std::vector<std::thread> clients;
@@ -993,9 +994,9 @@ TEST_F(WebReportsTest, BrowserRun)
     std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
     std::string out;
-    int code = RunTool({"node", (web / "reports_run.mjs").string(), "--url", Url(""), "--user",
-                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--category",
-                        "TXT Files", "--hostile", hostile, "--shots", shotDir},
+    int code = RunTool({"node", (web / "reports_run.mjs").string(), "--url", Url(""), "--user", SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD, "--rid", rid, "--category", "TXT Files", "--hostile",
+                        hostile, "--shots", shotDir},
                        &out);
     EXPECT_EQ(code, 0) << out << "\n" << m_server->Output();
     EXPECT_NE(out.find("reports browser run passed"), std::string::npos) << out;

@@ -11,9 +11,9 @@
 #include "SCA_DupWebSrv.h"
 #include "SCA_PelimorOperation.h"
 #include "SCA_SppUserList.h"
-#include "ServerProcess.h"
 #include "SPP_Config.h"
 #include "SPP_Product.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "WebServerFixture.h"
 
@@ -208,18 +208,61 @@ TEST_F(WebRightsTest, UserWithoutRightsIsRefusedEveryGuardedPageAndNothingChange
     std::string before = State();
 
     // Whatever the table says, these change something (or show the log).
-    std::set<std::string> changing = {
-        "duplicates", "start_command", "stop_command", "start_all_commands", "stop_all_commands", "stop_task",
-        "save_report", "add_command", "edit_command", "edit_command_options", "command_add_dir", "command_edit_dir",
-        "command_delete_dir", "command_delete_dirs", "command_add_exclude_dir", "command_edit_exclude_dir",
-        "command_delete_exclude_dir", "command_delete_exclude_dirs", "rename_command", "delete_command",
-        "add_command_rule", "edit_command_rule", "delete_command_rule", "add_command_action", "edit_command_action",
-        "delete_command_action", "add_action_rule", "edit_action_rule", "delete_action_rule", "add_job", "edit_job",
-        "enable_job", "disable_job", "enable_all_jobs", "disable_all_jobs", "delete_job", "delete_all_jobs",
-        "set_original_file", "set_removal_action", "select_removal_actions", "clear_removal_actions",
-        "execute_removal_actions", "delete_report", "delete_reports", "restore_configuration", "server_options",
-        "setup_ports", "setup_login", "setup_smtp", "setup_odbc", "restart_server", "message_console",
-        "save_message_log", "clear_message_log", "set_oem_info"};
+    std::set<std::string> changing = {"duplicates",
+                                      "start_command",
+                                      "stop_command",
+                                      "start_all_commands",
+                                      "stop_all_commands",
+                                      "stop_task",
+                                      "save_report",
+                                      "add_command",
+                                      "edit_command",
+                                      "edit_command_options",
+                                      "command_add_dir",
+                                      "command_edit_dir",
+                                      "command_delete_dir",
+                                      "command_delete_dirs",
+                                      "command_add_exclude_dir",
+                                      "command_edit_exclude_dir",
+                                      "command_delete_exclude_dir",
+                                      "command_delete_exclude_dirs",
+                                      "rename_command",
+                                      "delete_command",
+                                      "add_command_rule",
+                                      "edit_command_rule",
+                                      "delete_command_rule",
+                                      "add_command_action",
+                                      "edit_command_action",
+                                      "delete_command_action",
+                                      "add_action_rule",
+                                      "edit_action_rule",
+                                      "delete_action_rule",
+                                      "add_job",
+                                      "edit_job",
+                                      "enable_job",
+                                      "disable_job",
+                                      "enable_all_jobs",
+                                      "disable_all_jobs",
+                                      "delete_job",
+                                      "delete_all_jobs",
+                                      "set_original_file",
+                                      "set_removal_action",
+                                      "select_removal_actions",
+                                      "clear_removal_actions",
+                                      "execute_removal_actions",
+                                      "delete_report",
+                                      "delete_reports",
+                                      "restore_configuration",
+                                      "server_options",
+                                      "setup_ports",
+                                      "setup_login",
+                                      "setup_smtp",
+                                      "setup_odbc",
+                                      "restart_server",
+                                      "message_console",
+                                      "save_message_log",
+                                      "clear_message_log",
+                                      "set_oem_info"};
     std::size_t count = 0;
     const tagSCA_DUP_WEB_CMD* pages = SCA_DupWebSrv::GetPageTable(&count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -242,15 +285,14 @@ TEST_F(WebRightsTest, UserWithoutRightsIsRefusedEveryGuardedPageAndNothingChange
     EXPECT_TRUE(changing.empty()) << "not in the table: " << *changing.begin();
     // A restore with a real upload is refused the same way.
     fs::path backup = WriteFile("backup.bkx", "PELMR-CONFIG");
-    HttpAnswer restore = Http("restore_configuration",
-                              Cookie(sid, {"-F", "token=" + token, "-F", "backup_file=@" + backup.string()}));
+    HttpAnswer restore =
+        Http("restore_configuration", Cookie(sid, {"-F", "token=" + token, "-F", "backup_file=@" + backup.string()}));
     EXPECT_EQ(restore.status, 403);
     EXPECT_TRUE(restore.Has(Denied("Configuration"))) << restore.body;
 
     EXPECT_EQ(State(), before);
     // Nothing was started: the command is idle.
-    EXPECT_EQ(Match(Http("command_status?cid=" + std::to_string(m_cid), Cookie(sid)).body, "tstatus='([0-9]+)'"),
-              "10");
+    EXPECT_EQ(Match(Http("command_status?cid=" + std::to_string(m_cid), Cookie(sid)).body, "tstatus='([0-9]+)'"), "10");
     // The debug log names the server's files: it needs the server right.
     EXPECT_TRUE(Http("message_console", Cookie(sid)).Has(Denied("Server Settings")));
     // So does its download, saved by a user who has that right.
@@ -304,8 +346,7 @@ TEST_P(WebOneRightTest, IsServedExactlyThePagesOfItsRight)
         EXPECT_FALSE(served.count(page)) << page;
 }
 
-INSTANTIATE_TEST_SUITE_P(Accounts, WebOneRightTest,
-                         testing::Values("runner", "viewer", "configer", "editor", "keeper"),
+INSTANTIATE_TEST_SUITE_P(Accounts, WebOneRightTest, testing::Values("runner", "viewer", "configer", "editor", "keeper"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The run right starts the command through the status page's link; the
@@ -392,9 +433,8 @@ TEST_F(WebRightsTest, ServerLoginChangedBySystemAccountKeepsItsOwnRights)
     ASSERT_EQ(sid.size(), 32u);
     std::string token = Match(Http("setup_login", Cookie(sid)).body, "name='token' value='([0-9a-f]+)'");
     HttpAnswer changed = Http("setup_login", Cookie(sid, {"--data-urlencode", "token=" + token, "--data-urlencode",
-                                                          "username=renamed", "--data-urlencode",
-                                                          "password=new-pw-1", "--data-urlencode",
-                                                          "cpassword=new-pw-1"}));
+                                                          "username=renamed", "--data-urlencode", "password=new-pw-1",
+                                                          "--data-urlencode", "cpassword=new-pw-1"}));
     EXPECT_EQ(changed.status, 303) << changed.body;
     std::string renewed = Match(changed.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
     ASSERT_EQ(renewed.size(), 32u) << changed.head;

@@ -3,8 +3,8 @@
 // routes and the page table, the limits and the headers of every answer.
 // Requests go through curl with --path-as-is, so the path arrives as typed.
 #include "RunTool.h"
-#include "ServerProcess.h"
 #include "SPP_Config.h"
+#include "ServerProcess.h"
 #include "TestCaseName.h"
 #include "TestSandbox.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 struct CurlAnswer {
     int status = 0;
-    std::map<std::string, std::string> headers;  // names in lower case
+    std::map<std::string, std::string> headers; // names in lower case
     std::string body;
 };
 
@@ -51,8 +51,7 @@ protected:
         ASSERT_TRUE(m_server->WaitForText("Initialization Completed")) << m_server->Output();
         std::smatch m;
         std::string out = m_server->Output();
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("Web server started on port - ([0-9]+) \\(HTTPS\\)")))
-            << out;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("Web server started on port - ([0-9]+) \\(HTTPS\\)"))) << out;
         m_port = std::stoi(m[1]);
         // Generated downloads live in the private directory.
         std::ofstream(Home() / "webfiles/backup.txt") << "TOPSECRET";
@@ -110,9 +109,9 @@ void ExpectSecurityHeaders(const CurlAnswer& a, const std::string& what)
 struct Refused {
     std::string name;
     std::string target;
-    std::vector<std::string> extra;  // further curl arguments
+    std::vector<std::string> extra; // further curl arguments
     int status;
-    std::string text;  // in the answer's body ("" for none)
+    std::string text; // in the answer's body ("" for none)
     friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -157,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"generated file with a forged session", "/resources/backup.txt", kForged, 403,
                 "Session ID is invalid."},
         Refused{"page without a session", "/status", {}, 403, "Session ID is missing."},
-        Refused{"page with sid in the URL", "/STATUS?sid=0123456789abcdef0123456789abcdef", {}, 403,
+        Refused{"page with sid in the URL",
+                "/STATUS?sid=0123456789abcdef0123456789abcdef",
+                {},
+                403,
                 "Session ID is missing."},
         Refused{"page with a forged session", "/command?cid=1", kForged, 403, "Session ID is invalid."},
         Refused{"unknown page", "/no_such_page", {}, 404, ""},

@@ -207,7 +207,7 @@ struct SettingCase {
     friend void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WebSettingsTest : public WebToolsTest, public testing::WithParamInterface<SettingCase> { };
+class WebSettingsTest : public WebToolsTest, public testing::WithParamInterface<SettingCase> {};
 
 TEST_P(WebSettingsTest, StoresOrRefusesAndSavesAtOnce)
 {
@@ -425,7 +425,7 @@ struct RefusedRestore {
     friend void PrintTo(const RefusedRestore& c, std::ostream* os) { *os << c.name; }
 };
 
-class WebRestoreRefusedTest : public WebToolsTest, public testing::WithParamInterface<RefusedRestore> { };
+class WebRestoreRefusedTest : public WebToolsTest, public testing::WithParamInterface<RefusedRestore> {};
 
 TEST_P(WebRestoreRefusedTest, ChangesNothingAndLeavesNothingBehind)
 {
@@ -465,7 +465,10 @@ std::string WithField(const std::string& backup, const std::string& field, const
     return std::regex_replace(backup, re, "\nF" + field + "\\0" + value, std::regex_constants::format_first_only);
 }
 
-void WriteBytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void WriteBytes(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 // The backup read as a tree, changed by edit, and written at p with the file
 // version given.
@@ -526,7 +529,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const fs::path& p, const std::string&) { WriteBytes(p, std::string(33u << 20, 'x')); }, ""},
         RefusedRestore{"NewerFileVersion",
                        [](const fs::path& p, const std::string& b) {
-                           WriteEdited(p, b, [](SCA_ConfigObj*) {}, SCA_DUP_CONFIG_FILE_VERSION + 1);
+                           WriteEdited(
+                               p, b, [](SCA_ConfigObj*) {}, SCA_DUP_CONFIG_FILE_VERSION + 1);
                        },
                        "Cannot restore product configuration: the backup file is of version 10, newer than this "
                        "server reads (9)."},
@@ -732,8 +736,8 @@ TEST_F(WebToolsTest, LoginChangeEndsEverySessionButThisBrowsers)
     EXPECT_TRUE(mismatch.Has("The specified passwords do not match.")) << mismatch.body;
     EXPECT_EQ(Get(other, "settings").status, 200);
 
-    Answer changed
-        = Post(sid, "setup_login", {{"username", "boss"}, {"password", "New-Pass-1"}, {"cpassword", "New-Pass-1"}});
+    Answer changed =
+        Post(sid, "setup_login", {{"username", "boss"}, {"password", "New-Pass-1"}, {"cpassword", "New-Pass-1"}});
     EXPECT_EQ(changed.status, 303) << changed.body;
     EXPECT_EQ(changed.Header("Location"), "settings");
     std::string renewed = Match(changed.Header("Set-Cookie"), "^sid=([0-9a-f]{32});");
@@ -822,11 +826,11 @@ TEST_F(WebToolsTest, OdbcTestMasksThePasswordButNotTheLettersOfOtherWords)
         const char* shown;
         const char* hidden;
     };
-    for (const Case& c : {Case{"NoSuchSource", "driver specified", "sp********ified"},
-                          Case{"Driver=ec", kPlaceholder, "'ec'"}}) {
-        Answer setup = Post(sid, "setup_odbc",
-                            {{"odbc_enable", "on"}, {"odbc_data_source", c.source}, {"odbc_user", "u"},
-                             {"odbc_password", "ec"}});
+    for (const Case& c :
+         {Case{"NoSuchSource", "driver specified", "sp********ified"}, Case{"Driver=ec", kPlaceholder, "'ec'"}}) {
+        Answer setup =
+            Post(sid, "setup_odbc",
+                 {{"odbc_enable", "on"}, {"odbc_data_source", c.source}, {"odbc_user", "u"}, {"odbc_password", "ec"}});
         std::string token = Match(setup.body, "name='token' value='([0-9a-f]+)'");
         ASSERT_FALSE(token.empty()) << setup.body;
         Answer test = Http("test_odbc", Cookie(sid, {"--data-urlencode", "token=" + token}));
@@ -871,8 +875,8 @@ TEST_F(WebToolsTest, ConsoleShowsMarkupAsTextNewestFirstAndSavesPrivately)
     StartServer();
     // A failed login logs the name it was given.
     // From another host: a failed try makes the next from its address wait.
-    Http("login", {"--interface", "127.0.0.2", "--data-urlencode", "username=<b>x</b>", "--data-urlencode",
-                   "password=nope"});
+    Http("login",
+         {"--interface", "127.0.0.2", "--data-urlencode", "username=<b>x</b>", "--data-urlencode", "password=nope"});
     std::string sid = Login();
     Answer console = Get(sid, "message_console");
     EXPECT_TRUE(console.Has("&lt;b&gt;x&lt;/b&gt;")) << console.body;
@@ -894,7 +898,7 @@ TEST_F(WebToolsTest, ConsoleShowsMarkupAsTextNewestFirstAndSavesPrivately)
     Answer file = Get(sid, link);
     EXPECT_NE(file.Header("Content-Disposition").find("attachment"), std::string::npos);
     EXPECT_NE(file.body.find("login failed for <b>x</b>"), std::string::npos) << file.body;
-    struct stat st { };
+    struct stat st {};
     ASSERT_EQ(stat((Home() / "webfiles" / "pelimor_message_log.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
     Answer anonymous = Http(link);
@@ -922,7 +926,7 @@ struct VendorCase {
     friend void PrintTo(const VendorCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WebAboutTest : public WebToolsTest, public testing::WithParamInterface<VendorCase> { };
+class WebAboutTest : public WebToolsTest, public testing::WithParamInterface<VendorCase> {};
 
 TEST_P(WebAboutTest, ShowsTheVendorRowAndSavesTheProductConfiguration)
 {
@@ -992,8 +996,9 @@ TEST_F(WebToolsTest, HelpAndAboutLinkTheProductConfigurationsSite)
         StartServer();
         std::string sid = Login();
         EXPECT_TRUE(Get(sid, "help").Has(std::string("<a href='") + c.help + "'")) << c.directory;
-        EXPECT_TRUE(Get(sid, "about").Has("<a class='nf' href='https://docs.example.net' rel='noopener noreferrer'>"
-                                          "docs.example.net</a>"))
+        EXPECT_TRUE(Get(sid, "about")
+                        .Has("<a class='nf' href='https://docs.example.net' rel='noopener noreferrer'>"
+                             "docs.example.net</a>"))
             << Get(sid, "about").body;
         kill(m_server->Pid(), SIGTERM);
         m_server->WaitExit();
@@ -1021,11 +1026,16 @@ TEST_F(WebToolsTest, BrowserBackupRestoreAndRestart)
     std::string shotDir = shots ? shots : Path("shots").string();
     fs::create_directories(shotDir);
     auto run = [&](const std::string& phase, std::string* out) {
-        return RunTool({"node", (web / "settings_run.mjs").string(), "--url",
-                        "https://127.0.0.1:" + std::to_string(m_webPort) + "/", "--phase", phase, "--user",
-                        SPP_BUILTIN_USER_NAME, "--password", SPP_BUILTIN_PASSWORD, "--file",
-                        Path("browser-backup.bkx").string(), "--state", Path("browser-state.json").string(),
-                        "--limit", "77", "--command", kCommand, "--shots", shotDir},
+        return RunTool({"node",       (web / "settings_run.mjs").string(),
+                        "--url",      "https://127.0.0.1:" + std::to_string(m_webPort) + "/",
+                        "--phase",    phase,
+                        "--user",     SPP_BUILTIN_USER_NAME,
+                        "--password", SPP_BUILTIN_PASSWORD,
+                        "--file",     Path("browser-backup.bkx").string(),
+                        "--state",    Path("browser-state.json").string(),
+                        "--limit",    "77",
+                        "--command",  kCommand,
+                        "--shots",    shotDir},
                        out);
     };
     std::string out;

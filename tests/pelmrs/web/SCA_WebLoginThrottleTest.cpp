@@ -51,7 +51,7 @@ TEST_F(WebLoginThrottleTest, GuessersWaitAndAUserAtACleanAddressDoesNot)
     EXPECT_EQ(t.SecondsToWait("admin", "127.0.0.4"), 8u);
     // The owner logs in from a clean address: the account is cleared.
     t.Succeeded("admin", "127.0.0.9");
-    EXPECT_EQ(t.SecondsToWait("admin", "127.0.0.4"), 2u);  // its own wait is left
+    EXPECT_EQ(t.SecondsToWait("admin", "127.0.0.4"), 2u); // its own wait is left
     t.Succeeded("admin", "127.0.0.4");
     EXPECT_EQ(t.SecondsToWait("admin", "127.0.0.4"), 0u);
 }
@@ -65,7 +65,7 @@ TEST_F(WebLoginThrottleTest, QuietEntriesAreForgottenAndTheTableIsBounded)
     m_now += SCA_WEB_LOGIN_FORGET_SECONDS;
     EXPECT_EQ(t.SecondsToWait("admin", "127.0.0.3"), 0u);
     t.Failed("admin", "127.0.0.3");
-    EXPECT_EQ(t.SecondsToWait("admin", "127.0.0.3"), 1u);  // counting again from one
+    EXPECT_EQ(t.SecondsToWait("admin", "127.0.0.3"), 1u); // counting again from one
 
     // A full table drops the entry whose last failure is oldest.
     m_now += 1ms;

@@ -79,19 +79,21 @@ TEST_P(WebSessionForgedIdTest, IsRefusedAndLeavesTheRealSessionAlive)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebSessionForgedIdTest,
-    testing::Values(
-        ForgedId{"empty", [](const std::string&) { return std::string(); }},
-        ForgedId{"other random id", [](const std::string& r) { return std::string(r.rbegin(), r.rend()); }},
-        ForgedId{"upper case", [](const std::string& r) {
-                     std::string u = r;
-                     for (char& c : u)
-                         c = static_cast<char>(std::toupper(c));
-                     return u == r ? std::string("X") + r.substr(1) : u;
-                 }},
-        ForgedId{"one digit short", [](const std::string& r) { return r.substr(0, r.size() - 1); }},
-        ForgedId{"one digit more", [](const std::string& r) { return r + "0"; }},
-        ForgedId{"last digit changed",
-                 [](const std::string& r) { return r.substr(0, r.size() - 1) + (r.back() == '0' ? "1" : "0"); }}),
+    testing::Values(ForgedId{"empty", [](const std::string&) { return std::string(); }},
+                    ForgedId{"other random id", [](const std::string& r) { return std::string(r.rbegin(), r.rend()); }},
+                    ForgedId{"upper case",
+                             [](const std::string& r) {
+                                 std::string u = r;
+                                 for (char& c : u)
+                                     c = static_cast<char>(std::toupper(c));
+                                 return u == r ? std::string("X") + r.substr(1) : u;
+                             }},
+                    ForgedId{"one digit short", [](const std::string& r) { return r.substr(0, r.size() - 1); }},
+                    ForgedId{"one digit more", [](const std::string& r) { return r + "0"; }},
+                    ForgedId{"last digit changed",
+                             [](const std::string& r) {
+                                 return r.substr(0, r.size() - 1) + (r.back() == '0' ? "1" : "0");
+                             }}),
     [](const testing::TestParamInfo<ForgedId>& info) { return CaseName(info.param.name); });
 
 TEST_F(WebSessionTableTest, IdleSessionEndsAfterTwoHoursAndUseKeepsItAlive)
@@ -145,7 +147,7 @@ TEST_F(WebSessionTableTest, FullTableDropsTheSessionUsedLongestAgo)
     m_now += 1s;
     std::string third = Login(table);
     m_now += 1s;
-    ASSERT_EQ(table.Check(first.c_str()), 1);  // now second is the stalest
+    ASSERT_EQ(table.Check(first.c_str()), 1); // now second is the stalest
     m_now += 1s;
     std::string fourth = Login(table);
     EXPECT_EQ(table.GetCount(), 3u);
